@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+namespace quillora {
+
+// One settings suite: a JSON object in a file of the config folder. JSON keeps the value types
+// apart (a boolean stays a boolean), which INI files would not. Every change is written at once
+// through QSaveFile (mode 0600) and announced with changed(), so every bound view refreshes.
+//
+// Registered defaults are kept in memory only, as a suite's registration domain would be: they
+// answer value() while nothing is stored, and are never written to the file.
+class SettingsStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The app-group suite: everything the user sets and the signed-in user's data.
+    static SettingsStore &appGroup();
+    // The application's standard settings: only the environment switch and developer mode.
+    static SettingsStore &standard();
+
+    explicit SettingsStore(QString filePath, QObject *parent = nullptr);
+
+    [[nodiscard]] QString filePath() const { return m_filePath; }
+
+    // The stored value, else the registered default, else undefined.
+    [[nodiscard]] QJsonValue value(const QString &name) const;
+    [[nodiscard]] bool contains(const QString &name) const;
+    void setValue(const QString &name, const QJsonValue &value);
+    void remove(const QString &name);
+    void registerDefault(const QString &name, const QJsonValue &value);
+
+    // Reads the file again (another process of the app may have written it).
+    void reload();
+    // The last write's outcome; a failed write keeps the value in memory and is logged.
+    [[nodiscard]] bool lastWriteSucceeded() const { return m_lastWriteOk; }
+
+Q_SIGNALS:
+    void changed(const QString &name);
+
+private:
+    bool save();
+
+    QString m_filePath;
+    QJsonObject m_values;
+    QHash<QString, QJsonValue> m_defaults;
+    bool m_lastWriteOk = true;
+};
+
+} // namespace quillora
