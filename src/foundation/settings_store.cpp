@@ -16,13 +16,18 @@ namespace {
 
 QString configFile(const QString &name)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.config/quillora");
-    return dir + QLatin1Char('/') + name;
+    return SettingsStore::configFolder() + QLatin1Char('/') + name;
 }
 
 } // namespace
+
+QString SettingsStore::configFolder()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.config/quillora");
+    return dir;
+}
 
 SettingsStore &SettingsStore::appGroup()
 {
@@ -45,6 +50,7 @@ SettingsStore::SettingsStore(QString filePath, QObject *parent)
 
 void SettingsStore::reload()
 {
+    QWriteLocker lock(&m_lock);
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         m_values = {};
@@ -62,6 +68,7 @@ void SettingsStore::reload()
 
 QJsonValue SettingsStore::value(const QString &name) const
 {
+    QReadLocker lock(&m_lock);
     const auto it = m_values.constFind(name);
     if (it != m_values.constEnd())
         return *it;
@@ -70,6 +77,7 @@ QJsonValue SettingsStore::value(const QString &name) const
 
 bool SettingsStore::contains(const QString &name) const
 {
+    QReadLocker lock(&m_lock);
     return m_values.contains(name);
 }
 
@@ -79,25 +87,38 @@ void SettingsStore::setValue(const QString &name, const QJsonValue &value)
         remove(name);
         return;
     }
-    if (m_values.value(name) == value && m_values.contains(name))
-        return;
-    m_values.insert(name, value);
-    save();
+    {
+        QWriteLocker lock(&m_lock);
+        if (m_values.contains(name) && m_values.value(name) == value)
+            return;
+        m_values.insert(name, value);
+        save();
+    }
     Q_EMIT changed(name);
 }
 
 void SettingsStore::remove(const QString &name)
 {
-    if (!m_values.contains(name))
-        return;
-    m_values.remove(name);
-    save();
+    {
+        QWriteLocker lock(&m_lock);
+        if (!m_values.contains(name))
+            return;
+        m_values.remove(name);
+        save();
+    }
     Q_EMIT changed(name);
 }
 
 void SettingsStore::registerDefault(const QString &name, const QJsonValue &value)
 {
+    QWriteLocker lock(&m_lock);
     m_defaults.insert(name, value);
+}
+
+bool SettingsStore::lastWriteSucceeded() const
+{
+    QReadLocker lock(&m_lock);
+    return m_lastWriteOk;
 }
 
 bool SettingsStore::save()

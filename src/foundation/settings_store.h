@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QString>
 
 namespace quillora {
@@ -10,6 +11,8 @@ namespace quillora {
 // One settings suite: a JSON object in a file of the config folder. JSON keeps the value types
 // apart (a boolean stays a boolean), which INI files would not. Every change is written at once
 // through QSaveFile (mode 0600) and announced with changed(), so every bound view refreshes.
+//
+// Safe to use from any thread; changed() is emitted on the writing thread.
 //
 // Registered defaults are kept in memory only, as a suite's registration domain would be: they
 // answer value() while nothing is stored, and are never written to the file.
@@ -22,6 +25,9 @@ public:
     static SettingsStore &appGroup();
     // The application's standard settings: only the environment switch and developer mode.
     static SettingsStore &standard();
+
+    // The config folder of the program (settings, deployment overrides, the secrets fallback).
+    static QString configFolder();
 
     explicit SettingsStore(QString filePath, QObject *parent = nullptr);
 
@@ -37,14 +43,17 @@ public:
     // Reads the file again (another process of the app may have written it).
     void reload();
     // The last write's outcome; a failed write keeps the value in memory and is logged.
-    [[nodiscard]] bool lastWriteSucceeded() const { return m_lastWriteOk; }
+    [[nodiscard]] bool lastWriteSucceeded() const;
 
 Q_SIGNALS:
     void changed(const QString &name);
 
 private:
+    // Called with m_lock held for writing.
     bool save();
 
+    // Readers on other threads (request builders) read while the GUI thread writes.
+    mutable QReadWriteLock m_lock;
     QString m_filePath;
     QJsonObject m_values;
     QHash<QString, QJsonValue> m_defaults;

@@ -1,0 +1,134 @@
+#include "foundation/deployment.h"
+#include "foundation/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillora;
+
+class TstDeployment : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void builtInValuesAreEmpty();
+    void layersOverrideInOrder();
+    void addressesFollowFromHosts();
+    void badMembersAndFilesAreIgnored_data();
+    void badMembersAndFilesAreIgnored();
+
+private:
+    void writeJson(const QString &path, const QByteArray &json) const;
+    QTemporaryDir m_dir;
+    QString m_configFile;
+};
+
+void TstDeployment::writeJson(const QString &path, const QByteArray &json) const
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(json);
+}
+
+void TstDeployment::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_configFile = SettingsStore::configFolder() + QStringLiteral("/deployment.json");
+}
+
+void TstDeployment::cleanup()
+{
+    QFile::remove(m_configFile);
+    qunsetenv("QUILLORA_DEPLOYMENT");
+}
+
+void TstDeployment::builtInValuesAreEmpty()
+{
+    // No host, key or secret ships in the binary.
+    const Deployment d = Deployment::load();
+    QVERIFY(d.apiRelayHost.isEmpty());
+    QVERIFY(d.serverBaseUrl.isEmpty());
+    QVERIFY(d.loginUrl.isEmpty());
+    QVERIFY(d.storeIdentifier.isEmpty());
+    QVERIFY(d.analyticsAppSecret.isEmpty());
+    QVERIFY(d.speechKey.isEmpty());
+    QVERIFY(d.serpApiKey.isEmpty());
+    QCOMPARE(d.speechRegion, QStringLiteral("eastus"));
+}
+
+void TstDeployment::layersOverrideInOrder()
+{
+    writeJson(m_configFile, R"({"loginHost":"login.example.test","storeIdentifier":"1234567890"})");
+    const QString envFile = m_dir.filePath(QStringLiteral("env.json"));
+    writeJson(envFile, R"({"storeIdentifier":"0987654321","speechKey":"k"})");
+    qputenv("QUILLORA_DEPLOYMENT", envFile.toLocal8Bit());
+
+    const Deployment d = Deployment::load();
+    QCOMPARE(d.loginHost, QStringLiteral("login.example.test")); // config folder only
+    QCOMPARE(d.storeIdentifier, QStringLiteral("0987654321"));  // environment wins
+    QCOMPARE(d.speechKey, QStringLiteral("k"));
+    QCOMPARE(d.speechRegion, QStringLiteral("eastus"));         // compiled-in stays
+
+    Deployment::reload();
+    QCOMPARE(Deployment::current().storeIdentifier, QStringLiteral("0987654321"));
+    Deployment other;
+    other.storeIdentifier = QStringLiteral("1");
+    Deployment::setCurrentForTesting(other);
+    QCOMPARE(Deployment::current().storeIdentifier, QStringLiteral("1"));
+}
+
+void TstDeployment::addressesFollowFromHosts()
+{
+    Deployment d;
+    d.apiRelayHost = QStringLiteral("api.example.test");
+    d.loginHost = QStringLiteral("login.example.test");
+    d.staticWebHost = QStringLiteral("www.example.test");
+    d.deriveAddresses();
+    QCOMPARE(d.serverBaseUrl, QStringLiteral("https://api.example.test"));
+    QCOMPARE(d.loginUrl, QStringLiteral("https://login.example.test"));
+    QCOMPARE(d.profileUrl, QStringLiteral("https://login.example.test/profile"));
+    QCOMPARE(d.privacyPolicyUrl, QStringLiteral("https://www.example.test/quillora/Privacy%20Policy.html"));
+    QCOMPARE(d.termsOfUseUrl,
+             QStringLiteral("https://www.example.test/quillora/Quillora%20%E4%BD%BF%E7%94%A8%E6%9D%A1%E6%AC%BE.html"));
+
+    // An address given outright is kept.
+    Deployment given;
+    given.loginHost = QStringLiteral("login.example.test");
+    given.loginUrl = QStringLiteral("https://login.example.test/signin");
+    given.deriveAddresses();
+    QCOMPARE(given.loginUrl, QStringLiteral("https://login.example.test/signin"));
+    QCOMPARE(given.profileUrl, QStringLiteral("https://login.example.test/signin/profile"));
+}
+
+void TstDeployment::badMembersAndFilesAreIgnored_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expectedHost");
+    QTest::newRow("number in place of text keeps the layer below")
+        << QByteArray(R"({"loginHost":42})") << QStringLiteral("base.example.test");
+    QTest::newRow("not JSON is ignored whole") << QByteArray("{loginHost:") << QStringLiteral("base.example.test");
+    QTest::newRow("an array is ignored") << QByteArray(R"(["x"])") << QStringLiteral("base.example.test");
+    QTest::newRow("text is trimmed") << QByteArray(R"({"loginHost":" other.example.test\n"})")
+                                     << QStringLiteral("other.example.test");
+}
+
+void TstDeployment::badMembersAndFilesAreIgnored()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expectedHost);
+    writeJson(m_configFile, R"({"loginHost":"base.example.test"})");
+    const QString envFile = m_dir.filePath(QStringLiteral("bad.json"));
+    writeJson(envFile, json);
+    qputenv("QUILLORA_DEPLOYMENT", envFile.toLocal8Bit());
+    QCOMPARE(Deployment::load().loginHost, expectedHost);
+}
+
+QTEST_GUILESS_MAIN(TstDeployment)
+#include "tst_deployment.moc"
