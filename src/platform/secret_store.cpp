@@ -1,12 +1,178 @@
 #include "platform/secret_store.h"
 
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <qt6keychain/keychain.h>
+
+Q_LOGGING_CATEGORY(lcSecrets, "quillora.platform.secrets", QtInfoMsg)
+
 namespace quillora {
+
+namespace {
+
+class KeyringBackend final : public SecretBackend
+{
+public:
+    KeyringBackend(QString service, QString key, std::chrono::milliseconds timeout)
+        : m_service(std::move(service))
+        , m_key(std::move(key))
+        , m_timeout(timeout)
+    {
+    }
+
+    QCoro::Task<ReadResult> read() override
+    {
+        auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
+        job->setAutoDelete(false);
+        job->setKey(m_key);
+        job->start();
+        if (!co_await finished(job.get()))
+            co_return ReadResult{Status::Unavailable, {}};
+        switch (job->error()) {
+        case QKeychain::NoError:
+            co_return ReadResult{Status::Ok, job->binaryData()};
+        case QKeychain::EntryNotFound:
+            co_return ReadResult{Status::Missing, {}};
+        default:
+            qCDebug(lcSecrets) << "keyring read failed:" << job->errorString();
+            co_return ReadResult{Status::Unavailable, {}};
+        }
+    }
+
+    QCoro::Task<Status> write(QByteArray data) override
+    {
+        auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
+        job->setAutoDelete(false);
+        job->setKey(m_key);
+        job->setBinaryData(data);
+        job->start();
+        if (!co_await finished(job.get()) || job->error() != QKeychain::NoError) {
+            qCDebug(lcSecrets) << "keyring write failed:" << job->errorString();
+            co_return Status::Unavailable;
+        }
+        co_return Status::Ok;
+    }
+
+    QCoro::Task<Status> remove() override
+    {
+        auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
+        job->setAutoDelete(false);
+        job->setKey(m_key);
+        job->start();
+        if (!co_await finished(job.get()))
+            co_return Status::Unavailable;
+        const auto e = job->error();
+        co_return (e == QKeychain::NoError || e == QKeychain::EntryNotFound) ? Status::Ok
+                                                                             : Status::Unavailable;
+    }
+
+private:
+    // False when the job gave no answer in time.
+    QCoro::Task<bool> finished(QKeychain::Job *job)
+    {
+        const auto result = co_await qCoro(job, &QKeychain::Job::finished, m_timeout);
+        co_return result.has_value();
+    }
+
+    QString m_service;
+    QString m_key;
+    std::chrono::milliseconds m_timeout;
+};
+
+class FileBackend final : public SecretBackend
+{
+public:
+    explicit FileBackend(QString path)
+        : m_path(std::move(path))
+    {
+    }
+
+    QCoro::Task<ReadResult> read() override
+    {
+        QFile file(m_path);
+        if (!file.exists())
+            co_return ReadResult{Status::Missing, {}};
+        if (!file.open(QIODevice::ReadOnly))
+            co_return ReadResult{Status::Unavailable, {}};
+        co_return ReadResult{Status::Ok, file.readAll()};
+    }
+
+    QCoro::Task<Status> write(QByteArray data) override
+    {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        QSaveFile file(m_path);
+        // The permissions are set before a byte is written, so the secret is never readable by others.
+        const bool ok = file.open(QIODevice::WriteOnly)
+            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            && file.write(data) == data.size() && file.commit();
+        co_return ok ? Status::Ok : Status::Unavailable;
+    }
+
+    QCoro::Task<Status> remove() override
+    {
+        co_return (!QFile::exists(m_path) || QFile::remove(m_path)) ? Status::Ok : Status::Unavailable;
+    }
+
+private:
+    QString m_path;
+};
+
+QHash<QString, QString> parse(const QByteArray &data)
+{
+    QHash<QString, QString> out;
+    const QJsonObject object = QJsonDocument::fromJson(data).object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it->isString())
+            out.insert(it.key(), it->toString());
+    }
+    return out;
+}
+
+QString defaultFallbackFile()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.config/quillora");
+    return dir + QStringLiteral("/secrets.json");
+}
+
+} // namespace
+
+std::unique_ptr<SecretBackend> makeKeyringBackend(const QString &service, const QString &key,
+                                                  std::chrono::milliseconds timeout)
+{
+    return std::make_unique<KeyringBackend>(service, key, timeout);
+}
+
+std::unique_ptr<SecretBackend> makeFileBackend(const QString &path)
+{
+    return std::make_unique<FileBackend>(path);
+}
 
 SecretStore &SecretStore::shared()
 {
-    static SecretStore *store = new SecretStore;
+    static SecretStore *store = new SecretStore(
+        makeKeyringBackend(QStringLiteral("Quillora"), QStringLiteral("secrets")), defaultFallbackFile());
     return *store;
 }
+
+SecretStore::SecretStore(std::unique_ptr<SecretBackend> keyring, QString fallbackFile, QObject *parent)
+    : QObject(parent)
+    , m_keyring(std::move(keyring))
+    , m_file(makeFileBackend(fallbackFile))
+    , m_fallbackFile(std::move(fallbackFile))
+{
+}
+
+SecretStore::~SecretStore() = default;
 
 std::optional<QString> SecretStore::value(const QString &name) const
 {
@@ -18,11 +184,136 @@ std::optional<QString> SecretStore::value(const QString &name) const
 
 void SecretStore::setValue(const QString &name, const std::optional<QString> &value)
 {
-    if (value)
+    if (value) {
+        const auto it = m_values.constFind(name);
+        if (it != m_values.constEnd() && *it == *value)
+            return;
         m_values.insert(name, *value);
-    else if (!m_values.remove(name))
+    } else if (!m_values.remove(name)) {
         return;
+    }
+    if (!m_loaded)
+        m_writtenBeforeLoad.insert(name, value);
     Q_EMIT changed(name);
+    schedulePersist();
+}
+
+QCoro::Task<> SecretStore::load()
+{
+    if (m_loaded)
+        co_return;
+    if (!m_loading) {
+        co_await runLoad();
+        co_return;
+    }
+    co_await qCoro(this, &SecretStore::loaded);
+}
+
+void SecretStore::useFile(const char *why)
+{
+    m_place = Place::File;
+    if (m_warned)
+        return;
+    m_warned = true;
+    qCWarning(lcSecrets).nospace() << "no keyring answered (" << why << "); secrets are kept in "
+                                   << m_fallbackFile << ", readable by this user only";
+}
+
+QCoro::Task<> SecretStore::runLoad()
+{
+    m_loading = true;
+    QHash<QString, QString> stored;
+    const auto fromKeyring = co_await m_keyring->read();
+    if (fromKeyring.status == SecretBackend::Status::Unavailable) {
+        useFile("read");
+        const auto fromFile = co_await m_file->read();
+        if (fromFile.status == SecretBackend::Status::Ok)
+            stored = parse(fromFile.data);
+    } else {
+        m_place = Place::Keyring;
+        if (fromKeyring.status == SecretBackend::Status::Ok)
+            stored = parse(fromKeyring.data);
+        // Secrets kept in the file while no keyring answered move into the keyring.
+        const auto fromFile = co_await m_file->read();
+        if (fromFile.status == SecretBackend::Status::Ok) {
+            const auto old = parse(fromFile.data);
+            for (auto it = old.begin(); it != old.end(); ++it) {
+                if (!stored.contains(it.key()))
+                    stored.insert(it.key(), it.value());
+            }
+            m_migrateFile = true;
+        }
+    }
+
+    for (auto it = m_writtenBeforeLoad.begin(); it != m_writtenBeforeLoad.end(); ++it) {
+        if (*it)
+            stored.insert(it.key(), **it);
+        else
+            stored.remove(it.key());
+    }
+    const bool needsWrite = !m_writtenBeforeLoad.isEmpty() || m_migrateFile;
+    m_writtenBeforeLoad.clear();
+
+    QSet<QString> names;
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        names.insert(it.key());
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        names.insert(it.key());
+    const QHash<QString, QString> before = std::exchange(m_values, stored);
+    m_loaded = true;
+    m_loading = false;
+    for (const QString &name : std::as_const(names)) {
+        if (before.value(name) != m_values.value(name) || before.contains(name) != m_values.contains(name))
+            Q_EMIT changed(name);
+    }
+    Q_EMIT loaded();
+    if (needsWrite)
+        schedulePersist();
+}
+
+void SecretStore::schedulePersist()
+{
+    m_dirty = true;
+    if (!m_writing)
+        runWriter();
+}
+
+QByteArray SecretStore::serialise() const
+{
+    QJsonObject object;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        object.insert(it.key(), it.value());
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<> SecretStore::runWriter()
+{
+    m_writing = true;
+    if (!m_loaded)
+        co_await load(); // never overwrite secrets that were not read yet
+    while (m_dirty) {
+        m_dirty = false;
+        const QByteArray data = serialise();
+        if (m_place == Place::Keyring) {
+            if (co_await m_keyring->write(data) == SecretBackend::Status::Ok) {
+                if (m_migrateFile && co_await m_file->remove() == SecretBackend::Status::Ok)
+                    m_migrateFile = false;
+                continue;
+            }
+            useFile("write");
+        }
+        if (co_await m_file->write(data) != SecretBackend::Status::Ok)
+            qCWarning(lcSecrets) << "could not save secrets to" << m_fallbackFile;
+    }
+    m_writing = false;
+    Q_EMIT persisted();
+}
+
+QCoro::Task<> SecretStore::flush()
+{
+    if (!m_writing && !m_dirty)
+        co_return;
+    co_await qCoro(this, &SecretStore::persisted);
 }
 
 } // namespace quillora

@@ -1,0 +1,210 @@
+#include "foundation/secret_key.h"
+#include "foundation/settings_key.h"
+#include "platform/secret_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace quillora;
+
+namespace {
+
+// Counts the warnings of the secrets category, so a test can say "exactly one".
+int g_secretWarnings = 0;
+QtMessageHandler g_previous = nullptr;
+
+void countWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "quillora.platform.secrets") == 0)
+        ++g_secretWarnings;
+    g_previous(type, context, message);
+}
+
+template<class T>
+T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+} // namespace
+
+// Runs twice: under a private session bus with an unlocked keyring (QUILLORA_EXPECT=keyring),
+// and with a bus address that answers nothing (QUILLORA_EXPECT=file).
+class TstSecretStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void secretGoesToItsPlaceNotToSettings();
+    void reloadReadsPersistedSecrets();
+    void writeBeforeLoadWinsOverStored();
+    void deleteRemovesSecret();
+    void fileSecretsMoveIntoKeyring();
+
+private:
+    [[nodiscard]] bool expectKeyring() const { return m_expect == "keyring"; }
+    std::unique_ptr<SecretStore> makeStore() const
+    {
+        return std::make_unique<SecretStore>(makeKeyringBackend(m_service, QStringLiteral("secrets"),
+                                                                std::chrono::seconds(5)),
+                                              m_fallback);
+    }
+    [[nodiscard]] QByteArray keyringContents() const;
+
+    QByteArray m_expect;
+    QTemporaryDir m_dir;
+    QString m_service;
+    QString m_fallback;
+};
+
+void TstSecretStore::initTestCase()
+{
+    m_expect = qgetenv("QUILLORA_EXPECT");
+    QVERIFY2(m_expect == "keyring" || m_expect == "file", "QUILLORA_EXPECT must be keyring or file");
+    g_previous = qInstallMessageHandler(countWarnings);
+}
+
+void TstSecretStore::init()
+{
+    // Each test gets its own keyring entry and fallback file.
+    m_service = QStringLiteral("QuilloraTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_fallback = m_dir.filePath(m_service + QStringLiteral(".json"));
+    g_secretWarnings = 0;
+}
+
+QByteArray TstSecretStore::keyringContents() const
+{
+    // Asked of the keyring daemon directly, not through our code.
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("lookup"), QStringLiteral("server"), m_service, QStringLiteral("user"),
+                QStringLiteral("secrets")});
+    if (!tool.waitForFinished(10000))
+        return {};
+    QByteArray out = tool.readAllStandardOutput();
+    // QtKeychain keeps binary data base64-encoded.
+    const QByteArray decoded = QByteArray::fromBase64(out.trimmed());
+    return decoded.contains('{') ? decoded : out;
+}
+
+void TstSecretStore::secretGoesToItsPlaceNotToSettings()
+{
+    auto store = makeStore();
+    await(store->load());
+    QCOMPARE(store->place(), expectKeyring() ? SecretStore::Place::Keyring : SecretStore::Place::File);
+
+    SettingsStore settings(m_dir.filePath(m_service + QStringLiteral("-settings.json")));
+    SettingsKey<bool> stream(QStringLiteral("api_stream_mode"), true, &settings);
+    SecretKey apiKey(QStringLiteral("open_ai_api_key"), store.get());
+    stream.setValue(false);
+    apiKey.setValue(QStringLiteral("sk-test-1234"));
+    apiKey.setValue(QStringLiteral("sk-test-5678"));
+    QCOMPARE(apiKey.value(), std::optional<QString>(QStringLiteral("sk-test-5678"))); // answered at once
+    await(store->flush());
+
+    QFile settingsFile(settings.filePath());
+    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+    QVERIFY(!settingsFile.readAll().contains("sk-test"));
+
+    if (expectKeyring()) {
+        QVERIFY(keyringContents().contains("sk-test-5678"));
+        QVERIFY(!QFile::exists(m_fallback));
+        QCOMPARE(g_secretWarnings, 0);
+    } else {
+        QFile file(m_fallback);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("sk-test-5678"));
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                       | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(g_secretWarnings, 1); // said once, not per write
+    }
+}
+
+void TstSecretStore::reloadReadsPersistedSecrets()
+{
+    {
+        auto store = makeStore();
+        await(store->load());
+        store->setValue(QStringLiteral("currentQuilloraUserToken"), QStringLiteral("token-1"));
+        await(store->flush());
+    }
+    auto again = makeStore();
+    QCOMPARE(again->value(QStringLiteral("currentQuilloraUserToken")), std::nullopt); // not loaded yet
+    QSignalSpy changed(again.get(), &SecretStore::changed);
+    await(again->load());
+    QCOMPARE(again->value(QStringLiteral("currentQuilloraUserToken")),
+             std::optional<QString>(QStringLiteral("token-1")));
+    QCOMPARE(changed.count(), 1); // bound views learn of the loaded value
+}
+
+void TstSecretStore::writeBeforeLoadWinsOverStored()
+{
+    {
+        auto store = makeStore();
+        await(store->load());
+        store->setValue(QStringLiteral("a"), QStringLiteral("old"));
+        store->setValue(QStringLiteral("b"), QStringLiteral("kept"));
+        await(store->flush());
+    }
+    auto store = makeStore();
+    store->setValue(QStringLiteral("a"), QStringLiteral("new")); // before load: starts the load itself
+    await(store->load());
+    await(store->flush());
+    QCOMPARE(store->value(QStringLiteral("a")), std::optional<QString>(QStringLiteral("new")));
+    // The early write did not wipe secrets it had not read yet.
+    QCOMPARE(store->value(QStringLiteral("b")), std::optional<QString>(QStringLiteral("kept")));
+
+    auto fresh = makeStore();
+    await(fresh->load());
+    QCOMPARE(fresh->value(QStringLiteral("a")), std::optional<QString>(QStringLiteral("new")));
+    QCOMPARE(fresh->value(QStringLiteral("b")), std::optional<QString>(QStringLiteral("kept")));
+}
+
+void TstSecretStore::deleteRemovesSecret()
+{
+    auto store = makeStore();
+    await(store->load());
+    store->setValue(QStringLiteral("open_ai_api_key"), QStringLiteral("sk-gone"));
+    await(store->flush());
+    QSignalSpy changed(store.get(), &SecretStore::changed);
+    store->setValue(QStringLiteral("open_ai_api_key"), std::nullopt);
+    QCOMPARE(changed.count(), 1);
+    store->setValue(QStringLiteral("open_ai_api_key"), std::nullopt); // nothing to delete: no notice
+    QCOMPARE(changed.count(), 1);
+    await(store->flush());
+
+    auto fresh = makeStore();
+    await(fresh->load());
+    QCOMPARE(fresh->value(QStringLiteral("open_ai_api_key")), std::nullopt);
+    if (expectKeyring())
+        QVERIFY(!keyringContents().contains("sk-gone"));
+}
+
+void TstSecretStore::fileSecretsMoveIntoKeyring()
+{
+    if (!expectKeyring())
+        QSKIP("needs a keyring");
+    // A secret saved while no keyring answered.
+    {
+        QFile file(m_fallback);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"open_ai_api_key":"sk-from-file"})");
+    }
+    auto store = makeStore();
+    await(store->load());
+    QCOMPARE(store->value(QStringLiteral("open_ai_api_key")), std::optional<QString>(QStringLiteral("sk-from-file")));
+    await(store->flush());
+    QVERIFY(keyringContents().contains("sk-from-file"));
+    QVERIFY(!QFile::exists(m_fallback));
+}
+
+QTEST_GUILESS_MAIN(TstSecretStore)
+#include "tst_secret_store.moc"
