@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QStringView>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillora {
+
+// Byte-level BPE of the GPT-3 vocabulary (r50k), as the model API counts tokens. Special-token
+// text such as "<|endoftext|>" is plain text here.
+//
+// The vocabulary is compiled into the program and loaded once, on first use, from any thread.
+// An instance is cheap: it only keeps a cache of the pieces it has merged. One instance is not
+// meant for two threads at once; separate instances may run in parallel.
+class Gpt3Tokenizer
+{
+public:
+    Gpt3Tokenizer();
+    ~Gpt3Tokenizer();
+    Gpt3Tokenizer(const Gpt3Tokenizer &) = delete;
+    Gpt3Tokenizer &operator=(const Gpt3Tokenizer &) = delete;
+
+    [[nodiscard]] QList<int> encode(QStringView text);
+    [[nodiscard]] qsizetype count(QStringView text);
+
+    // The same over UTF-8; bytes that are not valid UTF-8 are taken one by one.
+    void encodeUtf8(std::string_view utf8, std::vector<int> &out);
+    [[nodiscard]] qsizetype countUtf8(std::string_view utf8);
+
+    // False only when the compiled-in vocabulary could not be read; every count is then 0.
+    [[nodiscard]] static bool isAvailable();
+
+    // The pre-tokenizer on its own: the pieces the text is cut into before merging.
+    [[nodiscard]] static std::vector<std::string_view> splitPieces(std::string_view utf8);
+
+    // Merges one piece into token ids. The quadratic form is quick on the short pieces of
+    // ordinary prose; the heap form keeps long runs of one character class near-linear. Both
+    // give the same ids; exposed so that tests can hold them to that.
+    static void mergeSmall(std::string_view piece, std::vector<int> &out);
+    static void mergeLarge(std::string_view piece, std::vector<int> &out);
+
+private:
+    void encodePiece(std::string_view piece, std::vector<int> &out);
+    [[nodiscard]] qsizetype countPiece(std::string_view piece);
+
+    struct Cache;
+    Cache *m_cache;
+    std::vector<int> m_scratch;
+};
+
+} // namespace quillora

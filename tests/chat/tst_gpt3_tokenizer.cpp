@@ -1,0 +1,240 @@
+#include "chat/gpt3_tokenizer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+using namespace quillora;
+
+namespace {
+
+struct Case
+{
+    QString text;
+    QList<int> tokens;
+};
+
+QList<Case> readCases(const QString &path)
+{
+    QList<Case> cases;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return cases;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        // Qt's UTF-8 decoding drops a byte order mark that begins a string; escaped, it stays.
+        line.replace("\xEF\xBB\xBF", "\\ufeff");
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        Case c;
+        c.text = o.value(QLatin1String("text")).toString();
+        for (const QJsonValue &v : o.value(QLatin1String("tokens")).toArray())
+            c.tokens << v.toInt();
+        cases << c;
+    }
+    return cases;
+}
+
+QString sharedCases() { return QStringLiteral(QUILLORA_BPE_FIXTURES "/cases.jsonl"); }
+QString ownCases() { return QStringLiteral(QUILLORA_TEST_DATA "/bpe_cases.jsonl"); }
+
+QStringList pieces(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QStringList out;
+    for (std::string_view p : Gpt3Tokenizer::splitPieces({utf8.constData(), size_t(utf8.size())}))
+        out << QString::fromUtf8(p.data(), qsizetype(p.size()));
+    return out;
+}
+
+} // namespace
+
+class TstGpt3Tokenizer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstUseFromManyThreads();
+    void matchesReference_data();
+    void matchesReference();
+    void splitsLikeTheReferencePattern_data();
+    void splitsLikeTheReferencePattern();
+    void mergeFormsAgree_data();
+    void mergeFormsAgree();
+    void countsWithoutDecodingIds();
+    void cacheGivesTheSameIdsAgain();
+    void invalidUtf8IsCountedBytewise();
+};
+
+// Runs first, so the vocabulary is loaded by several threads racing for it.
+void TstGpt3Tokenizer::firstUseFromManyThreads()
+{
+    const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog. 敏捷的棕色狐狸。");
+    std::atomic<int> mismatches = 0;
+    std::atomic<qsizetype> first = -1;
+    QList<QThread *> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads << QThread::create([&] {
+            Gpt3Tokenizer tokenizer;
+            const qsizetype n = tokenizer.count(text);
+            qsizetype expected = -1;
+            if (!first.compare_exchange_strong(expected, n) && expected != n)
+                ++mismatches;
+        });
+    }
+    for (QThread *t : threads)
+        t->start();
+    for (QThread *t : threads) {
+        QVERIFY(t->wait(30'000));
+        delete t;
+    }
+    QVERIFY(Gpt3Tokenizer::isAvailable());
+    QCOMPARE(mismatches.load(), 0);
+    QVERIFY(first.load() > 0);
+}
+
+void TstGpt3Tokenizer::matchesReference_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("tokens");
+    const QList<Case> own = readCases(ownCases());
+    QVERIFY2(!own.isEmpty(), qPrintable(ownCases()));
+    int line = 0;
+    for (const Case &c : own)
+        QTest::addRow("own corpus line %d", ++line) << c.text << c.tokens;
+    if (!QFileInfo::exists(sharedCases())) {
+        QTest::newRow("shared corpus absent") << QString() << QList<int>{-1};
+        return;
+    }
+    line = 0;
+    for (const Case &c : readCases(sharedCases()))
+        QTest::addRow("shared corpus line %d", ++line) << c.text << c.tokens;
+    QVERIFY(line > 0);
+}
+
+void TstGpt3Tokenizer::matchesReference()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, tokens);
+    if (tokens == QList<int>{-1})
+        QSKIP("the shared reference corpus is not beside this checkout");
+    Gpt3Tokenizer tokenizer;
+    QCOMPARE(tokenizer.encode(text), tokens);
+    QCOMPARE(tokenizer.count(text), tokens.size());
+}
+
+void TstGpt3Tokenizer::splitsLikeTheReferencePattern_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    auto u = [](const char *s) { return QString::fromUtf8(s); };
+    QTest::newRow("blank joins the word after it")
+        << u("hello world") << QStringList{u("hello"), u(" world")};
+    QTest::newRow("contractions are cut off lower case only")
+        << u("I'm they'll don't WE'RE")
+        << QStringList{u("I"), u("'m"), u(" they"), u("'ll"), u(" don"), u("'t"), u(" WE"), u("'"),
+                       u("RE")};
+    QTest::newRow("apostrophe after a blank is punctuation")
+        << u("a 's") << QStringList{u("a"), u(" '"), u("s")};
+    QTest::newRow("white space run leaves its last blank to the word")
+        << u("a   b") << QStringList{u("a"), u("  "), u(" b")};
+    QTest::newRow("newline before a word stands alone")
+        << u("a\n\nb") << QStringList{u("a"), u("\n"), u("\n"), u("b")};
+    QTest::newRow("trailing white space stays whole")
+        << u("a \n ") << QStringList{u("a"), u(" \n ")};
+    QTest::newRow("digits and letters part")
+        << u("abc123 456x") << QStringList{u("abc"), u("123"), u(" 456"), u("x")};
+    QTest::newRow("punctuation run keeps its blank")
+        << u("hi !?.") << QStringList{u("hi"), u(" !?.")};
+    QTest::newRow("next-line character is white space")
+        << u("a\u0085b") << QStringList{u("a"), u("\u0085"), u("b")};
+    QTest::newRow("byte order mark is not white space")
+        << u("a \uFEFFb") << QStringList{u("a"), u(" \uFEFF"), u("b")};
+    QTest::newRow("combining mark is not a letter")
+        << u("cafe\u0301s") << QStringList{u("cafe"), u("\u0301"), u("s")};
+    QTest::newRow("ideographic space is white space")
+        << u("你好\u3000世界") << QStringList{u("你好"), u("\u3000"), u("世界")};
+    QTest::newRow("empty text") << QString() << QStringList{};
+}
+
+void TstGpt3Tokenizer::splitsLikeTheReferencePattern()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(pieces(text), expected);
+}
+
+void TstGpt3Tokenizer::mergeFormsAgree_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one letter repeated") << QString(3000, QLatin1Char('a'));
+    QTest::newRow("alternating letters") << QStringLiteral("ab").repeated(1500);
+    QTest::newRow("digits") << QStringLiteral("1234567890").repeated(300);
+    QTest::newRow("Chinese prose as one piece")
+        << QStringLiteral("预报说下午有雨结果中午就下了而且是一下子全倒下来").repeated(40);
+    QTest::newRow("emoji run") << QStringLiteral("😀👍🏽🇨🇳").repeated(200);
+    QTest::newRow("punctuation") << QStringLiteral("!?-=*").repeated(600);
+}
+
+void TstGpt3Tokenizer::mergeFormsAgree()
+{
+    QFETCH(QString, text);
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view piece(utf8.constData(), size_t(utf8.size()));
+    std::vector<int> small, large;
+    Gpt3Tokenizer::mergeSmall(piece, small);
+    Gpt3Tokenizer::mergeLarge(piece, large);
+    QVERIFY(!small.empty());
+    QCOMPARE(large, small);
+    // And through the encoder, which picks a form by length.
+    Gpt3Tokenizer tokenizer;
+    const QList<int> ids = tokenizer.encode(text);
+    std::vector<int> viaPieces;
+    for (std::string_view p : Gpt3Tokenizer::splitPieces(piece))
+        Gpt3Tokenizer::mergeSmall(p, viaPieces);
+    QCOMPARE(std::vector<int>(ids.begin(), ids.end()), viaPieces);
+}
+
+void TstGpt3Tokenizer::countsWithoutDecodingIds()
+{
+    Gpt3Tokenizer tokenizer;
+    QCOMPARE(tokenizer.count(QString()), 0);
+    QCOMPARE(tokenizer.count(u"hello"), 1);
+    QCOMPARE(tokenizer.encode(u"hello"), QList<int>{31373});
+    // The special token's text is ordinary text.
+    QCOMPARE(tokenizer.encode(u"<|endoftext|>"), (QList<int>{27, 91, 437, 1659, 5239, 91, 29}));
+}
+
+void TstGpt3Tokenizer::cacheGivesTheSameIdsAgain()
+{
+    Gpt3Tokenizer tokenizer;
+    const QString text = QStringLiteral("Tokenization tokenizes tokenizers; 分词器分词。 Tokenization!");
+    const QList<int> first = tokenizer.encode(text);
+    QCOMPARE(tokenizer.encode(text), first);
+    QCOMPARE(tokenizer.count(text), first.size());
+    Gpt3Tokenizer fresh;
+    QCOMPARE(fresh.count(text), first.size());
+}
+
+void TstGpt3Tokenizer::invalidUtf8IsCountedBytewise()
+{
+    Gpt3Tokenizer tokenizer;
+    // A lone continuation byte, a truncated sequence and an encoded surrogate.
+    const std::string bytes = "ok\x80 \xE4\xBD \xED\xA0\x80!";
+    std::vector<int> ids;
+    tokenizer.encodeUtf8(bytes, ids);
+    QVERIFY(!ids.empty());
+    QCOMPARE(tokenizer.countUtf8(bytes), qsizetype(ids.size()));
+    for (int id : ids)
+        QVERIFY(id >= 0 && id < 50257);
+}
+
+QTEST_GUILESS_MAIN(TstGpt3Tokenizer)
+#include "tst_gpt3_tokenizer.moc"
