@@ -1,0 +1,63 @@
+#include "store/bot.h"
+
+#include "foundation/notification_bus.h"
+
+#include <QByteArray>
+#include <QVariantMap>
+
+namespace quillora {
+
+Bot::Bot(WrappedID id, std::optional<QString> title, bool favorited, BotAPIType apiType,
+         std::optional<QString> storedRequestEncodeString, QString basePrompt,
+         std::optional<QList<UserChatGPTPair>> conversationPairs,
+         std::optional<QList<UserCommonWord>> commonWords, QDateTime timestamp,
+         std::optional<bool> accompanyWithContext, std::optional<qint64> contextNum)
+    : id(std::move(id))
+    , apiType(apiType)
+    , title(std::move(title))
+    , accompanyWithContext(accompanyWithContext)
+    , contextNum(contextNum)
+    , favorited(favorited)
+    , commonWords(std::move(commonWords))
+    , basePrompt(std::move(basePrompt))
+    , conversationPairs(std::move(conversationPairs))
+    , timestamp(std::move(timestamp))
+    , m_storedRequestEncodeString(std::move(storedRequestEncodeString))
+{
+}
+
+void Bot::setStoredRequestEncodeString(std::optional<QString> text)
+{
+    m_storedRequestEncodeString = std::move(text);
+    if (!id.objectID() || !m_storedRequestEncodeString)
+        return;
+    // Posted again even when the text did not change: the cache reloads on every assignment.
+    NotificationBus::shared().post(
+        kStoredRequestChangedNotification,
+        QVariantMap{{QStringLiteral("id"), QVariant::fromValue(id)},
+                    {QStringLiteral("new"), *m_storedRequestEncodeString}});
+}
+
+QString Bot::idString() const
+{
+    return id.description();
+}
+
+Bot &Bot::sample()
+{
+    static Bot bot = [] {
+        const QByteArray body = R"({"model":"text-davinci-003","prompt":"","stop":["\n\n\n","<|im_end|>"],)"
+                                R"("max_tokens":1024,"temperature":0.6,"stream":true,"n":1,"best_of":1,)"
+                                R"("top_p":1,"presence_penalty":0,"frequency_penalty":0,"echo":false,)"
+                                R"("logit_bias":{}})";
+        const QString request = QStringLiteral(R"({"path":"\/v1\/completions","method":"POST","bodyData":")")
+            + QString::fromLatin1(body.toBase64()) + QStringLiteral("\"}");
+        return Bot(WrappedID(QStringLiteral("bot1")), QStringLiteral("chatgpt 测试1"), true,
+                   BotAPIType::chatgpt, request, QString(), QList<UserChatGPTPair>{},
+                   QList<UserCommonWord>{UserCommonWord::sample()},
+                   QDateTime::currentDateTimeUtc(), true, 3);
+    }();
+    return bot;
+}
+
+} // namespace quillora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "store/bot_api_type.h"
+#include "store/user_chat_gpt_pair.h"
+#include "store/user_common_word.h"
+#include "store/wrapped_id.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <optional>
+
+namespace quillora {
+
+// Extra data of a bot (its greeting); never stored in the store, only in bot files.
+struct BotExtra
+{
+    std::optional<QString> Greeting;
+
+    [[nodiscard]] QString id() const { return Greeting.value_or(QString()); }
+    [[nodiscard]] bool operator==(const BotExtra &other) const = default;
+};
+
+// One conversation bot as the rest of the program passes it around by value; its JSON form is
+// the body of a bot file.
+class Bot
+{
+public:
+    WrappedID id;
+    BotAPIType apiType = BotAPIType::chatgpt;
+    std::optional<QString> title;
+    std::optional<bool> accompanyWithContext;
+    std::optional<qint64> contextNum;
+    bool favorited = false;
+    std::optional<QList<UserCommonWord>> commonWords;
+    std::optional<BotExtra> extra;
+    QString basePrompt;
+    std::optional<QList<UserChatGPTPair>> conversationPairs;
+    QDateTime timestamp;
+
+    Bot() = default;
+    Bot(WrappedID id, std::optional<QString> title, bool favorited, BotAPIType apiType,
+        std::optional<QString> storedRequestEncodeString, QString basePrompt,
+        std::optional<QList<UserChatGPTPair>> conversationPairs,
+        std::optional<QList<UserCommonWord>> commonWords, QDateTime timestamp,
+        std::optional<bool> accompanyWithContext, std::optional<qint64> contextNum);
+
+    // The bot's model request as JSON text. Assigning it on a stored bot tells the per-bot
+    // model cache through "DidStoredRequestEncodeStringChanged" ({"id", "new"}); decoding and
+    // construction say nothing.
+    [[nodiscard]] const std::optional<QString> &storedRequestEncodeString() const
+    {
+        return m_storedRequestEncodeString;
+    }
+    void setStoredRequestEncodeString(std::optional<QString> text);
+
+    // The object address of a stored bot, otherwise the identifier's text.
+    [[nodiscard]] QString idString() const;
+
+    // Bots are the same when they are the same object at the same moment.
+    [[nodiscard]] bool operator==(const Bot &other) const
+    {
+        return id == other.id && timestamp == other.timestamp;
+    }
+
+    [[nodiscard]] static Bot &sample();
+
+private:
+    std::optional<QString> m_storedRequestEncodeString;
+};
+
+[[nodiscard]] inline size_t qHash(const Bot &bot, size_t seed = 0)
+{
+    return qHashMulti(seed, bot.id, bot.timestamp.toMSecsSinceEpoch());
+}
+
+// The notification posted after a stored bot's request text is assigned.
+inline constexpr QLatin1StringView kStoredRequestChangedNotification(
+    "DidStoredRequestEncodeStringChanged");
+
+} // namespace quillora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "store/wrapped_id.h"
+
+#include <QString>
+
+namespace quillora {
+
+// A named group of bots: the payload of a group list.
+struct BotGroup
+{
+    WrappedID id;
+    QString title;
+
+    [[nodiscard]] bool operator==(const BotGroup &other) const = default;
+};
+
+[[nodiscard]] inline size_t qHash(const BotGroup &group, size_t seed = 0)
+{
+    return qHashMulti(seed, group.id, group.title);
+}
+
+} // namespace quillora

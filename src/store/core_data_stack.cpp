@@ -1,0 +1,829 @@
+#include "store/core_data_stack.h"
+
+#include "foundation/logging.h"
+#include "store/store_schema.h"
+#include "store/string_array_transformer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <unordered_map>
+
+namespace quillora {
+
+namespace {
+
+// The identifier a record came with, kept beside the object so that a caller holding the
+// record as it was (an imported bot, an exchange the chat engine made) still reaches it.
+QVariant originKey(const WrappedID &id)
+{
+    switch (id.kind()) {
+    case WrappedID::Kind::String:
+        return QStringLiteral("string:") + *id.string();
+    case WrappedID::Kind::Integer:
+        return QStringLiteral("integer:") + id.description();
+    case WrappedID::Kind::Uuid:
+        return QStringLiteral("uuid:") + id.description();
+    case WrappedID::Kind::ObjectID:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+QVariant optionalText(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant(QMetaType::fromType<QString>());
+}
+
+QVariant imagesColumn(const std::optional<QStringList> &images)
+{
+    if (!images)
+        return QVariant(QMetaType::fromType<QString>());
+    return optionalText(StringArrayTransformer::transformedValue(QVariant(*images)));
+}
+
+std::optional<QString> textOrNone(const QVariant &v)
+{
+    return v.isNull() ? std::nullopt : std::optional(v.toString());
+}
+
+QDateTime timeFrom(const QVariant &v)
+{
+    return QDateTime::fromMSecsSinceEpoch(v.toLongLong(), Qt::UTC);
+}
+
+StoreError notFound(const QString &message)
+{
+    qCWarning(lcStore).noquote() << message;
+    return {StoreError::Kind::NotFound, message};
+}
+
+StoreError noInput(const QString &message)
+{
+    qCDebug(lcStore).noquote() << message;
+    return {StoreError::Kind::NoInput, message};
+}
+
+int s_connectionCounter = 0;
+
+} // namespace
+
+class CoreDataStack::Private
+{
+public:
+    QString connection;
+    QSqlDatabase db;
+    std::unordered_map<const void *, std::unique_ptr<QSqlQuery>> queries;
+    qint64 lastStamp = 0;
+    QString storeId;
+
+    ~Private() { close(); }
+
+    void close()
+    {
+        if (connection.isEmpty())
+            return;
+        queries.clear();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection);
+        connection.clear();
+    }
+
+    bool open(const QString &path, bool inMemory, QString *problem, int *migratedFrom);
+
+    // One prepared statement per call site, kept for the life of the connection.
+    QSqlQuery &query(const char *sql)
+    {
+        auto &slot = queries[sql];
+        if (!slot) {
+            slot = std::make_unique<QSqlQuery>(db);
+            if (!slot->prepare(QString::fromLatin1(sql)))
+                qCWarning(lcStore) << "statement does not prepare:" << sql << slot->lastError().text();
+        }
+        return *slot;
+    }
+
+    StoreError failure(const QSqlQuery &q)
+    {
+        const QString text = q.lastError().text();
+        qCWarning(lcStore).noquote() << "context save error:" << text;
+        return {StoreError::Kind::Database, text};
+    }
+
+    bool exec(QSqlQuery &q, std::initializer_list<QVariant> values)
+    {
+        int i = 0;
+        for (const QVariant &v : values)
+            q.bindValue(i++, v);
+        return q.exec();
+    }
+
+    StoreResult<void> begin()
+    {
+        QSqlQuery &q = query("BEGIN");
+        if (!q.exec())
+            return failure(q);
+        return {};
+    }
+
+    StoreResult<void> commit()
+    {
+        QSqlQuery &q = query("COMMIT");
+        if (!q.exec()) {
+            StoreError e = failure(q);
+            rollback();
+            return e;
+        }
+        return {};
+    }
+
+    void rollback()
+    {
+        QSqlQuery &q = query("ROLLBACK");
+        if (!q.exec())
+            qCWarning(lcStore) << "rollback failed:" << q.lastError().text();
+    }
+
+    // Later changes always sort after earlier ones, even within one millisecond or when the
+    // clock steps back.
+    qint64 nextStamp()
+    {
+        lastStamp = std::max(QDateTime::currentMSecsSinceEpoch(), lastStamp + 1);
+        return lastStamp;
+    }
+
+    WrappedID objectId(StoreEntity entity, qint64 row) const
+    {
+        return WrappedID(StoreObjectId{storeId, entity, row});
+    }
+
+    // The row of a record's object: a store id of this store, the address of one that went
+    // through JSON, or the identifier the record came with.
+    std::optional<qint64> resolve(StoreEntity entity, const WrappedID &id);
+
+    std::optional<UserChatCoreUsage> usageFrom(const QSqlQuery &q, int column) const
+    {
+        if (q.value(column).isNull())
+            return std::nullopt;
+        return UserChatCoreUsage{objectId(StoreEntity::ChatUsage, q.value(column).toLongLong()),
+                                 q.value(column + 1).toLongLong(), q.value(column + 2).toLongLong(),
+                                 q.value(column + 3).toLongLong(), textOrNone(q.value(column + 4))};
+    }
+
+    Bot botFrom(const QSqlQuery &q) const
+    {
+        // Columns: id, title, api_type, base_prompt, stored_request, timestamp,
+        // accompany_with_context, context_num, favorited
+        return Bot(objectId(StoreEntity::Bot, q.value(0).toLongLong()), textOrNone(q.value(1)),
+                   q.value(8).toBool(),
+                   botAPITypeFromRaw(q.value(2).toString()).value_or(BotAPIType::chatgpt),
+                   textOrNone(q.value(4)), q.value(3).toString(), std::nullopt, std::nullopt,
+                   timeFrom(q.value(5)), q.value(6).toBool(), q.value(7).toLongLong());
+    }
+
+    struct PairRows
+    {
+        qint64 pair = 0;
+        qint64 usage = 0;
+    };
+    StoreResult<PairRows> insertPairRow(qint64 botRow, const UserChatGPTPair &pair, qint64 stamp);
+    StoreResult<qint64> insertWordRow(qint64 botRow, const UserCommonWord &word, qint64 stamp);
+    StoreResult<void> deleteRow(StoreEntity entity, qint64 row, const QString &what);
+};
+
+bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *problem,
+                                  int *migratedFrom)
+{
+    connection = QStringLiteral("quillora.store.%1").arg(++s_connectionCounter);
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : path);
+    auto fail = [&](const QString &why) {
+        *problem = why;
+        close();
+        return false;
+    };
+    if (!db.open())
+        return fail(db.lastError().text());
+
+    QSqlQuery q(db);
+    auto scalar = [&](const QString &sql) -> std::optional<QString> {
+        if (!q.exec(sql) || !q.next())
+            return std::nullopt;
+        return q.value(0).toString();
+    };
+    // The first statements are where a file that is not a database shows itself.
+    if (!inMemory) {
+        const auto mode = scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            return fail(mode ? QStringLiteral("journal mode stays %1").arg(*mode) : q.lastError().text());
+    }
+    // NORMAL in WAL mode: a committed change survives the program being killed; only a power
+    // cut can lose the last commits, and never corrupts the file.
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
+        || !q.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
+        return fail(q.lastError().text());
+    const auto check = scalar(QStringLiteral("PRAGMA quick_check"));
+    if (!check)
+        return fail(q.lastError().text());
+    if (*check != QLatin1String("ok"))
+        return fail(QStringLiteral("integrity check: ") + *check);
+    q.finish();
+
+    QString error;
+    const int from = StoreSchema::migrate(db, &error);
+    if (from < 0)
+        return fail(error);
+    if (from > 0 && from < StoreSchema::kCurrentVersion)
+        *migratedFrom = from;
+
+    const auto id = scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"));
+    if (!id || id->isEmpty())
+        return fail(QStringLiteral("the store has no identifier"));
+    storeId = *id;
+    if (auto last = scalar(QStringLiteral("SELECT MAX(timestamp) FROM bot")))
+        lastStamp = last->toLongLong();
+    q.finish();
+    return true;
+}
+
+std::optional<qint64> CoreDataStack::Private::resolve(StoreEntity entity, const WrappedID &id)
+{
+    if (auto object = id.objectID()) {
+        if (object->storeId == storeId && object->entity == entity)
+            return object->row;
+        return std::nullopt;
+    }
+    if (entity == StoreEntity::Bot || entity == StoreEntity::ChatPair
+        || entity == StoreEntity::CommonWord) {
+        // The newest object that came with this identifier: importing one bot file twice makes
+        // two objects, and the caller holding that record imported the later one.
+        static const char *const kByOrigin[] = {
+            "SELECT id FROM bot WHERE origin_id = ? ORDER BY id DESC LIMIT 1",
+            nullptr,
+            "SELECT id FROM chat_pair WHERE origin_id = ? ORDER BY id DESC LIMIT 1",
+            nullptr,
+            "SELECT id FROM common_word WHERE origin_id = ? ORDER BY id DESC LIMIT 1",
+        };
+        QSqlQuery &q = query(kByOrigin[int(entity)]);
+        if (exec(q, {originKey(id)}) && q.next()) {
+            const qint64 row = q.value(0).toLongLong();
+            q.finish();
+            return row;
+        }
+        q.finish();
+    }
+    if (auto text = id.string()) {
+        if (auto object = StoreObjectId::fromUri(*text);
+            object && object->storeId == storeId && object->entity == entity)
+            return object->row;
+    }
+    return std::nullopt;
+}
+
+StoreResult<CoreDataStack::Private::PairRows>
+CoreDataStack::Private::insertPairRow(qint64 botRow, const UserChatGPTPair &pair, qint64 stamp)
+{
+    QSqlQuery &q = query("INSERT INTO chat_pair (bot_id, user, user_images, gpt, gpt_images,"
+                         " res_success, timestamp, origin_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!exec(q, {botRow, pair.user, imagesColumn(pair.userImages), pair.gpt,
+                  imagesColumn(pair.gptImages), pair.resSuccess, stamp, originKey(pair.id)}))
+        return failure(q);
+    PairRows rows{q.lastInsertId().toLongLong(), 0};
+    if (pair.coreUsage) {
+        const UserChatCoreUsage &u = *pair.coreUsage;
+        QSqlQuery &uq = query("INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens,"
+                              " total_tokens, model_name) VALUES (?, ?, ?, ?, ?)");
+        if (!exec(uq, {rows.pair, u.promptTokens, u.completionTokens, u.totalTokens,
+                       optionalText(u.modelName)}))
+            return failure(uq);
+        rows.usage = uq.lastInsertId().toLongLong();
+    }
+    return rows;
+}
+
+StoreResult<qint64> CoreDataStack::Private::insertWordRow(qint64 botRow, const UserCommonWord &word,
+                                                          qint64 stamp)
+{
+    QSqlQuery &q = query("INSERT INTO common_word (bot_id, display_name, content, timestamp,"
+                         " origin_id) VALUES (?, ?, ?, ?, ?)");
+    if (!exec(q, {botRow, word.displayName, word.content, stamp, originKey(word.id)}))
+        return failure(q);
+    return q.lastInsertId().toLongLong();
+}
+
+StoreResult<void> CoreDataStack::Private::deleteRow(StoreEntity entity, qint64 row,
+                                                    const QString &what)
+{
+    static const char *const kDelete[] = {
+        "DELETE FROM bot WHERE id = ?",        "DELETE FROM bot_group WHERE id = ?",
+        "DELETE FROM chat_pair WHERE id = ?",  "DELETE FROM chat_usage WHERE id = ?",
+        "DELETE FROM common_word WHERE id = ?",
+    };
+    QSqlQuery &q = query(kDelete[int(entity)]);
+    if (!exec(q, {row}))
+        return failure(q);
+    if (q.numRowsAffected() == 0)
+        return notFound(QStringLiteral("noteObjectID: no stored object for ") + what);
+    return {};
+}
+
+// --- opening
+
+CoreDataStack &CoreDataStack::shared()
+{
+    static CoreDataStack *stack = [] {
+        QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (dir.isEmpty())
+            dir = QDir::homePath() + QStringLiteral("/.local/share/quillora");
+        return new CoreDataStack(dir + QStringLiteral("/App.sqlite"));
+    }();
+    return *stack;
+}
+
+static QString moveAside(const QString &path)
+{
+    const QString base = path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(target + QStringLiteral("-wal"));
+         ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, target))
+        return {};
+    // The journal files belong to the file they were written for.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString from = path + QLatin1String(suffix);
+        if (QFileInfo::exists(from) && !QFile::rename(from, target + QLatin1String(suffix)))
+            qCWarning(lcStore) << "could not move" << from << "aside";
+    }
+    return target;
+}
+
+CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>())
+{
+    m_inMemory = filePath.isEmpty() || filePath == QLatin1String(":memory:");
+    m_report.filePath = m_inMemory ? QString() : filePath;
+    QString problem;
+    if (!m_inMemory) {
+        QDir().mkpath(QFileInfo(filePath).absolutePath());
+        if (d->open(filePath, false, &problem, &m_report.migratedFrom)) {
+            m_storeId = d->storeId;
+            return;
+        }
+        qCWarning(lcStore).noquote() << "store does not open:" << filePath << problem;
+        m_report.problem = problem;
+        if (QFileInfo::exists(filePath)) {
+            m_report.movedTo = moveAside(filePath);
+            if (!m_report.movedTo.isEmpty()) {
+                qCWarning(lcStore).noquote() << "unreadable store moved to" << m_report.movedTo;
+                m_report.outcome = StoreOpenReport::Outcome::MovedAside;
+                QString again;
+                if (d->open(filePath, false, &again, &m_report.migratedFrom)) {
+                    m_storeId = d->storeId;
+                    return;
+                }
+                m_report.problem += QStringLiteral("; a new store does not open either: ") + again;
+            }
+        }
+        m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
+        m_inMemory = true;
+    }
+    if (!d->open(QString(), true, &problem, &m_report.migratedFrom))
+        qCCritical(lcStore).noquote() << "in-memory store does not open:" << problem;
+    m_storeId = d->storeId;
+}
+
+CoreDataStack::~CoreDataStack() = default;
+
+// --- reading
+
+StoreResult<BotFetchRequest> CoreDataStack::botFetchRequest(const BotType &type) const
+{
+    switch (type.kind()) {
+    case BotType::Kind::conversaion:
+        return BotFetchRequest{BotFetchRequest::Predicate::NotTemplate};
+    case BotType::Kind::templet:
+        return BotFetchRequest{BotFetchRequest::Predicate::Template};
+    case BotType::Kind::star:
+        return BotFetchRequest{BotFetchRequest::Predicate::StarredBot};
+    case BotType::Kind::list:
+        break;
+    }
+    const WrappedID groupId = type.group() ? type.group()->id : WrappedID();
+    const auto row = d->resolve(StoreEntity::Group, groupId);
+    if (row) {
+        QSqlQuery &q = d->query("SELECT 1 FROM bot_group WHERE id = ?");
+        const bool found = d->exec(q, {*row}) && q.next();
+        q.finish();
+        if (found)
+            return BotFetchRequest{BotFetchRequest::Predicate::InGroup, *row};
+    }
+    return notFound(QStringLiteral("can't get group by ") + groupId.description());
+}
+
+StoreResult<QList<Bot>> CoreDataStack::fetchBots(const BotFetchRequest &request) const
+{
+#define QUILLORA_BOT_COLUMNS                                                                       \
+    "SELECT id, title, api_type, base_prompt, stored_request, timestamp,"                          \
+    " accompany_with_context, context_num, favorited FROM bot "
+    static const char *const kLists[] = {
+        QUILLORA_BOT_COLUMNS "WHERE is_template = 0 ORDER BY timestamp DESC, id DESC",
+        QUILLORA_BOT_COLUMNS "WHERE is_template = 1 ORDER BY timestamp DESC, id DESC",
+        QUILLORA_BOT_COLUMNS "WHERE favorited = 1 AND is_template = 0 ORDER BY timestamp DESC, id DESC",
+        QUILLORA_BOT_COLUMNS "WHERE group_id = ? ORDER BY timestamp DESC, id DESC",
+    };
+    QSqlQuery &q = d->query(kLists[int(request.predicate)]);
+    if (request.predicate == BotFetchRequest::Predicate::InGroup)
+        q.bindValue(0, request.groupRow);
+    if (!q.exec())
+        return d->failure(q);
+    QList<Bot> bots;
+    while (q.next())
+        bots.append(d->botFrom(q));
+    q.finish();
+    return bots;
+}
+
+StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
+{
+    const auto row = d->resolve(StoreEntity::Bot, id);
+    if (!row)
+        return notFound(QStringLiteral("can't get task by ") + id.description());
+    QSqlQuery &q = d->query(QUILLORA_BOT_COLUMNS "WHERE id = ?");
+    if (!d->exec(q, {*row}))
+        return d->failure(q);
+    if (!q.next())
+        return notFound(QStringLiteral("can't get task by ") + id.description());
+    Bot bot = d->botFrom(q);
+    q.finish();
+#undef QUILLORA_BOT_COLUMNS
+
+    QSqlQuery &words = d->query("SELECT id, display_name, content, timestamp FROM common_word"
+                                " WHERE bot_id = ? ORDER BY timestamp, id");
+    if (!d->exec(words, {*row}))
+        return d->failure(words);
+    QList<UserCommonWord> wordList;
+    while (words.next()) {
+        wordList.append({d->objectId(StoreEntity::CommonWord, words.value(0).toLongLong()),
+                         words.value(1).toString(), words.value(2).toString(),
+                         timeFrom(words.value(3))});
+    }
+    words.finish();
+
+    QSqlQuery &pairs = d->query(
+        "SELECT p.id, p.user, p.user_images, p.gpt, p.gpt_images, p.res_success, p.timestamp,"
+        " u.id, u.prompt_tokens, u.completion_tokens, u.total_tokens, u.model_name"
+        " FROM chat_pair p LEFT JOIN chat_usage u ON u.pair_id = p.id"
+        " WHERE p.bot_id = ? ORDER BY p.timestamp, p.id");
+    if (!d->exec(pairs, {*row}))
+        return d->failure(pairs);
+    QList<UserChatGPTPair> pairList;
+    while (pairs.next()) {
+        pairList.append({d->objectId(StoreEntity::ChatPair, pairs.value(0).toLongLong()),
+                         pairs.value(1).toString(),
+                         StringArrayTransformer::reverseTransformedValue(pairs.value(2)),
+                         pairs.value(3).toString(),
+                         StringArrayTransformer::reverseTransformedValue(pairs.value(4)),
+                         d->usageFrom(pairs, 7), timeFrom(pairs.value(6)),
+                         pairs.value(5).toBool()});
+    }
+    pairs.finish();
+    bot.commonWords = std::move(wordList);
+    bot.conversationPairs = std::move(pairList);
+    return bot;
+}
+
+StoreResult<QList<BotGroup>> CoreDataStack::groups() const
+{
+    QSqlQuery &q = d->query("SELECT id, title FROM bot_group ORDER BY id");
+    if (!q.exec())
+        return d->failure(q);
+    QList<BotGroup> out;
+    while (q.next()) {
+        out.append({d->objectId(StoreEntity::Group, q.value(0).toLongLong()),
+                    q.value(1).isNull() ? QStringLiteral("默认") : q.value(1).toString()});
+    }
+    q.finish();
+    return out;
+}
+
+StoreResult<QString> CoreDataStack::integrityCheck() const
+{
+    QSqlQuery q(d->db);
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+        return d->failure(q);
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+// --- changing
+
+StoreResult<Bot> CoreDataStack::insertBot(const Bot &bot, const BotType &type)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    QVariant groupRow(QMetaType::fromType<qint64>());
+    if (type.kind() == BotType::Kind::list) {
+        auto request = botFetchRequest(type);
+        if (!request)
+            return request.error();
+        groupRow = request->groupRow;
+    }
+    if (auto r = d->begin(); !r)
+        return r.error();
+    const qint64 stamp = d->nextStamp();
+    QSqlQuery &q = d->query(
+        "INSERT INTO bot (title, api_type, base_prompt, stored_request, timestamp,"
+        " accompany_with_context, context_num, favorited, is_template, group_id, origin_id)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!d->exec(q, {optionalText(bot.title), rawValue(bot.apiType), bot.basePrompt,
+                     optionalText(bot.storedRequestEncodeString()), stamp,
+                     bot.accompanyWithContext.value_or(true), bot.contextNum.value_or(3),
+                     bot.favorited, type.kind() == BotType::Kind::templet, groupRow,
+                     originKey(bot.id)})) {
+        StoreError e = d->failure(q);
+        d->rollback();
+        return e;
+    }
+    const qint64 row = q.lastInsertId().toLongLong();
+    // Phrases and exchanges keep the times they carry; a record without one is stamped now.
+    auto stampOf = [&](const QDateTime &t) {
+        return t.isValid() ? t.toMSecsSinceEpoch() : stamp;
+    };
+    for (const UserCommonWord &word : bot.commonWords.value_or(QList<UserCommonWord>{})) {
+        if (auto r = d->insertWordRow(row, word, stampOf(word.timestamp)); !r) {
+            d->rollback();
+            return r.error();
+        }
+    }
+    for (const UserChatGPTPair &pair : bot.conversationPairs.value_or(QList<UserChatGPTPair>{})) {
+        if (auto r = d->insertPairRow(row, pair, stampOf(pair.timestamp)); !r) {
+            d->rollback();
+            return r.error();
+        }
+    }
+    if (auto r = d->commit(); !r)
+        return r.error();
+    Q_EMIT changed(BotsChanged | CommonWordsChanged | ChatPairsChanged);
+    return this->bot(d->objectId(StoreEntity::Bot, row));
+}
+
+StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
+    const std::optional<UserChatGPTPair> &pair, const WrappedID &botId)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!pair)
+        return noInput(QStringLiteral("can't get task by ") + botId.description());
+    const auto botRow = d->resolve(StoreEntity::Bot, botId);
+    if (!botRow)
+        return notFound(QStringLiteral("can't get task by ") + botId.description());
+    if (auto r = d->begin(); !r)
+        return r.error();
+    const qint64 stamp = d->nextStamp();
+    auto row = d->insertPairRow(*botRow, *pair, stamp);
+    if (!row) {
+        d->rollback();
+        // The bot's row is checked by its foreign key rather than by a lookup first.
+        if (row.error().message.contains(QLatin1String("FOREIGN KEY")))
+            return notFound(QStringLiteral("can't get task by ") + botId.description());
+        return row.error();
+    }
+    if (auto r = d->commit(); !r)
+        return r.error();
+    qCDebug(lcStore).noquote() << "成功存入一条对话" << pair->gpt;
+    UserChatGPTPair stored = *pair;
+    stored.id = d->objectId(StoreEntity::ChatPair, row->pair);
+    stored.timestamp = timeFrom(stamp);
+    if (stored.coreUsage)
+        stored.coreUsage->id = d->objectId(StoreEntity::ChatUsage, row->usage);
+    Q_EMIT changed(ChatPairsChanged);
+    return stored;
+}
+
+StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
+    const std::optional<UserCommonWord> &word, const WrappedID &botId)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!word)
+        return noInput(QStringLiteral("can't get task by ") + botId.description());
+    const auto botRow = d->resolve(StoreEntity::Bot, botId);
+    if (!botRow)
+        return notFound(QStringLiteral("can't get task by ") + botId.description());
+    const qint64 stamp = d->nextStamp();
+    auto row = d->insertWordRow(*botRow, *word, stamp);
+    if (!row) {
+        if (row.error().message.contains(QLatin1String("FOREIGN KEY")))
+            return notFound(QStringLiteral("can't get task by ") + botId.description());
+        return row.error();
+    }
+    qCDebug(lcStore).noquote() << "成功存入一个关键词" << word->displayName + QStringLiteral(": ")
+            + word->content;
+    Q_EMIT changed(CommonWordsChanged);
+    return UserCommonWord{d->objectId(StoreEntity::CommonWord, *row), word->displayName,
+                          word->content, timeFrom(stamp)};
+}
+
+StoreResult<BotGroup> CoreDataStack::insertGroup(const BotGroup &group)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    QSqlQuery &q = d->query("INSERT INTO bot_group (title) VALUES (?)");
+    if (!d->exec(q, {group.title}))
+        return d->failure(q);
+    const qint64 row = q.lastInsertId().toLongLong();
+    Q_EMIT changed(GroupsChanged);
+    return BotGroup{d->objectId(StoreEntity::Group, row), group.title};
+}
+
+StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!bot)
+        return noInput(QStringLiteral("No Bot Input"));
+    const auto row = d->resolve(StoreEntity::Bot, bot->id);
+    if (!row)
+        return notFound(QStringLiteral("can't get task by ") + bot->id.description());
+    const qint64 stamp = d->nextStamp();
+    QSqlQuery &q = d->query(
+        "UPDATE bot SET title = ?, favorited = ?, accompany_with_context = ?, context_num = ?,"
+        " stored_request = ?, base_prompt = ?, timestamp = ? WHERE id = ?");
+    if (!d->exec(q, {optionalText(bot->title), bot->favorited,
+                     bot->accompanyWithContext.value_or(true), bot->contextNum.value_or(3),
+                     optionalText(bot->storedRequestEncodeString()), bot->basePrompt, stamp,
+                     *row}))
+        return d->failure(q);
+    if (q.numRowsAffected() == 0)
+        return notFound(QStringLiteral("can't get task by ") + bot->id.description());
+    Q_EMIT changed(BotsChanged);
+    Bot stored = *bot;
+    stored.id = d->objectId(StoreEntity::Bot, *row);
+    stored.timestamp = timeFrom(stamp);
+    stored.accompanyWithContext = bot->accompanyWithContext.value_or(true);
+    stored.contextNum = bot->contextNum.value_or(3);
+    return stored;
+}
+
+StoreResult<UserCommonWord> CoreDataStack::updateCommonWord(const std::optional<UserCommonWord> &word)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!word)
+        return noInput(QStringLiteral("can't get word"));
+    const auto row = d->resolve(StoreEntity::CommonWord, word->id);
+    if (!row)
+        return notFound(QStringLiteral("can't get sourceWord by ") + word->id.description());
+    const qint64 stamp = d->nextStamp();
+    QSqlQuery &q = d->query(
+        "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?");
+    if (!d->exec(q, {word->displayName, word->content, stamp, *row}))
+        return d->failure(q);
+    if (q.numRowsAffected() == 0)
+        return notFound(QStringLiteral("can't get sourceWord by ") + word->id.description());
+    Q_EMIT changed(CommonWordsChanged);
+    return UserCommonWord{d->objectId(StoreEntity::CommonWord, *row), word->displayName,
+                          word->content, timeFrom(stamp)};
+}
+
+StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
+    const std::optional<QList<UserCommonWord>> &words, const WrappedID &botId)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!words || words->isEmpty())
+        return QList<UserCommonWord>{};
+    std::optional<qint64> botRow;
+    if (auto r = d->begin(); !r)
+        return r.error();
+    auto abort = [&](StoreError e) {
+        d->rollback();
+        return e;
+    };
+    QList<UserCommonWord> stored;
+    for (const UserCommonWord &word : *words) {
+        const qint64 stamp = d->nextStamp();
+        const auto row = d->resolve(StoreEntity::CommonWord, word.id);
+        if (row) {
+            QSqlQuery &q = d->query(
+                "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?");
+            if (!d->exec(q, {word.displayName, word.content, stamp, *row}))
+                return abort(d->failure(q));
+            if (q.numRowsAffected() > 0) {
+                stored.append({d->objectId(StoreEntity::CommonWord, *row), word.displayName,
+                               word.content, timeFrom(stamp)});
+                continue;
+            }
+        }
+        // Not stored yet: it becomes a new phrase of the bot.
+        qCDebug(lcStore).noquote() << "can't get sourceWord by" << word.id.description();
+        if (!botRow)
+            botRow = d->resolve(StoreEntity::Bot, botId);
+        if (!botRow)
+            return abort(notFound(QStringLiteral("can't get task by ") + botId.description()));
+        auto newRow = d->insertWordRow(*botRow, word, stamp);
+        if (!newRow) {
+            if (newRow.error().message.contains(QLatin1String("FOREIGN KEY")))
+                return abort(notFound(QStringLiteral("can't get task by ") + botId.description()));
+            return abort(newRow.error());
+        }
+        stored.append({d->objectId(StoreEntity::CommonWord, *newRow), word.displayName,
+                       word.content, timeFrom(stamp)});
+    }
+    if (auto r = d->commit(); !r)
+        return r.error();
+    Q_EMIT changed(CommonWordsChanged);
+    return stored;
+}
+
+StoreResult<void> CoreDataStack::deleteBot(const std::optional<Bot> &bot)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!bot)
+        return noInput(QStringLiteral("No Bot Input"));
+    const auto row = d->resolve(StoreEntity::Bot, bot->id);
+    if (!row)
+        return notFound(QStringLiteral("noteObjectID: no stored object for ") + bot->id.description());
+    // One statement: the bot, its exchanges with their usage and its phrases go together.
+    if (auto r = d->deleteRow(StoreEntity::Bot, *row, bot->id.description()); !r)
+        return r;
+    Q_EMIT changed(BotsChanged | ChatPairsChanged | CommonWordsChanged);
+    return {};
+}
+
+StoreResult<void> CoreDataStack::deleteChatPair(const std::optional<UserChatGPTPair> &pair)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!pair)
+        return noInput(QStringLiteral("can't get pair"));
+    const auto row = d->resolve(StoreEntity::ChatPair, pair->id);
+    if (!row)
+        return notFound(QStringLiteral("noteObjectID: no stored object for ") + pair->id.description());
+    if (auto r = d->deleteRow(StoreEntity::ChatPair, *row, pair->id.description()); !r)
+        return r;
+    Q_EMIT changed(ChatPairsChanged);
+    return {};
+}
+
+StoreResult<void> CoreDataStack::deleteCommonWord(const std::optional<UserCommonWord> &word)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!word)
+        return noInput(QStringLiteral("can't get word"));
+    const auto row = d->resolve(StoreEntity::CommonWord, word->id);
+    if (!row)
+        return notFound(QStringLiteral("noteObjectID: no stored object for ") + word->id.description());
+    if (auto r = d->deleteRow(StoreEntity::CommonWord, *row, word->id.description()); !r)
+        return r;
+    Q_EMIT changed(CommonWordsChanged);
+    return {};
+}
+
+StoreResult<void> CoreDataStack::deleteCommonWords(const QList<UserCommonWord> &words)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (words.isEmpty())
+        return {};
+    if (auto r = d->begin(); !r)
+        return r;
+    for (const UserCommonWord &word : words) {
+        const auto row = d->resolve(StoreEntity::CommonWord, word.id);
+        StoreResult<void> r = row ? d->deleteRow(StoreEntity::CommonWord, *row, word.id.description())
+                                  : StoreResult<void>(notFound(
+                                      QStringLiteral("noteObjectID: no stored object for ")
+                                      + word.id.description()));
+        if (!r) {
+            d->rollback();
+            return r;
+        }
+    }
+    if (auto r = d->commit(); !r)
+        return r;
+    Q_EMIT changed(CommonWordsChanged);
+    return {};
+}
+
+StoreResult<void> CoreDataStack::deleteObject(const WrappedID &id)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    std::optional<StoreObjectId> object = id.objectID();
+    if (!object && id.string())
+        object = StoreObjectId::fromUri(*id.string());
+    if (!object || object->storeId != m_storeId)
+        return notFound(QStringLiteral("noteObjectID: no stored object for ") + id.description());
+    if (auto r = d->deleteRow(object->entity, object->row, id.description()); !r)
+        return r;
+    static const Changes kChanges[] = {
+        BotsChanged | ChatPairsChanged | CommonWordsChanged, GroupsChanged | BotsChanged,
+        ChatPairsChanged, ChatPairsChanged, CommonWordsChanged,
+    };
+    Q_EMIT changed(kChanges[int(object->entity)]);
+    return {};
+}
+
+} // namespace quillora

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "store/bot.h"
+#include "store/bot_fetch_request.h"
+#include "store/bot_group.h"
+#include "store/bot_type.h"
+#include "store/store_result.h"
+#include "store/user_chat_gpt_pair.h"
+#include "store/user_common_word.h"
+#include "store/wrapped_id.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+
+#include <memory>
+
+namespace quillora {
+
+// What happened while the store file was opened. A file that would not open is moved aside
+// (never overwritten or deleted) and a fresh store is made in its place; when even that fails
+// the store runs in memory for this session. The caller tells the user either way.
+struct StoreOpenReport
+{
+    enum class Outcome { Opened, MovedAside, InMemoryFallback };
+
+    Outcome outcome = Outcome::Opened;
+    QString filePath;
+    QString movedTo;        // where the unreadable file now lies (MovedAside)
+    QString problem;        // why it would not open
+    int migratedFrom = -1;  // the schema version the file had, when it was migrated
+};
+
+// The program's one persistent store: SQLite in the application's data folder, WAL journal,
+// foreign keys on. Every operation runs on the thread that made the stack (the GUI thread),
+// returns what it stored or why it could not, and writes each multi-row change in one
+// transaction. After every committed change changed() is emitted; list models refresh from it
+// on a later turn of the event loop.
+class CoreDataStack : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Change {
+        BotsChanged = 0x1,
+        GroupsChanged = 0x2,
+        ChatPairsChanged = 0x4,
+        CommonWordsChanged = 0x8,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+    Q_FLAG(Changes)
+
+    // The store "App" in the application's data folder (App.sqlite), opened on first use.
+    static CoreDataStack &shared();
+
+    // Opens (or creates) the store at filePath; an empty path or ":memory:" keeps it in memory.
+    explicit CoreDataStack(const QString &filePath, QObject *parent = nullptr);
+    ~CoreDataStack() override;
+
+    [[nodiscard]] const StoreOpenReport &openReport() const { return m_report; }
+    [[nodiscard]] bool isInMemory() const { return m_inMemory; }
+    [[nodiscard]] QString storeIdentifier() const { return m_storeId; }
+
+    // --- reading
+    [[nodiscard]] StoreResult<BotFetchRequest> botFetchRequest(const BotType &type) const;
+    // The bots of one list, newest first (ties: latest stored first). These are summaries:
+    // commonWords and conversationPairs are left absent; bot() gives the whole record.
+    [[nodiscard]] StoreResult<QList<Bot>> fetchBots(const BotFetchRequest &request) const;
+    // One bot with its phrases and exchanges, each oldest first.
+    [[nodiscard]] StoreResult<Bot> bot(const WrappedID &id) const;
+    [[nodiscard]] StoreResult<QList<BotGroup>> groups() const;
+
+    // --- changing; each returns the record as stored, with its store identifier
+    StoreResult<Bot> insertBot(const Bot &bot, const BotType &type);
+    StoreResult<UserChatGPTPair> insertChatPair(const std::optional<UserChatGPTPair> &pair,
+                                                const WrappedID &botId);
+    StoreResult<UserCommonWord> insertCommonWord(const std::optional<UserCommonWord> &word,
+                                                 const WrappedID &botId);
+    StoreResult<BotGroup> insertGroup(const BotGroup &group);
+    // Writes title, favourite, context flag and count (true and 3 when absent), request and
+    // base prompt, and stamps the bot with now; exchanges and phrases are not touched.
+    StoreResult<Bot> updateBot(const std::optional<Bot> &bot);
+    StoreResult<UserCommonWord> updateCommonWord(const std::optional<UserCommonWord> &word);
+    // Updates the stored phrases and adds the others to the bot, all in one transaction.
+    StoreResult<QList<UserCommonWord>> updateCommonWords(
+        const std::optional<QList<UserCommonWord>> &words, const WrappedID &botId);
+    StoreResult<void> deleteBot(const std::optional<Bot> &bot);
+    StoreResult<void> deleteChatPair(const std::optional<UserChatGPTPair> &pair);
+    StoreResult<void> deleteCommonWord(const std::optional<UserCommonWord> &word);
+    // Deletes every listed phrase or none of them.
+    StoreResult<void> deleteCommonWords(const QList<UserCommonWord> &words);
+    StoreResult<void> deleteObject(const WrappedID &id);
+
+    // "ok" when SQLite finds the file sound, otherwise its complaints.
+    [[nodiscard]] StoreResult<QString> integrityCheck() const;
+
+Q_SIGNALS:
+    void changed(quillora::CoreDataStack::Changes changes);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+    StoreOpenReport m_report;
+    QString m_storeId;
+    bool m_inMemory = false;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(CoreDataStack::Changes)
+
+} // namespace quillora

@@ -1,0 +1,149 @@
+#include "store/store_schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <array>
+#include <initializer_list>
+
+namespace quillora {
+
+namespace {
+
+using Step = std::initializer_list<const char *>;
+
+// Version 1: the five kinds of object. Times are milliseconds since 1970 (UTC), image lists
+// JSON arrays of strings. Deleting a bot takes its exchanges and phrases along; deleting a
+// group leaves its bots ungrouped.
+const Step kVersion1 = {
+    "CREATE TABLE store_meta (key TEXT PRIMARY KEY NOT NULL, value TEXT)",
+    "CREATE TABLE bot_group (id INTEGER PRIMARY KEY, title TEXT)",
+    "CREATE TABLE bot ("
+    " id INTEGER PRIMARY KEY,"
+    " title TEXT,"
+    " api_type TEXT,"
+    " base_prompt TEXT,"
+    " stored_request TEXT,"
+    " timestamp INTEGER NOT NULL,"
+    " accompany_with_context INTEGER NOT NULL DEFAULT 1,"
+    " context_num INTEGER NOT NULL DEFAULT 3,"
+    " favorited INTEGER NOT NULL DEFAULT 0,"
+    " is_template INTEGER NOT NULL DEFAULT 0,"
+    " group_id INTEGER REFERENCES bot_group(id) ON DELETE SET NULL)",
+    "CREATE INDEX bot_by_time ON bot (timestamp, id)",
+    "CREATE INDEX bot_by_group ON bot (group_id)",
+    "CREATE TABLE chat_pair ("
+    " id INTEGER PRIMARY KEY,"
+    " bot_id INTEGER NOT NULL REFERENCES bot(id) ON DELETE CASCADE,"
+    " user TEXT,"
+    " user_images TEXT,"
+    " gpt TEXT,"
+    " gpt_images TEXT,"
+    " res_success INTEGER NOT NULL DEFAULT 0,"
+    " timestamp INTEGER NOT NULL)",
+    "CREATE INDEX chat_pair_by_bot ON chat_pair (bot_id, timestamp, id)",
+    "CREATE TABLE chat_usage ("
+    " id INTEGER PRIMARY KEY,"
+    " pair_id INTEGER NOT NULL UNIQUE REFERENCES chat_pair(id) ON DELETE CASCADE,"
+    " prompt_tokens INTEGER NOT NULL DEFAULT 0,"
+    " completion_tokens INTEGER NOT NULL DEFAULT 0,"
+    " total_tokens INTEGER NOT NULL DEFAULT 0,"
+    " model_name TEXT)",
+    "CREATE TABLE common_word ("
+    " id INTEGER PRIMARY KEY,"
+    " bot_id INTEGER NOT NULL REFERENCES bot(id) ON DELETE CASCADE,"
+    " display_name TEXT,"
+    " content TEXT,"
+    " timestamp INTEGER NOT NULL)",
+    "CREATE INDEX common_word_by_bot ON common_word (bot_id, timestamp, id)",
+};
+
+// Version 2: records keep the identifier they came with (a catalogue text id, a UUID made by
+// the chat engine, the address of a bot file), so a caller holding that record can still
+// update or delete its object.
+const Step kVersion2 = {
+    "ALTER TABLE bot ADD COLUMN origin_id TEXT",
+    "ALTER TABLE chat_pair ADD COLUMN origin_id TEXT",
+    "ALTER TABLE common_word ADD COLUMN origin_id TEXT",
+    "CREATE INDEX bot_by_origin ON bot (origin_id) WHERE origin_id IS NOT NULL",
+    "CREATE INDEX chat_pair_by_origin ON chat_pair (origin_id) WHERE origin_id IS NOT NULL",
+    "CREATE INDEX common_word_by_origin ON common_word (origin_id) WHERE origin_id IS NOT NULL",
+};
+
+const std::array<const Step *, StoreSchema::kCurrentVersion> kSteps = {&kVersion1, &kVersion2};
+
+int userVersion(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        *error = query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+bool runStep(QSqlDatabase &db, int toVersion, QString *error)
+{
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery query(db);
+    auto fail = [&](const QString &why) {
+        *error = QStringLiteral("migration to version %1 failed: %2").arg(toVersion).arg(why);
+        db.rollback();
+        return false;
+    };
+    for (const char *sql : *kSteps[size_t(toVersion - 1)]) {
+        if (!query.exec(QString::fromLatin1(sql)))
+            return fail(query.lastError().text());
+    }
+    if (toVersion == 1) {
+        query.prepare(QStringLiteral("INSERT INTO store_meta (key, value) VALUES ('store_id', ?)"));
+        query.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        if (!query.exec())
+            return fail(query.lastError().text());
+    }
+    // The version is part of the same transaction: the file is never marked newer than its
+    // tables are.
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(toVersion)))
+        return fail(query.lastError().text());
+    if (!db.commit())
+        return fail(db.lastError().text());
+    return true;
+}
+
+} // namespace
+
+int StoreSchema::migrate(QSqlDatabase &db, QString *error)
+{
+    const int from = userVersion(db, error);
+    if (from < 0)
+        return -1;
+    if (from > kCurrentVersion) {
+        *error = QStringLiteral("the store was made by a newer version (schema %1, this program knows %2)")
+                     .arg(from)
+                     .arg(kCurrentVersion);
+        return -1;
+    }
+    for (int v = from + 1; v <= kCurrentVersion; ++v) {
+        if (!runStep(db, v, error))
+            return -1;
+    }
+    return from;
+}
+
+bool StoreSchema::migrateTo(QSqlDatabase &db, int version, QString *error)
+{
+    const int from = userVersion(db, error);
+    if (from < 0)
+        return false;
+    for (int v = from + 1; v <= version && v <= kCurrentVersion; ++v) {
+        if (!runStep(db, v, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace quillora

@@ -1,0 +1,29 @@
+#include "store/user_chat_gpt_pair.h"
+
+namespace quillora {
+
+QString UserChatGPTPair::completionText() const
+{
+    return QStringLiteral("User: ") + user + QStringLiteral("\n\n\nChatGPT: ") + gpt
+        + QStringLiteral("<|im_end|>\n");
+}
+
+QString UserChatGPTPair::userLine() const
+{
+    return QStringLiteral("我：") + user;
+}
+
+QString UserChatGPTPair::gptLine() const
+{
+    return QStringLiteral("AI：") + gpt;
+}
+
+QString completionTranscript(const QList<UserChatGPTPair> &pairs)
+{
+    QString text;
+    for (const UserChatGPTPair &pair : pairs)
+        text += pair.completionText();
+    return text;
+}
+
+} // namespace quillora

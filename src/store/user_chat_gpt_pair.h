@@ -1,0 +1,38 @@
+#pragma once
+
+#include "store/user_chat_core_usage.h"
+#include "store/wrapped_id.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+namespace quillora {
+
+// One exchange of a conversation: the user's message with its images, the answer with its
+// images, the usage, when it happened and whether the answer arrived without error.
+struct UserChatGPTPair
+{
+    WrappedID id;
+    QString user;
+    std::optional<QStringList> userImages;
+    QString gpt;
+    std::optional<QStringList> gptImages;
+    std::optional<UserChatCoreUsage> coreUsage;
+    QDateTime timestamp;
+    bool resSuccess = false;
+
+    [[nodiscard]] bool operator==(const UserChatGPTPair &other) const = default;
+
+    // The exchange as a completion-prompt transcript entry.
+    [[nodiscard]] QString completionText() const;
+    [[nodiscard]] QString userLine() const;
+    [[nodiscard]] QString gptLine() const;
+};
+
+// The history part of a completion prompt: every exchange's completionText(), in order.
+[[nodiscard]] QString completionTranscript(const QList<UserChatGPTPair> &pairs);
+
+} // namespace quillora

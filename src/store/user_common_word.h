@@ -1,0 +1,28 @@
+#pragma once
+
+#include "store/wrapped_id.h"
+
+#include <QDateTime>
+
+namespace quillora {
+
+// A saved phrase of a bot: the label of its button and the text the button sends.
+struct UserCommonWord
+{
+    WrappedID id;
+    QString displayName;
+    QString content;
+    QDateTime timestamp;
+
+    [[nodiscard]] bool operator==(const UserCommonWord &other) const = default;
+
+    // The shared sample phrase; its time stamp is fixed at first use.
+    [[nodiscard]] static const UserCommonWord &sample();
+};
+
+[[nodiscard]] inline size_t qHash(const UserCommonWord &w, size_t seed = 0)
+{
+    return qHashMulti(seed, w.id, w.displayName, w.content, w.timestamp.toMSecsSinceEpoch());
+}
+
+} // namespace quillora
