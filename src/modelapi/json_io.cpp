@@ -1,0 +1,305 @@
+#include "modelapi/json_io.h"
+
+#include "modelapi/model_api_error.h"
+
+#include <QJsonDocument>
+
+#include <cmath>
+#include <limits>
+
+namespace quillora {
+
+JsonReadError::JsonReadError(Kind kind, QString key, QString description)
+    : m_kind(kind)
+    , m_key(std::move(key))
+    , m_description(std::move(description))
+{
+    static const char *const names[] = {"key not found", "value not found", "type mismatch",
+                                        "data corrupted"};
+    m_what = QByteArray(names[int(kind)]) + ": " + m_key.toUtf8();
+    if (!m_description.isEmpty())
+        m_what += " (" + m_description.toUtf8() + ')';
+}
+
+namespace jsonio {
+
+QString toSnakeCase(const QString &key)
+{
+    if (key.isEmpty())
+        return key;
+    QString out;
+    out.reserve(key.size() + 4);
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (c.isUpper() && i > 0) {
+            const QChar prev = key.at(i - 1);
+            const bool nextLower = i + 1 < key.size() && key.at(i + 1).isLower();
+            // A new word starts after a lower-case letter or digit, or at the last capital of
+            // a run when a lower-case letter follows it ("URLPath" -> "url_path").
+            if (prev.isLower() || prev.isDigit() || (prev.isUpper() && nextLower))
+                out += QLatin1Char('_');
+        }
+        out += c.toLower();
+    }
+    return out;
+}
+
+QString toCamelCase(const QString &key)
+{
+    qsizetype first = 0;
+    while (first < key.size() && key.at(first) == QLatin1Char('_'))
+        ++first;
+    if (first == key.size())
+        return key;
+    qsizetype last = key.size() - 1;
+    while (last > first && key.at(last) == QLatin1Char('_'))
+        --last;
+    const QString core = key.mid(first, last - first + 1);
+    const QStringList words = core.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    if (words.size() <= 1)
+        return key;
+    QString out = key.left(first) + words.first();
+    for (qsizetype i = 1; i < words.size(); ++i)
+        out += words.at(i).left(1).toUpper() + words.at(i).mid(1).toLower();
+    return out + key.mid(last + 1);
+}
+
+QJsonObject camelizeKeys(const QJsonObject &object)
+{
+    QJsonObject out;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        out.insert(toCamelCase(it.key()), camelizeKeys(it.value()));
+    return out;
+}
+
+QJsonValue camelizeKeys(const QJsonValue &value)
+{
+    if (value.isObject())
+        return camelizeKeys(value.toObject());
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &item : value.toArray())
+            out.append(camelizeKeys(item));
+        return out;
+    }
+    return value;
+}
+
+std::optional<QJsonObject> parseObject(QByteArrayView bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonValue require(const QJsonObject &o, const QString &key)
+{
+    const auto it = o.constFind(key);
+    if (it == o.constEnd())
+        throw JsonReadError(JsonReadError::Kind::KeyNotFound, key);
+    if (it->isNull())
+        throw JsonReadError(JsonReadError::Kind::ValueNotFound, key);
+    return *it;
+}
+
+namespace {
+
+std::optional<QJsonValue> present(const QJsonObject &o, const QString &key)
+{
+    const auto it = o.constFind(key);
+    if (it == o.constEnd() || it->isNull())
+        return std::nullopt;
+    return *it;
+}
+
+[[noreturn]] void mismatch(const QString &key)
+{
+    throw JsonReadError(JsonReadError::Kind::TypeMismatch, key);
+}
+
+} // namespace
+
+QString toString(const QJsonValue &v, const QString &key)
+{
+    if (!v.isString())
+        mismatch(key);
+    return v.toString();
+}
+
+qint64 toInt(const QJsonValue &v, const QString &key)
+{
+    if (!v.isDouble())
+        mismatch(key);
+    const double d = v.toDouble();
+    // 2^63 is exactly representable; anything at or above it does not fit.
+    if (d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        mismatch(key);
+    return v.toInteger();
+}
+
+QJsonObject toObject(const QJsonValue &v, const QString &key)
+{
+    if (!v.isObject())
+        mismatch(key);
+    return v.toObject();
+}
+
+QString requireString(const QJsonObject &o, const QString &key)
+{
+    return toString(require(o, key), key);
+}
+
+std::optional<QString> optionalString(const QJsonObject &o, const QString &key)
+{
+    if (auto v = present(o, key))
+        return toString(*v, key);
+    return std::nullopt;
+}
+
+qint64 requireInt(const QJsonObject &o, const QString &key)
+{
+    return toInt(require(o, key), key);
+}
+
+std::optional<qint64> optionalInt(const QJsonObject &o, const QString &key)
+{
+    if (auto v = present(o, key))
+        return toInt(*v, key);
+    return std::nullopt;
+}
+
+double requireDouble(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = require(o, key);
+    if (!v.isDouble())
+        mismatch(key);
+    return v.toDouble();
+}
+
+std::optional<double> optionalDouble(const QJsonObject &o, const QString &key)
+{
+    if (auto v = present(o, key)) {
+        if (!v->isDouble())
+            mismatch(key);
+        return v->toDouble();
+    }
+    return std::nullopt;
+}
+
+bool requireBool(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = require(o, key);
+    if (!v.isBool())
+        mismatch(key);
+    return v.toBool();
+}
+
+std::optional<bool> optionalBool(const QJsonObject &o, const QString &key)
+{
+    if (auto v = present(o, key)) {
+        if (!v->isBool())
+            mismatch(key);
+        return v->toBool();
+    }
+    return std::nullopt;
+}
+
+QJsonObject requireObject(const QJsonObject &o, const QString &key)
+{
+    return toObject(require(o, key), key);
+}
+
+std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &key)
+{
+    if (auto v = present(o, key))
+        return toObject(*v, key);
+    return std::nullopt;
+}
+
+QJsonArray requireArray(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = require(o, key);
+    if (!v.isArray())
+        mismatch(key);
+    return v.toArray();
+}
+
+std::optional<QJsonArray> optionalArray(const QJsonObject &o, const QString &key)
+{
+    if (auto v = present(o, key)) {
+        if (!v->isArray())
+            mismatch(key);
+        return v->toArray();
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> optionalStringList(const QJsonObject &o, const QString &key)
+{
+    const auto array = optionalArray(o, key);
+    if (!array)
+        return std::nullopt;
+    QStringList out;
+    out.reserve(array->size());
+    for (const QJsonValue &item : *array)
+        out << toString(item, key);
+    return out;
+}
+
+std::optional<QMap<QString, qint64>> optionalIntMap(const QJsonObject &o, const QString &key)
+{
+    const auto object = optionalObject(o, key);
+    if (!object)
+        return std::nullopt;
+    QMap<QString, qint64> out;
+    for (auto it = object->begin(); it != object->end(); ++it)
+        out.insert(it.key(), toInt(it.value(), key + QLatin1Char('.') + it.key()));
+    return out;
+}
+
+QDateTime requireEpochSeconds(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = require(o, key);
+    if (!v.isDouble())
+        mismatch(key);
+    const double seconds = v.toDouble();
+    if (!std::isfinite(seconds))
+        mismatch(key);
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+}
+
+QJsonArray fromStringList(const QStringList &list)
+{
+    return QJsonArray::fromStringList(list);
+}
+
+QJsonObject fromIntMap(const QMap<QString, qint64> &map)
+{
+    QJsonObject out;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+qint64 epochSeconds(const QDateTime &time)
+{
+    return time.toSecsSinceEpoch();
+}
+
+void requireFinite(double value, const char *name)
+{
+    if (!std::isfinite(value))
+        throw ModelApiError(ModelApiError::Kind::InvalidValue,
+                            QStringLiteral("invalid value for %1: not a finite number")
+                                .arg(QLatin1String(name)));
+}
+
+} // namespace jsonio
+} // namespace quillora

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <optional>
+
+namespace quillora {
+
+// A JSON record that does not have the shape its reader needs. The key path says where.
+class JsonReadError : public std::exception
+{
+public:
+    enum class Kind { KeyNotFound, ValueNotFound, TypeMismatch, DataCorrupted };
+
+    JsonReadError(Kind kind, QString key, QString description = {});
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] const QString &key() const { return m_key; }
+    [[nodiscard]] const QString &description() const { return m_description; }
+    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    Kind m_kind;
+    QString m_key;
+    QString m_description;
+    QByteArray m_what;
+};
+
+namespace jsonio {
+
+// Request bodies go on the wire with snake_case keys; a bot keeps its copy with the field
+// names as they are.
+enum class KeyStyle { Stored, Wire };
+
+// "maxTokens" -> "max_tokens", "topP" -> "top_p"; a run of capitals stays one word.
+[[nodiscard]] QString toSnakeCase(const QString &key);
+// "finish_reason" -> "finishReason"; leading and trailing underscores stay.
+[[nodiscard]] QString toCamelCase(const QString &key);
+[[nodiscard]] inline QString key(KeyStyle style, const char *name)
+{
+    const QString k = QString::fromLatin1(name);
+    return style == KeyStyle::Wire ? toSnakeCase(k) : k;
+}
+
+// The answer reader: every object key of the model API's answers is rewritten to camelCase
+// (at every level) before the records look their keys up.
+[[nodiscard]] QJsonValue camelizeKeys(const QJsonValue &value);
+[[nodiscard]] QJsonObject camelizeKeys(const QJsonObject &object);
+
+// Parses one JSON object; nullopt when the bytes are no JSON object.
+[[nodiscard]] std::optional<QJsonObject> parseObject(QByteArrayView bytes);
+[[nodiscard]] QByteArray compact(const QJsonObject &object);
+
+// Strict readers. A missing key throws KeyNotFound, a null ValueNotFound, a wrong type
+// TypeMismatch. The optional forms read a missing key or a null as nullopt.
+[[nodiscard]] QJsonValue require(const QJsonObject &o, const QString &key);
+[[nodiscard]] QString requireString(const QJsonObject &o, const QString &key);
+[[nodiscard]] std::optional<QString> optionalString(const QJsonObject &o, const QString &key);
+[[nodiscard]] qint64 requireInt(const QJsonObject &o, const QString &key);
+[[nodiscard]] std::optional<qint64> optionalInt(const QJsonObject &o, const QString &key);
+[[nodiscard]] double requireDouble(const QJsonObject &o, const QString &key);
+[[nodiscard]] std::optional<double> optionalDouble(const QJsonObject &o, const QString &key);
+[[nodiscard]] bool requireBool(const QJsonObject &o, const QString &key);
+[[nodiscard]] std::optional<bool> optionalBool(const QJsonObject &o, const QString &key);
+[[nodiscard]] QJsonObject requireObject(const QJsonObject &o, const QString &key);
+[[nodiscard]] std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &key);
+[[nodiscard]] QJsonArray requireArray(const QJsonObject &o, const QString &key);
+[[nodiscard]] std::optional<QJsonArray> optionalArray(const QJsonObject &o, const QString &key);
+[[nodiscard]] std::optional<QStringList> optionalStringList(const QJsonObject &o, const QString &key);
+[[nodiscard]] std::optional<QMap<QString, qint64>> optionalIntMap(const QJsonObject &o,
+                                                                  const QString &key);
+// The API's time stamps are seconds since 1970 (UTC).
+[[nodiscard]] QDateTime requireEpochSeconds(const QJsonObject &o, const QString &key);
+
+// Value forms used inside arrays.
+[[nodiscard]] QString toString(const QJsonValue &v, const QString &key);
+[[nodiscard]] qint64 toInt(const QJsonValue &v, const QString &key);
+[[nodiscard]] QJsonObject toObject(const QJsonValue &v, const QString &key);
+
+// Writers.
+[[nodiscard]] QJsonArray fromStringList(const QStringList &list);
+[[nodiscard]] QJsonObject fromIntMap(const QMap<QString, qint64> &map);
+[[nodiscard]] qint64 epochSeconds(const QDateTime &time);
+
+// A body with a number that is not finite is refused before anything is sent; the platform
+// writer would otherwise put a null in its place.
+void requireFinite(double value, const char *name);
+
+} // namespace jsonio
+} // namespace quillora

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "modelapi/json_io.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace quillora {
+
+enum class HttpMethod { Get, Post, Put, Patch, Delete, Head };
+
+[[nodiscard]] QString httpMethodName(HttpMethod method);
+[[nodiscard]] std::optional<HttpMethod> httpMethodFromName(const QString &name);
+
+// Ordered (name, value) pairs; a name may repeat.
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// The first value of a header, its name compared without regard to case.
+[[nodiscard]] std::optional<QByteArray> headerValue(const HeaderList &headers, QByteArrayView name);
+
+// The account settings of the client. Copied into every request handler, never changed.
+struct Configuration
+{
+    QString apiKey;
+    std::optional<QString> organization;
+    QString azureKey; // carried along; nothing here reads it
+
+    // The authorisation headers for the mode given. In relay mode the signed-in user's token
+    // (when one is stored) authorises the request, otherwise the user's own key.
+    [[nodiscard]] HeaderList headers(bool relayMode) const;
+    // Same, reading the relay setting now.
+    [[nodiscard]] HeaderList headers() const;
+};
+
+// The settings the client reads on every request, by their literal names.
+namespace modelapi_settings {
+[[nodiscard]] bool relayMode();                   // "use_azure_api", default on
+[[nodiscard]] std::optional<QString> customHost(); // "customHost", default none
+[[nodiscard]] std::optional<QString> userToken(); // "currentQuilloraUserToken", a secret
+} // namespace modelapi_settings
+
+// The public host of the model API, used unless "customHost" names another.
+inline constexpr auto kPublicModelApiHost = "api.openai.com";
+
+// One call to the model API. The executor reads everything it sends from here.
+class Request
+{
+public:
+    virtual ~Request() = default;
+
+    [[nodiscard]] virtual HttpMethod method() const = 0;
+    [[nodiscard]] virtual QString path() const = 0;
+    [[nodiscard]] virtual QString scheme() const { return QStringLiteral("https"); }
+    // "customHost" when set and not empty, otherwise the public host.
+    [[nodiscard]] virtual QString host() const;
+    [[nodiscard]] virtual HeaderList headers() const;
+
+    // The body encoded when the request was built.
+    [[nodiscard]] virtual std::optional<QByteArray> encodedBody() const = 0;
+    [[nodiscard]] virtual bool hasBodyData() const = 0;
+    // The typed body encoded afresh for the wire; nullopt without a typed body. Throws
+    // ModelApiError (InvalidValue) for a body that cannot be sent.
+    [[nodiscard]] virtual std::optional<QByteArray> jsonBody() const = 0;
+    // The typed body with its own field names, as a bot keeps it; nullopt without one.
+    [[nodiscard]] virtual std::optional<QJsonObject> storedBody() const = 0;
+};
+
+// A request whose typed body is a JSON record with toJson(KeyStyle) and fromJson(object,
+// KeyStyle). `body` keeps the bytes of the body as it was when built; assigning `bodyData`
+// later does not change them, and the executor always sends the current `bodyData`.
+template<class Body>
+class JsonBodyRequest : public Request
+{
+public:
+    using InnerBody = Body;
+
+    std::optional<Body> bodyData;
+    std::optional<QByteArray> body;
+
+    [[nodiscard]] std::optional<QByteArray> encodedBody() const override { return body; }
+    [[nodiscard]] bool hasBodyData() const override { return bodyData.has_value(); }
+    [[nodiscard]] std::optional<QByteArray> jsonBody() const override
+    {
+        if (!bodyData)
+            return std::nullopt;
+        return jsonio::compact(bodyData->toJson(jsonio::KeyStyle::Wire));
+    }
+    [[nodiscard]] std::optional<QJsonObject> storedBody() const override
+    {
+        if (!bodyData)
+            return std::nullopt;
+        return bodyData->toJson(jsonio::KeyStyle::Stored);
+    }
+
+protected:
+    // The request from a typed body: stores it and encodes it once. Throws the encoder's
+    // error (a number that is not finite), so no request results.
+    void setTypedBody(std::optional<Body> typed)
+    {
+        bodyData = std::move(typed);
+        body = bodyData ? std::optional(jsonio::compact(bodyData->toJson(jsonio::KeyStyle::Wire)))
+                        : std::nullopt;
+    }
+};
+
+// A request without a typed body.
+class BodilessRequest : public Request
+{
+public:
+    std::optional<QByteArray> body;
+
+    [[nodiscard]] std::optional<QByteArray> encodedBody() const override { return body; }
+    [[nodiscard]] bool hasBodyData() const override { return false; }
+    [[nodiscard]] std::optional<QByteArray> jsonBody() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<QJsonObject> storedBody() const override { return std::nullopt; }
+};
+
+// Multipart form bodies of the upload-style requests. Texts are written as UTF-8, unescaped.
+[[nodiscard]] QByteArray multipartFilePart(const QString &name, const QString &filename,
+                                           const QByteArray &data, const QString &mimeType,
+                                           const QString &boundary);
+[[nodiscard]] QByteArray multipartFieldPart(const QString &name, const QString &value,
+                                            const QString &boundary);
+QByteArray appendMultipartEnd(const QString &boundary, QByteArray &buffer);
+
+} // namespace quillora

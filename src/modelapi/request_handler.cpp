@@ -1,0 +1,409 @@
+#include "modelapi/request_handler.h"
+
+#include "foundation/deployment.h"
+#include "foundation/logging.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+namespace quillora {
+
+namespace {
+
+constexpr qsizetype kErrorBodyCap = 64 * 1024;
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+ModelApiError httpStatusError(int status, const QByteArray &body)
+{
+    ErrorBody errorBody;
+    std::optional<QJsonObject> object = answer::readObject(body);
+    if (!object) {
+        // Some relays wrap their error page as an event.
+        EventStreamDecoder decoder;
+        QList<EventStreamDecoder::Event> events;
+        decoder.feed(body, events);
+        decoder.finish(events);
+        if (!events.isEmpty())
+            object = answer::readObject(events.first().data);
+    }
+    if (object)
+        errorBody = readErrorBody(*object);
+    QString text = errorBodyText(errorBody);
+    if (text.isEmpty())
+        text = bodyExcerpt(body);
+    if (text.isEmpty())
+        text = QStringLiteral("HTTP %1").arg(status);
+    return ModelApiError(ModelApiError::Kind::HttpStatus, text, status, std::move(errorBody));
+}
+
+} // namespace
+
+QUrl defaultRelayBase()
+{
+    const QString host = Deployment::current().apiRelayHost.trimmed();
+    if (host.isEmpty())
+        return {};
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    // The deployment may name a port with the host.
+    const QUrl parsed(QStringLiteral("https://") + host);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return {};
+    url.setHost(parsed.host());
+    url.setPort(parsed.port());
+    return url;
+}
+
+std::optional<QUrl> parseCustomHost(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString withScheme = trimmed.contains(QLatin1String("://"))
+                                   ? trimmed
+                                   : QStringLiteral("https://") + trimmed;
+    const QUrl url(withScheme, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http")) {
+        // Plain http only reaches a model server on this machine; a key never crosses a
+        // network in the clear.
+        if (!isLoopbackHost(url.host()))
+            return std::nullopt;
+    } else if (scheme != QLatin1String("https")) {
+        return std::nullopt;
+    }
+    QUrl out;
+    out.setScheme(scheme);
+    out.setHost(url.host());
+    out.setPort(url.port());
+    return out;
+}
+
+bool isTrustedRelayAnswer(const QUrl &answerUrl, const QUrl &relayBase)
+{
+    if (relayBase.host().isEmpty() || answerUrl.host().isEmpty())
+        return false;
+    if (answerUrl.scheme() != QLatin1String("https") || relayBase.scheme() != QLatin1String("https"))
+        return false;
+    return answerUrl.host().compare(relayBase.host(), Qt::CaseInsensitive) == 0
+           && answerUrl.port(443) == relayBase.port(443);
+}
+
+HeaderList withoutRelayExtras(const HeaderList &headers)
+{
+    HeaderList out;
+    for (const auto &header : headers) {
+        if (!header.first.toLower().startsWith("x-quillora-"))
+            out.append(header);
+    }
+    return out;
+}
+
+QString bodyExcerpt(const QByteArray &body)
+{
+    constexpr qsizetype kMax = 300;
+    QString text = QString::fromUtf8(body.left(16 * 1024));
+    static const QRegularExpression htmlStart(QStringLiteral("<(!doctype|html|head|body)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (htmlStart.match(text).hasMatch()) {
+        static const QRegularExpression title(QStringLiteral("<title[^>]*>(.*?)</title>"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption);
+        const auto match = title.match(text);
+        if (match.hasMatch() && !match.captured(1).trimmed().isEmpty()) {
+            text = match.captured(1);
+        } else {
+            static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+            text.remove(tags);
+        }
+    }
+    text = text.simplified();
+    if (text.size() > kMax)
+        text = text.left(kMax) + QStringLiteral("…");
+    return text;
+}
+
+HeaderList redactedHeaders(const HeaderList &headers)
+{
+    HeaderList out = headers;
+    for (auto &[name, value] : out) {
+        const QByteArray lower = name.toLower();
+        if (lower == "authorization" || lower == "cookie" || lower == "proxy-authorization")
+            value = "<redacted>";
+    }
+    return out;
+}
+
+namespace answer {
+
+std::optional<QJsonObject> readObject(QByteArrayView bytes)
+{
+    if (auto object = jsonio::parseObject(bytes))
+        return jsonio::camelizeKeys(*object);
+    return std::nullopt;
+}
+
+ModelApiError errorFromBody(const ErrorBody &body)
+{
+    QString text = errorBodyText(body);
+    if (text.isEmpty())
+        text = QStringLiteral("error answer");
+    return ModelApiError(ModelApiError::Kind::ErrorBody, text, 0, body);
+}
+
+} // namespace answer
+
+// --- StreamExchange ---------------------------------------------------------------------
+
+StreamExchange::StreamExchange(QNetworkAccessManager &nam, PreparedRequest request)
+    : m_nam(nam)
+    , m_request(std::move(request))
+{
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(m_request.idleTimeoutMs);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        if (m_state != State::Running || !m_reply)
+            return;
+        m_timedOut = true;
+        m_reply->abort();
+    });
+}
+
+StreamExchange::~StreamExchange()
+{
+    release();
+}
+
+ExchangePtr makeExchange(QNetworkAccessManager &nam, PreparedRequest request)
+{
+    // Deleted on a later turn of the event loop: the last owner may let go while this object
+    // is still emitting.
+    return ExchangePtr(new StreamExchange(nam, std::move(request)), [](StreamExchange *e) {
+        e->stop();
+        e->deleteLater();
+    });
+}
+
+void StreamExchange::start()
+{
+    QNetworkRequest request(m_request.url);
+    for (const auto &[name, value] : m_request.headers)
+        request.setRawHeader(name, value);
+    // A redirect would carry the bearer token to wherever it points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+
+    qCDebug(lcModelApi).noquote() << "url----:" + m_request.url.toString();
+    if (lcModelApi().isDebugEnabled()) {
+        for (const auto &[name, value] : redactedHeaders(m_request.headers))
+            qCDebug(lcModelApi).noquote() << "header" << name << value;
+        if (m_request.body)
+            qCDebug(lcModelApi).noquote() << QStringLiteral("OpenAI API请求内容：")
+                                                 + QString::fromUtf8(*m_request.body);
+    }
+
+    m_reply = m_request.body ? m_nam.sendCustomRequest(request, m_request.method, *m_request.body)
+                             : m_nam.sendCustomRequest(request, m_request.method);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &StreamExchange::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &StreamExchange::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &StreamExchange::onFinished);
+    m_idle.start();
+}
+
+void StreamExchange::stop()
+{
+    if (m_state != State::Running)
+        return;
+    m_events.clear();
+    fail(ModelApiError(ModelApiError::Kind::Cancelled, QStringLiteral("cancelled")));
+}
+
+void StreamExchange::onMetaData()
+{
+    if (m_headReady || !m_reply)
+        return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    m_headReady = true;
+    m_status = status.toInt();
+    m_trustedRelay = m_request.relay && isTrustedRelayAnswer(m_reply->url(), m_request.relayBase);
+    const auto pairs = m_reply->rawHeaderPairs();
+    HeaderList headers(pairs.begin(), pairs.end());
+    m_headers = m_trustedRelay ? headers : withoutRelayExtras(headers);
+    bool ok = false;
+    const qint64 length = headerValue(headers, "content-length").value_or(QByteArray()).toLongLong(&ok);
+    if (ok)
+        m_expectedLength = length;
+}
+
+void StreamExchange::onReadyRead()
+{
+    if (m_state != State::Running || !m_reply)
+        return;
+    m_idle.start();
+    onMetaData();
+    const QByteArray bytes = m_reply->readAll();
+    if (bytes.isEmpty())
+        return;
+    m_received += bytes.size();
+    if (m_headReady && !isSuccess(m_status)) {
+        if (m_errorBody.size() < kErrorBodyCap)
+            m_errorBody.append(bytes.left(kErrorBodyCap - m_errorBody.size()));
+        return;
+    }
+    const qsizetype before = m_events.size();
+    if (lcModelApi().isDebugEnabled()) {
+        qCDebug(lcModelApi).noquote() << QStringLiteral("收到原始string:") + QString::fromUtf8(bytes);
+        if (m_expectedLength && *m_expectedLength > 0)
+            qCDebug(lcModelApi).noquote()
+                << QStringLiteral("stream 进度: %1%").arg(qint64(double(m_received) * 100.0 / double(*m_expectedLength)));
+    }
+    m_decoder.feed(bytes, m_events);
+    if (m_decoder.isDone()) {
+        finishOk();
+        return;
+    }
+    if (m_events.size() != before)
+        Q_EMIT changed();
+}
+
+void StreamExchange::onFinished()
+{
+    if (m_state != State::Running || !m_reply)
+        return;
+    m_idle.stop();
+    onMetaData();
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (error == QNetworkReply::NoError || (m_headReady && !isSuccess(m_status))) {
+        const QByteArray rest = m_reply->readAll();
+        m_received += rest.size();
+        if (m_headReady && !isSuccess(m_status)) {
+            m_errorBody.append(rest.left(qMax<qsizetype>(0, kErrorBodyCap - m_errorBody.size())));
+            fail(httpStatusError(m_status, m_errorBody));
+            return;
+        }
+        m_decoder.feed(rest, m_events);
+        m_decoder.finish(m_events);
+        qCDebug(lcModelApi).noquote() << QStringLiteral("did receive %1 bytes").arg(m_received);
+        finishOk();
+        return;
+    }
+    if (m_timedOut) {
+        fail(ModelApiError(ModelApiError::Kind::Timeout, QStringLiteral("the request timed out")));
+        return;
+    }
+    fail(ModelApiError(ModelApiError::Kind::Network, m_reply->errorString()));
+}
+
+void StreamExchange::finishOk()
+{
+    m_state = State::Finished;
+    release();
+    Q_EMIT changed();
+}
+
+void StreamExchange::fail(ModelApiError error)
+{
+    if (error.kind() != ModelApiError::Kind::Cancelled)
+        qCWarning(lcModelApi).noquote() << "request failed:" << error.message();
+    m_state = State::Failed;
+    m_error = std::move(error);
+    release();
+    Q_EMIT changed();
+}
+
+void StreamExchange::release()
+{
+    m_idle.stop();
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}
+
+// --- RequestHandler ---------------------------------------------------------------------
+
+RequestHandler::RequestHandler(QNetworkAccessManager &nam, Configuration config)
+    : httpClient(&nam)
+    , configuration(std::move(config))
+{
+}
+
+QUrl RequestHandler::effectiveRelayBase() const
+{
+    return relayBase ? *relayBase : defaultRelayBase();
+}
+
+QUrl RequestHandler::makeURL(const Request &request, bool relayMode) const
+{
+    QUrl url;
+    if (relayMode) {
+        const QUrl base = effectiveRelayBase();
+        if (base.host().isEmpty())
+            throw ModelApiError(ModelApiError::Kind::InvalidUrl,
+                                QStringLiteral("invalid URL generated: no relay host configured"));
+        url = base;
+    } else {
+        const QString host = request.host();
+        if (host == QLatin1String(kPublicModelApiHost)) {
+            url.setScheme(request.scheme());
+            url.setHost(host);
+        } else {
+            const auto custom = parseCustomHost(host);
+            if (!custom)
+                throw ModelApiError(ModelApiError::Kind::InvalidUrl,
+                                    QStringLiteral("invalid URL generated: custom host refused"));
+            url = *custom;
+        }
+    }
+    url.setPath(request.path());
+    if (!url.isValid() || url.host().isEmpty())
+        throw ModelApiError::fromRequestHandlerError(RequestHandlerError::invalidURLGenerated);
+    return url;
+}
+
+QUrl RequestHandler::makeURL(const Request &request) const
+{
+    return makeURL(request, modelapi_settings::relayMode());
+}
+
+PreparedRequest RequestHandler::prepare(const Request &request, int idleTimeoutMs) const
+{
+    const bool relay = modelapi_settings::relayMode();
+    PreparedRequest out;
+    out.method = httpMethodName(request.method()).toLatin1();
+    out.url = makeURL(request, relay);
+    out.headers = configuration.headers(relay) + request.headers();
+    out.body = request.hasBodyData() ? request.jsonBody() : request.encodedBody();
+    out.relay = relay;
+    out.relayBase = relay ? effectiveRelayBase() : QUrl();
+    out.idleTimeoutMs = idleTimeoutMs;
+    return out;
+}
+
+} // namespace quillora

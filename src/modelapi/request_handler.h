@@ -1,0 +1,346 @@
+#pragma once
+
+#include "modelapi/event_stream_decoder.h"
+#include "modelapi/model_api_error.h"
+#include "modelapi/request.h"
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace quillora {
+
+// Where requests go in relay mode: the product relay's base (scheme, host, port). Empty when
+// the deployment names no relay.
+[[nodiscard]] QUrl defaultRelayBase();
+
+// "customHost" as the user wrote it: a host, optionally with scheme and port. http is taken
+// only for a loopback host (a model server on this machine); user info, a path, a query or a
+// fragment are refused. nullopt when the text is refused.
+[[nodiscard]] std::optional<QUrl> parseCustomHost(const QString &text);
+
+// The relay's extras (its token count and user record) are believed only from the relay
+// itself, reached over https.
+[[nodiscard]] bool isTrustedRelayAnswer(const QUrl &answerUrl, const QUrl &relayBase);
+
+// The response headers without the relay's extras, for answers that are not the relay's.
+[[nodiscard]] HeaderList withoutRelayExtras(const HeaderList &headers);
+
+// A short readable text of an error page or body: the message of an error body, the title
+// of an HTML page, or the start of the text.
+[[nodiscard]] QString bodyExcerpt(const QByteArray &body);
+
+// Logs at debug level only, with the credentials taken out.
+[[nodiscard]] HeaderList redactedHeaders(const HeaderList &headers);
+
+// One request ready to go: every decision (relay mode, URL, headers, body) made once.
+struct PreparedRequest
+{
+    QByteArray method;
+    QUrl url;
+    HeaderList headers;
+    std::optional<QByteArray> body;
+    bool relay = false;
+    QUrl relayBase;
+    int idleTimeoutMs = 60'000;
+};
+
+// One HTTP exchange whose body is read as server-sent events while it arrives. The typed
+// reading happens in the templates below; this object only moves bytes and keeps state.
+class StreamExchange : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Running, Finished, Failed };
+
+    StreamExchange(QNetworkAccessManager &nam, PreparedRequest request);
+    ~StreamExchange() override;
+
+    // Sends the request.
+    void start();
+    // Aborts the request at once; the exchange fails with Cancelled.
+    void stop();
+
+    [[nodiscard]] State state() const { return m_state; }
+    [[nodiscard]] const std::optional<ModelApiError> &error() const { return m_error; }
+    [[nodiscard]] QList<EventStreamDecoder::Event> takeEvents() { return std::exchange(m_events, {}); }
+    [[nodiscard]] const EventStreamDecoder &decoder() const { return m_decoder; }
+    [[nodiscard]] qint64 receivedBytes() const { return m_received; }
+    [[nodiscard]] int status() const { return m_status; }
+    // The response headers; the relay's extras only when the answer is the relay's.
+    [[nodiscard]] const HeaderList &responseHeaders() const { return m_headers; }
+    [[nodiscard]] bool trustedRelay() const { return m_trustedRelay; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void onMetaData();
+    void onReadyRead();
+    void onFinished();
+    void fail(ModelApiError error);
+    void finishOk();
+    void release();
+
+    QNetworkAccessManager &m_nam;
+    PreparedRequest m_request;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_idle;
+    State m_state = State::Running;
+    std::optional<ModelApiError> m_error;
+    EventStreamDecoder m_decoder;
+    QList<EventStreamDecoder::Event> m_events;
+    QByteArray m_errorBody; // body of a non-2xx answer, capped
+    qint64 m_received = 0;
+    std::optional<qint64> m_expectedLength;
+    int m_status = 0;
+    bool m_headReady = false;
+    bool m_timedOut = false;
+    bool m_stopping = false;
+    HeaderList m_headers;
+    bool m_trustedRelay = false;
+};
+
+using ExchangePtr = std::shared_ptr<StreamExchange>;
+[[nodiscard]] ExchangePtr makeExchange(QNetworkAccessManager &nam, PreparedRequest request);
+
+// Lets whoever keeps it stop a running exchange (the stop button).
+class StreamHandle
+{
+public:
+    StreamHandle() = default;
+    explicit StreamHandle(const ExchangePtr &exchange) : m_exchange(exchange) {}
+    void stop() const
+    {
+        if (auto e = m_exchange.lock())
+            e->stop();
+    }
+    [[nodiscard]] bool isRunning() const
+    {
+        auto e = m_exchange.lock();
+        return e && e->state() == StreamExchange::State::Running;
+    }
+
+private:
+    std::weak_ptr<StreamExchange> m_exchange;
+};
+
+using HeadersHandler = std::function<void(const HeaderList &)>;
+
+namespace answer {
+
+// The JSON object of one event (or whole body), with the answer's keys in camelCase.
+[[nodiscard]] std::optional<QJsonObject> readObject(QByteArrayView bytes);
+[[nodiscard]] ModelApiError errorFromBody(const ErrorBody &body);
+
+// Reads events as T, or throws the first error body that fits. Counts what fitted nothing.
+template<class T>
+class Reader
+{
+public:
+    Reader() = default;
+    explicit Reader(bool trustedRelay) : m_trustedRelay(trustedRelay) {}
+    void setTrustedRelay(bool trusted) { m_trustedRelay = trusted; }
+
+    std::optional<T> event(const QByteArray &data)
+    {
+        const auto object = readObject(data);
+        if (object) {
+            try {
+                T value = T::fromJson(*object);
+                if constexpr (requires(T t) { t.dropRelayExtras(); }) {
+                    if (!m_trustedRelay)
+                        value.dropRelayExtras();
+                }
+                ++m_values;
+                return value;
+            } catch (const JsonReadError &) {
+                const ErrorBody body = readErrorBody(*object);
+                if (!std::holds_alternative<std::monostate>(body))
+                    throw errorFromBody(body);
+            }
+        }
+        if (m_unreadable.isEmpty())
+            m_unreadable = data.left(2048);
+        ++m_skipped;
+        return std::nullopt;
+    }
+
+    // The body has ended. Judges what was kept aside, and may still give one whole answer
+    // that came as plain JSON rather than as events.
+    std::optional<T> end(const EventStreamDecoder &decoder, bool emptyIsError)
+    {
+        const QByteArray &plain = decoder.plainText();
+        std::optional<QJsonObject> plainObject;
+        if (!plain.isEmpty() && !decoder.plainTextTruncated())
+            plainObject = readObject(plain);
+        if (plainObject) {
+            try {
+                T value = T::fromJson(*plainObject);
+                if constexpr (requires(T t) { t.dropRelayExtras(); }) {
+                    if (!m_trustedRelay)
+                        value.dropRelayExtras();
+                }
+                ++m_values;
+                return value;
+            } catch (const JsonReadError &) {
+                const ErrorBody body = readErrorBody(*plainObject);
+                if (!std::holds_alternative<std::monostate>(body))
+                    throw errorFromBody(body);
+            }
+        }
+        if (decoder.hasUnfinishedEvent())
+            throw ModelApiError(ModelApiError::Kind::IncompleteStream,
+                                QStringLiteral("the answer was cut off inside an event"));
+        if (m_values == 0 && !plain.isEmpty())
+            throw ModelApiError(ModelApiError::Kind::PlainText, bodyExcerpt(plain));
+        if (m_values == 0 && m_skipped > 0)
+            throw ModelApiError(ModelApiError::Kind::NoValue,
+                                QStringLiteral("unreadable answer: ") + bodyExcerpt(m_unreadable));
+        if (decoder.sawData() && !decoder.isDone())
+            throw ModelApiError(ModelApiError::Kind::IncompleteStream,
+                                QStringLiteral("the answer ended without its end marker"));
+        if (m_values == 0 && emptyIsError && !decoder.isDone())
+            throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("empty answer"));
+        return std::nullopt;
+    }
+
+    [[nodiscard]] int values() const { return m_values; }
+
+private:
+    bool m_trustedRelay = false;
+    int m_values = 0;
+    int m_skipped = 0;
+    QByteArray m_unreadable;
+};
+
+} // namespace answer
+
+// An answer streamed as values of T. values() is the stream (iterate it once, with
+// QCORO_FOREACH or co_await ++it); stop() or handle().stop() aborts the request at once and
+// the iteration then throws ModelApiError(Cancelled). Every failure reaches the iteration as
+// a ModelApiError; values delivered before it stay delivered. The headers handler runs once,
+// after the last value and before the normal end.
+template<class T>
+class ResponseStream
+{
+public:
+    ResponseStream(ExchangePtr exchange, HeadersHandler headersHandler)
+        : m_exchange(std::move(exchange))
+        , m_headersHandler(std::move(headersHandler))
+    {
+    }
+
+    [[nodiscard]] QCoro::AsyncGenerator<T> values() { return run(m_exchange, m_headersHandler); }
+    void stop() const { m_exchange->stop(); }
+    [[nodiscard]] StreamHandle handle() const { return StreamHandle(m_exchange); }
+
+private:
+    static QCoro::AsyncGenerator<T> run(ExchangePtr ex, HeadersHandler headersHandler)
+    {
+        answer::Reader<T> reader;
+        for (;;) {
+            // Trust is known once the head has arrived, which is before any event.
+            reader.setTrustedRelay(ex->trustedRelay());
+            const QList<EventStreamDecoder::Event> events = ex->takeEvents();
+            for (const auto &event : events) {
+                if (ex->state() == StreamExchange::State::Failed
+                    && ex->error()->kind() == ModelApiError::Kind::Cancelled)
+                    throw *ex->error();
+                if (auto value = reader.event(event.data))
+                    co_yield std::move(*value);
+            }
+            if (!events.isEmpty())
+                continue; // more may have come while the consumer had the last value
+            if (ex->state() == StreamExchange::State::Failed)
+                throw *ex->error();
+            if (ex->state() == StreamExchange::State::Finished) {
+                if (auto last = reader.end(ex->decoder(), true))
+                    co_yield std::move(*last);
+                if (headersHandler)
+                    headersHandler(ex->responseHeaders());
+                co_return;
+            }
+            co_await qCoro(ex.get(), &StreamExchange::changed);
+        }
+    }
+
+    ExchangePtr m_exchange;
+    HeadersHandler m_headersHandler;
+};
+
+// Sends requests to the model API and reads their answers. Copies share the HTTP client.
+class RequestHandler
+{
+public:
+    RequestHandler(QNetworkAccessManager &httpClient, Configuration configuration);
+
+    QNetworkAccessManager *httpClient;
+    Configuration configuration;
+    QString resbyteBufferString;
+    // The server may stay silent this long before the exchange fails with Timeout.
+    int performTimeoutMs = 60'000;
+    int streamTimeoutMs = 180'000;
+    // Overrides the deployment's relay (tests play the relay on 127.0.0.1).
+    std::optional<QUrl> relayBase;
+
+    [[nodiscard]] QUrl effectiveRelayBase() const;
+
+    // The URL for the mode given; throws ModelApiError(InvalidUrl).
+    [[nodiscard]] QUrl makeURL(const Request &request, bool relayMode) const;
+    [[nodiscard]] QUrl makeURL(const Request &request) const;
+
+    // Reads the relay setting once, so headers and URL always agree; encodes the body.
+    // Throws ModelApiError (InvalidUrl, InvalidValue).
+    [[nodiscard]] PreparedRequest prepare(const Request &request, int idleTimeoutMs) const;
+
+    // One exchange read whole; the values of every line in order (possibly none). A status
+    // outside 2xx fails with HttpStatus. `handle`, when given, can stop it.
+    template<class T>
+    QCoro::Task<QList<T>> perform(const Request &request, StreamHandle *handle = nullptr) const
+    {
+        ExchangePtr ex = makeExchange(*httpClient, prepare(request, performTimeoutMs));
+        if (handle)
+            *handle = StreamHandle(ex);
+        ex->start();
+        while (ex->state() == StreamExchange::State::Running)
+            co_await qCoro(ex.get(), &StreamExchange::changed);
+        if (ex->state() == StreamExchange::State::Failed)
+            throw *ex->error();
+        if (ex->receivedBytes() == 0)
+            throw ModelApiError::fromRequestHandlerError(RequestHandlerError::responseBodyMissing);
+        answer::Reader<T> reader(ex->trustedRelay());
+        QList<T> out;
+        for (const auto &event : ex->takeEvents()) {
+            if (auto value = reader.event(event.data))
+                out.append(std::move(*value));
+        }
+        if (auto last = reader.end(ex->decoder(), false))
+            out.append(std::move(*last));
+        co_return out;
+    }
+
+    // The answer as a stream of T; the request is sent at once. Throws (before anything is
+    // sent) ModelApiError for a URL or body that cannot be made.
+    template<class T>
+    [[nodiscard]] ResponseStream<T> stream(const Request &request,
+                                           HeadersHandler headersHandler = {}) const
+    {
+        ExchangePtr ex = makeExchange(*httpClient, prepare(request, streamTimeoutMs));
+        ex->start();
+        return ResponseStream<T>(std::move(ex), std::move(headersHandler));
+    }
+};
+
+} // namespace quillora
