@@ -1,0 +1,743 @@
+#include "store/core_data_stack.h"
+#include "store/store_schema.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillora;
+
+namespace {
+
+Bot makeBot(const QString &title, WrappedID id = WrappedID::makeUuid())
+{
+    Bot bot;
+    bot.id = std::move(id);
+    bot.title = title;
+    bot.basePrompt = QStringLiteral("[]");
+    bot.timestamp = QDateTime::currentDateTimeUtc();
+    return bot;
+}
+
+UserChatGPTPair makePair(const QString &user, const QDateTime &when = QDateTime::currentDateTimeUtc())
+{
+    UserChatGPTPair pair;
+    pair.id = WrappedID::makeUuid();
+    pair.user = user;
+    pair.gpt = QStringLiteral("answer to ") + user;
+    pair.timestamp = when;
+    pair.resSuccess = true;
+    return pair;
+}
+
+UserCommonWord makeWord(const QString &name, const QDateTime &when = QDateTime::currentDateTimeUtc())
+{
+    return UserCommonWord{WrappedID::makeUuid(), name, name + QStringLiteral(" content"), when};
+}
+
+QDateTime at(int hour, int minute)
+{
+    return QDateTime(QDate(2023, 5, 1), QTime(hour, minute), Qt::UTC);
+}
+
+QStringList titles(const QList<Bot> &bots)
+{
+    QStringList out;
+    for (const Bot &b : bots)
+        out << b.title.value_or(QStringLiteral("<none>"));
+    return out;
+}
+
+// Runs SQL on the store file through a second connection, as another tool would.
+void execOnFile(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &sql : statements)
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text() + QStringLiteral(": ") + sql));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("side"));
+}
+
+} // namespace
+
+class TstCoreDataStack : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void opensWithWalForeignKeysAndCurrentVersion();
+    void insertBotKeepsHistoryAndPhraseTimes();
+    void insertBotFillsContextDefaults();
+    void insertChatPairStampsNowAndKeepsUsage();
+    void insertIntoMissingBotIsReported_data();
+    void insertIntoMissingBotIsReported();
+    void updateBotWritesFieldsAndMovesToTop();
+    void importedBotIsStillUpdatable_data();
+    void importedBotIsStillUpdatable();
+    void pairKeepsItsOwnIdentifierForDelete();
+    void deletesPerEntity();
+    void deleteWithoutRecordOrTwice();
+    void fetchesPerBotType_data();
+    void fetchesPerBotType();
+    void groupListNeedsStoredGroup();
+    void orderIsStableForEqualTimes();
+    void storedTimesReadBackAsStored();
+    void updateCommonWordsInOneTransaction();
+    void deleteCommonWordsAllOrNothing();
+    void forcedSaveFailureIsSurfaced_data();
+    void forcedSaveFailureIsSurfaced();
+    void changeSignalAfterCommit();
+    void corruptFileIsMovedAside_data();
+    void corruptFileIsMovedAside();
+    void newerSchemaIsMovedAside();
+    void migratesFromVersion1();
+    void failedMigrationIsMovedAside();
+    void reopenedStoreKeepsIdentity();
+
+private:
+    QString path() const { return m_dir->filePath(QStringLiteral("App.sqlite")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CoreDataStack> m_stack;
+};
+
+void TstCoreDataStack::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_stack = std::make_unique<CoreDataStack>(path());
+}
+
+void TstCoreDataStack::cleanup()
+{
+    m_stack.reset();
+    m_dir.reset();
+}
+
+void TstCoreDataStack::opensWithWalForeignKeysAndCurrentVersion()
+{
+    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
+    QVERIFY(!m_stack->isInMemory());
+    QVERIFY(!m_stack->storeIdentifier().isEmpty());
+    QVERIFY(QFile::exists(path()));
+    m_stack.reset();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+    db.setDatabaseName(path());
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+    QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+    QCOMPARE(q.value(0).toInt(), StoreSchema::kCurrentVersion);
+    q.finish();
+    q = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+void TstCoreDataStack::insertBotKeepsHistoryAndPhraseTimes()
+{
+    Bot bot = makeBot(QStringLiteral("翻译"));
+    bot.apiType = BotAPIType::completions;
+    bot.setStoredRequestEncodeString(QStringLiteral(R"({"method":"POST"})"));
+    bot.extra = BotExtra{QStringLiteral("你好")};
+    // Stored out of order: the record comes back oldest first.
+    UserChatGPTPair late = makePair(QStringLiteral("third"), at(12, 3));
+    late.userImages = QStringList{QStringLiteral("https://a/1.png"), QStringLiteral("data:image/png;base64,AA==")};
+    late.gptImages = QStringList{};
+    late.coreUsage = UserChatCoreUsage{WrappedID::makeUuid(), 10, 20, 30, QStringLiteral("gpt-4")};
+    bot.conversationPairs = QList{late, makePair(QStringLiteral("first"), at(12, 1)),
+                                  makePair(QStringLiteral("second"), at(12, 2))};
+    bot.commonWords = QList{makeWord(QStringLiteral("b"), at(9, 2)), makeWord(QStringLiteral("a"), at(9, 1))};
+
+    auto stored = m_stack->insertBot(bot, BotType::conversaion());
+    QVERIFY2(stored.ok(), qPrintable(stored.ok() ? QString() : stored.error().message));
+    QVERIFY(stored->id.objectID());
+    QCOMPARE(stored->title, bot.title);
+    QCOMPARE(stored->apiType, BotAPIType::completions);
+    QCOMPARE(stored->storedRequestEncodeString(), bot.storedRequestEncodeString());
+    QVERIFY(!stored->extra); // greetings live only in bot files
+
+    auto read = m_stack->bot(stored->id);
+    QVERIFY(read.ok());
+    const QList<UserChatGPTPair> pairs = *read->conversationPairs;
+    QCOMPARE(pairs.size(), 3);
+    QCOMPARE(pairs[0].user, QStringLiteral("first"));
+    QCOMPARE(pairs[1].user, QStringLiteral("second"));
+    QCOMPARE(pairs[2].user, QStringLiteral("third"));
+    QCOMPARE(pairs[2].timestamp, at(12, 3));
+    QCOMPARE(pairs[2].userImages, late.userImages);
+    QCOMPARE(pairs[2].gptImages, std::optional<QStringList>(QStringList{}));
+    QVERIFY(!pairs[0].userImages);
+    QVERIFY(pairs[2].coreUsage);
+    QCOMPARE(pairs[2].coreUsage->totalTokens, 30);
+    QCOMPARE(pairs[2].coreUsage->modelName, std::optional<QString>(QStringLiteral("gpt-4")));
+    QVERIFY(!pairs[0].coreUsage);
+    const QList<UserCommonWord> words = *read->commonWords;
+    QCOMPARE(words.size(), 2);
+    QCOMPARE(words[0].displayName, QStringLiteral("a"));
+    QCOMPARE(words[0].timestamp, at(9, 1));
+}
+
+void TstCoreDataStack::insertBotFillsContextDefaults()
+{
+    Bot bot = makeBot(QStringLiteral("defaults"));
+    bot.title.reset();
+    auto stored = m_stack->insertBot(bot, BotType::conversaion());
+    QVERIFY(stored.ok());
+    QCOMPARE(stored->accompanyWithContext, std::optional(true));
+    QCOMPARE(stored->contextNum, std::optional<qint64>(3));
+    QVERIFY(!stored->title);
+    // An empty history reads back as present and empty.
+    QCOMPARE(stored->conversationPairs, std::optional(QList<UserChatGPTPair>{}));
+    QCOMPARE(stored->commonWords, std::optional(QList<UserCommonWord>{}));
+}
+
+void TstCoreDataStack::insertChatPairStampsNowAndKeepsUsage()
+{
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("chat")), BotType::conversaion());
+    QVERIFY(bot.ok());
+    UserChatGPTPair pair = makePair(QStringLiteral("hi"), at(1, 0));
+    pair.coreUsage = UserChatCoreUsage{WrappedID(), 1, 2, 3, std::nullopt};
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+    auto stored = m_stack->insertChatPair(pair, bot->id);
+    QVERIFY(stored.ok());
+    QVERIFY(stored->id.objectID());
+    QVERIFY(stored->coreUsage->id.objectID());
+    QVERIFY(stored->timestamp >= before);
+    auto read = m_stack->bot(bot->id);
+    QCOMPARE(read->conversationPairs->size(), 1);
+    const UserChatGPTPair back = read->conversationPairs->first();
+    QCOMPARE(back, *stored);
+    QVERIFY(!back.coreUsage->modelName);
+}
+
+void TstCoreDataStack::insertIntoMissingBotIsReported_data()
+{
+    QTest::addColumn<WrappedID>("botId");
+    QTest::addColumn<bool>("withRecord");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("text id never stored") << WrappedID(QStringLiteral("bot1")) << true
+                                          << int(StoreError::Kind::NotFound);
+    QTest::newRow("integer id") << WrappedID(7) << true << int(StoreError::Kind::NotFound);
+    QTest::newRow("object id of a deleted row")
+        << WrappedID(StoreObjectId{QString(), StoreEntity::Bot, 999}) << true
+        << int(StoreError::Kind::NotFound);
+    QTest::newRow("no record") << WrappedID(QStringLiteral("bot1")) << false
+                               << int(StoreError::Kind::NoInput);
+}
+
+void TstCoreDataStack::insertIntoMissingBotIsReported()
+{
+    QFETCH(WrappedID, botId);
+    QFETCH(bool, withRecord);
+    QFETCH(int, kind);
+    if (auto object = botId.objectID()) {
+        object->storeId = m_stack->storeIdentifier();
+        botId = WrappedID(*object);
+    }
+    const auto pair = withRecord ? std::optional(makePair(QStringLiteral("x"))) : std::nullopt;
+    auto stored = m_stack->insertChatPair(pair, botId);
+    QVERIFY(!stored.ok());
+    QCOMPARE(int(stored.error().kind), kind);
+    QVERIFY(stored.error().message.contains(QStringLiteral("can't get task by ")));
+    auto word = m_stack->insertCommonWord(withRecord ? std::optional(makeWord(QStringLiteral("w")))
+                                                     : std::nullopt,
+                                          botId);
+    QVERIFY(!word.ok());
+    QCOMPARE(int(word.error().kind), kind);
+}
+
+void TstCoreDataStack::updateBotWritesFieldsAndMovesToTop()
+{
+    auto a = m_stack->insertBot(makeBot(QStringLiteral("a")), BotType::conversaion());
+    auto b = m_stack->insertBot(makeBot(QStringLiteral("b")), BotType::conversaion());
+    QVERIFY(a.ok() && b.ok());
+    auto list = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()));
+    QCOMPARE(titles(*list), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+
+    Bot changed = *a;
+    changed.title = QStringLiteral("a2");
+    changed.favorited = true;
+    changed.contextNum.reset();
+    changed.accompanyWithContext.reset();
+    changed.basePrompt = QStringLiteral("base");
+    changed.apiType = BotAPIType::images; // not written by an update
+    auto updated = m_stack->updateBot(changed);
+    QVERIFY(updated.ok());
+    QVERIFY(updated->timestamp > a->timestamp);
+
+    list = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()));
+    QCOMPARE(titles(*list), (QStringList{QStringLiteral("a2"), QStringLiteral("b")}));
+    const Bot top = list->first();
+    QCOMPARE(top.contextNum, std::optional<qint64>(3));
+    QCOMPARE(top.accompanyWithContext, std::optional(true));
+    QCOMPARE(top.basePrompt, QStringLiteral("base"));
+    QCOMPARE(top.apiType, BotAPIType::chatgpt);
+    QVERIFY(top.favorited);
+    QCOMPARE(top.timestamp, updated->timestamp);
+}
+
+void TstCoreDataStack::importedBotIsStillUpdatable_data()
+{
+    QTest::addColumn<WrappedID>("importedId");
+    QTest::newRow("text id of a catalogue bot") << WrappedID(QStringLiteral("bot1"));
+    QTest::newRow("uuid") << WrappedID(QUuid::createUuid());
+    QTest::newRow("integer") << WrappedID(42);
+    QTest::newRow("address of another store")
+        << WrappedID(QStringLiteral("x-quillora://OTHER/C_Bot/p3"));
+}
+
+void TstCoreDataStack::importedBotIsStillUpdatable()
+{
+    QFETCH(WrappedID, importedId);
+    const Bot imported = makeBot(QStringLiteral("imported"), importedId);
+    auto stored = m_stack->insertBot(imported, BotType::conversaion());
+    QVERIFY(stored.ok());
+
+    // The caller still holds the record as it was imported.
+    Bot edit = imported;
+    edit.title = QStringLiteral("renamed");
+    auto updated = m_stack->updateBot(edit);
+    QVERIFY2(updated.ok(), qPrintable(updated.ok() ? QString() : updated.error().message));
+    QCOMPARE(updated->id, stored->id);
+    QCOMPARE(m_stack->bot(stored->id)->title, std::optional<QString>(QStringLiteral("renamed")));
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q")), importedId).ok());
+    QCOMPARE(m_stack->bot(stored->id)->conversationPairs->size(), 1);
+
+    // A stored bot that went through JSON (its address as text) finds its object too.
+    Bot roundTripped = *stored;
+    roundTripped.id = WrappedID(stored->id.description());
+    roundTripped.title = QStringLiteral("again");
+    QVERIFY(m_stack->updateBot(roundTripped).ok());
+    QCOMPARE(m_stack->bot(stored->id)->title, std::optional<QString>(QStringLiteral("again")));
+}
+
+void TstCoreDataStack::pairKeepsItsOwnIdentifierForDelete()
+{
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("chat")), BotType::conversaion());
+    const UserChatGPTPair pair = makePair(QStringLiteral("to delete"));
+    QVERIFY(m_stack->insertChatPair(pair, bot->id).ok());
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("to keep")), bot->id).ok());
+    // The chat engine deletes the row it holds, with the identifier it made.
+    QVERIFY(m_stack->deleteChatPair(pair).ok());
+    auto read = m_stack->bot(bot->id);
+    QCOMPARE(read->conversationPairs->size(), 1);
+    QCOMPARE(read->conversationPairs->first().user, QStringLiteral("to keep"));
+}
+
+void TstCoreDataStack::deletesPerEntity()
+{
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("bot")), BotType::conversaion());
+    UserChatGPTPair withUsage = makePair(QStringLiteral("u"));
+    withUsage.coreUsage = UserChatCoreUsage{WrappedID(), 1, 1, 2, std::nullopt};
+    auto pair = m_stack->insertChatPair(withUsage, bot->id);
+    auto word = m_stack->insertCommonWord(makeWord(QStringLiteral("w")), bot->id);
+    QVERIFY(pair.ok() && word.ok());
+
+    QVERIFY(m_stack->deleteCommonWord(*word).ok());
+    QVERIFY(m_stack->bot(bot->id)->commonWords->isEmpty());
+    QVERIFY(m_stack->deleteChatPair(*pair).ok());
+    QVERIFY(m_stack->bot(bot->id)->conversationPairs->isEmpty());
+
+    // Deleting a bot takes its exchanges, their usage and its phrases along.
+    QVERIFY(m_stack->insertChatPair(withUsage, bot->id).ok());
+    QVERIFY(m_stack->insertCommonWord(makeWord(QStringLiteral("w2")), bot->id).ok());
+    QVERIFY(m_stack->deleteBot(*bot).ok());
+    QCOMPARE(m_stack->bot(bot->id).error().kind, StoreError::Kind::NotFound);
+    m_stack.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *table : {"bot", "chat_pair", "chat_usage", "common_word"}) {
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)) && q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("count"));
+}
+
+void TstCoreDataStack::deleteWithoutRecordOrTwice()
+{
+    auto none = m_stack->deleteBot(std::nullopt);
+    QCOMPARE(none.error().kind, StoreError::Kind::NoInput);
+    QCOMPARE(none.error().message, QStringLiteral("No Bot Input"));
+    QCOMPARE(m_stack->deleteChatPair(std::nullopt).error().message, QStringLiteral("can't get pair"));
+    QCOMPARE(m_stack->deleteCommonWord(std::nullopt).error().message, QStringLiteral("can't get word"));
+
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("once")), BotType::conversaion());
+    QVERIFY(m_stack->deleteBot(*bot).ok());
+    auto again = m_stack->deleteBot(*bot);
+    QVERIFY(!again.ok());
+    QCOMPARE(again.error().kind, StoreError::Kind::NotFound);
+    QVERIFY(!m_stack->deleteObject(WrappedID(QStringLiteral("plain text"))).ok());
+    QVERIFY(!m_stack->deleteObject(WrappedID(5)).ok());
+}
+
+void TstCoreDataStack::fetchesPerBotType_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("expected");
+    // Made in this order: plain, starred, template, starred template.
+    QTest::newRow("conversations include favourites, not templates")
+        << int(BotType::Kind::conversaion) << QStringList{QStringLiteral("starred"), QStringLiteral("plain")};
+    QTest::newRow("templates, starred or not")
+        << int(BotType::Kind::templet)
+        << QStringList{QStringLiteral("starred template"), QStringLiteral("template")};
+    QTest::newRow("favourites exclude templates")
+        << int(BotType::Kind::star) << QStringList{QStringLiteral("starred")};
+}
+
+void TstCoreDataStack::fetchesPerBotType()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, expected);
+    auto add = [&](const char *title, bool star, const BotType &type) {
+        Bot bot = makeBot(QString::fromUtf8(title));
+        bot.favorited = star;
+        QVERIFY(m_stack->insertBot(bot, type).ok());
+    };
+    add("plain", false, BotType::conversaion());
+    add("starred", true, BotType::star());
+    add("template", false, BotType::templet());
+    add("starred template", true, BotType::templet());
+    auto request = m_stack->botFetchRequest(BotType(BotType::Kind(kind)));
+    QVERIFY(request.ok());
+    auto bots = m_stack->fetchBots(*request);
+    QVERIFY(bots.ok());
+    QCOMPARE(titles(*bots), expected);
+}
+
+void TstCoreDataStack::groupListNeedsStoredGroup()
+{
+    auto missing = m_stack->botFetchRequest(BotType::fromKey(QStringLiteral("写作")));
+    QVERIFY(!missing.ok());
+    QVERIFY(missing.error().message.startsWith(QStringLiteral("can't get group by 写作")));
+    QVERIFY(!m_stack->insertBot(makeBot(QStringLiteral("x")), BotType::fromKey(QStringLiteral("写作"))).ok());
+
+    auto group = m_stack->insertGroup(BotGroup{WrappedID(QStringLiteral("ignored")), QStringLiteral("写作")});
+    QVERIFY(group.ok());
+    QVERIFY(group->id.objectID());
+    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("in group")), BotType::list(*group)).ok());
+    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("outside")), BotType::conversaion()).ok());
+    auto bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::list(*group)));
+    QCOMPARE(titles(*bots), QStringList{QStringLiteral("in group")});
+    QCOMPARE(m_stack->groups()->size(), 1);
+}
+
+void TstCoreDataStack::orderIsStableForEqualTimes()
+{
+    // Inserted within the same millisecond or not, later bots always come first.
+    QStringList expected;
+    for (int i = 0; i < 20; ++i) {
+        const QString title = QString::number(i);
+        QVERIFY(m_stack->insertBot(makeBot(title), BotType::conversaion()).ok());
+        expected.prepend(title);
+    }
+    const auto request = *m_stack->botFetchRequest(BotType::conversaion());
+    QCOMPARE(titles(*m_stack->fetchBots(request)), expected);
+    QCOMPARE(titles(*m_stack->fetchBots(request)), expected);
+}
+
+void TstCoreDataStack::storedTimesReadBackAsStored()
+{
+    Bot bot = makeBot(QStringLiteral("times"));
+    bot.conversationPairs = QList{makePair(QStringLiteral("old"), at(8, 0))};
+    bot.commonWords = QList{makeWord(QStringLiteral("w"), at(7, 30))};
+    auto stored = m_stack->insertBot(bot, BotType::conversaion());
+    const auto first = m_stack->bot(stored->id);
+    QTest::qWait(5);
+    const auto second = m_stack->bot(stored->id);
+    QCOMPARE(first->conversationPairs->first().timestamp, at(8, 0));
+    QCOMPARE(second->conversationPairs->first().timestamp, at(8, 0));
+    QCOMPARE(second->commonWords->first().timestamp, at(7, 30));
+    QCOMPARE(first->timestamp, second->timestamp);
+    QCOMPARE(*first, *second);
+}
+
+void TstCoreDataStack::updateCommonWordsInOneTransaction()
+{
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("words")), BotType::conversaion());
+    auto kept = m_stack->insertCommonWord(makeWord(QStringLiteral("old")), bot->id);
+    QVERIFY(kept.ok());
+    UserCommonWord edited = *kept;
+    edited.displayName = QStringLiteral("new name");
+    const UserCommonWord added = makeWord(QStringLiteral("added"));
+    QSignalSpy spy(m_stack.get(), &CoreDataStack::changed);
+    auto result = m_stack->updateCommonWords(QList{edited, added}, bot->id);
+    QVERIFY(result.ok());
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(result->size(), 2);
+    QCOMPARE(result->at(0).id, kept->id); // updated in place, not deleted and inserted again
+    auto read = m_stack->bot(bot->id);
+    QCOMPARE(read->commonWords->size(), 2);
+    QCOMPARE(read->commonWords->at(0).id, kept->id);
+    QCOMPARE(read->commonWords->at(0).displayName, QStringLiteral("new name"));
+    QCOMPARE(read->commonWords->at(1).displayName, QStringLiteral("added"));
+
+    // A phrase for a bot that is not stored fails the whole list: the edit is not half applied.
+    edited.displayName = QStringLiteral("should not stick");
+    auto failed = m_stack->updateCommonWords(QList{edited, makeWord(QStringLiteral("orphan"))},
+                                             WrappedID(QStringLiteral("nobody")));
+    QVERIFY(!failed.ok());
+    QCOMPARE(m_stack->bot(bot->id)->commonWords->at(0).displayName, QStringLiteral("new name"));
+}
+
+void TstCoreDataStack::deleteCommonWordsAllOrNothing()
+{
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("words")), BotType::conversaion());
+    auto a = m_stack->insertCommonWord(makeWord(QStringLiteral("a")), bot->id);
+    auto b = m_stack->insertCommonWord(makeWord(QStringLiteral("b")), bot->id);
+    QVERIFY(!m_stack->deleteCommonWords(QList{*a, makeWord(QStringLiteral("never stored"))}).ok());
+    QCOMPARE(m_stack->bot(bot->id)->commonWords->size(), 2);
+    QVERIFY(m_stack->deleteCommonWords(QList{*a, *b}).ok());
+    QVERIFY(m_stack->bot(bot->id)->commonWords->isEmpty());
+}
+
+void TstCoreDataStack::forcedSaveFailureIsSurfaced_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("bot insert") << QStringLiteral("bot") << QStringLiteral("INSERT");
+    QTest::newRow("bot update") << QStringLiteral("bot") << QStringLiteral("UPDATE");
+    QTest::newRow("bot delete") << QStringLiteral("bot") << QStringLiteral("DELETE");
+    QTest::newRow("exchange insert") << QStringLiteral("chat_pair") << QStringLiteral("INSERT");
+    QTest::newRow("usage insert") << QStringLiteral("chat_usage") << QStringLiteral("INSERT");
+    QTest::newRow("phrase update") << QStringLiteral("common_word") << QStringLiteral("UPDATE");
+}
+
+void TstCoreDataStack::forcedSaveFailureIsSurfaced()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, event);
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("before")), BotType::conversaion());
+    auto word = m_stack->insertCommonWord(makeWord(QStringLiteral("w")), bot->id);
+    QVERIFY(bot.ok() && word.ok());
+    // Another connection makes the file refuse the change, as a full disk or a locked file would.
+    execOnFile(path(), {QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
+                            .arg(event, table)});
+
+    QSignalSpy spy(m_stack.get(), &CoreDataStack::changed);
+    StoreError error;
+    if (table == QLatin1String("bot") && event == QLatin1String("INSERT")) {
+        Bot b = makeBot(QStringLiteral("new"));
+        b.conversationPairs = QList{makePair(QStringLiteral("p"))};
+        auto r = m_stack->insertBot(b, BotType::conversaion());
+        QVERIFY(!r.ok());
+        error = r.error();
+    } else if (table == QLatin1String("bot") && event == QLatin1String("UPDATE")) {
+        Bot b = *bot;
+        b.title = QStringLiteral("after");
+        auto r = m_stack->updateBot(b);
+        QVERIFY(!r.ok());
+        error = r.error();
+    } else if (table == QLatin1String("bot")) {
+        auto r = m_stack->deleteBot(*bot);
+        QVERIFY(!r.ok());
+        error = r.error();
+    } else if (table == QLatin1String("common_word")) {
+        UserCommonWord w = *word;
+        w.content = QStringLiteral("after");
+        auto r = m_stack->updateCommonWord(w);
+        QVERIFY(!r.ok());
+        error = r.error();
+    } else {
+        UserChatGPTPair p = makePair(QStringLiteral("p"));
+        p.coreUsage = UserChatCoreUsage{WrappedID(), 1, 1, 2, std::nullopt};
+        auto r = m_stack->insertChatPair(p, bot->id);
+        QVERIFY(!r.ok());
+        error = r.error();
+    }
+    QCOMPARE(error.kind, StoreError::Kind::Database);
+    QVERIFY2(error.message.contains(QStringLiteral("disk refused")), qPrintable(error.message));
+    QCOMPARE(spy.size(), 0);
+
+    // Nothing of the refused change is left behind, and the store still works.
+    auto read = m_stack->bot(bot->id);
+    QVERIFY(read.ok());
+    QCOMPARE(read->title, std::optional<QString>(QStringLiteral("before")));
+    QVERIFY(read->conversationPairs->isEmpty());
+    QCOMPARE(read->commonWords->first().content, word->content);
+    QCOMPARE(m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))->size(), 1);
+    execOnFile(path(), {QStringLiteral("DROP TRIGGER refuse")});
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("later")), bot->id).ok());
+}
+
+void TstCoreDataStack::changeSignalAfterCommit()
+{
+    QSignalSpy spy(m_stack.get(), &CoreDataStack::changed);
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("s")), BotType::conversaion());
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(spy.at(0).at(0).value<CoreDataStack::Changes>() & CoreDataStack::BotsChanged);
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("p")), bot->id).ok());
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(1).at(0).value<CoreDataStack::Changes>(), CoreDataStack::Changes(CoreDataStack::ChatPairsChanged));
+    QVERIFY(!m_stack->updateBot(makeBot(QStringLiteral("never stored"))).ok());
+    QCOMPARE(spy.size(), 2);
+}
+
+void TstCoreDataStack::corruptFileIsMovedAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not a database") << QByteArray("this is a text file, not a store\n").repeated(200);
+    QByteArray header("SQLite format 3");
+    header.append('\0');
+    header.append(QByteArray(4080, '\xff'));
+    QTest::newRow("damaged header") << header;
+}
+
+void TstCoreDataStack::corruptFileIsMovedAside()
+{
+    QFETCH(QByteArray, content);
+    m_stack.reset();
+    QFile::remove(path());
+    QFile::remove(path() + QStringLiteral("-wal"));
+    QFile::remove(path() + QStringLiteral("-shm"));
+    {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    m_stack = std::make_unique<CoreDataStack>(path());
+    const StoreOpenReport report = m_stack->openReport();
+    QCOMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
+    QVERIFY(!report.problem.isEmpty());
+    QVERIFY(report.movedTo.startsWith(path() + QStringLiteral(".unreadable-")));
+    QFile moved(report.movedTo);
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), content); // kept byte for byte
+    // The fresh store works.
+    QVERIFY(!m_stack->isInMemory());
+    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("fresh")), BotType::conversaion()).ok());
+
+    // A second bad file does not overwrite the first one moved aside.
+    m_stack.reset();
+    QFile::remove(path() + QStringLiteral("-wal"));
+    QFile::remove(path() + QStringLiteral("-shm"));
+    {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    m_stack = std::make_unique<CoreDataStack>(path());
+    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::MovedAside);
+    QVERIFY(m_stack->openReport().movedTo != report.movedTo);
+    QVERIFY(QFile::exists(report.movedTo));
+}
+
+void TstCoreDataStack::newerSchemaIsMovedAside()
+{
+    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("kept aside")), BotType::conversaion()).ok());
+    m_stack.reset();
+    execOnFile(path(), {QStringLiteral("PRAGMA user_version = 99")});
+    m_stack = std::make_unique<CoreDataStack>(path());
+    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::MovedAside);
+    QVERIFY(m_stack->openReport().problem.contains(QStringLiteral("newer")));
+    QVERIFY(QFile::exists(m_stack->openReport().movedTo));
+    QVERIFY(m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))->isEmpty());
+}
+
+void TstCoreDataStack::migratesFromVersion1()
+{
+    m_stack.reset();
+    QFile::remove(path());
+    QFile::remove(path() + QStringLiteral("-wal"));
+    QFile::remove(path() + QStringLiteral("-shm"));
+    // A file as the first release wrote it, with one conversation in it.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QString error;
+        QVERIFY2(StoreSchema::migrateTo(db, 1, &error), qPrintable(error));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO bot (id, title, api_type, base_prompt, timestamp, favorited)"
+            " VALUES (1, '旧对话', 'completions', 'prompt', 1682942400000, 1)")));
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO chat_pair (bot_id, user, user_images, gpt, res_success, timestamp)"
+            " VALUES (1, 'q', '[\"https://a/1.png\"]', 'a', 1, 1682942401000)")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    m_stack = std::make_unique<CoreDataStack>(path());
+    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
+    QCOMPARE(m_stack->openReport().migratedFrom, 1);
+    auto bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::star()));
+    QCOMPARE(titles(*bots), QStringList{QStringLiteral("旧对话")});
+    QCOMPARE(bots->first().timestamp, QDateTime::fromMSecsSinceEpoch(1682942400000, Qt::UTC));
+    auto bot = m_stack->bot(bots->first().id);
+    QCOMPARE(bot->apiType, BotAPIType::completions);
+    QCOMPARE(bot->conversationPairs->first().userImages,
+             std::optional(QStringList{QStringLiteral("https://a/1.png")}));
+    // What the new version adds works on the migrated file.
+    const UserChatGPTPair pair = makePair(QStringLiteral("new"));
+    QVERIFY(m_stack->insertChatPair(pair, bot->id).ok());
+    QVERIFY(m_stack->deleteChatPair(pair).ok());
+    QCOMPARE(m_stack->integrityCheck().value(), QStringLiteral("ok"));
+}
+
+void TstCoreDataStack::failedMigrationIsMovedAside()
+{
+    m_stack.reset();
+    QFile::remove(path());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QString error;
+        QVERIFY(StoreSchema::migrateTo(db, 1, &error));
+        QSqlQuery q(db);
+        // A column the next step wants to add is already there: the step fails.
+        QVERIFY(q.exec(QStringLiteral("ALTER TABLE chat_pair ADD COLUMN origin_id TEXT")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    m_stack = std::make_unique<CoreDataStack>(path());
+    const StoreOpenReport &report = m_stack->openReport();
+    QCOMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
+    QVERIFY2(report.problem.contains(QStringLiteral("migration to version 2")), qPrintable(report.problem));
+    // The file moved aside is still at version 1: the failed step left nothing half done.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("aside"));
+        db.setDatabaseName(report.movedTo);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QVERIFY(!q.exec(QStringLiteral("SELECT origin_id FROM bot")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("aside"));
+    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("fresh")), BotType::conversaion()).ok());
+}
+
+void TstCoreDataStack::reopenedStoreKeepsIdentity()
+{
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("persist")), BotType::conversaion());
+    const QString storeId = m_stack->storeIdentifier();
+    m_stack = std::make_unique<CoreDataStack>(path());
+    QCOMPARE(m_stack->storeIdentifier(), storeId);
+    auto read = m_stack->bot(bot->id);
+    QVERIFY(read.ok());
+    QCOMPARE(read->title, std::optional<QString>(QStringLiteral("persist")));
+    // Updates stamped after reopening still sort after what was stored before.
+    auto other = m_stack->insertBot(makeBot(QStringLiteral("other")), BotType::conversaion());
+    QVERIFY(other->timestamp > read->timestamp);
+}
+
+QTEST_GUILESS_MAIN(TstCoreDataStack)
+#include "tst_core_data_stack.moc"
