@@ -1,0 +1,255 @@
+#pragma once
+
+// Records described once, decoded leniently, written in two forms.
+//
+//   #include "json/record.h"
+//
+//   struct UserCommonWord {
+//       QString id;
+//       QString name;
+//       QString content;
+//       QDateTime timestamp;
+//       static constexpr auto fields = std::tuple{
+//           json::field("id", &UserCommonWord::id),
+//           json::field("name", &UserCommonWord::name),
+//           json::field("content", &UserCommonWord::content),
+//           json::field("timestamp", &UserCommonWord::timestamp),
+//       };
+//   };
+//
+//   auto r = json::decode<UserCommonWord>(bytes);   // or a QJsonValue; json::decodeWire for snake_case
+//   if (!r) qCWarning(lc) << r.error->pathText() << r.error->message;
+//   if (!r.anyPresent()) ... refuse: the document held none of the record's keys
+//   UserCommonWord word = *r;                        // r.value is a std::optional
+//   QJsonObject stored = json::toStored(word);       // field names as keys
+//   QJsonObject wire = json::toWire(word);           // snake_case keys
+//
+// Field options (chain them):
+//   json::field("temperature", &R::temperature, 1.0)        declared default (or .withDefault(1.0))
+//   json::field("topP", &R::topP).wire("top_p")             wire key when snake_case is not the peer's
+//   json::field("created", &R::created).date(json::DateFormat::SecondsSince1970)
+//   json::field("b", &R::b, "x").alsoFrom("t")              other keys of a field with a declared default
+// Field types: QString, bool, int, qint64 and the other integer widths, float, double, QDateTime,
+// QUrl, QByteArray (base64), std::optional<T> (left out when empty), QList<T> / QStringList,
+// QHash / QMap<QString, T>, nested records, QJsonValue / QJsonObject / QJsonArray (kept as they are),
+// enum classes with a json::EnumTable, and any type with a json::Codec (see json/decoder.h).
+// A record may name itself in error texts with `static constexpr const char *typeName = "Bot";`.
+//
+// Every decode here uses the lenient default configuration: a missing key, a null or a value of
+// another kind becomes the declared or type default or a conversion ("12" -> 12), and a JSON
+// object or array written inside a string is read as such. json::SuperJSONDecoder
+// (json/super_json_decoder.h) is the configurable front with the other strategies.
+
+#include "json/decoder.h"
+#include "json/super_json_decoder.h"
+
+#include <QJsonDocument>
+
+namespace quillora::json {
+
+namespace detail {
+
+QJsonValue floatToJson(float value);
+QJsonValue dateToJson(const QDateTime &date, DateFormat format);
+
+template<class T>
+QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date);
+
+template<class R>
+QJsonObject encodeRecord(const R &record, KeyForm form)
+{
+    QJsonObject object;
+    forEachField(R::fields, [&](const auto &field) {
+        using M = typename std::remove_cvref_t<decltype(field)>::Member;
+        const M &member = record.*(field.member);
+        if constexpr (IsOptional<M>::value) {
+            if (!member)
+                return;
+        }
+        const QString key = form == KeyForm::Wire
+            ? (field.wireKey ? QString::fromUtf8(field.wireKey) : snakeCase(QString::fromUtf8(field.name)))
+            : QString::fromUtf8(field.name);
+        object.insert(key, encodeValue(member, form, field.dateFormat));
+    });
+    return object;
+}
+
+template<class T>
+QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date)
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        return value;
+    } else if constexpr (std::is_same_v<T, float>) {
+        return floatToJson(value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return double(value);
+    } else if constexpr (std::is_integral_v<T>) {
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8) {
+            if (value > quint64(std::numeric_limits<qint64>::max()))
+                return double(value);
+        }
+        return qint64(value);
+    } else if constexpr (std::is_same_v<T, QString>) {
+        return value;
+    } else if constexpr (std::is_same_v<T, QDateTime>) {
+        return dateToJson(value, date);
+    } else if constexpr (std::is_same_v<T, QByteArray>) {
+        return QString::fromLatin1(value.toBase64());
+    } else if constexpr (std::is_same_v<T, QUrl>) {
+        return value.toString(QUrl::FullyEncoded);
+    } else if constexpr (std::is_same_v<T, QJsonValue>) {
+        return value;
+    } else if constexpr (std::is_same_v<T, QJsonObject> || std::is_same_v<T, QJsonArray>) {
+        return value;
+    } else if constexpr (IsOptional<T>::value) {
+        return value ? encodeValue(*value, form, date) : QJsonValue(QJsonValue::Null);
+    } else if constexpr (IsList<T>::value) {
+        QJsonArray array;
+        for (const auto &element : value)
+            array.append(encodeValue(element, form, date));
+        return array;
+    } else if constexpr (IsStringMap<T>::value) {
+        QJsonObject object;
+        for (auto it = value.cbegin(); it != value.cend(); ++it)
+            object.insert(it.key(), encodeValue(it.value(), form, date));
+        return object;
+    } else if constexpr (HasCodec<T>) {
+        return Codec<T>::encode(value, form);
+    } else if constexpr (TextEnum<T>) {
+        for (const auto &[item, text] : EnumTable<T>::values)
+            if (item == value)
+                return QString::fromUtf8(text);
+        return QJsonValue(QJsonValue::Null);
+    } else if constexpr (Record<T>) {
+        return encodeRecord(value, form);
+    } else {
+        static_assert(sizeof(T) == 0, "no JSON description for this type: add fields, a Codec or an EnumTable");
+    }
+}
+
+template<Record R>
+QStringList presentFields(const QJsonValue &top, KeyForm form)
+{
+    QStringList present;
+    if (!top.isObject())
+        return present;
+    const QJsonObject object = top.toObject();
+    forEachField(R::fields, [&](const auto &field) {
+        const QString key = form == KeyForm::Wire
+            ? (field.wireKey ? QString::fromUtf8(field.wireKey) : snakeCase(QString::fromUtf8(field.name)))
+            : QString::fromUtf8(field.name);
+        bool found = object.contains(key);
+        for (const char *alternative : field.alternatives)
+            found = found || (alternative && object.contains(QString::fromUtf8(alternative)));
+        if (found)
+            present << QString::fromUtf8(field.name);
+    });
+    return present;
+}
+
+} // namespace detail
+
+template<class T>
+QJsonValue encodeForShape(const T &value)
+{
+    return detail::encodeValue(value, KeyForm::Stored, DateFormat::Inherit);
+}
+
+// The JSON of any described value (a record, a list, a plain value ...).
+template<class T>
+QJsonValue toJsonValue(const T &value, KeyForm form = KeyForm::Stored)
+{
+    return detail::encodeValue(value, form, DateFormat::Inherit);
+}
+
+// A record with its field names as keys, as stored records and bot files keep it.
+template<detail::Record R>
+QJsonObject toStored(const R &record)
+{
+    return detail::encodeRecord(record, KeyForm::Stored);
+}
+
+// A record with snake_case keys (or each field's wire key), as the model API takes it.
+template<detail::Record R>
+QJsonObject toWire(const R &record)
+{
+    return detail::encodeRecord(record, KeyForm::Wire);
+}
+
+// Compact JSON text of a record in either form.
+template<detail::Record R>
+QByteArray toJson(const R &record, KeyForm form = KeyForm::Stored)
+{
+    return QJsonDocument(detail::encodeRecord(record, form)).toJson(QJsonDocument::Compact);
+}
+
+template<class T>
+DecodeResult<T> SuperJSONDecoder::decodeValue(const QJsonValue &top) const
+{
+    DecodeResult<T> result;
+    DecodeContext context{options(), {}};
+    Decoder decoder(context, top);
+    try {
+        result.value = decoder.unboxAny<T>(top);
+        if (!result.value)
+            result.error = DecodingError::valueNotFound(typeName<T>(), {},
+                                                        QStringLiteral("The given data did not contain a top-level value."));
+    } catch (const DecodingError &error) {
+        result.error = error;
+    }
+    if constexpr (detail::Record<T>)
+        result.presentFields = detail::presentFields<T>(top, context.options.keyForm);
+    return result;
+}
+
+template<class T>
+DecodeResult<T> SuperJSONDecoder::decode(const QByteArray &bytes) const
+{
+    QString parseError;
+    const std::optional<QJsonValue> top = parseFragment(bytes, &parseError);
+    if (!top) {
+        DecodeResult<T> result;
+        result.error = DecodingError::dataCorrupted({}, QStringLiteral("The given data was not valid JSON."),
+                                                    parseError);
+        return result;
+    }
+    return decodeValue<T>(*top);
+}
+
+template<class T>
+DecodeResult<T> SuperJSONDecoder::decode(const QJsonValue &value) const
+{
+    return decodeValue<T>(value);
+}
+
+// Lenient decode with the default configuration, keys as field names.
+template<class T>
+DecodeResult<T> decode(const QByteArray &bytes)
+{
+    return SuperJSONDecoder().decode<T>(bytes);
+}
+
+template<class T>
+DecodeResult<T> decode(const QJsonValue &value)
+{
+    return SuperJSONDecoder().decode<T>(value);
+}
+
+// Lenient decode with the default configuration, keys in the wire form (snake_case).
+template<class T>
+DecodeResult<T> decodeWire(const QByteArray &bytes)
+{
+    SuperJSONDecoder decoder;
+    decoder.setKeyForm(KeyForm::Wire);
+    return decoder.decode<T>(bytes);
+}
+
+template<class T>
+DecodeResult<T> decodeWire(const QJsonValue &value)
+{
+    SuperJSONDecoder decoder;
+    decoder.setKeyForm(KeyForm::Wire);
+    return decoder.decode<T>(value);
+}
+
+} // namespace quillora::json
