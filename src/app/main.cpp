@@ -1,12 +1,51 @@
+#include "app/startup.h"
+#include "foundation/app_init.h"
+#include "foundation/bot_file_opener.h"
 #include "foundation/logging.h"
+#include "platform/secret_store.h"
 
+#include <QCommandLineParser>
+#include <QCoro/QCoroTask>
+#include <QDir>
 #include <QGuiApplication>
+#include <QTimer>
+
+using namespace quillora;
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Quillora"));
     QGuiApplication::setApplicationName(QStringLiteral("quillora"));
-    qCInfo(lcApp) << "Quillora started; the window is not built yet.";
-    return 0;
+    QGuiApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Quillora"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption stay(QStringLiteral("stay"), QStringLiteral("Keep running after start-up."));
+    parser.addOption(stay);
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Bot files (.gpt) to import."),
+                                 QStringLiteral("[files...]"));
+    parser.process(app);
+
+    BotFileOpener *botFiles = makeBotFileOpener(&app);
+    AppInit::configure(makeStartupHooks(), botFiles);
+
+    // Secrets are read once; every later read is answered from memory.
+    QCoro::waitFor(SecretStore::shared().load());
+
+    for (const QUrl &url : openedUrls(parser.positionalArguments(), QDir::currentPath())) {
+        if (AppInit::handleOpenURL(url))
+            qCInfo(lcApp) << "not a bot file, ignored:" << url.toDisplayString();
+    }
+
+    if (parser.isSet(stay))
+        return QGuiApplication::exec();
+
+    // The window is not built yet: finish what start-up queued (opened files), then leave.
+    QTimer::singleShot(0, &app, [] { QGuiApplication::exit(0); });
+    const int status = QGuiApplication::exec();
+    QCoro::waitFor(SecretStore::shared().flush());
+    return status;
 }
