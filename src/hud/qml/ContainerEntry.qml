@@ -1,0 +1,158 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Quillora.Hud
+
+// One shown view with its decorations: shadow, entry and exit transition, dismiss gesture,
+// self-dismiss timer and the description of its container.
+Item {
+    id: entry
+
+    // The row of the container's queue model.
+    required property var model
+    readonly property var entryKey: model.entryKey
+    readonly property string viewId: model.viewId
+    readonly property url source: model.source
+    readonly property var component: model.component
+    readonly property var viewProperties: model.viewProperties
+    readonly property real enterDuration: model.enterDuration
+    readonly property real exitDuration: model.exitDuration
+    readonly property int easingType: model.easingType
+    readonly property var gesture: model.gesture
+    readonly property var shadow: model.shadow
+    readonly property var transition: model.transition
+    readonly property real autoDismissSeconds: model.autoDismissSeconds
+    readonly property real stackOrder: model.stackOrder
+
+    property ContainerQueueHandler handler
+    property string containerName
+    property Item containerItem
+    // Driven by the list's remove transition.
+    property real exitProgress: 0
+    property real enterProgress: enterDuration > 0 ? 0 : 1
+    readonly property real presence: enterProgress * (1 - exitProgress)
+    readonly property Item view: loader.item
+
+    function dismiss() {
+        if (handler)
+            handler.dismissEntry(entryKey)
+    }
+
+    implicitWidth: loader.item ? loader.item.width : 0
+    implicitHeight: loader.item ? loader.item.height : 0
+    width: implicitWidth
+    height: implicitHeight
+    z: stackOrder
+
+    opacity: transition.opacity ? presence : 1
+    scale: transition.scale ? presence : 1
+    transform: Translate {
+        readonly property real travel: entry.containerItem ? entry.containerItem.height : entry.height
+        x: entry.transition.move === "leading" ? -(1 - entry.presence) * entry.width
+           : entry.transition.move === "trailing" ? (1 - entry.presence) * entry.width : 0
+        y: entry.transition.move === "top" ? -(1 - entry.presence) * travel / 2
+           : entry.transition.move === "bottom" ? (1 - entry.presence) * travel / 2 : 0
+    }
+
+    NumberAnimation on enterProgress {
+        running: entry.enterDuration > 0
+        from: 0
+        to: 1
+        duration: entry.enterDuration
+        easing.type: entry.easingType
+    }
+
+    ContainerEnvironment {
+        id: environment
+        hosted: true
+        containerName: entry.containerName
+        containerViewDisplayType: entry.containerItem ? entry.containerItem.layout.displayType : "stacking"
+        containerViewQueueType: entry.containerItem ? entry.containerItem.configuration.queueType || "multiple" : "multiple"
+        containerFrame: {
+            const c = entry.containerItem
+            if (!c)
+                return Qt.rect(0, 0, 0, 0)
+            const origin = c.mapToGlobal(0, 0)
+            return Qt.rect(origin.x, origin.y, c.width, c.height)
+        }
+        onDismissRequested: entry.dismiss()
+    }
+
+    Loader {
+        id: loader
+        layer.enabled: entry.shadow.kind !== "disable"
+        layer.effect: DropShadow {
+            transparentBorder: true
+            color: entry.shadow.color
+            radius: entry.shadow.radius
+            samples: Math.min(64, Math.round(entry.shadow.radius) * 2 + 1)
+            horizontalOffset: entry.shadow.x
+            verticalOffset: entry.shadow.y
+        }
+        onLoaded: {
+            if (entry.component) {
+                for (const key in entry.viewProperties)
+                    item[key] = entry.viewProperties[key]
+            }
+            if ("overlayContainer" in item)
+                item.overlayContainer = environment
+        }
+    }
+
+    TapHandler {
+        enabled: entry.gesture.kind === "tap" || entry.gesture.kind === "doubleTap" || entry.gesture.kind === "longPress"
+        longPressThreshold: entry.gesture.kind === "longPress" ? entry.gesture.minimumDuration : 0.8
+        gesturePolicy: TapHandler.DragThreshold
+        onTapped: (eventPoint, button) => {
+            if (entry.gesture.kind === "tap" || (entry.gesture.kind === "doubleTap" && tapCount === 2))
+                entry.dismiss()
+        }
+        onLongPressed: {
+            if (entry.gesture.kind === "longPress")
+                entry.dismiss()
+        }
+    }
+
+    DragHandler {
+        id: swipe
+        property vector2d last
+        target: null
+        enabled: entry.gesture.kind.startsWith("swipe")
+        dragThreshold: 10
+        onTranslationChanged: last = translation
+        onActiveChanged: {
+            if (!active && SwipeGesture.dismisses(entry.gesture.kind, last.x, last.y, 10))
+                entry.dismiss()
+        }
+    }
+
+    Loader {
+        id: customGesture
+        active: entry.gesture.kind === "customGesture"
+        source: active && entry.gesture.source.toString() ? entry.gesture.source : ""
+        sourceComponent: active && !entry.gesture.source.toString() ? entry.gesture.component : undefined
+        anchors.fill: parent
+        Connections {
+            target: customGesture.item
+            ignoreUnknownSignals: true
+            function onEnded() { entry.dismiss() }
+        }
+    }
+
+    DelayedAction {
+        seconds: entry.autoDismissSeconds
+        onTriggered: entry.dismiss()
+    }
+
+    Component.onCompleted: {
+        if (component)
+            loader.sourceComponent = component
+        else
+            loader.setSource(source, viewProperties)
+        if (handler)
+            handler.entryAppeared(entryKey)
+    }
+    Component.onDestruction: {
+        if (handler)
+            handler.entryDisappeared(entryKey)
+    }
+}

@@ -1,0 +1,133 @@
+import QtQuick
+import Quillora.Hud
+
+// A named overlay container laid over its host: while it exists it is registered under its
+// name, and it draws the views that the manager sends there, by its configuration.
+Item {
+    id: container
+
+    required property string containerName
+    // Plain values; see ContainerQueueHandler.configuration. The HUD's by default.
+    property var configuration: Hud.hudContainerConfiguration
+    readonly property alias handler: queue
+    readonly property var layout: queue.layout
+    readonly property bool stacking: layout.displayType === "stacking"
+    readonly property bool horizontal: layout.displayType === "horizontal"
+
+    clip: layout.clipped
+
+    ContainerQueueHandler {
+        id: queue
+        containerName: container.containerName
+        configuration: container.configuration
+    }
+
+    Component.onCompleted: queue.connect()
+    Component.onDestruction: queue.disconnect()
+
+    // Rows and columns: one background for the container, shown while views are.
+    ContainerBackground {
+        anchors.fill: parent
+        z: 1
+        visible: !container.stacking && container.layout.backgroundStyle.kind !== "none"
+        style: container.layout.backgroundStyle
+        fades: container.layout.backgroundTransition === "opacity"
+        shown: queue.count > 0
+        tapEnabled: container.layout.tapToDismiss
+        onTapped: queue.dismissShowingFromBackground()
+    }
+
+    ListView {
+        id: list
+
+        readonly property real availableWidth: Math.max(0, container.width - container.layout.insetLeft - container.layout.insetRight)
+        readonly property real availableHeight: Math.max(0, container.height - container.layout.insetTop - container.layout.insetBottom)
+        readonly property int alignment: container.layout.alignment
+
+        z: 2
+        visible: !container.stacking
+        model: container.stacking ? null : queue
+        interactive: false
+        orientation: container.horizontal ? ListView.Horizontal : ListView.Vertical
+        verticalLayoutDirection: !container.horizontal && container.layout.reversed ? ListView.BottomToTop : ListView.TopToBottom
+        layoutDirection: container.horizontal && container.layout.reversed ? Qt.RightToLeft : Qt.LeftToRight
+        spacing: container.layout.spacing
+        width: Math.min(container.horizontal ? contentWidth : contentItem.childrenRect.width, availableWidth)
+        height: Math.min(container.horizontal ? contentItem.childrenRect.height : contentHeight, availableHeight)
+        x: container.layout.insetLeft + ((alignment & Qt.AlignRight) ? availableWidth - width
+                                         : (alignment & Qt.AlignHCenter) ? (availableWidth - width) / 2 : 0)
+        y: container.layout.insetTop + ((alignment & Qt.AlignBottom) ? availableHeight - height
+                                        : (alignment & Qt.AlignVCenter) ? (availableHeight - height) / 2 : 0)
+
+        remove: Transition {
+            id: leaving
+            NumberAnimation {
+                property: "exitProgress"
+                to: 1
+                duration: leaving.ViewTransition.item ? leaving.ViewTransition.item.exitDuration : 0
+            }
+        }
+        displaced: Transition {
+            NumberAnimation { properties: "x,y"; duration: 200; easing.type: Easing.InOutQuad }
+        }
+
+        delegate: ContainerEntry {
+            handler: queue
+            containerName: container.containerName
+            containerItem: container
+            // Children of a column are centred across it, those of a row along it.
+            // The list places entries along its axis and overrides these there.
+            x: container.horizontal ? 0 : (list.width - width) / 2
+            y: container.horizontal ? (list.height - height) / 2 : 0
+        }
+    }
+
+    // Stacking: every view framed to the whole container, each with its own background.
+    Repeater {
+        model: container.stacking ? queue : null
+        delegate: Item {
+            id: stacked
+
+            required property var backgroundStyle
+            required property string backgroundTransition
+            required property bool tapToDismiss
+            required property real stackOrder
+            required property int itemAlignment
+            required property var entryKey
+            required property var model
+
+            parent: container
+            anchors.fill: parent
+            z: 3 + stackOrder
+
+            ContainerBackground {
+                anchors.fill: parent
+                style: stacked.backgroundStyle
+                fades: stacked.backgroundTransition === "opacity"
+                shown: true
+                tapEnabled: stacked.tapToDismiss
+                onTapped: queue.dismissEntry(stacked.entryKey)
+            }
+
+            Item {
+                id: frame
+                anchors.fill: parent
+                anchors.leftMargin: container.layout.insetLeft
+                anchors.rightMargin: container.layout.insetRight
+                anchors.topMargin: container.layout.insetTop
+                anchors.bottomMargin: container.layout.insetBottom
+
+                ContainerEntry {
+                    model: stacked.model
+                    handler: queue
+                    containerName: container.containerName
+                    containerItem: container
+                    x: (stacked.itemAlignment & Qt.AlignRight) ? frame.width - width
+                       : (stacked.itemAlignment & Qt.AlignHCenter) ? (frame.width - width) / 2 : 0
+                    y: (stacked.itemAlignment & Qt.AlignBottom) ? frame.height - height
+                       : (stacked.itemAlignment & Qt.AlignVCenter) ? (frame.height - height) / 2 : 0
+                }
+            }
+        }
+    }
+}

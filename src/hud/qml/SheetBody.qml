@@ -1,0 +1,49 @@
+import QtQuick
+import Quillora.Hud
+
+// The content of one presented sheet with its own HUD container.
+Item {
+    id: body
+
+    required property ShowSheetModel modelData
+    readonly property ShowSheetModel sheetModel: modelData
+    readonly property string containID: sheetModel.containID
+    readonly property Item content: loader.item
+
+    implicitWidth: loader.item ? loader.item.implicitWidth : 0
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        onLoaded: {
+            if (body.sheetModel.sheetContent.component) {
+                const properties = body.sheetModel.sheetContent.properties
+                for (const key in properties)
+                    item[key] = properties[key]
+            }
+        }
+    }
+
+    OverlayContainer {
+        anchors.fill: parent
+        containerName: body.containID
+        configuration: Hud.hudContainerConfiguration
+    }
+
+    Component.onCompleted: {
+        const content = sheetModel.sheetContent
+        if (content.component)
+            loader.sourceComponent = content.component
+        else
+            loader.setSource(content.source, content.properties)
+        sheetModel.previousContainID = Hud.hudContainerName
+        Hud.push(containID)
+    }
+    Component.onDestruction: {
+        // Whatever order sheets and screens leave in, banners go back to the target below.
+        Hud.remove(containID)
+        if (sheetModel)
+            sheetModel.presented = false
+    }
+}
