@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace quillora {
+
+enum class FaceTaskStatus { processing, success, fail };
+QString rawValue(FaceTaskStatus status);
+// Exact comparison; any other text is no status.
+std::optional<FaceTaskStatus> faceTaskStatusFromRaw(const QString &raw);
+// The label shown for a status ("处理中", "完成", "失败") and its symbol name.
+QString title(FaceTaskStatus status);
+QString symbolName(FaceTaskStatus status);
+
+// One face-swap task as the server lists it.
+struct FaceTask
+{
+    QString ID;   // a fresh UUID text when the server gives none
+    std::optional<QString> UserID;
+    std::optional<QUrl> Source;
+    std::optional<QUrl> TargetURL;
+    std::optional<FaceTaskStatus> TaskStatus;
+    std::optional<QUrl> OutputURL;
+    std::optional<QDateTime> CreatedTime;   // "yyyy-MM-dd HH:mm:ss", UTC
+    std::optional<double> Duration;
+
+    FaceTask();
+
+    [[nodiscard]] const QString &id() const { return ID; }
+    [[nodiscard]] bool isProcessing() const { return TaskStatus == FaceTaskStatus::processing; }
+
+    static std::optional<FaceTask> fromServer(const QJsonValue &value);
+
+    // Equal when ID, OutputURL, TaskStatus and Duration are.
+    friend bool operator==(const FaceTask &a, const FaceTask &b)
+    {
+        return a.ID == b.ID && a.OutputURL == b.OutputURL && a.TaskStatus == b.TaskStatus
+            && a.Duration == b.Duration;
+    }
+};
+
+// This address with its last path segment replaced by a size variant ("/thumbnail", "/medium",
+// "/public") when it already is one, else with the variant appended.
+std::optional<QUrl> imageVariant(const QUrl &url, const QString &variant);
+inline std::optional<QUrl> thumbnailVariantURL(const QUrl &url) { return imageVariant(url, QStringLiteral("/thumbnail")); }
+inline std::optional<QUrl> mediumVariantURL(const QUrl &url) { return imageVariant(url, QStringLiteral("/medium")); }
+inline std::optional<QUrl> publicVariantURL(const QUrl &url) { return imageVariant(url, QStringLiteral("/public")); }
+
+} // namespace quillora

@@ -1,0 +1,247 @@
+#include "server/main_user.h"
+
+#include "foundation/deployment.h"
+#include "foundation/logging.h"
+#include "foundation/notification_bus.h"
+#include "foundation/settings_store.h"
+#include "server/json_fields.h"
+#include "server/network_api_interactor.h"
+#include "server/network_cookies.h"
+#include "server/server_notices.h"
+#include "server/user_token.h"
+
+#include <QJsonDocument>
+#include <QMutex>
+#include <QTimer>
+
+namespace quillora {
+
+using namespace jsonfields;
+
+QString AccountConfig::loginHost;
+QString AccountConfig::loginURL;
+QString AccountConfig::profileURL;
+
+void AccountConfig::configureFromDeployment()
+{
+    const Deployment &d = Deployment::current();
+    loginHost = d.loginHost;
+    loginURL = !d.loginUrl.isEmpty() ? d.loginUrl
+                                     : (loginHost.isEmpty() ? QString() : QStringLiteral("https://") + loginHost);
+    profileURL = !d.profileUrl.isEmpty() ? d.profileUrl
+                                         : (loginURL.isEmpty() ? QString() : loginURL + QStringLiteral("/profile"));
+}
+
+QJsonObject HankoCreateUserResponse::toStored() const
+{
+    QJsonObject o;
+    put(o, "user_id", userID);
+    put(o, "email_id", emailID);
+    put(o, "email", email);
+    put(o, "id", id);
+    put(o, "created_at", createdAt);
+    put(o, "updated_at", updatedAt);
+    put(o, "verified", verified);
+    if (webauthnCredentials)
+        o.insert(QLatin1String("webauthn_credentials"), *webauthnCredentials);
+    return o;
+}
+
+std::optional<HankoCreateUserResponse> HankoCreateUserResponse::fromStored(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    HankoCreateUserResponse r;
+    r.userID = text(o, "user_id");
+    r.emailID = text(o, "email_id");
+    r.email = text(o, "email");
+    r.id = text(o, "id");
+    r.createdAt = text(o, "created_at");
+    r.updatedAt = text(o, "updated_at");
+    if (o.value(QLatin1String("verified")).isBool())
+        r.verified = o.value(QLatin1String("verified")).toBool();
+    const QJsonValue credentials = o.value(QLatin1String("webauthn_credentials"));
+    if (!credentials.isUndefined() && !credentials.isNull())
+        r.webauthnCredentials = credentials;
+    return r;
+}
+
+std::optional<QString> MainUser::userID() const
+{
+    if (quilloraUser.UserID)
+        return quilloraUser.UserID;
+    return hankoUser.userID;
+}
+
+QJsonObject MainUser::toStored() const
+{
+    return QJsonObject{
+        {QLatin1String("quilloraUser"), quilloraUser.toStored()},
+        {QLatin1String("hankoUser"), hankoUser.toStored()},
+        {QLatin1String("hasAlreadyMoveToEXTRA_V3_conflict"), hasAlreadyMoveToEXTRA_V3_conflict},
+    };
+}
+
+std::optional<MainUser> MainUser::fromStored(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    const auto server = QuilloraUser::fromStored(o.value(QLatin1String("quilloraUser")));
+    const auto hanko = HankoCreateUserResponse::fromStored(o.value(QLatin1String("hankoUser")));
+    const QJsonValue flag = o.value(QLatin1String("hasAlreadyMoveToEXTRA_V3_conflict"));
+    if (!server || !hanko || !flag.isBool())
+        return std::nullopt;
+    MainUser user(*server, *hanko);
+    user.hasAlreadyMoveToEXTRA_V3_conflict = flag.toBool();
+    return user;
+}
+
+namespace {
+
+QMutex hookMutex;
+SettingsStore *userStore = nullptr;
+std::function<void(const QNetworkCookie &)> webSetCookie;
+std::function<void()> webClearCookies;
+
+// Records are kept as compact JSON text, as the settings suite keeps every record.
+QJsonValue parseStoredText(const QJsonValue &stored)
+{
+    if (stored.isObject())
+        return stored;
+    if (!stored.isString())
+        return QJsonValue::Undefined;
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toString().toUtf8());
+    return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue::Undefined;
+}
+
+QString storedText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void MainUser::setStore(SettingsStore *store)
+{
+    QMutexLocker lock(&hookMutex);
+    userStore = store;
+}
+
+SettingsStore &MainUser::store()
+{
+    QMutexLocker lock(&hookMutex);
+    return userStore ? *userStore : SettingsStore::appGroup();
+}
+
+std::optional<MainUser> MainUser::current()
+{
+    return fromStored(parseStoredText(store().value(QString::fromLatin1(storageKey))));
+}
+
+void MainUser::saveCurrent(const std::optional<MainUser> &user)
+{
+    if (user)
+        store().setValue(QString::fromLatin1(storageKey), storedText(user->toStored()));
+    else
+        store().remove(QString::fromLatin1(storageKey));
+    NotificationBus::shared().post(QString::fromLatin1(refreshedNotification),
+                                   user ? QVariant::fromValue(user->toStored()) : QVariant());
+    if (!user || !user->hasUserID()) {
+        QTimer::singleShot(500, [] { ServerNotices::showMessage(QStringLiteral("😊 退出成功"), 2.5); });
+    }
+}
+
+void MainUser::merge(const std::optional<QuilloraUser> &user)
+{
+    if (!user || !user->UserID || user->UserID->isEmpty())
+        return;
+    auto signedIn = current();
+    if (!signedIn) {
+        qCDebug(lcServer) << "user record ignored: nobody is signed in";
+        return;
+    }
+    const auto id = signedIn->userID();
+    if (!id || id->isEmpty() || *id != *user->UserID) {
+        qCDebug(lcServer) << "user record ignored: it is not the signed-in user's";
+        return;
+    }
+    signedIn->quilloraUser = *user;
+    saveCurrent(signedIn);
+}
+
+void MainUser::signOut()
+{
+    saveCurrent(std::nullopt);
+    UserToken::setValue(std::nullopt);
+    NetworkCookies::shared().clearCookies();
+    std::function<void()> clearWeb;
+    {
+        QMutexLocker lock(&hookMutex);
+        clearWeb = webClearCookies;
+    }
+    if (clearWeb)
+        clearWeb();
+}
+
+std::optional<QNetworkCookie> MainUser::makeHankoCookie()
+{
+    const auto token = UserToken::value();
+    if (!token || AccountConfig::loginHost.isEmpty())
+        return std::nullopt;
+    QNetworkCookie cookie("hanko", token->toUtf8());
+    cookie.setDomain(AccountConfig::loginHost);
+    cookie.setPath(QStringLiteral("/"));
+    cookie.setExpirationDate(QDateTime::currentDateTime().addMonths(1));
+    cookie.setSecure(true);
+    return cookie;
+}
+
+void MainUser::setHankoCookie()
+{
+    const auto cookie = makeHankoCookie();
+    if (!cookie)
+        return;
+    std::function<void(const QNetworkCookie &)> sink;
+    {
+        QMutexLocker lock(&hookMutex);
+        sink = webSetCookie;
+    }
+    if (sink)
+        sink(*cookie);
+}
+
+void MainUser::setWebCookieHooks(std::function<void(const QNetworkCookie &)> setCookie,
+                                 std::function<void()> clearCookies)
+{
+    QMutexLocker lock(&hookMutex);
+    webSetCookie = std::move(setCookie);
+    webClearCookies = std::move(clearCookies);
+}
+
+QCoro::Task<void> MainUser::refresh()
+{
+    setHankoCookie();
+    const auto user = current();
+    if (!user || !user->hasUserID())
+        co_return;
+    if (const auto fresh = co_await NetworkAPIInteractor::shared().getUserInfo())
+        merge(fresh);
+    if (const auto setting = co_await NetworkAPIInteractor::shared().extraSettings())
+        setExtraSetting(*setting);
+}
+
+QuilloraExtraSetting MainUser::extraSetting()
+{
+    const auto stored = QuilloraExtraSetting::fromStored(
+        parseStoredText(store().value(QString::fromLatin1(extraSettingStorageKey))));
+    return stored.value_or(QuilloraExtraSetting());
+}
+
+void MainUser::setExtraSetting(const QuilloraExtraSetting &setting)
+{
+    store().setValue(QString::fromLatin1(extraSettingStorageKey), storedText(setting.toStored()));
+}
+
+} // namespace quillora

@@ -1,0 +1,63 @@
+#include "server/request_runner.h"
+
+#include "foundation/logging.h"
+#include "foundation/network.h"
+#include "server/network_api.h"
+#include "server/network_cookies.h"
+#include "server/network_custom_plugin.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace quillora {
+
+QCoro::Task<NetworkResult> sendRequest(std::shared_ptr<const NetworkAPI> api, ProgressHandler progress,
+                                       QNetworkAccessManager *network)
+{
+    QNetworkAccessManager &nam = network ? *network : sharedNetwork();
+    PreparedRequest prepared = prepareRequest(*api);
+    qCDebug(lcServer).noquote() << prepared.verb << prepared.request.url().toString(QUrl::RemoveQuery);
+
+    QNetworkReply *raw = nullptr;
+    if (prepared.verb == "GET")
+        raw = nam.get(prepared.request);
+    else if (prepared.verb == "DELETE" && prepared.body.isEmpty())
+        raw = nam.deleteResource(prepared.request);
+    else
+        raw = nam.sendCustomRequest(prepared.request, prepared.verb, prepared.body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+
+    if (progress) {
+        QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [progress](qint64 sent, qint64 total) {
+            if (total > 0)
+                progress(double(sent) / double(total));
+        });
+    }
+
+    if (!raw->isFinished())
+        co_await raw;
+
+    NetworkResult result;
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        NetworkResponse response;
+        response.statusCode = status.toInt();
+        response.body = raw->readAll();
+        response.url = raw->url();
+        for (const auto &pair : raw->rawHeaderPairs())
+            response.headers.append({pair.first, pair.second});
+        result = std::move(response);
+    } else {
+        NetworkFailure failure;
+        failure.kind = NetworkFailure::Kind::Transport;
+        failure.description = raw->errorString();
+        if (raw->error() == QNetworkReply::OperationCanceledError)
+            failure.description = QStringLiteral("The request timed out.");
+        qCDebug(lcServer) << "transport failure" << raw->error();
+        result = std::move(failure);
+    }
+    co_return NetworkCustomPlugin::process(std::move(result), NetworkCookies::shared());
+}
+
+} // namespace quillora
