@@ -1,0 +1,146 @@
+#include "modelapi/chat_request.h"
+
+#include "modelapi/request_body_keys.h"
+
+namespace quillora {
+
+using namespace jsonio;
+
+QString functionCallName(ChatRequestBody::FunctionCall mode)
+{
+    return mode == ChatRequestBody::FunctionCall::none ? QStringLiteral("none") : QStringLiteral("auto");
+}
+
+std::optional<ChatRequestBody::FunctionCall> functionCallFromName(const QString &name)
+{
+    if (name == QLatin1String("none"))
+        return ChatRequestBody::FunctionCall::none;
+    if (name == QLatin1String("auto"))
+        return ChatRequestBody::FunctionCall::auto_;
+    return std::nullopt;
+}
+
+QJsonObject ChatRequestBody::toJson(KeyStyle style) const
+{
+    requireFinite(temperature, "temperature");
+    requireFinite(topP, "topP");
+    requireFinite(presencePenalty, "presencePenalty");
+    requireFinite(frequencyPenalty, "frequencyPenalty");
+
+    QJsonObject o{{QStringLiteral("model"), model}};
+    if (!messages.isEmpty())
+        o.insert(QStringLiteral("messages"), messagesToJson(messages));
+    if (function_call)
+        o.insert(QStringLiteral("function_call"), *function_call);
+    if (functions) {
+        QJsonArray list;
+        for (const ChatFunction &f : *functions)
+            list.append(f.toJson());
+        o.insert(QStringLiteral("functions"), list);
+    }
+    o.insert(QStringLiteral("temperature"), temperature);
+    o.insert(key(style, "topP"), topP);
+    o.insert(QStringLiteral("n"), n);
+    o.insert(QStringLiteral("stream"), stream);
+    if (!stops.isEmpty())
+        o.insert(QStringLiteral("stop"), fromStringList(stops));
+    if (maxTokens)
+        o.insert(key(style, "maxTokens"), *maxTokens);
+    o.insert(key(style, "presencePenalty"), presencePenalty);
+    o.insert(key(style, "frequencyPenalty"), frequencyPenalty);
+    if (!logitBias.isEmpty())
+        o.insert(key(style, "logitBias"), fromIntMap(logitBias));
+    if (user)
+        o.insert(QStringLiteral("user"), *user);
+    return o;
+}
+
+ChatRequestBody ChatRequestBody::fromJson(const QJsonObject &input)
+{
+    const QJsonObject o = withCodingKeys(input, {"model", "messages", "functions", "function_call",
+                                                 "temperature", "topP", "n", "stream", "stop",
+                                                 "maxTokens", "presencePenalty", "frequencyPenalty",
+                                                 "logitBias", "user"});
+    ChatRequestBody b;
+    b.model = requireString(o, QStringLiteral("model"));
+    b.messages = optionalMessages(o, QStringLiteral("messages")).value_or(QList<ChatMessage>());
+    if (const auto list = optionalArray(o, QStringLiteral("functions"))) {
+        QList<ChatFunction> functions;
+        for (const QJsonValue &item : *list)
+            functions.append(ChatFunction::fromJson(toObject(item, QStringLiteral("functions"))));
+        b.functions = functions;
+    }
+    b.function_call = optionalString(o, QStringLiteral("function_call"));
+    b.temperature = requireDouble(o, QStringLiteral("temperature"));
+    b.topP = requireDouble(o, QStringLiteral("topP"));
+    b.n = requireInt(o, QStringLiteral("n"));
+    b.stream = requireBool(o, QStringLiteral("stream"));
+    b.stops = optionalStringList(o, QStringLiteral("stop")).value_or(QStringList());
+    b.maxTokens = optionalInt(o, QStringLiteral("maxTokens"));
+    b.presencePenalty = requireDouble(o, QStringLiteral("presencePenalty"));
+    b.frequencyPenalty = requireDouble(o, QStringLiteral("frequencyPenalty"));
+    b.logitBias = optionalIntMap(o, QStringLiteral("logitBias")).value_or(QMap<QString, qint64>());
+    b.user = optionalString(o, QStringLiteral("user"));
+    return b;
+}
+
+QJsonObject ChatRequestAzureBody::toJson() const
+{
+    requireFinite(temperature, "temperature");
+    requireFinite(top_p, "top_p");
+    requireFinite(presence_penalty, "presence_penalty");
+    requireFinite(frequency_penalty, "frequency_penalty");
+    QJsonObject o;
+    if (messages)
+        o.insert(QStringLiteral("messages"), messagesToJson(*messages));
+    o.insert(QStringLiteral("temperature"), temperature);
+    o.insert(QStringLiteral("top_p"), top_p);
+    o.insert(QStringLiteral("n"), n);
+    o.insert(QStringLiteral("stream"), stream);
+    o.insert(QStringLiteral("stop"), fromStringList(stop));
+    if (max_tokens)
+        o.insert(QStringLiteral("max_tokens"), *max_tokens);
+    o.insert(QStringLiteral("presence_penalty"), presence_penalty);
+    o.insert(QStringLiteral("frequency_penalty"), frequency_penalty);
+    o.insert(QStringLiteral("logit_bias"), fromIntMap(logit_bias));
+    return o;
+}
+
+ChatRequestAzureBody ChatRequestAzureBody::fromJson(const QJsonObject &o)
+{
+    ChatRequestAzureBody b;
+    b.messages = optionalMessages(o, QStringLiteral("messages"));
+    b.temperature = requireDouble(o, QStringLiteral("temperature"));
+    b.top_p = requireDouble(o, QStringLiteral("top_p"));
+    b.n = requireInt(o, QStringLiteral("n"));
+    b.stream = requireBool(o, QStringLiteral("stream"));
+    b.stop = requireStringList(o, QStringLiteral("stop"));
+    b.max_tokens = optionalInt(o, QStringLiteral("max_tokens"));
+    b.presence_penalty = requireDouble(o, QStringLiteral("presence_penalty"));
+    b.frequency_penalty = requireDouble(o, QStringLiteral("frequency_penalty"));
+    b.logit_bias = requireIntMap(o, QStringLiteral("logit_bias"));
+    return b;
+}
+
+CreateChatRequest CreateChatRequest::fromBody(std::optional<Body> body)
+{
+    CreateChatRequest r;
+    r.setTypedBody(std::move(body));
+    return r;
+}
+
+CreateChatRequest CreateChatRequest::make(const QString &model, const QList<ChatMessage> &messages,
+                                          const std::optional<QList<ChatFunction>> &functions,
+                                          double temperature, double topP, qint64 n, bool stream,
+                                          const QStringList &stops, std::optional<qint64> maxTokens,
+                                          double presencePenalty, double frequencyPenalty,
+                                          const QMap<QString, qint64> &logitBias,
+                                          const std::optional<QString> &user)
+{
+    Body body{model,    messages,        functions,        std::nullopt, temperature, topP,
+              n,        stream,          stops,            maxTokens,    presencePenalty,
+              frequencyPenalty, logitBias, user};
+    return fromBody(std::move(body));
+}
+
+} // namespace quillora

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "modelapi/chat_message.h"
+#include "modelapi/request.h"
+
+namespace quillora {
+
+// The typed body of a chat completion request.
+struct ChatRequestBody
+{
+    enum class FunctionCall { none, auto_ };
+
+    QString model;
+    QList<ChatMessage> messages;
+    std::optional<QList<ChatFunction>> functions;
+    std::optional<QString> function_call;
+    double temperature = 1.0;
+    double topP = 1.0;
+    qint64 n = 1;
+    bool stream = false;
+    QStringList stops;
+    std::optional<qint64> maxTokens;
+    double presencePenalty = 0.0;
+    double frequencyPenalty = 0.0;
+    QMap<QString, qint64> logitBias;
+    std::optional<QString> user;
+
+    // Empty lists and maps and absent members are left out. Throws ModelApiError
+    // (InvalidValue) for a number that is not finite.
+    [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
+    // Reads the field names, or their snake_case forms. Throws JsonReadError.
+    [[nodiscard]] static ChatRequestBody fromJson(const QJsonObject &object);
+};
+
+[[nodiscard]] QString functionCallName(ChatRequestBody::FunctionCall mode);
+[[nodiscard]] std::optional<ChatRequestBody::FunctionCall> functionCallFromName(const QString &name);
+
+// A second body layout with the wire keys as its field names and no model.
+struct ChatRequestAzureBody
+{
+    std::optional<QList<ChatMessage>> messages;
+    double temperature = 1.0;
+    double top_p = 1.0;
+    qint64 n = 1;
+    bool stream = false;
+    QStringList stop;
+    std::optional<qint64> max_tokens;
+    double presence_penalty = 0.0;
+    double frequency_penalty = 0.0;
+    QMap<QString, qint64> logit_bias;
+
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] static ChatRequestAzureBody fromJson(const QJsonObject &object);
+};
+
+// "POST" "/v1/chat/completions".
+class CreateChatRequest : public JsonBodyRequest<ChatRequestBody>
+{
+public:
+    using Body = ChatRequestBody;
+    using AzureBody = ChatRequestAzureBody;
+
+    CreateChatRequest() = default;
+
+    // The request from a typed body, encoded once. Throws ModelApiError (InvalidValue).
+    [[nodiscard]] static CreateChatRequest fromBody(std::optional<Body> body);
+    // The request from every parameter; the body's function_call stays absent.
+    [[nodiscard]] static CreateChatRequest make(const QString &model, const QList<ChatMessage> &messages,
+                                                const std::optional<QList<ChatFunction>> &functions,
+                                                double temperature, double topP, qint64 n, bool stream,
+                                                const QStringList &stops, std::optional<qint64> maxTokens,
+                                                double presencePenalty, double frequencyPenalty,
+                                                const QMap<QString, qint64> &logitBias,
+                                                const std::optional<QString> &user);
+
+    [[nodiscard]] HttpMethod method() const override { return HttpMethod::Post; }
+    [[nodiscard]] QString path() const override { return QStringLiteral("/v1/chat/completions"); }
+};
+
+} // namespace quillora

@@ -1,0 +1,214 @@
+#include "modelapi/chat_with_image.h"
+
+#include "modelapi/request_body_keys.h"
+
+namespace quillora {
+
+using namespace jsonio;
+
+bool ChatWithImage::Content::operator==(const Content &other) const
+{
+    if (textValue() && other.textValue())
+        return *textValue() == *other.textValue();
+    if (imageUrlValue() && other.imageUrlValue())
+        return imageUrlValue()->url == other.imageUrlValue()->url;
+    return false;
+}
+
+QJsonObject ChatWithImage::Content::toJson() const
+{
+    if (const QString *t = textValue())
+        return {{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), *t}};
+    return {{QStringLiteral("type"), QStringLiteral("image_url")},
+            {QStringLiteral("image_url"), QJsonObject{{QStringLiteral("url"), imageUrlValue()->url}}}};
+}
+
+ChatWithImage::Content ChatWithImage::Content::fromJson(const QJsonObject &o)
+{
+    const QString type = requireString(o, QStringLiteral("type"));
+    if (type == QLatin1String("text"))
+        return text(requireString(o, QStringLiteral("text")));
+    if (type == QLatin1String("image_url")) {
+        // The answer reader writes the key in camelCase.
+        const QString k = o.contains(QLatin1String("image_url")) ? QStringLiteral("image_url")
+                                                                 : QStringLiteral("imageUrl");
+        return imageUrl({requireString(requireObject(o, k), QStringLiteral("url"))});
+    }
+    throw JsonReadError(JsonReadError::Kind::DataCorrupted, QStringLiteral("type"),
+                        QStringLiteral("Invalid type"));
+}
+
+QJsonObject ChatWithImage::Message::toJson() const
+{
+    switch (role) {
+    case Role::system:
+        return {{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), text}};
+    case Role::assistant:
+        return {{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), text}};
+    case Role::user:
+        break;
+    }
+    QJsonArray parts;
+    for (const Content &c : content)
+        parts.append(c.toJson());
+    return {{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), parts}};
+}
+
+ChatWithImage::Message ChatWithImage::Message::fromJson(const QJsonObject &o)
+{
+    const QString role = requireString(o, QStringLiteral("role"));
+    if (role == QLatin1String("system"))
+        return system(requireString(o, QStringLiteral("content")));
+    if (role == QLatin1String("assistant"))
+        return assistant(requireString(o, QStringLiteral("content")));
+    if (role == QLatin1String("user")) {
+        QList<Content> parts;
+        for (const QJsonValue &item : requireArray(o, QStringLiteral("content")))
+            parts.append(Content::fromJson(toObject(item, QStringLiteral("content"))));
+        return user(parts);
+    }
+    throw JsonReadError(JsonReadError::Kind::DataCorrupted, QStringLiteral("role"),
+                        QStringLiteral("Invalid role"));
+}
+
+QJsonObject ChatWithImage::Choice::toJson() const
+{
+    QJsonObject o{{QStringLiteral("index"), index}, {QStringLiteral("message"), message.toJson()}};
+    if (finishReason)
+        o.insert(QStringLiteral("finishReason"), *finishReason);
+    if (text)
+        o.insert(QStringLiteral("text"), *text);
+    if (finish_reason)
+        o.insert(QStringLiteral("finish_reason"), *finish_reason);
+    if (logprobs)
+        o.insert(QStringLiteral("logprobs"), *logprobs);
+    return o;
+}
+
+ChatWithImage::Choice ChatWithImage::Choice::fromJson(const QJsonObject &o)
+{
+    Choice c;
+    c.index = requireInt(o, QStringLiteral("index"));
+    c.message = Message::fromJson(requireObject(o, QStringLiteral("message")));
+    c.finishReason = optionalString(o, QStringLiteral("finishReason"));
+    c.text = optionalString(o, QStringLiteral("text"));
+    c.finish_reason = optionalString(o, QStringLiteral("finish_reason"));
+    c.logprobs = optionalInt(o, QStringLiteral("logprobs"));
+    return c;
+}
+
+QJsonObject ChatWithImage::toJson(KeyStyle style) const
+{
+    QJsonArray list;
+    for (const Choice &c : choices)
+        list.append(c.toJson());
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("object"), object},
+            {QStringLiteral("created"), epochSeconds(created)},
+            {QStringLiteral("model"), model},
+            {QStringLiteral("choices"), list},
+            {QStringLiteral("usage"), usage.toJson(style)}};
+}
+
+ChatWithImage ChatWithImage::fromJson(const QJsonObject &o)
+{
+    ChatWithImage c;
+    c.id = requireString(o, QStringLiteral("id"));
+    c.object = requireString(o, QStringLiteral("object"));
+    c.created = requireEpochSeconds(o, QStringLiteral("created"));
+    c.model = requireString(o, QStringLiteral("model"));
+    for (const QJsonValue &item : requireArray(o, QStringLiteral("choices")))
+        c.choices.append(Choice::fromJson(toObject(item, QStringLiteral("choices"))));
+    c.usage = Usage::fromJson(requireObject(o, QStringLiteral("usage")));
+    return c;
+}
+
+QJsonObject ChatWithImageRequestBody::toJson(KeyStyle style) const
+{
+    requireFinite(temperature, "temperature");
+    requireFinite(topP, "topP");
+    requireFinite(presencePenalty, "presencePenalty");
+    requireFinite(frequencyPenalty, "frequencyPenalty");
+    QJsonObject o{{QStringLiteral("model"), model}};
+    if (!messages.isEmpty()) {
+        QJsonArray list;
+        for (const auto &m : messages)
+            list.append(m.toJson());
+        o.insert(QStringLiteral("messages"), list);
+    }
+    o.insert(QStringLiteral("temperature"), temperature);
+    o.insert(key(style, "topP"), topP);
+    o.insert(QStringLiteral("n"), n);
+    o.insert(QStringLiteral("stream"), stream);
+    if (!stops.isEmpty())
+        o.insert(QStringLiteral("stop"), fromStringList(stops));
+    if (maxTokens)
+        o.insert(key(style, "maxTokens"), *maxTokens);
+    o.insert(key(style, "presencePenalty"), presencePenalty);
+    o.insert(key(style, "frequencyPenalty"), frequencyPenalty);
+    if (!logitBias.isEmpty())
+        o.insert(key(style, "logitBias"), fromIntMap(logitBias));
+    if (user)
+        o.insert(QStringLiteral("user"), *user);
+    return o;
+}
+
+ChatWithImageRequestBody ChatWithImageRequestBody::fromJson(const QJsonObject &input)
+{
+    const QJsonObject o = withCodingKeys(input, {"topP", "maxTokens", "presencePenalty",
+                                                 "frequencyPenalty", "logitBias"});
+    ChatWithImageRequestBody b;
+    b.model = requireString(o, QStringLiteral("model"));
+    if (const auto list = optionalArray(o, QStringLiteral("messages"))) {
+        for (const QJsonValue &item : *list)
+            b.messages.append(ChatWithImage::Message::fromJson(toObject(item, QStringLiteral("messages"))));
+    }
+    b.temperature = requireDouble(o, QStringLiteral("temperature"));
+    b.topP = requireDouble(o, QStringLiteral("topP"));
+    b.n = requireInt(o, QStringLiteral("n"));
+    b.stream = requireBool(o, QStringLiteral("stream"));
+    b.stops = optionalStringList(o, QStringLiteral("stop")).value_or(QStringList());
+    b.maxTokens = optionalInt(o, QStringLiteral("maxTokens"));
+    b.presencePenalty = requireDouble(o, QStringLiteral("presencePenalty"));
+    b.frequencyPenalty = requireDouble(o, QStringLiteral("frequencyPenalty"));
+    b.logitBias = optionalIntMap(o, QStringLiteral("logitBias")).value_or(QMap<QString, qint64>());
+    b.user = optionalString(o, QStringLiteral("user"));
+    return b;
+}
+
+CreateChatWithImageRequest CreateChatWithImageRequest::fromBody(std::optional<Body> body)
+{
+    CreateChatWithImageRequest r;
+    r.setTypedBody(std::move(body));
+    return r;
+}
+
+CreateChatWithImageRequest CreateChatWithImageRequest::make(
+    const QString &model, const QList<ChatWithImage::Message> &messages, double temperature,
+    double topP, qint64 n, bool stream, const QStringList &stops, std::optional<qint64> maxTokens,
+    double presencePenalty, double frequencyPenalty, const QMap<QString, qint64> &logitBias,
+    const std::optional<QString> &user)
+{
+    return fromBody(Body{model, messages, temperature, topP, n, stream, stops, maxTokens,
+                         presencePenalty, frequencyPenalty, logitBias, user});
+}
+
+QCoro::Task<ChatWithImage> ChatWithImageProvider::create(
+    const ModelID &model, const QList<ChatWithImage::Message> &messages, double temperature,
+    double topP, qint64 n, const QStringList &stops, std::optional<qint64> maxTokens,
+    double presencePenalty, double frequencyPenalty, const QMap<QString, qint64> &logitBias,
+    const std::optional<QString> &user) const
+{
+    const CreateChatWithImageRequest request =
+        CreateChatWithImageRequest::make(model.id(), messages, temperature, topP, n, false, stops,
+                                         maxTokens, presencePenalty, frequencyPenalty, logitBias, user);
+    QList<ChatWithImage> values = co_await requestHandler.perform<ChatWithImage>(request);
+    if (values.isEmpty())
+        throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
+    ChatWithImage first = values.takeFirst();
+    for (const ChatWithImage &more : std::as_const(values))
+        first.choices += more.choices;
+    co_return first;
+}
+
+} // namespace quillora

@@ -1,0 +1,226 @@
+#include "modelapi/completion.h"
+
+#include "modelapi/request_body_keys.h"
+
+namespace quillora {
+
+using namespace jsonio;
+
+QJsonObject Completion::Choice::Logprobs::toJson(KeyStyle style) const
+{
+    QJsonArray logprobList;
+    for (const auto &p : tokenLogprobs)
+        logprobList.append(p ? QJsonValue(*p) : QJsonValue(QJsonValue::Null));
+    QJsonArray topList;
+    for (const auto &entry : topLogprobs) {
+        if (!entry) {
+            topList.append(QJsonValue(QJsonValue::Null));
+            continue;
+        }
+        QJsonObject map;
+        for (auto it = entry->begin(); it != entry->end(); ++it)
+            map.insert(it.key(), it.value());
+        topList.append(map);
+    }
+    QJsonArray offsets;
+    for (qint64 o : textOffset)
+        offsets.append(o);
+    return {{QStringLiteral("tokens"), fromStringList(tokens)},
+            {key(style, "tokenLogprobs"), logprobList},
+            {key(style, "topLogprobs"), topList},
+            {key(style, "textOffset"), offsets}};
+}
+
+Completion::Choice::Logprobs Completion::Choice::Logprobs::fromJson(const QJsonObject &o)
+{
+    Logprobs l;
+    l.tokens = optionalStringList(o, QStringLiteral("tokens")).value_or(QStringList());
+    const QString logprobKey = QStringLiteral("tokenLogprobs");
+    for (const QJsonValue &v : optionalArray(o, logprobKey).value_or(QJsonArray())) {
+        if (v.isNull()) {
+            l.tokenLogprobs.append(std::nullopt);
+        } else if (v.isDouble()) {
+            l.tokenLogprobs.append(v.toDouble());
+        } else {
+            throw JsonReadError(JsonReadError::Kind::TypeMismatch, logprobKey);
+        }
+    }
+    const QString topKey = QStringLiteral("topLogprobs");
+    for (const QJsonValue &v : optionalArray(o, topKey).value_or(QJsonArray())) {
+        if (v.isNull()) {
+            l.topLogprobs.append(std::nullopt);
+            continue;
+        }
+        const QJsonObject entry = toObject(v, topKey);
+        QMap<QString, double> map;
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
+            if (!it.value().isDouble())
+                throw JsonReadError(JsonReadError::Kind::TypeMismatch, topKey);
+            map.insert(it.key(), it.value().toDouble());
+        }
+        l.topLogprobs.append(map);
+    }
+    const QString offsetKey = QStringLiteral("textOffset");
+    for (const QJsonValue &v : optionalArray(o, offsetKey).value_or(QJsonArray()))
+        l.textOffset.append(toInt(v, offsetKey));
+    return l;
+}
+
+QJsonObject Completion::Choice::toJson(KeyStyle style) const
+{
+    QJsonObject o{{QStringLiteral("text"), text}, {QStringLiteral("index"), index}};
+    if (logprobs)
+        o.insert(QStringLiteral("logprobs"), logprobs->toJson(style));
+    if (finishReason)
+        o.insert(key(style, "finishReason"), *finishReason);
+    return o;
+}
+
+Completion::Choice Completion::Choice::fromJson(const QJsonObject &o)
+{
+    Choice c;
+    c.text = requireString(o, QStringLiteral("text"));
+    c.index = requireInt(o, QStringLiteral("index"));
+    if (const auto l = optionalObject(o, QStringLiteral("logprobs")))
+        c.logprobs = Logprobs::fromJson(*l);
+    c.finishReason = optionalString(o, QStringLiteral("finishReason"));
+    return c;
+}
+
+QJsonObject Completion::toJson(KeyStyle style) const
+{
+    QJsonArray list;
+    for (const Choice &c : choices)
+        list.append(c.toJson(style));
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("object"), object},
+                  {QStringLiteral("created"), epochSeconds(created)},
+                  {QStringLiteral("model"), model},
+                  {QStringLiteral("choices"), list}};
+    if (usage)
+        o.insert(QStringLiteral("usage"), usage->toJson(style));
+    return o;
+}
+
+Completion Completion::fromJson(const QJsonObject &o)
+{
+    Completion c;
+    c.id = requireString(o, QStringLiteral("id"));
+    c.object = requireString(o, QStringLiteral("object"));
+    c.created = requireEpochSeconds(o, QStringLiteral("created"));
+    c.model = requireString(o, QStringLiteral("model"));
+    for (const QJsonValue &item : requireArray(o, QStringLiteral("choices")))
+        c.choices.append(Choice::fromJson(toObject(item, QStringLiteral("choices"))));
+    if (const auto u = optionalObject(o, QStringLiteral("usage")))
+        c.usage = Usage::fromJson(*u);
+    return c;
+}
+
+QJsonObject CompletionRequestBody::toJson(KeyStyle style) const
+{
+    requireFinite(temperature, "temperature");
+    requireFinite(topP, "topP");
+    requireFinite(presencePenalty, "presencePenalty");
+    requireFinite(frequencyPenalty, "frequencyPenalty");
+
+    QJsonObject o{{QStringLiteral("model"), model}};
+    if (!prompts.isEmpty())
+        o.insert(QStringLiteral("prompt"), fromStringList(prompts));
+    if (suffix)
+        o.insert(QStringLiteral("suffix"), *suffix);
+    o.insert(key(style, "maxTokens"), maxTokens);
+    o.insert(QStringLiteral("temperature"), temperature);
+    o.insert(key(style, "topP"), topP);
+    o.insert(QStringLiteral("n"), n);
+    o.insert(QStringLiteral("stream"), stream);
+    if (logprobs)
+        o.insert(QStringLiteral("logprobs"), *logprobs);
+    o.insert(QStringLiteral("echo"), echo);
+    if (!stops.isEmpty())
+        o.insert(QStringLiteral("stop"), fromStringList(stops));
+    o.insert(key(style, "presencePenalty"), presencePenalty);
+    o.insert(key(style, "frequencyPenalty"), frequencyPenalty);
+    o.insert(key(style, "bestOf"), bestOf);
+    if (!logitBias.isEmpty())
+        o.insert(key(style, "logitBias"), fromIntMap(logitBias));
+    if (user)
+        o.insert(QStringLiteral("user"), *user);
+    return o;
+}
+
+CompletionRequestBody CompletionRequestBody::fromJson(const QJsonObject &input)
+{
+    const QJsonObject o = withCodingKeys(input, {"maxTokens", "topP", "presencePenalty",
+                                                 "frequencyPenalty", "bestOf", "logitBias"});
+    CompletionRequestBody b;
+    b.model = requireString(o, QStringLiteral("model"));
+    b.prompts = optionalStringList(o, QStringLiteral("prompt")).value_or(QStringList());
+    b.suffix = optionalString(o, QStringLiteral("suffix"));
+    b.maxTokens = requireInt(o, QStringLiteral("maxTokens"));
+    b.temperature = requireDouble(o, QStringLiteral("temperature"));
+    b.topP = requireDouble(o, QStringLiteral("topP"));
+    b.n = requireInt(o, QStringLiteral("n"));
+    b.stream = requireBool(o, QStringLiteral("stream"));
+    b.logprobs = optionalInt(o, QStringLiteral("logprobs"));
+    b.echo = requireBool(o, QStringLiteral("echo"));
+    b.stops = optionalStringList(o, QStringLiteral("stop")).value_or(QStringList());
+    b.presencePenalty = requireDouble(o, QStringLiteral("presencePenalty"));
+    b.frequencyPenalty = requireDouble(o, QStringLiteral("frequencyPenalty"));
+    b.bestOf = requireInt(o, QStringLiteral("bestOf"));
+    b.logitBias = optionalIntMap(o, QStringLiteral("logitBias")).value_or(QMap<QString, qint64>());
+    b.user = optionalString(o, QStringLiteral("user"));
+    return b;
+}
+
+CreateCompletionRequest CreateCompletionRequest::fromBody(std::optional<Body> body)
+{
+    CreateCompletionRequest r;
+    r.setTypedBody(std::move(body));
+    return r;
+}
+
+CreateCompletionRequest CreateCompletionRequest::make(
+    const QString &model, const QStringList &prompts, const std::optional<QString> &suffix,
+    qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
+    std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
+    double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
+    const std::optional<QString> &user)
+{
+    return fromBody(Body{model, prompts, suffix, maxTokens, temperature, topP, n, stream, logprobs,
+                         echo, stops, presencePenalty, frequencyPenalty, bestOf, logitBias, user});
+}
+
+QCoro::Task<Completion> CompletionProvider::create(
+    const ModelID &model, const QStringList &prompts, const std::optional<QString> &suffix,
+    qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
+    std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
+    double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
+    const std::optional<QString> &user, std::optional<CreateCompletionRequest> &builtRequest) const
+{
+    CreateCompletionRequest request =
+        CreateCompletionRequest::make(model.id(), prompts, suffix, maxTokens, temperature, topP, n,
+                                      stream, logprobs, echo, stops, presencePenalty,
+                                      frequencyPenalty, bestOf, logitBias, user);
+    builtRequest = request;
+    QList<Completion> values = co_await requestHandler.perform<Completion>(request);
+    if (values.isEmpty())
+        throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
+    co_return values.first();
+}
+
+ResponseStream<Completion> CompletionProvider::stream(
+    const ModelID &model, const QStringList &prompts, const std::optional<QString> &suffix,
+    qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
+    std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
+    double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
+    const std::optional<QString> &user, std::optional<CreateCompletionRequest> &builtRequest) const
+{
+    CreateCompletionRequest request =
+        CreateCompletionRequest::make(model.id(), prompts, suffix, maxTokens, temperature, topP, n,
+                                      stream, logprobs, echo, stops, presencePenalty,
+                                      frequencyPenalty, bestOf, logitBias, user);
+    builtRequest = request;
+    return requestHandler.stream<Completion>(request);
+}
+
+} // namespace quillora

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "modelapi/handler_provider.h"
+#include "modelapi/model.h"
+#include "modelapi/usage.h"
+
+#include <QDateTime>
+
+namespace quillora {
+
+// One answer of the completion endpoint, whole or one streamed piece.
+struct Completion
+{
+    struct Choice
+    {
+        // Read as the API sends them: one entry per token, where the first entry of an echoed
+        // prompt is null and the top alternatives are one map per token.
+        struct Logprobs
+        {
+            QStringList tokens;
+            QList<std::optional<double>> tokenLogprobs;
+            QList<std::optional<QMap<QString, double>>> topLogprobs;
+            QList<qint64> textOffset;
+
+            [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
+            [[nodiscard]] static Logprobs fromJson(const QJsonObject &object);
+        };
+
+        QString text;
+        qint64 index = 0;
+        std::optional<Logprobs> logprobs;
+        std::optional<QString> finishReason;
+
+        [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
+        [[nodiscard]] static Choice fromJson(const QJsonObject &object);
+    };
+
+    QString id;
+    QString object;
+    QDateTime created; // UTC; the API sends seconds since 1970
+    QString model;
+    QList<Choice> choices;
+    std::optional<Usage> usage;
+
+    [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style = jsonio::KeyStyle::Stored) const;
+    [[nodiscard]] static Completion fromJson(const QJsonObject &object);
+};
+
+struct CompletionRequestBody
+{
+    QString model;
+    QStringList prompts;
+    std::optional<QString> suffix;
+    qint64 maxTokens = 16;
+    double temperature = 1.0;
+    double topP = 1.0;
+    qint64 n = 1;
+    bool stream = false;
+    std::optional<qint64> logprobs;
+    bool echo = false;
+    QStringList stops;
+    double presencePenalty = 0.0;
+    double frequencyPenalty = 0.0;
+    qint64 bestOf = 1;
+    QMap<QString, qint64> logitBias;
+    std::optional<QString> user;
+
+    [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
+    [[nodiscard]] static CompletionRequestBody fromJson(const QJsonObject &object);
+};
+
+// "POST" "/v1/completions".
+class CreateCompletionRequest : public JsonBodyRequest<CompletionRequestBody>
+{
+public:
+    using Body = CompletionRequestBody;
+
+    CreateCompletionRequest() = default;
+
+    [[nodiscard]] static CreateCompletionRequest fromBody(std::optional<Body> body);
+    [[nodiscard]] static CreateCompletionRequest
+    make(const QString &model, const QStringList &prompts, const std::optional<QString> &suffix,
+         qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
+         std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
+         double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
+         const std::optional<QString> &user);
+
+    [[nodiscard]] HttpMethod method() const override { return HttpMethod::Post; }
+    [[nodiscard]] QString path() const override { return QStringLiteral("/v1/completions"); }
+};
+
+struct CompletionsPair
+{
+    using Request = CreateCompletionRequest;
+    using Result = Completion;
+};
+
+class CompletionProvider : public HandlerProvider<CompletionsPair>
+{
+public:
+    using HandlerProvider::HandlerProvider;
+
+    // The first answer object of the body, its own choices only.
+    [[nodiscard]] QCoro::Task<Completion>
+    create(const ModelID &model, const QStringList &prompts, const std::optional<QString> &suffix,
+           qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
+           std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
+           double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
+           const std::optional<QString> &user, std::optional<CreateCompletionRequest> &builtRequest) const;
+
+    [[nodiscard]] ResponseStream<Completion>
+    stream(const ModelID &model, const QStringList &prompts, const std::optional<QString> &suffix,
+           qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
+           std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
+           double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
+           const std::optional<QString> &user, std::optional<CreateCompletionRequest> &builtRequest) const;
+};
+
+} // namespace quillora

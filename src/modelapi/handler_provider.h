@@ -1,0 +1,39 @@
+#pragma once
+
+#include "modelapi/request_handler.h"
+
+namespace quillora {
+
+// Binds an endpoint's request type to its result type:
+//   struct ChatPair { using Request = CreateChatRequest; using Result = Chat; };
+template<class P>
+concept OpenAPIProtocolPair = requires {
+    typename P::Request;
+    typename P::Result;
+};
+
+// The base of every endpoint provider: one request handler and the one-shot exchange that
+// answers the first decoded value.
+template<class Pair>
+class HandlerProvider
+{
+public:
+    using RequestType = typename Pair::Request;
+    using Result = typename Pair::Result;
+
+    explicit HandlerProvider(RequestHandler handler) : requestHandler(std::move(handler)) {}
+    virtual ~HandlerProvider() = default;
+
+    const RequestHandler requestHandler;
+
+    // Fails with ModelApiError(NoValue) when the answer held no value at all.
+    [[nodiscard]] QCoro::Task<Result> perform(const RequestType &request) const
+    {
+        QList<Result> values = co_await requestHandler.template perform<Result>(request);
+        if (values.isEmpty())
+            throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
+        co_return std::move(values.first());
+    }
+};
+
+} // namespace quillora

@@ -1,0 +1,20 @@
+#include "modelapi/model_provider.h"
+
+namespace quillora {
+
+QCoro::Task<QList<Model>> ModelProvider::list() const
+{
+    const ListModelsRequest request;
+    QList<ListModelsResponse> values = co_await requestHandler.perform<ListModelsResponse>(request);
+    if (values.isEmpty())
+        throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
+    co_return values.first().data;
+}
+
+QCoro::Task<Model> ModelProvider::retrieve(const QString &id) const
+{
+    const RetrieveModelRequest request(id);
+    co_return co_await perform(request);
+}
+
+} // namespace quillora

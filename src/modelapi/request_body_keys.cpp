@@ -1,0 +1,50 @@
+#include "modelapi/request_body_keys.h"
+
+namespace quillora::jsonio {
+
+QJsonObject withCodingKeys(const QJsonObject &object, std::initializer_list<const char *> codingKeys)
+{
+    QJsonObject out = object;
+    for (const char *k : codingKeys) {
+        const QString field = QString::fromLatin1(k);
+        if (out.contains(field))
+            continue;
+        const QString wire = toSnakeCase(field);
+        if (wire != field && object.contains(wire))
+            out.insert(field, object.value(wire));
+    }
+    return out;
+}
+
+QJsonArray messagesToJson(const QList<ChatMessage> &messages)
+{
+    QJsonArray list;
+    for (const ChatMessage &m : messages)
+        list.append(m.toJson());
+    return list;
+}
+
+std::optional<QList<ChatMessage>> optionalMessages(const QJsonObject &o, const QString &key)
+{
+    const auto array = optionalArray(o, key);
+    if (!array)
+        return std::nullopt;
+    QList<ChatMessage> out;
+    for (const QJsonValue &item : *array)
+        out.append(ChatMessage::fromJson(toObject(item, key)));
+    return out;
+}
+
+QStringList requireStringList(const QJsonObject &o, const QString &key)
+{
+    (void)require(o, key);
+    return *optionalStringList(o, key);
+}
+
+QMap<QString, qint64> requireIntMap(const QJsonObject &o, const QString &key)
+{
+    (void)require(o, key);
+    return *optionalIntMap(o, key);
+}
+
+} // namespace quillora::jsonio
