@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QVariant>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace quillora {
@@ -55,6 +57,45 @@ private:
         else
             return QVariant::fromValue(v);
     }
+    // Strict: a text is no number and a number no text, so a mistyped value is dropped rather
+    // than stored as 0 or "".
+    template<class T>
+    static std::optional<T> convert(const QVariant &v)
+    {
+        bool ok = false;
+        if constexpr (std::is_same_v<T, bool>) {
+            if (v.typeId() == QMetaType::Bool)
+                return v.toBool();
+        } else if constexpr (std::is_integral_v<T>) {
+            const double d = v.toDouble(&ok);
+            if (ok && v.typeId() != QMetaType::QString && d == std::trunc(d)
+                && d >= double(std::numeric_limits<T>::min()) && d <= double(std::numeric_limits<T>::max()))
+                return T(d);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            const double d = v.toDouble(&ok);
+            if (ok && v.typeId() != QMetaType::QString)
+                return T(d);
+        } else if constexpr (std::is_same_v<T, QString>) {
+            if (v.typeId() == QMetaType::QString)
+                return v.toString();
+        } else if constexpr (std::is_same_v<T, QStringList>) {
+            if (v.typeId() == QMetaType::QStringList)
+                return v.toStringList();
+            if (v.typeId() == QMetaType::QVariantList) {
+                QStringList out;
+                for (const QVariant &item : v.toList()) {
+                    if (item.typeId() != QMetaType::QString)
+                        return std::nullopt;
+                    out << item.toString();
+                }
+                return out;
+            }
+        } else if (v.canConvert<T>()) {
+            return v.value<T>();
+        }
+        return std::nullopt;
+    }
+
     template<class T>
     static std::optional<T> fromVariant(const QVariant &v)
     {
@@ -62,13 +103,11 @@ private:
             using Inner = typename T::value_type;
             if (!v.isValid() || v.isNull())
                 return T(std::nullopt);
-            if (!v.canConvert<Inner>())
-                return std::nullopt;
-            return T(v.value<Inner>());
+            if (auto inner = convert<Inner>(v))
+                return T(std::move(*inner));
+            return std::nullopt;
         } else {
-            if (!v.isValid() || !v.canConvert<T>())
-                return std::nullopt;
-            return v.value<T>();
+            return convert<T>(v);
         }
     }
 

@@ -1,6 +1,11 @@
+#include "foundation/setting_binding.h"
 #include "foundation/settings_key.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +23,11 @@ private Q_SLOTS:
     void writeNotifiesAndPersists();
     void optionalNothingRemovesEntry();
     void fileIsPrivate();
+    void writeIsAtomic();
+    void failedWriteKeepsFileAndValue();
+    void unreadableFileStartsFromDefaults();
+    void bindingsRefreshEachOther();
+    void bindingOfOptionalAndListKeys();
 
 private:
     QTemporaryDir m_dir;
@@ -90,6 +100,99 @@ void TstSettings::fileIsPrivate()
     QCOMPARE(QFile::permissions(store.filePath()),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                  | QFileDevice::WriteUser);
+}
+
+void TstSettings::writeIsAtomic()
+{
+    // Each write replaces the file whole: it always parses, and no temporary file is left.
+    SettingsStore store(file("atomic/settings.json"));
+    SettingsKey<QStringList> stops(QStringLiteral("default_stops_key"), {}, &store);
+    for (int i = 0; i < 20; ++i) {
+        stops.setValue(QStringList(i + 1, QStringLiteral("stop")));
+        QFile f(store.filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(doc.object().value(QStringLiteral("default_stops_key")).toArray().size(), i + 1);
+    }
+    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("atomic"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("settings.json")});
+}
+
+void TstSettings::failedWriteKeepsFileAndValue()
+{
+    // The folder of the settings file is taken by a plain file, so no write can succeed.
+    const QString blocker = file("blocker");
+    {
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    SettingsStore store(blocker + QStringLiteral("/settings.json"));
+    SettingsKey<int> context(QStringLiteral("defaultContextNum"), 3, &store);
+    QSignalSpy changed(&store, &SettingsStore::changed);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not write settings")));
+    context.setValue(7);
+    QVERIFY(!store.lastWriteSucceeded());
+    QCOMPARE(context.value(), 7); // the running program keeps what the user set
+    QCOMPARE(changed.count(), 1);
+    QFile f(blocker);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("x"));
+}
+
+void TstSettings::unreadableFileStartsFromDefaults()
+{
+    const QString path = file("broken.json");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"api_maxTokens\": 12,");
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
+    SettingsStore store(path);
+    QCOMPARE(SettingsKey<int>(QStringLiteral("api_maxTokens"), 1024, &store).value(), 1024);
+}
+
+void TstSettings::bindingsRefreshEachOther()
+{
+    SettingsStore store(file("bindings.json"));
+    SettingsKey<double> temperature(QStringLiteral("api_temperature"), 0.6, &store);
+    SettingsKey<int> other(QStringLiteral("api_maxTokens"), 1024, &store);
+    std::unique_ptr<SettingBinding> a(SettingBinding::bind(temperature));
+    std::unique_ptr<SettingBinding> b(SettingBinding::bind(temperature));
+    QSignalSpy bChanged(b.get(), &SettingBinding::valueChanged);
+    QCOMPARE(a->value().toDouble(), 0.6);
+
+    a->setValue(0.2);
+    QCOMPARE(bChanged.count(), 1);
+    QCOMPARE(b->value().toDouble(), 0.2);
+    temperature.setValue(0.3); // a writer outside any binding
+    QCOMPARE(bChanged.count(), 2);
+    QCOMPARE(b->value().toDouble(), 0.3);
+    other.setValue(5); // another key does not disturb this one
+    QCOMPARE(bChanged.count(), 2);
+    a->setValue(QStringLiteral("warm")); // not a number: dropped, nothing stored
+    QCOMPARE(temperature.value(), 0.3);
+}
+
+void TstSettings::bindingOfOptionalAndListKeys()
+{
+    SettingsStore store(file("binding-kinds.json"));
+    SettingsKey<std::optional<QString>> org(QStringLiteral("openaiAppOrg"), std::nullopt, &store);
+    SettingsKey<QStringList> stops(QStringLiteral("default_stops_key"), {QStringLiteral("<|im_end|>")}, &store);
+    std::unique_ptr<SettingBinding> orgBinding(SettingBinding::bind(org));
+    std::unique_ptr<SettingBinding> stopsBinding(SettingBinding::bind(stops));
+
+    QVERIFY(!orgBinding->value().isValid());
+    orgBinding->setValue(QStringLiteral("org-9"));
+    QCOMPARE(org.value(), std::optional<QString>(QStringLiteral("org-9")));
+    orgBinding->setValue(QVariant());
+    QVERIFY(!store.contains(org.name()));
+
+    stopsBinding->setValue(QVariantList{QStringLiteral("a"), QStringLiteral("b")}); // as QML hands an array
+    QCOMPARE(stops.value(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 QTEST_GUILESS_MAIN(TstSettings)
