@@ -10,7 +10,6 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <queue>
 
 namespace quillora {
 
@@ -20,12 +19,23 @@ namespace {
 
 constexpr uint32_t kNoRank = std::numeric_limits<uint32_t>::max();
 // Pieces longer than this are merged with the heap form; beyond it the quadratic scan loses.
-constexpr size_t kLargePiece = 192;
-// Merged pieces are cached up to this length; longer ones rarely repeat.
-constexpr size_t kCachedPiece = 256;
+constexpr size_t kLargePiece = 48;
+// Merged pieces are cached up to this length (long runs of Chinese come back with every
+// recount of a conversation's history).
+constexpr size_t kCachedPiece = 8192;
 // The per-instance cache starts over past these sizes, so one huge text cannot hold memory.
 constexpr size_t kCacheMaxEntries = 1 << 18;
 constexpr size_t kCacheMaxIds = 1 << 22;
+
+inline uint64_t mix(uint64_t h)
+{
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ull;
+    h ^= h >> 32;
+    return h;
+}
+
+inline uint64_t loadShort(const char *p, size_t n);
 
 inline uint64_t hashBytes(const char *p, size_t n)
 {
@@ -39,17 +49,52 @@ inline uint64_t hashBytes(const char *p, size_t n)
         n -= 8;
     }
     if (n) {
-        uint64_t v = 0;
-        std::memcpy(&v, p, n);
-        h = (h ^ v) * 0x94d049bb133111ebull;
+        h = (h ^ loadShort(p, n)) * 0x94d049bb133111ebull;
         h ^= h >> 29;
     }
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 32;
-    return h;
+    return mix(h);
 }
 
-// Open-addressing map from byte strings to small values; the keys live in one arena.
+// Keys of up to eight bytes are kept in the slot itself, so most lookups touch one cache line;
+// longer keys keep their hash there and their bytes in the arena.
+struct SlotKey
+{
+    uint64_t key;
+    uint64_t hash;
+};
+
+inline uint32_t load32(const char *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The n <= 8 bytes at p, zero-padded, without a variable-length copy (which stalls).
+inline uint64_t loadShort(const char *p, size_t n)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    if (n >= 4)
+        return uint64_t(load32(p)) | uint64_t(load32(p + n - 4)) << (8 * (n - 4));
+    uint64_t v = u[0];
+    if (n >= 2)
+        v |= uint64_t(u[1]) << 8;
+    if (n == 3)
+        v |= uint64_t(u[2]) << 16;
+    return v;
+}
+
+inline SlotKey slotKey(const char *p, size_t n)
+{
+    if (n <= 8) {
+        const uint64_t v = loadShort(p, n);
+        return {v, mix((v ^ (uint64_t(n) << 59)) * 0x9E3779B97F4A7C15ull)};
+    }
+    const uint64_t h = hashBytes(p, n);
+    return {h, h};
+}
+
+// Open-addressing map from byte strings (1 to 65535 bytes) to small values.
 template<class V>
 class ByteMap
 {
@@ -58,14 +103,17 @@ public:
 
     [[nodiscard]] const V *find(const char *key, size_t len) const
     {
-        const uint64_t h = hashBytes(key, len);
-        const uint32_t tag = uint32_t(h >> 32);
-        for (size_t i = size_t(h) & m_mask;; i = (i + 1) & m_mask) {
+        return find(key, len, slotKey(key, len));
+    }
+
+    [[nodiscard]] const V *find(const char *key, size_t len, const SlotKey &k) const
+    {
+        for (size_t i = size_t(k.hash) & m_mask;; i = (i + 1) & m_mask) {
             const Slot &s = m_slots[i];
             if (s.length == 0)
                 return nullptr;
-            if (s.tag == tag && s.length == len
-                && std::memcmp(m_arena.data() + s.offset, key, len) == 0)
+            if (s.key == k.key && s.length == len
+                && (len <= 8 || std::memcmp(m_arena.data() + s.offset, key, len) == 0))
                 return &s.value;
         }
     }
@@ -75,9 +123,13 @@ public:
     {
         if ((m_size + 1) * 2 > m_slots.size())
             rehash(m_slots.size() * 2);
-        const uint64_t h = hashBytes(key, len);
-        place(Slot{uint32_t(h >> 32), uint32_t(m_arena.size()), uint32_t(len), value}, h);
-        m_arena.append(key, len);
+        const SlotKey k = slotKey(key, len);
+        Slot slot{k.key, 0, uint16_t(len), value};
+        if (len > 8) {
+            slot.offset = uint32_t(m_arena.size());
+            m_arena.append(key, len);
+        }
+        place(slot, k.hash);
         ++m_size;
     }
 
@@ -93,9 +145,9 @@ public:
 private:
     struct Slot
     {
-        uint32_t tag = 0;
+        uint64_t key = 0;
         uint32_t offset = 0;
-        uint32_t length = 0; // 0 marks an empty slot
+        uint16_t length = 0; // 0 marks an empty slot
         V value{};
     };
 
@@ -121,8 +173,14 @@ private:
         m_slots.assign(capacity, Slot{});
         m_mask = capacity - 1;
         for (const Slot &s : old) {
-            if (s.length != 0)
-                place(s, hashBytes(m_arena.data() + s.offset, s.length));
+            if (s.length == 0)
+                continue;
+            uint64_t h;
+            if (s.length <= 8)
+                h = slotKey(reinterpret_cast<const char *>(&s.key), s.length).hash;
+            else
+                h = s.key;
+            place(s, h);
         }
     }
 
@@ -134,15 +192,40 @@ private:
 
 struct Vocabulary
 {
-    ByteMap<uint32_t> ranks{50'257};
+    static constexpr uint16_t kNoPair = 0xFFFF;
+
+    ByteMap<uint16_t> ranks{50'257};
     uint32_t byteRank[256];
+    // Every two-byte token, by the two bytes: the lookup merging does most often.
+    std::vector<uint16_t> pairRank = std::vector<uint16_t>(65536, kNoPair);
+    // One bit per hash bucket of the longer tokens: most spans that merging asks about are no
+    // token, and this small table says so without touching the large one.
+    static constexpr size_t kFilterBits = size_t(1) << 20;
+    std::vector<uint64_t> filter = std::vector<uint64_t>(kFilterBits / 64, 0);
     bool ok = false;
+
+    static size_t filterBit(const SlotKey &k) { return size_t(k.hash >> 40) & (kFilterBits - 1); }
+
+    void add(const std::string &bytes, uint16_t rank)
+    {
+        const SlotKey k = slotKey(bytes.data(), bytes.size());
+        filter[filterBit(k) / 64] |= uint64_t(1) << (filterBit(k) % 64);
+        ranks.insert(bytes.data(), bytes.size(), rank);
+    }
 
     [[nodiscard]] uint32_t rank(const char *p, size_t n) const
     {
+        if (n == 2) {
+            const uint16_t r = pairRank[size_t(static_cast<unsigned char>(p[0])) << 8
+                                        | static_cast<unsigned char>(p[1])];
+            return r == kNoPair ? kNoRank : r;
+        }
         if (n == 1)
             return byteRank[static_cast<unsigned char>(*p)];
-        const uint32_t *r = ranks.find(p, n);
+        const SlotKey k = slotKey(p, n);
+        if (!(filter[filterBit(k) / 64] >> (filterBit(k) % 64) & 1))
+            return kNoRank;
+        const uint16_t *r = ranks.find(p, n, k);
         return r ? *r : kNoRank;
     }
 };
@@ -197,10 +280,17 @@ Vocabulary *loadVocabulary()
             qCWarning(lcChat) << "token counter: bad vocabulary entry" << key;
             continue;
         }
+        if (rank >= Vocabulary::kNoPair || bytes.size() > 0xFFFF) {
+            qCWarning(lcChat) << "token counter: vocabulary entry out of range" << key;
+            continue;
+        }
         if (bytes.size() == 1)
             vocab->byteRank[static_cast<unsigned char>(bytes[0])] = uint32_t(rank);
+        else if (bytes.size() == 2)
+            vocab->pairRank[size_t(static_cast<unsigned char>(bytes[0])) << 8
+                            | static_cast<unsigned char>(bytes[1])] = uint16_t(rank);
         else
-            vocab->ranks.insert(bytes.data(), bytes.size(), uint32_t(rank));
+            vocab->add(bytes, uint16_t(rank));
     }
     vocab->ok = std::none_of(std::begin(vocab->byteRank), std::end(vocab->byteRank),
                              [](uint32_t r) { return r == kNoRank; });
@@ -364,7 +454,8 @@ void forEachPiece(std::string_view text, F &&piece)
 struct Part
 {
     uint32_t start;
-    uint32_t rank;
+    uint32_t rank;  // of this part joined with the next one
+    uint32_t token; // of this part alone
 };
 
 void mergeSmallInto(const Vocabulary &v, std::string_view piece, std::vector<Part> &parts,
@@ -372,54 +463,72 @@ void mergeSmallInto(const Vocabulary &v, std::string_view piece, std::vector<Par
 {
     const char *s = piece.data();
     const size_t n = piece.size();
-    parts.clear();
+    parts.resize(n + 1);
+    Part *part = parts.data();
+    size_t count = n + 1;
     uint32_t minRank = kNoRank;
     size_t minIndex = 0;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        const uint32_t r = v.rank(s + i, 2);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t r = i + 1 < n ? v.rank(s + i, 2) : kNoRank;
         if (r < minRank) {
             minRank = r;
             minIndex = i;
         }
-        parts.push_back({uint32_t(i), r});
+        part[i] = {uint32_t(i), r, v.byteRank[static_cast<unsigned char>(s[i])]};
     }
-    parts.push_back({uint32_t(n - 1), kNoRank});
-    parts.push_back({uint32_t(n), kNoRank});
+    part[n] = {uint32_t(n), kNoRank, kNoRank};
 
     auto rankAfterMerge = [&](size_t i) {
-        if (i + 3 < parts.size())
-            return v.rank(s + parts[i].start, parts[i + 3].start - parts[i].start);
+        if (i + 3 < count)
+            return v.rank(s + part[i].start, part[i + 3].start - part[i].start);
         return kNoRank;
     };
     while (minRank != kNoRank) {
         const size_t i = minIndex;
+        part[i].token = minRank;
         if (i > 0)
-            parts[i - 1].rank = rankAfterMerge(i - 1);
-        parts[i].rank = rankAfterMerge(i);
-        parts.erase(parts.begin() + ptrdiff_t(i) + 1);
+            part[i - 1].rank = rankAfterMerge(i - 1);
+        part[i].rank = rankAfterMerge(i);
+        std::memmove(part + i + 1, part + i + 2, (count - i - 2) * sizeof(Part));
+        --count;
         minRank = kNoRank;
-        for (size_t j = 0; j + 1 < parts.size(); ++j) {
-            if (parts[j].rank < minRank) {
-                minRank = parts[j].rank;
+        for (size_t j = 0; j + 1 < count; ++j) {
+            if (part[j].rank < minRank) {
+                minRank = part[j].rank;
                 minIndex = j;
             }
         }
     }
-    for (size_t i = 0; i + 1 < parts.size(); ++i)
-        out.push_back(int(v.rank(s + parts[i].start, parts[i + 1].start - parts[i].start)));
+    for (size_t i = 0; i + 1 < count; ++i)
+        out.push_back(int(part[i].token));
 }
 
-void mergeLargeInto(const Vocabulary &v, std::string_view piece, std::vector<int> &out)
+struct HeapScratch
 {
-    // Every byte starts as a node named by its offset; a merge unlinks the right node. Heap
-    // entries go stale when their node's pair changes and are skipped when popped.
+    std::vector<uint32_t> next, prev, rank, token;
+    std::vector<uint64_t> heap; // rank << 32 | start: the lowest rank first, then the leftmost
+};
+
+void mergeLargeInto(const Vocabulary &v, std::string_view piece, HeapScratch &w, std::vector<int> &out)
+{
+    // Every byte starts as a node named by its offset; a merge unlinks the right node, whose
+    // rank is then set to kNoRank. Heap entries go stale when their node's pair changes and are
+    // skipped when popped.
     const char *s = piece.data();
     const uint32_t n = uint32_t(piece.size());
-    std::vector<uint32_t> next(n), prev(n), rank(n);
-    std::vector<bool> dead(n, false);
-    using Entry = std::pair<uint32_t, uint32_t>; // rank, start: the lowest rank, leftmost first
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
-
+    w.next.resize(n);
+    w.prev.resize(n);
+    w.rank.resize(n);
+    w.token.resize(n);
+    w.heap.clear();
+    uint32_t *next = w.next.data();
+    uint32_t *prev = w.prev.data();
+    uint32_t *rank = w.rank.data();
+    uint32_t *token = w.token.data();
+    auto push = [&](uint32_t r, uint32_t i) {
+        w.heap.push_back(uint64_t(r) << 32 | i);
+        std::push_heap(w.heap.begin(), w.heap.end(), std::greater<>());
+    };
     auto pairRank = [&](uint32_t i) -> uint32_t {
         const uint32_t j = next[i];
         if (j >= n)
@@ -430,43 +539,44 @@ void mergeLargeInto(const Vocabulary &v, std::string_view piece, std::vector<int
     for (uint32_t i = 0; i < n; ++i) {
         next[i] = i + 1;
         prev[i] = i == 0 ? n : i - 1;
-    }
-    for (uint32_t i = 0; i + 1 < n; ++i) {
-        rank[i] = v.rank(s + i, 2);
+        rank[i] = i + 1 < n ? v.rank(s + i, 2) : kNoRank;
+        token[i] = v.byteRank[static_cast<unsigned char>(s[i])];
         if (rank[i] != kNoRank)
-            heap.push({rank[i], i});
+            w.heap.push_back(uint64_t(rank[i]) << 32 | i);
     }
-    rank[n - 1] = kNoRank;
+    std::make_heap(w.heap.begin(), w.heap.end(), std::greater<>());
 
-    while (!heap.empty()) {
-        const auto [r, i] = heap.top();
-        heap.pop();
-        if (dead[i] || rank[i] != r)
+    while (!w.heap.empty()) {
+        std::pop_heap(w.heap.begin(), w.heap.end(), std::greater<>());
+        const uint64_t top = w.heap.back();
+        w.heap.pop_back();
+        const uint32_t r = uint32_t(top >> 32);
+        const uint32_t i = uint32_t(top);
+        if (rank[i] != r)
             continue;
         const uint32_t j = next[i];
-        dead[j] = true;
+        token[i] = r;
+        rank[j] = kNoRank;
         next[i] = next[j];
         if (next[j] < n)
             prev[next[j]] = i;
         rank[i] = pairRank(i);
         if (rank[i] != kNoRank)
-            heap.push({rank[i], i});
+            push(rank[i], i);
         if (prev[i] < n) {
             const uint32_t p = prev[i];
             rank[p] = pairRank(p);
             if (rank[p] != kNoRank)
-                heap.push({rank[p], p});
+                push(rank[p], p);
         }
     }
-    for (uint32_t i = 0; i < n; i = next[i]) {
-        const uint32_t stop = next[i] >= n ? n : next[i];
-        out.push_back(int(v.rank(s + i, stop - i)));
-    }
+    for (uint32_t i = 0; i < n; i = next[i])
+        out.push_back(int(token[i]));
 }
 
-} // namespace
-
-struct Gpt3Tokenizer::Cache
+// Merged pieces, per thread: every tokenizer on a thread shares it, so the history that each
+// exchange counts again is merged only once, and no lock is needed.
+struct PieceCache
 {
     struct Span
     {
@@ -476,21 +586,79 @@ struct Gpt3Tokenizer::Cache
     ByteMap<Span> pieces{4096};
     std::vector<int> ids;
     std::vector<Part> parts;
+    HeapScratch heap;
+    std::vector<int> scratch;
+
+    // For a piece that is neither a token nor cached.
+    void mergeAndCache(const Vocabulary &v, std::string_view piece, std::vector<int> &out)
+    {
+        const size_t before = out.size();
+        if (piece.size() > kLargePiece)
+            mergeLargeInto(v, piece, heap, out);
+        else
+            mergeSmallInto(v, piece, parts, out);
+        if (piece.size() > kCachedPiece)
+            return;
+        if (pieces.size() >= kCacheMaxEntries || ids.size() >= kCacheMaxIds)
+            clear();
+        const Span span{uint32_t(ids.size()), uint32_t(out.size() - before)};
+        ids.insert(ids.end(), out.begin() + ptrdiff_t(before), out.end());
+        pieces.insert(piece.data(), piece.size(), span);
+    }
+
+    void encode(const Vocabulary &v, std::string_view piece, std::vector<int> &out)
+    {
+        const uint32_t whole = v.rank(piece.data(), piece.size());
+        if (whole != kNoRank) {
+            out.push_back(int(whole));
+            return;
+        }
+        if (piece.size() <= kCachedPiece) {
+            if (const Span *span = pieces.find(piece.data(), piece.size())) {
+                out.insert(out.end(), ids.begin() + span->offset,
+                           ids.begin() + span->offset + span->length);
+                return;
+            }
+        }
+        mergeAndCache(v, piece, out);
+    }
+
+    qsizetype count(const Vocabulary &v, std::string_view piece)
+    {
+        if (v.rank(piece.data(), piece.size()) != kNoRank)
+            return 1;
+        if (piece.size() <= kCachedPiece) {
+            if (const Span *span = pieces.find(piece.data(), piece.size()))
+                return span->length;
+        }
+        scratch.clear();
+        mergeAndCache(v, piece, scratch);
+        return qsizetype(scratch.size());
+    }
+
+    void clear()
+    {
+        pieces.clear();
+        ids.clear();
+    }
 };
 
-Gpt3Tokenizer::Gpt3Tokenizer()
-    : m_cache(new Cache)
+PieceCache &pieceCache()
 {
+    thread_local PieceCache cache;
+    return cache;
 }
 
-Gpt3Tokenizer::~Gpt3Tokenizer()
-{
-    delete m_cache;
-}
+} // namespace
 
 bool Gpt3Tokenizer::isAvailable()
 {
     return vocabulary().ok;
+}
+
+void Gpt3Tokenizer::clearCache()
+{
+    pieceCache().clear();
 }
 
 std::vector<std::string_view> Gpt3Tokenizer::splitPieces(std::string_view utf8)
@@ -505,10 +673,6 @@ void Gpt3Tokenizer::mergeSmall(std::string_view piece, std::vector<int> &out)
     const Vocabulary &v = vocabulary();
     if (!v.ok || piece.empty())
         return;
-    if (piece.size() == 1) {
-        out.push_back(int(v.rank(piece.data(), 1)));
-        return;
-    }
     std::vector<Part> parts;
     mergeSmallInto(v, piece, parts, out);
 }
@@ -518,71 +682,27 @@ void Gpt3Tokenizer::mergeLarge(std::string_view piece, std::vector<int> &out)
     const Vocabulary &v = vocabulary();
     if (!v.ok || piece.empty())
         return;
-    mergeLargeInto(v, piece, out);
-}
-
-void Gpt3Tokenizer::encodePiece(std::string_view piece, std::vector<int> &out)
-{
-    const Vocabulary &v = vocabulary();
-    const uint32_t whole = v.rank(piece.data(), piece.size());
-    if (whole != kNoRank) {
-        out.push_back(int(whole));
-        return;
-    }
-    if (piece.size() > kCachedPiece) {
-        if (piece.size() > kLargePiece)
-            mergeLargeInto(v, piece, out);
-        else
-            mergeSmallInto(v, piece, m_cache->parts, out);
-        return;
-    }
-    Cache &c = *m_cache;
-    if (const Cache::Span *span = c.pieces.find(piece.data(), piece.size())) {
-        out.insert(out.end(), c.ids.begin() + span->offset,
-                   c.ids.begin() + span->offset + span->length);
-        return;
-    }
-    const size_t before = out.size();
-    if (piece.size() > kLargePiece)
-        mergeLargeInto(v, piece, out);
-    else
-        mergeSmallInto(v, piece, c.parts, out);
-    if (c.pieces.size() >= kCacheMaxEntries || c.ids.size() >= kCacheMaxIds) {
-        c.pieces.clear();
-        c.ids.clear();
-    }
-    const Cache::Span span{uint32_t(c.ids.size()), uint32_t(out.size() - before)};
-    c.ids.insert(c.ids.end(), out.begin() + ptrdiff_t(before), out.end());
-    c.pieces.insert(piece.data(), piece.size(), span);
-}
-
-qsizetype Gpt3Tokenizer::countPiece(std::string_view piece)
-{
-    const Vocabulary &v = vocabulary();
-    if (v.rank(piece.data(), piece.size()) != kNoRank)
-        return 1;
-    if (piece.size() <= kCachedPiece) {
-        if (const Cache::Span *span = m_cache->pieces.find(piece.data(), piece.size()))
-            return span->length;
-    }
-    m_scratch.clear();
-    encodePiece(piece, m_scratch);
-    return qsizetype(m_scratch.size());
+    HeapScratch scratch;
+    mergeLargeInto(v, piece, scratch, out);
 }
 
 void Gpt3Tokenizer::encodeUtf8(std::string_view utf8, std::vector<int> &out)
 {
-    if (!vocabulary().ok)
+    const Vocabulary &v = vocabulary();
+    if (!v.ok)
         return;
-    forEachPiece(utf8, [&](std::string_view piece) { encodePiece(piece, out); });
+    PieceCache &cache = pieceCache();
+    forEachPiece(utf8, [&](std::string_view piece) { cache.encode(v, piece, out); });
 }
 
 qsizetype Gpt3Tokenizer::countUtf8(std::string_view utf8)
 {
-    if (!vocabulary().ok)
+    const Vocabulary &v = vocabulary();
+    if (!v.ok)
         return 0;
+    PieceCache &cache = pieceCache();
     qsizetype total = 0;
-    forEachPiece(utf8, [&](std::string_view piece) { total += countPiece(piece); });
+    forEachPiece(utf8, [&](std::string_view piece) { total += cache.count(v, piece); });
     return total;
 }
 

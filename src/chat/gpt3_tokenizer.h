@@ -14,16 +14,12 @@ namespace quillora {
 // text such as "<|endoftext|>" is plain text here.
 //
 // The vocabulary is compiled into the program and loaded once, on first use, from any thread.
-// An instance is cheap: it only keeps a cache of the pieces it has merged. One instance is not
-// meant for two threads at once; separate instances may run in parallel.
+// Merged pieces are cached per thread and shared by every tokenizer on that thread, so making
+// one per exchange costs nothing and counting the same history again is quick. Any thread may
+// count; a tokenizer holds no state of its own.
 class Gpt3Tokenizer
 {
 public:
-    Gpt3Tokenizer();
-    ~Gpt3Tokenizer();
-    Gpt3Tokenizer(const Gpt3Tokenizer &) = delete;
-    Gpt3Tokenizer &operator=(const Gpt3Tokenizer &) = delete;
-
     [[nodiscard]] QList<int> encode(QStringView text);
     [[nodiscard]] qsizetype count(QStringView text);
 
@@ -34,6 +30,9 @@ public:
     // False only when the compiled-in vocabulary could not be read; every count is then 0.
     [[nodiscard]] static bool isAvailable();
 
+    // Forgets the merged pieces of the calling thread (for measurements).
+    static void clearCache();
+
     // The pre-tokenizer on its own: the pieces the text is cut into before merging.
     [[nodiscard]] static std::vector<std::string_view> splitPieces(std::string_view utf8);
 
@@ -42,14 +41,6 @@ public:
     // give the same ids; exposed so that tests can hold them to that.
     static void mergeSmall(std::string_view piece, std::vector<int> &out);
     static void mergeLarge(std::string_view piece, std::vector<int> &out);
-
-private:
-    void encodePiece(std::string_view piece, std::vector<int> &out);
-    [[nodiscard]] qsizetype countPiece(std::string_view piece);
-
-    struct Cache;
-    Cache *m_cache;
-    std::vector<int> m_scratch;
 };
 
 } // namespace quillora

@@ -219,8 +219,10 @@ void TstGpt3Tokenizer::cacheGivesTheSameIdsAgain()
     const QList<int> first = tokenizer.encode(text);
     QCOMPARE(tokenizer.encode(text), first);
     QCOMPARE(tokenizer.count(text), first.size());
+    Gpt3Tokenizer::clearCache();
     Gpt3Tokenizer fresh;
     QCOMPARE(fresh.count(text), first.size());
+    QCOMPARE(fresh.encode(text), first);
 }
 
 void TstGpt3Tokenizer::invalidUtf8IsCountedBytewise()
