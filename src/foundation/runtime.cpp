@@ -139,9 +139,9 @@ QString substringLength(const QString &text, qsizetype start, qsizetype length)
 {
     if (length <= 0)
         return {};
-    start = std::max<qsizetype>(start, 0);
-    const qsizetype end = length > std::numeric_limits<qsizetype>::max() - start ? std::numeric_limits<qsizetype>::max()
-                                                                                  : start + length;
+    // The range is [start, start + length), clamped to the text afterwards.
+    const qsizetype max = std::numeric_limits<qsizetype>::max();
+    const qsizetype end = start > 0 && length > max - start ? max : start + length;
     return substring(text, start, end);
 }
 
