@@ -1,0 +1,256 @@
+#include "hud/container_configuration.h"
+#include "hud/container_configuration_variant.h"
+#include "hud/container_environment.h"
+#include "hud/delayed_action.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace quillora;
+
+class TstContainerConfiguration : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void minimalConfigurationDefaults();
+    void resolution_data();
+    void resolution();
+    void actionsRunViewFirst();
+    void autoDismissRange_data();
+    void autoDismissRange();
+    void swipeDirection_data();
+    void swipeDirection();
+    void delayedActionRunsOnceUnlessCancelled();
+    void delayedActionOutOfRangeNeverRuns();
+    void defaultEnvironmentOnlyWarns();
+    void variantConfiguration();
+};
+
+void TstContainerConfiguration::minimalConfigurationDefaults()
+{
+    const ContainerConfiguration c(ContainerViewDisplayType::vertical, ContainerViewQueueType::multiple);
+    QCOMPARE(c.spacing, 10.0);
+    QCOMPARE(c.insets, QMarginsF());
+    QVERIFY(!c.clipped);
+    QCOMPARE(c.ignoresSafeArea, ContainerIgnoresSafeArea::disable());
+    QCOMPARE(c.displayOrder, ContainerDisplayOrder::ascending);
+    QCOMPARE(c.delayForShowingNext, 0.5);
+    QCOMPARE(c.maximumNumberOfViewsInMultiple, std::numeric_limits<quint64>::max());
+    QVERIFY(!c.backgroundStyle && !c.shadowStyle && !c.dismissGesture && !c.transition && !c.autoDismiss);
+    QCOMPARE(c.backgroundTransitionStyle, ContainerBackgroundTransitionStyle::opacity);
+    QVERIFY(!c.appearAction && !c.disappearAction);
+    QCOMPARE(c.animation, Animation::platformDefault());
+
+    const ResolvedViewSettings r = resolveViewSettings(c, ContainerViewConfiguration{});
+    QCOMPARE(r.backgroundStyle.kind, ContainerBackgroundStyle::Kind::disable);
+    QCOMPARE(r.shadowStyle.kind, ContainerViewShadowStyle::Kind::disable);
+    QCOMPARE(r.dismissGesture.kind, ContainerViewDismissGesture::Kind::disable);
+    QCOMPARE(r.transition, ContainerTransition::identity());
+    QCOMPARE(r.autoDismiss, ContainerViewAutoDismiss::disable());
+    QVERIFY(!r.tapToDismiss);
+}
+
+void TstContainerConfiguration::resolution_data()
+{
+    QTest::addColumn<ContainerViewDisplayType>("display");
+    QTest::addColumn<bool>("containerTap");
+    QTest::addColumn<std::optional<bool>>("viewTap");
+    QTest::addColumn<bool>("viewShadow");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("tap");
+    QTest::addColumn<bool>("shadow");
+    using D = ContainerViewDisplayType;
+    QTest::newRow("column sits bottom centre, view shadow ignored")
+        << D::vertical << false << std::optional<bool>() << true << int(Qt::AlignHCenter | Qt::AlignBottom) << false << false;
+    QTest::newRow("row sits at the leading edge")
+        << D::horizontal << false << std::optional<bool>() << false << int(Qt::AlignLeft | Qt::AlignVCenter) << false << false;
+    QTest::newRow("column tap is the container's only")
+        << D::vertical << true << std::optional<bool>(false) << false << int(Qt::AlignHCenter | Qt::AlignBottom) << true << false;
+    QTest::newRow("stacking centres and honours the view's shadow")
+        << D::stacking << false << std::optional<bool>() << true << int(Qt::AlignCenter) << false << true;
+    QTest::newRow("stacking: the view's false beats the container's true")
+        << D::stacking << true << std::optional<bool>(false) << false << int(Qt::AlignCenter) << false << false;
+    QTest::newRow("stacking: the container's true applies when the view says nothing")
+        << D::stacking << true << std::optional<bool>() << false << int(Qt::AlignCenter) << true << false;
+}
+
+void TstContainerConfiguration::resolution()
+{
+    QFETCH(ContainerViewDisplayType, display);
+    QFETCH(bool, containerTap);
+    QFETCH(std::optional<bool>, viewTap);
+    QFETCH(bool, viewShadow);
+    QFETCH(int, alignment);
+    QFETCH(bool, tap);
+    QFETCH(bool, shadow);
+    ContainerConfiguration c(display, ContainerViewQueueType::multiple);
+    c.tapToDismiss = containerTap;
+    c.transition = ContainerTransition::scaled();
+    c.dismissGesture = ContainerViewDismissGesture::of(ContainerViewDismissGesture::Kind::swipeUp);
+    ContainerViewConfiguration v;
+    v.tapToDismiss = viewTap;
+    if (viewShadow)
+        v.shadowStyle = ContainerViewShadowStyle::radius(4);
+    v.dismissGesture = ContainerViewDismissGesture::of(ContainerViewDismissGesture::Kind::tap);
+    const auto r = resolveViewSettings(c, v);
+    QCOMPARE(int(r.alignment), alignment);
+    QCOMPARE(r.tapToDismiss, tap);
+    QCOMPARE(r.shadowStyle.kind == ContainerViewShadowStyle::Kind::radius, shadow);
+    // Gesture, transition and timer: the view's, else the container's, in every layout.
+    QCOMPARE(r.dismissGesture.kind, ContainerViewDismissGesture::Kind::tap);
+    QCOMPARE(r.transition, ContainerTransition::scaled());
+}
+
+void TstContainerConfiguration::actionsRunViewFirst()
+{
+    QStringList calls;
+    ContainerConfiguration c(ContainerViewDisplayType::stacking, ContainerViewQueueType::multiple);
+    c.appearAction = [&] { calls << QStringLiteral("container appears"); };
+    c.disappearAction = [&] { calls << QStringLiteral("container disappears"); };
+    ContainerViewConfiguration v;
+    v.appearAction = [&] { calls << QStringLiteral("view appears"); };
+    runAppearActions(v, c);
+    runDisappearActions(v, c);
+    QCOMPARE(calls, (QStringList{QStringLiteral("view appears"), QStringLiteral("container appears"),
+                                 QStringLiteral("container disappears")}));
+}
+
+void TstContainerConfiguration::autoDismissRange_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("expected"); // -1: no timer
+    QTest::newRow("ordinary") << 2.5 << 2.5;
+    QTest::newRow("zero") << 0.0 << 0.0;
+    QTest::newRow("negative counts as zero") << -3.0 << 0.0;
+    QTest::newRow("not a number") << std::nan("") << -1.0;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << -1.0;
+    QTest::newRow("beyond 2^64 nanoseconds") << 2e10 << -1.0;
+    QTest::newRow("just inside") << 1.8e10 << 1.8e10;
+}
+
+void TstContainerConfiguration::autoDismissRange()
+{
+    QFETCH(double, seconds);
+    QFETCH(double, expected);
+    QCOMPARE(validAutoDismissSeconds(ContainerViewAutoDismiss::seconds(seconds)).value_or(-1), expected);
+    QVERIFY(!validAutoDismissSeconds(ContainerViewAutoDismiss::disable()));
+    QCOMPARE(ContainerViewAutoDismiss::seconds(2), ContainerViewAutoDismiss::seconds(2));
+    QVERIFY(!(ContainerViewAutoDismiss::seconds(2) == ContainerViewAutoDismiss::disable()));
+}
+
+void TstContainerConfiguration::swipeDirection_data()
+{
+    QTest::addColumn<double>("w");
+    QTest::addColumn<double>("h");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("dismisses");
+    QTest::newRow("40 up, 5 aside ends swipe up") << 5.0 << -40.0 << QStringLiteral("swipeUp") << true;
+    QTest::newRow("40 left is no swipe up") << -40.0 << 0.0 << QStringLiteral("swipeUp") << false;
+    QTest::newRow("40 left is a swipe left") << -40.0 << 3.0 << QStringLiteral("swipeLeft") << true;
+    QTest::newRow("a tie counts as vertical") << 30.0 << 30.0 << QStringLiteral("swipeDown") << true;
+    QTest::newRow("a tie is no swipe right") << 30.0 << 30.0 << QStringLiteral("swipeRight") << false;
+    QTest::newRow("shorter than 10 never swipes") << 0.0 << -9.0 << QStringLiteral("swipeUp") << false;
+}
+
+void TstContainerConfiguration::swipeDirection()
+{
+    QFETCH(double, w);
+    QFETCH(double, h);
+    QFETCH(QString, kind);
+    QFETCH(bool, dismisses);
+    QCOMPARE(SwipeGesture::dismisses(kind, w, h, 10), dismisses);
+    for (auto d : {SwipeGesture::Direction::left, SwipeGesture::Direction::right, SwipeGesture::Direction::up,
+                   SwipeGesture::Direction::down})
+        QCOMPARE(SwipeGesture::directionFromRaw(SwipeGesture::rawValue(d)), d);
+    QVERIFY(!SwipeGesture::directionFromRaw(u"Up"));
+}
+
+void TstContainerConfiguration::delayedActionRunsOnceUnlessCancelled()
+{
+    QObject context;
+    int runs = 0;
+    auto handle = performAfterDelay(0.01, &context, [&] { ++runs; });
+    QVERIFY(handle.isPending());
+    QTRY_COMPARE(runs, 1);
+    QTest::qWait(30);
+    QCOMPARE(runs, 1);
+
+    int cancelled = 0;
+    auto pending = performAfterDelay(0.02, &context, [&] { ++cancelled; });
+    pending.cancel();
+    {
+        auto dropped = performAfterDelay(0.02, &context, [&] { ++cancelled; });
+    }
+    auto *gone = new QObject;
+    auto orphan = performAfterDelay(0.02, gone, [&] { ++cancelled; });
+    delete gone;
+    QTest::qWait(60);
+    QCOMPARE(cancelled, 0);
+}
+
+void TstContainerConfiguration::delayedActionOutOfRangeNeverRuns()
+{
+    QObject context;
+    int runs = 0;
+    for (double s : {std::nan(""), std::numeric_limits<double>::infinity(), 1e11}) {
+        auto handle = performAfterDelay(s, &context, [&] { ++runs; });
+        QVERIFY(!handle.isPending());
+    }
+    auto negative = performAfterDelay(-0.5, &context, [&] { ++runs; });
+    QTRY_COMPARE(runs, 1); // a negative wait counts as none
+}
+
+void TstContainerConfiguration::defaultEnvironmentOnlyWarns()
+{
+    auto &environment = ContainerEnvironment::defaultEnvironment();
+    QCOMPARE(environment.containerName(), QStringLiteral("`ContainerEnvironmentKey` Can only be used in container views"));
+    QCOMPARE(environment.containerFrame(), QRectF());
+    QCOMPARE(environment.containerViewDisplayType(), ContainerViewDisplayType::stacking);
+    QCOMPARE(environment.containerViewQueueType(), ContainerViewQueueType::multiple);
+    QSignalSpy requested(&environment, &ContainerEnvironment::dismissRequested);
+    environment.dismiss();
+    QCOMPARE(requested.size(), 0);
+}
+
+void TstContainerConfiguration::variantConfiguration()
+{
+    const ContainerConfiguration c = containerConfigurationFromVariant({
+        {QStringLiteral("displayType"), QStringLiteral("stacking")},
+        {QStringLiteral("queueType"), QStringLiteral("oneByOneWaitFinish")},
+        {QStringLiteral("maximumNumberOfViewsInMultiple"), 2},
+        {QStringLiteral("insets"), 8},
+        {QStringLiteral("displayOrder"), QStringLiteral("descending")},
+        {QStringLiteral("backgroundStyle"), QVariantMap{{QStringLiteral("blur"), QStringLiteral("ultraThin")}}},
+        {QStringLiteral("shadowStyle"), QVariantMap{{QStringLiteral("radius"), 6}}},
+        {QStringLiteral("dismissGesture"), QVariantMap{{QStringLiteral("longPress"), 1.5}}},
+        {QStringLiteral("transition"), QStringLiteral("move:top")},
+        {QStringLiteral("autoDismiss"), 3},
+        {QStringLiteral("animation"), QVariant::fromValue(nullptr)},
+    });
+    QCOMPARE(c.displayType, ContainerViewDisplayType::stacking);
+    QCOMPARE(c.queueType, ContainerViewQueueType::oneByOneWaitFinish);
+    QCOMPARE(c.maximumNumberOfViewsInMultiple, quint64(2));
+    QCOMPARE(c.insets, QMarginsF(8, 8, 8, 8));
+    QCOMPARE(c.displayOrder, ContainerDisplayOrder::descending);
+    QCOMPARE(c.backgroundStyle->kind, ContainerBackgroundStyle::Kind::blur);
+    QCOMPARE(c.backgroundStyle->material, OverlayContainerBlurMaterial::ultraThin);
+    QCOMPARE(c.shadowStyle->radiusValue, 6.0);
+    QCOMPARE(c.dismissGesture->kind, ContainerViewDismissGesture::Kind::longPress);
+    QCOMPARE(c.dismissGesture->minimumDuration, 1.5);
+    QCOMPARE(c.transition, ContainerTransition::move(Qt::TopEdge));
+    QCOMPARE(c.autoDismiss, ContainerViewAutoDismiss::seconds(3));
+    QVERIFY(!c.animation);
+    // Values of the wrong kind leave the setting absent; a missing animation is the default.
+    const ContainerViewConfiguration v = viewConfigurationFromVariant(
+        {{QStringLiteral("dismissGesture"), QStringLiteral("sideways")}, {QStringLiteral("shadowStyle"), 5}});
+    QVERIFY(!v.dismissGesture);
+    QVERIFY(!v.shadowStyle);
+    QCOMPARE(v.animation, Animation::platformDefault());
+}
+
+QTEST_GUILESS_MAIN(TstContainerConfiguration)
+#include "tst_container_configuration.moc"
