@@ -5,6 +5,9 @@
 #include "store/user_common_word.h"
 #include "store/wrapped_id.h"
 
+#include "json/field.h"
+#include "json/options.h"
+
 #include <QDateTime>
 #include <QList>
 
@@ -19,6 +22,9 @@ struct BotExtra
 
     [[nodiscard]] QString id() const { return Greeting.value_or(QString()); }
     [[nodiscard]] bool operator==(const BotExtra &other) const = default;
+
+    static constexpr const char *typeName = "BotExtra";
+    static constexpr auto fields = std::tuple{json::field("Greeting", &BotExtra::Greeting)};
 };
 
 // One conversation bot as the rest of the program passes it around by value; its JSON form is
@@ -65,8 +71,30 @@ public:
 
     [[nodiscard]] static Bot &sample();
 
+    // The JSON of a bot file: field names as keys, absent optionals left out, dates as
+    // seconds since 2001-01-01.
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] QByteArray toJsonBytes() const;
+
 private:
     std::optional<QString> m_storedRequestEncodeString;
+
+public:
+    static constexpr const char *typeName = "Bot";
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Bot::id),
+        json::field("apiType", &Bot::apiType),
+        json::field("title", &Bot::title),
+        json::field("accompanyWithContext", &Bot::accompanyWithContext),
+        json::field("contextNum", &Bot::contextNum),
+        json::field("favorited", &Bot::favorited),
+        json::field("commonWords", &Bot::commonWords),
+        json::field("extra", &Bot::extra),
+        json::field("storedRequestEncodeString", &Bot::m_storedRequestEncodeString),
+        json::field("basePrompt", &Bot::basePrompt),
+        json::field("conversationPairs", &Bot::conversationPairs),
+        json::field("timestamp", &Bot::timestamp),
+    };
 };
 
 [[nodiscard]] inline size_t qHash(const Bot &bot, size_t seed = 0)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace quillora {
 
@@ -30,3 +31,23 @@ inline constexpr std::array<const char *, 8> kBotAPITypeRawValues = {
 }
 
 } // namespace quillora
+
+namespace quillora::json {
+
+template<class E>
+struct EnumTable;
+
+// No fallback: a text outside the eight is a decoding error.
+template<>
+struct EnumTable<BotAPIType>
+{
+    static constexpr std::array values{
+        std::pair{BotAPIType::chatgpt, "chatgpt"},       std::pair{BotAPIType::models, "models"},
+        std::pair{BotAPIType::completions, "completions"}, std::pair{BotAPIType::edits, "edits"},
+        std::pair{BotAPIType::images, "images"},         std::pair{BotAPIType::embeddings, "embeddings"},
+        std::pair{BotAPIType::files, "files"},           std::pair{BotAPIType::moderations, "moderations"},
+    };
+    static constexpr const char *name = "BotAPIType";
+};
+
+} // namespace quillora::json

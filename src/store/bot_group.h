@@ -2,6 +2,8 @@
 
 #include "store/wrapped_id.h"
 
+#include "json/field.h"
+
 #include <QString>
 
 namespace quillora {
@@ -13,6 +15,12 @@ struct BotGroup
     QString title;
 
     [[nodiscard]] bool operator==(const BotGroup &other) const = default;
+
+    static constexpr const char *typeName = "BotGroup";
+    static constexpr auto fields = std::tuple{
+        json::field("id", &BotGroup::id),
+        json::field("title", &BotGroup::title),
+    };
 };
 
 [[nodiscard]] inline size_t qHash(const BotGroup &group, size_t seed = 0)

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "json/options.h"
+
 namespace quillora {
 
 // Which list of bots a screen shows: the bots of one group, the conversations, the templates
@@ -44,3 +46,19 @@ private:
 };
 
 } // namespace quillora
+
+namespace quillora::json {
+
+template<class T>
+struct Codec;
+
+// {"conversaion": {}}, {"templet": {}}, {"star": {}} or {"list": {"_0": group}}.
+template<>
+struct Codec<BotType>
+{
+    static BotType decode(Decoder &decoder);
+    static QJsonValue encode(const BotType &type, KeyForm form);
+    static constexpr const char *name = "BotType";
+};
+
+} // namespace quillora::json

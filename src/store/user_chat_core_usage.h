@@ -2,6 +2,8 @@
 
 #include "store/wrapped_id.h"
 
+#include "json/field.h"
+
 #include <optional>
 
 namespace quillora {
@@ -16,6 +18,15 @@ struct UserChatCoreUsage
     std::optional<QString> modelName;
 
     [[nodiscard]] bool operator==(const UserChatCoreUsage &other) const = default;
+
+    static constexpr const char *typeName = "UserChatCoreUsage";
+    static constexpr auto fields = std::tuple{
+        json::field("id", &UserChatCoreUsage::id),
+        json::field("promptTokens", &UserChatCoreUsage::promptTokens),
+        json::field("completionTokens", &UserChatCoreUsage::completionTokens),
+        json::field("totalTokens", &UserChatCoreUsage::totalTokens),
+        json::field("modelName", &UserChatCoreUsage::modelName),
+    };
 };
 
 [[nodiscard]] inline size_t qHash(const UserChatCoreUsage &u, size_t seed = 0)

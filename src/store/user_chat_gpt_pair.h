@@ -3,6 +3,8 @@
 #include "store/user_chat_core_usage.h"
 #include "store/wrapped_id.h"
 
+#include "json/field.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
@@ -25,6 +27,18 @@ struct UserChatGPTPair
     bool resSuccess = false;
 
     [[nodiscard]] bool operator==(const UserChatGPTPair &other) const = default;
+
+    static constexpr const char *typeName = "UserChatGPTPair";
+    static constexpr auto fields = std::tuple{
+        json::field("id", &UserChatGPTPair::id),
+        json::field("user", &UserChatGPTPair::user),
+        json::field("userImages", &UserChatGPTPair::userImages),
+        json::field("gpt", &UserChatGPTPair::gpt),
+        json::field("gptImages", &UserChatGPTPair::gptImages),
+        json::field("coreUsage", &UserChatGPTPair::coreUsage),
+        json::field("timestamp", &UserChatGPTPair::timestamp),
+        json::field("resSuccess", &UserChatGPTPair::resSuccess),
+    };
 
     // The exchange as a completion-prompt transcript entry.
     [[nodiscard]] QString completionText() const;

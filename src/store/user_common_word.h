@@ -2,6 +2,8 @@
 
 #include "store/wrapped_id.h"
 
+#include "json/field.h"
+
 #include <QDateTime>
 
 namespace quillora {
@@ -15,6 +17,14 @@ struct UserCommonWord
     QDateTime timestamp;
 
     [[nodiscard]] bool operator==(const UserCommonWord &other) const = default;
+
+    static constexpr const char *typeName = "UserCommonWord";
+    static constexpr auto fields = std::tuple{
+        json::field("id", &UserCommonWord::id),
+        json::field("displayName", &UserCommonWord::displayName),
+        json::field("content", &UserCommonWord::content),
+        json::field("timestamp", &UserCommonWord::timestamp),
+    };
 
     // The shared sample phrase; its time stamp is fixed at first use.
     [[nodiscard]] static const UserCommonWord &sample();

@@ -106,7 +106,17 @@ std::optional<WrappedID> WrappedID::fromJson(const QJsonValue &json, QString *er
 size_t qHash(const WrappedID &id, size_t seed)
 {
     seed = qHashMulti(seed, size_t(id.m_value.index()));
-    return std::visit([seed](const auto &v) { return qHash(v, seed); }, id.m_value);
+    switch (id.kind()) {
+    case WrappedID::Kind::String:
+        return ::qHash(std::get<QString>(id.m_value), seed);
+    case WrappedID::Kind::Integer:
+        return ::qHash(std::get<qint64>(id.m_value), seed);
+    case WrappedID::Kind::Uuid:
+        return ::qHash(std::get<QUuid>(id.m_value), seed);
+    case WrappedID::Kind::ObjectID:
+        return quillora::qHash(std::get<StoreObjectId>(id.m_value), seed);
+    }
+    return seed;
 }
 
 } // namespace quillora

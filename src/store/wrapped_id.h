@@ -2,6 +2,8 @@
 
 #include "store/store_object_id.h"
 
+#include "json/options.h"
+
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
@@ -22,8 +24,8 @@ public:
     WrappedID() : m_value(QString()) {}
     WrappedID(QString text) : m_value(std::move(text)) {}
     WrappedID(const char *text) : m_value(QString::fromUtf8(text)) {}
-    WrappedID(qint64 number) : m_value(number) {}
-    WrappedID(int number) : m_value(qint64(number)) {}
+    explicit WrappedID(qint64 number) : m_value(number) {}
+    explicit WrappedID(int number) : m_value(qint64(number)) {}
     WrappedID(QUuid uuid) : m_value(uuid) {}
     WrappedID(StoreObjectId objectId) : m_value(std::move(objectId)) {}
 
@@ -56,5 +58,21 @@ private:
 [[nodiscard]] size_t qHash(const WrappedID &id, size_t seed = 0);
 
 } // namespace quillora
+
+namespace quillora::json {
+
+template<class T>
+struct Codec;
+
+// {"string": …} and its siblings; a malformed identifier is a decoding error in every mode.
+template<>
+struct Codec<WrappedID>
+{
+    static WrappedID decode(Decoder &decoder);
+    static QJsonValue encode(const WrappedID &id, KeyForm form);
+    static constexpr const char *name = "WrappedID";
+};
+
+} // namespace quillora::json
 
 Q_DECLARE_METATYPE(quillora::WrappedID)
