@@ -78,7 +78,8 @@ void NetworkAPIInteractor::reportFailure(const BaseError &error)
 QCoro::Task<std::optional<QJsonObject>> NetworkAPIInteractor::requestJson(NetworkAPIPointer api)
 {
     ++m_inFlight;
-    const NetworkResult result = co_await sendRequest(api, {}, m_network);
+    ProgressHandler noProgress;
+    const NetworkResult result = co_await sendRequest(api, std::move(noProgress), m_network);
     --m_inFlight;
 
     // The first error of a call decides it; later reports of the same call are ignored, so
@@ -104,14 +105,13 @@ QCoro::Task<std::optional<APIResonse<UploadImageResponse>>>
 NetworkAPIInteractor::requestWithProgress(NetworkAPIPointer api, ProgressHandler progress)
 {
     ++m_inFlight;
-    const NetworkResult result = co_await sendRequest(
-        api,
-        [progress](double fraction) {
-            qCDebug(lcServer) << "上传进度:" << fraction;
-            if (progress)
-                progress(fraction);
-        },
-        m_network);
+    // Named, not a temporary of the co_await expression: GCC 12 mishandles those.
+    ProgressHandler report = [progress](double fraction) {
+        qCDebug(lcServer) << "上传进度:" << fraction;
+        if (progress)
+            progress(fraction);
+    };
+    const NetworkResult result = co_await sendRequest(api, std::move(report), m_network);
     --m_inFlight;
 
     if (const auto *failure = std::get_if<NetworkFailure>(&result)) {
@@ -137,153 +137,181 @@ NetworkAPIInteractor::requestWithProgress(NetworkAPIPointer api, ProgressHandler
 
 QCoro::Task<std::optional<QuilloraUser>> NetworkAPIInteractor::getUserInfo()
 {
-    const auto envelope = co_await request<QuilloraUser>(Network::getUserInfo());
+    NetworkAPIPointer api = Network::getUserInfo();
+    const auto envelope = co_await request<QuilloraUser>(std::move(api));
     co_return envelope ? envelope->result() : std::nullopt;
 }
 
 QCoro::Task<std::optional<QuilloraExtraSetting>> NetworkAPIInteractor::extraSettings()
 {
-    const auto envelope = co_await request<QuilloraExtraSetting>(Network::extraSettings());
+    NetworkAPIPointer api = Network::extraSettings();
+    const auto envelope = co_await request<QuilloraExtraSetting>(std::move(api));
     co_return envelope ? envelope->result() : std::nullopt;
 }
 
 QCoro::Task<std::optional<APIResonse<QuilloraUser>>> NetworkAPIInteractor::createUser(QString email,
                                                                                      std::optional<QString> inviter)
 {
-    co_return co_await request<QuilloraUser>(Network::createUser(email, inviter));
+    NetworkAPIPointer api = Network::createUser(email, inviter);
+    co_return co_await request<QuilloraUser>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<UploadImageResponse>>>
 NetworkAPIInteractor::uploadAvatar(QString uid, QByteArray avatarData, ProgressHandler progress)
 {
-    co_return co_await requestWithProgress(Network::uploadAvatar(uid, avatarData), std::move(progress));
+    NetworkAPIPointer api = Network::uploadAvatar(uid, avatarData);
+    co_return co_await requestWithProgress(std::move(api), std::move(progress));
 }
 
 QCoro::Task<std::optional<APIResonse<QuilloraUser>>>
 NetworkAPIInteractor::updataUserWithAvatarAndName(std::optional<QString> avatar, QString uName)
 {
-    co_return co_await request<QuilloraUser>(Network::updataUserWithAvatarAndName(avatar, uName));
+    NetworkAPIPointer api = Network::updataUserWithAvatarAndName(avatar, uName);
+    co_return co_await request<QuilloraUser>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QuilloraUser>>> NetworkAPIInteractor::updateUserWithAvatarAndName(
     QString uid, std::optional<QByteArray> avatarData, QString name, ProgressHandler progress)
 {
-    if (!avatarData)
-        co_return co_await updataUserWithAvatarAndName(std::nullopt, name);
-    const auto upload = co_await uploadAvatar(uid, *avatarData, std::move(progress));
+    if (!avatarData) {
+        const std::optional<QString> noAvatar;
+        co_return co_await updataUserWithAvatarAndName(noAvatar, name);
+    }
+    const QByteArray bytes = *avatarData;
+    const auto upload = co_await uploadAvatar(uid, bytes, std::move(progress));
     if (!upload || !upload->data)
         co_return std::nullopt;
     const auto variant = upload->data->preferredVariant();
     if (!variant)
         co_return std::nullopt;
-    co_return co_await updataUserWithAvatarAndName(*variant, name);
+    const std::optional<QString> avatar = *variant;
+    co_return co_await updataUserWithAvatarAndName(avatar, name);
 }
 
 QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::createEmoji(QString prompt)
 {
-    co_return co_await request<QString>(Network::createEmoji(prompt));
+    NetworkAPIPointer api = Network::createEmoji(prompt);
+    co_return co_await request<QString>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::deleteEmoji(QString id)
 {
-    co_return co_await request<QString>(Network::deleteEmoji(id));
+    NetworkAPIPointer api = Network::deleteEmoji(id);
+    co_return co_await request<QString>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QList<QJsonValue>>>>
 NetworkAPIInteractor::emojiList(std::optional<qint64> offset, std::optional<qint64> limit)
 {
-    co_return co_await request<QList<QJsonValue>>(Network::emojiList(offset, limit));
+    NetworkAPIPointer api = Network::emojiList(offset, limit);
+    co_return co_await request<QList<QJsonValue>>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QList<QJsonValue>>>>
 NetworkAPIInteractor::publicEmojiList(std::optional<qint64> offset, std::optional<qint64> limit)
 {
-    co_return co_await request<QList<QJsonValue>>(Network::publicEmojiList(offset, limit));
+    NetworkAPIPointer api = Network::publicEmojiList(offset, limit);
+    co_return co_await request<QList<QJsonValue>>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QJsonValue>>> NetworkAPIInteractor::emojiInfo(QString taskID)
 {
-    co_return co_await request<QJsonValue>(Network::emojiInfo(taskID));
+    NetworkAPIPointer api = Network::emojiInfo(taskID);
+    co_return co_await request<QJsonValue>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::addTask(QString targetURL, QString sourceURL)
 {
-    co_return co_await request<QString>(Network::addTask(sourceURL, targetURL));
+    NetworkAPIPointer api = Network::addTask(sourceURL, targetURL);
+    co_return co_await request<QString>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QList<FaceTask>>>>
 NetworkAPIInteractor::faceSwapTasks(std::optional<qint64> offset, std::optional<qint64> limit)
 {
-    co_return co_await request<QList<FaceTask>>(Network::faceSwapTasks(offset, limit));
+    NetworkAPIPointer api = Network::faceSwapTasks(offset, limit);
+    co_return co_await request<QList<FaceTask>>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<FaceTask>>> NetworkAPIInteractor::getTaskInfo(QString taskID)
 {
-    co_return co_await request<FaceTask>(Network::getTaskInfo(taskID));
+    NetworkAPIPointer api = Network::getTaskInfo(taskID);
+    co_return co_await request<FaceTask>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QString>>>
 NetworkAPIInteractor::uploadAvatarBody(QString url, NetworkAPIUploadAvatarBodyType type)
 {
-    co_return co_await request<QString>(Network::uploadAvatarBody(url, type));
+    NetworkAPIPointer api = Network::uploadAvatarBody(url, type);
+    co_return co_await request<QString>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QList<UserAvatarFace>>>>
 NetworkAPIInteractor::avatarBodylist(std::optional<qint64> offset, std::optional<qint64> limit,
                                      NetworkAPIUploadAvatarBodyType type)
 {
-    co_return co_await request<QList<UserAvatarFace>>(Network::avatarBodylist(offset, limit, type));
+    NetworkAPIPointer api = Network::avatarBodylist(offset, limit, type);
+    co_return co_await request<QList<UserAvatarFace>>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QString>>>
 NetworkAPIInteractor::deleteAvatarBody(QString avatarID, NetworkAPIUploadAvatarBodyType type)
 {
-    co_return co_await request<QString>(Network::deleteAvatarBody(avatarID, type));
+    NetworkAPIPointer api = Network::deleteAvatarBody(avatarID, type);
+    co_return co_await request<QString>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::uploadNewJIN(QString jin_cat_name,
                                                                                   QString imageUrl)
 {
-    co_return co_await request<QString>(Network::uploadNewJIN(jin_cat_name, imageUrl));
+    NetworkAPIPointer api = Network::uploadNewJIN(jin_cat_name, imageUrl);
+    co_return co_await request<QString>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QList<JIN_Model>>>>
 NetworkAPIInteractor::getJINListByCategory(std::optional<qint64> offset, std::optional<qint64> limit,
                                            QString jin_cat_name)
 {
-    co_return co_await request<QList<JIN_Model>>(Network::getJINListByCategory(offset, limit, jin_cat_name));
+    NetworkAPIPointer api = Network::getJINListByCategory(offset, limit, jin_cat_name);
+    co_return co_await request<QList<JIN_Model>>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::uploadNewCategory(QString jin_cat_name)
 {
-    co_return co_await request<QString>(Network::uploadNewCategory(jin_cat_name));
+    NetworkAPIPointer api = Network::uploadNewCategory(jin_cat_name);
+    co_return co_await request<QString>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QList<JIN_Category_Model>>>> NetworkAPIInteractor::getAllCategories()
 {
-    co_return co_await request<QList<JIN_Category_Model>>(Network::getAllCategories());
+    NetworkAPIPointer api = Network::getAllCategories();
+    co_return co_await request<QList<JIN_Category_Model>>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::deleteJIN(std::optional<QString> id,
                                                                                std::optional<QString> url)
 {
-    co_return co_await request<QString>(Network::deleteJIN(id, url));
+    NetworkAPIPointer api = Network::deleteJIN(id, url);
+    co_return co_await request<QString>(std::move(api));
 }
 
 QCoro::Task<std::optional<APIResonse<QString>>>
 NetworkAPIInteractor::deleteJINCategory(std::optional<QString> id, std::optional<QString> name)
 {
-    co_return co_await request<QString>(Network::deleteJINCategory(id, name));
+    NetworkAPIPointer api = Network::deleteJINCategory(id, name);
+    co_return co_await request<QString>(std::move(api));
 }
 
 QCoro::Task<std::optional<AvatarDataModelPointer>>
 NetworkAPIInteractor::uploadOne(QString userId, AvatarDataModelPointer model, BatchProgress progress)
 {
     const QUrl key = model->localURL.value_or(QUrl());
-    const auto answer = co_await uploadAvatar(userId, *model->avatar, [progress, key](double fraction) {
+    ProgressHandler report = [progress, key](double fraction) {
         if (progress)
             progress(key, fraction);
-    });
+    };
+    const QByteArray bytes = *model->avatar;
+    const auto answer = co_await uploadAvatar(userId, bytes, std::move(report));
     if (!answer || !answer->data)
         co_return std::nullopt;
     const auto variant = answer->data->preferredVariant();
@@ -294,7 +322,8 @@ NetworkAPIInteractor::uploadOne(QString userId, AvatarDataModelPointer model, Ba
     if (model->remoteURL) {
         const auto type = model->name == AvatarDataModel::AvatarType::Source ? NetworkAPIUploadAvatarBodyType::Avatar
                                                                            : NetworkAPIUploadAvatarBodyType::Body;
-        co_await uploadAvatarBody(model->remoteURL->toString(QUrl::FullyEncoded), type);
+        const QString address = model->remoteURL->toString(QUrl::FullyEncoded);
+        co_await uploadAvatarBody(address, type);
     }
     co_return model;
 }
@@ -330,7 +359,8 @@ QCoro::Task<ImageUploadBatch> NetworkAPIInteractor::uploadImages(QString userId,
 QCoro::Task<void> NetworkAPIInteractor::submitFaceSwapTask(QString userId, QList<AvatarDataModelPointer> models,
                                                            BatchProgress progress, Flag onUploaded, Flag onSubmit)
 {
-    const ImageUploadBatch batch = co_await uploadImages(userId, models, std::move(progress));
+    BatchProgress forward = std::move(progress);
+    const ImageUploadBatch batch = co_await uploadImages(userId, models, std::move(forward));
     if (!batch.succeeded()) {
         ServerNotices::showMessage(ImageUploadBatch::failureText(), 2.5);
         if (onUploaded)
@@ -364,7 +394,9 @@ QCoro::Task<void> NetworkAPIInteractor::submitFaceSwapTask(QString userId, QList
     }
 
     ServerNotices::showMessage(QStringLiteral("提交换脸任务"), 2.5);
-    const auto answer = co_await addTask(target->toString(QUrl::FullyEncoded), source->toString(QUrl::FullyEncoded));
+    const QString targetText = target->toString(QUrl::FullyEncoded);
+    const QString sourceText = source->toString(QUrl::FullyEncoded);
+    const auto answer = co_await addTask(targetText, sourceText);
     qCDebug(lcServer) << "提交换脸任务-结果:" << (answer ? (answer->success ? "success" : "refused") : "none");
     // Success only once the server has taken the task; a refusal names its reason.
     const bool accepted = answer && answer->success && !answer->error;
@@ -377,7 +409,8 @@ QCoro::Task<void> NetworkAPIInteractor::submitFaceSwapTask(QString userId, QList
 QCoro::Task<void> NetworkAPIInteractor::uploadJINImage(QString categoryName, QString userId,
                                                        QList<AvatarDataModelPointer> models, Flag onStart)
 {
-    const ImageUploadBatch batch = co_await uploadImages(userId, models, {});
+    BatchProgress noProgress;
+    const ImageUploadBatch batch = co_await uploadImages(userId, models, std::move(noProgress));
     if (!batch.succeeded()) {
         ServerNotices::showMessage(ImageUploadBatch::failureText(), 2.5);
         co_return;
@@ -396,7 +429,8 @@ QCoro::Task<void> NetworkAPIInteractor::uploadJINImage(QString categoryName, QSt
     }
     if (onStart)
         onStart(true);
-    const auto answer = co_await uploadNewJIN(categoryName, target->toString(QUrl::FullyEncoded));
+    const QString address = target->toString(QUrl::FullyEncoded);
+    const auto answer = co_await uploadNewJIN(categoryName, address);
     ServerNotices::showMessage(answer && answer->data ? *answer->data : QStringLiteral("未知"), 2.5);
 }
 

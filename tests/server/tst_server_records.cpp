@@ -1,0 +1,397 @@
+#include "foundation/notification_bus.h"
+#include "foundation/settings_store.h"
+#include "server/face_task.h"
+#include "server/image_collection_records.h"
+#include "server/main_user.h"
+#include "server/network_enviroment.h"
+#include "server/server_notices.h"
+#include "server/server_records.h"
+#include "server/user_avatar_face.h"
+#include "server/user_token.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillora;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// Single quotes stand for double quotes.
+QJsonValue j(const char *text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text).replace('\'', '"'));
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+QuilloraUser serverUser(const char *id, const char *name = "n")
+{
+    QuilloraUser u;
+    u.UserID = QString::fromUtf8(id);
+    u.UserName = QString::fromUtf8(name);
+    return u;
+}
+
+} // namespace
+
+class TstServerRecords : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SettingsStore> m_store;
+    QStringList m_banners;
+    QList<QPair<QString, QVariant>> m_posted;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        connect(&NotificationBus::shared(), &NotificationBus::posted, this,
+                [this](const QString &name, const QVariant &object) { m_posted.append({name, object}); });
+        ServerNotices::setPresenter([this](const QString &title, double) { m_banners << title; }, {});
+    }
+
+    void init()
+    {
+        static int run = 0;
+        m_store = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings-%1.json").arg(++run)));
+        MainUser::setStore(m_store.get());
+        UserToken::setValue(std::nullopt);
+        m_banners.clear();
+        m_posted.clear();
+    }
+
+    void envelope()
+    {
+        auto e = APIResonse<QuilloraUser>::fromServer(j("{'success':true}"));
+        QVERIFY(e && e->success && !e->data && !e->error);
+        e = APIResonse<QuilloraUser>::fromServer(j("{'success':false,'error':'x'}"));
+        QVERIFY(e && !e->success && !e->data);
+        QCOMPARE(e->error, std::optional<QString>("x"));
+        QVERIFY(!e->result());
+        e = APIResonse<QuilloraUser>::fromServer(j("{'success':true,'data':'not a user'}"));
+        QVERIFY(e && !e->data);
+        QVERIFY(!APIResonse<QuilloraUser>::fromServer(j("[1]")));
+        const auto text = APIResonse<QString>::fromServer(j("{'success':true,'data':7}"));
+        QVERIFY(text && !text->data);
+    }
+
+    void userDates()
+    {
+        const auto u = QuilloraUser::fromServer(
+            j("{'UserID':'u','created':'2023-05-01T10:20:30.123Z','updated':'2023-05-01 10:20:30'}"));
+        QVERIFY(u);
+        // The trailing Z names UTC, so both read as UTC.
+        QCOMPARE(u->created, std::optional(QDateTime(QDate(2023, 5, 1), QTime(10, 20, 30, 123), Qt::UTC)));
+        QCOMPARE(u->updated, std::optional(QDateTime(QDate(2023, 5, 1), QTime(10, 20, 30), Qt::UTC)));
+        QVERIFY(!QuilloraUser::fromServer(j("{'created':'2023-05-01 10:20:30'}"))->created);
+        const auto empty = QuilloraUser::fromServer(j("{}"));
+        QVERIFY(empty && !empty->UserID && !empty->Email && !empty->Avatar && !empty->created);
+
+        // Stored and read back unchanged, dates included.
+        const auto back = QuilloraUser::fromStored(u->toStored());
+        QVERIFY(back);
+        QCOMPARE(back->created, u->created);
+        QCOMPARE(back->UserID, u->UserID);
+    }
+
+    void userEqualityIgnoresIdentity()
+    {
+        QuilloraUser a = serverUser("1"), b = serverUser("2");
+        a.Avatar = b.Avatar = QStringLiteral("https://a");
+        QCOMPARE(a, b);
+        QCOMPARE(qHash(a), qHash(b));
+        const QuilloraUser noAvatar = serverUser("1");
+        QVERIFY(!(a == noAvatar));
+    }
+
+    void extraSettingsStoredVersusServed()
+    {
+        const QJsonValue withoutModels = j("{'limit_token_3_5':1,'limit_token_3_5_16':2,'limit_token_4_8':3,'limit_token_4_32':4}");
+        QVERIFY(!QuilloraExtraSetting::fromStored(withoutModels));
+        const auto served = QuilloraExtraSetting::fromServer(withoutModels);
+        QVERIFY(served);
+        QCOMPARE(served->limit_token_4_32, 4);
+        QVERIFY(served->support_models.isEmpty());
+
+        // An undecodable stored record reads as the defaults.
+        m_store->setValue(QString::fromLatin1(MainUser::extraSettingStorageKey), QStringLiteral("{\"limit_token_3_5\":1}"));
+        QCOMPARE(MainUser::extraSetting(), QuilloraExtraSetting());
+        QuilloraExtraSetting s;
+        s.support_models = {QStringLiteral("m")};
+        MainUser::setExtraSetting(s);
+        QCOMPARE(MainUser::extraSetting(), s);
+    }
+
+    void intTransform_data()
+    {
+        QTest::addColumn<QJsonValue>("json");
+        QTest::addColumn<std::optional<qint64>>("expected");
+        QTest::newRow("integer") << QJsonValue(42) << std::optional<qint64>(42);
+        QTest::newRow("fraction truncates") << QJsonValue(42.9) << std::optional<qint64>(42);
+        QTest::newRow("negative fraction truncates toward zero") << QJsonValue(-3.9) << std::optional<qint64>(-3);
+        QTest::newRow("text with trailing letters") << QJsonValue("42abc") << std::optional<qint64>(42);
+        QTest::newRow("text with blanks and sign") << QJsonValue("  -7x") << std::optional<qint64>(-7);
+        QTest::newRow("text without digits") << QJsonValue("abc") << std::optional<qint64>(0);
+        QTest::newRow("text past the range") << QJsonValue("99999999999999999999")
+                                             << std::optional<qint64>(std::numeric_limits<qint64>::max());
+        QTest::newRow("too large a number") << QJsonValue(1e30) << std::optional<qint64>();
+        QTest::newRow("array") << QJsonValue(QJsonArray{1}) << std::optional<qint64>();
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << std::optional<qint64>();
+    }
+
+    void intTransform()
+    {
+        QFETCH(QJsonValue, json);
+        QFETCH(std::optional<qint64>, expected);
+        QCOMPARE(IntTransform::fromJson(json), expected);
+    }
+
+    void imageVariants_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("thumbnail replaced") << "https://img.test/abc123/thumbnail" << "/public" << "https://img.test/abc123/public";
+        QTest::newRow("trailing slash dropped") << "https://img.test/abc123/public/" << "/medium" << "https://img.test/abc123/medium";
+        QTest::newRow("plain path extended") << "https://img.test/abc123" << "/public" << "https://img.test/abc123/public";
+        QTest::newRow("empty path") << "https://img.test" << "/public" << "https://img.test/public";
+        QTest::newRow("lookalike segment extended") << "https://img.test/a/publicity" << "/public" << "https://img.test/a/publicity/public";
+        QTest::newRow("case matters") << "https://img.test/a/PUBLIC" << "/thumbnail" << "https://img.test/a/PUBLIC/thumbnail";
+        QTest::newRow("query and fragment kept") << "https://img.test/a/medium?x=1#f" << "/public" << "https://img.test/a/public?x=1#f";
+    }
+
+    void imageVariants()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, variant);
+        QFETCH(QString, expected);
+        const auto got = imageVariant(QUrl(url), variant);
+        QVERIFY(got);
+        QCOMPARE(got->toString(), expected);
+    }
+
+    void variantChoice_data()
+    {
+        QTest::addColumn<QStringList>("variants");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("public first even when listed last")
+            << QStringList{"https://i/x/thumbnail", "https://i/x/public"} << std::optional<QString>("https://i/x/public");
+        QTest::newRow("thumbnail without public")
+            << QStringList{"https://i/x/medium", "https://i/x/thumbnail"} << std::optional<QString>("https://i/x/thumbnail");
+        QTest::newRow("neither") << QStringList{"https://i/x/medium"} << std::optional<QString>();
+        QTest::newRow("none") << QStringList{} << std::optional<QString>();
+    }
+
+    void variantChoice()
+    {
+        QFETCH(QStringList, variants);
+        QFETCH(std::optional<QString>, expected);
+        QCOMPARE(pickImageVariant(variants), expected);
+    }
+
+    void faceTasks()
+    {
+        const auto t = FaceTask::fromServer(
+            j("{'ID':'t1','TaskStatus':'success','OutputURL':'https://o/x','CreatedTime':'2024-01-02 03:04:05','Duration':1.5}"));
+        QVERIFY(t && !t->isProcessing());
+        QCOMPARE(t->TaskStatus, std::optional(FaceTaskStatus::success));
+        QCOMPARE(t->CreatedTime, std::optional(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)));
+        QCOMPARE(t->Duration, std::optional(1.5));
+
+        const auto odd = FaceTask::fromServer(j("{'TaskStatus':'processing '}"));
+        QVERIFY(odd && !odd->TaskStatus && !odd->isProcessing());
+        QCOMPARE(odd->ID.size(), 36);
+        QCOMPARE(odd->ID, odd->ID.toUpper());
+
+        FaceTask a, b;
+        b.ID = a.ID;
+        b.Source = QUrl(QStringLiteral("https://s"));
+        QCOMPARE(a, b);
+        b.Duration = 0;
+        QVERIFY(!(a == b));
+        QCOMPARE(title(FaceTaskStatus::processing), QStringLiteral("处理中"));
+    }
+
+    void avatarFacesAndCollections()
+    {
+        const auto face = UserAvatarFace::fromServer(
+            j("{'ID':'7','AType':'Body','ImageURL':'https://img.test/a b.png','CreatedAt':'2024-01-02 03:04:05'}"));
+        QVERIFY(face);
+        QCOMPARE(face->AType, std::optional(NetworkAPIUploadAvatarBodyType::Body));
+        QCOMPARE(face->CreatedAt, std::optional(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)));
+        QVERIFY(!avatarBodyTypeFromRaw(QStringLiteral("avatar")));
+        QVERIFY(!UserAvatarFace::fromServer(j("{'AType':'avatar'}"))->AType);
+
+        const auto item = JIN_Model::fromServer(j("{'ID':'1','category_name':'猫','CreatedAt':'yesterday'}"));
+        QVERIFY(item && !item->CreatedAt);
+        QCOMPARE(item->category_name, std::optional<QString>("猫"));
+        JIN_Model x, y;
+        y.image_url = QUrl(QStringLiteral("https://other"));
+        QCOMPARE(x, y);
+    }
+
+    void mainUserStoredForm()
+    {
+        MainUser user(serverUser("u1"), HankoCreateUserResponse{});
+        user.hankoUser.email = QStringLiteral("a@b.c");
+        const auto back = MainUser::fromStored(user.toStored());
+        QVERIFY(back);
+        QCOMPARE(back->quilloraUser.UserID, std::optional<QString>("u1"));
+        QCOMPARE(back->hankoUser.email, std::optional<QString>("a@b.c"));
+
+        QJsonObject missingFlag = user.toStored();
+        missingFlag.remove(QStringLiteral("hasAlreadyMoveToEXTRA_V3_conflict"));
+        QVERIFY(!MainUser::fromStored(missingFlag));
+        // A stored user that does not decode reads as signed out.
+        m_store->setValue(QString::fromLatin1(MainUser::storageKey),
+                          QString::fromUtf8(QJsonDocument(missingFlag).toJson()));
+        QVERIFY(!MainUser::current());
+
+        // An empty server id counts as present; only absence falls through to the sign-in id.
+        MainUser derived;
+        derived.hankoUser.userID = QStringLiteral("h1");
+        QCOMPARE(derived.userID(), std::optional<QString>("h1"));
+        derived.quilloraUser.UserID = QString();
+        QCOMPARE(derived.userID(), std::optional<QString>(QString()));
+    }
+
+    void merge_data()
+    {
+        QTest::addColumn<QString>("storedServerId");   // "-" for no stored user
+        QTest::addColumn<QString>("storedHankoId");
+        QTest::addColumn<QString>("incomingId");
+        QTest::addColumn<bool>("taken");
+
+        QTest::newRow("matching user is taken") << "u1" << "" << "u1" << true;
+        QTest::newRow("another user's record is ignored") << "u1" << "" << "u2" << false;
+        QTest::newRow("empty id is ignored") << "u1" << "" << "" << false;
+        QTest::newRow("nobody signed in: nothing is created") << "-" << "" << "u1" << false;
+        QTest::newRow("matched through the sign-in id") << "" << "h1" << "h1" << true;
+    }
+
+    void merge()
+    {
+        QFETCH(QString, storedServerId);
+        QFETCH(QString, storedHankoId);
+        QFETCH(QString, incomingId);
+        QFETCH(bool, taken);
+
+        if (storedServerId != QLatin1String("-")) {
+            MainUser stored;
+            if (!storedServerId.isEmpty())
+                stored.quilloraUser.UserID = storedServerId;
+            if (!storedHankoId.isEmpty())
+                stored.hankoUser.userID = storedHankoId;
+            stored.quilloraUser.UserName = QStringLiteral("old");
+            MainUser::saveCurrent(stored);
+        }
+        const auto before = MainUser::current();
+        m_posted.clear();
+
+        QuilloraUser incoming = serverUser("", "new");
+        incoming.UserID = incomingId;
+        MainUser::merge(incoming);
+
+        const auto after = MainUser::current();
+        if (taken) {
+            QVERIFY(after);
+            QCOMPARE(after->quilloraUser.UserName, std::optional<QString>("new"));
+            QCOMPARE(after->hankoUser.userID, before->hankoUser.userID);
+            QCOMPARE(m_posted.size(), 1);
+            QCOMPARE(m_posted.first().first, QString::fromLatin1(MainUser::refreshedNotification));
+        } else {
+            QCOMPARE(after.has_value(), before.has_value());
+            if (after)
+                QCOMPARE(after->quilloraUser.UserName, std::optional<QString>("old"));
+            QVERIFY(m_posted.isEmpty());
+        }
+    }
+
+    void savingWithoutUserSaysSignedOut()
+    {
+        UserToken::setValue(QStringLiteral("tok"));
+        MainUser::saveCurrent(MainUser(serverUser("u1"), {}));
+        QTest::qWait(700);
+        QVERIFY(m_banners.isEmpty());
+
+        m_posted.clear();
+        MainUser::saveCurrent(std::nullopt);
+        QVERIFY(!MainUser::current());
+        QCOMPARE(m_posted.size(), 1);
+        QVERIFY(!m_posted.first().second.isValid());
+        QVERIFY(m_banners.isEmpty());
+        QTRY_COMPARE(m_banners, QStringList{"😊 退出成功"});
+        // Only signOut() deletes the token.
+        QCOMPARE(UserToken::value(), std::optional<QString>("tok"));
+
+        m_banners.clear();
+        MainUser::saveCurrent(MainUser());
+        QTRY_COMPARE(m_banners, QStringList{"😊 退出成功"});
+    }
+
+    void hankoCookie()
+    {
+        AccountConfig::loginHost = QStringLiteral("login.example.test");
+        QVERIFY(!MainUser::makeHankoCookie());
+        UserToken::setValue(QStringLiteral("tok"));
+        const auto cookie = MainUser::makeHankoCookie();
+        QVERIFY(cookie);
+        QCOMPARE(cookie->name(), QByteArray("hanko"));
+        QCOMPARE(cookie->value(), QByteArray("tok"));
+        QCOMPARE(cookie->domain(), QStringLiteral("login.example.test"));
+        QCOMPARE(cookie->path(), QStringLiteral("/"));
+        QVERIFY(cookie->isSecure());
+        const QDateTime month = QDateTime::currentDateTime().addMonths(1);
+        QVERIFY(qAbs(cookie->expirationDate().secsTo(month)) < 5);
+
+        QList<QNetworkCookie> handed;
+        MainUser::setWebCookieHooks([&](const QNetworkCookie &c) { handed << c; }, {});
+        MainUser::setHankoCookie();
+        MainUser::setWebCookieHooks({}, {});
+        QCOMPARE(handed.size(), 1);
+
+        AccountConfig::loginHost.clear();
+        QVERIFY(!MainUser::makeHankoCookie());
+    }
+
+    void hankoEquality()
+    {
+        HankoCreateUserResponse a, b;
+        a.email = QStringLiteral("x@y");
+        b.emailID = QStringLiteral("x@y");
+        a.userID = QStringLiteral("1");
+        b.id = QStringLiteral("1");
+        QCOMPARE(a, b);
+        b.id = QStringLiteral("2");
+        QVERIFY(!(a == b));
+    }
+
+    void environmentAsksForRestart()
+    {
+        SettingsStore standard(m_dir.filePath(QStringLiteral("standard.json")));
+        NetworkEnviroment holder(&standard);
+        QCOMPARE(holder.environment(), EnvironmentType::release);
+        QVERIFY(!holder.isDeveloperMode());
+        QSignalSpy restart(&holder, &NetworkEnviroment::restartRequested);
+
+        holder.setEnvironment(EnvironmentType::debug);
+        QCOMPARE(standard.value(QStringLiteral("EnviromentKey")).toString(), QStringLiteral("debug"));
+        holder.setDeveloperMode(true);
+        QCOMPARE(standard.value(QStringLiteral("DeveloperModeKey")), QJsonValue(true));
+        QCOMPARE(restart.count(), 2);
+        QTest::qWait(200);   // still running: nothing ends the program
+
+        standard.setValue(QStringLiteral("EnviromentKey"), QStringLiteral("staging"));
+        standard.setValue(QStringLiteral("DeveloperModeKey"), QStringLiteral("yes"));
+        QCOMPARE(holder.environment(), EnvironmentType::release);
+        QVERIFY(!holder.isDeveloperMode());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerRecords)
+#include "tst_server_records.moc"
