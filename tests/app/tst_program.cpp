@@ -1,0 +1,97 @@
+#include "app/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillora;
+
+// Runs the real program the way scripts/run does, in a home folder of its own.
+class TstProgram : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsAndExits();
+    void importsOpenedBotFiles_data();
+    void importsOpenedBotFiles();
+    void argumentsBecomeUrls();
+
+private:
+    struct Run
+    {
+        int status = -1;
+        QString log;
+    };
+    Run run(const QStringList &arguments);
+    QTemporaryDir m_home;
+};
+
+TstProgram::Run TstProgram::run(const QStringList &arguments)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quillora-bus"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quillora.*.debug=true"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(QUILLORA_PROGRAM), arguments);
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        return {};
+    }
+    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+            QString::fromUtf8(program.readAll())};
+}
+
+void TstProgram::startsAndExits()
+{
+    const Run r = run({});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.log.contains(QLatin1String("URL pre-handlers installed: 1")), qPrintable(r.log));
+    QVERIFY(r.log.contains(QLatin1String("crash and usage reporting off")));
+}
+
+void TstProgram::importsOpenedBotFiles_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("bot file") << QStringLiteral("@bot.gpt") << QStringLiteral("bot file read");
+    QTest::newRow("web bot file is refused") << QStringLiteral("https://example.test/x.gpt")
+                                             << QStringLiteral("not a local file");
+    QTest::newRow("other file") << QStringLiteral("@notes.txt") << QStringLiteral("not a bot file");
+}
+
+void TstProgram::importsOpenedBotFiles()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, logged);
+    if (argument.startsWith(QLatin1Char('@'))) {
+        argument = m_home.filePath(argument.mid(1));
+        QFile f(argument);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"title":"x"})");
+    }
+    const Run r = run({argument});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.log.contains(logged), qPrintable(r.log));
+}
+
+void TstProgram::argumentsBecomeUrls()
+{
+    const QList<QUrl> urls = openedUrls({QStringLiteral("bots/a.gpt"), QStringLiteral("/tmp/b.gpt"),
+                                         QStringLiteral("https://example.test/c.gpt")},
+                                        QStringLiteral("/home/user"));
+    QCOMPARE(urls.size(), 3);
+    QCOMPARE(urls[0], QUrl::fromLocalFile(QStringLiteral("/home/user/bots/a.gpt")));
+    QCOMPARE(urls[1], QUrl::fromLocalFile(QStringLiteral("/tmp/b.gpt")));
+    QCOMPARE(urls[2].scheme(), QStringLiteral("https"));
+}
+
+QTEST_GUILESS_MAIN(TstProgram)
+#include "tst_program.moc"
