@@ -1,6 +1,7 @@
 #include "foundation/notification_bus.h"
 #include "store/bot.h"
 #include "store/bot_type.h"
+#include "store/mock_bot.h"
 #include "store/model_api_settings.h"
 #include "store/string_array_transformer.h"
 
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void requestAssignmentNotifies();
     void requestAssignmentOffTheGuiThreadArrivesLater();
     void samples();
+    void mockBotAnnouncesOnlyFieldChanges();
     void modelApiSettings();
 };
 
@@ -255,6 +257,24 @@ void TstStoreValues::samples()
         QByteArray::fromBase64(request.value(QLatin1String("bodyData")).toString().toLatin1())).object();
     QCOMPARE(body.value(QLatin1String("model")).toString(), QStringLiteral("text-davinci-003"));
     QCOMPARE(body.value(QLatin1String("max_tokens")).toInt(), 1024);
+}
+
+void TstStoreValues::mockBotAnnouncesOnlyFieldChanges()
+{
+    Bot bot = Bot::sample();
+    MockBot a(bot);
+    MockBot b(bot);
+    b.modify([](Bot &held) { held.title = QStringLiteral("other"); });
+    QVERIFY(a == b); // same id and time stamp
+    QSignalSpy spy(&a, &MockBot::objectWillChange);
+    a.setWrappedValue(bot);
+    QCOMPARE(spy.size(), 0);
+    QString seenTitle;
+    connect(&a, &MockBot::objectWillChange, this, [&] { seenTitle = *a.wrappedValue().title; });
+    a.modify([](Bot &held) { held.title = QStringLiteral("new"); });
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(seenTitle, *bot.title); // announced before the change
+    QCOMPARE(a.convertToValueType().title, std::optional<QString>(QStringLiteral("new")));
 }
 
 void TstStoreValues::modelApiSettings()
