@@ -26,9 +26,14 @@ NetworkCookies::NetworkCookies(SecretStore *secrets)
     , m_secrets(secrets ? secrets : &SecretStore::shared())
 {
     reload();
+    // The secret store reads the keyring after start-up; take the stored cookies once it has.
+    m_loadedConnection = QObject::connect(m_secrets, &SecretStore::loaded, m_secrets, [this] { reload(); });
 }
 
-NetworkCookies::~NetworkCookies() = default;
+NetworkCookies::~NetworkCookies()
+{
+    QObject::disconnect(m_loadedConnection);
+}
 
 bool NetworkCookies::isProductHost(const QUrl &url)
 {

@@ -3,6 +3,7 @@
 #include "server/network_api.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QNetworkCookie>
 #include <QString>
 #include <QUrl>
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<Jar> m_jar;
     SecretStore *m_secrets;
     std::function<void()> m_clearHook;
+    QMetaObject::Connection m_loadedConnection;
 };
 
 } // namespace quillora

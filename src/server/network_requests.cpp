@@ -1,5 +1,6 @@
 #include "server/network_requests.h"
 
+#include "foundation/logging.h"
 #include "server/network_cookies.h"
 #include "server/user_token.h"
 
@@ -42,8 +43,13 @@ NetworkAPIPointer post(const char *path, QJsonObject fields = {})
 HeaderList QuilloraBaseAPI::headers() const
 {
     HeaderList headers = NetworkAPI::headers();
-    if (const auto token = UserToken::value())
-        setHeader(headers, "Authorization", "Bearer " + token->toUtf8());
+    if (const auto token = UserToken::value()) {
+        // A token that could end the header line is never sent.
+        if (token->contains(u'\r') || token->contains(u'\n'))
+            qCWarning(lcServer) << "stored sign-in token is malformed; request sent without it";
+        else
+            setHeader(headers, "Authorization", "Bearer " + token->toUtf8());
+    }
     return headers;
 }
 

@@ -1,6 +1,7 @@
 #include "server/server_notices.h"
 
 #include "foundation/logging.h"
+#include "hud/container_manager.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -10,6 +11,7 @@ namespace quillora {
 
 namespace {
 QMutex mutex;
+bool customized = false;
 ServerNotices::Presenter presenter;
 ServerNotices::Dismisser dismisser;
 
@@ -27,6 +29,7 @@ void onGuiThread(std::function<void()> fn)
 void ServerNotices::setPresenter(Presenter show, Dismisser dismiss)
 {
     QMutexLocker lock(&mutex);
+    customized = true;
     presenter = std::move(show);
     dismisser = std::move(dismiss);
 }
@@ -37,6 +40,10 @@ void ServerNotices::showMessage(const QString &title, double seconds)
     Presenter show;
     {
         QMutexLocker lock(&mutex);
+        if (!customized) {
+            ContainerManager::showHUDMessage(title, std::nullopt, std::nullopt, false, seconds);
+            return;
+        }
         show = presenter;
     }
     if (show)
@@ -48,7 +55,7 @@ void ServerNotices::dismissHUDContainers()
     Dismisser dismiss;
     {
         QMutexLocker lock(&mutex);
-        dismiss = dismisser;
+        dismiss = customized ? dismisser : Dismisser([] { ContainerManager::dismissHUDContainers(); });
     }
     if (dismiss)
         onGuiThread(dismiss);

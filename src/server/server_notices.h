@@ -6,9 +6,9 @@
 
 namespace quillora {
 
-// Where the product server client's banners go. The application installs the HUD; until then
-// (and in tests without a presenter) messages are logged only. Callable from any thread; the
-// presenter is called on the GUI thread.
+// Where the product server client's banners go: the application's HUD container unless a
+// presenter is set (tests set one to see the banners). Callable from any thread; the presenter
+// is called on the GUI thread.
 namespace ServerNotices {
 
 using Presenter = std::function<void(const QString &title, double seconds)>;
