@@ -176,6 +176,7 @@ SecretStore::~SecretStore() = default;
 
 std::optional<QString> SecretStore::value(const QString &name) const
 {
+    QReadLocker lock(&m_lock);
     const auto it = m_values.constFind(name);
     if (it == m_values.constEnd())
         return std::nullopt;
@@ -184,13 +185,16 @@ std::optional<QString> SecretStore::value(const QString &name) const
 
 void SecretStore::setValue(const QString &name, const std::optional<QString> &value)
 {
-    if (value) {
-        const auto it = m_values.constFind(name);
-        if (it != m_values.constEnd() && *it == *value)
+    {
+        QWriteLocker lock(&m_lock);
+        if (value) {
+            const auto it = m_values.constFind(name);
+            if (it != m_values.constEnd() && *it == *value)
+                return;
+            m_values.insert(name, *value);
+        } else if (!m_values.remove(name)) {
             return;
-        m_values.insert(name, *value);
-    } else if (!m_values.remove(name)) {
-        return;
+        }
     }
     if (!m_loaded)
         m_writtenBeforeLoad.insert(name, value);
@@ -259,7 +263,11 @@ QCoro::Task<> SecretStore::runLoad()
         names.insert(it.key());
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         names.insert(it.key());
-    const QHash<QString, QString> before = std::exchange(m_values, stored);
+    QHash<QString, QString> before;
+    {
+        QWriteLocker lock(&m_lock);
+        before = std::exchange(m_values, stored);
+    }
     m_loaded = true;
     m_loading = false;
     for (const QString &name : std::as_const(names)) {
@@ -280,6 +288,7 @@ void SecretStore::schedulePersist()
 
 QByteArray SecretStore::serialise() const
 {
+    QReadLocker lock(&m_lock);
     QJsonObject object;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         object.insert(it.key(), it.value());

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -41,6 +42,7 @@ std::unique_ptr<SecretBackend> makeFileBackend(const QString &path);
 // in the settings file or the logs. Reads are answered from memory; load() fills that memory
 // once at start-up, and every write updates it at once and is persisted in the background.
 // Where no keyring answers, the secrets go to a 0600 file and the log says so once.
+// value() is safe from any thread; writes and load() belong to the GUI thread.
 class SecretStore : public QObject
 {
     Q_OBJECT
@@ -81,6 +83,8 @@ private:
     void useFile(const char *why);
     [[nodiscard]] QByteArray serialise() const;
 
+    // value() may be called from request builders on other threads.
+    mutable QReadWriteLock m_lock;
     std::unique_ptr<SecretBackend> m_keyring;
     std::unique_ptr<SecretBackend> m_file;
     QString m_fallbackFile;
