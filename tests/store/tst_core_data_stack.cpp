@@ -1,6 +1,7 @@
 #include "store/core_data_stack.h"
 #include "store/store_schema.h"
 
+#include <QFileInfo>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void migratesFromVersion1();
     void failedMigrationIsMovedAside();
     void reopenedStoreKeepsIdentity();
+    void uncreatableStoreRunsInMemory();
+    void inMemoryStoreWritesNoFile();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("App.sqlite")); }
@@ -737,6 +740,38 @@ void TstCoreDataStack::reopenedStoreKeepsIdentity()
     // Updates stamped after reopening still sort after what was stored before.
     auto other = m_stack->insertBot(makeBot(QStringLiteral("other")), BotType::conversaion());
     QVERIFY(other->timestamp > read->timestamp);
+}
+
+void TstCoreDataStack::uncreatableStoreRunsInMemory()
+{
+    // The folder the store should live in is a file: nothing can be created there.
+    const QString blocker = m_dir->filePath(QStringLiteral("not-a-folder"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    CoreDataStack stack(blocker + QStringLiteral("/App.sqlite"));
+    QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::InMemoryFallback);
+    QVERIFY(!stack.openReport().problem.isEmpty());
+    QVERIFY(stack.isInMemory());
+    // The session still works, and the file in the way is untouched.
+    auto bot = stack.insertBot(makeBot(QStringLiteral("session only")), BotType::conversaion());
+    QVERIFY(bot.ok());
+    QVERIFY(stack.insertChatPair(makePair(QStringLiteral("q")), bot->id).ok());
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("x"));
+}
+
+void TstCoreDataStack::inMemoryStoreWritesNoFile()
+{
+    CoreDataStack stack(QStringLiteral(":memory:"));
+    QVERIFY(stack.isInMemory());
+    QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::Opened);
+    QVERIFY(stack.insertBot(makeBot(QStringLiteral("m")), BotType::conversaion()).ok());
+    QVERIFY(!QFileInfo::exists(QStringLiteral(":memory:")));
+    QVERIFY(stack.openReport().filePath.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstCoreDataStack)
