@@ -7,6 +7,7 @@
 #include "server/user_token.h"
 #include "support/fake_product_server.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -341,6 +342,16 @@ private Q_SLOTS:
         QCOMPARE(m_banners.at(1), QStringLiteral("❌ Error！Unable to connect to the server!"));
     }
 
+    void expiredSignInDuringUpload()
+    {
+        m_server->setResponse("/api/uploadAvtar", FakeAnswer::json(j("{'error':'JWT is expired'}"), 401));
+        QList<double> fractions;
+        QVERIFY(!wait(NetworkAPIInteractor::shared().uploadAvatar("u1", "x", [&](double f) { fractions << f; })));
+        QTRY_COMPARE(m_banners, QStringList{"⚠️ 登录已过期，请重新登陆"});
+        QCoreApplication::processEvents();
+        QCOMPARE(m_posted, QStringList{"JWTExpired"});
+    }
+
     void avatarUploadIsOneFilePart()
     {
         UserToken::setValue(QStringLiteral("tok"));
@@ -421,6 +432,15 @@ private Q_SLOTS:
         const QByteArray cookie = m_server->last().header("Cookie").value_or(QByteArray());
         QVERIFY2(cookie.contains("sid=a=b;") && cookie.contains("lang=zh;"), cookie.constData());
         QVERIFY(!cookie.contains("Path"));
+
+        // Neither the cookies nor the token reach a settings file.
+        UserToken::setValue(QStringLiteral("secret-token"));
+        MainUser::saveCurrent(signedInUser("u1"));
+        for (SettingsStore *store : {m_settings.get(), &SettingsStore::appGroup(), &SettingsStore::standard()}) {
+            QFile file(store->filePath());
+            const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            QVERIFY(!content.contains("sid") && !content.contains("a=b") && !content.contains("secret-token"));
+        }
     }
 
     void signOutClearsTokenUserAndCookies()
@@ -558,6 +578,17 @@ private Q_SLOTS:
         QCOMPARE(uploaded, QList<bool>{true});
         QCOMPARE(submitted, QList<bool>{false});
         QTRY_VERIFY(m_banners.contains(QStringLiteral("图片存在错误")));
+        QCOMPARE(m_server->count(), 0);
+
+        // An empty batch uploads nothing and is refused the same way.
+        submitted.clear();
+        wait(NetworkAPIInteractor::shared().submitFaceSwapTask("u1", {}, {}, {}, [&](bool ok) { submitted << ok; }));
+        QCOMPARE(submitted, QList<bool>{false});
+        m_banners.clear();
+        QList<bool> started;
+        wait(NetworkAPIInteractor::shared().uploadJINImage("c", "u1", {}, [&](bool s) { started << s; }));
+        QVERIFY(started.isEmpty());
+        QTRY_COMPARE(m_banners, QStringList{"target is nil"});
         QCOMPARE(m_server->count(), 0);
     }
 
