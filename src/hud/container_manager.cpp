@@ -45,9 +45,9 @@ ContainerManager &ContainerManager::shared()
     return *instance;
 }
 
-ContainerManager *ContainerManager::create(QQmlEngine *, QJSEngine *engine)
+ContainerManager *ContainerManagerForeign::create(QQmlEngine *, QJSEngine *)
 {
-    auto *manager = &shared();
+    auto *manager = &ContainerManager::shared();
     QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
     return manager;
 }

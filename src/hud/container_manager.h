@@ -32,15 +32,12 @@ concept SelfConfiguredView = requires(const V &v) {
 class ContainerManager : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     explicit ContainerManager(std::shared_ptr<OverlayContainerLoggerProtocol> logger = {}, int debugLevel = 0,
                               QObject *parent = nullptr);
 
     static ContainerManager &shared();
-    static ContainerManager *create(QQmlEngine *, QJSEngine *engine);
 
     // Registration, used by the containers' queue handlers.
     [[nodiscard]] const QHash<QString, std::shared_ptr<ContainerChannel>> &publishers() const { return m_publishers; }
@@ -107,6 +104,18 @@ private:
     QHash<QString, std::shared_ptr<ContainerChannel>> m_publishers;
     std::shared_ptr<OverlayContainerLoggerProtocol> m_logger;
     int m_debugLevel;
+};
+
+// QML sees the shared manager as the singleton ContainerManager.
+struct ContainerManagerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ContainerManager)
+    QML_NAMED_ELEMENT(ContainerManager)
+    QML_SINGLETON
+
+public:
+    static ContainerManager *create(QQmlEngine *, QJSEngine *);
 };
 
 } // namespace quillora

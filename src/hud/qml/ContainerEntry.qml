@@ -26,6 +26,8 @@ Item {
     property ContainerQueueHandler handler
     property string containerName
     property Item containerItem
+    // Set when the entry's row has gone; its exit transition is running.
+    property bool leaving: false
     // Driven by the list's remove transition.
     property real exitProgress: 0
     property real enterProgress: enterDuration > 0 ? 0 : 1

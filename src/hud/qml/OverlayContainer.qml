@@ -16,6 +16,26 @@ Item {
 
     clip: layout.clipped
 
+    // The entries on screen now, in the order they entered (leaving ones excluded).
+    function shownEntries() {
+        const out = []
+        if (stacking) {
+            for (let i = 0; i < stackedViews.count; ++i) {
+                const holder = stackedViews.itemAt(i)
+                if (holder)
+                    out.push(holder.entry)
+            }
+        } else {
+            const children = list.contentItem.children
+            for (let i = 0; i < children.length; ++i) {
+                if (children[i].entryKey !== undefined && !children[i].leaving)
+                    out.push(children[i])
+            }
+        }
+        out.sort((a, b) => Math.abs(a.stackOrder) - Math.abs(b.stackOrder))
+        return out
+    }
+
     ContainerQueueHandler {
         id: queue
         containerName: container.containerName
@@ -52,8 +72,18 @@ Item {
         verticalLayoutDirection: !container.horizontal && container.layout.reversed ? ListView.BottomToTop : ListView.TopToBottom
         layoutDirection: container.horizontal && container.layout.reversed ? Qt.RightToLeft : Qt.LeftToRight
         spacing: container.layout.spacing
-        width: Math.min(container.horizontal ? contentWidth : contentItem.childrenRect.width, availableWidth)
-        height: Math.min(container.horizontal ? contentItem.childrenRect.height : contentHeight, availableHeight)
+        // The widest (or tallest) entry sets the column's width (or the row's height).
+        readonly property real crossExtent: {
+            let extent = 0
+            const children = contentItem.children
+            for (let i = 0; i < children.length; ++i) {
+                if (children[i].entryKey !== undefined)
+                    extent = Math.max(extent, container.horizontal ? children[i].height : children[i].width)
+            }
+            return extent
+        }
+        width: Math.min(container.horizontal ? contentWidth : crossExtent, availableWidth)
+        height: Math.min(container.horizontal ? crossExtent : contentHeight, availableHeight)
         x: container.layout.insetLeft + ((alignment & Qt.AlignRight) ? availableWidth - width
                                          : (alignment & Qt.AlignHCenter) ? (availableWidth - width) / 2 : 0)
         y: container.layout.insetTop + ((alignment & Qt.AlignBottom) ? availableHeight - height
@@ -72,6 +102,7 @@ Item {
         }
 
         delegate: ContainerEntry {
+            ListView.onRemove: leaving = true
             handler: queue
             containerName: container.containerName
             containerItem: container
@@ -84,6 +115,7 @@ Item {
 
     // Stacking: every view framed to the whole container, each with its own background.
     Repeater {
+        id: stackedViews
         model: container.stacking ? queue : null
         delegate: Item {
             id: stacked
@@ -95,6 +127,7 @@ Item {
             required property int itemAlignment
             required property var entryKey
             required property var model
+            readonly property alias entry: stackedEntry
 
             parent: container
             anchors.fill: parent
@@ -118,6 +151,7 @@ Item {
                 anchors.bottomMargin: container.layout.insetBottom
 
                 ContainerEntry {
+                    id: stackedEntry
                     model: stacked.model
                     handler: queue
                     containerName: container.containerName

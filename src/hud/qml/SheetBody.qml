@@ -9,6 +9,7 @@ Item {
     readonly property ShowSheetModel sheetModel: modelData
     readonly property string containID: sheetModel.containID
     readonly property Item content: loader.item
+    readonly property alias container: sheetContainer
 
     implicitWidth: loader.item ? loader.item.implicitWidth : 0
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
@@ -26,7 +27,9 @@ Item {
     }
 
     OverlayContainer {
+        id: sheetContainer
         anchors.fill: parent
+        z: 1
         containerName: body.containID
         configuration: Hud.hudContainerConfiguration
     }

@@ -19,6 +19,7 @@ Item {
 
         parent: presenter
         modal: true
+        focus: true
         closePolicy: Popup.CloseOnEscape
         visible: presenter.model !== null && presenter.model.presented
         x: (presenter.width - width) / 2
