@@ -5,6 +5,11 @@
 
 #include <QDir>
 
+#ifdef QUILLORA_HAVE_SERVER
+#include "server/main_user.h"
+#include "server/network_api_interactor.h"
+#endif
+
 namespace quillora {
 
 AppInitHooks makeStartupHooks()
@@ -14,9 +19,19 @@ AppInitHooks makeStartupHooks()
         qCDebug(lcApp) << "URL pre-handlers installed:" << handlers.size();
     };
     hooks.setAccentColor = [](const QColor &accent) { qCDebug(lcApp) << "accent colour" << accent.name(); };
-    hooks.setServerBaseUrl = [](const QString &baseUrl) { qCDebug(lcApp) << "server base address" << baseUrl; };
+    hooks.setServerBaseUrl = [](const QString &baseUrl) {
+        qCDebug(lcApp) << "server base address" << baseUrl;
+#ifdef QUILLORA_HAVE_SERVER
+        NetworkAPIInteractor::setBaseURL(baseUrl);
+#endif
+    };
     hooks.setAccountAddresses = [](const QString &host, const QString &login, const QString &profile) {
         qCDebug(lcApp) << "login host" << host << "login page" << login << "profile page" << profile;
+#ifdef QUILLORA_HAVE_SERVER
+        AccountConfig::loginHost = host;
+        AccountConfig::loginURL = login;
+        AccountConfig::profileURL = profile;
+#endif
     };
     // Reporting goes to the platform stand-in (the default when the hook is unset).
     return hooks;

@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#ifdef QUILLORA_HAVE_SERVER
+#include "server/main_user.h"
+#endif
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +22,7 @@ private Q_SLOTS:
     void importsOpenedBotFiles_data();
     void importsOpenedBotFiles();
     void argumentsBecomeUrls();
+    void accountAddressesReachTheAccountConfiguration();
 
 private:
     struct Run
@@ -91,6 +96,20 @@ void TstProgram::argumentsBecomeUrls()
     QCOMPARE(urls[0], QUrl::fromLocalFile(QStringLiteral("/home/user/bots/a.gpt")));
     QCOMPARE(urls[1], QUrl::fromLocalFile(QStringLiteral("/tmp/b.gpt")));
     QCOMPARE(urls[2].scheme(), QStringLiteral("https"));
+}
+
+void TstProgram::accountAddressesReachTheAccountConfiguration()
+{
+#ifdef QUILLORA_HAVE_SERVER
+    const AppInitHooks hooks = makeStartupHooks();
+    hooks.setAccountAddresses(QStringLiteral("login.example.test"), QStringLiteral("https://login.example.test"),
+                              QStringLiteral("https://login.example.test/profile"));
+    QCOMPARE(AccountConfig::loginHost, QStringLiteral("login.example.test"));
+    QCOMPARE(AccountConfig::loginURL, QStringLiteral("https://login.example.test"));
+    QCOMPARE(AccountConfig::profileURL, QStringLiteral("https://login.example.test/profile"));
+#else
+    QSKIP("built without the request layer");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TstProgram)
