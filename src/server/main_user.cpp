@@ -147,7 +147,7 @@ void MainUser::saveCurrent(const std::optional<MainUser> &user)
     else
         store().remove(QString::fromLatin1(storageKey));
     NotificationBus::shared().post(QString::fromLatin1(refreshedNotification),
-                                   user ? QVariant::fromValue(user->toStored()) : QVariant());
+                                   user ? QVariant::fromValue(*user) : QVariant());
     if (!user || !user->hasUserID()) {
         QTimer::singleShot(500, [] { ServerNotices::showMessage(QStringLiteral("😊 退出成功"), 2.5); });
     }

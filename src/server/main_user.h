@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaType>
 #include <QNetworkCookie>
 #include <QString>
 
@@ -88,7 +89,8 @@ struct MainUser
 
     // The stored user, or nothing when none is stored or it does not decode.
     static std::optional<MainUser> current();
-    // Stores the user (or none), posts "MainUserDidRefreshedNotification" with it, and shows
+    // Stores the user (or none), posts "MainUserDidRefreshedNotification" with it (a MainUser in
+    // the QVariant, or an invalid QVariant after sign-out), and shows
     // "😊 退出成功" half a second later when there is no signed-in user any more.
     static void saveCurrent(const std::optional<MainUser> &user);
     // Takes a fresh server record of the signed-in user. Only a record whose UserID matches
@@ -114,3 +116,5 @@ struct MainUser
 };
 
 } // namespace quillora
+
+Q_DECLARE_METATYPE(quillora::MainUser)

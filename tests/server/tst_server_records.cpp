@@ -304,6 +304,7 @@ private Q_SLOTS:
             QCOMPARE(after->hankoUser.userID, before->hankoUser.userID);
             QCOMPARE(m_posted.size(), 1);
             QCOMPARE(m_posted.first().first, QString::fromLatin1(MainUser::refreshedNotification));
+            QCOMPARE(m_posted.first().second.value<MainUser>().quilloraUser.UserName, std::optional<QString>("new"));
         } else {
             QCOMPARE(after.has_value(), before.has_value());
             if (after)
