@@ -540,6 +540,21 @@ QJsonValue dateToJson(const QDateTime &date, DateFormat format)
 
 } // namespace detail
 
+const QString &fieldKey(const char *name, const char *wireKey, KeyForm form)
+{
+    // Keyed by the addresses of the literals, which live as long as the program.
+    thread_local QHash<std::pair<const char *, const char *>, QString> cache;
+    const std::pair<const char *, const char *> id{name, form == KeyForm::Wire ? (wireKey ? wireKey : "") : nullptr};
+    auto it = cache.find(id);
+    if (it == cache.end()) {
+        QString key = form == KeyForm::Stored ? QString::fromUtf8(name)
+            : wireKey                         ? QString::fromUtf8(wireKey)
+                                              : snakeCase(QString::fromUtf8(name));
+        it = cache.insert(id, std::move(key));
+    }
+    return it.value();
+}
+
 QString snakeCase(const QString &name)
 {
     QString result;

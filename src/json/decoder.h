@@ -646,10 +646,7 @@ T Decoder::decodeOwn()
         forEachField(T::fields, [&](const auto &field) {
             using F = std::remove_cvref_t<decltype(field)>;
             using M = typename F::Member;
-            const CodingKey key = CodingKey::field(
-                form == KeyForm::Wire ? (field.wireKey ? QString::fromUtf8(field.wireKey)
-                                                       : snakeCase(QString::fromUtf8(field.name)))
-                                      : QString::fromUtf8(field.name));
+            const CodingKey key = CodingKey::field(fieldKey(field.name, field.wireKey, form));
             const DateDecodingStrategy *previous = m_date;
             DateDecodingStrategy own;
             if (field.dateFormat != DateFormat::Inherit) {

@@ -93,6 +93,11 @@ M declaredAsMember(const D &declared)
         return M(declared);
 }
 
+enum class KeyForm : quint8;
+
+// The key a field is looked up and written under, made once per thread and field.
+[[nodiscard]] const QString &fieldKey(const char *name, const char *wireKey, KeyForm form);
+
 // snake_case of a field name the way the model API spells keys: topP -> top_p,
 // maxTokens -> max_tokens, imageURL -> image_url.
 [[nodiscard]] QString snakeCase(const QString &name);

@@ -66,10 +66,7 @@ QJsonObject encodeRecord(const R &record, KeyForm form)
             if (!member)
                 return;
         }
-        const QString key = form == KeyForm::Wire
-            ? (field.wireKey ? QString::fromUtf8(field.wireKey) : snakeCase(QString::fromUtf8(field.name)))
-            : QString::fromUtf8(field.name);
-        object.insert(key, encodeValue(member, form, field.dateFormat));
+        object.insert(fieldKey(field.name, field.wireKey, form), encodeValue(member, form, field.dateFormat));
     });
     return object;
 }
@@ -135,10 +132,7 @@ QStringList presentFields(const QJsonValue &top, KeyForm form)
         return present;
     const QJsonObject object = top.toObject();
     forEachField(R::fields, [&](const auto &field) {
-        const QString key = form == KeyForm::Wire
-            ? (field.wireKey ? QString::fromUtf8(field.wireKey) : snakeCase(QString::fromUtf8(field.name)))
-            : QString::fromUtf8(field.name);
-        bool found = object.contains(key);
+        bool found = object.contains(fieldKey(field.name, field.wireKey, form));
         for (const char *alternative : field.alternatives)
             found = found || (alternative && object.contains(QString::fromUtf8(alternative)));
         if (found)
