@@ -220,8 +220,12 @@ private Q_SLOTS:
     void avatarFacesAndCollections()
     {
         const auto face = UserAvatarFace::fromServer(
-            j("{'ID':'7','AType':'Body','ImageURL':'https://img.test/a b.png','CreatedAt':'2024-01-02 03:04:05'}"));
+            j("{'ID':7,'AType':'Body','ImageURL':'https://img.test/a%20b.png','CreatedAt':'2024-01-02 03:04:05'}"));
         QVERIFY(face);
+        QCOMPARE(face->ID, std::optional<QString>("7"));
+        QCOMPARE(face->ImageURL->toString(QUrl::FullyEncoded), QStringLiteral("https://img.test/a%20b.png"));
+        // Text that is no address as written leaves the field absent.
+        QVERIFY(!UserAvatarFace::fromServer(j("{'ImageURL':'https://img.test/a b.png'}"))->ImageURL);
         QCOMPARE(face->AType, std::optional(NetworkAPIUploadAvatarBodyType::Body));
         QCOMPARE(face->CreatedAt, std::optional(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)));
         QVERIFY(!avatarBodyTypeFromRaw(QStringLiteral("avatar")));
