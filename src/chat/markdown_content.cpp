@@ -1,0 +1,352 @@
+#include "chat/markdown_content.h"
+
+#include <QUrl>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace quillora {
+
+namespace {
+
+// Safe rendering: without CMARK_OPT_UNSAFE cmark leaves raw HTML out; we also drop the nodes,
+// so not even a placeholder comment reaches the view.
+constexpr int kParseOptions = CMARK_OPT_DEFAULT | CMARK_OPT_SOURCEPOS;
+constexpr int kRenderOptions = CMARK_OPT_DEFAULT;
+
+void ensureExtensions()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { cmark_gfm_core_extensions_ensure_registered(); });
+}
+
+struct Parser
+{
+    cmark_parser *parser = nullptr;
+    cmark_node *document = nullptr;
+
+    explicit Parser(const QByteArray &utf8)
+    {
+        ensureExtensions();
+        parser = cmark_parser_new(kParseOptions);
+        for (const char *name : {"table", "strikethrough", "autolink"}) {
+            if (cmark_syntax_extension *ext = cmark_find_syntax_extension(name))
+                cmark_parser_attach_syntax_extension(parser, ext);
+        }
+        cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
+        document = cmark_parser_finish(parser);
+    }
+    ~Parser()
+    {
+        if (document)
+            cmark_node_free(document);
+        cmark_parser_free(parser);
+    }
+    Parser(const Parser &) = delete;
+    Parser &operator=(const Parser &) = delete;
+};
+
+QString fromCmark(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// Moves a node's children to where it stands and removes it: a forbidden link keeps its text,
+// a forbidden image its description.
+void unwrap(cmark_node *node)
+{
+    while (cmark_node *child = cmark_node_first_child(node)) {
+        cmark_node_unlink(child);
+        cmark_node_insert_before(node, child);
+    }
+    cmark_node_free(node);
+}
+
+void sanitize(cmark_node *document)
+{
+    std::vector<cmark_node *> drop, unwrapped;
+    cmark_iter *iter = cmark_iter_new(document);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        if (ev != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node *node = cmark_iter_get_node(iter);
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_HTML_INLINE:
+            drop.push_back(node);
+            break;
+        case CMARK_NODE_LINK:
+            if (!markdown_detail::isAllowedLink(fromCmark(cmark_node_get_url(node))))
+                unwrapped.push_back(node);
+            break;
+        case CMARK_NODE_IMAGE:
+            if (!markdown_detail::isAllowedImage(fromCmark(cmark_node_get_url(node))))
+                unwrapped.push_back(node);
+            break;
+        default:
+            break;
+        }
+    }
+    cmark_iter_free(iter);
+    for (cmark_node *node : drop)
+        cmark_node_free(node);
+    for (cmark_node *node : unwrapped)
+        unwrap(node);
+}
+
+MarkdownBlock::Kind kindOf(cmark_node *node)
+{
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_PARAGRAPH:
+        return MarkdownBlock::Kind::Paragraph;
+    case CMARK_NODE_HEADING:
+        return MarkdownBlock::Kind::Heading;
+    case CMARK_NODE_CODE_BLOCK:
+        return MarkdownBlock::Kind::CodeBlock;
+    case CMARK_NODE_BLOCK_QUOTE:
+        return MarkdownBlock::Kind::BlockQuote;
+    case CMARK_NODE_LIST:
+        return MarkdownBlock::Kind::List;
+    case CMARK_NODE_THEMATIC_BREAK:
+        return MarkdownBlock::Kind::ThematicBreak;
+    default:
+        break;
+    }
+    const char *type = cmark_node_get_type_string(node);
+    if (type && std::strcmp(type, "table") == 0)
+        return MarkdownBlock::Kind::Table;
+    return MarkdownBlock::Kind::Other;
+}
+
+// Offsets of the line starts, with cmark's line ends: "\n", "\r\n" or a lone "\r".
+QList<qsizetype> lineStarts(const QString &text)
+{
+    QList<qsizetype> starts{0};
+    const QChar *s = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] == u'\n')
+            starts << i + 1;
+        else if (s[i] == u'\r' && (i + 1 >= n || s[i + 1] != u'\n'))
+            starts << i + 1;
+    }
+    return starts;
+}
+
+qsizetype lineEnd(const QString &text, const QList<qsizetype> &starts, int line)
+{
+    qsizetype end = line + 1 < starts.size() ? starts[line + 1] : text.size();
+    while (end > starts[line] && (text[end - 1] == u'\n' || text[end - 1] == u'\r'))
+        --end;
+    return end;
+}
+
+} // namespace
+
+namespace markdown_detail {
+
+bool isAllowedLink(const QString &url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && (scheme == u"http" || scheme == u"https") && !u.host().isEmpty();
+}
+
+bool isAllowedImage(const QString &url)
+{
+    if (url.startsWith(u"data:image/", Qt::CaseInsensitive))
+        return true;
+    return isAllowedLink(url);
+}
+
+bool mayDefineReference(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        qsizetype end = i;
+        while (end < n && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        // Skip indentation, block-quote markers and a list marker: a definition may sit in any
+        // container. Then it reads "[label]:".
+        qsizetype p = i;
+        auto skipBlanks = [&] {
+            while (p < end && (text[p] == u' ' || text[p] == u'\t'))
+                ++p;
+        };
+        skipBlanks();
+        while (p < end && text[p] == u'>') {
+            ++p;
+            skipBlanks();
+        }
+        if (p < end && (text[p] == u'-' || text[p] == u'*' || text[p] == u'+')) {
+            ++p;
+            skipBlanks();
+        } else {
+            qsizetype d = p;
+            while (d < end && text[d].isDigit())
+                ++d;
+            if (d > p && d < end && (text[d] == u'.' || text[d] == u')')) {
+                p = d + 1;
+                skipBlanks();
+            }
+        }
+        if (p < end && text[p] == u'[') {
+            for (qsizetype q = p + 1; q + 1 < end; ++q) {
+                if (text[q] == u'\\') {
+                    ++q;
+                    continue;
+                }
+                if (text[q] == u']') {
+                    if (text[q + 1] == u':')
+                        return true;
+                    break;
+                }
+            }
+        }
+        i = end + 1;
+    }
+    return false;
+}
+
+QList<ParsedBlock> parseBlocks(const QString &text)
+{
+    QList<ParsedBlock> out;
+    if (text.isEmpty())
+        return out;
+    Parser p(text.toUtf8());
+    if (!p.document)
+        return out;
+    sanitize(p.document);
+    cmark_llist *extensions = cmark_parser_get_syntax_extensions(p.parser);
+    const QList<qsizetype> starts = lineStarts(text);
+    const int lastLine = int(starts.size()) - 1;
+
+    // cmark's line numbers of top-level blocks, mended where the table extension leaves them
+    // wrong: a table that takes the last line of a paragraph as its header reports the
+    // paragraph's first line, and what is left of the paragraph reports line 0.
+    std::vector<cmark_node *> nodes;
+    std::vector<int> first, last;
+    for (cmark_node *node = cmark_node_first_child(p.document); node; node = cmark_node_next(node)) {
+        nodes.push_back(node);
+        int start = cmark_node_get_start_line(node) - 1;
+        const int end = cmark_node_get_end_line(node) - 1;
+        if (kindOf(node) == MarkdownBlock::Kind::Table && end >= 0) {
+            int rows = 0;
+            for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row))
+                ++rows;
+            start = qMax(0, end - rows); // the rows and the delimiter line
+        }
+        first.push_back(start);
+        last.push_back(end);
+    }
+    auto isBlank = [&](int line) {
+        return QStringView(text).sliced(starts[line], lineEnd(text, starts, line) - starts[line]).trimmed().isEmpty();
+    };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (first[i] >= 0 && last[i] >= first[i])
+            continue;
+        int start = i > 0 ? last[i - 1] + 1 : 0;
+        while (start < lastLine && isBlank(start))
+            ++start;
+        int end = i + 1 < nodes.size() ? first[i + 1] - 1 : lastLine;
+        while (end > start && isBlank(end))
+            --end;
+        first[i] = start;
+        last[i] = end;
+    }
+
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        cmark_node *node = nodes[i];
+        ParsedBlock parsed;
+        MarkdownBlock &b = parsed.block;
+        b.kind = kindOf(node);
+        if (b.kind == MarkdownBlock::Kind::Heading)
+            b.level = cmark_node_get_heading_level(node);
+        if (b.kind == MarkdownBlock::Kind::CodeBlock) {
+            b.code = fromCmark(cmark_node_get_literal(node));
+            const QString info = fromCmark(cmark_node_get_fence_info(node)).trimmed();
+            b.language = info.section(u' ', 0, 0, QString::SectionSkipEmpty);
+        }
+        char *html = cmark_render_html(node, kRenderOptions, extensions);
+        b.html = fromCmark(html);
+        std::free(html);
+
+        const int from = qBound(0, first[i], lastLine);
+        const int to = qBound(from, last[i], lastLine);
+        parsed.startOffset = starts[from];
+        b.source = text.mid(starts[from], lineEnd(text, starts, to) - starts[from]);
+        out << parsed;
+    }
+    return out;
+}
+
+} // namespace markdown_detail
+
+MarkdownContent::MarkdownContent(QList<Segment> segments, QList<MarkdownBlock> tail)
+    : m_segments(std::move(segments))
+    , m_tail(std::move(tail))
+{
+    for (const Segment &s : m_segments)
+        m_headCount += s->size();
+}
+
+MarkdownContent MarkdownContent::parse(const QString &markdown)
+{
+    QList<MarkdownBlock> blocks;
+    for (markdown_detail::ParsedBlock &p : markdown_detail::parseBlocks(markdown))
+        blocks << std::move(p.block);
+    return MarkdownContent(std::move(blocks));
+}
+
+const MarkdownBlock &MarkdownContent::block(qsizetype i) const
+{
+    Q_ASSERT(i >= 0 && i < blockCount());
+    if (i >= m_headCount)
+        return m_tail[i - m_headCount];
+    // Every segment but the last is full.
+    return (*m_segments[i / kSegmentSize])[i % kSegmentSize];
+}
+
+QList<MarkdownBlock> MarkdownContent::blocks() const
+{
+    QList<MarkdownBlock> out;
+    out.reserve(blockCount());
+    for (const Segment &s : m_segments)
+        out << *s;
+    out << m_tail;
+    return out;
+}
+
+QString MarkdownContent::html() const
+{
+    QString out;
+    for (qsizetype i = 0; i < blockCount(); ++i)
+        out += block(i).html;
+    return out;
+}
+
+bool operator==(const MarkdownContent &a, const MarkdownContent &b)
+{
+    if (a.blockCount() != b.blockCount())
+        return false;
+    qsizetype i = 0;
+    // Segments shared by two contents of one stream are equal without a look inside.
+    for (qsizetype s = 0; s < a.m_segments.size() && s < b.m_segments.size(); ++s) {
+        if (a.m_segments[s] != b.m_segments[s] || a.m_segments[s]->size() != MarkdownContent::kSegmentSize)
+            break;
+        i += MarkdownContent::kSegmentSize;
+    }
+    for (; i < a.blockCount(); ++i) {
+        if (!(a.block(i) == b.block(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace quillora

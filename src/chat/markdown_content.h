@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+
+namespace quillora {
+
+// One top-level block of a parsed answer, ready for a view: its kind, its safe HTML and, for
+// code, the literal text and language a highlighter needs.
+struct MarkdownBlock
+{
+    Q_GADGET
+    Q_PROPERTY(Kind kind MEMBER kind)
+    Q_PROPERTY(int level MEMBER level)
+    Q_PROPERTY(QString html MEMBER html)
+    Q_PROPERTY(QString code MEMBER code)
+    Q_PROPERTY(QString language MEMBER language)
+    Q_PROPERTY(QString source MEMBER source)
+
+public:
+    enum class Kind { Paragraph, Heading, CodeBlock, BlockQuote, List, Table, ThematicBreak, Other };
+    Q_ENUM(Kind)
+
+    Kind kind = Kind::Other;
+    int level = 0;    // heading level 1 to 6, else 0
+    QString html;     // the block rendered: no raw HTML, links only http(s), images http(s) or data
+    QString code;     // a code block's literal text
+    QString language; // a fenced code block's language (the first word of its info text)
+    QString source;   // the block's Markdown lines as written
+
+    friend bool operator==(const MarkdownBlock &, const MarkdownBlock &) = default;
+};
+
+// The parsed form of a message's Markdown (GitHub flavour: tables, strikethrough, autolinks).
+// Parsing cannot fail: any text gives some content, the empty text gives no blocks.
+//
+// The blocks are held as shared, immutable segments plus a tail, so that the content of a
+// streaming answer is copied, updated and compared in steps that do not grow with the answer.
+class MarkdownContent
+{
+    Q_GADGET
+    Q_PROPERTY(QList<MarkdownBlock> blocks READ blocks)
+    Q_PROPERTY(QString html READ html)
+
+public:
+    using Segment = std::shared_ptr<const QList<MarkdownBlock>>;
+    static constexpr qsizetype kSegmentSize = 64;
+
+    MarkdownContent() = default;
+    explicit MarkdownContent(QList<MarkdownBlock> blocks) : m_tail(std::move(blocks)) {}
+    MarkdownContent(QList<Segment> segments, QList<MarkdownBlock> tail);
+
+    [[nodiscard]] static MarkdownContent parse(const QString &markdown);
+
+    [[nodiscard]] qsizetype blockCount() const { return m_headCount + m_tail.size(); }
+    [[nodiscard]] const MarkdownBlock &block(qsizetype i) const;
+    [[nodiscard]] bool isEmpty() const { return blockCount() == 0; }
+    // A copy of every block in order (for views and tests).
+    [[nodiscard]] QList<MarkdownBlock> blocks() const;
+    // All blocks' HTML in order, for a view that shows one rich text.
+    [[nodiscard]] QString html() const;
+
+    friend bool operator==(const MarkdownContent &a, const MarkdownContent &b);
+
+private:
+    QList<Segment> m_segments; // each full (kSegmentSize blocks) but maybe the last
+    qsizetype m_headCount = 0;
+    QList<MarkdownBlock> m_tail;
+};
+
+namespace markdown_detail {
+
+// The top-level blocks of a text, each with the offset of the line it starts on.
+struct ParsedBlock
+{
+    MarkdownBlock block;
+    qsizetype startOffset = 0;
+};
+QList<ParsedBlock> parseBlocks(const QString &text);
+
+// True when the text holds a line that may be a link reference definition: such a line can
+// change links anywhere in the document, so nothing parsed before it stays final.
+bool mayDefineReference(QStringView text);
+
+// Links and images whose address may be followed or loaded.
+bool isAllowedLink(const QString &url);
+bool isAllowedImage(const QString &url);
+
+} // namespace markdown_detail
+
+} // namespace quillora
+
+Q_DECLARE_METATYPE(quillora::MarkdownContent)

@@ -1,0 +1,240 @@
+#include "chat/markdown_content.h"
+#include "chat/markdown_stream_parser.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace quillora;
+
+using Kind = MarkdownBlock::Kind;
+Q_DECLARE_METATYPE(QList<MarkdownBlock::Kind>)
+
+namespace {
+
+QList<Kind> kinds(const MarkdownContent &c)
+{
+    QList<Kind> out;
+    for (const MarkdownBlock &b : c.blocks())
+        out << b.kind;
+    return out;
+}
+
+// Documents whose block structure changes as later lines arrive: each one puts a block that
+// spans the boundary between the final blocks and the re-parsed tail at risk.
+const char *const kStreamDocuments[] = {
+    "# Title\n\nFirst paragraph\ncontinues here.\n\nSecond paragraph.\n\n- one\n- two\n\n- three, now loose\n\nAfter the list.\n",
+    "Intro.\n\n```python\ndef f(x):\n\n    return x\n\n\n# not a heading\n```\n\nAfter the code.\n\n~~~\nunclosed fence runs to the end\n\n- not a list\n",
+    "Para one.\n\nSetext heading\n===\n\nAnother\n---\n\nText\n-\n\n***\n\nend\n",
+    "| a | b |\n|---|:-:|\n| 1 | 2 |\n| 3 | 4 |\n\nheader only\n| x |\n|---|\n\ntext after\n",
+    "> quoted\nlazy continuation\n\n> second quote\n\n-not a list item\n\n1. first\n2. second\n\n   indented continuation\n\n10) other style\n",
+    "Text with [a link][ref] and [another].\n\nMore text.\n\n[ref]: https://example.com/ref\n[another]: https://example.com/other\n",
+    "<div>\nraw block\n</div>\n\nInline <b>bold</b> and <script>alert(1)</script> end.\n\n    indented code\n    more\n\nplain\n",
+    "1. item\n\n   ```js\n   let a = 1;\n\n   let b = 2;\n   ```\n2. next\n\n- [ ] task\n- [x] done\n\n~~struck~~ www.example.com and https://example.org.\n",
+    "Windows lines\r\nstill one paragraph\r\n\r\n- a\r\n- b\r\n\r\nend\r\n",
+    "中文段落，包含**粗体**和`代码`。\n\n## 二级标题\n\n- 第一项\n- 第二项\n\n```\n代码块\n```\n",
+};
+
+} // namespace
+
+class TstMarkdown : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void blockKinds_data();
+    void blockKinds();
+    void codeBlockKeepsLiteralAndLanguage();
+    void unsafeContentIsDropped_data();
+    void unsafeContentIsDropped();
+    void streamingEqualsFullParse_data();
+    void streamingEqualsFullParse();
+    void streamingTrimmedTextEqualsFullParse();
+    void textThatDoesNotExtendIsParsedWhole();
+    void chunkCostStaysBounded();
+    void referenceDefinitionMakesEarlierTextLinks();
+    void emptyTextHasNoBlocks();
+};
+
+void TstMarkdown::blockKinds_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QList<Kind>>("expected");
+    QTest::newRow("paragraphs") << QStringLiteral("a\n\nb") << QList<Kind>{Kind::Paragraph, Kind::Paragraph};
+    QTest::newRow("heading then list")
+        << QStringLiteral("## H\n- a\n- b") << QList<Kind>{Kind::Heading, Kind::List};
+    QTest::newRow("fenced code") << QStringLiteral("```\nx\n```") << QList<Kind>{Kind::CodeBlock};
+    QTest::newRow("table") << QStringLiteral("|a|b|\n|-|-|\n|1|2|") << QList<Kind>{Kind::Table};
+    QTest::newRow("quote and rule")
+        << QStringLiteral("> q\n\n---") << QList<Kind>{Kind::BlockQuote, Kind::ThematicBreak};
+    QTest::newRow("raw HTML block leaves nothing")
+        << QStringLiteral("<div>x</div>\n\ntext") << QList<Kind>{Kind::Paragraph};
+}
+
+void TstMarkdown::blockKinds()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QList<Kind>, expected);
+    QCOMPARE(kinds(MarkdownContent::parse(markdown)), expected);
+}
+
+void TstMarkdown::codeBlockKeepsLiteralAndLanguage()
+{
+    const MarkdownContent c = MarkdownContent::parse(
+        QStringLiteral("## 标题\n\n```cpp linenos\nint main() { return 1 < 2; }\n```\n"));
+    QCOMPARE(c.blockCount(), 2);
+    QCOMPARE(c.block(0).level, 2);
+    QCOMPARE(c.block(0).source, QStringLiteral("## 标题"));
+    const MarkdownBlock &code = c.block(1);
+    QCOMPARE(code.language, QStringLiteral("cpp"));
+    QCOMPARE(code.code, QStringLiteral("int main() { return 1 < 2; }\n"));
+    QVERIFY(code.html.contains(QStringLiteral("1 &lt; 2")));
+    QCOMPARE(code.source, QStringLiteral("```cpp linenos\nint main() { return 1 < 2; }\n```"));
+}
+
+void TstMarkdown::unsafeContentIsDropped_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("script block") << QStringLiteral("<script>alert(1)</script>\n\nok")
+                                  << QStringList{u"<p>ok</p>"_qs} << QStringList{u"script"_qs, u"<!--"_qs};
+    QTest::newRow("inline tags") << QStringLiteral("a <img src=x onerror=alert(1)> <b>b</b>")
+                                 << QStringList{u"a "_qs, u"b"_qs} << QStringList{u"<img"_qs, u"<b>"_qs, u"onerror"_qs};
+    QTest::newRow("https link kept") << QStringLiteral("[x](https://example.com/a)")
+                                     << QStringList{u"<a href=\"https://example.com/a\">x</a>"_qs} << QStringList{};
+    QTest::newRow("javascript link keeps only its text")
+        << QStringLiteral("[click](javascript:alert(1))") << QStringList{u"click"_qs} << QStringList{u"<a"_qs, u"javascript"_qs};
+    QTest::newRow("own URL scheme is not a link")
+        << QStringLiteral("[login](quillora://login?token=x)") << QStringList{u"login"_qs}
+        << QStringList{u"<a"_qs, u"quillora:"_qs};
+    QTest::newRow("mail and relative links are text")
+        << QStringLiteral("[m](mailto:a@b.c) [r](../etc/passwd) a@b.c")
+        << QStringList{u"m"_qs, u"r"_qs} << QStringList{u"<a"_qs};
+    QTest::newRow("bare web address becomes an http link")
+        << QStringLiteral("see www.example.com now") << QStringList{u"href=\"http://www.example.com\""_qs} << QStringList{};
+    QTest::newRow("https image kept") << QStringLiteral("![cat](https://example.com/c.png)")
+                                      << QStringList{u"<img src=\"https://example.com/c.png\" alt=\"cat\""_qs} << QStringList{};
+    QTest::newRow("data image kept") << QStringLiteral("![dot](data:image/png;base64,iVBORw0KGgo=)")
+                                     << QStringList{u"src=\"data:image/png;base64,iVBORw0KGgo=\""_qs} << QStringList{};
+    QTest::newRow("file image keeps its description only")
+        << QStringLiteral("![secret](file:///etc/passwd)") << QStringList{u"secret"_qs} << QStringList{u"<img"_qs, u"file:"_qs};
+    QTest::newRow("image inside a forbidden link stays")
+        << QStringLiteral("[![i](https://example.com/i.png)](ftp://example.com)")
+        << QStringList{u"<img src=\"https://example.com/i.png\""_qs} << QStringList{u"<a"_qs, u"ftp:"_qs};
+}
+
+void TstMarkdown::unsafeContentIsDropped()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    const QString html = MarkdownContent::parse(markdown).html();
+    for (const QString &s : present)
+        QVERIFY2(html.contains(s), qPrintable(html));
+    for (const QString &s : absent)
+        QVERIFY2(!html.contains(s, Qt::CaseInsensitive), qPrintable(html));
+}
+
+void TstMarkdown::streamingEqualsFullParse_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("seed");
+    int i = 0;
+    for (const char *doc : kStreamDocuments) {
+        ++i;
+        QTest::addRow("document %d, one character at a time", i) << QString::fromUtf8(doc) << 0;
+        QTest::addRow("document %d, random chunks", i) << QString::fromUtf8(doc) << i;
+    }
+}
+
+void TstMarkdown::streamingEqualsFullParse()
+{
+    QFETCH(QString, document);
+    QFETCH(int, seed);
+    QRandomGenerator rng{quint32(seed)};
+    MarkdownStreamParser parser;
+    qsizetype at = 0;
+    while (at < document.size()) {
+        at = qMin(document.size(), at + (seed == 0 ? 1 : 1 + rng.bounded(12)));
+        const QString prefix = document.left(at);
+        const MarkdownContent &streamed = parser.update(prefix);
+        const MarkdownContent full = MarkdownContent::parse(prefix);
+        if (!(streamed == full)) {
+            qWarning().noquote() << "prefix:" << prefix;
+            qWarning().noquote() << "streamed:" << streamed.html();
+            qWarning().noquote() << "full:" << full.html();
+        }
+        QVERIFY2(streamed == full, qPrintable(QStringLiteral("after %1 characters").arg(at)));
+    }
+}
+
+// The answer row shows its text trimmed at both ends, so the parser sees the trailing blank
+// lines only once more text follows them.
+void TstMarkdown::streamingTrimmedTextEqualsFullParse()
+{
+    for (const char *doc : kStreamDocuments) {
+        const QString document = QString::fromUtf8(doc);
+        MarkdownStreamParser parser;
+        for (qsizetype at = 1; at <= document.size(); ++at) {
+            const QString shown = document.left(at).trimmed();
+            QVERIFY2(parser.update(shown) == MarkdownContent::parse(shown), qPrintable(shown));
+        }
+    }
+}
+
+void TstMarkdown::textThatDoesNotExtendIsParsedWhole()
+{
+    MarkdownStreamParser parser;
+    QString text;
+    for (int i = 0; i < 10; ++i)
+        text += QStringLiteral("paragraph %1\n\n").arg(i);
+    parser.update(text);
+    const QString edited = QStringLiteral("# replaced\n\n") + text.sliced(12);
+    QCOMPARE(parser.update(edited), MarkdownContent::parse(edited));
+    QCOMPARE(parser.lastParsedLength(), edited.size());
+    QCOMPARE(parser.update(u"short"_qs), MarkdownContent::parse(u"short"_qs));
+}
+
+void TstMarkdown::chunkCostStaysBounded()
+{
+    // A long answer of paragraphs, lists and code arrives in small chunks; each update parses
+    // only the tail, however long the answer has grown.
+    QString answer;
+    for (int i = 0; i < 200; ++i) {
+        answer += QStringLiteral("Paragraph %1 with some **bold** words and `code`.\n\n").arg(i);
+        if (i % 10 == 0)
+            answer += QStringLiteral("```\nline one\n\nline two\n```\n\n- a\n- b\n\n");
+    }
+    MarkdownStreamParser parser;
+    qsizetype longest = 0;
+    for (qsizetype at = 7; at <= answer.size(); at += 7) {
+        parser.update(answer.left(at));
+        if (at > answer.size() / 2)
+            longest = qMax(longest, parser.lastParsedLength());
+    }
+    QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
+    QCOMPARE(parser.update(answer), MarkdownContent::parse(answer));
+}
+
+void TstMarkdown::referenceDefinitionMakesEarlierTextLinks()
+{
+    MarkdownStreamParser parser;
+    QString text = QStringLiteral("See [docs].\n\nOne.\n\nTwo.\n\nThree.\n\n");
+    parser.update(text);
+    QVERIFY(!parser.content().html().contains(u"<a"_qs));
+    text += QStringLiteral("[docs]: https://example.com/docs\n");
+    QVERIFY(parser.update(text).html().contains(u"<a href=\"https://example.com/docs\">docs</a>"_qs));
+}
+
+void TstMarkdown::emptyTextHasNoBlocks()
+{
+    MarkdownStreamParser parser;
+    QVERIFY(parser.update(QString()).isEmpty());
+    QVERIFY(MarkdownContent::parse(QString()).isEmpty());
+    QVERIFY(MarkdownContent::parse(u"   \n\n"_qs).isEmpty());
+    // Present-but-empty differs from absent for the row; both are still equal as content.
+    QCOMPARE(MarkdownContent::parse(QString()), MarkdownContent());
+}
+
+QTEST_GUILESS_MAIN(TstMarkdown)
+#include "tst_markdown.moc"
