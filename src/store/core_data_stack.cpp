@@ -72,6 +72,34 @@ StoreError noInput(const QString &message)
 
 int s_connectionCounter = 0;
 
+// SQLite's result code of an error (the driver reports extended codes).
+int sqliteCode(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt();
+}
+
+constexpr int kForeignKeyViolation = 787; // SQLITE_CONSTRAINT_FOREIGNKEY
+
+// Errors that say nothing against the file itself: it is locked by another program, read-only,
+// the disk is full or failing, or memory ran out. Such a file is left where it is.
+bool isEnvironmentFault(const QSqlError &error)
+{
+    switch (sqliteCode(error) & 0xff) {
+    case 3:  // SQLITE_PERM
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+    case 7:  // SQLITE_NOMEM
+    case 8:  // SQLITE_READONLY
+    case 10: // SQLITE_IOERR
+    case 13: // SQLITE_FULL
+    case 14: // SQLITE_CANTOPEN
+    case 23: // SQLITE_AUTH
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 class CoreDataStack::Private
@@ -96,7 +124,10 @@ public:
         connection.clear();
     }
 
-    bool open(const QString &path, bool inMemory, QString *problem, int *migratedFrom);
+    // On failure *fileAtFault says whether the file itself is unreadable (and may be moved
+    // aside) rather than out of reach for now.
+    bool open(const QString &path, bool inMemory, QString *problem, bool *fileAtFault,
+              int *migratedFrom);
 
     // One prepared statement per call site, kept for the life of the connection.
     QSqlQuery &query(const char *sql)
@@ -114,7 +145,7 @@ public:
     {
         const QString text = q.lastError().text();
         qCWarning(lcStore).noquote() << "context save error:" << text;
-        return {StoreError::Kind::Database, text};
+        return {StoreError::Kind::Database, text, sqliteCode(q.lastError())};
     }
 
     bool exec(QSqlQuery &q, std::initializer_list<QVariant> values)
@@ -199,20 +230,25 @@ public:
 };
 
 bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *problem,
-                                  int *migratedFrom)
+                                  bool *fileAtFault, int *migratedFrom)
 {
     connection = QStringLiteral("quillora.store.%1").arg(++s_connectionCounter);
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : path);
-    auto fail = [&](const QString &why) {
+    // Another instance of the program may hold the file for a moment.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    QSqlQuery *current = nullptr;
+    auto fail = [&](const QString &why, std::optional<bool> atFault = std::nullopt) {
         *problem = why;
+        *fileAtFault = atFault.value_or(current ? !isEnvironmentFault(current->lastError()) : false);
         close();
         return false;
     };
     if (!db.open())
-        return fail(db.lastError().text());
+        return fail(db.lastError().text(), isEnvironmentFault(db.lastError()) ? false : true);
 
     QSqlQuery q(db);
+    current = &q;
     auto scalar = [&](const QString &sql) -> std::optional<QString> {
         if (!q.exec(sql) || !q.next())
             return std::nullopt;
@@ -233,19 +269,20 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     if (!check)
         return fail(q.lastError().text());
     if (*check != QLatin1String("ok"))
-        return fail(QStringLiteral("integrity check: ") + *check);
+        return fail(QStringLiteral("integrity check: ") + *check, true);
     q.finish();
 
     QString error;
-    const int from = StoreSchema::migrate(db, &error);
+    QSqlError migrationError;
+    const int from = StoreSchema::migrate(db, &error, &migrationError);
     if (from < 0)
-        return fail(error);
+        return fail(error, !isEnvironmentFault(migrationError));
     if (from > 0 && from < StoreSchema::kCurrentVersion)
         *migratedFrom = from;
 
     const auto id = scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"));
     if (!id || id->isEmpty())
-        return fail(QStringLiteral("the store has no identifier"));
+        return fail(QStringLiteral("the store has no identifier"), !id ? std::nullopt : std::optional(true));
     storeId = *id;
     if (auto last = scalar(QStringLiteral("SELECT MAX(timestamp) FROM bot")))
         lastStamp = last->toLongLong();
@@ -373,21 +410,22 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
     m_inMemory = filePath.isEmpty() || filePath == QLatin1String(":memory:");
     m_report.filePath = m_inMemory ? QString() : filePath;
     QString problem;
+    bool fileAtFault = false;
     if (!m_inMemory) {
         QDir().mkpath(QFileInfo(filePath).absolutePath());
-        if (d->open(filePath, false, &problem, &m_report.migratedFrom)) {
+        if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom)) {
             m_storeId = d->storeId;
             return;
         }
         qCWarning(lcStore).noquote() << "store does not open:" << filePath << problem;
         m_report.problem = problem;
-        if (QFileInfo::exists(filePath)) {
+        if (fileAtFault && QFileInfo::exists(filePath)) {
             m_report.movedTo = moveAside(filePath);
             if (!m_report.movedTo.isEmpty()) {
                 qCWarning(lcStore).noquote() << "unreadable store moved to" << m_report.movedTo;
                 m_report.outcome = StoreOpenReport::Outcome::MovedAside;
                 QString again;
-                if (d->open(filePath, false, &again, &m_report.migratedFrom)) {
+                if (d->open(filePath, false, &again, &fileAtFault, &m_report.migratedFrom)) {
                     m_storeId = d->storeId;
                     return;
                 }
@@ -397,7 +435,7 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
         m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
         m_inMemory = true;
     }
-    if (!d->open(QString(), true, &problem, &m_report.migratedFrom))
+    if (!d->open(QString(), true, &problem, &fileAtFault, &m_report.migratedFrom))
         qCCritical(lcStore).noquote() << "in-memory store does not open:" << problem;
     m_storeId = d->storeId;
 }
@@ -594,7 +632,7 @@ StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
     if (!row) {
         d->rollback();
         // The bot's row is checked by its foreign key rather than by a lookup first.
-        if (row.error().message.contains(QLatin1String("FOREIGN KEY")))
+        if (row.error().code == kForeignKeyViolation)
             return notFound(QStringLiteral("can't get task by ") + botId.description());
         return row.error();
     }
@@ -622,7 +660,7 @@ StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
     const qint64 stamp = d->nextStamp();
     auto row = d->insertWordRow(*botRow, *word, stamp);
     if (!row) {
-        if (row.error().message.contains(QLatin1String("FOREIGN KEY")))
+        if (row.error().code == kForeignKeyViolation)
             return notFound(QStringLiteral("can't get task by ") + botId.description());
         return row.error();
     }
@@ -728,7 +766,7 @@ StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
             return abort(notFound(QStringLiteral("can't get task by ") + botId.description()));
         auto newRow = d->insertWordRow(*botRow, word, stamp);
         if (!newRow) {
-            if (newRow.error().message.contains(QLatin1String("FOREIGN KEY")))
+            if (newRow.error().code == kForeignKeyViolation)
                 return abort(notFound(QStringLiteral("can't get task by ") + botId.description()));
             return abort(newRow.error());
         }

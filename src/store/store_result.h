@@ -21,6 +21,7 @@ struct StoreError
 
     Kind kind = Kind::Database;
     QString message;
+    int code = 0; // SQLite's result code for Database errors
 
     [[nodiscard]] bool operator==(const StoreError &other) const = default;
 };

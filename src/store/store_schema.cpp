@@ -73,52 +73,57 @@ const Step kVersion2 = {
 
 const std::array<const Step *, StoreSchema::kCurrentVersion> kSteps = {&kVersion1, &kVersion2};
 
-int userVersion(QSqlDatabase &db, QString *error)
+int userVersion(QSqlDatabase &db, QString *error, QSqlError *sqlError)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
         *error = query.lastError().text();
+        if (sqlError)
+            *sqlError = query.lastError();
         return -1;
     }
     return query.value(0).toInt();
 }
 
-bool runStep(QSqlDatabase &db, int toVersion, QString *error)
+bool runStep(QSqlDatabase &db, int toVersion, QString *error, QSqlError *sqlError)
 {
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        return false;
-    }
     QSqlQuery query(db);
-    auto fail = [&](const QString &why) {
-        *error = QStringLiteral("migration to version %1 failed: %2").arg(toVersion).arg(why);
+    auto fail = [&](const QSqlError &why) {
+        *error = QStringLiteral("migration to version %1 failed: %2").arg(toVersion).arg(why.text());
+        if (sqlError)
+            *sqlError = why;
+        query.finish();
         db.rollback();
         return false;
     };
+    // BEGIN IMMEDIATE: the write lock is taken before the first step, so a busy file fails here
+    // rather than half way.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(query.lastError());
     for (const char *sql : *kSteps[size_t(toVersion - 1)]) {
         if (!query.exec(QString::fromLatin1(sql)))
-            return fail(query.lastError().text());
+            return fail(query.lastError());
     }
     if (toVersion == 1) {
         query.prepare(QStringLiteral("INSERT INTO store_meta (key, value) VALUES ('store_id', ?)"));
         query.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
         if (!query.exec())
-            return fail(query.lastError().text());
+            return fail(query.lastError());
     }
     // The version is part of the same transaction: the file is never marked newer than its
     // tables are.
     if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(toVersion)))
-        return fail(query.lastError().text());
-    if (!db.commit())
-        return fail(db.lastError().text());
+        return fail(query.lastError());
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return fail(query.lastError());
     return true;
 }
 
 } // namespace
 
-int StoreSchema::migrate(QSqlDatabase &db, QString *error)
+int StoreSchema::migrate(QSqlDatabase &db, QString *error, QSqlError *sqlError)
 {
-    const int from = userVersion(db, error);
+    const int from = userVersion(db, error, sqlError);
     if (from < 0)
         return -1;
     if (from > kCurrentVersion) {
@@ -128,7 +133,7 @@ int StoreSchema::migrate(QSqlDatabase &db, QString *error)
         return -1;
     }
     for (int v = from + 1; v <= kCurrentVersion; ++v) {
-        if (!runStep(db, v, error))
+        if (!runStep(db, v, error, sqlError))
             return -1;
     }
     return from;
@@ -136,11 +141,11 @@ int StoreSchema::migrate(QSqlDatabase &db, QString *error)
 
 bool StoreSchema::migrateTo(QSqlDatabase &db, int version, QString *error)
 {
-    const int from = userVersion(db, error);
+    const int from = userVersion(db, error, nullptr);
     if (from < 0)
         return false;
     for (int v = from + 1; v <= version && v <= kCurrentVersion; ++v) {
-        if (!runStep(db, v, error))
+        if (!runStep(db, v, error, nullptr))
             return false;
     }
     return true;

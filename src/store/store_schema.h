@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 namespace quillora {
@@ -15,7 +16,7 @@ inline constexpr int kCurrentVersion = 2;
 // Brings the database from its current version to kCurrentVersion. Returns the version the
 // file had before, or -1 with *error set when it cannot (a step failed, or the file was made by
 // a newer version of the program).
-int migrate(QSqlDatabase &db, QString *error);
+int migrate(QSqlDatabase &db, QString *error, QSqlError *sqlError = nullptr);
 
 // Runs the steps up to and including `version` only; tests use it to make older files.
 bool migrateTo(QSqlDatabase &db, int version, QString *error);

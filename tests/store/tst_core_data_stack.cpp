@@ -106,6 +106,7 @@ private Q_SLOTS:
     void failedMigrationIsMovedAside();
     void reopenedStoreKeepsIdentity();
     void uncreatableStoreRunsInMemory();
+    void lockedFileIsLeftInPlace();
     void inMemoryStoreWritesNoFile();
 
 private:
@@ -762,6 +763,36 @@ void TstCoreDataStack::uncreatableStoreRunsInMemory()
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("x"));
+}
+
+void TstCoreDataStack::lockedFileIsLeftInPlace()
+{
+    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("held")), BotType::conversaion()).ok());
+    m_stack.reset();
+    // Another program holds the file exclusively: that says nothing against the file.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    db.setDatabaseName(path());
+    QVERIFY(db.open());
+    {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE bot SET title = title")));
+        {
+            CoreDataStack blocked(path());
+            QCOMPARE(blocked.openReport().outcome, StoreOpenReport::Outcome::InMemoryFallback);
+            QVERIFY2(blocked.openReport().problem.contains(QStringLiteral("locked")),
+                     qPrintable(blocked.openReport().problem));
+            QVERIFY(blocked.openReport().movedTo.isEmpty());
+        }
+        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    m_stack = std::make_unique<CoreDataStack>(path());
+    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
+    QCOMPARE(m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))->size(), 1);
 }
 
 void TstCoreDataStack::inMemoryStoreWritesNoFile()
