@@ -285,7 +285,7 @@ void StreamExchange::onReadyRead()
         return;
     }
     if (m_events.size() != before)
-        Q_EMIT changed();
+        notify();
 }
 
 void StreamExchange::onFinished()
@@ -320,7 +320,7 @@ void StreamExchange::finishOk()
 {
     m_state = State::Finished;
     release();
-    Q_EMIT changed();
+    notify();
 }
 
 void StreamExchange::fail(ModelApiError error)
@@ -330,7 +330,23 @@ void StreamExchange::fail(ModelApiError error)
     m_state = State::Failed;
     m_error = std::move(error);
     release();
+    notify();
+}
+
+void StreamExchange::notify()
+{
     Q_EMIT changed();
+    if (m_waiter && !m_wakePosted) {
+        m_wakePosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_wakePosted = false;
+                if (auto handle = std::exchange(m_waiter, {}))
+                    handle.resume();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void StreamExchange::release()

@@ -5,7 +5,6 @@
 #include "modelapi/request.h"
 
 #include <QCoro/QCoroAsyncGenerator>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -82,6 +81,38 @@ public:
     [[nodiscard]] const HeaderList &responseHeaders() const { return m_headers; }
     [[nodiscard]] bool trustedRelay() const { return m_trustedRelay; }
 
+    // co_await nextChange() suspends until the state changes or events arrive; it resumes
+    // from the event loop, never inside a network callback. A coroutine destroyed while it
+    // waits is simply forgotten.
+    class ChangeAwaiter
+    {
+    public:
+        explicit ChangeAwaiter(StreamExchange *exchange) : m_exchange(exchange) {}
+        ChangeAwaiter(ChangeAwaiter &&other) noexcept
+            : m_exchange(other.m_exchange)
+            , m_handle(std::exchange(other.m_handle, {}))
+        {
+        }
+        ChangeAwaiter &operator=(ChangeAwaiter &&) = delete;
+        ~ChangeAwaiter()
+        {
+            if (m_exchange && m_handle && m_exchange->m_waiter == m_handle)
+                m_exchange->m_waiter = {};
+        }
+        [[nodiscard]] bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept
+        {
+            m_handle = handle;
+            m_exchange->m_waiter = handle;
+        }
+        void await_resume() const noexcept {}
+
+    private:
+        StreamExchange *m_exchange;
+        std::coroutine_handle<> m_handle;
+    };
+    [[nodiscard]] ChangeAwaiter nextChange() { return ChangeAwaiter(this); }
+
 Q_SIGNALS:
     void changed();
 
@@ -92,7 +123,10 @@ private:
     void fail(ModelApiError error);
     void finishOk();
     void release();
+    void notify();
 
+    std::coroutine_handle<> m_waiter;
+    bool m_wakePosted = false;
     QNetworkAccessManager &m_nam;
     PreparedRequest m_request;
     QPointer<QNetworkReply> m_reply;
@@ -155,21 +189,9 @@ public:
 
     std::optional<T> event(const QByteArray &data)
     {
-        const auto object = readObject(data);
-        if (object) {
-            try {
-                T value = T::fromJson(*object);
-                if constexpr (requires(T t) { t.dropRelayExtras(); }) {
-                    if (!m_trustedRelay)
-                        value.dropRelayExtras();
-                }
-                ++m_values;
+        if (const auto object = readObject(data)) {
+            if (auto value = plainValue(*object))
                 return value;
-            } catch (const JsonReadError &) {
-                const ErrorBody body = readErrorBody(*object);
-                if (!std::holds_alternative<std::monostate>(body))
-                    throw errorFromBody(body);
-            }
         }
         if (m_unreadable.isEmpty())
             m_unreadable = data.left(2048);
@@ -177,27 +199,23 @@ public:
         return std::nullopt;
     }
 
-    // The body has ended. Judges what was kept aside, and may still give one whole answer
-    // that came as plain JSON rather than as events.
-    std::optional<T> end(const EventStreamDecoder &decoder, bool emptyIsError)
+    // The body has ended. Judges what was kept aside, and may still give whole answers that
+    // came as plain JSON (one object, or one object per line) rather than as events.
+    QList<T> end(const EventStreamDecoder &decoder, bool emptyIsError)
     {
+        QList<T> out;
         const QByteArray &plain = decoder.plainText();
-        std::optional<QJsonObject> plainObject;
-        if (!plain.isEmpty() && !decoder.plainTextTruncated())
-            plainObject = readObject(plain);
-        if (plainObject) {
-            try {
-                T value = T::fromJson(*plainObject);
-                if constexpr (requires(T t) { t.dropRelayExtras(); }) {
-                    if (!m_trustedRelay)
-                        value.dropRelayExtras();
+        if (!plain.isEmpty() && !decoder.plainTextTruncated()) {
+            if (const auto whole = readObject(plain)) {
+                if (auto value = plainValue(*whole))
+                    out.append(std::move(*value));
+            } else {
+                for (const QByteArray &line : plain.split('\n')) {
+                    if (const auto object = readObject(line)) {
+                        if (auto value = plainValue(*object))
+                            out.append(std::move(*value));
+                    }
                 }
-                ++m_values;
-                return value;
-            } catch (const JsonReadError &) {
-                const ErrorBody body = readErrorBody(*plainObject);
-                if (!std::holds_alternative<std::monostate>(body))
-                    throw errorFromBody(body);
             }
         }
         if (decoder.hasUnfinishedEvent())
@@ -213,12 +231,30 @@ public:
                                 QStringLiteral("the answer ended without its end marker"));
         if (m_values == 0 && emptyIsError && !decoder.isDone())
             throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("empty answer"));
-        return std::nullopt;
+        return out;
     }
 
     [[nodiscard]] int values() const { return m_values; }
 
 private:
+    std::optional<T> plainValue(const QJsonObject &object)
+    {
+        try {
+            T value = T::fromJson(object);
+            if constexpr (requires(T t) { t.dropRelayExtras(); }) {
+                if (!m_trustedRelay)
+                    value.dropRelayExtras();
+            }
+            ++m_values;
+            return value;
+        } catch (const JsonReadError &) {
+            const ErrorBody body = readErrorBody(object);
+            if (!std::holds_alternative<std::monostate>(body))
+                throw errorFromBody(body);
+        }
+        return std::nullopt;
+    }
+
     bool m_trustedRelay = false;
     int m_values = 0;
     int m_skipped = 0;
@@ -266,13 +302,13 @@ private:
             if (ex->state() == StreamExchange::State::Failed)
                 throw *ex->error();
             if (ex->state() == StreamExchange::State::Finished) {
-                if (auto last = reader.end(ex->decoder(), true))
-                    co_yield std::move(*last);
+                for (T &last : reader.end(ex->decoder(), true))
+                    co_yield std::move(last);
                 if (headersHandler)
                     headersHandler(ex->responseHeaders());
                 co_return;
             }
-            co_await qCoro(ex.get(), &StreamExchange::changed);
+            co_await ex->nextChange();
         }
     }
 
@@ -315,7 +351,7 @@ public:
             *handle = StreamHandle(ex);
         ex->start();
         while (ex->state() == StreamExchange::State::Running)
-            co_await qCoro(ex.get(), &StreamExchange::changed);
+            co_await ex->nextChange();
         if (ex->state() == StreamExchange::State::Failed)
             throw *ex->error();
         if (ex->receivedBytes() == 0)
@@ -326,8 +362,7 @@ public:
             if (auto value = reader.event(event.data))
                 out.append(std::move(*value));
         }
-        if (auto last = reader.end(ex->decoder(), false))
-            out.append(std::move(*last));
+        out += reader.end(ex->decoder(), false);
         co_return out;
     }
 

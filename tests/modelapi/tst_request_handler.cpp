@@ -1,0 +1,523 @@
+// The request handler against a scripted model server on 127.0.0.1.
+
+#include "modelapi/chat_provider.h"
+#include "modelapi/client.h"
+#include "modelapi/completion.h"
+#include "modelapi/model_provider.h"
+#include "support/fake_model_server.h"
+
+#include "foundation/settings_key.h"
+#include "platform/secret_store.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace quillora;
+using quillora::test::FakeModelServer;
+using quillora::test::ScriptedResponse;
+
+using ChunkList = QList<QByteArray>;
+using Ending = ScriptedResponse::Ending;
+Q_DECLARE_METATYPE(ScriptedResponse::Ending)
+Q_DECLARE_METATYPE(ModelApiError::Kind)
+
+namespace {
+
+QByteArray chunkJson(const QString &content, const QByteArray &extra = {})
+{
+    return R"({"id":"c1","object":"chat.completion.chunk","created":1700000000,"model":"gpt-3.5-turbo",)"
+           R"("choices":[{"index":0,"delta":{"content":")"
+           + content.toUtf8() + R"("},"finish_reason":null}])" + extra + "}";
+}
+
+QByteArray sse(const QByteArray &json)
+{
+    return "data: " + json + "\n\n";
+}
+
+const SettingsKey<bool> &relayKey()
+{
+    static const SettingsKey<bool> key(QStringLiteral("use_azure_api"), true);
+    return key;
+}
+
+const SettingsKey<std::optional<QString>> &customHostKey()
+{
+    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
+    return key;
+}
+
+CreateChatRequest chatRequest(double temperature = 0.5)
+{
+    return CreateChatRequest::make(QStringLiteral("gpt-3.5-turbo"),
+                                   {ChatMessage(ChatMessage::Role::user, QStringLiteral("hi"))},
+                                   std::nullopt, temperature, 1.0, 1, true, {}, 100, 0.0, 0.0, {},
+                                   std::nullopt);
+}
+
+struct Outcome
+{
+    QList<Chat> values;
+    std::optional<ModelApiError> error;
+    int headerCalls = 0;
+    int valuesAtHeaders = -1;
+    HeaderList headers;
+};
+
+// Reads a stream to its end; `afterValue` runs after each value with the count so far.
+QCoro::Task<> drain(ResponseStream<Chat> &stream, Outcome &out,
+                    std::function<void(qsizetype)> afterValue = {})
+{
+    try {
+        QCORO_FOREACH(const Chat &chunk, stream.values()) {
+            out.values.append(chunk);
+            if (afterValue)
+                afterValue(out.values.size());
+        }
+    } catch (const ModelApiError &e) {
+        out.error = e;
+    }
+}
+
+// QCoro::waitFor() never returns when the task throws, so failures are caught inside.
+template<class T>
+std::pair<std::optional<T>, std::optional<ModelApiError>> run(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::optional<ModelApiError> error;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            value = co_await task;
+        } catch (const ModelApiError &e) {
+            error = e;
+        }
+    }());
+    return {std::move(value), std::move(error)};
+}
+
+HeadersHandler recordHeaders(Outcome &out)
+{
+    return [&out](const HeaderList &headers) {
+        ++out.headerCalls;
+        out.valuesAtHeaders = int(out.values.size());
+        out.headers = headers;
+    };
+}
+
+QString deltaText(const Chat &chat)
+{
+    return chat.choices.value(0).delta.value_or(ChatMessage()).text().value_or(QString());
+}
+
+} // namespace
+
+class TstRequestHandler : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void headersByMode_data();
+    void headersByMode();
+    void streamDeliversEventsInOrderAndHeadersOnceAtTheEnd();
+    void errorStatuses_data();
+    void errorStatuses();
+    void performReportsTheStatusToo();
+    void brokenStreams_data();
+    void brokenStreams();
+    void stopAbortsTheConnection();
+    void streamTimeout();
+    void performTimeout();
+    void notFiniteNumberIsRefusedBeforeSending();
+    void refusedCustomHostSendsNothing();
+    void createJoinsTheChoicesOfEveryLine();
+    void emptyBodyIsReported();
+    void modelsAreListedAndRetrieved();
+    void completionStream();
+
+private:
+    RequestHandler handler();
+
+    std::unique_ptr<FakeModelServer> m_server;
+    QNetworkAccessManager m_nam;
+};
+
+void TstRequestHandler::init()
+{
+    m_server = std::make_unique<FakeModelServer>();
+    QVERIFY(m_server->listen());
+    relayKey().setValue(false);
+    customHostKey().setValue(m_server->baseUrl().toString());
+    SecretStore::shared().setValue(QStringLiteral("currentQuilloraUserToken"), std::nullopt);
+}
+
+void TstRequestHandler::cleanup()
+{
+    m_server.reset();
+    relayKey().reset();
+    customHostKey().reset();
+}
+
+RequestHandler TstRequestHandler::handler()
+{
+    RequestHandler h(m_nam, Configuration{QStringLiteral("sk-test"), QStringLiteral("org-1"), {}});
+    h.relayBase = m_server->baseUrl();
+    return h;
+}
+
+void TstRequestHandler::headersByMode_data()
+{
+    QTest::addColumn<bool>("relay");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("organization");
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<QByteArray>("orgHeader");
+
+    QTest::newRow("own key with organisation") << false << QString() << "org-1" << QByteArray("Bearer sk-test")
+                                               << QByteArray("org-1");
+    QTest::newRow("own key, empty organisation") << false << QString() << "" << QByteArray("Bearer sk-test")
+                                                 << QByteArray();
+    QTest::newRow("relay with token") << true << "user-token" << "org-1" << QByteArray("Bearer user-token")
+                                      << QByteArray();
+    QTest::newRow("relay without token") << true << QString() << "org-1" << QByteArray() << QByteArray();
+}
+
+void TstRequestHandler::headersByMode()
+{
+    QFETCH(bool, relay);
+    QFETCH(QString, token);
+    QFETCH(QString, organization);
+    QFETCH(QByteArray, authorization);
+    QFETCH(QByteArray, orgHeader);
+
+    relayKey().setValue(relay);
+    if (relay)
+        customHostKey().setValue(QStringLiteral("http://127.0.0.1:1")); // the relay wins over it
+    if (!token.isEmpty())
+        SecretStore::shared().setValue(QStringLiteral("currentQuilloraUserToken"), token);
+
+    m_server->enqueue(ScriptedResponse::events({sse(chunkJson("a")), "data: [DONE]\n\n"}));
+    RequestHandler h = handler();
+    h.configuration.organization = organization;
+    auto stream = h.stream<Chat>(chatRequest());
+    Outcome out;
+    QCoro::waitFor(drain(stream, out));
+    QVERIFY2(!out.error, out.error ? qPrintable(out.error->message()) : "");
+
+    QCOMPARE(m_server->requests().size(), 1);
+    const auto &request = m_server->requests().first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.path, QByteArray("/v1/chat/completions"));
+    QCOMPARE(request.header("Host"), m_server->hostAndPort().toUtf8());
+    QCOMPARE(request.header("Authorization"), authorization);
+    QCOMPARE(request.hasHeader("Authorization"), !authorization.isEmpty());
+    QCOMPARE(request.header("OpenAI-Organization"), orgHeader);
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    QCOMPARE(body.value("model").toString(), QStringLiteral("gpt-3.5-turbo"));
+    QCOMPARE(body.value("max_tokens").toInt(), 100);
+    QVERIFY(body.contains("top_p"));
+}
+
+void TstRequestHandler::streamDeliversEventsInOrderAndHeadersOnceAtTheEnd()
+{
+    ScriptedResponse r = ScriptedResponse::events(
+        {"data: " + chunkJson("Hel").left(20), chunkJson("Hel").mid(20) + "\n\n" + sse(chunkJson("lo")),
+         sse(chunkJson("!", R"(,"x-quillora-tokens":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3})")),
+         "data: [DONE]\n\n"},
+        30);
+    r.headers.append(qMakePair(QByteArray("x-request-id"), QByteArray("r-1")));
+    r.headers.append(qMakePair(QByteArray("x-quillora-tokens"), QByteArray("{\"total_tokens\":3}")));
+    m_server->enqueue(r);
+
+    Outcome out;
+    auto stream = handler().stream<Chat>(chatRequest(), recordHeaders(out));
+    QCoro::waitFor(drain(stream, out, [&](qsizetype) { QCOMPARE(out.headerCalls, 0); }));
+
+    QVERIFY(!out.error);
+    QCOMPARE(out.values.size(), 3);
+    QCOMPARE(deltaText(out.values.at(0)), QStringLiteral("Hel"));
+    QCOMPARE(deltaText(out.values.at(1)), QStringLiteral("lo"));
+    QCOMPARE(deltaText(out.values.at(2)), QStringLiteral("!"));
+    QCOMPARE(out.values.at(0).created, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+    QCOMPARE(out.headerCalls, 1);
+    QCOMPARE(out.valuesAtHeaders, 3);
+    QCOMPARE(headerValue(out.headers, "x-request-id"), std::optional<QByteArray>("r-1"));
+    // This answer is not the relay's over https: its extras are not believed.
+    QVERIFY(!headerValue(out.headers, "x-quillora-tokens"));
+    QVERIFY(!out.values.at(2).x_quillora_tokens);
+}
+
+void TstRequestHandler::errorStatuses_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("bodyKind"); // index into ErrorBody
+
+    QTest::newRow("401 with the API's error")
+        << 401 << QByteArray(R"({"error":{"message":"Incorrect API key","type":"invalid_request_error"}})")
+        << QByteArray("application/json") << "Incorrect API key" << 1;
+    QTest::newRow("500 with the relay's error") << 500 << QByteArray(R"({"success":false,"error":"upstream failed"})")
+                                                << QByteArray("application/json") << "upstream failed" << 3;
+    QTest::newRow("502 HTML page")
+        << 502 << QByteArray("<html><head><title>502 Bad Gateway</title></head><body><h1>502</h1></body></html>")
+        << QByteArray("text/html") << "502 Bad Gateway" << 0;
+    QTest::newRow("500 with an empty object") << 500 << QByteArray("{}") << QByteArray("application/json") << "{}" << 0;
+    QTest::newRow("429 as an event") << 429 << QByteArray("data: {\"error\":{\"message\":\"slow down\"}}\n\n")
+                                     << QByteArray("text/event-stream") << "slow down" << 1;
+}
+
+void TstRequestHandler::errorStatuses()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, message);
+    QFETCH(int, bodyKind);
+
+    m_server->enqueue(ScriptedResponse::whole(status, body, contentType));
+    Outcome out;
+    auto stream = handler().stream<Chat>(chatRequest(), recordHeaders(out));
+    QCoro::waitFor(drain(stream, out));
+    QVERIFY(out.error);
+    QCOMPARE(out.error->kind(), ModelApiError::Kind::HttpStatus);
+    QCOMPARE(out.error->httpStatus(), status);
+    QCOMPARE(out.error->message(), message);
+    QCOMPARE(int(out.error->body().index()), bodyKind);
+    QCOMPARE(out.headerCalls, 0);
+}
+
+void TstRequestHandler::performReportsTheStatusToo()
+{
+    m_server->enqueue(ScriptedResponse::whole(401, R"({"error":{"message":"no key"}})"));
+    const RequestHandler h = handler();
+    const auto [value, error] = run(h.perform<Chat>(chatRequest()));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), ModelApiError::Kind::HttpStatus);
+    QCOMPARE(error->httpStatus(), 401);
+    QCOMPARE(error->message(), QStringLiteral("no key"));
+}
+
+void TstRequestHandler::brokenStreams_data()
+{
+    QTest::addColumn<ChunkList>("chunks");
+    QTest::addColumn<ScriptedResponse::Ending>("ending");
+    QTest::addColumn<ModelApiError::Kind>("kind");
+    QTest::addColumn<int>("values");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray one = sse(chunkJson("a"));
+    QTest::newRow("body ends inside an event")
+        << ChunkList{one, "data: {\"id\":\"c1\",\"obj"} << Ending::Complete
+        << ModelApiError::Kind::IncompleteStream << 1 << QString();
+    QTest::newRow("body ends without the end marker")
+        << ChunkList{one} << Ending::Complete << ModelApiError::Kind::IncompleteStream << 1 << QString();
+    QTest::newRow("connection drops mid-body")
+        << ChunkList{one, "data: {\"id\""} << Ending::CloseAbruptly << ModelApiError::Kind::Network << 1
+        << QString();
+    QTest::newRow("error body as an event of a 200")
+        << ChunkList{one, sse(R"({"error":{"message":"quota exceeded"}})")} << Ending::Complete
+        << ModelApiError::Kind::ErrorBody << 1 << "quota exceeded";
+    QTest::newRow("error body over lines in a 200")
+        << ChunkList{"{\n  \"error\": {\n    \"message\": \"bad model\"\n  }\n}\n"} << Ending::Complete
+        << ModelApiError::Kind::ErrorBody << 0 << "bad model";
+    QTest::newRow("plain text before the end marker")
+        << ChunkList{"upstream error\n", "data: [DONE]\n\n"} << Ending::Complete
+        << ModelApiError::Kind::PlainText << 0 << "upstream error";
+    QTest::newRow("empty object is no answer and no error body")
+        << ChunkList{sse("{}"), "data: [DONE]\n\n"} << Ending::Complete << ModelApiError::Kind::NoValue << 0
+        << QString();
+}
+
+void TstRequestHandler::brokenStreams()
+{
+    QFETCH(ChunkList, chunks);
+    QFETCH(ScriptedResponse::Ending, ending);
+    QFETCH(ModelApiError::Kind, kind);
+    QFETCH(int, values);
+    QFETCH(QString, message);
+
+    ScriptedResponse r = ScriptedResponse::events(chunks, 20);
+    r.ending = ending;
+    m_server->enqueue(r);
+    Outcome out;
+    auto stream = handler().stream<Chat>(chatRequest(), recordHeaders(out));
+    QCoro::waitFor(drain(stream, out));
+    QVERIFY(out.error);
+    QCOMPARE(out.error->kind(), kind);
+    QCOMPARE(out.values.size(), values); // what came before the failure stays delivered
+    if (!message.isEmpty())
+        QCOMPARE(out.error->message(), message);
+    QCOMPARE(out.headerCalls, 0);
+}
+
+void TstRequestHandler::stopAbortsTheConnection()
+{
+    ScriptedResponse r = ScriptedResponse::events({sse(chunkJson("a")), sse(chunkJson("b"))}, 10);
+    r.ending = Ending::Hang;
+    m_server->enqueue(r);
+    Outcome out;
+    auto stream = handler().stream<Chat>(chatRequest(), recordHeaders(out));
+    const StreamHandle handle = stream.handle();
+    QCoro::waitFor(drain(stream, out, [&](qsizetype n) {
+        if (n == 2)
+            handle.stop();
+    }));
+    QVERIFY(out.error);
+    QCOMPARE(out.error->kind(), ModelApiError::Kind::Cancelled);
+    QCOMPARE(out.values.size(), 2);
+    QVERIFY(!handle.isRunning());
+    QTRY_COMPARE(m_server->clientAborts(), 1);
+}
+
+void TstRequestHandler::streamTimeout()
+{
+    ScriptedResponse r = ScriptedResponse::events({sse(chunkJson("a"))});
+    r.ending = Ending::Hang;
+    m_server->enqueue(r);
+    RequestHandler h = handler();
+    h.streamTimeoutMs = 300;
+    Outcome out;
+    auto stream = h.stream<Chat>(chatRequest());
+    QCoro::waitFor(drain(stream, out));
+    QVERIFY(out.error);
+    QCOMPARE(out.error->kind(), ModelApiError::Kind::Timeout);
+    QCOMPARE(out.values.size(), 1);
+    QTRY_COMPARE(m_server->clientAborts(), 1);
+}
+
+void TstRequestHandler::performTimeout()
+{
+    ScriptedResponse r = ScriptedResponse::events({});
+    r.ending = Ending::Hang;
+    m_server->enqueue(r);
+    RequestHandler h = handler();
+    h.performTimeoutMs = 300;
+    const auto [value, error] = run(h.perform<Chat>(chatRequest()));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), ModelApiError::Kind::Timeout);
+}
+
+void TstRequestHandler::notFiniteNumberIsRefusedBeforeSending()
+{
+    const ChatProvider provider(handler());
+    std::optional<CreateChatRequest> built = chatRequest(0.25);
+    for (double bad : {std::nan(""), double(INFINITY)}) {
+        try {
+            (void)provider.stream(ModelID(Model::GPT3::gpt4), {}, std::nullopt, bad, 1.0, 1, true, {},
+                                  std::nullopt, 0.0, 0.0, {}, std::nullopt, built);
+            QFAIL("no error");
+        } catch (const ModelApiError &e) {
+            QCOMPARE(e.kind(), ModelApiError::Kind::InvalidValue);
+        }
+        const auto [value, error] = run(provider.create(ModelID(Model::GPT3::gpt4), {}, std::nullopt, 0.5,
+                                                        1.0, 1, false, {}, std::nullopt, bad, 0.0, {},
+                                                        std::nullopt, built));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), ModelApiError::Kind::InvalidValue);
+    }
+    QCOMPARE(built->bodyData->temperature, 0.25); // the earlier request stays
+    QTest::qWait(50);
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TstRequestHandler::refusedCustomHostSendsNothing()
+{
+    customHostKey().setValue(QStringLiteral("http://example.com"));
+    try {
+        (void)handler().stream<Chat>(chatRequest());
+        QFAIL("no error");
+    } catch (const ModelApiError &e) {
+        QCOMPARE(e.kind(), ModelApiError::Kind::InvalidUrl);
+        QCOMPARE(e.requestHandlerError(), std::optional(RequestHandlerError::invalidURLGenerated));
+    }
+}
+
+void TstRequestHandler::createJoinsTheChoicesOfEveryLine()
+{
+    const QByteArray first = R"({"id":"a","object":"chat.completion","created":1,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":"one"}}],"usage":{"prompt_tokens":3,"completion_tokens":4,"total_tokens":7}})";
+    const QByteArray second = R"({"id":"b","object":"chat.completion","created":2,"model":"m","choices":[{"index":1,"message":{"role":"assistant","content":"two"}}]})";
+    m_server->enqueue(ScriptedResponse::whole(200, first + "\n" + second + "\n"));
+    const ChatProvider provider(handler());
+    std::optional<CreateChatRequest> built;
+    const auto [result, error] = run(provider.create(ModelID(Model::GPT3::gpt3_5Turbo), {}, std::nullopt,
+                                                     0.5, 1.0, 1, false, {}, std::nullopt, 0.0, 0.0, {},
+                                                     std::nullopt, built));
+    QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+    const Chat chat = *result;
+    QVERIFY(built);
+    QCOMPARE(chat.id, QStringLiteral("a"));
+    QCOMPARE(chat.choices.size(), 2);
+    QCOMPARE(chat.choices.at(1).message->text(), std::optional<QString>(QStringLiteral("two")));
+    QCOMPARE(chat.usage, std::optional(Usage{3, 4, 7}));
+    QVERIFY(!QJsonDocument::fromJson(m_server->requests().first().body).object().value("stream").toBool());
+}
+
+void TstRequestHandler::emptyBodyIsReported()
+{
+    m_server->enqueue(ScriptedResponse::whole(200, {}));
+    m_server->enqueue(ScriptedResponse::whole(200, {}));
+    const RequestHandler h = handler();
+    const auto [value, error] = run(h.perform<Chat>(chatRequest()));
+    QVERIFY(error);
+    QCOMPARE(error->requestHandlerError(), std::optional(RequestHandlerError::responseBodyMissing));
+    Outcome out;
+    auto stream = h.stream<Chat>(chatRequest());
+    QCoro::waitFor(drain(stream, out));
+    QVERIFY(out.error);
+    QCOMPARE(out.error->kind(), ModelApiError::Kind::NoValue);
+}
+
+void TstRequestHandler::modelsAreListedAndRetrieved()
+{
+    const QByteArray model = R"({"id":"gpt-4","object":"model","created":1000,"owned_by":"openai","permission":[],"root":"gpt-4","parent":null})";
+    m_server->enqueue(ScriptedResponse::whole(200, R"({"object":"list","data":[)" + model + "]}"));
+    m_server->enqueue(ScriptedResponse::whole(200, model));
+    const ModelProvider provider(handler());
+    const auto [models, listError] = run(provider.list());
+    QVERIFY(!listError);
+    QCOMPARE(models->size(), 1);
+    QCOMPARE(models->first().ownedBy, QStringLiteral("openai"));
+    const auto [one, oneError] = run(provider.retrieve(QStringLiteral("gpt-4")));
+    QVERIFY(!oneError);
+    QCOMPARE(one->created, QDateTime::fromSecsSinceEpoch(1000, Qt::UTC));
+    QCOMPARE(m_server->requests().at(0).method, QByteArray("GET"));
+    QCOMPARE(m_server->requests().at(0).path, QByteArray("/v1/models"));
+    QCOMPARE(m_server->requests().at(1).path, QByteArray("/v1/models/gpt-4"));
+    QVERIFY(m_server->requests().at(1).body.isEmpty());
+}
+
+void TstRequestHandler::completionStream()
+{
+    auto piece = [](const char *text) {
+        return sse(QByteArray(R"({"id":"x","object":"text_completion","created":5,"model":"davinci","choices":[{"text":")")
+                     + text + R"(","index":0,"logprobs":null,"finish_reason":null}]})");
+    };
+    m_server->enqueue(ScriptedResponse::events({piece("a"), piece("b") + piece("c"), "data: [DONE]\n\n"}));
+    const CompletionProvider provider(handler());
+    std::optional<CreateCompletionRequest> built;
+    auto stream = provider.stream(ModelID(Model::GPT3::davinci), {QStringLiteral("say")}, std::nullopt, 16, 0.5,
+                                  1.0, 1, true, std::nullopt, false, {}, 0.0, 0.0, 1, {}, std::nullopt, built);
+    QStringList texts;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            QCORO_FOREACH(const Completion &c, stream.values())
+                texts << c.choices.first().text;
+        } catch (const ModelApiError &e) {
+            texts << QStringLiteral("error: ") + e.message();
+        }
+    }());
+    QCOMPARE(texts, (QStringList{"a", "b", "c"}));
+    QCOMPARE(m_server->requests().first().path, QByteArray("/v1/completions"));
+}
+
+QTEST_GUILESS_MAIN(TstRequestHandler)
+#include "tst_request_handler.moc"
