@@ -81,7 +81,8 @@ Item {
 
     Loader {
         id: loader
-        layer.enabled: entry.shadow.kind !== "disable"
+        // Without shader effects (software renderer) the view is drawn without its shadow.
+        layer.enabled: entry.shadow.kind !== "disable" && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: DropShadow {
             transparentBorder: true
             color: entry.shadow.color

@@ -34,13 +34,18 @@ Item {
         width: row.implicitWidth + 48
         height: Math.max(50, row.implicitHeight + 16)
 
-        layer.enabled: true
-        layer.effect: DropShadow {
-            transparentBorder: true
-            color: Qt.rgba(0, 0, 0, 0.1)
-            radius: 5
-            samples: 11
-            verticalOffset: 6
+        // A soft shadow 6 points down, drawn with plain shapes so it shows with every renderer.
+        Repeater {
+            model: 5
+            Rectangle {
+                required property int index
+                x: -index
+                y: 6 - index
+                width: capsule.width + 2 * index
+                height: capsule.height + 2 * index
+                radius: height / 2
+                color: Qt.rgba(0, 0, 0, 0.1 / 5)
+            }
         }
 
         Rectangle {
@@ -70,10 +75,20 @@ Item {
                     fillMode: Image.PreserveAspectFit
                     visible: false
                 }
+                // Only the icon's shape is used, filled with the tint; the software renderer has
+                // no shader effects and draws the icon as it is.
                 ColorOverlay {
                     anchors.fill: parent
+                    visible: GraphicsInfo.api !== GraphicsInfo.Software
                     source: iconImage
                     color: banner.iconTint
+                }
+                Image {
+                    anchors.fill: parent
+                    visible: GraphicsInfo.api === GraphicsInfo.Software
+                    source: banner.icon
+                    sourceSize: Qt.size(40, 40)
+                    fillMode: Image.PreserveAspectFit
                 }
             }
 

@@ -34,11 +34,27 @@ Item {
                 presenter.model.presented = false
         }
 
-        background: Rectangle {
-            color: palette.window
-            radius: 10
-            border.width: 1
-            border.color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
+        background: Item {
+            // A soft shadow of plain shapes, so it shows with every renderer.
+            Repeater {
+                model: 8
+                Rectangle {
+                    required property int index
+                    x: -index
+                    y: 4 - index
+                    width: parent.width + 2 * index
+                    height: parent.height + 2 * index
+                    radius: 12 + index
+                    color: Qt.rgba(0, 0, 0, 0.018)
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: palette.window
+                radius: 12
+                border.width: 1
+                border.color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
+            }
         }
 
         contentItem: Item {
