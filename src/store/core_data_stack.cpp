@@ -72,6 +72,17 @@ StoreError noInput(const QString &message)
 
 int s_connectionCounter = 0;
 
+// The connection belongs to the thread that opened it (the GUI thread); a call from another
+// thread is refused rather than left to corrupt the driver's state.
+std::optional<StoreError> offThread(const QObject *stack)
+{
+    if (QThread::currentThread() == stack->thread())
+        return std::nullopt;
+    qCWarning(lcStore) << "store used off its thread";
+    return StoreError{StoreError::Kind::Unavailable,
+                      QStringLiteral("the store is used only on the thread that opened it")};
+}
+
 // SQLite's result code of an error (the driver reports extended codes).
 int sqliteCode(const QSqlError &error)
 {
@@ -446,6 +457,8 @@ CoreDataStack::~CoreDataStack() = default;
 
 StoreResult<BotFetchRequest> CoreDataStack::botFetchRequest(const BotType &type) const
 {
+    if (auto wrong = offThread(this))
+        return *wrong;
     switch (type.kind()) {
     case BotType::Kind::conversaion:
         return BotFetchRequest{BotFetchRequest::Predicate::NotTemplate};
@@ -470,6 +483,8 @@ StoreResult<BotFetchRequest> CoreDataStack::botFetchRequest(const BotType &type)
 
 StoreResult<QList<Bot>> CoreDataStack::fetchBots(const BotFetchRequest &request) const
 {
+    if (auto wrong = offThread(this))
+        return *wrong;
 #define QUILLORA_BOT_COLUMNS                                                                       \
     "SELECT id, title, api_type, base_prompt, stored_request, timestamp,"                          \
     " accompany_with_context, context_num, favorited FROM bot "
@@ -493,6 +508,8 @@ StoreResult<QList<Bot>> CoreDataStack::fetchBots(const BotFetchRequest &request)
 
 StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
 {
+    if (auto wrong = offThread(this))
+        return *wrong;
     const auto row = d->resolve(StoreEntity::Bot, id);
     if (!row)
         return notFound(QStringLiteral("can't get task by ") + id.description());
@@ -542,6 +559,8 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
 
 StoreResult<QList<BotGroup>> CoreDataStack::groups() const
 {
+    if (auto wrong = offThread(this))
+        return *wrong;
     QSqlQuery &q = d->query("SELECT id, title FROM bot_group ORDER BY id");
     if (!q.exec())
         return d->failure(q);
@@ -556,6 +575,8 @@ StoreResult<QList<BotGroup>> CoreDataStack::groups() const
 
 StoreResult<QString> CoreDataStack::integrityCheck() const
 {
+    if (auto wrong = offThread(this))
+        return *wrong;
     QSqlQuery q(d->db);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
         return d->failure(q);
@@ -569,7 +590,8 @@ StoreResult<QString> CoreDataStack::integrityCheck() const
 
 StoreResult<Bot> CoreDataStack::insertBot(const Bot &bot, const BotType &type)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     QVariant groupRow(QMetaType::fromType<qint64>());
     if (type.kind() == BotType::Kind::list) {
         auto request = botFetchRequest(type);
@@ -619,7 +641,8 @@ StoreResult<Bot> CoreDataStack::insertBot(const Bot &bot, const BotType &type)
 StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
     const std::optional<UserChatGPTPair> &pair, const WrappedID &botId)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     if (!pair)
         return noInput(QStringLiteral("can't get task by ") + botId.description());
     const auto botRow = d->resolve(StoreEntity::Bot, botId);
@@ -651,7 +674,8 @@ StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
 StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
     const std::optional<UserCommonWord> &word, const WrappedID &botId)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     if (!word)
         return noInput(QStringLiteral("can't get task by ") + botId.description());
     const auto botRow = d->resolve(StoreEntity::Bot, botId);
@@ -673,7 +697,8 @@ StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
 
 StoreResult<BotGroup> CoreDataStack::insertGroup(const BotGroup &group)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     QSqlQuery &q = d->query("INSERT INTO bot_group (title) VALUES (?)");
     if (!d->exec(q, {group.title}))
         return d->failure(q);
@@ -684,7 +709,8 @@ StoreResult<BotGroup> CoreDataStack::insertGroup(const BotGroup &group)
 
 StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     if (!bot)
         return noInput(QStringLiteral("No Bot Input"));
     const auto row = d->resolve(StoreEntity::Bot, bot->id);
@@ -712,7 +738,8 @@ StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
 
 StoreResult<UserCommonWord> CoreDataStack::updateCommonWord(const std::optional<UserCommonWord> &word)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     if (!word)
         return noInput(QStringLiteral("can't get word"));
     const auto row = d->resolve(StoreEntity::CommonWord, word->id);
@@ -733,7 +760,8 @@ StoreResult<UserCommonWord> CoreDataStack::updateCommonWord(const std::optional<
 StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
     const std::optional<QList<UserCommonWord>> &words, const WrappedID &botId)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     if (!words || words->isEmpty())
         return QList<UserCommonWord>{};
     std::optional<qint64> botRow;
@@ -781,7 +809,8 @@ StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
 
 StoreResult<void> CoreDataStack::deleteBot(const std::optional<Bot> &bot)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     if (!bot)
         return noInput(QStringLiteral("No Bot Input"));
     const auto row = d->resolve(StoreEntity::Bot, bot->id);
@@ -796,7 +825,8 @@ StoreResult<void> CoreDataStack::deleteBot(const std::optional<Bot> &bot)
 
 StoreResult<void> CoreDataStack::deleteChatPair(const std::optional<UserChatGPTPair> &pair)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     if (!pair)
         return noInput(QStringLiteral("can't get pair"));
     const auto row = d->resolve(StoreEntity::ChatPair, pair->id);
@@ -810,7 +840,8 @@ StoreResult<void> CoreDataStack::deleteChatPair(const std::optional<UserChatGPTP
 
 StoreResult<void> CoreDataStack::deleteCommonWord(const std::optional<UserCommonWord> &word)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     if (!word)
         return noInput(QStringLiteral("can't get word"));
     const auto row = d->resolve(StoreEntity::CommonWord, word->id);
@@ -824,7 +855,8 @@ StoreResult<void> CoreDataStack::deleteCommonWord(const std::optional<UserCommon
 
 StoreResult<void> CoreDataStack::deleteCommonWords(const QList<UserCommonWord> &words)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     if (words.isEmpty())
         return {};
     if (auto r = d->begin(); !r)
@@ -848,7 +880,8 @@ StoreResult<void> CoreDataStack::deleteCommonWords(const QList<UserCommonWord> &
 
 StoreResult<void> CoreDataStack::deleteObject(const WrappedID &id)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
+    if (auto wrong = offThread(this))
+        return *wrong;
     std::optional<StoreObjectId> object = id.objectID();
     if (!object && id.string())
         object = StoreObjectId::fromUri(*id.string());

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace quillora;
 
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void uncreatableStoreRunsInMemory();
     void lockedFileIsLeftInPlace();
     void inMemoryStoreWritesNoFile();
+    void callsOffTheStoreThreadAreRefused();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("App.sqlite")); }
@@ -803,6 +805,25 @@ void TstCoreDataStack::inMemoryStoreWritesNoFile()
     QVERIFY(stack.insertBot(makeBot(QStringLiteral("m")), BotType::conversaion()).ok());
     QVERIFY(!QFileInfo::exists(QStringLiteral(":memory:")));
     QVERIFY(stack.openReport().filePath.isEmpty());
+}
+
+void TstCoreDataStack::callsOffTheStoreThreadAreRefused()
+{
+    std::optional<StoreError> insertError, readError;
+    QThread *thread = QThread::create([&] {
+        auto inserted = m_stack->insertBot(makeBot(QStringLiteral("from a worker")), BotType::conversaion());
+        if (!inserted)
+            insertError = inserted.error();
+        auto read = m_stack->fetchBots(BotFetchRequest{});
+        if (!read)
+            readError = read.error();
+    });
+    thread->start();
+    QVERIFY(thread->wait(5000));
+    delete thread;
+    QVERIFY(insertError && readError);
+    QCOMPARE(insertError->kind, StoreError::Kind::Unavailable);
+    QVERIFY(m_stack->fetchBots(BotFetchRequest{})->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstCoreDataStack)
