@@ -312,14 +312,14 @@ bool KeyedContainer::decodeNil(const CodingKey &key)
 {
     const auto it = m_object.constFind(key.stringValue);
     if (it == m_object.constEnd())
-        throw DecodingError::keyNotFound(key, m_decoder->codingPath());
+        throw DecodingError::keyNotFound(key, m_path);
     return it.value().isNull();
 }
 
 KeyedContainer KeyedContainer::nestedContainer(const CodingKey &key)
 {
     Decoder &d = *m_decoder;
-    KeyScope scope(d, key);
+    PathScope scope(d, m_path, key);
     const NestedContainerDecodingStrategy &nested = d.options().nestedContainerDecodingStrategy;
     const auto it = m_object.constFind(key.stringValue);
     NestedChoice choice;
@@ -343,7 +343,7 @@ KeyedContainer KeyedContainer::nestedContainer(const CodingKey &key)
 UnkeyedContainer KeyedContainer::nestedUnkeyedContainer(const CodingKey &key)
 {
     Decoder &d = *m_decoder;
-    KeyScope scope(d, key);
+    PathScope scope(d, m_path, key);
     const NestedContainerDecodingStrategy &nested = d.options().nestedContainerDecodingStrategy;
     const auto it = m_object.constFind(key.stringValue);
     NestedChoice choice;
@@ -372,7 +372,7 @@ Decoder KeyedContainer::superDecoder()
 Decoder KeyedContainer::superDecoder(const CodingKey &key)
 {
     Decoder &d = *m_decoder;
-    KeyScope scope(d, key);
+    PathScope scope(d, m_path, key);
     const auto it = m_object.constFind(key.stringValue);
     const QJsonValue value = it == m_object.constEnd() ? QJsonValue(QJsonValue::Null) : it.value();
     Decoder result(d.context(), value, d.codingPath());
@@ -401,7 +401,7 @@ bool UnkeyedContainer::decodeNil()
 KeyedContainer UnkeyedContainer::nestedContainer()
 {
     Decoder &d = *m_decoder;
-    KeyScope scope(d, CodingKey::index(m_index));
+    PathScope scope(d, m_path, CodingKey::index(m_index));
     if (isAtEnd())
         throw DecodingError::valueNotFound(
             keyedContainerName, m_path,
@@ -433,7 +433,7 @@ KeyedContainer UnkeyedContainer::nestedContainer()
 UnkeyedContainer UnkeyedContainer::nestedUnkeyedContainer()
 {
     Decoder &d = *m_decoder;
-    KeyScope scope(d, CodingKey::index(m_index));
+    PathScope scope(d, m_path, CodingKey::index(m_index));
     if (isAtEnd())
         throw DecodingError::valueNotFound(
             unkeyedContainerName, m_path,
@@ -465,7 +465,7 @@ UnkeyedContainer UnkeyedContainer::nestedUnkeyedContainer()
 Decoder UnkeyedContainer::superDecoder()
 {
     Decoder &d = *m_decoder;
-    KeyScope scope(d, CodingKey::index(m_index));
+    PathScope scope(d, m_path, CodingKey::index(m_index));
     if (isAtEnd())
         throw DecodingError::valueNotFound(QStringLiteral("Decoder"), m_path,
                                            QStringLiteral("Cannot get superDecoder() -- unkeyed container is at end."));

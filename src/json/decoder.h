@@ -298,6 +298,7 @@ public:
     void pop() { m_storage.removeLast(); }
     void pushKey(CodingKey key) { m_path.append(std::move(key)); }
     void popKey() { m_path.removeLast(); }
+    CodingPath exchangePath(CodingPath path) { return std::exchange(m_path, std::move(path)); }
 
 private:
     template<class T>
@@ -334,6 +335,40 @@ public:
 
 private:
     Decoder &m_decoder;
+};
+
+// Puts a container's own path and one key on the decoder for the length of a scope. A
+// container read after its parent moved on (a codec holding nested containers) still
+// reports and hands down its own path.
+class PathScope
+{
+public:
+    PathScope(Decoder &decoder, const CodingPath &base, CodingKey key) : m_decoder(decoder)
+    {
+        const CodingPath &now = decoder.codingPath();
+        if (now.size() == base.size() && (base.isEmpty() || now.last() == base.last())) {
+            decoder.pushKey(std::move(key));
+        } else {
+            CodingPath path = base;
+            path.append(std::move(key));
+            m_saved = decoder.exchangePath(std::move(path));
+            m_exchanged = true;
+        }
+    }
+    ~PathScope()
+    {
+        if (m_exchanged)
+            m_decoder.exchangePath(std::move(m_saved));
+        else
+            m_decoder.popKey();
+    }
+    PathScope(const PathScope &) = delete;
+    PathScope &operator=(const PathScope &) = delete;
+
+private:
+    Decoder &m_decoder;
+    CodingPath m_saved;
+    bool m_exchanged = false;
 };
 
 // A JSON object being read key by key.
@@ -791,10 +826,10 @@ T KeyedContainer::decodePlain(const CodingKey &key)
     if (it == m_object.constEnd()) {
         if (d.options().keyNotFoundDecodingStrategy == KeyNotFoundDecodingStrategy::UseDefaultValue)
             return d.declaredDefault<T>(Decoder::typeDefault<T>());
-        throw DecodingError::keyNotFound(key, d.codingPath());
+        throw DecodingError::keyNotFound(key, m_path);
     }
     const QJsonValue entry = it.value();
-    KeyScope scope(d, key);
+    PathScope scope(d, m_path, key);
     if (std::optional<T> value = d.unbox<T>(entry))
         return *value;
     switch (d.options().valueNotFoundDecodingStrategy.kind) {
@@ -818,7 +853,7 @@ std::optional<T> KeyedContainer::decodePlainIfPresent(const CodingKey &key)
     if (it == m_object.constEnd())
         return std::nullopt;
     const QJsonValue entry = it.value();
-    KeyScope scope(d, key);
+    PathScope scope(d, m_path, key);
     if (std::optional<T> value = d.unbox<T>(entry))
         return value;
     switch (d.options().valueNotFoundDecodingStrategy.kind) {
@@ -859,12 +894,12 @@ T KeyedContainer::decodeGeneric(const CodingKey &key)
     const auto it = m_object.constFind(key.stringValue);
     if (it == m_object.constEnd()) {
         if (d.options().keyNotFoundDecodingStrategy == KeyNotFoundDecodingStrategy::Throw)
-            throw DecodingError::keyNotFound(key, d.codingPath());
-        KeyScope scope(d, key);
+            throw DecodingError::keyNotFound(key, m_path);
+        PathScope scope(d, m_path, key);
         return d.genericDefault<T>();
     }
     const QJsonValue entry = it.value();
-    KeyScope scope(d, key);
+    PathScope scope(d, m_path, key);
     if constexpr (!detail::isText<T>) {
         if (entry.isString() && d.options().jsonStringDecodingStrategy.selects(key)) {
             if (std::optional<QJsonValue> parsed = Decoder::parseEmbeddedJSON(entry.toString())) {
@@ -884,7 +919,7 @@ std::optional<T> KeyedContainer::decodeGenericIfPresent(const CodingKey &key)
     if (it == m_object.constEnd())
         return std::nullopt;
     const QJsonValue entry = it.value();
-    KeyScope scope(d, key);
+    PathScope scope(d, m_path, key);
     if constexpr (std::is_same_v<T, QDateTime> || std::is_same_v<T, QByteArray> || std::is_same_v<T, QUrl>) {
         return d.decodeOptional<T>(entry, key);
     } else {
@@ -955,12 +990,12 @@ T KeyedContainer::decodeDeclared(const CodingKey &key)
     }
     if (it == m_object.constEnd()) {
         if (d.options().keyNotFoundDecodingStrategy == KeyNotFoundDecodingStrategy::Throw)
-            throw DecodingError::keyNotFound(key, d.codingPath());
-        KeyScope scope(d, key);
+            throw DecodingError::keyNotFound(key, m_path);
+        PathScope scope(d, m_path, key);
         return decodeWrapper<T>(QJsonValue(QJsonObject()));
     }
     const QJsonValue entry = it.value();
-    KeyScope scope(d, key);
+    PathScope scope(d, m_path, key);
     // A text field keeps a text that looks like JSON: only non-text values are read from it.
     if constexpr (!detail::isText<T>) {
         if (entry.isString() && d.options().jsonStringDecodingStrategy.selects(key)) {
@@ -1002,7 +1037,7 @@ T UnkeyedContainer::decode()
     if constexpr (detail::strategyDriven<T>) {
         if (isAtEnd())
             return missingElement<T>(true);
-        KeyScope scope(d, CodingKey::index(m_index));
+        PathScope scope(d, m_path, CodingKey::index(m_index));
         if (std::optional<T> value = d.unbox<T>(element())) {
             ++m_index;
             return *value;
@@ -1011,14 +1046,14 @@ T UnkeyedContainer::decode()
     } else if constexpr (detail::Plain<T>) {
         if (isAtEnd())
             return d.declaredDefault<T>(T(0));
-        KeyScope scope(d, CodingKey::index(m_index));
+        PathScope scope(d, m_path, CodingKey::index(m_index));
         const std::optional<T> value = d.unbox<T>(element());
         ++m_index;
         return value ? *value : d.declaredDefault<T>(T(0));
     } else {
         if (isAtEnd())
             throw DecodingError::unkeyedValueNotFound(typeName<T>(), m_path, m_index, true);
-        KeyScope scope(d, CodingKey::index(m_index));
+        PathScope scope(d, m_path, CodingKey::index(m_index));
         if (std::optional<T> value = d.unboxAny<T>(element())) {
             ++m_index;
             return std::move(*value);

@@ -34,6 +34,21 @@
 // QHash / QMap<QString, T>, nested records, QJsonValue / QJsonObject / QJsonArray (kept as they are),
 // enum classes with a json::EnumTable, and any type with a json::Codec (see json/decoder.h).
 // A record may name itself in error texts with `static constexpr const char *typeName = "Bot";`.
+// A declared default that is no literal (a QStringList) needs `static inline const auto fields`.
+//
+// An enum class with raw texts:
+//   template<> struct json::EnumTable<Role> {
+//       static constexpr std::array values{std::pair{Role::User, "user"}, std::pair{Role::System, "system"}};
+//       static constexpr Role fallback = Role::User;   // optional: without it an unknown text fails
+//   };
+// A value that is "text or a list of parts":
+//   template<> struct json::Codec<Content> {
+//       static Content decode(json::Decoder &d) {
+//           if (d.currentValue().isArray()) return Content{{}, d.decode<QList<Part>>()};
+//           return Content{d.decode<QString>(), {}};      // d.decode<T>() is lenient as well
+//       }
+//       static QJsonValue encode(const Content &c, json::KeyForm form);
+//   };
 //
 // Every decode here uses the lenient default configuration: a missing key, a null or a value of
 // another kind becomes the declared or type default or a conversion ("12" -> 12), and a JSON
