@@ -150,18 +150,18 @@ void TstAppTimer::asyncThrottleResumesWinnerLaterAndDroppedAtOnce()
         co_return;
     };
     auto winner = [&]() -> QCoro::Task<> {
-        co_await AppTimer::asyncThrottle(100ms, QStringLiteral("async"), nullptr, handler);
+        co_await AppTimer::asyncThrottle(800ms, QStringLiteral("async"), nullptr, handler);
         winnerResumed = clock.elapsed();
     };
     auto dropped = [&]() -> QCoro::Task<> {
-        co_await AppTimer::asyncThrottle(100ms, QStringLiteral("async"), nullptr, handler);
+        co_await AppTimer::asyncThrottle(800ms, QStringLiteral("async"), nullptr, handler);
         droppedResumed = clock.elapsed();
     };
     auto w = winner();
     auto d = dropped();
-    QVERIFY(droppedResumed >= 0 && droppedResumed < 50); // not left waiting
+    QVERIFY(droppedResumed >= 0 && droppedResumed < 400); // not left waiting for the interval
     QTRY_VERIFY(winnerResumed >= 0);
-    QVERIFY(winnerResumed >= 95);
+    QVERIFY(winnerResumed >= 790);
     QCOMPARE(handlerRuns, 1);
 }
 
@@ -182,13 +182,13 @@ void TstAppTimer::timerStartsSuspended()
 void TstAppTimer::timerStartedLateFiresAtOnce()
 {
     int fired = 0;
-    AppTimer timer(30ms, false, 0ms, nullptr, std::nullopt, [&](AppTimer &) { ++fired; });
-    QTest::qWait(60);
+    AppTimer timer(400ms, false, 0ms, nullptr, std::nullopt, [&](AppTimer &) { ++fired; });
+    QTest::qWait(450);
     QElapsedTimer clock;
     clock.start();
     timer.start();
     QTRY_COMPARE(fired, 1);
-    QVERIFY(clock.elapsed() < 25);
+    QVERIFY(clock.elapsed() < 200); // the deadline counted from construction, not from start
 }
 
 void TstAppTimer::startAndSuspendAreIdempotent()
