@@ -36,8 +36,15 @@ Item {
         sourceComponent: active && !background.style.source.toString() ? background.style.component : undefined
     }
 
+    // A drawn background takes the taps on it, as a visible surface does; a clear one lets
+    // them through unless it dismisses on tap.
     TapHandler {
-        enabled: background.tapEnabled
-        onTapped: background.tapped()
+        enabled: background.visible && (background.tapEnabled
+                                         || (background.style.kind !== "disable" && background.style.kind !== "none"))
+        gesturePolicy: TapHandler.WithinBounds
+        onTapped: {
+            if (background.tapEnabled)
+                background.tapped()
+        }
     }
 }

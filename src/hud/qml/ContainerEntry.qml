@@ -104,7 +104,8 @@ Item {
     TapHandler {
         enabled: entry.gesture.kind === "tap" || entry.gesture.kind === "doubleTap" || entry.gesture.kind === "longPress"
         longPressThreshold: entry.gesture.kind === "longPress" ? entry.gesture.minimumDuration : 0.8
-        gesturePolicy: TapHandler.DragThreshold
+        // A tap that dismisses a view must not also reach what lies beneath it.
+        gesturePolicy: entry.gesture.kind === "longPress" ? TapHandler.DragThreshold : TapHandler.WithinBounds
         onTapped: (eventPoint, button) => {
             if (entry.gesture.kind === "tap" || (entry.gesture.kind === "doubleTap" && tapCount === 2))
                 entry.dismiss()

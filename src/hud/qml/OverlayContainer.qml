@@ -72,15 +72,17 @@ Item {
         verticalLayoutDirection: !container.horizontal && container.layout.reversed ? ListView.BottomToTop : ListView.TopToBottom
         layoutDirection: container.horizontal && container.layout.reversed ? Qt.RightToLeft : Qt.LeftToRight
         spacing: container.layout.spacing
-        // The widest (or tallest) entry sets the column's width (or the row's height).
-        readonly property real crossExtent: {
+        // The widest (or tallest) entry sets the column's width (or the row's height). Entries
+        // report changes; measuring in a binding would loop through the list's own layout.
+        property real crossExtent: 0
+        function measure() {
             let extent = 0
             const children = contentItem.children
             for (let i = 0; i < children.length; ++i) {
                 if (children[i].entryKey !== undefined)
                     extent = Math.max(extent, container.horizontal ? children[i].height : children[i].width)
             }
-            return extent
+            crossExtent = extent
         }
         width: Math.min(container.horizontal ? contentWidth : crossExtent, availableWidth)
         height: Math.min(container.horizontal ? crossExtent : contentHeight, availableHeight)
@@ -103,6 +105,10 @@ Item {
 
         delegate: ContainerEntry {
             ListView.onRemove: leaving = true
+            onWidthChanged: Qt.callLater(list.measure)
+            onHeightChanged: Qt.callLater(list.measure)
+            Component.onCompleted: Qt.callLater(list.measure)
+            Component.onDestruction: Qt.callLater(list.measure)
             handler: queue
             containerName: container.containerName
             containerItem: container

@@ -8,6 +8,14 @@ Item {
     width: 800
     height: 600
 
+    // The window's own content, under the HUD.
+    MouseArea {
+        id: content
+        property int clicks: 0
+        anchors.fill: parent
+        onClicked: ++clicks
+    }
+
     HudHost {
         id: host
     }
@@ -107,8 +115,13 @@ Item {
             tryVerify(() => host.appContainer.shownEntries().length === 1)
             const entry = host.appContainer.shownEntries()[0]
             tryVerify(() => entry.presence === 1, 2000)
+            content.clicks = 0
             mouseClick(entry)
             tryCompare(queue, "count", 0)
+            compare(content.clicks, 0, "the tap stays with the banner")
+            // Around the banners the window takes clicks as usual.
+            mouseClick(root, 10, 10)
+            compare(content.clicks, 1)
         }
 
         function test_swipeDismissesViewsWithoutTheirOwnGesture_data() {
