@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 
 using namespace quillora;
@@ -158,7 +159,10 @@ void BM_StoreInsertExchanges(benchmark::State &state)
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         s.storeSeconds = seconds;
-        s.busiest = s.bots[0];
+        std::vector<int> counts(kBots, 0);
+        for (int b : sequence)
+            ++counts[size_t(b)];
+        s.busiest = s.bots[int(std::max_element(counts.begin(), counts.end()) - counts.begin())];
     }
     state.counters["exchanges_per_s"] = benchmark::Counter(kExchanges / s.storeSeconds);
     if (s.rawSeconds > 0)

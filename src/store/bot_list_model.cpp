@@ -24,13 +24,16 @@ BotListModel::BotListModel(QObject *parent)
 BotListModel::BotListModel(CoreDataStack *stack, QObject *parent)
     : QAbstractListModel(parent)
     , m_stack(stack)
+    , m_stackGiven(stack != nullptr)
 {
 }
 
 CoreDataStack *BotListModel::stack()
 {
-    if (!m_stack)
+    if (!m_stack && !m_stackGiven)
         m_stack = &CoreDataStack::shared();
+    if (!m_stack)
+        return nullptr;
     if (!m_connected) {
         m_connected = true;
         connect(m_stack, &CoreDataStack::changed, this, [this](CoreDataStack::Changes changes) {
@@ -100,6 +103,8 @@ void BotListModel::setRequest(std::optional<BotFetchRequest> request)
 
 void BotListModel::setBotType(const BotType &type)
 {
+    if (!stack())
+        return;
     auto request = stack()->botFetchRequest(type);
     if (!request) {
         Q_EMIT fetchFailed(request.error().message);
@@ -153,7 +158,7 @@ void BotListModel::refresh()
         apply(*m_mock);
         return;
     }
-    if (!m_request)
+    if (!m_request || !stack())
         return;
     auto bots = stack()->fetchBots(*m_request);
     if (!bots) {

@@ -78,6 +78,7 @@ private:
     void apply(QList<Bot> bots);
 
     QPointer<CoreDataStack> m_stack;
+    bool m_stackGiven = false; // a given stack that is gone is not replaced by the shared one
     bool m_connected = false;
     std::optional<BotFetchRequest> m_request;
     std::optional<QList<Bot>> m_mock;
