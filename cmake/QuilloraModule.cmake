@@ -11,7 +11,9 @@ function(quillora_add_test name)
              COMMAND ${CMAKE_COMMAND} -E env
                      HOME=${home} XDG_CONFIG_HOME=${home}/.config XDG_DATA_HOME=${home}/.local/share
                      XDG_CACHE_HOME=${home}/.cache XDG_RUNTIME_DIR=${home}/run
-                     QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT}
+                     QT_QPA_PLATFORM=offscreen
+                     # No test reaches the developer's own keyring; tests that need a bus start one.
+                     DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent ${ARG_ENVIRONMENT}
                      ${CMAKE_SOURCE_DIR}/scripts/with-home ${home}
                      ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
