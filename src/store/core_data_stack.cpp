@@ -252,6 +252,8 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     auto fail = [&](const QString &why, std::optional<bool> atFault = std::nullopt) {
         *problem = why;
         *fileAtFault = atFault.value_or(current ? !isEnvironmentFault(current->lastError()) : false);
+        if (current)
+            *current = QSqlQuery(); // the statement goes before its connection
         close();
         return false;
     };
