@@ -100,7 +100,10 @@ static void deliverHUDMessage(const QString &containerName, const Message &messa
         // A target that went away while the banner was on its way (a sheet closed) hands it to
         // the container below.
         const QString target = HudTarget::shared().deliveryTarget(containerName, manager);
-        manager.showInContainer(message.containerView(), std::nullopt, target, message.configuration(), nullptr, true);
+        Message shown = message;
+        if (!shown.textColor.isValid())
+            shown.textColor = hudLabelColor();
+        manager.showInContainer(shown.containerView(), std::nullopt, target, shown.configuration(), nullptr, true);
         return;
     }
     QMetaObject::invokeMethod(
@@ -114,7 +117,9 @@ void ContainerManager::showHUDMessage(const QString &title, const std::optional<
     Message message;
     message.title = title;
     message.subTitle = subTitle;
-    message.textColor = hudLabelColor();
+    // The palette belongs to the GUI thread; a banner from elsewhere gets its colour there.
+    if (auto *app = QCoreApplication::instance(); !app || QThread::currentThread() == app->thread())
+        message.textColor = hudLabelColor();
     message.icon = icon;
     message.loading = loading;
     message.delay = delay;
