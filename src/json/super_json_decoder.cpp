@@ -4,6 +4,16 @@
 
 namespace quillora::json {
 
+QString jsonString(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString jsonString(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 SuperJSONDecoder::SuperJSONDecoder()
     : m_valueNotFound(ValueNotFoundDecodingStrategy::custom(std::make_shared<Transformer>()))
 {

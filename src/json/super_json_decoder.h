@@ -29,6 +29,10 @@ struct DecodeResult
     [[nodiscard]] bool anyPresent() const { return !presentFields.isEmpty(); }
 };
 
+// Compact JSON text of an array or an object, as stored requests keep their bodies.
+[[nodiscard]] QString jsonString(const QJsonArray &array);
+[[nodiscard]] QString jsonString(const QJsonObject &object);
+
 class SuperJSONDecoder
 {
 public:

@@ -23,6 +23,7 @@ private slots:
     void superDecoders();
     void pathAndStorageRestoredAfterErrors();
     void keyPathMapping();
+    void ownKeys();
 };
 
 namespace {
@@ -249,6 +250,18 @@ void TstContainers::keyPathMapping()
     decoder.keyDecodingStrategy = json::KeyDecodingStrategy::keyPathMapping({{{"full_name"}, "name"}});
     QCOMPARE(decoder.decode<Mapped>(QByteArray(R"({"full_name":"A"})"))->name, "A");
     QCOMPARE(decoder.decode<Mapped>(QByteArray(R"({"name":"B"})"))->name, "B");
+}
+
+void TstContainers::ownKeys()
+{
+    QCOMPARE(json::CodingKey::fromInt(3).stringValue, "3");
+    QCOMPARE(json::CodingKey::fromInt(3).intValue, 3);
+    QCOMPARE(json::CodingKey::index(3).stringValue, "Index 3");
+    QCOMPARE(json::CodingKey::index(3).intValue, 3);
+    QCOMPARE(json::CodingKey::superKey().stringValue, "super");
+    QVERIFY(!json::CodingKey::superKey().intValue);
+    QCOMPARE(json::CodingKey::index(3).description(), R"(SuperJSONKey(stringValue: "Index 3", intValue: 3))");
+    QCOMPARE(json::jsonString(QJsonObject{{"a", QJsonArray{1, "x"}}}), R"({"a":[1,"x"]})");
 }
 
 QTEST_APPLESS_MAIN(TstContainers)
