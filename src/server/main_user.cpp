@@ -22,6 +22,13 @@ QString AccountConfig::loginHost;
 QString AccountConfig::loginURL;
 QString AccountConfig::profileURL;
 
+void AccountConfig::configure(const QString &host, const QString &login, const QString &profile)
+{
+    loginHost = host;
+    loginURL = login;
+    profileURL = profile;
+}
+
 void AccountConfig::configureFromDeployment()
 {
     const Deployment &d = Deployment::current();

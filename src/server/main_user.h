@@ -23,6 +23,8 @@ struct AccountConfig
     static QString loginURL;
     static QString profileURL;
 
+    // What the start-up configuration hands over (its setAccountAddresses hook).
+    static void configure(const QString &host, const QString &login, const QString &profile);
     // From the deployment settings: loginURL is "https://" + host, profileURL loginURL + "/profile",
     // unless the deployment names them.
     static void configureFromDeployment();
