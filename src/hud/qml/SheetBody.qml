@@ -7,7 +7,9 @@ Item {
 
     required property ShowSheetModel modelData
     readonly property ShowSheetModel sheetModel: modelData
-    readonly property string containID: sheetModel.containID
+    // Taken once: the model may be gone by the time the body leaves.
+    readonly property string containID: sheetModel ? sheetModel.containID : ""
+    property string targetName
     readonly property Item content: loader.item
     readonly property alias container: sheetContainer
 
@@ -41,11 +43,12 @@ Item {
         else
             loader.setSource(content.source, content.properties)
         sheetModel.previousContainID = Hud.hudContainerName
-        Hud.push(containID)
+        targetName = containID
+        Hud.push(targetName)
     }
     Component.onDestruction: {
         // Whatever order sheets and screens leave in, banners go back to the target below.
-        Hud.remove(containID)
+        Hud.remove(targetName)
         if (sheetModel)
             sheetModel.presented = false
     }
