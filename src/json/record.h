@@ -140,12 +140,9 @@ QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date)
 }
 
 template<Record R>
-QStringList presentFields(const QJsonValue &top, KeyForm form)
+QStringList presentFields(const QJsonObject &object, KeyForm form)
 {
     QStringList present;
-    if (!top.isObject())
-        return present;
-    const QJsonObject object = top.toObject();
     forEachField(R::fields, [&](const auto &field) {
         bool found = object.contains(fieldKey(field.name, field.wireKey, form));
         for (const char *alternative : field.alternatives)
@@ -206,8 +203,13 @@ DecodeResult<T> SuperJSONDecoder::decodeValue(const QJsonValue &top) const
     } catch (const DecodingError &error) {
         result.error = error;
     }
-    if constexpr (detail::Record<T>)
-        result.presentFields = detail::presentFields<T>(top, context.options.keyForm);
+    if constexpr (detail::Record<T>) {
+        if (top.isObject()) {
+            // Keys as the record's container saw them, after any key conversion.
+            const KeyedContainer container(decoder, top.toObject());
+            result.presentFields = detail::presentFields<T>(container.object(), context.options.keyForm);
+        }
+    }
     return result;
 }
 

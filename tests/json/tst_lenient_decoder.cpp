@@ -16,6 +16,8 @@ class TstLenientDecoder : public QObject
 private slots:
     void decode_data();
     void decode();
+    void keyForms_data();
+    void keyForms();
     void fragments_data();
     void fragments();
     void settingsChangeReachesLaterCallsOnly();
@@ -493,6 +495,37 @@ void TstLenientDecoder::decode()
     const Runner runner = runners().value(type);
     QVERIFY2(runner, qPrintable(type));
     QCOMPARE(runner(json, configured(preset)), expected);
+}
+
+void TstLenientDecoder::keyForms_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("snake");      // snakeCase(name): the wire key of a field
+    QTest::addColumn<QString>("back");       // convertKeyFromSnakeCase(snake)
+    QTest::addColumn<QString>("converted");  // convertKeyFromSnakeCase(name)
+    QTest::newRow("two words") << "maxTokens" << "max_tokens" << "maxTokens" << "maxTokens";
+    QTest::newRow("single letter word") << "topP" << "top_p" << "topP" << "topP";
+    QTest::newRow("acronym at the end") << "imageURL" << "image_url" << "imageUrl" << "imageURL";
+    QTest::newRow("acronym at the start") << "URLString" << "url_string" << "urlString" << "URLString";
+    QTest::newRow("digits") << "gpt4Model" << "gpt4_model" << "gpt4Model" << "gpt4Model";
+    QTest::newRow("one word") << "model" << "model" << "model" << "model";
+    QTest::newRow("upper case snake") << "FIRST_NAME" << "first_name" << "firstName" << "firstName";
+    QTest::newRow("underscores kept at the ends") << "_first__name_" << "_first__name_" << "_firstName_" << "_firstName_";
+    QTest::newRow("double underscore") << "a__b" << "a__b" << "aB" << "aB";
+    QTest::newRow("capitals alone") << "ID" << "id" << "id" << "ID";
+    QTest::newRow("leading underscores") << "__private" << "__private" << "__private" << "__private";
+    QTest::newRow("underscores only") << "___" << "___" << "___" << "___";
+}
+
+void TstLenientDecoder::keyForms()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, snake);
+    QFETCH(QString, back);
+    QFETCH(QString, converted);
+    QCOMPARE(json::snakeCase(name), snake);
+    QCOMPARE(json::convertKeyFromSnakeCase(snake), back);
+    QCOMPARE(json::convertKeyFromSnakeCase(name), converted);
 }
 
 void TstLenientDecoder::fragments_data()

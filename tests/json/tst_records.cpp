@@ -402,6 +402,13 @@ void TstRecords::storedRequestCarriesItsBodyAsText()
     const auto decoded = json::decodeWire<ChatBody>(decodedRequest->bodyData.toUtf8());
     QVERIFY(decoded.ok());
     QCOMPARE(decoded->model, "gpt-3.5-turbo");
+    // Presence speaks of fields, whatever key form they were found under.
+    QVERIFY(decoded.present("maxTokens"));
+    QVERIFY(!decoded.present("topP"));
+    json::SuperJSONDecoder snake;
+    snake.keyDecodingStrategy.kind = json::KeyDecodingStrategy::Kind::ConvertFromSnakeCase;
+    QCOMPARE(snake.decode<ChatBody>(QByteArray(R"({"max_tokens":1,"top_p":0.5})")).presentFields,
+             (QStringList{"topP", "maxTokens"}));
     QCOMPARE(decoded->temperature, 0.7);
     QCOMPARE(decoded->topP, 1.0);
     QCOMPARE(decoded->maxTokens, 512);
