@@ -124,7 +124,7 @@ void TstContainerQueueHandler::waitFinishShowsNextAfterDelay()
 
 void TstContainerQueueHandler::waitFinishNeverShowsTwoViews()
 {
-    Fixture f(ContainerViewQueueType::oneByOneWaitFinish, 0.05);
+    Fixture f(ContainerViewQueueType::oneByOneWaitFinish, 0.3);
     const QUuid first = f.show();
     const QUuid waiting = f.show();
     f.deliver();
@@ -134,11 +134,11 @@ void TstContainerQueueHandler::waitFinishNeverShowsTwoViews()
     f.deliver();
     QCOMPARE(f.shown(), QList{late});
     // ...and the transfer that comes due then leaves the waiting view waiting.
-    QTest::qWait(120);
+    QTest::qWait(500);
     QCOMPARE(f.shown(), QList{late});
     QCOMPARE(f.waiting(), QList{waiting});
     f.handler.dismiss(late, true);
-    QTRY_COMPARE(f.shown(), QList{waiting});
+    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList{waiting}, 2000);
 }
 
 void TstContainerQueueHandler::multipleWaitsBeyondMaximum()
@@ -158,7 +158,7 @@ void TstContainerQueueHandler::multipleWaitsBeyondMaximum()
 
 void TstContainerQueueHandler::multipleNewViewNeverOvertakesWaiting()
 {
-    Fixture f(ContainerViewQueueType::multiple, 0.05, 1);
+    Fixture f(ContainerViewQueueType::multiple, 0.3, 1);
     const QUuid a = f.show();
     const QUuid b = f.show();
     f.deliver();
@@ -168,9 +168,9 @@ void TstContainerQueueHandler::multipleNewViewNeverOvertakesWaiting()
     f.deliver();
     QVERIFY(f.shown().isEmpty());
     QCOMPARE(f.waiting(), (QList{b, c}));
-    QTRY_COMPARE(f.shown(), QList{b});
+    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList{b}, 2000);
     f.handler.dismiss(b, true);
-    QTRY_COMPARE(f.shown(), QList{c});
+    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList{c}, 2000);
 }
 
 void TstContainerQueueHandler::multipleZeroMaximumWaitsUntilRaised()

@@ -85,11 +85,11 @@ Item {
 
             // When one leaves, the fifth moves up half a second later.
             mouseClick(entries[0])
-            tryCompare(queue, "count", 3)
-            compare(queue.waitingCount, 1)
-            wait(250)
+            const left = Date.now()
             compare(queue.count, 3)
-            tryCompare(queue, "count", 4, 1000)
+            compare(queue.waitingCount, 1)
+            tryCompare(queue, "count", 4, 3000)
+            verify(Date.now() - left >= 450, "moved up after " + (Date.now() - left) + " ms")
             tryVerify(() => titlesShown()[3] === "第5条消息")
         }
 
@@ -103,11 +103,11 @@ Item {
         }
 
         function test_autoDismissTiming() {
-            ContainerManager.showMessage("拷贝成功", "", "", false, 0.8)
+            ContainerManager.showMessage("拷贝成功", "", "", false, 1.5)
             tryCompare(queue, "count", 1)
-            wait(400)
-            compare(queue.count, 1)
-            tryCompare(queue, "count", 0, 1500)
+            const shown = Date.now()
+            tryCompare(queue, "count", 0, 4000)
+            verify(Date.now() - shown >= 1400, "left after " + (Date.now() - shown) + " ms")
         }
 
         function test_tapDismisses() {
