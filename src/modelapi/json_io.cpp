@@ -46,6 +46,8 @@ QString toSnakeCase(const QString &key)
 
 QString toCamelCase(const QString &key)
 {
+    if (!key.contains(QLatin1Char('_')))
+        return key;
     qsizetype first = 0;
     while (first < key.size() && key.at(first) == QLatin1Char('_'))
         ++first;
@@ -64,11 +66,36 @@ QString toCamelCase(const QString &key)
     return out + key.mid(last + 1);
 }
 
+namespace {
+
+// Most of an answer has no snake_case key; those parts are kept as they are instead of being
+// copied.
+bool hasSnakeKey(const QJsonValue &value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.key().contains(QLatin1Char('_')) || hasSnakeKey(it.value()))
+                return true;
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray()) {
+            if (hasSnakeKey(item))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QJsonObject camelizeKeys(const QJsonObject &object)
 {
     QJsonObject out;
-    for (auto it = object.begin(); it != object.end(); ++it)
-        out.insert(toCamelCase(it.key()), camelizeKeys(it.value()));
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        out.insert(toCamelCase(it.key()), hasSnakeKey(value) ? camelizeKeys(value) : value);
+    }
     return out;
 }
 
@@ -79,7 +106,7 @@ QJsonValue camelizeKeys(const QJsonValue &value)
     if (value.isArray()) {
         QJsonArray out;
         for (const QJsonValue &item : value.toArray())
-            out.append(camelizeKeys(item));
+            out.append(hasSnakeKey(item) ? camelizeKeys(item) : item);
         return out;
     }
     return value;
