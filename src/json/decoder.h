@@ -749,7 +749,7 @@ template<class T>
 T Decoder::genericDefault()
 {
     using namespace detail;
-    if constexpr (IsList<T>::value)
+    if constexpr (IsList<T>::value || std::is_same_v<T, QJsonArray>)
         return T{};
     else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool> || std::is_same_v<T, int>
                        || std::is_same_v<T, double> || std::is_same_v<T, QByteArray>)
