@@ -34,9 +34,20 @@ Item {
         width: row.implicitWidth + 48
         height: Math.max(50, row.implicitHeight + 16)
 
-        // A soft shadow 6 points down, drawn with plain shapes so it shows with every renderer.
+        readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+
+        layer.enabled: !software
+        layer.effect: DropShadow {
+            transparentBorder: true
+            color: Qt.rgba(0, 0, 0, 0.1)
+            radius: 5
+            samples: 11
+            verticalOffset: 6
+        }
+
+        // The software renderer has no shader effects: the same soft shadow from plain shapes.
         Repeater {
-            model: 5
+            model: capsule.software ? 5 : 0
             Rectangle {
                 required property int index
                 x: -index
