@@ -53,6 +53,13 @@ Item {
         configuration: ({ dismissGesture: "tap" })
     }
 
+    ContainerViewPresenter {
+        id: alreadyTrue
+        container: "Row"
+        view: tile
+        isPresented: true
+    }
+
     TestCase {
         name: "OverlayContainer"
         when: windowShown
@@ -143,6 +150,17 @@ Item {
             tryCompare(column.handler, "count", 1)
             presenter.isPresented = false
             tryCompare(column.handler, "count", 0)
+        }
+
+        function test_presenterMadeWithTrueShowsNothingUntilItChanges() {
+            wait(50)
+            compare(row.handler.count, 0)
+            compare(alreadyTrue.viewId, "")
+            alreadyTrue.isPresented = false
+            alreadyTrue.isPresented = true
+            tryCompare(row.handler, "count", 1)
+            alreadyTrue.isPresented = false
+            tryCompare(row.handler, "count", 0)
         }
 
         function test_autoDismissOfAnEarlierDismissedViewDoesNothing() {
