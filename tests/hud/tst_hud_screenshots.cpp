@@ -3,6 +3,8 @@
 #include "hud/sheet_model.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void initTestCase();
     void banners();
     void bannerInSheet();
+    void bannersInDarkMode();
 
 private:
     QImage grab(const QString &name);
@@ -94,6 +97,26 @@ void TstHudScreenshots::bannerInSheet()
     QVERIFY(differingPixels(image, before, middle) > middle.width() * middle.height() / 2);
     VelitraGlobalKeys::shared().dismissSheet();
     QTRY_COMPARE(hudContainerName(), appContainerName());
+}
+
+void TstHudScreenshots::bannersInDarkMode()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2c));
+    dark.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
+    QGuiApplication::setPalette(dark);
+    m_view->rootObject()->setProperty("dark", true);
+    const QImage before = m_view->grabWindow();
+    ContainerManager::showHUDMessage(QStringLiteral("开始朗读"), std::nullopt, std::nullopt, false, 30);
+    ContainerManager::showHUDMessage(QStringLiteral("❌ 出错啦！"), QStringLiteral("网络连接已断开，请稍后再试"),
+                                     std::nullopt, false, 30);
+    const QImage image = grab(QStringLiteral("hud-banners-dark.png"));
+    const QRect middle(image.width() / 2 - 30, image.height() / 2 - 40, 60, 80);
+    QVERIFY(differingPixels(image, before, middle) > middle.width() * middle.height() / 2);
+    ContainerManager::dismissHUDContainers();
+    QGuiApplication::setPalette(QPalette());
 }
 
 QTEST_MAIN(TstHudScreenshots)

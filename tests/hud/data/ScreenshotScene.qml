@@ -8,9 +8,10 @@ Rectangle {
     id: scene
     width: 900
     height: 640
-    color: "#f2f2f5"
-
+    property bool dark: false
     property alias host: host
+
+    color: dark ? "#1e1e20" : "#f2f2f5"
 
     // Something behind the overlay, so translucency and shadows show.
     ColumnLayout {
@@ -18,6 +19,7 @@ Rectangle {
         anchors.margins: 24
         spacing: 12
         Label {
+            color: scene.dark ? "#f0f0f0" : "#1a1a1a"
             text: "与 GPT-4 的对话"
             font.family: "Noto Sans CJK SC"
             font.pixelSize: 22
@@ -32,12 +34,13 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
                 radius: 10
-                color: index % 2 === 0 ? "#dbe8ff" : "#ffffff"
+                color: scene.dark ? (index % 2 === 0 ? "#2b3a55" : "#2c2c2e") : (index % 2 === 0 ? "#dbe8ff" : "#ffffff")
                 Text {
                     anchors.fill: parent
                     anchors.margins: 16
                     verticalAlignment: Text.AlignVCenter
                     text: parent.modelData
+                    color: scene.dark ? "#e8e8e8" : "#1a1a1a"
                     font.family: "Noto Sans CJK SC"
                     font.pixelSize: 15
                     elide: Text.ElideRight
