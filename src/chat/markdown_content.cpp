@@ -1,5 +1,6 @@
 #include "chat/markdown_content.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmark-gfm-core-extensions.h>
@@ -159,8 +160,12 @@ bool isAllowedLink(const QString &url)
 
 bool isAllowedImage(const QString &url)
 {
-    if (url.startsWith(u"data:image/", Qt::CaseInsensitive))
-        return true;
+    // Raster data only: an SVG document can carry script and links of its own.
+    static const QRegularExpression dataImage(QStringLiteral("^data:image/(png|jpeg|jpg|gif|webp|bmp)[;,]"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    constexpr qsizetype kMaxDataUrl = 8 * 1024 * 1024; // the size cap of an inline picture
+    if (url.startsWith(u"data:", Qt::CaseInsensitive))
+        return url.size() <= kMaxDataUrl && dataImage.match(url).hasMatch();
     return isAllowedLink(url);
 }
 

@@ -116,6 +116,9 @@ void TstMarkdown::unsafeContentIsDropped_data()
                                       << QStringList{u"<img src=\"https://example.com/c.png\" alt=\"cat\""_qs} << QStringList{};
     QTest::newRow("data image kept") << QStringLiteral("![dot](data:image/png;base64,iVBORw0KGgo=)")
                                      << QStringList{u"src=\"data:image/png;base64,iVBORw0KGgo=\""_qs} << QStringList{};
+    QTest::newRow("SVG data image keeps its description only")
+        << QStringLiteral("![vector](data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=)") << QStringList{u"vector"_qs}
+        << QStringList{u"<img"_qs, u"svg"_qs};
     QTest::newRow("file image keeps its description only")
         << QStringLiteral("![secret](file:///etc/passwd)") << QStringList{u"secret"_qs} << QStringList{u"<img"_qs, u"file:"_qs};
     QTest::newRow("image inside a forbidden link stays")
