@@ -73,8 +73,10 @@ Item {
             const c = entry.containerItem
             if (!c)
                 return Qt.rect(0, 0, 0, 0)
+            // Reading the geometry makes the frame follow the container's moves and resizes.
+            const geometry = [c.x, c.y, c.width, c.height]
             const origin = c.mapToGlobal(0, 0)
-            return Qt.rect(origin.x, origin.y, c.width, c.height)
+            return Qt.rect(origin.x, origin.y, geometry[2], geometry[3])
         }
         onDismissRequested: entry.dismiss()
     }

@@ -131,6 +131,10 @@ Item {
             const view = column.shownEntries()[0].view
             compare(view.overlayContainer.containerName, "TopColumn")
             compare(view.overlayContainer.containerViewDisplayType, "vertical")
+            compare(view.overlayContainer.containerFrame.width, root.width)
+            column.anchors.rightMargin = 100
+            compare(view.overlayContainer.containerFrame.width, root.width - 100)
+            column.anchors.rightMargin = 0
             view.overlayContainer.dismiss()
             tryCompare(column.handler, "count", 0)
         }
