@@ -133,6 +133,7 @@ private Q_SLOTS:
     void noSynthesizerQueuesNothing();
     void serviceRefusalIsCancellationThenNextRuns();
     void playbackFailureIsReported();
+    void realAudioOutputEnds();
     void stopCancelsCurrentAndQueued();
     void voiceChangeKeepsQueuedVoice();
     void failedReconfigurationKeepsPreviousVoice();
@@ -311,6 +312,21 @@ void TstSpeechHandler::playbackFailureIsReported()
     FakeAudioOutput::playing.first()->end(false);
     QTRY_COMPARE(done.size(), 1);
     QCOMPARE(done.first().at(1).value<SpeechResult>().reason, SpeechResult::Reason::Failed);
+}
+
+// Through Qt Multimedia: with a sound device the short answer plays to its end, without one
+// (as on a build machine) it fails at once; it never hangs the queue.
+void TstSpeechHandler::realAudioOutputEnds()
+{
+    SpeechSynthesizer::setAudioOutputFactory({});
+    Conversation c;
+    auto h = makeHandler(c);
+    QSignalSpy done(h.get(), &SpeechHandler::utteranceFinished);
+    h->speak(u"hello"_qs);
+    h->speak(u"again"_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 15'000);
+    for (const QList<QVariant> &d : done)
+        QVERIFY(d.at(1).value<SpeechResult>().reason != SpeechResult::Reason::Canceled);
 }
 
 void TstSpeechHandler::stopCancelsCurrentAndQueued()
