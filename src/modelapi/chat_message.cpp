@@ -388,4 +388,40 @@ ChatFunction ChatFunction::fromJson(const QJsonObject &o)
     return f;
 }
 
+// --- lenient decoder ------------------------------------------------------------------
+
+ChatMessage json::Codec<ChatMessage>::decode(json::Decoder &decoder)
+{
+    const QJsonValue value = decoder.currentValue();
+    if (!value.isObject())
+        return {};
+    try {
+        return ChatMessage::fromJson(value.toObject());
+    } catch (const JsonReadError &) {
+        return {};
+    }
+}
+
+QJsonValue json::Codec<ChatMessage>::encode(const ChatMessage &message, json::KeyForm)
+{
+    return message.toJson();
+}
+
+ChatFunction json::Codec<ChatFunction>::decode(json::Decoder &decoder)
+{
+    const QJsonValue value = decoder.currentValue();
+    if (!value.isObject())
+        return {};
+    try {
+        return ChatFunction::fromJson(value.toObject());
+    } catch (const JsonReadError &) {
+        return {};
+    }
+}
+
+QJsonValue json::Codec<ChatFunction>::encode(const ChatFunction &function, json::KeyForm)
+{
+    return function.toJson();
+}
+
 } // namespace quillora

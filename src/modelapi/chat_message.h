@@ -1,5 +1,7 @@
 #pragma once
 
+#include "json/record.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -121,6 +123,24 @@ struct ChatFunction
     [[nodiscard]] QString id() const;
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] static ChatFunction fromJson(const QJsonObject &object);
+};
+
+// For the lenient decoder (a bot's stored request body): a message that does not read becomes
+// an empty message instead of failing the whole body.
+template<>
+struct json::Codec<ChatMessage>
+{
+    static ChatMessage decode(json::Decoder &decoder);
+    static QJsonValue encode(const ChatMessage &message, json::KeyForm form);
+    static constexpr const char *name = "Chat.Message";
+};
+
+template<>
+struct json::Codec<ChatFunction>
+{
+    static ChatFunction decode(json::Decoder &decoder);
+    static QJsonValue encode(const ChatFunction &function, json::KeyForm form);
+    static constexpr const char *name = "Chat.Function";
 };
 
 } // namespace quillora

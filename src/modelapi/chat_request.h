@@ -28,6 +28,25 @@ struct ChatRequestBody
     // Empty lists and maps and absent members are left out. Throws ModelApiError
     // (InvalidValue) for a number that is not finite.
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
+
+    // For json::decode<ChatRequestBody>(): a bot's stored body read leniently, a missing or
+    // unreadable member taking its default. The writers above keep their own omission rules.
+    static inline const auto fields = std::tuple{
+        json::field("model", &ChatRequestBody::model),
+        json::field("messages", &ChatRequestBody::messages),
+        json::field("functions", &ChatRequestBody::functions),
+        json::field("function_call", &ChatRequestBody::function_call),
+        json::field("temperature", &ChatRequestBody::temperature, 1.0),
+        json::field("topP", &ChatRequestBody::topP, 1.0),
+        json::field("n", &ChatRequestBody::n, qint64(1)),
+        json::field("stream", &ChatRequestBody::stream),
+        json::field("stop", &ChatRequestBody::stops),
+        json::field("maxTokens", &ChatRequestBody::maxTokens),
+        json::field("presencePenalty", &ChatRequestBody::presencePenalty),
+        json::field("frequencyPenalty", &ChatRequestBody::frequencyPenalty),
+        json::field("logitBias", &ChatRequestBody::logitBias),
+        json::field("user", &ChatRequestBody::user),
+    };
     // Reads the field names, or their snake_case forms. Throws JsonReadError.
     [[nodiscard]] static ChatRequestBody fromJson(const QJsonObject &object);
 };

@@ -4,6 +4,8 @@
 #include "modelapi/model.h"
 #include "modelapi/usage.h"
 
+#include "json/record.h"
+
 #include <QDateTime>
 
 namespace quillora {
@@ -67,6 +69,26 @@ struct CompletionRequestBody
 
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
     [[nodiscard]] static CompletionRequestBody fromJson(const QJsonObject &object);
+
+    // For json::decode<CompletionRequestBody>(): a bot's stored body read leniently.
+    static inline const auto fields = std::tuple{
+        json::field("model", &CompletionRequestBody::model),
+        json::field("prompt", &CompletionRequestBody::prompts),
+        json::field("suffix", &CompletionRequestBody::suffix),
+        json::field("maxTokens", &CompletionRequestBody::maxTokens, qint64(16)),
+        json::field("temperature", &CompletionRequestBody::temperature, 1.0),
+        json::field("topP", &CompletionRequestBody::topP, 1.0),
+        json::field("n", &CompletionRequestBody::n, qint64(1)),
+        json::field("stream", &CompletionRequestBody::stream),
+        json::field("logprobs", &CompletionRequestBody::logprobs),
+        json::field("echo", &CompletionRequestBody::echo),
+        json::field("stop", &CompletionRequestBody::stops),
+        json::field("presencePenalty", &CompletionRequestBody::presencePenalty),
+        json::field("frequencyPenalty", &CompletionRequestBody::frequencyPenalty),
+        json::field("bestOf", &CompletionRequestBody::bestOf, qint64(1)),
+        json::field("logitBias", &CompletionRequestBody::logitBias),
+        json::field("user", &CompletionRequestBody::user),
+    };
 };
 
 // "POST" "/v1/completions".

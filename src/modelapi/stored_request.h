@@ -2,6 +2,8 @@
 
 #include "modelapi/request.h"
 
+#include "json/record.h"
+
 namespace quillora {
 
 // The snapshot of a request that a bot keeps with it: where it went and its typed body as
@@ -22,6 +24,25 @@ struct StoredRequest
     [[nodiscard]] QJsonObject toJson() const;
     // Throws JsonReadError for a missing or mistyped key, or an unknown method.
     [[nodiscard]] static StoredRequest fromJson(const QJsonObject &object);
+
+    // For json::decode<StoredRequest>() (a bot's stored request text, read leniently).
+    static constexpr auto fields = std::tuple{
+        json::field("method", &StoredRequest::method),
+        json::field("scheme", &StoredRequest::scheme),
+        json::field("host", &StoredRequest::host),
+        json::field("path", &StoredRequest::path),
+        json::field("bodyData", &StoredRequest::bodyData),
+    };
+};
+
+template<>
+struct json::EnumTable<HttpMethod>
+{
+    static constexpr std::array values{std::pair{HttpMethod::Get, "GET"},     std::pair{HttpMethod::Post, "POST"},
+                                       std::pair{HttpMethod::Put, "PUT"},     std::pair{HttpMethod::Patch, "PATCH"},
+                                       std::pair{HttpMethod::Delete, "DELETE"}, std::pair{HttpMethod::Head, "HEAD"}};
+    static constexpr HttpMethod fallback = HttpMethod::Post;
+    static constexpr const char *name = "HTTPMethod";
 };
 
 } // namespace quillora

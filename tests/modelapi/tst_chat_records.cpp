@@ -89,6 +89,7 @@ private Q_SLOTS:
     void chatRequestRefusesNotFiniteNumbers();
     void assigningBodyDataKeepsTheBuiltBytes();
     void azureBodyWritesItsOwnRules();
+    void storedBodiesReadLeniently();
 
     void completionBodyRules();
     void completionBodyRead();
@@ -544,6 +545,38 @@ void TstChatRecords::azureBodyWritesItsOwnRules()
     QVERIFY_THROWS_EXCEPTION(JsonReadError, ChatRequestAzureBody::fromJson(noStop));
     QCOMPARE(functionCallFromName("auto"), std::optional(ChatRequestBody::FunctionCall::auto_));
     QCOMPARE(functionCallFromName("sometimes"), std::nullopt);
+}
+
+// A bot keeps its body as text written by an older version or edited by hand; the lenient
+// reader fills what is missing instead of losing the bot's request.
+void TstChatRecords::storedBodiesReadLeniently()
+{
+    const auto chat = json::decode<ChatRequestBody>(QByteArray(
+        R"({"model":"gpt-4","messages":[{"role":"system","content":"s"},{"role":"bot"}],"topP":"0.5","stop":["x"],"maxTokens":300})"));
+    QVERIFY(chat.value);
+    QCOMPARE(chat.value->model, QStringLiteral("gpt-4"));
+    QCOMPARE(chat.value->temperature, 1.0);
+    QCOMPARE(chat.value->topP, 0.5);
+    QCOMPARE(chat.value->n, qint64(1));
+    QCOMPARE(chat.value->stops, QStringList{"x"});
+    QCOMPARE(chat.value->maxTokens, std::optional<qint64>(300));
+    QCOMPARE(chat.value->messages.size(), 2);
+    QCOMPARE(chat.value->messages.first().text(), std::optional<QString>(QStringLiteral("s")));
+    QVERIFY(!chat.value->messages.at(1).role);
+
+    // What the strict writer stores reads back the same through the lenient reader.
+    ChatRequestBody b = chatBody();
+    b.messages = {ChatMessage(Role::user, QList<Content>{Content::text("t"), image("u")})};
+    b.logitBias = {{QStringLiteral("7"), 3}};
+    const auto back = json::decode<ChatRequestBody>(QJsonValue(b.toJson(jsonio::KeyStyle::Stored)));
+    QVERIFY(back.value);
+    QCOMPARE(back.value->toJson(jsonio::KeyStyle::Stored), b.toJson(jsonio::KeyStyle::Stored));
+
+    const auto completion = json::decode<CompletionRequestBody>(QByteArray(R"({"model":"davinci","prompt":["p"]})"));
+    QVERIFY(completion.value);
+    QCOMPARE(completion.value->prompts, QStringList{"p"});
+    QCOMPARE(completion.value->maxTokens, qint64(16));
+    QCOMPARE(completion.value->bestOf, qint64(1));
 }
 
 void TstChatRecords::completionBodyRules()

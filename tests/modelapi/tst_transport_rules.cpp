@@ -352,6 +352,10 @@ void TstTransportRules::storedRequestRead()
     QVERIFY(!s.bodyData);
     QVERIFY_THROWS_EXCEPTION(JsonReadError, StoredRequest::fromJson(obj(R"({"method":"GET","scheme":"https","host":"h"})")));
     QVERIFY_THROWS_EXCEPTION(JsonReadError, StoredRequest::fromJson(obj(R"({"method":"FETCH","scheme":"https","host":"h","path":"/"})")));
+    const auto lenient = json::decode<StoredRequest>(QByteArray(R"({"method":"GET","scheme":"https","host":"h","path":"/p","bodyData":"{}"})"));
+    QVERIFY(lenient.value);
+    QCOMPARE(lenient.value->method, HttpMethod::Get);
+    QCOMPARE(lenient.value->bodyData, std::optional<QString>(QStringLiteral("{}")));
 }
 
 void TstTransportRules::usageReadAndWrite()
