@@ -1,0 +1,94 @@
+#include "bots/bot_gpt_manager.h"
+
+#include "bots/bot_request.h"
+#include "foundation/logging.h"
+#include "foundation/notification_bus.h"
+
+namespace quillora {
+
+BotGPTManager &BotGPTManager::shared()
+{
+    static BotGPTManager manager;
+    return manager;
+}
+
+BotGPTManager::BotGPTManager()
+{
+    m_connection = QObject::connect(&NotificationBus::shared(), &NotificationBus::posted,
+                                    &NotificationBus::shared(),
+                                    [this](const QString &name, const QVariant &object) {
+                                        if (name == kStoredRequestChangedNotification)
+                                            handleStoredRequestChanged(object);
+                                    });
+}
+
+BotGPTManager::~BotGPTManager()
+{
+    QObject::disconnect(m_connection);
+}
+
+Model::GPT3 BotGPTManager::refreshModel(const StoreObjectId &objectID, BotAPIType apiType,
+                                        const std::optional<QString> &text)
+{
+    const Model::GPT3 fallback = settingsModel(apiType);
+    if (!text)
+        return fallback;
+    const std::optional<StoredRequest> stored = decodeStoredRequest(*text);
+    if (!stored)
+        return fallback;
+    // The body is read as a chat body for every type: only its model field matters here.
+    const std::optional<CreateChatRequest> request = chatRequest(*stored);
+    if (!request || !request->bodyData)
+        return fallback;
+    const std::optional<Model::GPT3> model = modelFromName(request->bodyData->model);
+    if (!model)
+        return fallback;
+    qCDebug(lcBots).noquote() << QStringLiteral("❌更新缓存：") + objectID.uri() + QStringLiteral(" - ")
+                                     + request->bodyData->model;
+    m_botGPT3ModelPair.insert(objectID, *model);
+    return *model;
+}
+
+Model::GPT3 BotGPTManager::gpt3Model(const Bot &bot)
+{
+    if (const std::optional<StoreObjectId> objectID = bot.id.objectID()) {
+        const auto it = m_botGPT3ModelPair.constFind(*objectID);
+        if (it != m_botGPT3ModelPair.constEnd())
+            return *it;
+        return refreshModel(*objectID, bot.apiType, bot.storedRequestEncodeString());
+    }
+    const Model::GPT3 model = settingsModel(bot.apiType);
+    qCDebug(lcBots).noquote() << QStringLiteral("⚠️找不到uid缓存 - ") + modelId(model);
+    return model;
+}
+
+std::optional<Model::GPT3> BotGPTManager::cachedModel(const StoreObjectId &objectID) const
+{
+    const auto it = m_botGPT3ModelPair.constFind(objectID);
+    if (it == m_botGPT3ModelPair.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void BotGPTManager::handleStoredRequestChanged(const QVariant &object)
+{
+    const QVariantMap map = object.toMap();
+    const QVariant id = map.value(QStringLiteral("id"));
+    const QVariant text = map.value(QStringLiteral("new"));
+    if (id.metaType() != QMetaType::fromType<WrappedID>() || text.typeId() != QMetaType::QString)
+        return;
+    const std::optional<StoreObjectId> objectID = id.value<WrappedID>().objectID();
+    if (!objectID)
+        return;
+    qCDebug(lcBots).noquote() << QStringLiteral("移除缓存：") + objectID->uri();
+    m_botGPT3ModelPair.remove(*objectID);
+    // The notice carries no type; the body's model field reads the same for every type.
+    refreshModel(*objectID, BotAPIType::chatgpt, text.toString());
+}
+
+Model::GPT3 gpt3Model(const Bot &bot)
+{
+    return BotGPTManager::shared().gpt3Model(bot);
+}
+
+} // namespace quillora
