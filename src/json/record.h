@@ -246,6 +246,13 @@ DecodeResult<T> decode(const QJsonValue &value)
     return SuperJSONDecoder().decode<T>(value);
 }
 
+// JSON text held in a QString (a stored request, a base prompt): parsed, not taken as a JSON string.
+template<class T>
+DecodeResult<T> decode(const QString &text)
+{
+    return SuperJSONDecoder().decode<T>(text.toUtf8());
+}
+
 // Lenient decode with the default configuration, keys in the wire form (snake_case).
 template<class T>
 DecodeResult<T> decodeWire(const QByteArray &bytes)
@@ -253,6 +260,12 @@ DecodeResult<T> decodeWire(const QByteArray &bytes)
     SuperJSONDecoder decoder;
     decoder.setKeyForm(KeyForm::Wire);
     return decoder.decode<T>(bytes);
+}
+
+template<class T>
+DecodeResult<T> decodeWire(const QString &text)
+{
+    return decodeWire<T>(text.toUtf8());
 }
 
 template<class T>

@@ -66,6 +66,9 @@ public:
     DecodeResult<T> decode(const QByteArray &bytes) const;
     template<class T>
     DecodeResult<T> decode(const QJsonValue &value) const;
+    // JSON text, such as a stored request or a base prompt kept as text (never a JSON string value).
+    template<class T>
+    DecodeResult<T> decode(const QString &text) const { return decode<T>(text.toUtf8()); }
 
     // Bytes to a parsed value; a bare number, string, boolean or null is accepted too.
     static std::optional<QJsonValue> parseFragment(const QByteArray &bytes, QString *error = nullptr);

@@ -395,11 +395,12 @@ void TstRecords::storedRequestCarriesItsBodyAsText()
     StoredRequestLike request{"POST", "https", "api.example", "/v1/chat/completions", QString::fromUtf8(body)};
     const QByteArray stored = json::toJson(request);
 
-    const auto decodedRequest = json::decode<StoredRequestLike>(stored);
+    const auto decodedRequest = json::decode<StoredRequestLike>(QString::fromUtf8(stored));
     QVERIFY(decodedRequest.ok());
     QCOMPARE(decodedRequest->bodyData, request.bodyData);
 
-    const auto decoded = json::decodeWire<ChatBody>(decodedRequest->bodyData.toUtf8());
+    // Text is parsed as JSON, never taken for a JSON string value.
+    const auto decoded = json::decodeWire<ChatBody>(decodedRequest->bodyData);
     QVERIFY(decoded.ok());
     QCOMPARE(decoded->model, "gpt-3.5-turbo");
     // Presence speaks of fields, whatever key form they were found under.
