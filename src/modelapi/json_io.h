@@ -55,7 +55,7 @@ enum class KeyStyle { Stored, Wire };
 [[nodiscard]] QJsonObject camelizeKeys(const QJsonObject &object);
 
 // Parses one JSON object; nullopt when the bytes are no JSON object.
-[[nodiscard]] std::optional<QJsonObject> parseObject(QByteArrayView bytes);
+[[nodiscard]] std::optional<QJsonObject> parseObject(const QByteArray &bytes);
 [[nodiscard]] QByteArray compact(const QJsonObject &object);
 
 // Strict readers. A missing key throws KeyNotFound, a null ValueNotFound, a wrong type

@@ -156,7 +156,7 @@ HeaderList redactedHeaders(const HeaderList &headers)
 
 namespace answer {
 
-std::optional<QJsonObject> readObject(QByteArrayView bytes)
+std::optional<QJsonObject> readObject(const QByteArray &bytes)
 {
     if (auto object = jsonio::parseObject(bytes))
         return jsonio::camelizeKeys(*object);
@@ -275,6 +275,8 @@ void StreamExchange::onReadyRead()
     const qsizetype before = m_events.size();
     if (lcModelApi().isDebugEnabled()) {
         qCDebug(lcModelApi).noquote() << QStringLiteral("收到原始string:") + QString::fromUtf8(bytes);
+        if (bytes.contains("x-quillora-tokens"))
+            qCDebug(lcModelApi).noquote() << QStringLiteral("x-quillora-tokens 来饿了！！！");
         if (m_expectedLength && *m_expectedLength > 0)
             qCDebug(lcModelApi).noquote()
                 << QStringLiteral("stream 进度: %1%").arg(qint64(double(m_received) * 100.0 / double(*m_expectedLength)));

@@ -4,6 +4,8 @@
 #include "modelapi/model_api_error.h"
 #include "modelapi/request.h"
 
+#include "foundation/logging.h"
+
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -175,7 +177,7 @@ using HeadersHandler = std::function<void(const HeaderList &)>;
 namespace answer {
 
 // The JSON object of one event (or whole body), with the answer's keys in camelCase.
-[[nodiscard]] std::optional<QJsonObject> readObject(QByteArrayView bytes);
+[[nodiscard]] std::optional<QJsonObject> readObject(const QByteArray &bytes);
 [[nodiscard]] ModelApiError errorFromBody(const ErrorBody &body);
 
 // Reads events as T, or throws the first error body that fits. Counts what fitted nothing.
@@ -196,6 +198,8 @@ public:
         if (m_unreadable.isEmpty())
             m_unreadable = data.left(2048);
         ++m_skipped;
+        qCDebug(lcModelApi).noquote() << "error: event is neither an answer nor an error body:"
+                                      << QString::fromUtf8(data.left(200));
         return std::nullopt;
     }
 
