@@ -5,7 +5,10 @@
 #include <QTimeZone>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
 
 namespace quillora::json {
 
@@ -54,42 +57,28 @@ std::optional<I> parseIntegerText(const QString &text)
     return I(magnitude);
 }
 
-// The whole text is one number in the C locale (decimal, hexadecimal, inf, nan).
+// The whole text is one number in the C locale (decimal, hexadecimal, inf, nan); an
+// overflowing text reads as infinity and an underflowing one as zero.
 template<class F>
 std::optional<F> parseFloatingText(const QString &text)
 {
-    if (text.isEmpty() || !text.front().isPrint() || text.front().isSpace())
+    if (text.isEmpty() || text.front().isSpace())
         return std::nullopt;
-    QByteArray bytes = text.toLatin1();
-    if (text.toLatin1() != bytes || QString::fromLatin1(bytes) != text)
-        return std::nullopt;
+    for (QChar c : text)
+        if (c.unicode() == 0 || c.unicode() > 0x7f)
+            return std::nullopt;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const QByteArray bytes = text.toLatin1();
     const char *begin = bytes.constData();
-    const char *end = begin + bytes.size();
-    bool negative = false;
-    if (begin != end && (*begin == '+' || *begin == '-')) {
-        negative = *begin == '-';
-        ++begin;
-    }
-    if (begin == end || *begin == '+' || *begin == '-')
+    char *end = nullptr;
+    F value;
+    if constexpr (std::is_same_v<F, float>)
+        value = strtof_l(begin, &end, cLocale);
+    else
+        value = strtod_l(begin, &end, cLocale);
+    if (end != begin + bytes.size())
         return std::nullopt;
-    auto format = std::chars_format::general;
-    if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-        begin += 2;
-        format = std::chars_format::hex;
-    }
-    F value = 0;
-    const auto [ptr, error] = std::from_chars(begin, end, value, format);
-    if (ptr != end)
-        return std::nullopt;
-    if (error == std::errc::result_out_of_range) {
-        // An overflowing text reads as infinity, an underflowing one as zero.
-        const bool big = QString::fromLatin1(begin, end - begin).toLower().contains(QLatin1String("e+"))
-            || !QString::fromLatin1(begin, end - begin).toLower().contains(QLatin1Char('e'));
-        value = big ? std::numeric_limits<F>::infinity() : F(0);
-    } else if (error != std::errc()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
+    return value;
 }
 
 template<class F>

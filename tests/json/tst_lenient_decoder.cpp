@@ -299,6 +299,12 @@ void TstLenientDecoder::decode_data()
     row("double from text", "double", "", R"({"v":"1.5"})", "1.5");
     row("double from hexadecimal text", "double", "", R"({"v":"0x1p3"})", "8");
     row("double from text with a space", "double", "", R"({"v":" 1.5"})", "0");
+    row("double from text with a trailing space", "double", "", R"({"v":"1.5 "})", "0");
+    row("float from overflowing text is infinite, written as null", "float", "", R"({"v":"1e99999"})", "null");
+    row("double from underflowing text", "double", "", R"({"v":"1e-99999"})", "0");
+    row("double from signed hexadecimal text", "double", "", R"({"v":"-0x1p1"})", "-2");
+    row("double from a sign inside hexadecimal", "double", "", R"({"v":"0x-5"})", "0");
+    row("double from two signs", "double", "", R"({"v":"--5"})", "0");
     row("double from true", "double", "", R"({"v":true})", "1");
     row("double from letters", "double", "", R"({"v":"abc"})", "0");
     row("double from infinity text, strict floats", "double", "floatTexts,throwValue", R"({"v":"nan?"})",
