@@ -132,6 +132,7 @@ private Q_SLOTS:
     void brokenStreams_data();
     void brokenStreams();
     void stopAbortsTheConnection();
+    void leavingTheLoopAndDroppingTheStreamAbortsIt();
     void streamTimeout();
     void performTimeout();
     void notFiniteNumberIsRefusedBeforeSending();
@@ -375,6 +376,29 @@ void TstRequestHandler::stopAbortsTheConnection()
     QCOMPARE(out.error->kind(), ModelApiError::Kind::Cancelled);
     QCOMPARE(out.values.size(), 2);
     QVERIFY(!handle.isRunning());
+    QTRY_COMPARE(m_server->clientAborts(), 1);
+}
+
+void TstRequestHandler::leavingTheLoopAndDroppingTheStreamAbortsIt()
+{
+    ScriptedResponse r = ScriptedResponse::events({sse(chunkJson("a")), sse(chunkJson("b"))}, 10);
+    r.ending = Ending::Hang;
+    m_server->enqueue(r);
+    int seen = 0;
+    {
+        auto stream = std::make_unique<ResponseStream<Chat>>(handler().stream<Chat>(chatRequest()));
+        QCoro::waitFor([&]() -> QCoro::Task<> {
+            try {
+                QCORO_FOREACH(const Chat &chunk, stream->values()) {
+                    Q_UNUSED(chunk);
+                    ++seen;
+                    break;
+                }
+            } catch (const ModelApiError &) {
+            }
+        }());
+    }
+    QCOMPARE(seen, 1);
     QTRY_COMPARE(m_server->clientAborts(), 1);
 }
 
