@@ -1,3 +1,4 @@
+#include "app/intent_entry.h"
 #include "app/startup.h"
 #include "foundation/app_init.h"
 #include "foundation/bot_file_opener.h"
@@ -14,6 +15,10 @@ using namespace quillora;
 
 int main(int argc, char *argv[])
 {
+    // "quillora ask" and "quillora continue" answer on the terminal and open no window.
+    if (isIntentCommandLine(argc, argv))
+        return runIntentCommandLine(argc, argv);
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Quillora"));
     QGuiApplication::setApplicationName(QStringLiteral("quillora"));
@@ -40,8 +45,10 @@ int main(int argc, char *argv[])
             qCInfo(lcApp) << "not a bot file, ignored:" << url.toDisplayString();
     }
 
-    if (parser.isSet(stay))
+    if (parser.isSet(stay)) {
+        startAppService(&app);
         return QGuiApplication::exec();
+    }
 
     // The window is not built yet: finish what start-up queued (opened files), then leave.
     QTimer::singleShot(0, &app, [] { QGuiApplication::exit(0); });

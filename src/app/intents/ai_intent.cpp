@@ -1,0 +1,55 @@
+#include "app/intents/ai_intent.h"
+
+#include "foundation/logging.h"
+#include "foundation/runtime.h"
+#include "foundation/settings_keys.h"
+#include "store/core_data_stack.h"
+
+namespace quillora {
+
+void checkPromptLength(const QString &prompt)
+{
+    const qsizetype count = characterCount(prompt);
+    if (count > keys::apiMaxTokens().value())
+        throw IntentError::tooLong(OpenAIItentError::exceedMaxPromptsToken(count));
+}
+
+QCoro::Task<QString> AIIntent::perform(IntentServices services) const
+{
+    // Copies: the caller's intent may go away while this runs.
+    const QString prompt = prompts;
+    const double temp = temperature;
+    const std::optional<QString> modelName = requestModel(model);
+
+    if (prompt.isEmpty())
+        throw IntentError::needsValue(QStringLiteral("prompts"), QString::fromUtf8(intent_texts::kNeedsPrompt));
+    checkPromptLength(prompt);
+
+    const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, QString::fromUtf8(intent_texts::kAskTitle));
+    std::unique_ptr<ConversationEngine> engine;
+    bool record = false;
+    if (StoreResult<Bot> stored = services.store->insertBot(fresh, BotType::conversaion())) {
+        engine = services.makeEngine(stored.value());
+        record = true;
+    } else {
+        // Still answered, only not kept.
+        qCWarning(lcApp) << "the asked question's conversation was not stored:" << stored.error().message;
+        engine = services.makeEngine(fresh);
+    }
+
+    qCDebug(lcApp) << "ask" << rawValue(model) << "temperature" << temp << "prompt:" << prompt;
+    const EngineReply reply = co_await engine->askOnce(BotAPIType::chatgpt, prompt, temp, record, modelName);
+    switch (reply.outcome) {
+    case EngineReply::Outcome::Answer:
+        qCDebug(lcApp) << "answer:" << reply.text;
+        co_return reply.text;
+    case EngineReply::Outcome::Failed:
+        qCInfo(lcApp) << "the ask failed";
+        throw IntentError(IntentError::Kind::RequestFailed, reply.text);
+    case EngineReply::Outcome::Nothing:
+        break;
+    }
+    throw IntentError(IntentError::Kind::NoAnswer, QString::fromUtf8(intent_texts::kNoAnswer));
+}
+
+} // namespace quillora

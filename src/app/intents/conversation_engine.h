@@ -1,0 +1,60 @@
+#pragma once
+
+#include "store/bot.h"
+#include "store/bot_api_type.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillora {
+
+class CoreDataStack;
+
+// What the chat engine gave back: an answer, the engine's error text, or nothing at all
+// (no request could be built, the bot has no stored request).
+struct EngineReply
+{
+    enum class Outcome { Answer, Failed, Nothing };
+
+    Outcome outcome = Outcome::Nothing;
+    QString text;
+
+    [[nodiscard]] static EngineReply answer(QString text) { return {Outcome::Answer, std::move(text)}; }
+    [[nodiscard]] static EngineReply failed(QString text) { return {Outcome::Failed, std::move(text)}; }
+    [[nodiscard]] static EngineReply nothing() { return {}; }
+};
+
+// The part of the conversation engine the intents drive: one engine per run, over one bot.
+class ConversationEngine
+{
+public:
+    virtual ~ConversationEngine() = default;
+
+    // A new question with a request built from the settings for the API type. `record` runs it
+    // as an exchange of the engine's bot and saves it there; otherwise one request is sent and
+    // nothing is saved. `model` replaces the settings' chat model when given.
+    virtual QCoro::Task<EngineReply> askOnce(BotAPIType apiType, QString text, double temperature,
+                                             bool record, std::optional<QString> model) = 0;
+    // The next message of the bot's conversation, with its history, answered in one piece and
+    // saved into the conversation.
+    virtual QCoro::Task<EngineReply> send(QString text) = 0;
+};
+
+// Makes the engine of one run over a bot (stored, or not stored when the store refused it).
+using EngineFactory = std::function<std::unique_ptr<ConversationEngine>(const Bot &bot)>;
+// Builds a new bot of the API type with the title; the bot is not stored.
+using BotFactory = std::function<QCoro::Task<Bot>(BotAPIType apiType, QString title)>;
+
+// What the intents work with. The program passes the shared store and the real engine; tests
+// pass a temporary store.
+struct IntentServices
+{
+    CoreDataStack *store = nullptr;
+    BotFactory makeBot;
+    EngineFactory makeEngine;
+};
+
+} // namespace quillora

@@ -1,0 +1,305 @@
+#include "app/intents/intent_command.h"
+
+#include "app/intents/ai_intent.h"
+#include "app/intents/continue_intent.h"
+#include "app/intents/intents_service.h"
+#include "foundation/logging.h"
+
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <variant>
+
+namespace quillora {
+
+namespace {
+
+// An answer can take minutes; the bus itself sets no limit on a pending reply.
+constexpr int kBusCallTimeoutMs = 30 * 60 * 1000;
+
+class BusBackend : public IntentBackend
+{
+public:
+    explicit BusBackend(QDBusConnection connection) : m_connection(std::move(connection)) {}
+
+    QString ask(GPT3AppEnum model, const QString &prompt, double temperature) override
+    {
+        return call(QStringLiteral("Ask"), {rawValue(model), prompt, temperature});
+    }
+    QString continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
+    {
+        if (conversation.isEmpty())
+            return call(QStringLiteral("Continue"), {title, prompt});
+        return call(QStringLiteral("ContinueConversation"), {title, prompt, conversation});
+    }
+
+private:
+    QString call(const QString &method, const QVariantList &arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
+            QLatin1String(dbus_names::kIntentsInterface), method);
+        message.setArguments(arguments);
+        const QDBusMessage reply = m_connection.call(message, QDBus::Block, kBusCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            return reply.arguments().first().toString();
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            throw IntentError::fromDBus(reply.errorName(), reply.errorMessage());
+        throw IntentError(IntentError::Kind::RequestFailed, QStringLiteral("程序没有回答"));
+    }
+
+    QDBusConnection m_connection;
+};
+
+using Outcome = std::variant<QString, IntentError>;
+
+QCoro::Task<Outcome> guarded(QCoro::Task<QString> work)
+{
+    try {
+        co_return Outcome(co_await std::move(work));
+    } catch (const IntentError &e) {
+        co_return Outcome(e);
+    } catch (const std::exception &e) {
+        co_return Outcome(IntentError(IntentError::Kind::RequestFailed, QString::fromUtf8(e.what())));
+    }
+}
+
+QString valueOrThrow(Outcome outcome)
+{
+    if (auto *error = std::get_if<IntentError>(&outcome))
+        throw *error;
+    return std::get<QString>(std::move(outcome));
+}
+
+class LocalBackend : public IntentBackend
+{
+public:
+    explicit LocalBackend(IntentServices services) : m_services(std::move(services)) {}
+
+    QString ask(GPT3AppEnum model, const QString &prompt, double temperature) override
+    {
+        AIIntent intent;
+        intent.model = model;
+        intent.prompts = prompt;
+        intent.temperature = temperature;
+        return valueOrThrow(QCoro::waitFor(guarded(intent.perform(m_services))));
+    }
+    QString continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
+    {
+        ContinueIntent intent;
+        intent.title = title;
+        intent.prompts = prompt;
+        intent.conversation = conversation;
+        return valueOrThrow(QCoro::waitFor(guarded(intent.perform(m_services))));
+    }
+
+private:
+    IntentServices m_services;
+};
+
+void printError(const CommandTerminal &t, const IntentError &e)
+{
+    *t.err << e.message() << Qt::endl;
+    if (!e.offered().isEmpty())
+        *t.err << e.offered().join(QStringLiteral(", ")) << Qt::endl;
+    for (const ConversationCandidate &c : e.candidates()) {
+        *t.err << "  " << c.identifier << "  " << c.timestamp.toLocalTime().toString(Qt::ISODate) << "  "
+               << c.lastAnswer.value_or(QString()) << Qt::endl;
+    }
+}
+
+QString askLine(const CommandTerminal &t, const QString &question)
+{
+    *t.err << question << Qt::endl;
+    return t.in->readLine();
+}
+
+// Standard input that is not a terminal holds the prompt whole; the line break an echo or a
+// file leaves at its end is not part of it.
+QString readPrompt(const CommandTerminal &t)
+{
+    QString text = t.in->readAll();
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+// Lets the user pick one candidate by its number or identifier; empty when nothing fits.
+QString chooseCandidate(const CommandTerminal &t, const IntentError &e)
+{
+    *t.err << e.message() << Qt::endl;
+    const QList<ConversationCandidate> &candidates = e.candidates();
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const ConversationCandidate &c = candidates[i];
+        *t.err << (i + 1) << ") " << c.timestamp.toLocalTime().toString(Qt::ISODate) << "  "
+               << c.lastAnswer.value_or(QString()) << "  [" << c.identifier << "]" << Qt::endl;
+    }
+    const QString choice = t.in->readLine().trimmed();
+    bool isNumber = false;
+    const qsizetype number = choice.toLongLong(&isNumber);
+    if (isNumber && number >= 1 && number <= candidates.size())
+        return candidates[number - 1].identifier;
+    for (const ConversationCandidate &c : candidates) {
+        if (c.identifier == choice)
+            return c.identifier;
+    }
+    return {};
+}
+
+int usageError(const CommandTerminal &t, const QString &message, const QCommandLineParser &parser)
+{
+    *t.err << message << Qt::endl << Qt::endl << parser.helpText();
+    t.err->flush();
+    return 2;
+}
+
+int answered(const CommandTerminal &t, const QString &answer)
+{
+    *t.out << answer << Qt::endl;
+    return 0;
+}
+
+int runAsk(const QStringList &arguments, const CommandTerminal &t,
+           const std::function<std::unique_ptr<IntentBackend>()> &backend)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("向模型提一个新问题，回答写到标准输出。"));
+    parser.addHelpOption();
+    const QCommandLineOption model({QStringLiteral("m"), QStringLiteral("model")},
+                                   QStringLiteral("Turbo (默认), GPT4 或 GPT4_32"), QStringLiteral("model"),
+                                   QStringLiteral("Turbo"));
+    const QCommandLineOption temperature({QStringLiteral("t"), QStringLiteral("temperature")},
+                                         QStringLiteral("随机性，默认 0.5"), QStringLiteral("T"),
+                                         QStringLiteral("0.5"));
+    parser.addOption(model);
+    parser.addOption(temperature);
+    parser.addPositionalArgument(QStringLiteral("prompt"), QStringLiteral("问题；没有时从终端或标准输入读取"),
+                                 QStringLiteral("[PROMPT...]"));
+    if (!parser.parse(arguments))
+        return usageError(t, parser.errorText(), parser);
+    if (parser.isSet(QStringLiteral("help"))) {
+        *t.out << parser.helpText();
+        return 0;
+    }
+
+    const std::optional<GPT3AppEnum> chosen = gpt3AppEnumFromRaw(parser.value(model));
+    if (!chosen) {
+        QStringList offered;
+        for (GPT3AppEnum m : allGPT3AppEnums())
+            offered.append(rawValue(m));
+        return usageError(t, QString::fromUtf8(intent_texts::kNeedsModel) + QStringLiteral(": ")
+                                 + offered.join(QStringLiteral(", ")),
+                          parser);
+    }
+    bool numeric = false;
+    const double temp = parser.value(temperature).toDouble(&numeric);
+    if (!numeric)
+        return usageError(t, QStringLiteral("--temperature: ") + parser.value(temperature), parser);
+
+    QString prompt = parser.positionalArguments().join(QLatin1Char(' '));
+    if (prompt.isEmpty())
+        prompt = t.interactive ? askLine(t, QString::fromUtf8(intent_texts::kNeedsPrompt)) : readPrompt(t);
+
+    try {
+        return answered(t, backend()->ask(*chosen, prompt, temp));
+    } catch (const IntentError &e) {
+        printError(t, e);
+        return 1;
+    }
+}
+
+int runContinue(const QStringList &arguments, const CommandTerminal &t,
+                const std::function<std::unique_ptr<IntentBackend>()> &backend)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("在标题为 TITLE 的对话里继续提问，回答写到标准输出。"));
+    parser.addHelpOption();
+    const QCommandLineOption title(QStringLiteral("title"), QStringLiteral("对话标题"), QStringLiteral("TITLE"));
+    const QCommandLineOption conversation(QStringLiteral("conversation"),
+                                          QStringLiteral("同名对话有多个时，选中的对话标识"), QStringLiteral("ID"));
+    parser.addOption(title);
+    parser.addOption(conversation);
+    parser.addPositionalArgument(QStringLiteral("prompt"), QStringLiteral("问题；没有时从终端或标准输入读取"),
+                                 QStringLiteral("[PROMPT...]"));
+    if (!parser.parse(arguments))
+        return usageError(t, parser.errorText(), parser);
+    if (parser.isSet(QStringLiteral("help"))) {
+        *t.out << parser.helpText();
+        return 0;
+    }
+
+    QString wantedTitle = parser.value(title);
+    if (wantedTitle.isEmpty()) {
+        if (!t.interactive)
+            return usageError(t, QString::fromUtf8(intent_texts::kNeedsTitle), parser);
+        wantedTitle = askLine(t, QString::fromUtf8(intent_texts::kNeedsTitle));
+    }
+    QString prompt = parser.positionalArguments().join(QLatin1Char(' '));
+    if (prompt.isEmpty() && !t.interactive)
+        prompt = readPrompt(t);
+    QString chosen = parser.value(conversation);
+
+    const std::unique_ptr<IntentBackend> calls = backend();
+    bool promptAsked = false;
+    // On a terminal the questions come in the order the call meets them: which conversation,
+    // then the prompt. Each answer is one more call.
+    for (;;) {
+        try {
+            return answered(t, calls->continueConversation(wantedTitle, prompt, chosen));
+        } catch (const IntentError &e) {
+            const bool choose = e.kind() == IntentError::Kind::Ambiguous || e.kind() == IntentError::Kind::NotFound;
+            if (t.interactive && choose && !e.candidates().isEmpty()) {
+                chosen = chooseCandidate(t, e);
+                if (!chosen.isEmpty())
+                    continue;
+            } else if (t.interactive && e.kind() == IntentError::Kind::NeedsValue
+                       && e.parameter() == QLatin1String("prompts") && !promptAsked) {
+                promptAsked = true;
+                prompt = askLine(t, e.message());
+                if (!prompt.isEmpty())
+                    continue;
+                *t.err << "出错了，输入内容为空" << Qt::endl;
+                return 1;
+            }
+            printError(t, e);
+            return 1;
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<IntentBackend> makeBusBackend(const QDBusConnection &connection)
+{
+    return std::make_unique<BusBackend>(connection);
+}
+
+std::unique_ptr<IntentBackend> makeLocalBackend(IntentServices services)
+{
+    return std::make_unique<LocalBackend>(std::move(services));
+}
+
+bool isIntentCommand(const QStringList &arguments)
+{
+    return arguments.size() >= 2
+           && (arguments[1] == QLatin1String("ask") || arguments[1] == QLatin1String("continue"));
+}
+
+int runIntentCommand(const QStringList &arguments, const CommandTerminal &terminal,
+                     const std::function<std::unique_ptr<IntentBackend>()> &backend)
+{
+    if (!isIntentCommand(arguments))
+        return 2;
+    // The parser sees "quillora ask …" as a program with its own options.
+    QStringList rest = arguments;
+    const QString command = rest.takeAt(1);
+    rest[0] = rest[0] + QLatin1Char(' ') + command;
+    const int status = command == QLatin1String("ask") ? runAsk(rest, terminal, backend)
+                                                       : runContinue(rest, terminal, backend);
+    terminal.out->flush();
+    terminal.err->flush();
+    return status;
+}
+
+} // namespace quillora

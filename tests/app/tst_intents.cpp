@@ -1,0 +1,550 @@
+#include "app/intents/continue_intent.h"
+#include "app/intents/intents_service.h"
+#include "app/intents/program_intents.h"
+#include "foundation/settings_key.h"
+#include "foundation/settings_keys.h"
+#include "store/core_data_stack.h"
+#include "support/fake_model_server.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillora;
+using namespace quillora::test;
+
+namespace {
+
+const SettingsKey<bool> &relayKey()
+{
+    static const SettingsKey<bool> key(QStringLiteral("use_azure_api"), true);
+    return key;
+}
+
+const SettingsKey<std::optional<QString>> &customHostKey()
+{
+    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
+    return key;
+}
+
+QByteArray chatAnswer(const QString &text)
+{
+    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
+                              {QStringLiteral("content"), text}};
+    const QJsonObject choice{{QStringLiteral("index"), 0},
+                             {QStringLiteral("message"), message},
+                             {QStringLiteral("finish_reason"), QStringLiteral("stop")}};
+    const QJsonObject body{{QStringLiteral("id"), QStringLiteral("chatcmpl-1")},
+                           {QStringLiteral("object"), QStringLiteral("chat.completion")},
+                           {QStringLiteral("created"), 1700000000},
+                           {QStringLiteral("model"), QStringLiteral("gpt-3.5-turbo")},
+                           {QStringLiteral("choices"), QJsonArray{choice}},
+                           {QStringLiteral("usage"), QJsonObject{{QStringLiteral("prompt_tokens"), 5},
+                                                                 {QStringLiteral("completion_tokens"), 3},
+                                                                 {QStringLiteral("total_tokens"), 8}}}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject requestBody(const RecordedRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+// The texts of the messages a request sent, in order.
+QStringList sentTexts(const RecordedRequest &request)
+{
+    QStringList out;
+    for (const QJsonValue &m : requestBody(request).value(QStringLiteral("messages")).toArray())
+        out.append(m.toObject().value(QStringLiteral("content")).toString());
+    return out;
+}
+
+struct Reply
+{
+    bool ok = false;
+    QString answer;
+    QString errorName;
+    QString errorMessage;
+};
+
+} // namespace
+
+// The intents as a client on the session bus meets them: the test runs under a bus of its
+// own, offers the service on it and calls it from a second connection.
+class TstIntents : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void interfaceIsIntrospectable();
+    void askStoresTheExchangeInANewConversation();
+    void modelChoiceSelectsTheRequestModel_data();
+    void modelChoiceSelectsTheRequestModel();
+    void askRefusesWithoutSending_data();
+    void askRefusesWithoutSending();
+    void promptLengthCountsUserPerceivedCharacters_data();
+    void promptLengthCountsUserPerceivedCharacters();
+    void storeRefusalStillAnswers();
+    void failingServerIsAnErrorNotAnAnswer_data();
+    void failingServerIsAnErrorNotAnAnswer();
+    void continueFindsTheExactTitle();
+    void continueCreatesAMissingTitleAndReusesIt();
+    void continueTitleMatchesExactly_data();
+    void continueTitleMatchesExactly();
+    void severalMatchesAreChosenByIdentifier();
+    void unknownIdentifierIsRefused();
+    void continueWithoutPromptKeepsTheNewConversation();
+    void continueWithoutStoredRequestGivesNoAnswer();
+
+private:
+    Reply call(const QString &method, const QVariantList &arguments);
+    Bot storeConversation(const QString &title, const QList<QPair<QString, QString>> &exchanges);
+    QList<Bot> conversationsTitled(const QString &title);
+    Bot whole(const Bot &bot);
+
+    QDBusConnection m_client{QString()};
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CoreDataStack> m_store;
+    std::unique_ptr<FakeModelServer> m_server;
+    std::unique_ptr<AppService> m_service;
+};
+
+void TstIntents::initTestCase()
+{
+    QVERIFY2(QDBusConnection::sessionBus().isConnected(), "the test needs its own session bus");
+    m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("intents-client"));
+    QVERIFY(m_client.isConnected());
+}
+
+void TstIntents::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = std::make_unique<CoreDataStack>(m_dir->filePath(QStringLiteral("App.sqlite")));
+    m_server = std::make_unique<FakeModelServer>();
+    QVERIFY(m_server->listen());
+    relayKey().setValue(false);
+    customHostKey().setValue(m_server->baseUrl().toString());
+    keys::apiMaxTokens().reset();
+    m_service = std::make_unique<AppService>(programIntentServices(*m_store));
+    QString why;
+    QVERIFY2(m_service->registerOn(QDBusConnection::sessionBus(), &why), qPrintable(why));
+}
+
+void TstIntents::cleanup()
+{
+    m_service.reset();
+    m_server.reset();
+    m_store.reset();
+    m_dir.reset();
+    relayKey().reset();
+    customHostKey().reset();
+    keys::apiMaxTokens().reset();
+}
+
+Reply TstIntents::call(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
+                                                          QLatin1String(dbus_names::kObjectPath),
+                                                          QLatin1String(dbus_names::kIntentsInterface), method);
+    message.setArguments(arguments);
+    QDBusPendingCall pending = m_client.asyncCall(message, 60000);
+    // The service answers from this thread's event loop, so the wait must keep it turning.
+    for (int waited = 0; !pending.isFinished() && waited < 60000; waited += 10)
+        QTest::qWait(10);
+    const QDBusMessage reply = pending.reply();
+    Reply out;
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        out.ok = true;
+        out.answer = reply.arguments().value(0).toString();
+    } else {
+        out.errorName = reply.errorName();
+        out.errorMessage = reply.errorMessage();
+    }
+    return out;
+}
+
+Bot TstIntents::storeConversation(const QString &title, const QList<QPair<QString, QString>> &exchanges)
+{
+    Bot bot = QCoro::waitFor(programIntentServices(*m_store).makeBot(BotAPIType::chatgpt, title));
+    const StoreResult<Bot> stored = m_store->insertBot(bot, BotType::conversaion());
+    if (!stored)
+        qFatal("store refused a test conversation");
+    int second = 0;
+    for (const auto &[user, gpt] : exchanges) {
+        UserChatGPTPair pair;
+        pair.id = WrappedID::makeUuid();
+        pair.user = user;
+        pair.gpt = gpt;
+        pair.resSuccess = true;
+        pair.timestamp = QDateTime::currentDateTimeUtc().addSecs(-100 + ++second);
+        if (!m_store->insertChatPair(pair, stored->id))
+            qFatal("store refused a test exchange");
+    }
+    return stored.value();
+}
+
+QList<Bot> TstIntents::conversationsTitled(const QString &title)
+{
+    return filterBotsByTitle(fetchConversationBots(*m_store), title);
+}
+
+Bot TstIntents::whole(const Bot &bot)
+{
+    const StoreResult<Bot> read = m_store->bot(bot.id);
+    return read ? read.value() : Bot();
+}
+
+void TstIntents::interfaceIsIntrospectable()
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    QDBusPendingCall pending = m_client.asyncCall(message);
+    for (int waited = 0; !pending.isFinished() && waited < 10000; waited += 10)
+        QTest::qWait(10);
+    const QString xml = pending.reply().arguments().value(0).toString();
+    QVERIFY2(xml.contains(QLatin1String(R"(<interface name="org.quillora.Quillora.Intents">)")), qPrintable(xml));
+    for (const char *method : {"Ask", "Continue", "ContinueConversation"})
+        QVERIFY2(xml.contains(QStringLiteral(R"(<method name="%1">)").arg(QLatin1String(method))), method);
+    // The reply is the answer text, not nothing.
+    QVERIFY(xml.contains(QLatin1String(R"(<arg type="s" direction="out"/>)")));
+}
+
+void TstIntents::askStoresTheExchangeInANewConversation()
+{
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("答案在这里"))));
+    const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5});
+    QVERIFY2(r.ok, qPrintable(r.errorMessage));
+    QCOMPARE(r.answer, QStringLiteral("答案在这里"));
+
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(sentTexts(m_server->requests().first()), QStringList{QStringLiteral("天为什么是蓝的？")});
+
+    const QList<Bot> siri = conversationsTitled(QStringLiteral("来自Siri"));
+    QCOMPARE(siri.size(), 1);
+    const Bot stored = whole(siri.first());
+    QVERIFY(stored.conversationPairs);
+    QCOMPARE(stored.conversationPairs->size(), 1);
+    QCOMPARE(stored.conversationPairs->first().user, QStringLiteral("天为什么是蓝的？"));
+    QCOMPARE(stored.conversationPairs->first().gpt, QStringLiteral("答案在这里"));
+
+    // Every ask is a conversation of its own.
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("第二个"))));
+    QVERIFY(call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("再问"), 0.5}).ok);
+    QCOMPARE(conversationsTitled(QStringLiteral("来自Siri")).size(), 2);
+}
+
+void TstIntents::modelChoiceSelectsTheRequestModel_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<double>("temperature");
+    QTest::addColumn<QString>("sentModel");
+    QTest::newRow("Turbo is the default chat model") << "Turbo" << 0.5 << "gpt-3.5-turbo";
+    QTest::newRow("no choice is Turbo") << "" << 0.5 << "gpt-3.5-turbo";
+    QTest::newRow("GPT4") << "GPT4" << 0.5 << "gpt-4";
+    QTest::newRow("GPT4_32") << "GPT4_32" << 0.5 << "gpt-4-32k";
+    QTest::newRow("temperature 0 unchanged") << "Turbo" << 0.0 << "gpt-3.5-turbo";
+    QTest::newRow("temperature above 1 unchanged") << "GPT4" << 1.7 << "gpt-4";
+}
+
+void TstIntents::modelChoiceSelectsTheRequestModel()
+{
+    QFETCH(QString, model);
+    QFETCH(double, temperature);
+    QFETCH(QString, sentModel);
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("ok"))));
+    const Reply r = call(QStringLiteral("Ask"), {model, QStringLiteral("问题"), temperature});
+    QVERIFY2(r.ok, qPrintable(r.errorMessage));
+    QCOMPARE(m_server->requests().size(), 1);
+    const QJsonObject body = requestBody(m_server->requests().first());
+    QCOMPARE(body.value(QStringLiteral("model")).toString(), sentModel);
+    QCOMPARE(body.value(QStringLiteral("temperature")).toDouble(), temperature);
+}
+
+void TstIntents::askRefusesWithoutSending_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("errorName");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty prompt") << "Turbo" << "" << "org.quillora.Quillora.Error.NeedsValue"
+                                  << "请说出新的问题";
+    QTest::newRow("raw values are case-sensitive")
+        << "gpt4" << "问题" << "org.quillora.Quillora.Error.NeedsValue" << "必须提供模型\nTurbo\nGPT4\nGPT4_32";
+    QTest::newRow("no such model") << "GPT-4" << "问题" << "org.quillora.Quillora.Error.NeedsValue"
+                                   << "必须提供模型\nTurbo\nGPT4\nGPT4_32";
+}
+
+void TstIntents::askRefusesWithoutSending()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, prompt);
+    QFETCH(QString, errorName);
+    QFETCH(QString, message);
+    const Reply r = call(QStringLiteral("Ask"), {model, prompt, 0.5});
+    QVERIFY(!r.ok);
+    QCOMPARE(r.errorName, errorName);
+    QCOMPARE(r.errorMessage, message);
+    QCOMPARE(m_server->requests().size(), 0);
+    QCOMPARE(fetchConversationBots(*m_store).size(), 0);
+}
+
+void TstIntents::promptLengthCountsUserPerceivedCharacters_data()
+{
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD"); // thumbs up, medium skin tone
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("refusal"); // empty when the prompt is sent
+
+    QTest::newRow("1024 letters pass") << QString(1024, QLatin1Char('a')) << -1 << QString();
+    QTest::newRow("1025 letters are refused") << QString(1025, QLatin1Char('a')) << -1
+                                              << QStringLiteral("当前字数 1025 超过了最大长度");
+    QTest::newRow("1024 Chinese characters (3072 UTF-8 bytes) pass") << QString(1024, QChar(0x4E2D)) << -1
+                                                                     << QString();
+    QTest::newRow("1025 Chinese characters are refused") << QString(1025, QChar(0x4E2D)) << -1
+                                                         << QStringLiteral("当前字数 1025 超过了最大长度");
+    QTest::newRow("an emoji with a skin tone counts one") << QString(1023, QLatin1Char('a')) + thumb << -1
+                                                          << QString();
+    QTest::newRow("one more after the emoji is refused")
+        << QString(1023, QLatin1Char('a')) + thumb + QLatin1Char('a') << -1
+        << QStringLiteral("当前字数 1025 超过了最大长度");
+    QTest::newRow("the setting is the limit") << QStringLiteral("五个字符呀") << 4
+                                              << QStringLiteral("当前字数 5 超过了最大长度");
+    QTest::newRow("equal to the setting passes") << QStringLiteral("五个字符呀") << 5 << QString();
+}
+
+void TstIntents::promptLengthCountsUserPerceivedCharacters()
+{
+    QFETCH(QString, prompt);
+    QFETCH(int, limit);
+    QFETCH(QString, refusal);
+    if (limit >= 0)
+        keys::apiMaxTokens().setValue(limit);
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("ok"))));
+
+    const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), prompt, 0.5});
+    if (refusal.isEmpty()) {
+        QVERIFY2(r.ok, qPrintable(r.errorMessage));
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(sentTexts(m_server->requests().first()).last(), prompt);
+    } else {
+        QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.PromptTooLong"));
+        QCOMPARE(r.errorMessage, refusal);
+        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(fetchConversationBots(*m_store).size(), 0);
+    }
+
+    // The continue call keeps the same limit.
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("ok"))));
+    const Reply c = call(QStringLiteral("Continue"), {QStringLiteral("长度"), prompt});
+    if (refusal.isEmpty()) {
+        QVERIFY2(c.ok, qPrintable(c.errorMessage));
+    } else {
+        QCOMPARE(c.errorName, QStringLiteral("org.quillora.Quillora.Error.PromptTooLong"));
+        QCOMPARE(c.errorMessage, refusal);
+        // The conversation made for the title stays.
+        QCOMPARE(conversationsTitled(QStringLiteral("长度")).size(), 1);
+    }
+}
+
+void TstIntents::storeRefusalStillAnswers()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuser"));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("App.sqlite")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE TRIGGER refuse_bots BEFORE INSERT ON bot BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("refuser"));
+
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("照样回答"))));
+    const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5});
+    QVERIFY2(r.ok, qPrintable(r.errorMessage));
+    QCOMPARE(r.answer, QStringLiteral("照样回答"));
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(fetchConversationBots(*m_store).size(), 0);
+
+    // Continue has no conversation to answer in, and says so.
+    const Reply c = call(QStringLiteral("Continue"), {QStringLiteral("新标题"), QStringLiteral("问题")});
+    QCOMPARE(c.errorName, QStringLiteral("org.quillora.Quillora.Error.StoreFailed"));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TstIntents::failingServerIsAnErrorNotAnAnswer_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    const QByteArray apiError = R"({"error":{"message":"模型过载","type":"server_error"}})";
+    QTest::newRow("ask, API error body") << "Ask" << 500 << apiError << "模型过载";
+    QTest::newRow("continue, API error body") << "Continue" << 500 << apiError << "模型过载";
+    QTest::newRow("ask, rate limit") << "Ask" << 429
+                                     << QByteArray(R"({"error":{"message":"Rate limit reached"}})")
+                                     << "Rate limit reached";
+}
+
+void TstIntents::failingServerIsAnErrorNotAnAnswer()
+{
+    QFETCH(QString, method);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    m_server->enqueue(ScriptedResponse::whole(status, body));
+    const QVariantList arguments = method == QLatin1String("Ask")
+                                       ? QVariantList{QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5}
+                                       : QVariantList{QStringLiteral("失败"), QStringLiteral("问题")};
+    const Reply r = call(method, arguments);
+    QVERIFY2(!r.ok, qPrintable(r.answer));
+    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.RequestFailed"));
+    QVERIFY2(r.errorMessage.contains(message), qPrintable(r.errorMessage));
+}
+
+void TstIntents::continueFindsTheExactTitle()
+{
+    const Bot other = storeConversation(QStringLiteral("旅行"), {{QStringLiteral("去哪"), QStringLiteral("海边")}});
+    const Bot work = storeConversation(QStringLiteral("工作"), {{QStringLiteral("第一问"), QStringLiteral("第一答")}});
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("第二答"))));
+
+    const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("工作"), QStringLiteral("第二问")});
+    QVERIFY2(r.ok, qPrintable(r.errorMessage));
+    QCOMPARE(r.answer, QStringLiteral("第二答"));
+    // The conversation's history went along.
+    const QStringList sent = sentTexts(m_server->requests().first());
+    QCOMPARE(sent.mid(sent.size() - 3),
+             (QStringList{QStringLiteral("第一问"), QStringLiteral("第一答"), QStringLiteral("第二问")}));
+
+    const Bot after = whole(work);
+    QCOMPARE(after.conversationPairs->size(), 2);
+    QCOMPARE(after.conversationPairs->last().gpt, QStringLiteral("第二答"));
+    QCOMPARE(whole(other).conversationPairs->size(), 1);
+    QCOMPARE(fetchConversationBots(*m_store).size(), 2);
+}
+
+void TstIntents::continueCreatesAMissingTitleAndReusesIt()
+{
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("一"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("二"))));
+    QVERIFY(call(QStringLiteral("Continue"), {QStringLiteral("读书笔记"), QStringLiteral("问一")}).ok);
+    QCOMPARE(conversationsTitled(QStringLiteral("读书笔记")).size(), 1);
+    QVERIFY(call(QStringLiteral("Continue"), {QStringLiteral("读书笔记"), QStringLiteral("问二")}).ok);
+
+    const QList<Bot> notes = conversationsTitled(QStringLiteral("读书笔记"));
+    QCOMPARE(notes.size(), 1);
+    const Bot stored = whole(notes.first());
+    QCOMPARE(stored.title, QStringLiteral("读书笔记"));
+    QCOMPARE(stored.conversationPairs->size(), 2);
+    QCOMPARE(sentTexts(m_server->requests().at(1)).mid(0, 3),
+             (QStringList{QStringLiteral("问一"), QStringLiteral("一"), QStringLiteral("问二")}));
+}
+
+void TstIntents::continueTitleMatchesExactly_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("same text") << "Notes" << "Notes" << true;
+    QTest::newRow("letter case differs") << "Notes" << "notes" << false;
+    QTest::newRow("surrounding blanks") << "Notes" << " Notes " << false;
+    QTest::newRow("part of the title") << "Notes 2024" << "Notes" << false;
+    QTest::newRow("canonically equivalent forms") << QStringLiteral("Cafe\u0301") << QStringLiteral("Caf\u00e9")
+                                                  << true;
+}
+
+void TstIntents::continueTitleMatchesExactly()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, asked);
+    QFETCH(bool, matches);
+    const Bot existing = storeConversation(stored, {});
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("ok"))));
+    QVERIFY(call(QStringLiteral("Continue"), {asked, QStringLiteral("问题")}).ok);
+    QCOMPARE(whole(existing).conversationPairs->size(), matches ? 1 : 0);
+    QCOMPARE(fetchConversationBots(*m_store).size(), matches ? 1 : 2);
+}
+
+void TstIntents::severalMatchesAreChosenByIdentifier()
+{
+    // The older one has no exchanges; the two newer ones end with the same answer.
+    const Bot empty = storeConversation(QStringLiteral("周报"), {});
+    const Bot first = storeConversation(QStringLiteral("周报"), {{QStringLiteral("写"), QStringLiteral("好的")}});
+    const Bot second = storeConversation(QStringLiteral("周报"), {{QStringLiteral("再写"), QStringLiteral("好的")}});
+    storeConversation(QStringLiteral("月报"), {});
+
+    const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("周报"), QStringLiteral("问题")});
+    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.Ambiguous"));
+    const QStringList lines = r.errorMessage.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("哪一个？"));
+    QCOMPARE(lines.size(), 4);
+    // Newest first, each with its identifier and its last answer (none for the empty one).
+    QVERIFY2(lines[1].startsWith(conversationIdentifier(second) + QLatin1Char('\t')), qPrintable(lines[1]));
+    QVERIFY2(lines[1].endsWith(QStringLiteral("\t好的")), qPrintable(r.errorMessage));
+    QVERIFY(lines[2].startsWith(conversationIdentifier(first) + QLatin1Char('\t')));
+    QVERIFY(lines[3].startsWith(conversationIdentifier(empty) + QLatin1Char('\t')));
+    QVERIFY(lines[3].endsWith(QLatin1Char('\t')));
+    QCOMPARE(m_server->requests().size(), 0);
+
+    // Conversations without exchanges, and one of two with equal last answers, can be chosen.
+    for (const Bot &chosen : {empty, first}) {
+        m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("选中了"))));
+        const Reply c = call(QStringLiteral("ContinueConversation"),
+                             {QStringLiteral("周报"), QStringLiteral("问题"), conversationIdentifier(chosen)});
+        QVERIFY2(c.ok, qPrintable(c.errorMessage));
+        QCOMPARE(whole(chosen).conversationPairs->last().gpt, QStringLiteral("选中了"));
+    }
+    QCOMPARE(whole(second).conversationPairs->size(), 1);
+    QCOMPARE(fetchConversationBots(*m_store).size(), 4);
+}
+
+void TstIntents::unknownIdentifierIsRefused()
+{
+    const Bot only = storeConversation(QStringLiteral("周报"), {});
+    const Bot elsewhere = storeConversation(QStringLiteral("月报"), {});
+    const Reply r = call(QStringLiteral("ContinueConversation"),
+                         {QStringLiteral("周报"), QStringLiteral("问题"), conversationIdentifier(elsewhere)});
+    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NotFound"));
+    QVERIFY(r.errorMessage.contains(conversationIdentifier(only)));
+    QCOMPARE(m_server->requests().size(), 0);
+    QCOMPARE(whole(elsewhere).conversationPairs->size(), 0);
+}
+
+void TstIntents::continueWithoutPromptKeepsTheNewConversation()
+{
+    const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("草稿"), QString()});
+    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NeedsValue"));
+    QCOMPARE(r.errorMessage, QStringLiteral("请说出新的问题"));
+    QCOMPARE(conversationsTitled(QStringLiteral("草稿")).size(), 1);
+
+    const Reply noTitle = call(QStringLiteral("Continue"), {QString(), QStringLiteral("问题")});
+    QCOMPARE(noTitle.errorName, QStringLiteral("org.quillora.Quillora.Error.NeedsValue"));
+    QCOMPARE(noTitle.errorMessage, QStringLiteral("请说出对话标题"));
+    QCOMPARE(m_server->requests().size(), 0);
+}
+
+void TstIntents::continueWithoutStoredRequestGivesNoAnswer()
+{
+    Bot bot = storeConversation(QStringLiteral("空请求"), {});
+    bot.setStoredRequestEncodeString(QString());
+    QVERIFY(m_store->updateBot(bot));
+    const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("空请求"), QStringLiteral("问题")});
+    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NoAnswer"));
+    QCOMPARE(r.errorMessage, QStringLiteral("抱歉，发生错误，请返回主应用查看信息"));
+    QCOMPARE(m_server->requests().size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstIntents)
+#include "tst_intents.moc"
