@@ -469,7 +469,9 @@ void TstLenientDecoder::decode_data()
     // Key forms.
     row("snake_case keys converted", "snake", "snakeKeys", R"({"user_name":"u","name":"n","max_tokens":"9"})",
         R"({"maxTokens":9,"name":"n","userName":"u"})");
-    row("snake_case collision keeps one", "snake", "snakeKeys", R"({"userName":"a"})",
+    row("snake_case keys already camel", "snake", "snakeKeys", R"({"userName":"a"})",
+        R"({"maxTokens":0,"name":"","userName":"a"})");
+    row("snake_case collision keeps the first met", "snake", "snakeKeys", R"({"user_name":"u","userName":"a"})",
         R"({"maxTokens":0,"name":"","userName":"a"})");
     row("wire keys", "snake", "wire", R"({"user_name":"u","max_tokens":9,"maxTokens":1})",
         R"({"maxTokens":9,"name":"","userName":"u"})");
