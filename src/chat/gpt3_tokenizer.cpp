@@ -202,7 +202,24 @@ struct Vocabulary
     // token, and this small table says so without touching the large one.
     static constexpr size_t kFilterBits = size_t(1) << 20;
     std::vector<uint64_t> filter = std::vector<uint64_t>(kFilterBits / 64, 0);
+    // One bit per byte pair that stands side by side inside some token. Where a piece has a pair
+    // that does not, no token can span that place, so the two sides merge on their own.
+    std::vector<uint64_t> joined = std::vector<uint64_t>(65536 / 64, 0);
     bool ok = false;
+
+    void noteJoins(const std::string &bytes)
+    {
+        for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+            const size_t pair = size_t(static_cast<unsigned char>(bytes[i])) << 8 | static_cast<unsigned char>(bytes[i + 1]);
+            joined[pair / 64] |= uint64_t(1) << (pair % 64);
+        }
+    }
+
+    [[nodiscard]] bool canJoin(const char *p) const
+    {
+        const size_t pair = size_t(static_cast<unsigned char>(p[0])) << 8 | static_cast<unsigned char>(p[1]);
+        return joined[pair / 64] >> (pair % 64) & 1;
+    }
 
     static size_t filterBit(const SlotKey &k) { return size_t(k.hash >> 40) & (kFilterBits - 1); }
 
@@ -284,6 +301,7 @@ Vocabulary *loadVocabulary()
             qCWarning(lcChat) << "token counter: vocabulary entry out of range" << key;
             continue;
         }
+        vocab->noteJoins(bytes);
         if (bytes.size() == 1)
             vocab->byteRank[static_cast<unsigned char>(bytes[0])] = uint32_t(rank);
         else if (bytes.size() == 2)
@@ -589,20 +607,60 @@ struct PieceCache
     HeapScratch heap;
     std::vector<int> scratch;
 
-    // For a piece that is neither a token nor cached.
+    // For a piece that is neither a token nor cached: cut where no token can span, merge the
+    // parts (each through the cache), and remember the whole.
     void mergeAndCache(const Vocabulary &v, std::string_view piece, std::vector<int> &out)
     {
         const size_t before = out.size();
+        size_t from = 0;
+        for (size_t i = 1; i < piece.size(); ++i) {
+            if (!v.canJoin(piece.data() + i - 1)) {
+                encodeSegment(v, piece.substr(from, i - from), out);
+                from = i;
+            }
+        }
+        if (from == 0)
+            merge(v, piece, out);
+        else
+            encodeSegment(v, piece.substr(from), out);
+        remember(piece, out, before);
+    }
+
+    void merge(const Vocabulary &v, std::string_view piece, std::vector<int> &out)
+    {
         if (piece.size() > kLargePiece)
             mergeLargeInto(v, piece, heap, out);
         else
             mergeSmallInto(v, piece, parts, out);
+    }
+
+    // A part with no place to cut.
+    void encodeSegment(const Vocabulary &v, std::string_view segment, std::vector<int> &out)
+    {
+        const uint32_t whole = v.rank(segment.data(), segment.size());
+        if (whole != kNoRank) {
+            out.push_back(int(whole));
+            return;
+        }
+        if (segment.size() <= kCachedPiece) {
+            if (const Span *span = pieces.find(segment.data(), segment.size())) {
+                out.insert(out.end(), ids.begin() + span->offset, ids.begin() + span->offset + span->length);
+                return;
+            }
+        }
+        const size_t before = out.size();
+        merge(v, segment, out);
+        remember(segment, out, before);
+    }
+
+    void remember(std::string_view piece, const std::vector<int> &out, size_t from)
+    {
         if (piece.size() > kCachedPiece)
             return;
         if (pieces.size() >= kCacheMaxEntries || ids.size() >= kCacheMaxIds)
             clear();
-        const Span span{uint32_t(ids.size()), uint32_t(out.size() - before)};
-        ids.insert(ids.end(), out.begin() + ptrdiff_t(before), out.end());
+        const Span span{uint32_t(ids.size()), uint32_t(out.size() - from)};
+        ids.insert(ids.end(), out.begin() + ptrdiff_t(from), out.end());
         pieces.insert(piece.data(), piece.size(), span);
     }
 
