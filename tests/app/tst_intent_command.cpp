@@ -1,0 +1,433 @@
+#include "app/intents/intent_command.h"
+#include "app/intents/continue_intent.h"
+#include "store/core_data_stack.h"
+#include "support/fake_model_server.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <variant>
+
+using namespace quillora;
+using namespace quillora::test;
+
+namespace {
+
+// Stands for the program's service: answers each call with the next scripted reply and
+// writes the call down as "ask|<model>|<prompt>|<temperature>" or "continue|<title>|<prompt>|<id>".
+struct Script
+{
+    QList<std::variant<QString, IntentError>> replies;
+    QStringList calls;
+    int backendsMade = 0;
+};
+
+class ScriptedBackend : public IntentBackend
+{
+public:
+    explicit ScriptedBackend(Script &script) : m_script(script) {}
+
+    QString ask(GPT3AppEnum model, const QString &prompt, double temperature) override
+    {
+        m_script.calls.append(QStringList{QStringLiteral("ask"), rawValue(model), prompt, QString::number(temperature)}
+                                  .join(QLatin1Char('|')));
+        return next();
+    }
+    QString continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
+    {
+        m_script.calls.append(
+            QStringList{QStringLiteral("continue"), title, prompt, conversation}.join(QLatin1Char('|')));
+        return next();
+    }
+
+private:
+    QString next()
+    {
+        if (m_script.replies.isEmpty())
+            throw IntentError(IntentError::Kind::RequestFailed, QStringLiteral("no reply scripted"));
+        auto reply = m_script.replies.takeFirst();
+        if (auto *error = std::get_if<IntentError>(&reply))
+            throw *error;
+        return std::get<QString>(reply);
+    }
+    Script &m_script;
+};
+
+// "answer:<text>" or "<error kind>:<D-Bus message>", the way the bus would bring it.
+std::variant<QString, IntentError> replyFrom(const QString &spec)
+{
+    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
+    const QString kind = spec.left(colon);
+    const QString rest = spec.mid(colon + 1);
+    if (kind == QLatin1String("answer"))
+        return rest;
+    return IntentError::fromDBus(QStringLiteral("org.quillora.Quillora.Error.") + kind, rest);
+}
+
+const QString kTwoCandidates = QStringLiteral("哪一个？\n"
+                                              "x-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t较新的回答\n"
+                                              "x-quillora://s/C_Bot/p1\t2026-01-01T10:00:00Z\t");
+
+QByteArray chatAnswer(const QString &text)
+{
+    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
+                              {QStringLiteral("content"), text}};
+    const QJsonObject choice{{QStringLiteral("index"), 0}, {QStringLiteral("message"), message}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), QStringLiteral("c1")},
+                                     {QStringLiteral("object"), QStringLiteral("chat.completion")},
+                                     {QStringLiteral("created"), 1700000000},
+                                     {QStringLiteral("model"), QStringLiteral("gpt-3.5-turbo")},
+                                     {QStringLiteral("choices"), QJsonArray{choice}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TstIntentCommand : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandLines_data();
+    void commandLines();
+    void onlyTheIntentCommandsAreTaken_data();
+    void onlyTheIntentCommandsAreTaken();
+
+    void programAnswersWithoutARunningInstance();
+    void programFailsOnAServerError();
+    void programContinuesFromStandardInput();
+    void programAsksTheRunningInstance();
+
+private:
+    struct Run
+    {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    // Runs the real program in `home` (settings pointing at the fake server) and keeps the
+    // event loop turning, so the fake server in this process can answer it.
+    Run runProgram(const QString &home, const QStringList &arguments, const QByteArray &input = {},
+                   bool withBus = false);
+    static void writeSettings(const QString &home, const QJsonObject &settings);
+    static QString storePath(const QString &home);
+    QProcessEnvironment environment(const QString &home, bool withBus) const;
+};
+
+void TstIntentCommand::commandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<QStringList>("replies");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("errHas");
+
+    const QStringList answer{QStringLiteral("answer:回答")};
+
+    QTest::newRow("ask with the defaults; prompt words are joined")
+        << QStringList{"ask", "天", "为什么", "是蓝的"} << "" << false << answer
+        << QStringList{"ask|Turbo|天 为什么 是蓝的|0.5"} << 0 << "回答\n" << QStringList{};
+    QTest::newRow("ask with model and temperature")
+        << QStringList{"ask", "--model", "GPT4", "--temperature", "1.3", "问题"} << "" << false << answer
+        << QStringList{"ask|GPT4|问题|1.3"} << 0 << "回答\n" << QStringList{};
+    QTest::newRow("short options") << QStringList{"ask", "-m", "GPT4_32", "-t", "0", "问题"} << "" << false
+                                   << answer << QStringList{"ask|GPT4_32|问题|0"} << 0 << "回答\n" << QStringList{};
+    QTest::newRow("prompt from standard input, whole, without its last line break")
+        << QStringList{"ask"} << "第一行\n第二行\n" << false << answer << QStringList{"ask|Turbo|第一行\n第二行|0.5"}
+        << 0 << "回答\n" << QStringList{};
+    QTest::newRow("on a terminal the prompt is asked for")
+        << QStringList{"ask"} << "问题\n" << true << answer << QStringList{"ask|Turbo|问题|0.5"} << 0 << "回答\n"
+        << QStringList{"请说出新的问题"};
+    QTest::newRow("a model that is not offered is a usage error")
+        << QStringList{"ask", "--model", "gpt4", "问题"} << "" << false << QStringList{} << QStringList{} << 2 << ""
+        << QStringList{"必须提供模型", "GPT4_32"};
+    QTest::newRow("a temperature that is no number") << QStringList{"ask", "-t", "warm", "问题"} << "" << false
+                                                     << QStringList{} << QStringList{} << 2 << ""
+                                                     << QStringList{"--temperature: warm"};
+    QTest::newRow("an unknown option") << QStringList{"ask", "--frobnicate", "问题"} << "" << false << QStringList{}
+                                       << QStringList{} << 2 << "" << QStringList{"frobnicate"};
+    QTest::newRow("a refusal is an error, not an answer")
+        << QStringList{"ask", "问题"} << "" << false << QStringList{"PromptTooLong:当前字数 1025 超过了最大长度"}
+        << QStringList{"ask|Turbo|问题|0.5"} << 1 << "" << QStringList{"当前字数 1025 超过了最大长度"};
+    QTest::newRow("a failed request is an error") << QStringList{"ask", "问题"} << "" << false
+                                                  << QStringList{"RequestFailed:模型过载"}
+                                                  << QStringList{"ask|Turbo|问题|0.5"} << 1 << ""
+                                                  << QStringList{"模型过载"};
+    QTest::newRow("an empty answer is still an answer")
+        << QStringList{"ask", "问题"} << "" << false << QStringList{"answer:"} << QStringList{"ask|Turbo|问题|0.5"}
+        << 0 << "\n" << QStringList{};
+
+    QTest::newRow("continue with title and prompt")
+        << QStringList{"continue", "--title", "工作", "问题"} << "" << false << answer
+        << QStringList{"continue|工作|问题|"} << 0 << "回答\n" << QStringList{};
+    QTest::newRow("continue reads the prompt from standard input")
+        << QStringList{"continue", "--title", "工作"} << "问题\n" << false << answer
+        << QStringList{"continue|工作|问题|"} << 0 << "回答\n" << QStringList{};
+    QTest::newRow("a chosen conversation goes along")
+        << QStringList{"continue", "--title", "工作", "--conversation", "x-quillora://s/C_Bot/p1", "问题"} << ""
+        << false << answer << QStringList{"continue|工作|问题|x-quillora://s/C_Bot/p1"} << 0 << "回答\n"
+        << QStringList{};
+    QTest::newRow("without a terminal a missing title is a usage error")
+        << QStringList{"continue", "问题"} << "" << false << QStringList{} << QStringList{} << 2 << ""
+        << QStringList{"请说出对话标题"};
+    QTest::newRow("on a terminal the title is asked for")
+        << QStringList{"continue", "问题"} << "工作\n" << true << answer << QStringList{"continue|工作|问题|"} << 0
+        << "回答\n" << QStringList{"请说出对话标题"};
+    QTest::newRow("on a terminal one of several is chosen by number")
+        << QStringList{"continue", "--title", "工作", "问题"} << "2\n" << true
+        << QStringList{"Ambiguous:" + kTwoCandidates, "answer:回答"}
+        << QStringList{"continue|工作|问题|", "continue|工作|问题|x-quillora://s/C_Bot/p1"} << 0 << "回答\n"
+        << QStringList{"哪一个？", "较新的回答"};
+    QTest::newRow("on a terminal one of several is chosen by identifier")
+        << QStringList{"continue", "--title", "工作", "问题"} << "x-quillora://s/C_Bot/p2\n" << true
+        << QStringList{"Ambiguous:" + kTwoCandidates, "answer:回答"}
+        << QStringList{"continue|工作|问题|", "continue|工作|问题|x-quillora://s/C_Bot/p2"} << 0 << "回答\n"
+        << QStringList{"哪一个？"};
+    QTest::newRow("a choice that fits none ends the command")
+        << QStringList{"continue", "--title", "工作", "问题"} << "9\n" << true
+        << QStringList{"Ambiguous:" + kTwoCandidates} << QStringList{"continue|工作|问题|"} << 1 << ""
+        << QStringList{"x-quillora://s/C_Bot/p1"};
+    QTest::newRow("without a terminal several matches are an error naming them")
+        << QStringList{"continue", "--title", "工作", "问题"} << "" << false
+        << QStringList{"Ambiguous:" + kTwoCandidates} << QStringList{"continue|工作|问题|"} << 1 << ""
+        << QStringList{"哪一个？", "x-quillora://s/C_Bot/p2", "x-quillora://s/C_Bot/p1"};
+    QTest::newRow("on a terminal the prompt is asked for after the choice")
+        << QStringList{"continue", "--title", "工作"} << "1\n问题\n" << true
+        << QStringList{"Ambiguous:" + kTwoCandidates, "NeedsValue:请说出新的问题", "answer:回答"}
+        << QStringList{"continue|工作||", "continue|工作||x-quillora://s/C_Bot/p2",
+                       "continue|工作|问题|x-quillora://s/C_Bot/p2"}
+        << 0 << "回答\n" << QStringList{"请说出新的问题"};
+    QTest::newRow("an empty answer to the prompt question sends nothing")
+        << QStringList{"continue", "--title", "工作"} << "\n" << true << QStringList{"NeedsValue:请说出新的问题"}
+        << QStringList{"continue|工作||"} << 1 << "" << QStringList{"出错了，输入内容为空"};
+}
+
+void TstIntentCommand::commandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(bool, interactive);
+    QFETCH(QStringList, replies);
+    QFETCH(QStringList, calls);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QStringList, errHas);
+
+    Script script;
+    for (const QString &spec : std::as_const(replies))
+        script.replies.append(replyFrom(spec));
+    QString inText = input;
+    QString outText;
+    QString errText;
+    QTextStream in(&inText, QIODevice::ReadOnly);
+    QTextStream outStream(&outText, QIODevice::WriteOnly);
+    QTextStream errStream(&errText, QIODevice::WriteOnly);
+    const CommandTerminal terminal{&in, &outStream, &errStream, interactive};
+
+    arguments.prepend(QStringLiteral("quillora"));
+    const int got = runIntentCommand(arguments, terminal, [&script]() -> std::unique_ptr<IntentBackend> {
+        ++script.backendsMade;
+        return std::make_unique<ScriptedBackend>(script);
+    });
+
+    QCOMPARE(script.calls, calls);
+    QCOMPARE(got, status);
+    QCOMPARE(outText, out);
+    for (const QString &part : std::as_const(errHas))
+        QVERIFY2(errText.contains(part), qPrintable(errText));
+    if (status == 2)
+        QCOMPARE(script.backendsMade, 0); // a usage error reaches neither the bus nor the store
+}
+
+void TstIntentCommand::onlyTheIntentCommandsAreTaken_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("ask") << QStringList{"quillora", "ask", "x"} << true;
+    QTest::newRow("continue") << QStringList{"quillora", "continue"} << true;
+    QTest::newRow("no arguments") << QStringList{"quillora"} << false;
+    QTest::newRow("a bot file called ask") << QStringList{"quillora", "./ask"} << false;
+    QTest::newRow("an option first") << QStringList{"quillora", "--stay", "ask"} << false;
+}
+
+void TstIntentCommand::onlyTheIntentCommandsAreTaken()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, taken);
+    QCOMPARE(isIntentCommand(arguments), taken);
+}
+
+QProcessEnvironment TstIntentCommand::environment(const QString &home, bool withBus) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    if (!withBus)
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quillora-bus"));
+    // The command needs no display.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+void TstIntentCommand::writeSettings(const QString &home, const QJsonObject &settings)
+{
+    const QString dir = home + QStringLiteral("/.config/Quillora/quillora");
+    QVERIFY(QDir().mkpath(dir));
+    QFile file(dir + QStringLiteral("/settings.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(settings).toJson());
+}
+
+QString TstIntentCommand::storePath(const QString &home)
+{
+    return home + QStringLiteral("/.local/share/Quillora/quillora/App.sqlite");
+}
+
+TstIntentCommand::Run TstIntentCommand::runProgram(const QString &home, const QStringList &arguments,
+                                                   const QByteArray &input, bool withBus)
+{
+    QProcess program;
+    program.setProcessEnvironment(environment(home, withBus));
+    program.start(QStringLiteral(QUILLORA_PROGRAM), arguments);
+    if (!program.waitForStarted(10000))
+        return {};
+    program.write(input);
+    program.closeWriteChannel();
+    for (int waited = 0; program.state() != QProcess::NotRunning && waited < 60000; waited += 10)
+        QTest::qWait(10);
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+        return {};
+    }
+    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+            QString::fromUtf8(program.readAllStandardOutput()), QString::fromUtf8(program.readAllStandardError())};
+}
+
+void TstIntentCommand::programAnswersWithoutARunningInstance()
+{
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
+                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("命令行的回答"))));
+
+    const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("--model"), QStringLiteral("GPT4"),
+                                           QStringLiteral("你好")});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("命令行的回答\n"));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(server.requests().first().body).object().value(QStringLiteral("model")),
+             QJsonValue(QStringLiteral("gpt-4")));
+    // The prompt is not logged at the default level.
+    QVERIFY2(!r.err.contains(QStringLiteral("你好")), qPrintable(r.err));
+
+    CoreDataStack store(storePath(home.path()));
+    const QList<Bot> asked = filterBotsByTitle(fetchConversationBots(store), QStringLiteral("来自Siri"));
+    QCOMPARE(asked.size(), 1);
+    const StoreResult<Bot> whole = store.bot(asked.first().id);
+    QVERIFY(whole);
+    QCOMPARE(whole->conversationPairs->size(), 1);
+    QCOMPARE(whole->conversationPairs->first().gpt, QStringLiteral("命令行的回答"));
+}
+
+void TstIntentCommand::programFailsOnAServerError()
+{
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
+                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(ScriptedResponse::whole(500, R"({"error":{"message":"服务器坏了"}})"));
+
+    const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
+    QVERIFY(r.status != 0);
+    QVERIFY(r.status != -1);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.contains(QStringLiteral("服务器坏了")), qPrintable(r.err));
+}
+
+void TstIntentCommand::programContinuesFromStandardInput()
+{
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
+                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("一"))));
+    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("二"))));
+
+    const QStringList arguments{QStringLiteral("continue"), QStringLiteral("--title"), QStringLiteral("笔记")};
+    Run r = runProgram(home.path(), arguments, "第一问\n");
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("一\n"));
+    r = runProgram(home.path(), arguments, "第二问\n");
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("二\n"));
+
+    // The second run continued the conversation the first one made.
+    QCOMPARE(server.requests().size(), 2);
+    const QJsonArray sent =
+        QJsonDocument::fromJson(server.requests().at(1).body).object().value(QStringLiteral("messages")).toArray();
+    QStringList texts;
+    for (const QJsonValue &m : sent)
+        texts.append(m.toObject().value(QStringLiteral("content")).toString());
+    QCOMPARE(texts, (QStringList{QStringLiteral("第一问"), QStringLiteral("一"), QStringLiteral("第二问")}));
+    CoreDataStack store(storePath(home.path()));
+    QCOMPARE(filterBotsByTitle(fetchConversationBots(store), QStringLiteral("笔记")).size(), 1);
+}
+
+void TstIntentCommand::programAsksTheRunningInstance()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("needs a session bus of its own (run under dbus-run-session)");
+
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir instanceHome;
+    writeSettings(instanceHome.path(), {{QStringLiteral("use_azure_api"), false},
+                                        {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("运行中的程序回答"))));
+
+    QProcess instance;
+    QProcessEnvironment env = environment(instanceHome.path(), true);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    instance.setProcessEnvironment(env);
+    instance.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    instance.start(QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("--stay")});
+    QVERIFY(instance.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("org.quillora.Quillora")).value(),
+                             20000);
+
+    // This command's own home points nowhere, so only the running program can answer it.
+    QTemporaryDir clientHome;
+    const Run r = runProgram(clientHome.path(), {QStringLiteral("ask"), QStringLiteral("你好")}, {}, true);
+    instance.terminate();
+    if (!instance.waitForFinished(10000))
+        instance.kill();
+
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("运行中的程序回答\n"));
+    QCOMPARE(server.requests().size(), 1);
+    QVERIFY(!QFile::exists(storePath(clientHome.path())));
+}
+
+QTEST_GUILESS_MAIN(TstIntentCommand)
+#include "tst_intent_command.moc"
