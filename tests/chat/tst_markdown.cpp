@@ -49,6 +49,7 @@ private Q_SLOTS:
     void streamingEqualsFullParse_data();
     void streamingEqualsFullParse();
     void streamingTrimmedTextEqualsFullParse();
+    void streamingGeneratedDocumentsEqualFullParse();
     void textThatDoesNotExtendIsParsedWhole();
     void chunkCostStaysBounded();
     void referenceDefinitionMakesEarlierTextLinks();
@@ -181,6 +182,35 @@ void TstMarkdown::streamingTrimmedTextEqualsFullParse()
         for (qsizetype at = 1; at <= document.size(); ++at) {
             const QString shown = document.left(at).trimmed();
             QVERIFY2(parser.update(shown) == MarkdownContent::parse(shown), qPrintable(shown));
+        }
+    }
+}
+
+// Documents stitched from lines that open, continue and close blocks in every order, streamed
+// in random chunks: a cut in the wrong place shows up as a difference from the full parse.
+void TstMarkdown::streamingGeneratedDocumentsEqualFullParse()
+{
+    static const char *const lines[] = {
+        "", "", "", "text line", "more **bold** text", "- item", "* other item", "1. first", "2) second",
+        "   indented continuation", "    code by indent", "```", "```python", "~~~", "> quoted", ">", "# heading",
+        "===", "---", "***", "| a | b |", "|---|---|", "| 1 | 2 |", "<div>", "</div>", "[x]: https://example.com",
+        "see [x] and www.example.com", "~~gone~~", "\t- nested", "  - nested item", "- [ ] task",
+    };
+    QRandomGenerator rng(20261221);
+    for (int doc = 0; doc < 300; ++doc) {
+        QString text;
+        const int count = 4 + rng.bounded(16);
+        for (int i = 0; i < count; ++i) {
+            text += QString::fromUtf8(lines[rng.bounded(int(std::size(lines)))]).replace(u"\\t"_qs, u"\t"_qs);
+            text += u'\n';
+        }
+        MarkdownStreamParser parser;
+        qsizetype at = 0;
+        while (at < text.size()) {
+            at = qMin(text.size(), at + 1 + rng.bounded(9));
+            const QString prefix = text.left(at);
+            if (!(parser.update(prefix) == MarkdownContent::parse(prefix)))
+                QFAIL(qPrintable(u"document %1 differs after %2 characters:\n"_qs.arg(doc).arg(at) + prefix));
         }
     }
 }
