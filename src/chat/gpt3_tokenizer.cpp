@@ -23,9 +23,10 @@ constexpr size_t kLargePiece = 48;
 // Merged pieces are cached up to this length (long runs of Chinese come back with every
 // recount of a conversation's history).
 constexpr size_t kCachedPiece = 8192;
-// The per-instance cache starts over past these sizes, so one huge text cannot hold memory.
-constexpr size_t kCacheMaxEntries = 1 << 18;
-constexpr size_t kCacheMaxIds = 1 << 22;
+// A thread's cache starts over past these sizes (about 7 MB), so one huge text cannot hold
+// memory for the rest of the run.
+constexpr size_t kCacheMaxEntries = 1 << 17;
+constexpr size_t kCacheMaxIds = 1 << 20;
 
 inline uint64_t mix(uint64_t h)
 {

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void mergeFormsAgree();
     void countsWithoutDecodingIds();
     void cacheGivesTheSameIdsAgain();
+    void fullCacheStartsOverWithSameIds();
     void invalidUtf8IsCountedBytewise();
 };
 
@@ -223,6 +224,29 @@ void TstGpt3Tokenizer::cacheGivesTheSameIdsAgain()
     Gpt3Tokenizer fresh;
     QCOMPARE(fresh.count(text), first.size());
     QCOMPARE(fresh.encode(text), first);
+}
+
+void TstGpt3Tokenizer::fullCacheStartsOverWithSameIds()
+{
+    // More distinct merged pieces than the cache keeps, so it empties itself on the way.
+    QString text;
+    quint32 state = 12345;
+    for (int i = 0; i < 200'000; ++i) {
+        text += u' ';
+        for (int j = 0; j < 7; ++j) {
+            state = state * 1103515245u + 12345u;
+            text += QChar(u'a' + (state >> 16) % 26);
+        }
+    }
+    const QByteArray utf8 = text.toUtf8();
+    std::vector<int> expected;
+    for (std::string_view p : Gpt3Tokenizer::splitPieces({utf8.constData(), size_t(utf8.size())}))
+        Gpt3Tokenizer::mergeSmall(p, expected);
+    Gpt3Tokenizer::clearCache();
+    Gpt3Tokenizer tokenizer;
+    const QList<int> ids = tokenizer.encode(text);
+    QCOMPARE(std::vector<int>(ids.begin(), ids.end()), expected);
+    QCOMPARE(tokenizer.count(text), qsizetype(expected.size()));
 }
 
 void TstGpt3Tokenizer::invalidUtf8IsCountedBytewise()
