@@ -3,6 +3,7 @@
 #include "chat/speech_recognizer.h"
 #include "foundation/chat_config.h"
 #include "foundation/logging.h"
+#include "foundation/secret_key.h"
 #include "hud/container_manager.h"
 
 namespace quillora {
@@ -10,6 +11,13 @@ namespace quillora {
 namespace {
 
 const QString kBannerTitle = QStringLiteral("开始朗读");
+
+// A key kept in the keyring (entered for this machine) wins over the deployment's.
+QString speechServiceKey()
+{
+    const std::optional<QString> stored = SecretKey(QString::fromLatin1(SpeechHandler::kSecretKeyName)).value();
+    return stored && !stored->isEmpty() ? *stored : ChatConfig::speechSubscriptionKey();
+}
 
 } // namespace
 
@@ -50,7 +58,7 @@ void SpeechHandler::configureVoice()
 {
     const ChineseVoice voice = m_bindings.voice ? m_bindings.voice() : defaultChineseVoice();
     SpeechServiceConfiguration config;
-    config.subscriptionKey = ChatConfig::speechSubscriptionKey();
+    config.subscriptionKey = speechServiceKey();
     config.region = ChatConfig::speechRegion();
     config.voiceName = rawValue(voice);
     QString error;

@@ -37,6 +37,10 @@ class SpeechHandler : public QObject
     Q_OBJECT
 
 public:
+    // The secret-store entry of a speech service key for this machine; without one the
+    // deployment's key is used.
+    static constexpr char kSecretKeyName[] = "speechSubscriptionKey";
+
     // Claims the recognizer (the handler made last receives its callbacks) and configures the
     // voice. recognizer defaults to SpeechRecognizer::shared().
     explicit SpeechHandler(SpeechHandlerBindings bindings, SpeechRecognizer *recognizer = nullptr,
@@ -44,7 +48,8 @@ public:
     // Cancels listening (nothing is sent), the utterance being spoken and every queued one.
     ~SpeechHandler() override;
 
-    // A synthesizer for the voice the binding gives now, with the deployment's key and region;
+    // A synthesizer for the voice the binding gives now, with the service key (secret store,
+    // else deployment) and the deployment's region;
     // a failure keeps the previous synthesizer. Also hands the voice's language to voice input.
     void configureVoice();
     void toggleLiveChat();

@@ -3,6 +3,7 @@
 #include "chat/speech_synthesizer.h"
 #include "chat/wav_audio.h"
 #include "foundation/chat_config.h"
+#include "platform/secret_store.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -131,6 +132,7 @@ private Q_SLOTS:
     void utterancesRunOneAfterAnother();
     void emptyTextSpeaksNothing();
     void noSynthesizerQueuesNothing();
+    void keyFromSecretStoreWins();
     void serviceRefusalIsCancellationThenNextRuns();
     void playbackFailureIsReported();
     void realAudioOutputEnds();
@@ -283,6 +285,20 @@ void TstSpeechHandler::noSynthesizerQueuesNothing()
     QCOMPARE(h->queuedUtterances(), 0);
     QVERIFY(!h->isSpeaking());
     QVERIFY(m_banners.isEmpty());
+}
+
+void TstSpeechHandler::keyFromSecretStoreWins()
+{
+    const QString stored = u"fedcba9876543210fedcba9876543210"_qs;
+    SecretStore::shared().setValue(QString::fromLatin1(SpeechHandler::kSecretKeyName), stored);
+    Conversation c;
+    auto h = makeHandler(c);
+    QSignalSpy done(h.get(), &SpeechHandler::utteranceFinished);
+    h->speak(u"hi"_qs);
+    QVERIFY(done.wait());
+    SecretStore::shared().setValue(QString::fromLatin1(SpeechHandler::kSecretKeyName), std::nullopt);
+    QCOMPARE(m_service->requests.size(), 1);
+    QCOMPARE(m_service->requests.first().headers.value("ocp-apim-subscription-key"), stored.toLatin1());
 }
 
 void TstSpeechHandler::serviceRefusalIsCancellationThenNextRuns()
