@@ -50,6 +50,51 @@ struct Part
     };
 };
 
+// "Text or a list of parts", read through the decoder the way hand-written codecs do.
+struct Content
+{
+    std::optional<QString> text;
+    QList<Part> parts;
+};
+
+} // namespace
+
+template<>
+struct json::Codec<Content>
+{
+    static Content decode(json::Decoder &decoder)
+    {
+        Content content;
+        if (decoder.currentValue().isArray()) {
+            json::UnkeyedContainer list = decoder.unkeyedContainer();
+            while (!list.isAtEnd()) {
+                if (list.decodeNil())
+                    continue;
+                json::KeyedContainer part = list.nestedContainer();
+                Part parsed;
+                parsed.type = part.decode<Kind>(json::CodingKey::field("type"));
+                parsed.text = part.decodeIfPresent<QString>(json::CodingKey::field("text"));
+                content.parts.append(parsed);
+            }
+        } else if (decoder.currentValue().isObject()) {
+            json::KeyedContainer object = decoder.container();
+            json::Decoder inner = object.superDecoder(json::CodingKey::field("text"));
+            content.text = inner.decode<QString>();
+        } else {
+            content.text = decoder.decode<QString>();
+        }
+        return content;
+    }
+    static QJsonValue encode(const Content &content, json::KeyForm form)
+    {
+        if (content.text)
+            return *content.text;
+        return json::toJsonValue(content.parts, form);
+    }
+};
+
+namespace {
+
 struct Node
 {
     QString id;
@@ -76,6 +121,8 @@ struct Node
     QJsonValue raw;
     QJsonObject object;
     QList<std::optional<int>> holes;
+    Content content;
+    QList<Content> contents;
     // A declared list is no literal, so this description is made at start-up instead.
     static inline const auto fields = std::tuple{
         json::field("id", &Node::id),
@@ -102,6 +149,8 @@ struct Node
         json::field("raw", &Node::raw),
         json::field("object", &Node::object),
         json::field("holes", &Node::holes),
+        json::field("content", &Node::content),
+        json::field("contents", &Node::contents),
     };
 };
 
