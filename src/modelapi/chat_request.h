@@ -92,7 +92,7 @@ public:
                                                 const QMap<QString, qint64> &logitBias,
                                                 const std::optional<QString> &user);
 
-    [[nodiscard]] HttpMethod method() const override { return HttpMethod::Post; }
+    [[nodiscard]] ApiMethod method() const override { return ApiMethod::Post; }
     [[nodiscard]] QString path() const override { return QStringLiteral("/v1/chat/completions"); }
 };
 

@@ -110,7 +110,7 @@ public:
          double presencePenalty, double frequencyPenalty, const QMap<QString, qint64> &logitBias,
          const std::optional<QString> &user);
 
-    [[nodiscard]] HttpMethod method() const override { return HttpMethod::Post; }
+    [[nodiscard]] ApiMethod method() const override { return ApiMethod::Post; }
     [[nodiscard]] QString path() const override { return QStringLiteral("/v1/chat/completions"); }
 };
 

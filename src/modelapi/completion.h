@@ -107,7 +107,7 @@ public:
          double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
          const std::optional<QString> &user);
 
-    [[nodiscard]] HttpMethod method() const override { return HttpMethod::Post; }
+    [[nodiscard]] ApiMethod method() const override { return ApiMethod::Post; }
     [[nodiscard]] QString path() const override { return QStringLiteral("/v1/completions"); }
 };
 

@@ -62,7 +62,7 @@ struct ListModelsResponse
 class ListModelsRequest : public BodilessRequest
 {
 public:
-    [[nodiscard]] HttpMethod method() const override { return HttpMethod::Get; }
+    [[nodiscard]] ApiMethod method() const override { return ApiMethod::Get; }
     [[nodiscard]] QString path() const override { return QStringLiteral("/v1/models"); }
 };
 
@@ -73,7 +73,7 @@ public:
     RetrieveModelRequest() = default;
     explicit RetrieveModelRequest(const QString &id) : m_path(QStringLiteral("/v1/models/") + id) {}
 
-    [[nodiscard]] HttpMethod method() const override { return HttpMethod::Get; }
+    [[nodiscard]] ApiMethod method() const override { return ApiMethod::Get; }
     [[nodiscard]] QString path() const override { return m_path; }
 
 private:

@@ -5,23 +5,23 @@
 
 namespace quillora {
 
-QString httpMethodName(HttpMethod method)
+QString httpMethodName(ApiMethod method)
 {
     switch (method) {
-    case HttpMethod::Get: return QStringLiteral("GET");
-    case HttpMethod::Post: return QStringLiteral("POST");
-    case HttpMethod::Put: return QStringLiteral("PUT");
-    case HttpMethod::Patch: return QStringLiteral("PATCH");
-    case HttpMethod::Delete: return QStringLiteral("DELETE");
-    case HttpMethod::Head: return QStringLiteral("HEAD");
+    case ApiMethod::Get: return QStringLiteral("GET");
+    case ApiMethod::Post: return QStringLiteral("POST");
+    case ApiMethod::Put: return QStringLiteral("PUT");
+    case ApiMethod::Patch: return QStringLiteral("PATCH");
+    case ApiMethod::Delete: return QStringLiteral("DELETE");
+    case ApiMethod::Head: return QStringLiteral("HEAD");
     }
     return {};
 }
 
-std::optional<HttpMethod> httpMethodFromName(const QString &name)
+std::optional<ApiMethod> httpMethodFromName(const QString &name)
 {
-    for (HttpMethod m : {HttpMethod::Get, HttpMethod::Post, HttpMethod::Put, HttpMethod::Patch,
-                         HttpMethod::Delete, HttpMethod::Head}) {
+    for (ApiMethod m : {ApiMethod::Get, ApiMethod::Post, ApiMethod::Put, ApiMethod::Patch,
+                         ApiMethod::Delete, ApiMethod::Head}) {
         if (httpMethodName(m) == name)
             return m;
     }

@@ -12,10 +12,11 @@
 
 namespace quillora {
 
-enum class HttpMethod { Get, Post, Put, Patch, Delete, Head };
+// The method of a model-API request (the product server's request layer has its own).
+enum class ApiMethod { Get, Post, Put, Patch, Delete, Head };
 
-[[nodiscard]] QString httpMethodName(HttpMethod method);
-[[nodiscard]] std::optional<HttpMethod> httpMethodFromName(const QString &name);
+[[nodiscard]] QString httpMethodName(ApiMethod method);
+[[nodiscard]] std::optional<ApiMethod> httpMethodFromName(const QString &name);
 
 // Ordered (name, value) pairs; a name may repeat.
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
@@ -53,7 +54,7 @@ class Request
 public:
     virtual ~Request() = default;
 
-    [[nodiscard]] virtual HttpMethod method() const = 0;
+    [[nodiscard]] virtual ApiMethod method() const = 0;
     [[nodiscard]] virtual QString path() const = 0;
     [[nodiscard]] virtual QString scheme() const { return QStringLiteral("https"); }
     // "customHost" when set and not empty, otherwise the public host.

@@ -11,7 +11,7 @@ namespace quillora {
 // executor takes scheme, host and path from the request type and the settings.
 struct StoredRequest
 {
-    HttpMethod method = HttpMethod::Post;
+    ApiMethod method = ApiMethod::Post;
     QString scheme;
     QString host;
     QString path;
@@ -36,12 +36,12 @@ struct StoredRequest
 };
 
 template<>
-struct json::EnumTable<HttpMethod>
+struct json::EnumTable<ApiMethod>
 {
-    static constexpr std::array values{std::pair{HttpMethod::Get, "GET"},     std::pair{HttpMethod::Post, "POST"},
-                                       std::pair{HttpMethod::Put, "PUT"},     std::pair{HttpMethod::Patch, "PATCH"},
-                                       std::pair{HttpMethod::Delete, "DELETE"}, std::pair{HttpMethod::Head, "HEAD"}};
-    static constexpr HttpMethod fallback = HttpMethod::Post;
+    static constexpr std::array values{std::pair{ApiMethod::Get, "GET"},     std::pair{ApiMethod::Post, "POST"},
+                                       std::pair{ApiMethod::Put, "PUT"},     std::pair{ApiMethod::Patch, "PATCH"},
+                                       std::pair{ApiMethod::Delete, "DELETE"}, std::pair{ApiMethod::Head, "HEAD"}};
+    static constexpr ApiMethod fallback = ApiMethod::Post;
     static constexpr const char *name = "HTTPMethod";
 };
 

@@ -527,7 +527,7 @@ void TstChatRecords::assigningBodyDataKeepsTheBuiltBytes()
     // What is sent follows the current typed body.
     QVERIFY(request.jsonBody()->contains("gpt-4"));
     QCOMPARE(CreateChatRequest::fromBody(std::nullopt).body, std::optional<QByteArray>());
-    QCOMPARE(request.method(), HttpMethod::Post);
+    QCOMPARE(request.method(), ApiMethod::Post);
     QCOMPARE(request.path(), QStringLiteral("/v1/chat/completions"));
 }
 

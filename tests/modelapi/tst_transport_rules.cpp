@@ -348,13 +348,13 @@ void TstTransportRules::storedRequestOfAChatRequest()
 void TstTransportRules::storedRequestRead()
 {
     const StoredRequest s = StoredRequest::fromJson(obj(R"({"method":"GET","scheme":"https","host":"h","path":"/p"})"));
-    QCOMPARE(s.method, HttpMethod::Get);
+    QCOMPARE(s.method, ApiMethod::Get);
     QVERIFY(!s.bodyData);
     QVERIFY_THROWS_EXCEPTION(JsonReadError, StoredRequest::fromJson(obj(R"({"method":"GET","scheme":"https","host":"h"})")));
     QVERIFY_THROWS_EXCEPTION(JsonReadError, StoredRequest::fromJson(obj(R"({"method":"FETCH","scheme":"https","host":"h","path":"/"})")));
     const auto lenient = json::decode<StoredRequest>(QByteArray(R"({"method":"GET","scheme":"https","host":"h","path":"/p","bodyData":"{}"})"));
     QVERIFY(lenient.value);
-    QCOMPARE(lenient.value->method, HttpMethod::Get);
+    QCOMPARE(lenient.value->method, ApiMethod::Get);
     QCOMPARE(lenient.value->bodyData, std::optional<QString>(QStringLiteral("{}")));
 }
 
@@ -517,7 +517,7 @@ void TstTransportRules::modelRecords()
     QVERIFY_THROWS_EXCEPTION(JsonReadError, ListModelsResponse::fromJson(*answer::readObject("{\"data\":[" + noOwner + "]}")));
     QCOMPARE(RetrieveModelRequest(QStringLiteral("gpt-4")).path(), QStringLiteral("/v1/models/gpt-4"));
     QCOMPARE(RetrieveModelRequest().path(), QString());
-    QCOMPARE(ListModelsRequest().method(), HttpMethod::Get);
+    QCOMPARE(ListModelsRequest().method(), ApiMethod::Get);
     QVERIFY(!ListModelsRequest().jsonBody());
 }
 
