@@ -1,0 +1,213 @@
+#include "chat/exchange_bookkeeping.h"
+
+#include "chat/gpt3_tokenizer.h"
+#include "foundation/logging.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace quillora::exchange {
+
+namespace {
+
+qint64 scaled(qsizetype count, double factor)
+{
+    const double value = double(count) * factor;
+    if (!(value < 9.2e18))
+        return std::numeric_limits<qint64>::max();
+    return qint64(value);
+}
+
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return out;
+}
+
+std::optional<QJsonObject> objectHeader(const HeaderList &headers, QByteArrayView name)
+{
+    const auto value = headerValue(headers, name);
+    if (!value)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*value, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d || d < -9.2e18 || d > 9.2e18)
+        return std::nullopt;
+    return qint64(d);
+}
+
+} // namespace
+
+Usage estimatePromptUsage(const std::optional<QString> &promptText, Gpt3Tokenizer &tokenizer, double factor)
+{
+    if (!promptText)
+        return {};
+    const qint64 estimate = scaled(tokenizer.count(*promptText), factor);
+    return Usage{estimate, 0, estimate};
+}
+
+void estimateCompletionUsage(Usage &usage, const QString &reply, Gpt3Tokenizer &tokenizer, double factor)
+{
+    const qint64 estimate = scaled(tokenizer.count(reply), factor);
+    usage.completionTokens = estimate;
+    usage.totalTokens = saturatingAdd(usage.promptTokens, estimate);
+}
+
+std::optional<QString> fragmentText(const StreamText &chunk)
+{
+    if (chunk.text && !chunk.text->isEmpty())
+        return chunk.text;
+    if (!chunk.functionCalls)
+        return std::nullopt;
+    QStringList pieces;
+    for (const ChatMessage::FunctionCall &call : *chunk.functionCalls) {
+        if (call.name && call.arguments)
+            pieces << *call.name + u':' + *call.arguments;
+        else if (call.name)
+            pieces << *call.name;
+        else if (call.arguments)
+            pieces << *call.arguments;
+    }
+    const QString joined = pieces.join(u';');
+    if (!joined.isEmpty())
+        return joined;
+    return chunk.text;
+}
+
+std::optional<Usage> tokensHeader(const HeaderList &headers)
+{
+    const auto object = objectHeader(headers, "x-quillora-tokens");
+    if (!object)
+        return std::nullopt;
+    for (auto it = object->begin(); it != object->end(); ++it) {
+        if (!wholeNumber(it.value()))
+            return std::nullopt;
+    }
+    const auto read = [&](const char *key) { return wholeNumber(object->value(QLatin1String(key))).value_or(0); };
+    return Usage{read("promptTokens"), read("completionTokens"), read("totalTokens")};
+}
+
+std::optional<QJsonObject> userHeader(const HeaderList &headers)
+{
+    return objectHeader(headers, "x-quillora-user");
+}
+
+void completeUsage(std::optional<Usage> &usage, bool usageFromAnswer, const std::optional<HeaderList> &headers,
+                   const QString &reply, Gpt3Tokenizer &tokenizer, double factor)
+{
+    if (!usage || usageFromAnswer)
+        return;
+    if (headers) {
+        if (const auto reported = tokensHeader(*headers)) {
+            *usage = *reported;
+            return;
+        }
+    }
+    estimateCompletionUsage(*usage, reply, tokenizer, factor);
+}
+
+std::optional<UserChatCoreUsage> makeCoreUsage(const std::optional<Usage> &usage,
+                                               const std::optional<QString> &modelName)
+{
+    if (!usage)
+        return std::nullopt;
+    UserChatCoreUsage core;
+    core.id = WrappedID::makeUuid();
+    core.promptTokens = usage->promptTokens;
+    core.completionTokens = usage->completionTokens;
+    core.totalTokens = usage->totalTokens;
+    core.modelName = modelName.value_or(QString::fromLatin1(kFallbackModelName));
+    return core;
+}
+
+QString stripProviderNames(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("(miscrsoft|Azure)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.remove(pattern);
+    return out;
+}
+
+FailureText failureText(const ModelApiError &error)
+{
+    FailureText out;
+    if (error.kind() == ModelApiError::Kind::Cancelled) {
+        out.text = QString::fromUtf8(kCancelledText);
+        return out;
+    }
+    const ErrorBody &body = error.body();
+    if (const auto *api = std::get_if<APIError>(&body)) {
+        out.text = api->message;
+    } else if (const auto *relay = std::get_if<API2DAPIError>(&body)) {
+        out.text = relay->message;
+    } else if (const auto *envelope = std::get_if<APIErrorResponse>(&body)) {
+        out.text = envelope->error.message;
+    } else if (const auto *server = std::get_if<QuilloraAPIError>(&body)) {
+        const std::optional<QString> text = server->error ? server->error : server->data;
+        out.text = text.value_or(QString());
+        out.wantsSignIn = out.text.contains(QString::fromUtf8(kNotSignedInText));
+        if (out.text.isEmpty())
+            out.text = QString::fromUtf8(kGenericFailureText);
+    } else if (error.kind() == ModelApiError::Kind::PlainText) {
+        out.text = error.message().isEmpty() ? QString::fromUtf8(kEmptyReplyText) : error.message();
+    } else {
+        out.text = error.message().isEmpty() ? QString::fromUtf8(kGenericFailureText) : error.message();
+    }
+    out.text = stripProviderNames(out.text);
+    return out;
+}
+
+FailureText emptyReplyText(const QString &finishReasons)
+{
+    return {stripProviderNames(finishReasons.isEmpty() ? QString::fromUtf8(kEmptyReplyText) : finishReasons), false};
+}
+
+qint64 messageTokens(const QList<ChatMessage> &messages, Gpt3Tokenizer &tokenizer)
+{
+    // Each message is framed by a few tokens of its own (role and separators), and the
+    // answer is primed with three more.
+    constexpr qint64 kPerMessage = 4;
+    constexpr qint64 kPerImage = 765;
+    qint64 total = 3;
+    for (const ChatMessage &message : messages) {
+        total += kPerMessage;
+        if (!message.content)
+            continue;
+        for (const ChatMessage::Content &part : *message.content) {
+            if (const QString *text = part.textValue())
+                total += tokenizer.count(*text);
+            else
+                total += kPerImage;
+        }
+    }
+    return total;
+}
+
+std::optional<qint64> maxAnswerTokens(qint64 contextLimit, qint64 promptTokens)
+{
+    if (contextLimit <= 0 || promptTokens < 0)
+        return std::nullopt;
+    const qint64 left = contextLimit - promptTokens;
+    if (left < kMinAnswerTokens)
+        return std::nullopt;
+    return std::min(left, contextLimit);
+}
+
+} // namespace quillora::exchange

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "chat/message_row.h"
+
+#include <QAbstractListModel>
+
+#include <functional>
+
+namespace quillora {
+
+// The rows of one conversation for a view, oldest first. Every change names its row by id:
+// a row that is gone by then is simply not changed, and no change can land on another row.
+class MessageListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TimeStampRole,
+        StreamingRole,
+        SendImageRole,
+        SendTextRole,
+        SendImageURLsRole,
+        UsageRole, // {"promptTokens", "completionTokens", "totalTokens"} or nothing
+        ResponseImageRole,
+        ResponseTextRole,
+        ResponseImageURLsRole,
+        MarkdownRole, // the parsed answer (MarkdownContent) or nothing
+        ReturnSuccessRole,
+        ResponseErrorRole,
+        ModelNameRole,
+    };
+    Q_ENUM(Role)
+
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] int count() const { return int(m_rows.size()); }
+    [[nodiscard]] const QList<MessageRow> &rows() const { return m_rows; }
+    [[nodiscard]] int indexOf(const QUuid &id) const;
+    [[nodiscard]] std::optional<MessageRow> row(const QUuid &id) const;
+    [[nodiscard]] bool contains(const QUuid &id) const { return indexOf(id) >= 0; }
+    [[nodiscard]] const MessageRow *last() const { return m_rows.isEmpty() ? nullptr : &m_rows.last(); }
+
+    void setRows(QList<MessageRow> rows);
+    void append(MessageRow row);
+    // Changes the row in place; false when no row has this id.
+    bool update(const QUuid &id, const std::function<void(MessageRow &)> &change);
+    bool remove(const QUuid &id);
+    // Removes every row equal to the given one.
+    void removeEqual(const MessageRow &row);
+    void clear();
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<MessageRow> m_rows;
+};
+
+} // namespace quillora

@@ -1,0 +1,1038 @@
+#include "chat/view_model.h"
+
+#include "bots/bot_gpt_manager.h"
+#include "bots/bot_request.h"
+#include "bots/prompter.h"
+#include "bots/stream_text.h"
+#include "chat/exchange_bookkeeping.h"
+#include "chat/gpt3_tokenizer.h"
+#include "chat/image_attachment.h"
+#include "chat/markdown_stream_parser.h"
+#include "chat/speech_handler.h"
+#include "foundation/chat_config.h"
+#include "foundation/global_keys.h"
+#include "foundation/logging.h"
+#include "foundation/notification_bus.h"
+#include "foundation/settings_keys.h"
+#include "hud/container_manager.h"
+#include "server/main_user.h"
+#include "store/core_data_stack.h"
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QElapsedTimer>
+
+namespace quillora {
+
+namespace {
+
+QPointer<ViewModel> &focusedViewModel()
+{
+    static QPointer<ViewModel> focused;
+    return focused;
+}
+
+std::function<void()> &signInPresenter()
+{
+    static std::function<void()> presenter;
+    return presenter;
+}
+
+void presentSignIn()
+{
+    if (signInPresenter()) {
+        signInPresenter()();
+        return;
+    }
+    // The main view answers this name with its banner and the sign-in sheet.
+    NotificationBus::shared().post(QStringLiteral("JWTExpired"));
+}
+
+// The answer as shown grows by the pieces it receives: the reply trimmed at both ends, kept
+// up to date by appending only, so a long answer costs no more per piece than a short one.
+// `pendingSpace` holds the blanks at the reply's end that are not shown (yet).
+void appendTrimmed(QString &shown, QString &pendingSpace, QStringView piece)
+{
+    qsizetype start = 0;
+    if (shown.isEmpty()) {
+        while (start < piece.size() && piece.at(start).isSpace())
+            ++start;
+        if (start == piece.size())
+            return;
+    }
+    qsizetype end = piece.size();
+    while (end > start && piece.at(end - 1).isSpace())
+        --end;
+    if (end == start) {
+        pendingSpace += piece.sliced(start);
+        return;
+    }
+    shown += pendingSpace;
+    shown += piece.sliced(start, end - start);
+    pendingSpace = piece.sliced(end).toString();
+}
+
+// Markdown is parsed again at most this often while an answer streams; the finished answer is
+// always parsed whole.
+constexpr qint64 kMarkdownIntervalMs = 50;
+
+std::optional<QStringList> optionalList(const QStringList &list)
+{
+    return list.isEmpty() ? std::nullopt : std::optional(list);
+}
+
+} // namespace
+
+// One running exchange (or upload): what stop needs to reach it.
+struct ViewModel::Exchange
+{
+    bool cancelled = false;
+    StreamHandle handle;
+    QUuid rowId;
+};
+
+struct ViewModel::ExchangeResult
+{
+    bool ok = false;
+    QString text; // the answer, or the error text
+    std::optional<UserChatGPTPair> pair;
+};
+
+struct ViewModel::UploadResult
+{
+    bool failed = false;
+    bool told = false; // the user has already been shown why
+    std::optional<QString> address;
+};
+
+ViewModel::PairKind ViewModel::pairKindFor(BotAPIType apiType)
+{
+    return apiType == BotAPIType::completions ? PairKind::Completions : PairKind::Chat;
+}
+
+ViewModel::ViewModel(bool enableSpeech, Bot bot, QObject *parent)
+    : ViewModel(pairKindFor(bot.apiType), enableSpeech, std::move(bot), nullptr, parent)
+{
+}
+
+ViewModel::ViewModel(PairKind kind, bool enableSpeech, Bot bot, CoreDataStack *store, QObject *parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_store(store ? store : &CoreDataStack::shared())
+    , m_bot(std::move(bot))
+    , m_messages(new MessageListModel(this))
+{
+    init(enableSpeech);
+}
+
+void ViewModel::init(bool enableSpeech)
+{
+    m_enableSpeech = enableSpeech;
+    m_selectedVoice = chineseVoiceOrDefault(keys::lastChineseVoice().value());
+    QList<MessageRow> rows;
+    const QString avatar = ChatConfig::avatarURL();
+    for (const UserChatGPTPair &pair : m_bot.conversationPairs.value_or(QList<UserChatGPTPair>()))
+        rows.append(MessageRow::fromPair(pair, avatar));
+    m_messages->setRows(std::move(rows));
+    m_accompanyWithContext = m_bot.accompanyWithContext.value_or(true);
+    m_contextNum = m_bot.contextNum.value_or(keys::defaultContextNum().value());
+    m_sendChatConnection = connect(&NotificationBus::shared(), &NotificationBus::posted, this,
+                                   [this](const QString &name, const QVariant &) {
+                                       if (name == QLatin1String("SendChat"))
+                                           handleSendChat();
+                                   });
+}
+
+ViewModel::~ViewModel()
+{
+    qCDebug(lcChat) << "ViewModel deinit";
+    disconnect(m_sendChatConnection);
+    for (const auto &exchange : std::as_const(m_running)) {
+        exchange->cancelled = true;
+        exchange->handle.stop();
+    }
+    if (m_speechHandler) {
+        m_speechHandler->cancelLiveListening();
+        m_speechHandler->stopSpeaking();
+        m_speechHandler->clearSynthesizer();
+    }
+}
+
+Prompter &ViewModel::prompter()
+{
+    if (!m_prompter) {
+        BotBinding binding;
+        binding.get = [this]() -> std::optional<Bot> { return m_bot; };
+        binding.modify = [this](const std::function<void(Bot &)> &change) {
+            change(m_bot);
+            Q_EMIT initialBotChanged();
+        };
+        m_prompter = std::make_unique<Prompter>(std::move(binding), [this] { return m_contextNum; },
+                                                m_bot.conversationPairs.value_or(QList<UserChatGPTPair>()), m_store);
+    }
+    return *m_prompter;
+}
+
+Model::GPT3 ViewModel::model() const
+{
+    return gpt3Model(m_bot);
+}
+
+std::optional<TypedRequest> ViewModel::request() const
+{
+    const auto stored = storedRequest(m_bot);
+    if (!stored)
+        return std::nullopt;
+    if (m_kind == PairKind::Chat) {
+        if (auto chat = chatRequest(*stored); chat && chat->bodyData)
+            return TypedRequest(std::move(*chat));
+        return std::nullopt;
+    }
+    if (auto completion = completionRequest(*stored); completion && completion->bodyData)
+        return TypedRequest(std::move(*completion));
+    return std::nullopt;
+}
+
+// --- properties
+
+void ViewModel::setInputMessage(const QString &text)
+{
+    if (m_inputMessage == text)
+        return;
+    m_inputMessage = text;
+    Q_EMIT inputMessageChanged();
+}
+
+void ViewModel::setInputImageURLs(const QList<QUrl> &urls)
+{
+    if (m_inputImageURLs == urls)
+        return;
+    m_inputImageURLs = urls;
+    Q_EMIT inputImageURLsChanged();
+}
+
+QVariant ViewModel::uploadImageProgressValue() const
+{
+    return m_uploadImageProgress ? QVariant(*m_uploadImageProgress) : QVariant();
+}
+
+void ViewModel::setUploadImageProgress(std::optional<double> progress)
+{
+    if (m_uploadImageProgress == progress)
+        return;
+    m_uploadImageProgress = progress;
+    Q_EMIT uploadImageProgressChanged();
+}
+
+void ViewModel::setAccompanyWithContext(bool on)
+{
+    const bool changed = m_accompanyWithContext != on;
+    m_accompanyWithContext = on;
+    m_bot.accompanyWithContext = on;
+    if (changed)
+        Q_EMIT accompanyWithContextChanged();
+    Q_EMIT initialBotChanged();
+    saveBot();
+}
+
+void ViewModel::setContextNum(qint64 count)
+{
+    const bool changed = m_contextNum != count;
+    m_contextNum = count;
+    m_bot.contextNum = count;
+    if (changed)
+        Q_EMIT contextNumChanged();
+    Q_EMIT initialBotChanged();
+    saveBot();
+}
+
+void ViewModel::saveBot()
+{
+    const StoreResult<Bot> saved = m_store->updateBot(m_bot);
+    if (!saved)
+        qCDebug(lcChat).noquote() << "bot not saved:" << saved.error().message;
+}
+
+void ViewModel::setSelectedVoice(ChineseVoice voice)
+{
+    const bool changed = m_selectedVoice != voice;
+    m_selectedVoice = voice;
+    keys::lastChineseVoice().setValue(rawValue(voice));
+    if (m_speechHandler)
+        m_speechHandler->configureVoice();
+    if (changed)
+        Q_EMIT selectedVoiceChanged();
+}
+
+QString ViewModel::selectedVoiceName() const
+{
+    return rawValue(m_selectedVoice);
+}
+
+void ViewModel::setSelectedVoiceName(const QString &name)
+{
+    if (const auto voice = chineseVoiceFromRawValue(name))
+        setSelectedVoice(*voice);
+}
+
+void ViewModel::setLiveChatMode(bool on)
+{
+    if (m_liveChatMode == on)
+        return;
+    m_liveChatMode = on;
+    Q_EMIT liveChatModeChanged();
+}
+
+bool ViewModel::isLastMessageStreaming() const
+{
+    const MessageRow *last = m_messages->last();
+    return last && last->isInteractingWithChatGPT;
+}
+
+bool ViewModel::hasFocus() const
+{
+    return focusedViewModel() == this;
+}
+
+void ViewModel::setFocused(bool focused)
+{
+    QPointer<ViewModel> &current = focusedViewModel();
+    QPointer<ViewModel> previous = current;
+    if (focused)
+        current = this;
+    else if (current == this)
+        current = nullptr;
+    if (previous != current) {
+        if (previous)
+            Q_EMIT previous->focusedChanged();
+        if (current)
+            Q_EMIT current->focusedChanged();
+    }
+}
+
+void ViewModel::setSubmitting(bool on)
+{
+    if (m_submitting == on)
+        return;
+    m_submitting = on;
+    Q_EMIT busyChanged();
+}
+
+void ViewModel::setExchangeRunning(bool on)
+{
+    if (m_exchangeRunning == on)
+        return;
+    m_exchangeRunning = on;
+    Q_EMIT busyChanged();
+}
+
+void ViewModel::notice(const QString &title, double seconds)
+{
+    if (m_noticeSink)
+        m_noticeSink(title, seconds);
+    else
+        ContainerManager::showHUDMessage(title, std::nullopt, std::nullopt, false, seconds);
+}
+
+void ViewModel::setSignInPresenter(std::function<void()> presenter)
+{
+    signInPresenter() = std::move(presenter);
+}
+
+QString ViewModel::courtesyWarningText()
+{
+    return QStringLiteral("识别到内容过短，可能会消耗多余的翻倍Token，请三思");
+}
+
+QString ViewModel::gpt4WarningText()
+{
+    return QStringLiteral("⚠️当前模型为GPT4，对话将产生高额 Token 消费，请确认您已了解风险再重试一下");
+}
+
+QString ViewModel::busyText()
+{
+    return QStringLiteral("请等待当前回复结束");
+}
+
+QString ViewModel::emptyInputText()
+{
+    return QStringLiteral("出错了，输入内容为空");
+}
+
+QString ViewModel::uploadFailedText()
+{
+    return QStringLiteral("❌ 图片上传失败，请重试");
+}
+
+Client ViewModel::makeClient() const
+{
+    return m_clientFactory ? m_clientFactory() : Client::fromSettings();
+}
+
+// --- submitting
+
+void ViewModel::handleSendChat()
+{
+    // The hot key means the conversation in front of the user, not every open one.
+    if (hasFocus())
+        submitInput();
+}
+
+void ViewModel::submitInput()
+{
+    auto task = submitInputTask();
+    Q_UNUSED(task);
+}
+
+QCoro::Task<void> ViewModel::submitInputTask()
+{
+    QPointer<ViewModel> self(this);
+    const QString text = m_inputMessage;
+    static const QStringList courtesy{QStringLiteral("谢谢"), QStringLiteral("再见"), QStringLiteral("好的")};
+    if (courtesy.contains(text) && !m_doub) {
+        notice(courtesyWarningText(), 4.0);
+        m_doub = true;
+        co_return;
+    }
+    if (isGPT4(model()) && !m_gpt4doub) {
+        notice(gpt4WarningText(), 4.5);
+        m_gpt4doub = true;
+        GlobalKeys::shared().addShakeAttempt();
+        co_return;
+    }
+    if (isBusy()) {
+        notice(busyText(), 2.5);
+        co_return;
+    }
+    setSubmitting(true);
+    m_submitCancelled = false;
+    auto uploadTask = uploadInputImage();
+    const UploadResult upload = co_await std::move(uploadTask);
+    if (!self)
+        co_return;
+    setSubmitting(false);
+    if (upload.failed) {
+        // The text and the picture stay in the input, so the user can send them again.
+        if (!upload.told)
+            notice(uploadFailedText(), 2.5);
+        co_return;
+    }
+    if (m_submitCancelled)
+        co_return;
+    m_doub = false;
+    setInputMessage(QString());
+    setInputImageURLs({});
+    QStringList images;
+    if (upload.address)
+        images << *upload.address;
+    auto sendTask = send(text, images, std::nullopt);
+    co_await std::move(sendTask);
+}
+
+QCoro::Task<ViewModel::UploadResult> ViewModel::uploadInputImage()
+{
+    if (m_inputImageURLs.isEmpty())
+        co_return UploadResult{};
+    QPointer<ViewModel> self(this);
+    const QUrl url = m_inputImageURLs.first();
+    bool told = false;
+    const std::optional<QByteArray> png = attachment::loadScaledPng(url, [this, &told](const QString &error) {
+        notice(QStringLiteral("❌") + QStringLiteral("不存在图片.图片读取错误") + QStringLiteral("：") + error, 2.5);
+        told = true;
+    });
+    if (!png)
+        co_return UploadResult{true, told, std::nullopt};
+    auto progress = [self](double fraction) {
+        if (self)
+            self->setUploadImageProgress(fraction);
+        qCDebug(lcChat) << "上传进度:" << fraction;
+    };
+    auto uploadTask = attachment::uploadPng(m_uploader, *png, progress);
+    const std::optional<QString> address = co_await std::move(uploadTask);
+    if (!self)
+        co_return UploadResult{true, false, std::nullopt};
+    setUploadImageProgress(std::nullopt);
+    if (!address)
+        co_return UploadResult{true, false, std::nullopt};
+    co_return UploadResult{false, false, address};
+}
+
+// --- sending
+
+QCoro::Task<ChatReply> ViewModel::send(QString text, QStringList imageURLs, std::optional<bool> stream)
+{
+    if (text.isEmpty())
+        co_return ChatReply::failed(emptyInputText());
+    const auto &stored = m_bot.storedRequestEncodeString();
+    if (!stored || stored->isEmpty())
+        co_return ChatReply::nothing();
+    if (m_exchangeRunning)
+        co_return ChatReply::failed(busyText());
+    std::optional<TypedRequest> request = buildRequest(text, imageURLs, stream);
+    if (!request) {
+        qCDebug(lcChat) << "NO Request";
+        co_return ChatReply::nothing();
+    }
+    auto task = sendRequest(std::move(text), std::move(imageURLs), stream, std::move(*request));
+    co_return co_await std::move(task);
+}
+
+std::optional<TypedRequest> ViewModel::buildRequest(const QString &text, const QStringList &imageURLs,
+                                                    std::optional<bool> stream)
+{
+    const std::optional<TypedRequest> stored = request();
+    if (!stored)
+        return std::nullopt;
+    TypedRequest built = *stored;
+    const std::optional<QStringList> images = optionalList(imageURLs);
+    if (m_bot.apiType == BotAPIType::chatgpt) {
+        const QList<ChatMessage> messages = prompter().chatMessages(text, images, m_accompanyWithContext, true);
+        if (auto *chat = std::get_if<CreateChatRequest>(&built)) {
+            chat->bodyData->messages = messages;
+            Gpt3Tokenizer tokenizer;
+            chat->bodyData->maxTokens = exchange::maxAnswerTokens(contextTokenLimit(model()),
+                                                                  exchange::messageTokens(messages, tokenizer));
+            if (stream)
+                chat->bodyData->stream = *stream;
+        }
+    } else if (m_bot.apiType == BotAPIType::completions) {
+        const QString prompt = prompter().completionPrompt(text, m_accompanyWithContext, true);
+        if (auto *completion = std::get_if<CreateCompletionRequest>(&built)) {
+            completion->bodyData->prompts = QStringList{prompt};
+            if (stream)
+                completion->bodyData->stream = *stream;
+        }
+    }
+    return built;
+}
+
+QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURLs, std::optional<bool> stream,
+                                              TypedRequest request)
+{
+    QPointer<ViewModel> self(this);
+    if (m_exchangeRunning)
+        co_return ChatReply::failed(busyText());
+    // A conversation serves the API type of its bot with its own kind of request only.
+    const bool chat = std::holds_alternative<CreateChatRequest>(request);
+    if ((chat && (m_kind != PairKind::Chat || m_bot.apiType != BotAPIType::chatgpt))
+        || (!chat && (m_kind != PairKind::Completions || m_bot.apiType != BotAPIType::completions)))
+        co_return ChatReply::nothing();
+
+    const Client client = makeClient();
+    auto exchange = std::make_shared<Exchange>();
+    m_running.append(exchange);
+    setExchangeRunning(true);
+
+    ExchangeResult result;
+    if (chat) {
+        CreateChatRequest req = std::get<CreateChatRequest>(std::move(request));
+        const bool flag = stream.value_or(req.bodyData ? req.bodyData->stream : false);
+        if (req.bodyData)
+            req.bodyData->stream = flag;
+        std::optional<QString> promptText;
+        std::optional<QString> fallback;
+        if (req.bodyData) {
+            promptText = messagesJsonText(req.bodyData->messages);
+            if (modelFromName(req.bodyData->model))
+                fallback = req.bodyData->model;
+        }
+        qCDebug(lcChat).noquote() << "requesString: " << promptText.value_or(QStringLiteral("nil")).size() << "characters";
+        auto task = runExchange<Chat>(exchange, text, imageURLs, flag, client.chats->requestHandler, req, promptText,
+                                      fallback);
+        result = co_await std::move(task);
+        if (!self)
+            co_return result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
+        if (result.ok && req.bodyData)
+            req.bodyData->messages.append(ChatMessage(ChatMessage::Role::assistant, result.text));
+        request = std::move(req);
+    } else {
+        CreateCompletionRequest req = std::get<CreateCompletionRequest>(std::move(request));
+        const bool flag = stream.value_or(req.bodyData ? req.bodyData->stream : false);
+        if (req.bodyData)
+            req.bodyData->stream = flag;
+        std::optional<QString> promptText;
+        if (req.bodyData)
+            promptText = req.bodyData->prompts.join(u',');
+        auto task = runExchange<Completion>(exchange, text, imageURLs, flag, client.completions->requestHandler, req,
+                                            promptText, std::nullopt);
+        result = co_await std::move(task);
+        if (!self)
+            co_return result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
+        if (result.ok && req.bodyData)
+            req.bodyData->prompts = QStringList{req.bodyData->prompts.value(0) + result.text};
+        request = std::move(req);
+    }
+    m_running.removeAll(exchange);
+    setExchangeRunning(false);
+    // A failed turn leaves the stored request as it was: no empty answer is folded into it.
+    saveExchange(result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair);
+    co_return result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
+}
+
+template<class Result, class Req>
+QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Exchange> exchange, QString text,
+                                                              QStringList imageURLs, bool streamFlag,
+                                                              RequestHandler handler, Req request,
+                                                              std::optional<QString> promptText,
+                                                              std::optional<QString> fallbackModel)
+{
+    QPointer<ViewModel> self(this);
+    Gpt3Tokenizer tokenizer;
+    std::optional<Usage> usage = exchange::estimatePromptUsage(promptText, tokenizer);
+
+    MessageRow row;
+    row.id = QUuid::createUuid();
+    row.timeStamp = QDateTime::currentDateTime();
+    row.isInteractingWithChatGPT = true;
+    row.sendImage = ChatConfig::avatarURL();
+    row.sendText = text;
+    row.sendImageURLs = imageURLs;
+    row.usage = usage;
+    row.responseImage = QString::fromLatin1(kAssistantAvatar);
+    row.modelName = fallbackModel;
+    exchange->rowId = row.id;
+    m_messages->append(row);
+    Q_EMIT busyChanged();
+
+    QString reply;
+    QString finishReasons;
+    bool usageFromAnswer = false;
+    auto headers = std::make_shared<std::optional<HeaderList>>();
+    std::optional<exchange::FailureText> failure;
+    std::optional<QString> lastModel = fallbackModel;
+    QStringList lastImages;
+    MarkdownStreamParser parser;
+    QElapsedTimer sinceParse;
+    sinceParse.start();
+    QString pendingSpace;
+
+    const auto cancelled = [&exchange] { return exchange->cancelled; };
+    const auto cancelledError = [] {
+        return ModelApiError(ModelApiError::Kind::Cancelled, QString::fromUtf8(exchange::kCancelledText));
+    };
+
+    const auto applyChunk = [&](const Result &value) {
+        const StreamText chunk = streamText(value);
+        if (chunk.usage) {
+            usage = chunk.usage;
+            usageFromAnswer = true;
+        }
+        if (chunk.user)
+            mergeUser(*chunk.user);
+        const std::optional<QString> piece = exchange::fragmentText(chunk);
+        if (!piece || piece->isEmpty()) {
+            if (chunk.usage)
+                m_messages->update(exchange->rowId, [&](MessageRow &r) { r.usage = usage; });
+            return;
+        }
+        reply += *piece;
+        if (chunk.finishReason)
+            finishReasons += *chunk.finishReason;
+        lastModel = chunk.model;
+        lastImages = chunk.imageUrls;
+        const bool parseDue = sinceParse.elapsed() >= kMarkdownIntervalMs;
+        m_messages->update(exchange->rowId, [&](MessageRow &r) {
+            appendTrimmed(r.responseText, pendingSpace, *piece);
+            if (parseDue)
+                r.markdownContent = parser.update(r.responseText);
+            r.usage = usage;
+            r.modelName = chunk.model;
+            r.responseImageURLs = chunk.imageUrls;
+        });
+        if (parseDue)
+            sinceParse.restart();
+    };
+
+    try {
+        if (streamFlag) {
+            ResponseStream<Result> stream =
+                handler.template stream<Result>(request, [headers](const HeaderList &list) { *headers = list; });
+            exchange->handle = stream.handle();
+            if (cancelled())
+                throw cancelledError();
+            auto generator = stream.values();
+            auto beginOp = generator.begin();
+            auto it = co_await std::move(beginOp);
+            while (it != generator.end()) {
+                if (!self) {
+                    stream.stop();
+                    co_return ExchangeResult{};
+                }
+                if (cancelled())
+                    throw cancelledError();
+                applyChunk(*it);
+                auto nextOp = ++it;
+                co_await std::move(nextOp);
+            }
+        } else {
+            auto task = handler.template perform<Result>(request, &exchange->handle);
+            const QList<Result> values = co_await std::move(task);
+            if (!self)
+                co_return ExchangeResult{};
+            if (cancelled())
+                throw cancelledError();
+            std::optional<Usage> reported;
+            lastModel.reset();
+            for (const Result &value : values) {
+                const StreamText answer = streamText(value);
+                if (const auto piece = exchange::fragmentText(answer))
+                    reply += *piece;
+                if (answer.usage) {
+                    // What the server reports replaces the estimate; several answers add up.
+                    Usage sum = reported.value_or(Usage{});
+                    sum.promptTokens += answer.usage->promptTokens;
+                    sum.completionTokens += answer.usage->completionTokens;
+                    sum.totalTokens += answer.usage->totalTokens;
+                    reported = sum;
+                }
+                if (answer.user)
+                    mergeUser(*answer.user);
+                if (answer.finishReason)
+                    finishReasons += *answer.finishReason;
+                lastImages += answer.imageUrls;
+                lastModel = answer.model;
+            }
+            if (reported) {
+                usage = reported;
+                usageFromAnswer = true;
+            }
+        }
+    } catch (const ModelApiError &error) {
+        failure = cancelled() ? exchange::failureText(cancelledError()) : exchange::failureText(error);
+    } catch (const std::exception &error) {
+        failure = exchange::FailureText{exchange::stripProviderNames(QString::fromUtf8(error.what()))};
+    }
+    if (!self)
+        co_return ExchangeResult{};
+
+    const QString shown = reply.trimmed();
+    ExchangeResult result;
+    if (!failure) {
+        exchange::completeUsage(usage, usageFromAnswer, *headers, reply, tokenizer);
+        if (*headers) {
+            if (const auto user = exchange::userHeader(**headers))
+                mergeUser(*user);
+        }
+        if (shown.isEmpty())
+            failure = exchange::emptyReplyText(streamFlag ? finishReasons : QString());
+    }
+    if (!failure) {
+        const std::optional<QString> modelName = lastModel ? lastModel : fallbackModel;
+        result.pair = prompter().appendPair(text, optionalList(imageURLs), shown, optionalList(lastImages), true,
+                                            exchange::makeCoreUsage(usage, modelName));
+        result.ok = true;
+        result.text = shown;
+        m_messages->update(exchange->rowId, [&](MessageRow &r) {
+            r.responseText = shown;
+            r.markdownContent = parser.update(shown);
+            r.usage = usage;
+            r.modelName = modelName;
+            r.responseImageURLs = lastImages;
+            r.returnSuccess = true;
+            r.isInteractingWithChatGPT = false;
+        });
+        speakAnswer(shown, streamFlag);
+    } else {
+        if (failure->wantsSignIn)
+            presentSignIn();
+        result.text = failure->text;
+        result.pair = prompter().appendPair(text, std::nullopt, failure->text, std::nullopt, false,
+                                            exchange::makeCoreUsage(usage, fallbackModel));
+        // A stop keeps what had arrived; the row says it was cut short.
+        m_messages->update(exchange->rowId, [&](MessageRow &r) {
+            r.responseText = shown;
+            r.markdownContent = parser.update(shown);
+            r.usage = usage;
+            r.responseError = failure->text;
+            r.isInteractingWithChatGPT = false;
+        });
+    }
+    Q_EMIT busyChanged();
+    co_return result;
+}
+
+void ViewModel::saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair)
+{
+    if (request) {
+        if (const auto text = storedRequestEncodeString(*request)) {
+            m_bot.setStoredRequestEncodeString(*text);
+            Q_EMIT initialBotChanged();
+            const StoreResult<Bot> updated = m_store->updateBot(m_bot);
+            if (!updated)
+                qCDebug(lcChat).noquote() << "bot not updated:" << updated.error().message;
+        }
+    }
+    if (!pair)
+        return;
+    const StoreResult<UserChatGPTPair> stored = m_store->insertChatPair(*pair, m_bot.id);
+    if (stored) {
+        // Later deletes reach the stored exchange by its store identifier.
+        prompter().adoptStoredPair(pair->id, stored.value());
+        return;
+    }
+    qCDebug(lcChat).noquote() << "exchange not stored:" << stored.error().message;
+    // A conversation that was never stored has nowhere to keep its exchanges; that is no fault.
+    if (m_bot.id.kind() == WrappedID::Kind::ObjectID) {
+        const QString text = QStringLiteral("❌ 对话保存失败");
+        notice(text, 2.5);
+        Q_EMIT saveFailed(text);
+    }
+}
+
+void ViewModel::mergeUser(const QJsonObject &user)
+{
+    if (const auto record = QuilloraUser::fromServer(user))
+        MainUser::merge(record);
+}
+
+void ViewModel::speakAnswer(const QString &text, bool streamed)
+{
+    if (text.isEmpty())
+        return;
+    const bool live = m_speechHandler && m_speechHandler->shouldSpeakUseAzure();
+    const bool automatic = streamed && keys::autoSpeakResponse().value();
+    if (!live && !automatic)
+        return;
+    SpeechHandler *handler = m_speechHandler ? m_speechHandler.get() : setupSpeechHandler();
+    handler->speak(text);
+}
+
+// --- one-shot questions
+
+QCoro::Task<ChatReply> ViewModel::askOnce(BotAPIType apiType, QString text, double temperature, bool record,
+                                          std::optional<QString> model)
+{
+    std::optional<TypedRequest> made = makeRequest(apiType, false, &prompter(), text, temperature);
+    if (!made)
+        co_return ChatReply::nothing();
+    const bool chat = std::holds_alternative<CreateChatRequest>(*made);
+    if (chat != (m_kind == PairKind::Chat))
+        co_return ChatReply::nothing();
+    if (model && !model->isEmpty()) {
+        if (auto *request = std::get_if<CreateChatRequest>(&*made); request && request->bodyData)
+            request->bodyData->model = *model;
+        if (auto *request = std::get_if<CreateCompletionRequest>(&*made); request && request->bodyData)
+            request->bodyData->model = *model;
+    }
+    if (record) {
+        if (apiType != m_bot.apiType)
+            co_return ChatReply::nothing();
+        auto task = sendRequest(text, {}, false, std::move(*made));
+        co_return co_await std::move(task);
+    }
+    const Client client = makeClient();
+    if (chat) {
+        auto task = askUnrecorded<Chat>(client.chats->requestHandler, std::get<CreateChatRequest>(std::move(*made)));
+        co_return co_await std::move(task);
+    }
+    auto task = askUnrecorded<Completion>(client.completions->requestHandler,
+                                          std::get<CreateCompletionRequest>(std::move(*made)));
+    co_return co_await std::move(task);
+}
+
+template<class Result, class Req>
+QCoro::Task<ChatReply> ViewModel::askUnrecorded(RequestHandler handler, Req request)
+{
+    QPointer<ViewModel> self(this);
+    auto exchange = std::make_shared<Exchange>();
+    m_running.append(exchange);
+    std::optional<exchange::FailureText> failure;
+    QString answer;
+    try {
+        auto task = handler.template perform<Result>(request, &exchange->handle);
+        const QList<Result> values = co_await std::move(task);
+        if (exchange->cancelled)
+            throw ModelApiError(ModelApiError::Kind::Cancelled, QString::fromUtf8(exchange::kCancelledText));
+        for (const Result &value : values)
+            answer += streamText(value).text.value_or(QString());
+    } catch (const ModelApiError &error) {
+        failure = exchange::failureText(error);
+    } catch (const std::exception &error) {
+        failure = exchange::FailureText{QString::fromUtf8(error.what())};
+    }
+    if (self)
+        m_running.removeAll(exchange);
+    if (failure) {
+        if (failure->wantsSignIn)
+            presentSignIn();
+        co_return ChatReply::failed(failure->text);
+    }
+    if (answer.isEmpty())
+        co_return ChatReply::failed(QString::fromUtf8(exchange::kEmptyReplyText));
+    co_return ChatReply::answer(answer);
+}
+
+// --- rows
+
+QCoro::Task<ChatReply> ViewModel::retry(QUuid rowId)
+{
+    if (isBusy())
+        co_return ChatReply::failed(busyText());
+    const std::optional<MessageRow> row = m_messages->row(rowId);
+    if (!row)
+        co_return ChatReply::nothing();
+    m_messages->remove(rowId);
+    auto task = send(row->sendText, row->sendImageURLs, std::nullopt);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<ChatReply> ViewModel::resend(QUuid rowId)
+{
+    if (isBusy())
+        co_return ChatReply::failed(busyText());
+    const std::optional<MessageRow> row = m_messages->row(rowId);
+    if (!row)
+        co_return ChatReply::nothing();
+    auto task = send(row->sendText, row->sendImageURLs, std::nullopt);
+    co_return co_await std::move(task);
+}
+
+void ViewModel::retry(const QString &rowId)
+{
+    auto task = retry(QUuid::fromString(rowId));
+    Q_UNUSED(task);
+}
+
+void ViewModel::resend(const QString &rowId)
+{
+    auto task = resend(QUuid::fromString(rowId));
+    Q_UNUSED(task);
+}
+
+void ViewModel::stop()
+{
+    if (m_submitting)
+        m_submitCancelled = true;
+    for (const auto &exchange : std::as_const(m_running)) {
+        exchange->cancelled = true;
+        exchange->handle.stop();
+    }
+    if (m_speechHandler)
+        m_speechHandler->stopSpeaking();
+}
+
+void ViewModel::clearMessages()
+{
+    m_messages->clear();
+}
+
+void ViewModel::deleteAllMessages()
+{
+    QList<QDateTime> stamps;
+    for (const MessageRow &row : m_messages->rows())
+        stamps << row.timeStamp;
+    prompter().deletePairs(stamps);
+    m_messages->clear();
+}
+
+void ViewModel::deleteMessages(const QList<MessageRow> &rows)
+{
+    QList<QDateTime> stamps;
+    for (const MessageRow &row : rows)
+        stamps << row.timeStamp;
+    prompter().deletePairs(stamps);
+    for (const MessageRow &row : rows)
+        m_messages->removeEqual(row);
+}
+
+std::optional<Bot> ViewModel::saveAsTemplate()
+{
+    const std::optional<TypedRequest> current = request();
+    if (!current)
+        return std::nullopt;
+    const std::optional<QString> text = storedRequestEncodeString(*current);
+    if (!text)
+        return std::nullopt;
+    Bot copy(m_bot.id, m_bot.title, false, m_bot.apiType, *text, m_bot.basePrompt, prompter().historyPairs(),
+             m_bot.commonWords.value_or(QList<UserCommonWord>()), QDateTime::currentDateTime(),
+             m_bot.accompanyWithContext, m_bot.contextNum);
+    const StoreResult<Bot> stored = m_store->insertBot(copy, BotType::templet());
+    if (!stored)
+        qCDebug(lcChat).noquote() << "template not stored:" << stored.error().message;
+    return copy;
+}
+
+std::optional<Bot> ViewModel::saveAsNewConversation()
+{
+    const std::optional<TypedRequest> current = request();
+    const std::optional<QString> text = current ? storedRequestEncodeString(*current) : std::nullopt;
+    Bot copy(m_bot.id, m_bot.title, m_bot.favorited, m_bot.apiType, text ? text : m_bot.storedRequestEncodeString(),
+             m_bot.basePrompt, std::nullopt, m_bot.commonWords, QDateTime::currentDateTime(),
+             m_accompanyWithContext, m_contextNum);
+    const StoreResult<Bot> stored = m_store->insertBot(copy, BotType::conversaion());
+    if (!stored) {
+        qCDebug(lcChat).noquote() << "conversation not stored:" << stored.error().message;
+        return std::nullopt;
+    }
+    return stored.value();
+}
+
+// --- speech
+
+SpeechHandler *ViewModel::setupSpeechHandler()
+{
+    if (m_speechHandler)
+        return m_speechHandler.get();
+    QPointer<ViewModel> self(this);
+    SpeechHandlerBindings bindings;
+    bindings.liveUserText = [self] { return self ? self->inputMessage() : QString(); };
+    bindings.setLiveUserText = [self](const QString &text) {
+        if (self)
+            self->setInputMessage(text);
+    };
+    bindings.liveChatMode = [self] { return self && self->liveChatMode(); };
+    bindings.setLiveChatMode = [self](bool on) {
+        if (self)
+            self->setLiveChatMode(on);
+    };
+    bindings.voice = [self] { return self ? self->selectedVoice() : defaultChineseVoice(); };
+    bindings.autoSendText = [self] {
+        if (self)
+            self->autoSendFromSpeech();
+    };
+    m_speechHandler = std::make_unique<SpeechHandler>(std::move(bindings), m_recognizer);
+    if (m_noticeSink)
+        m_speechHandler->setBannerSink([self](const QString &title) {
+            if (self)
+                self->notice(title, 2.5);
+        });
+    Q_EMIT speechHandlerChanged();
+    return m_speechHandler.get();
+}
+
+void ViewModel::autoSendFromSpeech()
+{
+    QPointer<ViewModel> self(this);
+    [](QPointer<ViewModel> self) -> QCoro::Task<void> {
+        auto task = self->submitInputTask();
+        co_await std::move(task);
+        // The answer of that send has been handed to speech by now.
+        if (self && self->m_speechHandler)
+            self->m_speechHandler->setShouldSpeakUseAzure(false);
+    }(self);
+}
+
+void ViewModel::speak(const QString &text)
+{
+    SpeechHandler *handler = setupSpeechHandler();
+    handler->stopSpeaking();
+    handler->speak(text);
+}
+
+void ViewModel::startLiveChat(std::optional<bool> flag)
+{
+    if (isLastMessageStreaming() || !flag || !*flag)
+        return;
+    setupSpeechHandler()->toggleLiveChat();
+}
+
+void ViewModel::screenDisappeared()
+{
+    if (!m_speechHandler)
+        return;
+    m_speechHandler->cancelLiveListening();
+    m_speechHandler->stopSpeaking();
+    m_speechHandler.reset();
+    Q_EMIT speechHandlerChanged();
+}
+
+} // namespace quillora

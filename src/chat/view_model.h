@@ -1,0 +1,250 @@
+#pragma once
+
+#include "bots/default_requests.h"
+#include "chat/chinese_voice.h"
+#include "chat/message_list_model.h"
+#include "modelapi/client.h"
+#include "store/bot.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace quillora {
+
+class CoreDataStack;
+class NetworkAPIInteractor;
+class Prompter;
+class SpeechHandler;
+class SpeechRecognizer;
+
+// What one message or question gave back: the answer, the text of a failure, or nothing at
+// all (no request could be made: no stored request, an API type this conversation cannot
+// serve). An answer and an error are never confused.
+struct ChatReply
+{
+    enum class Outcome { Answer, Failed, Nothing };
+
+    Outcome outcome = Outcome::Nothing;
+    QString text;
+
+    [[nodiscard]] static ChatReply answer(QString text) { return {Outcome::Answer, std::move(text)}; }
+    [[nodiscard]] static ChatReply failed(QString text) { return {Outcome::Failed, std::move(text)}; }
+    [[nodiscard]] static ChatReply nothing() { return {}; }
+    [[nodiscard]] bool isAnswer() const { return outcome == Outcome::Answer; }
+    friend bool operator==(const ChatReply &, const ChatReply &) = default;
+};
+
+// The engine of one open conversation: its rows, its input, its context settings and voice,
+// and the exchange that sends a message, streams the answer into a row, records the usage and
+// stores the exchange. One exchange with rows runs at a time; stop cancels whatever runs.
+// GUI thread only.
+class ViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(quillora::MessageListModel *messages READ messages CONSTANT)
+    Q_PROPERTY(QString inputMessage READ inputMessage WRITE setInputMessage NOTIFY inputMessageChanged)
+    Q_PROPERTY(QList<QUrl> inputImageURLs READ inputImageURLs WRITE setInputImageURLs NOTIFY inputImageURLsChanged)
+    // The fraction of the running image upload; undefined when none runs.
+    Q_PROPERTY(QVariant uploadImageProgress READ uploadImageProgressValue NOTIFY uploadImageProgressChanged)
+    Q_PROPERTY(bool accompanyWithContext READ accompanyWithContext WRITE setAccompanyWithContext NOTIFY accompanyWithContextChanged)
+    Q_PROPERTY(qint64 contextNum READ contextNum WRITE setContextNum NOTIFY contextNumChanged)
+    Q_PROPERTY(QString selectedVoice READ selectedVoiceName WRITE setSelectedVoiceName NOTIFY selectedVoiceChanged)
+    Q_PROPERTY(bool liveChatMode READ liveChatMode WRITE setLiveChatMode NOTIFY liveChatModeChanged)
+    Q_PROPERTY(bool isLastMessageStreaming READ isLastMessageStreaming NOTIFY busyChanged)
+    // A message is on its way (image upload or exchange): a new one waits until it is done.
+    Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
+    // Only the conversation that has focus answers the send hot key.
+    Q_PROPERTY(bool focused READ hasFocus WRITE setFocused NOTIFY focusedChanged)
+    Q_PROPERTY(QString title READ title NOTIFY initialBotChanged)
+
+public:
+    // The two request kinds a conversation can send.
+    enum class PairKind { Chat, Completions };
+
+    // A "completions" bot gets the completion kind, every other bot the chat kind.
+    [[nodiscard]] static PairKind pairKindFor(BotAPIType apiType);
+
+    ViewModel(bool enableSpeech, Bot bot, QObject *parent = nullptr);
+    // store defaults to CoreDataStack::shared().
+    ViewModel(PairKind kind, bool enableSpeech, Bot bot, CoreDataStack *store = nullptr, QObject *parent = nullptr);
+    ~ViewModel() override;
+
+    [[nodiscard]] PairKind pairKind() const { return m_kind; }
+    [[nodiscard]] const Bot &initialBot() const { return m_bot; }
+    [[nodiscard]] QString title() const { return m_bot.title.value_or(QString()); }
+    [[nodiscard]] MessageListModel *messages() const { return m_messages; }
+    [[nodiscard]] Prompter &prompter();
+    // The bot's model.
+    [[nodiscard]] Model::GPT3 model() const;
+    // The bot's stored request as this conversation's kind; nothing when absent or unreadable.
+    [[nodiscard]] std::optional<TypedRequest> request() const;
+
+    [[nodiscard]] QString inputMessage() const { return m_inputMessage; }
+    void setInputMessage(const QString &text);
+    [[nodiscard]] QList<QUrl> inputImageURLs() const { return m_inputImageURLs; }
+    void setInputImageURLs(const QList<QUrl> &urls);
+    [[nodiscard]] std::optional<double> uploadImageProgress() const { return m_uploadImageProgress; }
+    [[nodiscard]] QVariant uploadImageProgressValue() const;
+    [[nodiscard]] bool accompanyWithContext() const { return m_accompanyWithContext; }
+    // Both save the bot, also when the value is unchanged.
+    void setAccompanyWithContext(bool on);
+    [[nodiscard]] qint64 contextNum() const { return m_contextNum; }
+    void setContextNum(qint64 count);
+    [[nodiscard]] ChineseVoice selectedVoice() const { return m_selectedVoice; }
+    // Saves the voice as "lastChineseVoice" and reconfigures the speech handler.
+    void setSelectedVoice(ChineseVoice voice);
+    [[nodiscard]] QString selectedVoiceName() const;
+    void setSelectedVoiceName(const QString &name);
+    [[nodiscard]] bool liveChatMode() const { return m_liveChatMode; }
+    void setLiveChatMode(bool on);
+    [[nodiscard]] bool isLastMessageStreaming() const;
+    [[nodiscard]] bool isBusy() const { return m_submitting || m_exchangeRunning; }
+    [[nodiscard]] bool hasFocus() const;
+    void setFocused(bool focused);
+
+    // --- sending
+
+    // The input bar's send action: the one-time warnings, then the attached image, then the
+    // message. Returns when the message has been answered, failed or was refused.
+    QCoro::Task<void> submitInputTask();
+    Q_INVOKABLE void submitInput();
+
+    // One message with the conversation's history. stream overrides the stored request's
+    // stream flag. Refused while another message of this conversation is on its way.
+    QCoro::Task<ChatReply> send(QString text, QStringList imageURLs = {}, std::optional<bool> stream = std::nullopt);
+    // One question with a request made from the settings (the bot's base prompt, no history,
+    // not streamed). record runs it as an exchange of this conversation (a row, a stored
+    // pair); otherwise only the answer or the error comes back. model replaces the settings'
+    // model when given.
+    QCoro::Task<ChatReply> askOnce(BotAPIType apiType, QString text, double temperature, bool record,
+                                   std::optional<QString> model = std::nullopt);
+    // Removes the row and sends its message again as a new exchange.
+    QCoro::Task<ChatReply> retry(QUuid rowId);
+    // Sends the row's message again; the row stays.
+    QCoro::Task<ChatReply> resend(QUuid rowId);
+    Q_INVOKABLE void retry(const QString &rowId);
+    Q_INVOKABLE void resend(const QString &rowId);
+
+    // Cancels the image upload and every running exchange, aborting its request, and the
+    // speech of answers.
+    Q_INVOKABLE void stop();
+    // Empties the rows; the history and the store keep the exchanges.
+    Q_INVOKABLE void clearMessages();
+    // Removes rows with their exchanges from the history and the store.
+    void deleteAllMessages();
+    void deleteMessages(const QList<MessageRow> &rows);
+
+    // Copies of the conversation in the store: as a template, or as a new conversation.
+    std::optional<Bot> saveAsTemplate();
+    std::optional<Bot> saveAsNewConversation();
+
+    // --- speech
+
+    [[nodiscard]] SpeechHandler *speechHandler() const { return m_speechHandler.get(); }
+    SpeechHandler *setupSpeechHandler();
+    // Reads a text aloud, cutting short what is being spoken.
+    Q_INVOKABLE void speak(const QString &text);
+    // Toggles live voice conversation; nothing while an answer streams or without a true flag.
+    void startLiveChat(std::optional<bool> flag);
+    Q_INVOKABLE void startLiveChat(bool flag) { startLiveChat(std::optional<bool>(flag)); }
+    // The conversation screen went away: listening ends without sending, speech stops and the
+    // handler is dropped.
+    Q_INVOKABLE void screenDisappeared();
+
+    // --- wiring (the program's defaults serve unless a caller sets its own)
+
+    using ClientFactory = std::function<Client()>;
+    void setClientFactory(ClientFactory factory) { m_clientFactory = std::move(factory); }
+    void setImageUploader(NetworkAPIInteractor *uploader) { m_uploader = uploader; }
+    void setSpeechRecognizer(SpeechRecognizer *recognizer) { m_recognizer = recognizer; }
+    // Banners (title, seconds); the HUD by default.
+    using NoticeSink = std::function<void(const QString &title, double seconds)>;
+    void setNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
+    // What opens the sign-in sheet when the product server says the user is not signed in.
+    static void setSignInPresenter(std::function<void()> presenter);
+
+    // Banner texts.
+    static QString courtesyWarningText();
+    static QString gpt4WarningText();
+    static QString busyText();
+    static QString emptyInputText();
+    static QString uploadFailedText();
+
+Q_SIGNALS:
+    void inputMessageChanged();
+    void inputImageURLsChanged();
+    void uploadImageProgressChanged();
+    void accompanyWithContextChanged();
+    void contextNumChanged();
+    void selectedVoiceChanged();
+    void liveChatModeChanged();
+    void busyChanged();
+    void focusedChanged();
+    void initialBotChanged();
+    void speechHandlerChanged();
+    // A store write failed; the text says what was not saved.
+    void saveFailed(const QString &text);
+
+private:
+    struct Exchange;
+    struct ExchangeResult;
+    struct UploadResult;
+
+    void init(bool enableSpeech);
+    void handleSendChat();
+    void saveBot();
+    void notice(const QString &title, double seconds);
+    void setUploadImageProgress(std::optional<double> progress);
+    void setSubmitting(bool on);
+    void setExchangeRunning(bool on);
+    [[nodiscard]] Client makeClient() const;
+
+    std::optional<TypedRequest> buildRequest(const QString &text, const QStringList &imageURLs,
+                                             std::optional<bool> stream);
+    QCoro::Task<ChatReply> sendRequest(QString text, QStringList imageURLs, std::optional<bool> stream,
+                                       TypedRequest request);
+    template<class Result, class Req>
+    QCoro::Task<ExchangeResult> runExchange(std::shared_ptr<Exchange> exchange, QString text, QStringList imageURLs,
+                                            bool streamFlag, RequestHandler handler, Req request,
+                                            std::optional<QString> promptText, std::optional<QString> fallbackModel);
+    template<class Result, class Req>
+    QCoro::Task<ChatReply> askUnrecorded(RequestHandler handler, Req request);
+    void saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair);
+    QCoro::Task<UploadResult> uploadInputImage();
+    void mergeUser(const QJsonObject &user);
+    void speakAnswer(const QString &text, bool streamed);
+    void autoSendFromSpeech();
+
+    PairKind m_kind;
+    CoreDataStack *m_store;
+    Bot m_bot;
+    MessageListModel *m_messages;
+    std::unique_ptr<Prompter> m_prompter;
+    std::unique_ptr<SpeechHandler> m_speechHandler;
+    bool m_enableSpeech = false;
+    QString m_inputMessage;
+    QList<QUrl> m_inputImageURLs;
+    std::optional<double> m_uploadImageProgress;
+    bool m_accompanyWithContext = true;
+    qint64 m_contextNum = 3;
+    ChineseVoice m_selectedVoice = defaultChineseVoice();
+    bool m_liveChatMode = false;
+    bool m_doub = false;
+    bool m_gpt4doub = false;
+    bool m_submitting = false;
+    bool m_submitCancelled = false;
+    bool m_exchangeRunning = false;
+    QList<std::shared_ptr<Exchange>> m_running;
+    ClientFactory m_clientFactory;
+    NetworkAPIInteractor *m_uploader = nullptr;
+    SpeechRecognizer *m_recognizer = nullptr;
+    NoticeSink m_noticeSink;
+    QMetaObject::Connection m_sendChatConnection;
+};
+
+} // namespace quillora
