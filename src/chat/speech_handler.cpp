@@ -48,6 +48,8 @@ SpeechHandler::SpeechHandler(SpeechHandlerBindings bindings, SpeechRecognizer *r
 
 SpeechHandler::~SpeechHandler()
 {
+    // The owner is usually being destroyed too: it hears nothing of the cancellations below.
+    blockSignals(true);
     cancelLiveListening();
     stopSpeaking();
     m_synthesizer.reset();

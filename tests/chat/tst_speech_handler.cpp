@@ -409,8 +409,11 @@ void TstSpeechHandler::teardownCancelsQueuedUtterances()
     h->speak(u"playing"_qs);
     h->speak(u"waiting"_qs);
     QTRY_COMPARE(FakeAudioOutput::playing.size(), 1);
+    bool heard = false;
+    connect(h.get(), &SpeechHandler::utteranceFinished, this, [&] { heard = true; });
     h.reset();
     QVERIFY(FakeAudioOutput::playing.isEmpty()); // the output was stopped
+    QVERIFY(!heard); // an owner in its own destructor is not called back
     QTest::qWait(100);
     QCOMPARE(m_service->requests.size(), 1);
 }
