@@ -41,7 +41,7 @@ namespace quillora {
 // of an HTML page, or the start of the text.
 [[nodiscard]] QString bodyExcerpt(const QByteArray &body);
 
-// Logs at debug level only, with the credentials taken out.
+// The headers as they may be logged (at debug level): credentials replaced.
 [[nodiscard]] HeaderList redactedHeaders(const HeaderList &headers);
 
 // One request ready to go: every decision (relay mode, URL, headers, body) made once.
