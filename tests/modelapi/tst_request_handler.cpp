@@ -126,6 +126,8 @@ private Q_SLOTS:
     void headersByMode_data();
     void headersByMode();
     void streamDeliversEventsInOrderAndHeadersOnceAtTheEnd();
+    void wholeAnswerThroughTheStream();
+    void twoStreamsRunIndependently();
     void errorStatuses_data();
     void errorStatuses();
     void performReportsTheStatusToo();
@@ -253,6 +255,54 @@ void TstRequestHandler::streamDeliversEventsInOrderAndHeadersOnceAtTheEnd()
     // This answer is not the relay's over https: its extras are not believed.
     QVERIFY(!headerValue(out.headers, "x-quillora-tokens"));
     QVERIFY(!out.values.at(2).x_quillora_tokens);
+}
+
+// A request sent with "stream" false answers one JSON object; read the streamed way it is one
+// value, not an error.
+void TstRequestHandler::wholeAnswerThroughTheStream()
+{
+    m_server->enqueue(ScriptedResponse::whole(
+        200, R"({"id":"w","object":"chat.completion","created":3,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":"whole"},"finish_reason":"stop"}],"usage":{"prompt_tokens":1,"completion_tokens":1,"total_tokens":2}})"));
+    Outcome out;
+    auto stream = handler().stream<Chat>(chatRequest(), recordHeaders(out));
+    QCoro::waitFor(drain(stream, out));
+    QVERIFY2(!out.error, out.error ? qPrintable(out.error->message()) : "");
+    QCOMPARE(out.values.size(), 1);
+    QCOMPARE(out.values.first().choices.first().message->text(), std::optional<QString>(QStringLiteral("whole")));
+    QCOMPARE(out.values.first().usage, std::optional(Usage{1, 1, 2}));
+    QCOMPARE(out.headerCalls, 1);
+}
+
+void TstRequestHandler::twoStreamsRunIndependently()
+{
+    auto script = [](const QString &letter) {
+        return ScriptedResponse::events({sse(chunkJson(letter + "1")), sse(chunkJson(letter + "2")),
+                                         sse(chunkJson(letter + "3")), "data: [DONE]\n\n"},
+                                        15);
+    };
+    m_server->enqueue(script("a"));
+    m_server->enqueue(script("b"));
+    const RequestHandler h = handler();
+    auto first = h.stream<Chat>(chatRequest());
+    auto second = h.stream<Chat>(chatRequest());
+    Outcome one, two;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        auto a = drain(first, one);
+        auto b = drain(second, two);
+        co_await a;
+        co_await b;
+    }());
+    QVERIFY(!one.error && !two.error);
+    QStringList texts;
+    for (const Outcome *o : {&one, &two}) {
+        QCOMPARE(o->values.size(), 3);
+        const QString letter = deltaText(o->values.first()).left(1);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(deltaText(o->values.at(i)), letter + QString::number(i + 1));
+        texts << letter;
+    }
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"a", "b"}));
 }
 
 void TstRequestHandler::errorStatuses_data()
