@@ -1,8 +1,10 @@
 #include "app/intent_entry.h"
 #include "app/startup.h"
+#include "bots/bot_file.h"
 #include "foundation/app_init.h"
 #include "foundation/bot_file_opener.h"
 #include "foundation/logging.h"
+#include "hud/container_manager.h"
 #include "platform/secret_store.h"
 
 #include <QCommandLineParser>
@@ -35,6 +37,14 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     BotFileOpener *botFiles = makeBotFileOpener(&app);
+    // Opened ".gpt" files become saved conversations; a refused one is told in a banner.
+    botFiles->setImport([](const QByteArray &botJson, const QUrl &source) {
+        const BotImport imported = importBot(botJson, BotType::conversaion());
+        if (!imported.ok()) {
+            qCWarning(lcApp).noquote() << source.fileName() << imported.message;
+            ContainerManager::showHUDMessage(imported.message, std::nullopt, std::nullopt, false, 4.0);
+        }
+    });
     AppInit::configure(makeStartupHooks(), botFiles);
 
     // Secrets are read once; every later read is answered from memory.
