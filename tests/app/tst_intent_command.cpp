@@ -388,7 +388,8 @@ void TstIntentCommand::programContinuesFromStandardInput()
     QStringList texts;
     for (const QJsonValue &m : sent)
         texts.append(m.toObject().value(QStringLiteral("content")).toString());
-    QCOMPARE(texts, (QStringList{QStringLiteral("第一问"), QStringLiteral("一"), QStringLiteral("第二问")}));
+    QCOMPARE(texts.mid(texts.size() - 3),
+             (QStringList{QStringLiteral("第一问"), QStringLiteral("一"), QStringLiteral("第二问")}));
     CoreDataStack store(storePath(home.path()));
     QCOMPARE(filterBotsByTitle(fetchConversationBots(store), QStringLiteral("笔记")).size(), 1);
 }

@@ -57,12 +57,14 @@ QJsonObject requestBody(const RecordedRequest &request)
     return QJsonDocument::fromJson(request.body).object();
 }
 
-// The texts of the messages a request sent, in order.
-QStringList sentTexts(const RecordedRequest &request)
+// The texts of the messages a request sent (of one role, when given), in order.
+QStringList sentTexts(const RecordedRequest &request, const QString &role = {})
 {
     QStringList out;
-    for (const QJsonValue &m : requestBody(request).value(QStringLiteral("messages")).toArray())
-        out.append(m.toObject().value(QStringLiteral("content")).toString());
+    for (const QJsonValue &m : requestBody(request).value(QStringLiteral("messages")).toArray()) {
+        if (role.isEmpty() || m.toObject().value(QStringLiteral("role")).toString() == role)
+            out.append(m.toObject().value(QStringLiteral("content")).toString());
+    }
     return out;
 }
 
@@ -229,7 +231,10 @@ void TstIntents::askStoresTheExchangeInANewConversation()
     QCOMPARE(r.answer, QStringLiteral("答案在这里"));
 
     QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(sentTexts(m_server->requests().first()), QStringList{QStringLiteral("天为什么是蓝的？")});
+    // A new question: the base prompt may go first, but no history does.
+    QCOMPARE(sentTexts(m_server->requests().first(), QStringLiteral("user")),
+             QStringList{QStringLiteral("天为什么是蓝的？")});
+    QCOMPARE(sentTexts(m_server->requests().first(), QStringLiteral("assistant")), QStringList{});
 
     const QList<Bot> siri = conversationsTitled(QStringLiteral("来自Siri"));
     QCOMPARE(siri.size(), 1);
@@ -448,8 +453,8 @@ void TstIntents::continueCreatesAMissingTitleAndReusesIt()
     const Bot stored = whole(notes.first());
     QCOMPARE(stored.title, QStringLiteral("读书笔记"));
     QCOMPARE(stored.conversationPairs->size(), 2);
-    QCOMPARE(sentTexts(m_server->requests().at(1)).mid(0, 3),
-             (QStringList{QStringLiteral("问一"), QStringLiteral("一"), QStringLiteral("问二")}));
+    const QStringList sent = sentTexts(m_server->requests().at(1));
+    QCOMPARE(sent.mid(sent.size() - 3), (QStringList{QStringLiteral("问一"), QStringLiteral("一"), QStringLiteral("问二")}));
 }
 
 void TstIntents::continueTitleMatchesExactly_data()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/intents/conversation_engine.h"
+
+#include <memory>
+
+namespace quillora {
+
+class ViewModel;
+
+// The conversation engine of one run: a chat view model over the bot, speech off. Banners it
+// would show go to the log, since no window is there to show them.
+class ViewModelEngine : public ConversationEngine
+{
+public:
+    ViewModelEngine(CoreDataStack &store, Bot bot);
+    ~ViewModelEngine() override;
+
+    QCoro::Task<EngineReply> askOnce(BotAPIType apiType, QString text, double temperature, bool record,
+                                     std::optional<QString> model) override;
+    QCoro::Task<EngineReply> send(QString text) override;
+
+private:
+    std::unique_ptr<ViewModel> m_model;
+};
+
+} // namespace quillora
