@@ -1,5 +1,9 @@
+#include "bots/catalogue_bots.h"
+#include "bots/bot_request.h"
 #include "bots/gpt_list.h"
 #include "bots/gpt_robot.h"
+
+#include "foundation/settings_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -168,6 +172,33 @@ private Q_SLOTS:
         robot.emoji.reset();
         QCOMPARE(robot.toJson().size(), 13);
         QCOMPARE(GPTRobot::fromJson(robot.toJson()).identity(), robot.identity());
+    }
+
+    void botsFromCatalogues()
+    {
+        const GPTRobot &linux = builtinRobots()[2];
+        const Bot fromRobot = makeBot(linux);
+        QCOMPARE(fromRobot.title, std::optional(linux.Name));
+        const auto base = basePromptMessages(fromRobot);
+        QVERIFY(base && base->size() == 1);
+        QCOMPARE(base->first().text(), std::optional(linux.Prompt));
+        QCOMPARE(fromRobot.extra->Greeting, std::optional(linux.Greeting));
+        QCOMPARE(fromRobot.commonWords->size(), 1);
+        QCOMPARE(fromRobot.commonWords->first().content, linux.FirstCommand);
+
+        const Bot pasted = makeBot(builtinRobots()[1], BotAPIType::chatgpt, QStringLiteral("粘贴的提示"));
+        QCOMPARE(basePromptMessages(pasted)->first().text(), std::optional<QString>("粘贴的提示"));
+
+        keys::defaultContextNum().setValue(7);
+        const GPTListApp &ielts = builtinGalleryApps().first();
+        const Bot fromApp = makeBot(ielts);
+        keys::defaultContextNum().reset();
+        QCOMPARE(fromApp.title, ielts.name);
+        QCOMPARE(fromApp.contextNum, std::optional<qint64>(7));
+        QCOMPARE(fromApp.accompanyWithContext, std::optional(true));
+        QCOMPARE(fromApp.commonWords->size(), 9);
+        const QString system = *basePromptMessages(fromApp)->first().text();
+        QVERIFY(system.contains(*ielts.prompt + QStringLiteral(" Current date: ")));
     }
 
     void galleryCatalogue()
