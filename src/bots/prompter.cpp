@@ -168,8 +168,21 @@ QString Prompter::completionPrompt(const std::optional<QString> &text, bool with
     const QList<UserChatGPTPair> pairs = withContext ? contextPairs() : QList<UserChatGPTPair>();
     const qint64 maxTokens = keys::apiMaxTokens().value();
 
+    // Counting each piece once finds where to start without rebuilding the prompt for every
+    // exchange left out; the built prompt is still measured whole before it is taken.
+    QList<qsizetype> pieceLengths;
+    pieceLengths.reserve(pairs.size());
+    qsizetype total = characterCount(base) + characterCount(question);
+    for (const UserChatGPTPair &pair : pairs) {
+        pieceLengths.append(characterCount(pair.completionText()));
+        total += pieceLengths.last();
+    }
+    const double budget = kCompletionBudget - double(maxTokens);
+    qsizetype skip = 0;
+    while (skip < pairs.size() && double(total) * kCompletionCharWeight > budget)
+        total -= pieceLengths[skip++];
     QString prompt;
-    for (qsizetype skip = 0; skip <= pairs.size(); ++skip) {
+    for (; skip <= pairs.size(); ++skip) {
         prompt = base + completionTranscript(pairs.mid(skip)) + question;
         if (!completionPromptTooLong(prompt, maxTokens))
             break;
