@@ -1,4 +1,7 @@
+#include "app/intents/continue_intent.h"
 #include "app/startup.h"
+#include "bots/bot_file.h"
+#include "store/core_data_stack.h"
 
 #ifdef QUILLORA_HAVE_SERVER
 #include "server/main_user.h"
@@ -40,6 +43,7 @@ TstProgram::Run TstProgram::run(const QStringList &arguments)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quillora-bus"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quillora.*.debug=true"));
@@ -65,26 +69,47 @@ void TstProgram::startsAndExits()
 void TstProgram::importsOpenedBotFiles_data()
 {
     QTest::addColumn<QString>("argument");
+    QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("bot file") << QStringLiteral("@bot.gpt") << QStringLiteral("bot file read");
-    QTest::newRow("web bot file is refused") << QStringLiteral("https://example.test/x.gpt")
-                                             << QStringLiteral("not a local file");
-    QTest::newRow("other file") << QStringLiteral("@notes.txt") << QStringLiteral("not a bot file");
+    QTest::addColumn<QString>("storedTitle"); // the conversation the import leaves, if any
+
+    const QByteArray bot = createBot(BotAPIType::chatgpt, QStringLiteral("打开的机器人")).toJsonBytes();
+    QTest::newRow("bot file becomes a conversation") << QStringLiteral("@bot.gpt") << bot
+                                                     << QStringLiteral("importing bot file")
+                                                     << QStringLiteral("打开的机器人");
+    QTest::newRow("bot file without a bot's fields is refused")
+        << QStringLiteral("@empty.gpt") << QByteArray(R"({"title":"x"})")
+        << QStringLiteral("机器人文件缺少必要的内容") << QString();
+    QTest::newRow("web bot file is refused") << QStringLiteral("https://example.test/x.gpt") << QByteArray()
+                                             << QStringLiteral("not a local file") << QString();
+    QTest::newRow("other file") << QStringLiteral("@notes.txt") << bot << QStringLiteral("not a bot file")
+                                << QString();
 }
 
 void TstProgram::importsOpenedBotFiles()
 {
     QFETCH(QString, argument);
+    QFETCH(QByteArray, contents);
     QFETCH(QString, logged);
+    QFETCH(QString, storedTitle);
     if (argument.startsWith(QLatin1Char('@'))) {
         argument = m_home.filePath(argument.mid(1));
         QFile f(argument);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"title":"x"})");
+        f.write(contents);
     }
+    const QString storeFile = m_home.filePath(QStringLiteral(".local/share/Quillora/quillora/App.sqlite"));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(storeFile + QLatin1String(suffix));
     const Run r = run({argument});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.log.contains(logged), qPrintable(r.log));
+
+    CoreDataStack store(storeFile);
+    const QList<Bot> conversations = fetchConversationBots(store);
+    QCOMPARE(conversations.size(), storedTitle.isEmpty() ? 0 : 1);
+    if (!storedTitle.isEmpty())
+        QCOMPARE(conversations.first().title, storedTitle);
 }
 
 void TstProgram::argumentsBecomeUrls()
