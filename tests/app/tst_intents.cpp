@@ -98,6 +98,7 @@ private Q_SLOTS:
     void promptLengthCountsUserPerceivedCharacters_data();
     void promptLengthCountsUserPerceivedCharacters();
     void storeRefusalStillAnswers();
+    void unsendableTemperatureIsAnError();
     void failingServerIsAnErrorNotAnAnswer_data();
     void failingServerIsAnErrorNotAnAnswer();
     void continueFindsTheExactTitle();
@@ -387,6 +388,17 @@ void TstIntents::storeRefusalStillAnswers()
     const Reply c = call(QStringLiteral("Continue"), {QStringLiteral("新标题"), QStringLiteral("问题")});
     QCOMPARE(c.errorName, QStringLiteral("org.quillora.Quillora.Error.StoreFailed"));
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TstIntents::unsendableTemperatureIsAnError()
+{
+    // The bus carries any double; one the request cannot hold must not come back as an answer.
+    const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), qQNaN()});
+    QVERIFY2(!r.ok, qPrintable(r.answer));
+    // No request can be built from it, so the engine gives back nothing.
+    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NoAnswer"));
+    QCOMPARE(r.errorMessage, QStringLiteral("抱歉，发生错误，请返回主应用查看信息"));
+    QCOMPARE(m_server->requests().size(), 0);
 }
 
 void TstIntents::failingServerIsAnErrorNotAnAnswer_data()
