@@ -54,6 +54,7 @@ struct BotExport
 
 // Writes the bot's JSON atomically into the folder (Documents when empty). Only ever one
 // component below the folder; a file of the same name with the same contents is reused.
+// Pass the whole record (CoreDataStack::bot()): list summaries carry no exchanges or phrases.
 [[nodiscard]] BotExport exportBot(const Bot &bot, const QString &folder = {},
                                   ExistingBotFile existing = ExistingBotFile::KeepBoth);
 
