@@ -95,6 +95,7 @@ struct ViewModel::ExchangeResult
     bool ok = false;
     QString text; // the answer, or the error text
     std::optional<UserChatGPTPair> pair;
+    QUuid rowId;
 };
 
 struct ViewModel::UploadResult
@@ -564,7 +565,7 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURL
     m_running.removeAll(exchange);
     setExchangeRunning(false);
     // A failed turn leaves the stored request as it was: no empty answer is folded into it.
-    saveExchange(result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair);
+    saveExchange(result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair, result.rowId);
     co_return result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
 }
 
@@ -706,6 +707,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
 
     const QString shown = reply.trimmed();
     ExchangeResult result;
+    result.rowId = exchange->rowId;
     if (!failure) {
         exchange::completeUsage(usage, usageFromAnswer, *headers, reply, tokenizer);
         if (*headers) {
@@ -729,6 +731,8 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
             r.responseImageURLs = lastImages;
             r.returnSuccess = true;
             r.isInteractingWithChatGPT = false;
+            // The row names its exchange by time, as rows rebuilt from the store do.
+            r.timeStamp = result.pair->timestamp;
         });
         speakAnswer(shown, streamFlag);
     } else {
@@ -744,13 +748,15 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
             r.usage = usage;
             r.responseError = failure->text;
             r.isInteractingWithChatGPT = false;
+            r.timeStamp = result.pair->timestamp;
         });
     }
     Q_EMIT busyChanged();
     co_return result;
 }
 
-void ViewModel::saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair)
+void ViewModel::saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
+                             const QUuid &rowId)
 {
     if (request) {
         if (const auto text = storedRequestEncodeString(*request)) {
@@ -767,6 +773,8 @@ void ViewModel::saveExchange(const std::optional<TypedRequest> &request, const s
     if (stored) {
         // Later deletes reach the stored exchange by its store identifier.
         prompter().adoptStoredPair(pair->id, stored.value());
+        const QDateTime storedAt = stored.value().timestamp;
+        m_messages->update(rowId, [&](MessageRow &r) { r.timeStamp = storedAt; });
         return;
     }
     qCDebug(lcChat).noquote() << "exchange not stored:" << stored.error().message;

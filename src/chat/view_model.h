@@ -214,7 +214,8 @@ private:
                                             std::optional<QString> promptText, std::optional<QString> fallbackModel);
     template<class Result, class Req>
     QCoro::Task<ChatReply> askUnrecorded(RequestHandler handler, Req request);
-    void saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair);
+    void saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
+                      const QUuid &rowId);
     QCoro::Task<UploadResult> uploadInputImage();
     void mergeUser(const QJsonObject &user);
     void speakAnswer(const QString &text, bool streamed);

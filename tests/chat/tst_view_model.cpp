@@ -1,0 +1,641 @@
+// The conversation engine end to end: a temporary store, the scripted model server and the
+// fake product server on 127.0.0.1.
+#include "bots/bot_request.h"
+#include "bots/default_requests.h"
+#include "bots/prompter.h"
+#include "chat/view_model.h"
+#include "foundation/notification_bus.h"
+#include "foundation/settings_keys.h"
+#include "server/server_notices.h"
+#include "store/core_data_stack.h"
+#include "store/model_api_settings.h"
+#include "support/fake_model_server.h"
+#include "support/fake_product_server.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+void setServerBase(const QString &url); // in server_base.cpp of this test
+
+using namespace quillora;
+using quillora::test::FakeAnswer;
+using quillora::test::FakeModelServer;
+using quillora::test::FakeProductServer;
+using quillora::test::ScriptedResponse;
+
+namespace {
+
+QByteArray sse(const QByteArray &json)
+{
+    return "data: " + json + "\n\n";
+}
+
+QByteArray chatChunk(const QString &content, const QByteArray &extra = {})
+{
+    QJsonObject delta{{"content", content}};
+    const QByteArray choice = QJsonDocument(QJsonObject{{"index", 0}, {"delta", delta}}).toJson(QJsonDocument::Compact);
+    return R"({"id":"c1","object":"chat.completion.chunk","created":1700000000,"model":"gpt-3.5-turbo","choices":[)"
+           + choice + "]" + extra + "}";
+}
+
+QByteArray completionChunk(const QString &text)
+{
+    const QByteArray choice =
+        QJsonDocument(QJsonObject{{"index", 0}, {"text", text}}).toJson(QJsonDocument::Compact);
+    return R"({"id":"t1","object":"text_completion","created":1700000000,"model":"text-davinci-003","choices":[)"
+           + choice + "]}";
+}
+
+QByteArray wholeChat(const QString &content, const QByteArray &extra = {})
+{
+    const QByteArray message =
+        QJsonDocument(QJsonObject{{"role", "assistant"}, {"content", content}}).toJson(QJsonDocument::Compact);
+    return R"({"id":"c2","object":"chat.completion","created":1700000000,"model":"gpt-3.5-turbo","choices":[{"index":0,"message":)"
+           + message + R"(,"finish_reason":"stop"}])" + extra + "}";
+}
+
+const QByteArray kDone = "data: [DONE]\n\n";
+
+ChatReply wait(QCoro::Task<ChatReply> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+QJsonObject bodyOf(const quillora::test::RecordedRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+// The messages of the bot's stored chat request.
+QJsonArray storedMessages(const Bot &bot)
+{
+    const auto stored = storedRequest(bot);
+    if (!stored || !stored->bodyData)
+        return {};
+    return QJsonDocument::fromJson(stored->bodyData->toUtf8()).object().value("messages").toArray();
+}
+
+QString lastText(const QJsonArray &messages)
+{
+    const QJsonObject last = messages.last().toObject();
+    const QJsonValue content = last.value("content");
+    if (content.isString())
+        return content.toString();
+    return content.toArray().first().toObject().value("text").toString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ChatReply)
+
+class TstViewModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void streamedAnswerArrivesAsRowAndOnePair();
+    void answerWithoutUsageIsEstimated();
+    void errorBodyFailsOnceAndLeavesTheRequest_data();
+    void errorBodyFailsOnceAndLeavesTheRequest();
+    void emptyAnswerIsOneFailedPair();
+    void stopBeforeTheFirstChunk();
+    void stopMidStreamKeepsThePartialText();
+    void secondSendWhileStreamingIsRefused();
+    void singleShotUsageReplacesTheEstimate();
+    void completionBotFoldsTheAnswerIntoItsPrompt();
+    void askOnceWithoutRecording();
+    void askOnceRecorded();
+    void askOnceOtherKindGivesNothing();
+    void sendRefusals();
+    void imageUploadSucceeds();
+    void imageUploadFailsAndKeepsTheInput();
+    void sendChatReachesOnlyTheFocusedConversation();
+    void rowsRebuiltFromStoredExchanges();
+    void contextSettingsAreSaved();
+
+private:
+    Bot storedChatBot(const QString &title = QStringLiteral("对话"));
+    std::unique_ptr<ViewModel> makeViewModel(const Bot &bot);
+    [[nodiscard]] QList<UserChatGPTPair> storedPairs(const Bot &bot) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CoreDataStack> m_store;
+    std::unique_ptr<FakeModelServer> m_server;
+    QStringList m_banners;
+    int m_run = 0;
+};
+
+void TstViewModel::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ServerNotices::setPresenter([this](const QString &title, double) { m_banners << title; }, [] {});
+}
+
+void TstViewModel::init()
+{
+    m_store = std::make_unique<CoreDataStack>(m_dir.filePath(QStringLiteral("store-%1.sqlite").arg(++m_run)));
+    m_server = std::make_unique<FakeModelServer>();
+    QVERIFY(m_server->listen());
+    useAzureAPIKey().setValue(false);
+    customHostKey().setValue(m_server->baseUrl().toString());
+    keys::autoSpeakResponse().setValue(false);
+    m_banners.clear();
+}
+
+void TstViewModel::cleanup()
+{
+    m_server.reset();
+    m_store.reset();
+}
+
+Bot TstViewModel::storedChatBot(const QString &title)
+{
+    const Bot bot = makeChatBot(title, {}, {}, true, 3);
+    const StoreResult<Bot> stored = m_store->insertBot(bot, BotType::conversaion());
+    if (!stored)
+        qFatal("bot not stored: %s", qPrintable(stored.error().message));
+    return stored.value();
+}
+
+std::unique_ptr<ViewModel> TstViewModel::makeViewModel(const Bot &bot)
+{
+    auto vm = std::make_unique<ViewModel>(ViewModel::pairKindFor(bot.apiType), false, bot, m_store.get());
+    vm->setNoticeSink([this](const QString &title, double) { m_banners << title; });
+    return vm;
+}
+
+QList<UserChatGPTPair> TstViewModel::storedPairs(const Bot &bot) const
+{
+    const StoreResult<Bot> read = m_store->bot(bot.id);
+    return read ? read->conversationPairs.value_or(QList<UserChatGPTPair>()) : QList<UserChatGPTPair>();
+}
+
+void TstViewModel::streamedAnswerArrivesAsRowAndOnePair()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    QAbstractItemModelTester tester(vm->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_server->enqueue(ScriptedResponse::events(
+        {sse(chatChunk("  Hel")), sse(chatChunk("lo **world**")),
+         sse(chatChunk(" \n", R"(,"usage":{"prompt_tokens":11,"completion_tokens":4,"total_tokens":15})")), kDone},
+        20));
+
+    QStringList seen;
+    connect(vm->messages(), &QAbstractItemModel::dataChanged, this, [&] {
+        seen << vm->messages()->rows().last().responseText;
+    });
+    const ChatReply reply = wait(vm->send(QStringLiteral("你好")));
+
+    QCOMPARE(reply, ChatReply::answer(QStringLiteral("Hello **world**")));
+    QVERIFY(seen.contains(QStringLiteral("Hel")));
+    QVERIFY(!seen.contains(QStringLiteral("  Hel")));
+    QCOMPARE(vm->messages()->count(), 1);
+    const MessageRow row = vm->messages()->rows().first();
+    QCOMPARE(row.sendText, QStringLiteral("你好"));
+    QCOMPARE(row.responseText, QStringLiteral("Hello **world**"));
+    QVERIFY(row.markdownContent);
+    QCOMPARE(*row.markdownContent, MarkdownContent::parse(row.responseText));
+    QCOMPARE(row.returnSuccess, std::optional<bool>(true));
+    QVERIFY(!row.responseError);
+    QVERIFY(!row.isInteractingWithChatGPT);
+    QCOMPARE(row.usage, std::optional(Usage{11, 4, 15}));
+    QCOMPARE(row.modelName, std::optional<QString>("gpt-3.5-turbo"));
+    QVERIFY(!vm->isBusy());
+
+    // What was sent: the base prompt, the new message, streaming, an answer allowance.
+    QCOMPARE(m_server->requests().size(), 1);
+    const QJsonObject body = bodyOf(m_server->requests().first());
+    QCOMPARE(body.value("stream").toBool(), true);
+    const QJsonArray sent = body.value("messages").toArray();
+    QCOMPARE(sent.first().toObject().value("role").toString(), QStringLiteral("system"));
+    QCOMPARE(sent.last().toObject().value("role").toString(), QStringLiteral("user"));
+    QVERIFY(body.value("max_tokens").toInteger() > 3000);
+    QVERIFY(body.value("max_tokens").toInteger() < 4096);
+
+    // Stored: exactly one pair with its usage, and the request ends with the answer.
+    const QList<UserChatGPTPair> pairs = storedPairs(bot);
+    QCOMPARE(pairs.size(), 1);
+    QCOMPARE(pairs.first().user, QStringLiteral("你好"));
+    QCOMPARE(pairs.first().gpt, QStringLiteral("Hello **world**"));
+    QVERIFY(pairs.first().resSuccess);
+    QVERIFY(pairs.first().coreUsage);
+    QCOMPARE(pairs.first().coreUsage->totalTokens, qint64(15));
+    QCOMPARE(pairs.first().coreUsage->modelName, std::optional<QString>("gpt-3.5-turbo"));
+    const StoreResult<Bot> reread = m_store->bot(bot.id);
+    QVERIFY(reread);
+    const QJsonArray storedList = storedMessages(reread.value());
+    QCOMPARE(storedList.last().toObject().value("role").toString(), QStringLiteral("assistant"));
+    QCOMPARE(lastText(storedList), QStringLiteral("Hello **world**"));
+
+    // The next message carries the exchange as context, and stores only its own pair.
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("again")), kDone}));
+    QCOMPARE(wait(vm->send(QStringLiteral("再来"))), ChatReply::answer(QStringLiteral("again")));
+    const QJsonArray second = bodyOf(m_server->requests().at(1)).value("messages").toArray();
+    QCOMPARE(lastText(QJsonArray{second.at(second.size() - 2)}), QStringLiteral("Hello **world**"));
+    QCOMPARE(storedPairs(bot).size(), 2);
+}
+
+void TstViewModel::answerWithoutUsageIsEstimated()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("hello world")), kDone}));
+    QVERIFY(wait(vm->send(QStringLiteral("hi"))).isAnswer());
+    const Usage usage = *vm->messages()->rows().first().usage;
+    QVERIFY(usage.promptTokens > 0);
+    QCOMPARE(usage.completionTokens, qint64(2)); // two tokens × 1.3
+    QCOMPARE(usage.totalTokens, usage.promptTokens + 2);
+    QCOMPARE(storedPairs(bot).first().coreUsage->totalTokens, usage.totalTokens);
+}
+
+void TstViewModel::errorBodyFailsOnceAndLeavesTheRequest_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("signIn");
+    QTest::newRow("API error") << 401 << QByteArray(R"x({"error":{"message":"Incorrect API key (Azure)"}})x")
+                               << "Incorrect API key ()" << false;
+    QTest::newRow("relay not signed in") << 403 << QByteArray(R"({"success":false,"error":"未登录"})") << "未登录"
+                                         << true;
+    QTest::newRow("relay error without text") << 500 << QByteArray(R"({"success":false})") << "请求失败" << false;
+}
+
+void TstViewModel::errorBodyFailsOnceAndLeavesTheRequest()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    QFETCH(bool, signIn);
+    int signInRequests = 0;
+    ViewModel::setSignInPresenter([&] { ++signInRequests; });
+    const Bot bot = storedChatBot();
+    const std::optional<QString> requestBefore = bot.storedRequestEncodeString();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::whole(status, body));
+
+    const ChatReply reply = wait(vm->send(QStringLiteral("hi")));
+    ViewModel::setSignInPresenter({});
+
+    QCOMPARE(reply, ChatReply::failed(expected));
+    const MessageRow row = vm->messages()->rows().first();
+    QCOMPARE(row.responseError, std::optional<QString>(expected));
+    QVERIFY(!row.returnSuccess);
+    QVERIFY(!row.isInteractingWithChatGPT);
+    QCOMPARE(signInRequests, signIn ? 1 : 0);
+    const QList<UserChatGPTPair> pairs = storedPairs(bot);
+    QCOMPARE(pairs.size(), 1);
+    QCOMPARE(pairs.first().gpt, expected);
+    QVERIFY(!pairs.first().resSuccess);
+    // No empty answer is folded into the stored request.
+    QCOMPARE(m_store->bot(bot.id)->storedRequestEncodeString(), requestBefore);
+}
+
+void TstViewModel::emptyAnswerIsOneFailedPair()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk(" \n ")), kDone}));
+    QCOMPARE(wait(vm->send(QStringLiteral("hi"))), ChatReply::failed(QStringLiteral("用户取消")));
+    const QList<UserChatGPTPair> pairs = storedPairs(bot);
+    QCOMPARE(pairs.size(), 1);
+    QVERIFY(!pairs.first().resSuccess);
+    QCOMPARE(vm->prompter().historyPairs().size(), 1);
+}
+
+void TstViewModel::stopBeforeTheFirstChunk()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    ScriptedResponse hang = ScriptedResponse::events({});
+    hang.ending = ScriptedResponse::Ending::Hang;
+    m_server->enqueue(hang);
+    auto task = vm->send(QStringLiteral("hi"));
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    QVERIFY(vm->isBusy());
+    QVERIFY(vm->isLastMessageStreaming());
+    vm->stop();
+    const ChatReply reply = wait(std::move(task));
+
+    QCOMPARE(reply, ChatReply::failed(QStringLiteral("回复取消")));
+    const MessageRow row = vm->messages()->rows().first();
+    QCOMPARE(row.responseError, std::optional<QString>("回复取消"));
+    QCOMPARE(row.responseText, QString());
+    QVERIFY(!row.isInteractingWithChatGPT);
+    QVERIFY(!vm->isBusy());
+    QTRY_COMPARE(m_server->clientAborts(), 1);
+    QCOMPARE(storedPairs(bot).size(), 1);
+}
+
+void TstViewModel::stopMidStreamKeepsThePartialText()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    ScriptedResponse partial = ScriptedResponse::events({sse(chatChunk("Hel")), sse(chatChunk("lo"))});
+    partial.ending = ScriptedResponse::Ending::Hang;
+    m_server->enqueue(partial);
+    auto task = vm->send(QStringLiteral("hi"));
+    QTRY_COMPARE(vm->messages()->rows().value(0).responseText, QStringLiteral("Hello"));
+    vm->stop();
+    const ChatReply reply = wait(std::move(task));
+
+    QCOMPARE(reply, ChatReply::failed(QStringLiteral("回复取消")));
+    const MessageRow row = vm->messages()->rows().first();
+    QCOMPARE(row.responseText, QStringLiteral("Hello"));
+    QCOMPARE(row.responseError, std::optional<QString>("回复取消"));
+    QVERIFY(!row.returnSuccess);
+    QVERIFY(row.markdownContent);
+    const QList<UserChatGPTPair> pairs = storedPairs(bot);
+    QCOMPARE(pairs.size(), 1);
+    QVERIFY(!pairs.first().resSuccess);
+    QTRY_COMPARE(m_server->clientAborts(), 1);
+}
+
+void TstViewModel::secondSendWhileStreamingIsRefused()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    ScriptedResponse slow = ScriptedResponse::events({sse(chatChunk("A")), sse(chatChunk("B")), kDone}, 300);
+    m_server->enqueue(slow);
+    auto first = vm->send(QStringLiteral("one"));
+    QTRY_COMPARE(vm->messages()->rows().value(0).responseText, QStringLiteral("A"));
+
+    QCOMPARE(wait(vm->send(QStringLiteral("two"))), ChatReply::failed(ViewModel::busyText()));
+    vm->setInputMessage(QStringLiteral("three"));
+    QCoro::waitFor(vm->submitInputTask());
+    QCOMPARE(m_banners, QStringList{ViewModel::busyText()});
+    QCOMPARE(vm->inputMessage(), QStringLiteral("three"));
+
+    QCOMPARE(wait(std::move(first)), ChatReply::answer(QStringLiteral("AB")));
+    QCOMPARE(vm->messages()->count(), 1);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(storedPairs(bot).size(), 1);
+}
+
+void TstViewModel::singleShotUsageReplacesTheEstimate()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::whole(
+        200, wholeChat("  whole answer ", R"(,"usage":{"prompt_tokens":10,"completion_tokens":5,"total_tokens":15})")));
+    QCOMPARE(wait(vm->send(QStringLiteral("hi"), {}, false)), ChatReply::answer(QStringLiteral("whole answer")));
+    QCOMPARE(bodyOf(m_server->requests().first()).value("stream").toBool(true), false);
+    QCOMPARE(vm->messages()->rows().first().usage, std::optional(Usage{10, 5, 15}));
+    QCOMPARE(storedPairs(bot).first().coreUsage->totalTokens, qint64(15));
+}
+
+void TstViewModel::completionBotFoldsTheAnswerIntoItsPrompt()
+{
+    Bot bot(WrappedID(QStringLiteral("c")), QStringLiteral("补全"), false, BotAPIType::completions,
+            defaultStoredRequest(BotAPIType::completions), completionBasePrompt(), QList<UserChatGPTPair>(), {},
+            QDateTime::currentDateTime(), true, 3);
+    bot = m_store->insertBot(bot, BotType::conversaion()).value();
+    auto vm = makeViewModel(bot);
+    QCOMPARE(vm->pairKind(), ViewModel::PairKind::Completions);
+    m_server->enqueue(ScriptedResponse::events({sse(completionChunk("Fine")), sse(completionChunk(", thanks")), kDone}));
+
+    QCOMPARE(wait(vm->send(QStringLiteral("How are you?"))), ChatReply::answer(QStringLiteral("Fine, thanks")));
+    const auto &request = m_server->requests().first();
+    QCOMPARE(request.path, QByteArray("/v1/completions"));
+    const QString prompt = bodyOf(request).value("prompt").toArray().first().toString();
+    QVERIFY(prompt.contains(QStringLiteral("How are you?")));
+    const MessageRow row = vm->messages()->rows().first();
+    QVERIFY(!row.modelName || *row.modelName == QStringLiteral("text-davinci-003"));
+    const auto stored = storedRequest(m_store->bot(bot.id).value());
+    const QJsonArray prompts =
+        QJsonDocument::fromJson(stored->bodyData->toUtf8()).object().value("prompt").toArray();
+    QCOMPARE(prompts.size(), 1);
+    QCOMPARE(prompts.first().toString(), prompt + QStringLiteral("Fine, thanks"));
+    QCOMPARE(storedPairs(bot).size(), 1);
+}
+
+void TstViewModel::askOnceWithoutRecording()
+{
+    const Bot bot = storedChatBot(QStringLiteral("来自Siri"));
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::whole(200, wholeChat("Hel") + "\n" + wholeChat("lo")));
+    QCOMPARE(wait(vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false, QStringLiteral("gpt-4"))),
+             ChatReply::answer(QStringLiteral("Hello")));
+    const QJsonObject body = bodyOf(m_server->requests().first());
+    QCOMPARE(body.value("model").toString(), QStringLiteral("gpt-4"));
+    QCOMPARE(body.value("temperature").toDouble(), 0.2);
+    QCOMPARE(body.value("stream").toBool(true), false);
+    QCOMPARE(lastText(body.value("messages").toArray()), QStringLiteral("问"));
+    QCOMPARE(vm->messages()->count(), 0);
+    QVERIFY(storedPairs(bot).isEmpty());
+
+    m_server->enqueue(ScriptedResponse::whole(429, R"({"error":{"message":"Rate limit reached"}})"));
+    QCOMPARE(wait(vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false)),
+             ChatReply::failed(QStringLiteral("Rate limit reached")));
+    QCOMPARE(vm->messages()->count(), 0);
+}
+
+void TstViewModel::askOnceRecorded()
+{
+    const Bot bot = storedChatBot(QStringLiteral("来自Siri"));
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::whole(200, wholeChat("答案")));
+    QCOMPARE(wait(vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
+             ChatReply::answer(QStringLiteral("答案")));
+    QCOMPARE(vm->messages()->count(), 1);
+    QCOMPARE(storedPairs(bot).size(), 1);
+
+    m_server->enqueue(ScriptedResponse::whole(500, R"({"error":{"message":"boom"}})"));
+    QCOMPARE(wait(vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
+             ChatReply::failed(QStringLiteral("boom")));
+    QCOMPARE(vm->messages()->rows().last().responseError, std::optional<QString>("boom"));
+}
+
+void TstViewModel::askOnceOtherKindGivesNothing()
+{
+    auto vm = makeViewModel(storedChatBot());
+    QCOMPARE(wait(vm->askOnce(BotAPIType::edits, QStringLiteral("x"), 0.5, false)), ChatReply::nothing());
+    QCOMPARE(wait(vm->askOnce(BotAPIType::completions, QStringLiteral("x"), 0.5, false)), ChatReply::nothing());
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TstViewModel::sendRefusals()
+{
+    Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    QCOMPARE(wait(vm->send(QString())), ChatReply::failed(QStringLiteral("出错了，输入内容为空")));
+    bot.setStoredRequestEncodeString(QString());
+    auto empty = makeViewModel(bot);
+    QCOMPARE(wait(empty->send(QStringLiteral("hi"))), ChatReply::nothing());
+    bot.setStoredRequestEncodeString(QStringLiteral("{not json"));
+    auto broken = makeViewModel(bot);
+    QCOMPARE(wait(broken->send(QStringLiteral("hi"))), ChatReply::nothing());
+    QCOMPARE(vm->messages()->count() + empty->messages()->count() + broken->messages()->count(), 0);
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TstViewModel::imageUploadSucceeds()
+{
+    FakeProductServer product;
+    QVERIFY(product.start());
+    setServerBase(product.baseUrl(QStringLiteral("/api")).toString());
+    product.setResponse(QStringLiteral("/api/uploadAvtar"),
+                        FakeAnswer::envelope(QJsonObject{
+                            {"result", QJsonObject{{"variants", QJsonArray{"https://img.test/a/thumbnail",
+                                                                           "https://img.test/a/public"}}}}}));
+    const QString path = m_dir.filePath(QStringLiteral("wide.png"));
+    QImage image(2048, 1024, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(path));
+
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    QSignalSpy progress(vm.get(), &ViewModel::uploadImageProgressChanged);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("a cat")), kDone}));
+    vm->setInputMessage(QStringLiteral("这是什么？"));
+    vm->setInputImageURLs({QUrl::fromLocalFile(path), QUrl::fromLocalFile(m_dir.filePath("second.png"))});
+    QCoro::waitFor(vm->submitInputTask());
+
+    QCOMPARE(product.count(), 1);
+    const QByteArray upload = product.last().body;
+    const qsizetype start = upload.indexOf("\x89PNG");
+    QVERIFY(start > 0);
+    QImage sent;
+    QVERIFY(sent.loadFromData(upload.mid(start)));
+    QCOMPARE(sent.size(), QSize(1024, 512));
+    QVERIFY(!vm->uploadImageProgress());
+    QVERIFY(progress.count() >= 1);
+
+    QCOMPARE(vm->inputMessage(), QString());
+    QVERIFY(vm->inputImageURLs().isEmpty());
+    const QJsonArray sentMessages = bodyOf(m_server->requests().first()).value("messages").toArray();
+    const QJsonArray parts = sentMessages.last().toObject().value("content").toArray();
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts.at(1).toObject().value("image_url").toObject().value("url").toString(),
+             QStringLiteral("https://img.test/a/public"));
+    QCOMPARE(vm->messages()->rows().first().sendImageURLs, QStringList{"https://img.test/a/public"});
+    QCOMPARE(storedPairs(bot).first().userImages, std::optional(QStringList{"https://img.test/a/public"}));
+}
+
+void TstViewModel::imageUploadFailsAndKeepsTheInput()
+{
+    FakeProductServer product;
+    QVERIFY(product.start());
+    setServerBase(product.baseUrl(QStringLiteral("/api")).toString());
+    product.setResponse(QStringLiteral("/api/uploadAvtar"), FakeAnswer::envelope(QJsonObject{{"result", QJsonObject{}}}));
+    const QString path = m_dir.filePath(QStringLiteral("small.png"));
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(path));
+
+    auto vm = makeViewModel(storedChatBot());
+    const QList<QUrl> attached{QUrl::fromLocalFile(path)};
+    vm->setInputMessage(QStringLiteral("看图"));
+    vm->setInputImageURLs(attached);
+    QCoro::waitFor(vm->submitInputTask());
+    QCOMPARE(m_banners, QStringList{ViewModel::uploadFailedText()});
+    QCOMPARE(vm->inputMessage(), QStringLiteral("看图"));
+    QCOMPARE(vm->inputImageURLs(), attached);
+    QVERIFY(m_server->requests().isEmpty());
+    QCOMPARE(vm->messages()->count(), 0);
+    QVERIFY(!vm->isBusy());
+
+    // A picture that is not there says why, and nothing is sent either.
+    m_banners.clear();
+    vm->setInputImageURLs({QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone.png")))});
+    QCoro::waitFor(vm->submitInputTask());
+    QCOMPARE(m_banners.size(), 1);
+    QVERIFY(m_banners.first().startsWith(QStringLiteral("❌不存在图片.图片读取错误：")));
+    QCOMPARE(product.count(), 1);
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TstViewModel::sendChatReachesOnlyTheFocusedConversation()
+{
+    auto front = makeViewModel(storedChatBot(QStringLiteral("前")));
+    auto back = makeViewModel(storedChatBot(QStringLiteral("后")));
+    front->setInputMessage(QStringLiteral("front"));
+    back->setInputMessage(QStringLiteral("back"));
+    back->setFocused(true);
+    front->setFocused(true);
+    QVERIFY(front->hasFocus());
+    QVERIFY(!back->hasFocus());
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("ok")), kDone}));
+    NotificationBus::shared().post(QStringLiteral("SendChat"));
+    QTRY_COMPARE(front->messages()->count(), 1);
+    QTRY_VERIFY(!front->isBusy());
+    QCOMPARE(back->messages()->count(), 0);
+    QCOMPARE(back->inputMessage(), QStringLiteral("back"));
+    QCOMPARE(m_server->requests().size(), 1);
+    front.reset();
+    QVERIFY(!back->hasFocus());
+    NotificationBus::shared().post(QStringLiteral("SendChat"));
+    QTest::qWait(50);
+    QCOMPARE(back->messages()->count(), 0);
+}
+
+void TstViewModel::rowsRebuiltFromStoredExchanges()
+{
+    Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("first")), kDone}));
+    QVERIFY(wait(vm->send(QStringLiteral("1"))).isAnswer());
+    m_server->enqueue(ScriptedResponse::whole(400, R"({"error":{"message":"bad"}})"));
+    QVERIFY(!wait(vm->send(QStringLiteral("2"))).isAnswer());
+
+    const Bot reread = m_store->bot(bot.id).value();
+    auto reopened = makeViewModel(reread);
+    QAbstractItemModelTester tester(reopened->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(reopened->messages()->count(), 2);
+    const MessageRow ok = reopened->messages()->rows().at(0);
+    const MessageRow failed = reopened->messages()->rows().at(1);
+    QCOMPARE(ok.responseText, QStringLiteral("first"));
+    QVERIFY(!ok.returnSuccess);
+    QVERIFY(!ok.markdownContent);
+    QVERIFY(ok.usage);
+    QCOMPARE(failed.responseText, QString());
+    QCOMPARE(failed.responseError, std::optional<QString>("bad"));
+    QVERIFY(!reopened->isLastMessageStreaming());
+
+    // Deleting a row takes its exchange out of the store as well.
+    reopened->deleteMessages({ok});
+    QCOMPARE(reopened->messages()->count(), 1);
+    QCOMPARE(storedPairs(bot).size(), 1);
+    // Rows deleted from the conversation where they were sent reach the store too.
+    vm->deleteAllMessages();
+    QVERIFY(storedPairs(bot).isEmpty());
+}
+
+void TstViewModel::contextSettingsAreSaved()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    QCOMPARE(vm->accompanyWithContext(), true);
+    QCOMPARE(vm->contextNum(), qint64(3));
+    vm->setContextNum(5);
+    vm->setAccompanyWithContext(false);
+    const Bot reread = m_store->bot(bot.id).value();
+    QCOMPARE(reread.contextNum, std::optional<qint64>(5));
+    QCOMPARE(reread.accompanyWithContext, std::optional<bool>(false));
+
+    // Without context only the base prompt and the new message go out.
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("a")), kDone}));
+    QVERIFY(wait(vm->send(QStringLiteral("1"))).isAnswer());
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("b")), kDone}));
+    QVERIFY(wait(vm->send(QStringLiteral("2"))).isAnswer());
+    const QJsonArray sent = bodyOf(m_server->requests().at(1)).value("messages").toArray();
+    QCOMPARE(sent.size(), 2);
+
+    vm->setSelectedVoiceName(QStringLiteral("zh-HK-HiuMaanNeural"));
+    QCOMPARE(keys::lastChineseVoice().value(), QStringLiteral("zh-HK-HiuMaanNeural"));
+    vm->setSelectedVoiceName(QStringLiteral("no such voice"));
+    QCOMPARE(vm->selectedVoiceName(), QStringLiteral("zh-HK-HiuMaanNeural"));
+}
+
+QTEST_MAIN(TstViewModel)
+#include "tst_view_model.moc"
