@@ -1,0 +1,153 @@
+// A recorded answer of 20,000 tokens streamed through the conversation engine from the
+// scripted model server: CPU time per chunk over the first and the last thousand chunks. The
+// engine keeps each chunk's cost flat as the answer grows (goal: the last within 2x of the
+// first).
+#include "bots/default_requests.h"
+#include "chat/gpt3_tokenizer.h"
+#include "chat/view_model.h"
+#include "foundation/settings_keys.h"
+#include "store/core_data_stack.h"
+#include "store/model_api_settings.h"
+#include "support/fake_model_server.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+using namespace quillora;
+using quillora::test::FakeModelServer;
+using quillora::test::ScriptedResponse;
+
+namespace {
+
+constexpr int kChunks = 20000;
+constexpr int kWindow = 1000;
+
+double threadCpuMicros()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+// One piece per chunk, one token each: words, punctuation and line breaks of a Markdown
+// answer with paragraphs, lists and code.
+QStringList recordedPieces()
+{
+    static const QStringList words{QStringLiteral(" the"),   QStringLiteral(" answer"), QStringLiteral(" is"),
+                                   QStringLiteral(" a"),     QStringLiteral(" long"),   QStringLiteral(" **bold**"),
+                                   QStringLiteral(" text"),  QStringLiteral(" with"),   QStringLiteral(" `code`"),
+                                   QStringLiteral(" and"),   QStringLiteral(" more"),   QStringLiteral(" words"),
+                                   QStringLiteral("."),      QStringLiteral(" It"),     QStringLiteral(" goes"),
+                                   QStringLiteral(" on")};
+    QStringList pieces;
+    pieces.reserve(kChunks);
+    for (int i = 0; pieces.size() < kChunks; ++i) {
+        if (i % 97 == 96)
+            pieces << QStringLiteral("\n\n");
+        else if (i % 401 == 400)
+            pieces << QStringLiteral("\n\n```cpp\nint x = 1;\n```\n\n");
+        else if (i % 151 == 150)
+            pieces << QStringLiteral("\n- item");
+        else
+            pieces << words.at(i % words.size());
+    }
+    return pieces;
+}
+
+QByteArray chunkEvent(const QString &piece)
+{
+    const QJsonObject choice{{"index", 0}, {"delta", QJsonObject{{"content", piece}}}};
+    const QJsonObject chunk{{"id", "c"},     {"object", "chat.completion.chunk"}, {"created", 1700000000},
+                            {"model", "gpt-3.5-turbo"}, {"choices", QJsonArray{choice}}};
+    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+void BM_StreamRecordedAnswer(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    CoreDataStack store(dir.filePath(QStringLiteral("bench.sqlite")));
+    FakeModelServer server;
+    if (!server.listen()) {
+        state.SkipWithError("no fake server");
+        return;
+    }
+    useAzureAPIKey().setValue(false);
+    customHostKey().setValue(server.baseUrl().toString());
+
+    const QStringList pieces = recordedPieces();
+    QList<QByteArray> events;
+    events.reserve(pieces.size() + 1);
+    for (const QString &piece : pieces)
+        events << chunkEvent(piece);
+    events << QByteArray("data: [DONE]\n\n");
+    Gpt3Tokenizer tokenizer;
+    state.counters["answer_tokens"] = double(tokenizer.count(pieces.join(QString())));
+
+    double firstTotal = 0;
+    double lastTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Bot bot = store.insertBot(makeChatBot(QStringLiteral("bench"), {}, {}, true, 3), BotType::conversaion())
+                            .value();
+        ViewModel vm(ViewModel::PairKind::Chat, false, bot, &store);
+        vm.setNoticeSink([](const QString &, double) {});
+        // Chunks arrive as fast as the socket carries them; the pause of 0 still lets the
+        // engine's event loop run between the server's writes.
+        server.enqueue(ScriptedResponse::events(events, 0));
+        QList<double> stamps;
+        stamps.reserve(kChunks + 8);
+        QObject::connect(vm.messages(), &QAbstractItemModel::dataChanged, &vm,
+                         [&stamps] { stamps << threadCpuMicros(); });
+        state.ResumeTiming();
+
+        const ChatReply reply = QCoro::waitFor(vm.send(QStringLiteral("tell me a long story")));
+
+        state.PauseTiming();
+        if (!reply.isAnswer() || stamps.size() < kChunks) {
+            state.SkipWithError(qPrintable(QStringLiteral("stream failed: %1 (%2 updates)")
+                                               .arg(reply.text)
+                                               .arg(stamps.size())));
+            return;
+        }
+        // Update n is chunk n (the last one finishes the row).
+        firstTotal += (stamps.at(kWindow) - stamps.at(0)) / kWindow;
+        lastTotal += (stamps.at(kChunks - 1) - stamps.at(kChunks - 1 - kWindow)) / kWindow;
+        ++runs;
+        state.ResumeTiming();
+    }
+    const double first = firstTotal / runs;
+    const double last = lastTotal / runs;
+    state.counters["first_1000_us_per_chunk"] = first;
+    state.counters["last_1000_us_per_chunk"] = last;
+    state.counters["last_over_first"] = last / first;
+}
+
+BENCHMARK(BM_StreamRecordedAnswer)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Settings and store go to a throwaway home, never the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
