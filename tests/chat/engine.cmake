@@ -3,4 +3,6 @@ quillora_add_test(tst_exchange_bookkeeping SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst
                   LIBS quillora_chat)
 quillora_add_test(tst_view_model
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_view_model.cpp ${CMAKE_CURRENT_LIST_DIR}/server_base.cpp
+                          ${CMAKE_CURRENT_LIST_DIR}/tls_relay.h ${CMAKE_CURRENT_LIST_DIR}/tls_relay.cpp
                   LIBS quillora_chat quillora_testsupport)
+target_compile_definitions(tst_view_model PRIVATE QUILLORA_ENGINE_DATA="${CMAKE_CURRENT_LIST_DIR}/engine_data")

@@ -11,12 +11,17 @@
 #include "store/model_api_settings.h"
 #include "support/fake_model_server.h"
 #include "support/fake_product_server.h"
+#include "tls_relay.h"
+
+#include "foundation/settings_store.h"
+#include "server/main_user.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +110,8 @@ private Q_SLOTS:
 
     void streamedAnswerArrivesAsRowAndOnePair();
     void answerWithoutUsageIsEstimated();
+    void relayUsageHeaders_data();
+    void relayUsageHeaders();
     void errorBodyFailsOnceAndLeavesTheRequest_data();
     void errorBodyFailsOnceAndLeavesTheRequest();
     void emptyAnswerIsOneFailedPair();
@@ -129,6 +136,7 @@ private:
     [[nodiscard]] QList<UserChatGPTPair> storedPairs(const Bot &bot) const;
 
     QTemporaryDir m_dir;
+    QNetworkAccessManager m_nam;
     std::unique_ptr<CoreDataStack> m_store;
     std::unique_ptr<FakeModelServer> m_server;
     QStringList m_banners;
@@ -256,6 +264,58 @@ void TstViewModel::answerWithoutUsageIsEstimated()
     QCOMPARE(usage.completionTokens, qint64(2)); // two tokens × 1.3
     QCOMPARE(usage.totalTokens, usage.promptTokens + 2);
     QCOMPARE(storedPairs(bot).first().coreUsage->totalTokens, usage.totalTokens);
+}
+
+void TstViewModel::relayUsageHeaders_data()
+{
+    QTest::addColumn<QByteArray>("chunkExtra");
+    QTest::addColumn<QByteArray>("tokensHeader");
+    QTest::addColumn<Usage>("expected");
+    const QByteArray header = R"({"promptTokens":21,"completionTokens":8,"totalTokens":29})";
+    QTest::newRow("the relay's count replaces the estimate") << QByteArray() << header << Usage{21, 8, 29};
+    QTest::newRow("usage in the answer wins over the header")
+        << QByteArray(R"(,"usage":{"prompt_tokens":5,"completion_tokens":6,"total_tokens":11})") << header
+        << Usage{5, 6, 11};
+    QTest::newRow("the relay's count inside the answer")
+        << QByteArray(R"(,"x-quillora-tokens":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3})")
+        << QByteArray() << Usage{1, 2, 3};
+}
+
+void TstViewModel::relayUsageHeaders()
+{
+    QFETCH(QByteArray, chunkExtra);
+    QFETCH(QByteArray, tokensHeader);
+    QFETCH(Usage, expected);
+    TlsRelay relay(m_server->port(), QStringLiteral(QUILLORA_ENGINE_DATA "/relay_test_cert.pem"),
+                   QStringLiteral(QUILLORA_ENGINE_DATA "/relay_test_key.pem"));
+    QVERIFY(relay.start());
+    relay.trustCertificate();
+    useAzureAPIKey().setValue(true);
+    SettingsStore users(m_dir.filePath(QStringLiteral("users-%1.json").arg(m_run)));
+    MainUser::setStore(&users);
+    QuilloraUser signedIn;
+    signedIn.UserID = QStringLiteral("u1");
+    signedIn.UserName = QStringLiteral("旧名字");
+    MainUser::saveCurrent(MainUser(signedIn, {}));
+
+    ScriptedResponse answer = ScriptedResponse::events({sse(chatChunk("hi there", chunkExtra)), kDone});
+    if (!tokensHeader.isEmpty())
+        answer.headers.append(qMakePair(QByteArray("x-quillora-tokens"), tokensHeader));
+    answer.headers.append(qMakePair(QByteArray("x-quillora-user"), QByteArray(R"({"UserID":"u1","UserName":"新名字"})")));
+    m_server->enqueue(answer);
+
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    vm->setClientFactory([this, &relay] {
+        RequestHandler handler(m_nam, Configuration{});
+        handler.relayBase = relay.baseUrl();
+        return Client(handler);
+    });
+    QCOMPARE(wait(vm->send(QStringLiteral("hi"))), ChatReply::answer(QStringLiteral("hi there")));
+    QCOMPARE(vm->messages()->rows().first().usage, std::optional(expected));
+    QCOMPARE(storedPairs(bot).first().coreUsage->totalTokens, expected.totalTokens);
+    QCOMPARE(MainUser::current()->quilloraUser.UserName, std::optional<QString>("新名字"));
+    MainUser::setStore(nullptr);
 }
 
 void TstViewModel::errorBodyFailsOnceAndLeavesTheRequest_data()
