@@ -6,3 +6,5 @@ quillora_add_test(tst_view_model
                           ${CMAKE_CURRENT_LIST_DIR}/tls_relay.h ${CMAKE_CURRENT_LIST_DIR}/tls_relay.cpp
                   LIBS quillora_chat quillora_testsupport)
 target_compile_definitions(tst_view_model PRIVATE QUILLORA_ENGINE_DATA="${CMAKE_CURRENT_LIST_DIR}/engine_data")
+quillora_add_test(tst_view_model_speech SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_view_model_speech.cpp
+                  LIBS quillora_chat quillora_testsupport Qt6::HttpServer)
