@@ -19,6 +19,8 @@
 using namespace quillora;
 using namespace quillora::test;
 
+Q_DECLARE_METATYPE(quillora::IntentError)
+
 namespace {
 
 // Stands for the program's service: answers each call with the next scripted reply and
@@ -98,6 +100,8 @@ class TstIntentCommand : public QObject
 private Q_SLOTS:
     void commandLines_data();
     void commandLines();
+    void errorsSurviveTheBus_data();
+    void errorsSurviveTheBus();
     void onlyTheIntentCommandsAreTaken_data();
     void onlyTheIntentCommandsAreTaken();
 
@@ -248,6 +252,54 @@ void TstIntentCommand::commandLines()
         QVERIFY2(errText.contains(part), qPrintable(errText));
     if (status == 2)
         QCOMPARE(script.backendsMade, 0); // a usage error reaches neither the bus nor the store
+}
+
+void TstIntentCommand::errorsSurviveTheBus_data()
+{
+    QTest::addColumn<IntentError>("error");
+    QTest::addColumn<IntentError>("expected"); // what the caller reads back
+
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    const ConversationCandidate withAnswer{QStringLiteral("x-quillora://s/C_Bot/p2"), QStringLiteral("周报"), when,
+                                           QStringLiteral("第一行\n第二行\t完")};
+    const ConversationCandidate empty{QStringLiteral("x-quillora://s/C_Bot/p1"), QStringLiteral("周报"), when,
+                                      std::nullopt};
+    // Titles do not travel (the caller knows the title it asked for); an answer's line breaks
+    // and tabs become blanks so that every candidate stays one line.
+    ConversationCandidate withAnswerBack = withAnswer;
+    withAnswerBack.title.clear();
+    withAnswerBack.lastAnswer = QStringLiteral("第一行 第二行 完");
+    ConversationCandidate emptyBack = empty;
+    emptyBack.title.clear();
+
+    QTest::newRow("prompt needed") << IntentError::needsValue(QStringLiteral("prompts"), QStringLiteral("请说出新的问题"))
+                                   << IntentError::needsValue(QStringLiteral("prompts"), QStringLiteral("请说出新的问题"));
+    QTest::newRow("title needed") << IntentError::needsValue(QStringLiteral("title"), QStringLiteral("请说出对话标题"))
+                                  << IntentError::needsValue(QStringLiteral("title"), QStringLiteral("请说出对话标题"));
+    const QStringList offered{QStringLiteral("Turbo"), QStringLiteral("GPT4"), QStringLiteral("GPT4_32")};
+    QTest::newRow("model with the offered values")
+        << IntentError::needsValue(QStringLiteral("model"), QStringLiteral("必须提供模型"), offered)
+        << IntentError::needsValue(QStringLiteral("model"), QStringLiteral("必须提供模型"), offered);
+    QTest::newRow("too long") << IntentError::tooLong(OpenAIItentError::exceedMaxPromptsToken(1500))
+                              << IntentError(IntentError::Kind::PromptTooLong, QStringLiteral("当前字数 1500 超过了最大长度"));
+    QTest::newRow("candidates") << IntentError::ambiguous({withAnswer, empty})
+                                << IntentError::ambiguous({withAnswerBack, emptyBack});
+    QTest::newRow("a failure's text of several lines stays whole")
+        << IntentError(IntentError::Kind::RequestFailed, QStringLiteral("第一行\n第二行"))
+        << IntentError(IntentError::Kind::RequestFailed, QStringLiteral("第一行\n第二行"));
+}
+
+void TstIntentCommand::errorsSurviveTheBus()
+{
+    QFETCH(IntentError, error);
+    QFETCH(IntentError, expected);
+    const IntentError back = IntentError::fromDBus(error.dbusName(), error.dbusMessage());
+    QVERIFY(error.dbusName().startsWith(QLatin1String("org.quillora.Quillora.Error.")));
+    QCOMPARE(back.kind(), expected.kind());
+    QCOMPARE(back.message(), expected.message());
+    QCOMPARE(back.parameter(), expected.parameter());
+    QCOMPARE(back.offered(), expected.offered());
+    QCOMPARE(back.candidates(), expected.candidates());
 }
 
 void TstIntentCommand::onlyTheIntentCommandsAreTaken_data()
