@@ -4,6 +4,7 @@
 #include "bots/default_requests.h"
 #include "bots/prompter.h"
 #include "chat/view_model.h"
+#include "foundation/global_keys.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
 #include "server/server_notices.h"
@@ -129,6 +130,12 @@ private Q_SLOTS:
     void sendChatReachesOnlyTheFocusedConversation();
     void rowsRebuiltFromStoredExchanges();
     void contextSettingsAreSaved();
+    void submitWarningsComeOnce();
+    void gpt4WarningComesOncePerConversation();
+    void retryResendAndClear();
+    void rowsEmptiedWhileStreaming();
+    void stopReachesAnUnrecordedQuestion();
+    void templateCopiesTheConversation();
 
 private:
     Bot storedChatBot(const QString &title = QStringLiteral("对话"));
@@ -695,6 +702,150 @@ void TstViewModel::contextSettingsAreSaved()
     QCOMPARE(keys::lastChineseVoice().value(), QStringLiteral("zh-HK-HiuMaanNeural"));
     vm->setSelectedVoiceName(QStringLiteral("no such voice"));
     QCOMPARE(vm->selectedVoiceName(), QStringLiteral("zh-HK-HiuMaanNeural"));
+}
+
+void TstViewModel::submitWarningsComeOnce()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    const auto submit = [&](const QString &text) {
+        vm->setInputMessage(text);
+        QCoro::waitFor(vm->submitInputTask());
+    };
+    submit(QStringLiteral("谢谢"));
+    QCOMPARE(m_banners, QStringList{ViewModel::courtesyWarningText()});
+    QCOMPARE(vm->inputMessage(), QStringLiteral("谢谢"));
+    QVERIFY(m_server->requests().isEmpty());
+
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("不客气")), kDone}));
+    submit(QStringLiteral("谢谢"));
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(vm->inputMessage(), QString());
+
+    // After a real send the warning comes again; a phrase with more around it is no courtesy.
+    submit(QStringLiteral("好的"));
+    QCOMPARE(m_banners.size(), 2);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("嗯")), kDone}));
+    submit(QStringLiteral(" 好的"));
+    QCOMPARE(m_server->requests().size(), 2);
+    QCOMPARE(m_banners.size(), 2);
+}
+
+void TstViewModel::gpt4WarningComesOncePerConversation()
+{
+    Bot bot = makeChatBot(QStringLiteral("四"), {}, {}, true, 3);
+    auto stored = storedRequest(bot);
+    auto request = chatRequest(*stored);
+    request->bodyData->model = QStringLiteral("gpt-4");
+    bot.setStoredRequestEncodeString(storedRequestEncodeString(*request));
+    bot = m_store->insertBot(bot, BotType::conversaion()).value();
+    auto vm = makeViewModel(bot);
+    QCOMPARE(vm->model(), Model::GPT3::gpt4);
+    const int shakes = GlobalKeys::shared().shakeAttempts();
+
+    vm->setInputMessage(QStringLiteral("谢谢"));
+    QCoro::waitFor(vm->submitInputTask());
+    QCoro::waitFor(vm->submitInputTask());
+    QCOMPARE(m_banners, (QStringList{ViewModel::courtesyWarningText(), ViewModel::gpt4WarningText()}));
+    QCOMPARE(GlobalKeys::shared().shakeAttempts(), shakes + 1);
+    QVERIFY(m_server->requests().isEmpty());
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("ok")), kDone}));
+    QCoro::waitFor(vm->submitInputTask());
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(bodyOf(m_server->requests().first()).value("model").toString(), QStringLiteral("gpt-4"));
+    QVERIFY(bodyOf(m_server->requests().first()).value("max_tokens").toInteger() > 4096);
+}
+
+void TstViewModel::retryResendAndClear()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::whole(500, R"({"error":{"message":"busy"}})"));
+    QVERIFY(!wait(vm->send(QStringLiteral("问题"))).isAnswer());
+    const QUuid failedRow = vm->messages()->rows().first().id;
+
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("答")), kDone}));
+    QCOMPARE(wait(vm->retry(failedRow)), ChatReply::answer(QStringLiteral("答")));
+    QCOMPARE(vm->messages()->count(), 1);
+    QVERIFY(!vm->messages()->contains(failedRow));
+    QCOMPARE(lastText(bodyOf(m_server->requests().at(1)).value("messages").toArray()), QStringLiteral("问题"));
+    QCOMPARE(wait(vm->retry(failedRow)), ChatReply::nothing());
+
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("再答")), kDone}));
+    QCOMPARE(wait(vm->resend(vm->messages()->rows().first().id)), ChatReply::answer(QStringLiteral("再答")));
+    QCOMPARE(vm->messages()->count(), 2);
+    QCOMPARE(storedPairs(bot).size(), 3);
+
+    // Clearing the rows leaves the history: the next message still carries it.
+    vm->clearMessages();
+    QCOMPARE(vm->messages()->count(), 0);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("好")), kDone}));
+    QVERIFY(wait(vm->send(QStringLiteral("继续"))).isAnswer());
+    const QJsonArray sent = bodyOf(m_server->requests().at(3)).value("messages").toArray();
+    QVERIFY(sent.size() > 2);
+}
+
+void TstViewModel::rowsEmptiedWhileStreaming()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    MessageRow other;
+    other.id = QUuid::createUuid();
+    other.sendText = QStringLiteral("别的行");
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("A")), sse(chatChunk("B")), kDone}, 100));
+    auto task = vm->send(QStringLiteral("hi"));
+    QTRY_COMPARE(vm->messages()->rows().value(0).responseText, QStringLiteral("A"));
+    // A row added meanwhile is never written over: the exchange finds its own row by id.
+    vm->messages()->append(other);
+    const ChatReply reply = wait(std::move(task));
+    QCOMPARE(reply, ChatReply::answer(QStringLiteral("AB")));
+    QCOMPARE(vm->messages()->rows().at(0).responseText, QStringLiteral("AB"));
+    QCOMPARE(vm->messages()->rows().at(1), other);
+
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("C")), sse(chatChunk("D")), kDone}, 100));
+    auto second = vm->send(QStringLiteral("again"));
+    QTRY_COMPARE(vm->messages()->rows().value(2).responseText, QStringLiteral("C"));
+    vm->clearMessages();
+    QCOMPARE(wait(std::move(second)), ChatReply::answer(QStringLiteral("CD")));
+    QCOMPARE(vm->messages()->count(), 0);
+    QCOMPARE(storedPairs(bot).size(), 2);
+}
+
+void TstViewModel::stopReachesAnUnrecordedQuestion()
+{
+    auto vm = makeViewModel(storedChatBot());
+    ScriptedResponse hang = ScriptedResponse::events({});
+    hang.ending = ScriptedResponse::Ending::Hang;
+    m_server->enqueue(hang);
+    auto task = vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.5, false);
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    vm->stop();
+    QCOMPARE(wait(std::move(task)), ChatReply::failed(QStringLiteral("回复取消")));
+    QTRY_COMPARE(m_server->clientAborts(), 1);
+}
+
+void TstViewModel::templateCopiesTheConversation()
+{
+    const Bot bot = storedChatBot(QStringLiteral("模板源"));
+    auto vm = makeViewModel(bot);
+    for (const char *answer : {"一", "二"}) {
+        m_server->enqueue(ScriptedResponse::events({sse(chatChunk(QString::fromUtf8(answer))), kDone}));
+        QVERIFY(wait(vm->send(QStringLiteral("问"))).isAnswer());
+    }
+    const std::optional<Bot> copy = vm->saveAsTemplate();
+    QVERIFY(copy);
+    QCOMPARE(copy->title, std::optional<QString>("模板源"));
+    QVERIFY(!copy->favorited);
+    QCOMPARE(copy->conversationPairs->size(), 2);
+    const auto templates = m_store->fetchBots(m_store->botFetchRequest(BotType::templet()).value());
+    QVERIFY(templates);
+    QCOMPARE(templates->size(), 1);
+    QCOMPARE(m_store->bot(templates->first().id)->conversationPairs->size(), 2);
+    QCOMPARE(storedPairs(bot).size(), 2);
+
+    Bot empty = bot;
+    empty.setStoredRequestEncodeString(std::nullopt);
+    QVERIFY(!makeViewModel(empty)->saveAsTemplate());
 }
 
 QTEST_MAIN(TstViewModel)
