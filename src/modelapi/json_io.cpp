@@ -2,6 +2,8 @@
 
 #include "modelapi/model_api_error.h"
 
+#include "json/field.h"
+
 #include <QJsonDocument>
 
 #include <cmath>
@@ -25,23 +27,8 @@ namespace jsonio {
 
 QString toSnakeCase(const QString &key)
 {
-    if (key.isEmpty())
-        return key;
-    QString out;
-    out.reserve(key.size() + 4);
-    for (qsizetype i = 0; i < key.size(); ++i) {
-        const QChar c = key.at(i);
-        if (c.isUpper() && i > 0) {
-            const QChar prev = key.at(i - 1);
-            const bool nextLower = i + 1 < key.size() && key.at(i + 1).isLower();
-            // A new word starts after a lower-case letter or digit, or at the last capital of
-            // a run when a lower-case letter follows it ("URLPath" -> "url_path").
-            if (prev.isLower() || prev.isDigit() || (prev.isUpper() && nextLower))
-                out += QLatin1Char('_');
-        }
-        out += c.toLower();
-    }
-    return out;
+    // One rule for every wire key, the same the record writers use.
+    return json::snakeCase(key);
 }
 
 QString toCamelCase(const QString &key)
@@ -151,6 +138,37 @@ std::optional<QJsonValue> present(const QJsonObject &o, const QString &key)
     throw JsonReadError(JsonReadError::Kind::TypeMismatch, key);
 }
 
+double toDouble(const QJsonValue &v, const QString &key)
+{
+    if (!v.isDouble())
+        mismatch(key);
+    return v.toDouble();
+}
+
+bool toBool(const QJsonValue &v, const QString &key)
+{
+    if (!v.isBool())
+        mismatch(key);
+    return v.toBool();
+}
+
+QJsonArray toArray(const QJsonValue &v, const QString &key)
+{
+    if (!v.isArray())
+        mismatch(key);
+    return v.toArray();
+}
+
+// The value under `key` read by `read`; nullopt for a missing key or a null.
+template<class T>
+std::optional<T> ifPresent(const QJsonObject &o, const QString &key,
+                           T (*read)(const QJsonValue &, const QString &))
+{
+    if (auto v = present(o, key))
+        return read(*v, key);
+    return std::nullopt;
+}
+
 } // namespace
 
 QString toString(const QJsonValue &v, const QString &key)
@@ -185,9 +203,7 @@ QString requireString(const QJsonObject &o, const QString &key)
 
 std::optional<QString> optionalString(const QJsonObject &o, const QString &key)
 {
-    if (auto v = present(o, key))
-        return toString(*v, key);
-    return std::nullopt;
+    return ifPresent(o, key, &toString);
 }
 
 qint64 requireInt(const QJsonObject &o, const QString &key)
@@ -197,45 +213,27 @@ qint64 requireInt(const QJsonObject &o, const QString &key)
 
 std::optional<qint64> optionalInt(const QJsonObject &o, const QString &key)
 {
-    if (auto v = present(o, key))
-        return toInt(*v, key);
-    return std::nullopt;
+    return ifPresent(o, key, &toInt);
 }
 
 double requireDouble(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = require(o, key);
-    if (!v.isDouble())
-        mismatch(key);
-    return v.toDouble();
+    return toDouble(require(o, key), key);
 }
 
 std::optional<double> optionalDouble(const QJsonObject &o, const QString &key)
 {
-    if (auto v = present(o, key)) {
-        if (!v->isDouble())
-            mismatch(key);
-        return v->toDouble();
-    }
-    return std::nullopt;
+    return ifPresent(o, key, &toDouble);
 }
 
 bool requireBool(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = require(o, key);
-    if (!v.isBool())
-        mismatch(key);
-    return v.toBool();
+    return toBool(require(o, key), key);
 }
 
 std::optional<bool> optionalBool(const QJsonObject &o, const QString &key)
 {
-    if (auto v = present(o, key)) {
-        if (!v->isBool())
-            mismatch(key);
-        return v->toBool();
-    }
-    return std::nullopt;
+    return ifPresent(o, key, &toBool);
 }
 
 QJsonObject requireObject(const QJsonObject &o, const QString &key)
@@ -245,27 +243,17 @@ QJsonObject requireObject(const QJsonObject &o, const QString &key)
 
 std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &key)
 {
-    if (auto v = present(o, key))
-        return toObject(*v, key);
-    return std::nullopt;
+    return ifPresent(o, key, &toObject);
 }
 
 QJsonArray requireArray(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = require(o, key);
-    if (!v.isArray())
-        mismatch(key);
-    return v.toArray();
+    return toArray(require(o, key), key);
 }
 
 std::optional<QJsonArray> optionalArray(const QJsonObject &o, const QString &key)
 {
-    if (auto v = present(o, key)) {
-        if (!v->isArray())
-            mismatch(key);
-        return v->toArray();
-    }
-    return std::nullopt;
+    return ifPresent(o, key, &toArray);
 }
 
 std::optional<QStringList> optionalStringList(const QJsonObject &o, const QString &key)
@@ -293,10 +281,7 @@ std::optional<QMap<QString, qint64>> optionalIntMap(const QJsonObject &o, const 
 
 QDateTime requireEpochSeconds(const QJsonObject &o, const QString &key)
 {
-    const QJsonValue v = require(o, key);
-    if (!v.isDouble())
-        mismatch(key);
-    const double seconds = v.toDouble();
+    const double seconds = toDouble(require(o, key), key);
     if (!std::isfinite(seconds))
         mismatch(key);
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
