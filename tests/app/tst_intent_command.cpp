@@ -100,6 +100,8 @@ class TstIntentCommand : public QObject
 private Q_SLOTS:
     void commandLines_data();
     void commandLines();
+    void helpNamesTheCommand_data();
+    void helpNamesTheCommand();
     void errorsSurviveTheBus_data();
     void errorsSurviveTheBus();
     void onlyTheIntentCommandsAreTaken_data();
@@ -252,6 +254,40 @@ void TstIntentCommand::commandLines()
         QVERIFY2(errText.contains(part), qPrintable(errText));
     if (status == 2)
         QCOMPARE(script.backendsMade, 0); // a usage error reaches neither the bus nor the store
+}
+
+void TstIntentCommand::helpNamesTheCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("ask --help") << QStringList{"quillora", "ask", "--help"} << 0 << "Usage: quillora ask [options]";
+    QTest::newRow("continue -h") << QStringList{"quillora", "continue", "-h"} << 0
+                                 << "Usage: quillora continue [options]";
+    QTest::newRow("a usage error shows the usage") << QStringList{"quillora", "ask", "--bogus"} << 2
+                                                   << "Usage: quillora ask [options]";
+}
+
+void TstIntentCommand::helpNamesTheCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, usage);
+    QString inText;
+    QString outText;
+    QString errText;
+    QTextStream in(&inText, QIODevice::ReadOnly);
+    QTextStream outStream(&outText, QIODevice::WriteOnly);
+    QTextStream errStream(&errText, QIODevice::WriteOnly);
+    bool reached = false;
+    const int got = runIntentCommand(arguments, {&in, &outStream, &errStream, false},
+                                     [&reached]() -> std::unique_ptr<IntentBackend> {
+                                         reached = true;
+                                         return nullptr;
+                                     });
+    QCOMPARE(got, status);
+    QVERIFY2((status == 0 ? outText : errText).contains(usage), qPrintable(outText + errText));
+    QVERIFY(!reached);
 }
 
 void TstIntentCommand::errorsSurviveTheBus_data()

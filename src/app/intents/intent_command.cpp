@@ -147,9 +147,20 @@ QString chooseCandidate(const CommandTerminal &t, const IntentError &e)
     return {};
 }
 
-int usageError(const CommandTerminal &t, const QString &message, const QCommandLineParser &parser)
+// The parser names the program by its path alone; the usage line names the command too.
+QString helpOf(const QCommandLineParser &parser, const QString &command)
 {
-    *t.err << message << Qt::endl << Qt::endl << parser.helpText();
+    QString help = parser.helpText();
+    const qsizetype lineEnd = help.indexOf(QLatin1Char('\n'));
+    if (lineEnd > 0)
+        help.replace(0, lineEnd, QStringLiteral("Usage: quillora %1 [options] [PROMPT...]").arg(command));
+    return help;
+}
+
+int usageError(const CommandTerminal &t, const QString &message, const QCommandLineParser &parser,
+               const QString &command)
+{
+    *t.err << message << Qt::endl << Qt::endl << helpOf(parser, command);
     t.err->flush();
     return 2;
 }
@@ -177,9 +188,9 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
     parser.addPositionalArgument(QStringLiteral("prompt"), QStringLiteral("问题；没有时从终端或标准输入读取"),
                                  QStringLiteral("[PROMPT...]"));
     if (!parser.parse(arguments))
-        return usageError(t, parser.errorText(), parser);
-    if (parser.isSet(QStringLiteral("help"))) {
-        *t.out << parser.helpText();
+        return usageError(t, parser.errorText(), parser, QStringLiteral("ask"));
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        *t.out << helpOf(parser, QStringLiteral("ask"));
         return 0;
     }
 
@@ -190,12 +201,13 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
             offered.append(rawValue(m));
         return usageError(t, QString::fromUtf8(intent_texts::kNeedsModel) + QStringLiteral(": ")
                                  + offered.join(QStringLiteral(", ")),
-                          parser);
+                          parser, QStringLiteral("ask"));
     }
     bool numeric = false;
     const double temp = parser.value(temperature).toDouble(&numeric);
     if (!numeric)
-        return usageError(t, QStringLiteral("--temperature: ") + parser.value(temperature), parser);
+        return usageError(t, QStringLiteral("--temperature: ") + parser.value(temperature), parser,
+                          QStringLiteral("ask"));
 
     QString prompt = parser.positionalArguments().join(QLatin1Char(' '));
     if (prompt.isEmpty())
@@ -223,16 +235,17 @@ int runContinue(const QStringList &arguments, const CommandTerminal &t,
     parser.addPositionalArgument(QStringLiteral("prompt"), QStringLiteral("问题；没有时从终端或标准输入读取"),
                                  QStringLiteral("[PROMPT...]"));
     if (!parser.parse(arguments))
-        return usageError(t, parser.errorText(), parser);
-    if (parser.isSet(QStringLiteral("help"))) {
-        *t.out << parser.helpText();
+        return usageError(t, parser.errorText(), parser, QStringLiteral("continue"));
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        *t.out << helpOf(parser, QStringLiteral("continue"));
         return 0;
     }
 
     QString wantedTitle = parser.value(title);
     if (wantedTitle.isEmpty()) {
         if (!t.interactive)
-            return usageError(t, QString::fromUtf8(intent_texts::kNeedsTitle), parser);
+            return usageError(t, QString::fromUtf8(intent_texts::kNeedsTitle), parser,
+                              QStringLiteral("continue"));
         wantedTitle = askLine(t, QString::fromUtf8(intent_texts::kNeedsTitle));
     }
     QString prompt = parser.positionalArguments().join(QLatin1Char(' '));
