@@ -27,7 +27,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Quillora"));
+    parser.setApplicationDescription(QStringLiteral("Quillora\n\n"
+                                                    "向模型提问（不开窗口）：quillora ask --help\n"
+                                                    "继续一个对话：quillora continue --help"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption stay(QStringLiteral("stay"), QStringLiteral("Keep running after start-up."));
