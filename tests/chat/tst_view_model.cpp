@@ -136,6 +136,7 @@ private Q_SLOTS:
     void rowsEmptiedWhileStreaming();
     void stopReachesAnUnrecordedQuestion();
     void templateCopiesTheConversation();
+    void closingMidStreamAbortsTheRequest();
 
 private:
     Bot storedChatBot(const QString &title = QStringLiteral("对话"));
@@ -846,6 +847,19 @@ void TstViewModel::templateCopiesTheConversation()
     Bot empty = bot;
     empty.setStoredRequestEncodeString(std::nullopt);
     QVERIFY(!makeViewModel(empty)->saveAsTemplate());
+}
+
+void TstViewModel::closingMidStreamAbortsTheRequest()
+{
+    auto vm = makeViewModel(storedChatBot());
+    ScriptedResponse partial = ScriptedResponse::events({sse(chatChunk("Hel"))});
+    partial.ending = ScriptedResponse::Ending::Hang;
+    m_server->enqueue(partial);
+    auto task = vm->send(QStringLiteral("hi"));
+    QTRY_COMPARE(vm->messages()->rows().value(0).responseText, QStringLiteral("Hel"));
+    vm.reset();
+    QTRY_COMPARE(m_server->clientAborts(), 1);
+    QCoro::waitFor(std::move(task));
 }
 
 QTEST_MAIN(TstViewModel)
