@@ -1,5 +1,7 @@
 #include "modelapi/chat.h"
 
+#include "modelapi/answer_fields.h"
+
 namespace quillora {
 
 using namespace jsonio;
@@ -30,14 +32,7 @@ QJsonObject Chat::Choice::toJson() const
         o.insert(QStringLiteral("message"), message->toJson());
     if (delta)
         o.insert(QStringLiteral("delta"), delta->toJson());
-    if (finishReason)
-        o.insert(QStringLiteral("finishReason"), *finishReason);
-    if (text)
-        o.insert(QStringLiteral("text"), *text);
-    if (finish_reason)
-        o.insert(QStringLiteral("finish_reason"), *finish_reason);
-    if (logprobs)
-        o.insert(QStringLiteral("logprobs"), *logprobs);
+    writeChoiceTail(o, *this);
     return o;
 }
 
@@ -47,25 +42,13 @@ Chat::Choice Chat::Choice::fromJson(const QJsonObject &o)
     c.index = requireInt(o, QStringLiteral("index"));
     c.message = optionalMessage(o, QStringLiteral("message"));
     c.delta = optionalMessage(o, QStringLiteral("delta"));
-    c.finishReason = optionalString(o, QStringLiteral("finishReason"));
-    c.text = optionalString(o, QStringLiteral("text"));
-    c.finish_reason = optionalString(o, QStringLiteral("finish_reason"));
-    c.logprobs = optionalInt(o, QStringLiteral("logprobs"));
+    readChoiceTail(o, c);
     return c;
 }
 
 QJsonObject Chat::toJson(KeyStyle style) const
 {
-    QJsonArray list;
-    for (const Choice &c : choices)
-        list.append(c.toJson());
-    QJsonObject o{{QStringLiteral("id"), id},
-                  {QStringLiteral("object"), object},
-                  {QStringLiteral("created"), epochSeconds(created)},
-                  {QStringLiteral("model"), model},
-                  {QStringLiteral("choices"), list}};
-    if (usage)
-        o.insert(QStringLiteral("usage"), usage->toJson(style));
+    QJsonObject o = answerHeadToJson(*this, style);
     if (x_quillora_tokens)
         o.insert(QStringLiteral("x-quillora-tokens"), x_quillora_tokens->toJson(style));
     if (x_quillora_user)
@@ -76,14 +59,7 @@ QJsonObject Chat::toJson(KeyStyle style) const
 Chat Chat::fromJson(const QJsonObject &o)
 {
     Chat c;
-    c.id = requireString(o, QStringLiteral("id"));
-    c.object = requireString(o, QStringLiteral("object"));
-    c.created = requireEpochSeconds(o, QStringLiteral("created"));
-    c.model = requireString(o, QStringLiteral("model"));
-    for (const QJsonValue &item : requireArray(o, QStringLiteral("choices")))
-        c.choices.append(Choice::fromJson(toObject(item, QStringLiteral("choices"))));
-    if (const auto u = optionalObject(o, QStringLiteral("usage")))
-        c.usage = Usage::fromJson(*u);
+    readAnswerHead(o, c);
     if (const auto t = optionalObject(o, QStringLiteral("x-quillora-tokens")))
         c.x_quillora_tokens = Usage::fromJson(*t);
     if (const auto user = optionalObject(o, QStringLiteral("x-quillora-user")))

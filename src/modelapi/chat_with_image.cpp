@@ -1,5 +1,6 @@
 #include "modelapi/chat_with_image.h"
 
+#include "modelapi/answer_fields.h"
 #include "modelapi/request_body_keys.h"
 
 namespace quillora {
@@ -74,14 +75,7 @@ ChatWithImage::Message ChatWithImage::Message::fromJson(const QJsonObject &o)
 QJsonObject ChatWithImage::Choice::toJson() const
 {
     QJsonObject o{{QStringLiteral("index"), index}, {QStringLiteral("message"), message.toJson()}};
-    if (finishReason)
-        o.insert(QStringLiteral("finishReason"), *finishReason);
-    if (text)
-        o.insert(QStringLiteral("text"), *text);
-    if (finish_reason)
-        o.insert(QStringLiteral("finish_reason"), *finish_reason);
-    if (logprobs)
-        o.insert(QStringLiteral("logprobs"), *logprobs);
+    writeChoiceTail(o, *this);
     return o;
 }
 
@@ -90,36 +84,19 @@ ChatWithImage::Choice ChatWithImage::Choice::fromJson(const QJsonObject &o)
     Choice c;
     c.index = requireInt(o, QStringLiteral("index"));
     c.message = Message::fromJson(requireObject(o, QStringLiteral("message")));
-    c.finishReason = optionalString(o, QStringLiteral("finishReason"));
-    c.text = optionalString(o, QStringLiteral("text"));
-    c.finish_reason = optionalString(o, QStringLiteral("finish_reason"));
-    c.logprobs = optionalInt(o, QStringLiteral("logprobs"));
+    readChoiceTail(o, c);
     return c;
 }
 
 QJsonObject ChatWithImage::toJson(KeyStyle style) const
 {
-    QJsonArray list;
-    for (const Choice &c : choices)
-        list.append(c.toJson());
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("object"), object},
-            {QStringLiteral("created"), epochSeconds(created)},
-            {QStringLiteral("model"), model},
-            {QStringLiteral("choices"), list},
-            {QStringLiteral("usage"), usage.toJson(style)}};
+    return answerHeadToJson(*this, style);
 }
 
 ChatWithImage ChatWithImage::fromJson(const QJsonObject &o)
 {
     ChatWithImage c;
-    c.id = requireString(o, QStringLiteral("id"));
-    c.object = requireString(o, QStringLiteral("object"));
-    c.created = requireEpochSeconds(o, QStringLiteral("created"));
-    c.model = requireString(o, QStringLiteral("model"));
-    for (const QJsonValue &item : requireArray(o, QStringLiteral("choices")))
-        c.choices.append(Choice::fromJson(toObject(item, QStringLiteral("choices"))));
-    c.usage = Usage::fromJson(requireObject(o, QStringLiteral("usage")));
+    readAnswerHead(o, c);
     return c;
 }
 

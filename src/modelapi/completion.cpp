@@ -1,5 +1,6 @@
 #include "modelapi/completion.h"
 
+#include "modelapi/answer_fields.h"
 #include "modelapi/request_body_keys.h"
 
 namespace quillora {
@@ -89,30 +90,13 @@ Completion::Choice Completion::Choice::fromJson(const QJsonObject &o)
 
 QJsonObject Completion::toJson(KeyStyle style) const
 {
-    QJsonArray list;
-    for (const Choice &c : choices)
-        list.append(c.toJson(style));
-    QJsonObject o{{QStringLiteral("id"), id},
-                  {QStringLiteral("object"), object},
-                  {QStringLiteral("created"), epochSeconds(created)},
-                  {QStringLiteral("model"), model},
-                  {QStringLiteral("choices"), list}};
-    if (usage)
-        o.insert(QStringLiteral("usage"), usage->toJson(style));
-    return o;
+    return answerHeadToJson(*this, style);
 }
 
 Completion Completion::fromJson(const QJsonObject &o)
 {
     Completion c;
-    c.id = requireString(o, QStringLiteral("id"));
-    c.object = requireString(o, QStringLiteral("object"));
-    c.created = requireEpochSeconds(o, QStringLiteral("created"));
-    c.model = requireString(o, QStringLiteral("model"));
-    for (const QJsonValue &item : requireArray(o, QStringLiteral("choices")))
-        c.choices.append(Choice::fromJson(toObject(item, QStringLiteral("choices"))));
-    if (const auto u = optionalObject(o, QStringLiteral("usage")))
-        c.usage = Usage::fromJson(*u);
+    readAnswerHead(o, c);
     return c;
 }
 
