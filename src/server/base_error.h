@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/server_json.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -21,6 +23,12 @@ struct NetworkErrorModel
     std::optional<QString> name;
     std::optional<QString> message;
     std::optional<qint64> code;
+
+    static constexpr auto fields = std::tuple{
+        serverField("name", &NetworkErrorModel::name),
+        serverField("message", &NetworkErrorModel::message),
+        serverField("code", &NetworkErrorModel::code),
+    };
 
     static NetworkErrorModel fromJson(const QJsonObject &object);
 };

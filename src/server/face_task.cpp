@@ -1,34 +1,26 @@
 #include "server/face_task.h"
 
-#include "server/date_transforms.h"
-#include "server/json_fields.h"
-
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUuid>
 
 namespace quillora {
 
+namespace {
+QString freshTaskID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+} // namespace
+
 QString rawValue(FaceTaskStatus status)
 {
-    switch (status) {
-    case FaceTaskStatus::processing:
-        return QStringLiteral("processing");
-    case FaceTaskStatus::success:
-        return QStringLiteral("success");
-    case FaceTaskStatus::fail:
-        return QStringLiteral("fail");
-    }
-    return {};
+    return json::toJsonValue(status).toString();
 }
 
 std::optional<FaceTaskStatus> faceTaskStatusFromRaw(const QString &raw)
 {
-    for (auto s : {FaceTaskStatus::processing, FaceTaskStatus::success, FaceTaskStatus::fail}) {
-        if (raw == rawValue(s))
-            return s;
-    }
-    return std::nullopt;
+    return RawTextForm<FaceTaskStatus>::fromText(raw);
 }
 
 QString title(FaceTaskStatus status)
@@ -58,26 +50,16 @@ QString symbolName(FaceTaskStatus status)
 }
 
 FaceTask::FaceTask()
-    : ID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    : ID(freshTaskID())
 {
 }
 
 std::optional<FaceTask> FaceTask::fromServer(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    FaceTask task;
-    if (const auto id = jsonfields::text(o, "ID"))
-        task.ID = *id;
-    task.UserID = jsonfields::text(o, "UserID");
-    task.Source = jsonfields::url(o, "Source");
-    task.TargetURL = jsonfields::url(o, "TargetURL");
-    if (const auto status = jsonfields::text(o, "TaskStatus"))
-        task.TaskStatus = faceTaskStatusFromRaw(*status);
-    task.OutputURL = jsonfields::url(o, "OutputURL");
-    task.CreatedTime = ISO8601NormalDateTransform().fromJson(o.value(QLatin1String("CreatedTime")));
-    task.Duration = jsonfields::number(o, "Duration");
+    auto task = decodeServer<FaceTask>(value);
+    // Without an ID text the task keeps the fresh one it was made with.
+    if (task && !value.toObject().value(QLatin1String("ID")).isString())
+        task->ID = freshTaskID();
     return task;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/server_date.h"
+#include "server/server_json.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -17,6 +20,18 @@ std::optional<FaceTaskStatus> faceTaskStatusFromRaw(const QString &raw);
 QString title(FaceTaskStatus status);
 QString symbolName(FaceTaskStatus status);
 
+} // namespace quillora
+
+template<>
+struct quillora::json::EnumTable<quillora::FaceTaskStatus>
+{
+    static constexpr std::array values{std::pair{FaceTaskStatus::processing, "processing"},
+                                       std::pair{FaceTaskStatus::success, "success"},
+                                       std::pair{FaceTaskStatus::fail, "fail"}};
+};
+
+namespace quillora {
+
 // One face-swap task as the server lists it.
 struct FaceTask
 {
@@ -24,10 +39,21 @@ struct FaceTask
     std::optional<QString> UserID;
     std::optional<QUrl> Source;
     std::optional<QUrl> TargetURL;
-    std::optional<FaceTaskStatus> TaskStatus;
+    ServerEnum<FaceTaskStatus> TaskStatus;
     std::optional<QUrl> OutputURL;
-    std::optional<QDateTime> CreatedTime;   // "yyyy-MM-dd HH:mm:ss", UTC
+    PlainServerDate CreatedTime;
     std::optional<double> Duration;
+
+    static constexpr auto fields = std::tuple{
+        serverField("ID", &FaceTask::ID),
+        serverField("UserID", &FaceTask::UserID),
+        serverField("Source", &FaceTask::Source),
+        serverField("TargetURL", &FaceTask::TargetURL),
+        serverField("TaskStatus", &FaceTask::TaskStatus),
+        serverField("OutputURL", &FaceTask::OutputURL),
+        serverField("CreatedTime", &FaceTask::CreatedTime),
+        serverField("Duration", &FaceTask::Duration),
+    };
 
     FaceTask();
 

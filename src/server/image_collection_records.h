@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/server_date.h"
+#include "server/server_json.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -16,9 +19,17 @@ struct JIN_Model
     std::optional<QString> category_id;
     std::optional<QString> category_name;
     std::optional<QUrl> image_url;
-    std::optional<QDateTime> CreatedAt;   // "yyyy-MM-dd HH:mm:ss", UTC
+    PlainServerDate CreatedAt;
 
-    static std::optional<JIN_Model> fromServer(const QJsonValue &value);
+    static constexpr auto fields = std::tuple{
+        serverField("ID", &JIN_Model::ID),
+        serverField("category_id", &JIN_Model::category_id),
+        serverField("category_name", &JIN_Model::category_name),
+        serverField("image_url", &JIN_Model::image_url),
+        serverField("CreatedAt", &JIN_Model::CreatedAt),
+    };
+
+    static std::optional<JIN_Model> fromServer(const QJsonValue &value) { return decodeServer<JIN_Model>(value); }
     friend bool operator==(const JIN_Model &a, const JIN_Model &b) { return a.ID == b.ID; }
 };
 
@@ -27,9 +38,18 @@ struct JIN_Category_Model
 {
     std::optional<QString> ID;
     std::optional<QString> CatName;
-    std::optional<QDateTime> CreatedAt;
+    PlainServerDate CreatedAt;
 
-    static std::optional<JIN_Category_Model> fromServer(const QJsonValue &value);
+    static constexpr auto fields = std::tuple{
+        serverField("ID", &JIN_Category_Model::ID),
+        serverField("CatName", &JIN_Category_Model::CatName),
+        serverField("CreatedAt", &JIN_Category_Model::CreatedAt),
+    };
+
+    static std::optional<JIN_Category_Model> fromServer(const QJsonValue &value)
+    {
+        return decodeServer<JIN_Category_Model>(value);
+    }
     friend bool operator==(const JIN_Category_Model &a, const JIN_Category_Model &b) { return a.ID == b.ID; }
 };
 

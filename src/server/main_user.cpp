@@ -4,7 +4,6 @@
 #include "foundation/logging.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_store.h"
-#include "server/json_fields.h"
 #include "server/network_api_interactor.h"
 #include "server/network_cookies.h"
 #include "server/server_notices.h"
@@ -15,8 +14,6 @@
 #include <QTimer>
 
 namespace quillora {
-
-using namespace jsonfields;
 
 QString AccountConfig::loginHost;
 QString AccountConfig::loginURL;
@@ -39,70 +36,11 @@ void AccountConfig::configureFromDeployment()
                                          : (loginURL.isEmpty() ? QString() : loginURL + QStringLiteral("/profile"));
 }
 
-QJsonObject HankoCreateUserResponse::toStored() const
-{
-    QJsonObject o;
-    put(o, "user_id", userID);
-    put(o, "email_id", emailID);
-    put(o, "email", email);
-    put(o, "id", id);
-    put(o, "created_at", createdAt);
-    put(o, "updated_at", updatedAt);
-    put(o, "verified", verified);
-    if (webauthnCredentials)
-        o.insert(QLatin1String("webauthn_credentials"), *webauthnCredentials);
-    return o;
-}
-
-std::optional<HankoCreateUserResponse> HankoCreateUserResponse::fromStored(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    HankoCreateUserResponse r;
-    r.userID = text(o, "user_id");
-    r.emailID = text(o, "email_id");
-    r.email = text(o, "email");
-    r.id = text(o, "id");
-    r.createdAt = text(o, "created_at");
-    r.updatedAt = text(o, "updated_at");
-    if (o.value(QLatin1String("verified")).isBool())
-        r.verified = o.value(QLatin1String("verified")).toBool();
-    const QJsonValue credentials = o.value(QLatin1String("webauthn_credentials"));
-    if (!credentials.isUndefined() && !credentials.isNull())
-        r.webauthnCredentials = credentials;
-    return r;
-}
-
 std::optional<QString> MainUser::userID() const
 {
     if (quilloraUser.UserID)
         return quilloraUser.UserID;
     return hankoUser.userID;
-}
-
-QJsonObject MainUser::toStored() const
-{
-    return QJsonObject{
-        {QLatin1String("quilloraUser"), quilloraUser.toStored()},
-        {QLatin1String("hankoUser"), hankoUser.toStored()},
-        {QLatin1String("hasAlreadyMoveToEXTRA_V3_conflict"), hasAlreadyMoveToEXTRA_V3_conflict},
-    };
-}
-
-std::optional<MainUser> MainUser::fromStored(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    const auto server = QuilloraUser::fromStored(o.value(QLatin1String("quilloraUser")));
-    const auto hanko = HankoCreateUserResponse::fromStored(o.value(QLatin1String("hankoUser")));
-    const QJsonValue flag = o.value(QLatin1String("hasAlreadyMoveToEXTRA_V3_conflict"));
-    if (!server || !hanko || !flag.isBool())
-        return std::nullopt;
-    MainUser user(*server, *hanko);
-    user.hasAlreadyMoveToEXTRA_V3_conflict = flag.toBool();
-    return user;
 }
 
 namespace {

@@ -33,20 +33,34 @@ struct AccountConfig
 // The authentication service's record of the user.
 struct HankoCreateUserResponse
 {
-    std::optional<QString> userID;          // "user_id"
-    std::optional<QString> emailID;         // "email_id"
+    std::optional<QString> userID;
+    std::optional<QString> emailID;
     std::optional<QString> email;
     std::optional<QString> id;
-    std::optional<QString> createdAt;       // "created_at", as the service writes it
-    std::optional<QString> updatedAt;       // "updated_at"
+    std::optional<QString> createdAt;       // as the service writes it
+    std::optional<QString> updatedAt;
     std::optional<bool> verified;
-    std::optional<QJsonValue> webauthnCredentials;   // "webauthn_credentials"
+    std::optional<QJsonValue> webauthnCredentials;
 
     [[nodiscard]] std::optional<QString> resolvedEmail() const { return email ? email : emailID; }
     [[nodiscard]] std::optional<QString> resolvedUserID() const { return userID ? userID : id; }
 
-    [[nodiscard]] QJsonObject toStored() const;
-    static std::optional<HankoCreateUserResponse> fromStored(const QJsonValue &value);
+    static constexpr auto fields = std::tuple{
+        serverField("user_id", &HankoCreateUserResponse::userID),
+        serverField("email_id", &HankoCreateUserResponse::emailID),
+        serverField("email", &HankoCreateUserResponse::email),
+        serverField("id", &HankoCreateUserResponse::id),
+        serverField("created_at", &HankoCreateUserResponse::createdAt),
+        serverField("updated_at", &HankoCreateUserResponse::updatedAt),
+        serverField("verified", &HankoCreateUserResponse::verified),
+        serverField("webauthn_credentials", &HankoCreateUserResponse::webauthnCredentials),
+    };
+
+    [[nodiscard]] QJsonObject toStored() const { return json::toStored(*this); }
+    static std::optional<HankoCreateUserResponse> fromStored(const QJsonValue &value)
+    {
+        return decodeStored<HankoCreateUserResponse>(value);
+    }
 
     friend bool operator==(const HankoCreateUserResponse &a, const HankoCreateUserResponse &b)
     {
@@ -78,9 +92,15 @@ struct MainUser
     [[nodiscard]] std::optional<QString> userID() const;
     [[nodiscard]] bool hasUserID() const { return userID().has_value(); }
 
+    static constexpr auto fields = std::tuple{
+        serverField("quilloraUser", &MainUser::quilloraUser),
+        serverField("hankoUser", &MainUser::hankoUser),
+        serverField("hasAlreadyMoveToEXTRA_V3_conflict", &MainUser::hasAlreadyMoveToEXTRA_V3_conflict),
+    };
+
     // All three keys are written and all are required when read.
-    [[nodiscard]] QJsonObject toStored() const;
-    static std::optional<MainUser> fromStored(const QJsonValue &value);
+    [[nodiscard]] QJsonObject toStored() const { return json::toStored(*this); }
+    static std::optional<MainUser> fromStored(const QJsonValue &value) { return decodeStoredWhole<MainUser>(value); }
 
     friend bool operator==(const MainUser &a, const MainUser &b) { return a.quilloraUser == b.quilloraUser; }
 

@@ -80,15 +80,6 @@ void setHeader(HeaderList &headers, const QByteArray &name, const QByteArray &va
     headers.append({name, value});
 }
 
-std::optional<QByteArray> headerValue(const HeaderList &headers, const QByteArray &name)
-{
-    for (const auto &header : headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.second;
-    }
-    return std::nullopt;
-}
-
 void NetworkAPI::setBaseURLString(const QString &url)
 {
     QMutexLocker lock(&baseMutex);

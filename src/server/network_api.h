@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modelapi/request.h"
 #include "server/multipart_writer.h"
 
 #include <QByteArray>
@@ -17,10 +18,9 @@ namespace quillora {
 enum class HttpMethod { Get, Post, Put, Delete, Patch };
 QByteArray methodName(HttpMethod method);
 
-// Ordered header fields; setHeader() replaces a field of the same name.
-using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+// Header fields are the model API's HeaderList (ordered pairs; headerValue() finds one without
+// regard to case). setHeader() replaces a field of the same name.
 void setHeader(HeaderList &headers, const QByteArray &name, const QByteArray &value);
-std::optional<QByteArray> headerValue(const HeaderList &headers, const QByteArray &name);
 
 // How a request's own fields travel.
 struct RequestTask

@@ -1,8 +1,6 @@
 #include "server/server_records.h"
 
 #include "foundation/logging.h"
-#include "server/date_transforms.h"
-#include "server/json_fields.h"
 #include "server/server_notices.h"
 
 #include <QHashFunctions>
@@ -12,8 +10,6 @@
 #include <limits>
 
 namespace quillora {
-
-using namespace jsonfields;
 
 namespace detail {
 void logEnvelopeError(const QString &error)
@@ -42,68 +38,6 @@ size_t hashOptional(const std::optional<QString> &value, size_t seed)
 }
 } // namespace
 
-std::optional<QuilloraUser> QuilloraUser::fromServer(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    QuilloraUser user;
-    user.UserID = text(o, "UserID");
-    user.Email = text(o, "Email");
-    user.Avatar = text(o, "Avatar");
-    user.UserName = text(o, "UserName");
-    user.code = text(o, "code");
-    user.created = ISO8601SSSDateTransform().fromJson(o.value(QLatin1String("created")));
-    user.updated = ISO8601NormalDateTransform().fromJson(o.value(QLatin1String("updated")));
-    return user;
-}
-
-QJsonObject QuilloraUser::toServer() const
-{
-    QJsonObject o;
-    put(o, "UserID", UserID);
-    put(o, "Email", Email);
-    put(o, "Avatar", Avatar);
-    put(o, "UserName", UserName);
-    put(o, "code", code);
-    if (created)
-        o.insert(QLatin1String("created"), ISO8601SSSDateTransform().toJson(created));
-    if (updated)
-        o.insert(QLatin1String("updated"), ISO8601NormalDateTransform().toJson(updated));
-    return o;
-}
-
-QJsonObject QuilloraUser::toStored() const
-{
-    QJsonObject o;
-    put(o, "UserID", UserID);
-    put(o, "Email", Email);
-    put(o, "Avatar", Avatar);
-    put(o, "UserName", UserName);
-    put(o, "code", code);
-    if (created)
-        o.insert(QLatin1String("created"), storedDate(created));
-    if (updated)
-        o.insert(QLatin1String("updated"), storedDate(updated));
-    return o;
-}
-
-std::optional<QuilloraUser> QuilloraUser::fromStored(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    QuilloraUser user;
-    user.UserID = text(o, "UserID");
-    user.Email = text(o, "Email");
-    user.Avatar = text(o, "Avatar");
-    user.UserName = text(o, "UserName");
-    user.code = text(o, "code");
-    user.created = storedDate(o.value(QLatin1String("created")));
-    user.updated = storedDate(o.value(QLatin1String("updated")));
-    return user;
-}
-
 QString QuilloraUser::description() const
 {
     return QString::fromUtf8(QJsonDocument(toServer()).toJson(QJsonDocument::Indented));
@@ -112,107 +46,6 @@ QString QuilloraUser::description() const
 size_t qHash(const QuilloraUser &user, size_t seed)
 {
     return hashOptional(user.UserName, hashOptional(user.Avatar, seed));
-}
-
-std::optional<QuilloraExtraSetting> QuilloraExtraSetting::fromServer(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    QuilloraExtraSetting s;
-    s.limit_token_3_5 = integer(o, "limit_token_3_5").value_or(s.limit_token_3_5);
-    s.limit_token_3_5_16 = integer(o, "limit_token_3_5_16").value_or(s.limit_token_3_5_16);
-    s.limit_token_4_8 = integer(o, "limit_token_4_8").value_or(s.limit_token_4_8);
-    s.limit_token_4_32 = integer(o, "limit_token_4_32").value_or(s.limit_token_4_32);
-    s.support_models = texts(o, "support_models").value_or(QStringList());
-    return s;
-}
-
-QJsonObject QuilloraExtraSetting::toStored() const
-{
-    return QJsonObject{
-        {QLatin1String("limit_token_3_5"), limit_token_3_5},
-        {QLatin1String("limit_token_3_5_16"), limit_token_3_5_16},
-        {QLatin1String("limit_token_4_8"), limit_token_4_8},
-        {QLatin1String("limit_token_4_32"), limit_token_4_32},
-        {QLatin1String("support_models"), QJsonArray::fromStringList(support_models)},
-    };
-}
-
-std::optional<QuilloraExtraSetting> QuilloraExtraSetting::fromStored(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    QuilloraExtraSetting s;
-    const auto a = integer(o, "limit_token_3_5");
-    const auto b = integer(o, "limit_token_3_5_16");
-    const auto c = integer(o, "limit_token_4_8");
-    const auto d = integer(o, "limit_token_4_32");
-    const QJsonValue models = o.value(QLatin1String("support_models"));
-    if (!a || !b || !c || !d || !models.isArray())
-        return std::nullopt;
-    QStringList list;
-    for (const QJsonValue &m : models.toArray()) {
-        if (!m.isString())
-            return std::nullopt;
-        list << m.toString();
-    }
-    s.limit_token_3_5 = *a;
-    s.limit_token_3_5_16 = *b;
-    s.limit_token_4_8 = *c;
-    s.limit_token_4_32 = *d;
-    s.support_models = list;
-    return s;
-}
-
-std::optional<UploadImageResponse::Result> UploadImageResponse::Result::fromServer(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    Result r;
-    r.id = text(o, "id");
-    r.filename = text(o, "filename");
-    r.uploaded = text(o, "uploaded");
-    r.requireSignedURLs = boolean(o, "requireSignedURLs");
-    r.variants = texts(o, "variants");
-    return r;
-}
-
-QJsonObject UploadImageResponse::Result::toStored() const
-{
-    QJsonObject o;
-    put(o, "id", id);
-    put(o, "filename", filename);
-    put(o, "uploaded", uploaded);
-    put(o, "requireSignedURLs", requireSignedURLs);
-    put(o, "variants", variants);
-    return o;
-}
-
-std::optional<UploadImageResponse> UploadImageResponse::fromServer(const QJsonValue &value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject o = value.toObject();
-    UploadImageResponse r;
-    r.result = Result::fromServer(o.value(QLatin1String("result")));
-    r.success = boolean(o, "success");
-    r.errors = texts(o, "errors");
-    r.messages = texts(o, "messages");
-    return r;
-}
-
-QJsonObject UploadImageResponse::toStored() const
-{
-    QJsonObject o;
-    if (result)
-        o.insert(QLatin1String("result"), result->toStored());
-    put(o, "success", success);
-    put(o, "errors", errors);
-    put(o, "messages", messages);
-    return o;
 }
 
 std::optional<QString> UploadImageResponse::preferredVariant() const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/server_date.h"
+#include "server/server_json.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -65,7 +68,9 @@ struct APIResonse
     std::optional<T> data;
     std::optional<QString> error;
 
-    // Nothing when the JSON is not an object.
+    // Nothing when the JSON is not an object. Read by hand rather than through a field
+    // description: "data" goes through ServerJson<T>, where data that does not fit is no data
+    // and list elements that do not fit are dropped, instead of becoming records of defaults.
     static std::optional<APIResonse> fromServer(const QJsonValue &value)
     {
         if (!value.isObject())
@@ -116,14 +121,24 @@ struct QuilloraUser
     std::optional<QString> Avatar;
     std::optional<QString> UserName;
     std::optional<QString> code;
-    std::optional<QDateTime> created;   // server text "yyyy-MM-dd'T'HH:mm:ss.SSS'Z'"
-    std::optional<QDateTime> updated;   // server text "yyyy-MM-dd HH:mm:ss", UTC
+    MillisServerDate created;
+    PlainServerDate updated;
 
-    static std::optional<QuilloraUser> fromServer(const QJsonValue &value);
-    [[nodiscard]] QJsonObject toServer() const;
+    static constexpr auto fields = std::tuple{
+        serverField("UserID", &QuilloraUser::UserID),
+        serverField("Email", &QuilloraUser::Email),
+        serverField("Avatar", &QuilloraUser::Avatar),
+        serverField("UserName", &QuilloraUser::UserName),
+        serverField("code", &QuilloraUser::code),
+        serverField("created", &QuilloraUser::created),
+        serverField("updated", &QuilloraUser::updated),
+    };
+
+    static std::optional<QuilloraUser> fromServer(const QJsonValue &value) { return decodeServer<QuilloraUser>(value); }
+    [[nodiscard]] QJsonObject toServer() const { return json::toWire(*this); }
     // The stored form: present fields only, dates as seconds since 2001.
-    [[nodiscard]] QJsonObject toStored() const;
-    static std::optional<QuilloraUser> fromStored(const QJsonValue &value);
+    [[nodiscard]] QJsonObject toStored() const { return json::toStored(*this); }
+    static std::optional<QuilloraUser> fromStored(const QJsonValue &value) { return decodeStored<QuilloraUser>(value); }
     // The server's JSON, pretty-printed.
     [[nodiscard]] QString description() const;
 
@@ -138,17 +153,36 @@ size_t qHash(const QuilloraUser &user, size_t seed = 0);
 // The extra settings the product server hands out.
 struct QuilloraExtraSetting
 {
-    qint64 limit_token_3_5 = 4096;
-    qint64 limit_token_3_5_16 = 16384;
-    qint64 limit_token_4_8 = 8192;
-    qint64 limit_token_4_32 = 32768;
-    QStringList support_models;
+    static constexpr qint64 defaultLimit3_5 = 4096;
+    static constexpr qint64 defaultLimit3_5_16 = 16384;
+    static constexpr qint64 defaultLimit4_8 = 8192;
+    static constexpr qint64 defaultLimit4_32 = 32768;
+
+    qint64 limit_token_3_5 = defaultLimit3_5;
+    qint64 limit_token_3_5_16 = defaultLimit3_5_16;
+    qint64 limit_token_4_8 = defaultLimit4_8;
+    qint64 limit_token_4_32 = defaultLimit4_32;
+    ServerTextList support_models;
+
+    static constexpr auto fields = std::tuple{
+        serverField("limit_token_3_5", &QuilloraExtraSetting::limit_token_3_5, defaultLimit3_5),
+        serverField("limit_token_3_5_16", &QuilloraExtraSetting::limit_token_3_5_16, defaultLimit3_5_16),
+        serverField("limit_token_4_8", &QuilloraExtraSetting::limit_token_4_8, defaultLimit4_8),
+        serverField("limit_token_4_32", &QuilloraExtraSetting::limit_token_4_32, defaultLimit4_32),
+        serverField("support_models", &QuilloraExtraSetting::support_models),
+    };
 
     // Server JSON: a missing or mistyped member keeps its default.
-    static std::optional<QuilloraExtraSetting> fromServer(const QJsonValue &value);
+    static std::optional<QuilloraExtraSetting> fromServer(const QJsonValue &value)
+    {
+        return decodeServer<QuilloraExtraSetting>(value);
+    }
     // Stored JSON: every member is required.
-    [[nodiscard]] QJsonObject toStored() const;
-    static std::optional<QuilloraExtraSetting> fromStored(const QJsonValue &value);
+    [[nodiscard]] QJsonObject toStored() const { return json::toStored(*this); }
+    static std::optional<QuilloraExtraSetting> fromStored(const QJsonValue &value)
+    {
+        return decodeStoredWhole<QuilloraExtraSetting>(value);
+    }
 
     friend bool operator==(const QuilloraExtraSetting &, const QuilloraExtraSetting &) = default;
 };
@@ -162,19 +196,37 @@ struct UploadImageResponse
         std::optional<QString> filename;
         std::optional<QString> uploaded;
         std::optional<bool> requireSignedURLs;
-        std::optional<QStringList> variants;
+        ServerTexts variants;
 
-        static std::optional<Result> fromServer(const QJsonValue &value);
-        [[nodiscard]] QJsonObject toStored() const;
+        static constexpr auto fields = std::tuple{
+            serverField("id", &Result::id),
+            serverField("filename", &Result::filename),
+            serverField("uploaded", &Result::uploaded),
+            serverField("requireSignedURLs", &Result::requireSignedURLs),
+            serverField("variants", &Result::variants),
+        };
+
+        static std::optional<Result> fromServer(const QJsonValue &value) { return decodeServer<Result>(value); }
+        [[nodiscard]] QJsonObject toStored() const { return json::toStored(*this); }
     };
 
-    std::optional<Result> result;
+    ServerRecord<Result> result;
     std::optional<bool> success;
-    std::optional<QStringList> errors;
-    std::optional<QStringList> messages;
+    ServerTexts errors;
+    ServerTexts messages;
 
-    static std::optional<UploadImageResponse> fromServer(const QJsonValue &value);
-    [[nodiscard]] QJsonObject toStored() const;
+    static constexpr auto fields = std::tuple{
+        serverField("result", &UploadImageResponse::result),
+        serverField("success", &UploadImageResponse::success),
+        serverField("errors", &UploadImageResponse::errors),
+        serverField("messages", &UploadImageResponse::messages),
+    };
+
+    static std::optional<UploadImageResponse> fromServer(const QJsonValue &value)
+    {
+        return decodeServer<UploadImageResponse>(value);
+    }
+    [[nodiscard]] QJsonObject toStored() const { return json::toStored(*this); }
 
     // The address to use for the stored image: the variant at "/public", else the one at
     // "/thumbnail"; nothing when the answer has neither.

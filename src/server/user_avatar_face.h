@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/server_date.h"
+#include "server/server_json.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -14,14 +17,33 @@ QString rawValue(NetworkAPIUploadAvatarBodyType type);
 // "Avatar" or "Body" exactly; any other text is none.
 std::optional<NetworkAPIUploadAvatarBodyType> avatarBodyTypeFromRaw(const QString &raw);
 
+} // namespace quillora
+
+template<>
+struct quillora::json::EnumTable<quillora::NetworkAPIUploadAvatarBodyType>
+{
+    static constexpr std::array values{std::pair{NetworkAPIUploadAvatarBodyType::Avatar, "Avatar"},
+                                       std::pair{NetworkAPIUploadAvatarBodyType::Body, "Body"}};
+};
+
+namespace quillora {
+
 // One avatar or body picture the user keeps on the server.
 struct UserAvatarFace
 {
     std::optional<QString> ID;
     std::optional<QString> UserID;
-    std::optional<NetworkAPIUploadAvatarBodyType> AType;
+    ServerEnum<NetworkAPIUploadAvatarBodyType> AType;
     std::optional<QUrl> ImageURL;
-    std::optional<QDateTime> CreatedAt;   // "yyyy-MM-dd HH:mm:ss", UTC
+    PlainServerDate CreatedAt;
+
+    static constexpr auto fields = std::tuple{
+        serverField("ID", &UserAvatarFace::ID),
+        serverField("UserID", &UserAvatarFace::UserID),
+        serverField("AType", &UserAvatarFace::AType),
+        serverField("ImageURL", &UserAvatarFace::ImageURL),
+        serverField("CreatedAt", &UserAvatarFace::CreatedAt),
+    };
 
     static std::optional<UserAvatarFace> fromServer(const QJsonValue &value);
 
