@@ -22,12 +22,9 @@ std::optional<ChatRequestBody::FunctionCall> functionCallFromName(const QString 
 
 QJsonObject ChatRequestBody::toJson(KeyStyle style) const
 {
-    requireFinite(temperature, "temperature");
-    requireFinite(topP, "topP");
-    requireFinite(presencePenalty, "presencePenalty");
-    requireFinite(frequencyPenalty, "frequencyPenalty");
-
-    QJsonObject o{{QStringLiteral("model"), model}};
+    QJsonObject o;
+    writeSampling(o, *this, style);
+    o.insert(QStringLiteral("model"), model);
     if (!messages.isEmpty())
         o.insert(QStringLiteral("messages"), messagesToJson(messages));
     if (function_call)
@@ -38,20 +35,6 @@ QJsonObject ChatRequestBody::toJson(KeyStyle style) const
             list.append(f.toJson());
         o.insert(QStringLiteral("functions"), list);
     }
-    o.insert(QStringLiteral("temperature"), temperature);
-    o.insert(key(style, "topP"), topP);
-    o.insert(QStringLiteral("n"), n);
-    o.insert(QStringLiteral("stream"), stream);
-    if (!stops.isEmpty())
-        o.insert(QStringLiteral("stop"), fromStringList(stops));
-    if (maxTokens)
-        o.insert(key(style, "maxTokens"), *maxTokens);
-    o.insert(key(style, "presencePenalty"), presencePenalty);
-    o.insert(key(style, "frequencyPenalty"), frequencyPenalty);
-    if (!logitBias.isEmpty())
-        o.insert(key(style, "logitBias"), fromIntMap(logitBias));
-    if (user)
-        o.insert(QStringLiteral("user"), *user);
     return o;
 }
 
@@ -71,16 +54,7 @@ ChatRequestBody ChatRequestBody::fromJson(const QJsonObject &input)
         b.functions = functions;
     }
     b.function_call = optionalString(o, QStringLiteral("function_call"));
-    b.temperature = requireDouble(o, QStringLiteral("temperature"));
-    b.topP = requireDouble(o, QStringLiteral("topP"));
-    b.n = requireInt(o, QStringLiteral("n"));
-    b.stream = requireBool(o, QStringLiteral("stream"));
-    b.stops = optionalStringList(o, QStringLiteral("stop")).value_or(QStringList());
-    b.maxTokens = optionalInt(o, QStringLiteral("maxTokens"));
-    b.presencePenalty = requireDouble(o, QStringLiteral("presencePenalty"));
-    b.frequencyPenalty = requireDouble(o, QStringLiteral("frequencyPenalty"));
-    b.logitBias = optionalIntMap(o, QStringLiteral("logitBias")).value_or(QMap<QString, qint64>());
-    b.user = optionalString(o, QStringLiteral("user"));
+    readChatSampling(o, b);
     return b;
 }
 

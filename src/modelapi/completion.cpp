@@ -102,33 +102,17 @@ Completion Completion::fromJson(const QJsonObject &o)
 
 QJsonObject CompletionRequestBody::toJson(KeyStyle style) const
 {
-    requireFinite(temperature, "temperature");
-    requireFinite(topP, "topP");
-    requireFinite(presencePenalty, "presencePenalty");
-    requireFinite(frequencyPenalty, "frequencyPenalty");
-
-    QJsonObject o{{QStringLiteral("model"), model}};
+    QJsonObject o;
+    writeSampling(o, *this, style);
+    o.insert(QStringLiteral("model"), model);
     if (!prompts.isEmpty())
         o.insert(QStringLiteral("prompt"), fromStringList(prompts));
     if (suffix)
         o.insert(QStringLiteral("suffix"), *suffix);
-    o.insert(key(style, "maxTokens"), maxTokens);
-    o.insert(QStringLiteral("temperature"), temperature);
-    o.insert(key(style, "topP"), topP);
-    o.insert(QStringLiteral("n"), n);
-    o.insert(QStringLiteral("stream"), stream);
     if (logprobs)
         o.insert(QStringLiteral("logprobs"), *logprobs);
     o.insert(QStringLiteral("echo"), echo);
-    if (!stops.isEmpty())
-        o.insert(QStringLiteral("stop"), fromStringList(stops));
-    o.insert(key(style, "presencePenalty"), presencePenalty);
-    o.insert(key(style, "frequencyPenalty"), frequencyPenalty);
     o.insert(key(style, "bestOf"), bestOf);
-    if (!logitBias.isEmpty())
-        o.insert(key(style, "logitBias"), fromIntMap(logitBias));
-    if (user)
-        o.insert(QStringLiteral("user"), *user);
     return o;
 }
 
