@@ -419,6 +419,9 @@ QCoro::Task<void> ViewModel::submitInputTask()
     }
     if (m_submitCancelled)
         co_return;
+    // Earlier warnings leave the screen once the message goes.
+    if (!m_noticeSink)
+        ContainerManager::dismissHUDContainers();
     m_doub = false;
     setInputMessage(QString());
     setInputImageURLs({});
