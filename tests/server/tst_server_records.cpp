@@ -1,4 +1,5 @@
 #include "foundation/notification_bus.h"
+#include "server/base_error.h"
 #include "foundation/settings_store.h"
 #include "server/face_task.h"
 #include "server/image_collection_records.h"
@@ -262,6 +263,147 @@ private Q_SLOTS:
         QCOMPARE(derived.userID(), std::optional<QString>("h1"));
         derived.quilloraUser.UserID = QString();
         QCOMPARE(derived.userID(), std::optional<QString>(QString()));
+    }
+
+    void userForms()
+    {
+        QuilloraUser user = serverUser("u1", "名字");
+        user.Email = QStringLiteral("a@b.c");
+        user.Avatar = QStringLiteral("https://a/x.png");
+        user.code = QStringLiteral("c0");
+        user.created = QDateTime(QDate(2023, 5, 1), QTime(10, 20, 30, 123), Qt::UTC);
+        user.updated = QDateTime(QDate(2023, 5, 1), QTime(10, 20, 30), Qt::UTC);
+
+        // The server's keys as they are, its two date texts in UTC.
+        const QJsonObject server = user.toServer();
+        QCOMPARE(server, j("{'UserID':'u1','Email':'a@b.c','Avatar':'https://a/x.png','UserName':'名字','code':'c0',"
+                           "'created':'2023-05-01T10:20:30.123Z','updated':'2023-05-01 10:20:30'}").toObject());
+        // The stored form: the same keys, dates as seconds since 2001.
+        const QJsonObject stored = user.toStored();
+        QCOMPARE(stored, j("{'UserID':'u1','Email':'a@b.c','Avatar':'https://a/x.png','UserName':'名字','code':'c0',"
+                           "'created':704629230.123,'updated':704629230}").toObject());
+
+        for (const auto &back : {QuilloraUser::fromServer(server), QuilloraUser::fromStored(stored)}) {
+            QVERIFY(back);
+            QCOMPARE(back->UserID, user.UserID);
+            QCOMPARE(back->Email, user.Email);
+            QCOMPARE(back->Avatar, user.Avatar);
+            QCOMPARE(back->UserName, user.UserName);
+            QCOMPARE(back->code, user.code);
+            QCOMPARE(back->created, user.created);
+            QCOMPARE(back->updated, user.updated);
+        }
+        // Absent fields are left out of both forms.
+        QCOMPARE(serverUser("u2").toStored(), j("{'UserID':'u2','UserName':'n'}").toObject());
+        QCOMPARE(serverUser("u2").toServer(), j("{'UserID':'u2','UserName':'n'}").toObject());
+        // A stored date is no server date and the other way round.
+        QVERIFY(!QuilloraUser::fromServer(stored)->created);
+        QVERIFY(!QuilloraUser::fromStored(server)->updated);
+    }
+
+    void mainUserStoredKeys()
+    {
+        MainUser user(serverUser("u1"), HankoCreateUserResponse{});
+        user.hankoUser.userID = QStringLiteral("h1");
+        user.hankoUser.emailID = QStringLiteral("e1");
+        user.hankoUser.verified = true;
+        user.hankoUser.webauthnCredentials = QJsonValue(QJsonArray{QJsonObject{{"id", "k"}}});
+        user.hasAlreadyMoveToEXTRA_V3_conflict = true;
+        const QJsonObject stored = user.toStored();
+        QCOMPARE(stored, j("{'quilloraUser':{'UserID':'u1','UserName':'n'},"
+                           "'hankoUser':{'user_id':'h1','email_id':'e1','verified':true,'webauthn_credentials':[{'id':'k'}]},"
+                           "'hasAlreadyMoveToEXTRA_V3_conflict':true}").toObject());
+        const auto back = MainUser::fromStored(stored);
+        QVERIFY(back);
+        QCOMPARE(back->hankoUser.userID, user.hankoUser.userID);
+        QCOMPARE(back->hankoUser.verified, std::optional(true));
+        QCOMPARE(back->hankoUser.webauthnCredentials, user.hankoUser.webauthnCredentials);
+        QVERIFY(back->hasAlreadyMoveToEXTRA_V3_conflict);
+
+        QuilloraExtraSetting setting;
+        setting.limit_token_4_8 = 9000;
+        setting.support_models = {QStringLiteral("m1")};
+        QCOMPARE(setting.toStored(), j("{'limit_token_3_5':4096,'limit_token_3_5_16':16384,'limit_token_4_8':9000,"
+                                       "'limit_token_4_32':32768,'support_models':['m1']}").toObject());
+        QCOMPARE(QuilloraExtraSetting::fromStored(setting.toStored()), std::optional(setting));
+    }
+
+    void storedRecordsStrict_data()
+    {
+        QTest::addColumn<bool>("isUser");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("accepted");
+
+        const auto user = [](const char *name, const char *json, bool accepted) {
+            QTest::newRow(name) << true << QString::fromUtf8(json) << accepted;
+        };
+        user("user: complete", "{'quilloraUser':{'UserID':'u'},'hankoUser':{},'hasAlreadyMoveToEXTRA_V3_conflict':false}", true);
+        user("user: other keys ignored",
+             "{'quilloraUser':{'UserID':'u','later':1},'hankoUser':{},'hasAlreadyMoveToEXTRA_V3_conflict':false,'x':2}", true);
+        user("user: inner value of another kind is absent",
+             "{'quilloraUser':{'UserID':7},'hankoUser':{'verified':1},'hasAlreadyMoveToEXTRA_V3_conflict':false}", true);
+        user("user: no server record", "{'hankoUser':{},'hasAlreadyMoveToEXTRA_V3_conflict':false}", false);
+        user("user: no sign-in record", "{'quilloraUser':{},'hasAlreadyMoveToEXTRA_V3_conflict':false}", false);
+        user("user: server record as text", "{'quilloraUser':'u','hankoUser':{},'hasAlreadyMoveToEXTRA_V3_conflict':false}", false);
+        user("user: flag as number", "{'quilloraUser':{},'hankoUser':{},'hasAlreadyMoveToEXTRA_V3_conflict':0}", false);
+        user("user: flag null", "{'quilloraUser':{},'hankoUser':{},'hasAlreadyMoveToEXTRA_V3_conflict':null}", false);
+
+        const auto setting = [](const char *name, const char *json, bool accepted) {
+            QTest::newRow(name) << false << QString::fromUtf8(json) << accepted;
+        };
+        setting("setting: complete",
+                "{'limit_token_3_5':1,'limit_token_3_5_16':2,'limit_token_4_8':3,'limit_token_4_32':4,'support_models':[]}", true);
+        setting("setting: fraction",
+                "{'limit_token_3_5':1.5,'limit_token_3_5_16':2,'limit_token_4_8':3,'limit_token_4_32':4,'support_models':[]}", false);
+        setting("setting: limit as text",
+                "{'limit_token_3_5':'1','limit_token_3_5_16':2,'limit_token_4_8':3,'limit_token_4_32':4,'support_models':[]}", false);
+        setting("setting: model that is no text",
+                "{'limit_token_3_5':1,'limit_token_3_5_16':2,'limit_token_4_8':3,'limit_token_4_32':4,'support_models':['m',5]}", false);
+        setting("setting: models as text",
+                "{'limit_token_3_5':1,'limit_token_3_5_16':2,'limit_token_4_8':3,'limit_token_4_32':4,'support_models':'m'}", false);
+    }
+
+    void storedRecordsStrict()
+    {
+        QFETCH(bool, isUser);
+        QFETCH(QString, json);
+        QFETCH(bool, accepted);
+        const QJsonValue value = j(json.toUtf8().constData());
+        if (isUser) {
+            QCOMPARE(MainUser::fromStored(value).has_value(), accepted);
+        } else {
+            QCOMPARE(QuilloraExtraSetting::fromStored(value).has_value(), accepted);
+        }
+    }
+
+    void serverValuesOfAnotherKind()
+    {
+        // Nothing is converted: a value of another kind leaves the field absent or at its default.
+        const auto user = QuilloraUser::fromServer(j("{'UserID':7,'Email':null,'UserName':['x'],'code':true,'updated':1700000000}"));
+        QVERIFY(user && !user->UserID && !user->Email && !user->UserName && !user->code && !user->updated);
+        const auto setting = QuilloraExtraSetting::fromServer(
+            j("{'limit_token_3_5':'9000','limit_token_4_8':1.5,'limit_token_4_32':null,'support_models':'[\"m\"]'}"));
+        QVERIFY(setting);
+        QCOMPARE(*setting, QuilloraExtraSetting());
+        const auto upload = UploadImageResponse::fromServer(
+            j("{'result':{'id':'i','variants':'https://i/x/public'},'success':'true','messages':[]}"));
+        QVERIFY(upload && upload->result && !upload->result->variants && !upload->success && !upload->errors);
+        QCOMPARE(upload->messages, std::optional(QStringList()));
+        QCOMPARE(upload->toStored(), j("{'result':{'id':'i'},'messages':[]}").toObject());
+        QVERIFY(!UploadImageResponse::fromServer(j("['x']")));
+        // List elements that are not text are dropped; a result that is no object is none.
+        const auto refused = UploadImageResponse::fromServer(j("{'result':'x','errors':[{'code':5400,'message':'m'},'e']}"));
+        QVERIFY(refused && !refused->result);
+        QCOMPARE(refused->errors, std::optional(QStringList{"e"}));
+        QCOMPARE(QuilloraExtraSetting::fromServer(j("{'support_models':['m1',5,null]}"))->support_models, QStringList{"m1"});
+        const auto stored = MainUser::fromStored(
+            j("{'quilloraUser':{'UserID':7},'hankoUser':{'verified':1},'hasAlreadyMoveToEXTRA_V3_conflict':false}"));
+        QVERIFY(stored && !stored->quilloraUser.UserID && !stored->hankoUser.verified);
+
+        const NetworkErrorModel error = NetworkErrorModel::fromJson(j("{'name':5,'message':'m','code':3.5}").toObject());
+        QVERIFY(!error.name && !error.code);
+        QCOMPARE(error.message, std::optional<QString>("m"));
+        QCOMPARE(NetworkErrorModel::fromJson(j("{'code':401}").toObject()).code, std::optional<qint64>(401));
     }
 
     void merge_data()
