@@ -119,6 +119,21 @@ struct TextListForm
     static QJsonValue write(const QStringList &value, json::KeyForm) { return QJsonArray::fromStringList(value); }
 };
 
+// A flag the image host sends as a Boolean or as a number (non-zero is true).
+struct FlagForm
+{
+    static std::optional<bool> read(json::Decoder &decoder)
+    {
+        const QJsonValue &value = decoder.currentValue();
+        if (value.isBool())
+            return value.toBool();
+        if (value.isDouble())
+            return value.toDouble() != 0;
+        return std::nullopt;
+    }
+    static QJsonValue write(bool value, json::KeyForm) { return value; }
+};
+
 // A nested record that is there only when its value is an object.
 template<class R>
 struct RecordForm
@@ -135,6 +150,7 @@ struct RecordForm
 template<class E>
 using ServerEnum = ServerValue<E, RawTextForm<E>>;
 using ServerTexts = ServerValue<QStringList, TextListForm>;
+using ServerFlag = ServerValue<bool, FlagForm>;
 template<class R>
 using ServerRecord = ServerValue<R, RecordForm<R>>;
 

@@ -195,7 +195,7 @@ struct UploadImageResponse
         std::optional<QString> id;
         std::optional<QString> filename;
         std::optional<QString> uploaded;
-        std::optional<bool> requireSignedURLs;
+        ServerFlag requireSignedURLs;
         ServerTexts variants;
 
         static constexpr auto fields = std::tuple{
@@ -211,7 +211,7 @@ struct UploadImageResponse
     };
 
     ServerRecord<Result> result;
-    std::optional<bool> success;
+    ServerFlag success;
     ServerTexts errors;
     ServerTexts messages;
 

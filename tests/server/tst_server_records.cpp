@@ -394,6 +394,10 @@ private Q_SLOTS:
         // List elements that are not text are dropped; a result that is no object is none.
         const auto refused = UploadImageResponse::fromServer(j("{'result':'x','errors':[{'code':5400,'message':'m'},'e']}"));
         QVERIFY(refused && !refused->result);
+        const auto flags = UploadImageResponse::fromServer(j("{'result':{'requireSignedURLs':0},'success':1}"));
+        QCOMPARE(flags->success, std::optional(true));
+        QCOMPARE(flags->result->requireSignedURLs, std::optional(false));
+        QCOMPARE(flags->toStored(), j("{'result':{'requireSignedURLs':false},'success':true}").toObject());
         QCOMPARE(refused->errors, std::optional(QStringList{"e"}));
         QCOMPARE(QuilloraExtraSetting::fromServer(j("{'support_models':['m1',5,null]}"))->support_models, QStringList{"m1"});
         const auto stored = MainUser::fromStored(
