@@ -1,6 +1,7 @@
 // The request handler against a scripted model server on 127.0.0.1.
 
 #include "modelapi/chat_provider.h"
+#include "modelapi/chat_with_image.h"
 #include "modelapi/client.h"
 #include "modelapi/completion.h"
 #include "modelapi/model_provider.h"
@@ -140,6 +141,7 @@ private Q_SLOTS:
     void notFiniteNumberIsRefusedBeforeSending();
     void refusedCustomHostSendsNothing();
     void createJoinsTheChoicesOfEveryLine();
+    void completionAndVisionCreate();
     void emptyBodyIsReported();
     void modelsAreListedAndRetrieved();
     void completionStream();
@@ -533,6 +535,59 @@ void TstRequestHandler::createJoinsTheChoicesOfEveryLine()
     QCOMPARE(chat.choices.at(1).message->text(), std::optional<QString>(QStringLiteral("two")));
     QCOMPARE(chat.usage, std::optional(Usage{3, 4, 7}));
     QVERIFY(!QJsonDocument::fromJson(m_server->requests().first().body).object().value("stream").toBool());
+}
+
+// A completion answers its first object alone; a vision exchange joins the choices of every
+// object and always asks for a whole answer; a body without any answer fails either way.
+void TstRequestHandler::completionAndVisionCreate()
+{
+    const QByteArray firstCompletion = R"({"id":"a","object":"text_completion","created":1,"model":"davinci","choices":[{"text":"one","index":0}]})";
+    const QByteArray secondCompletion = R"({"id":"b","object":"text_completion","created":2,"model":"davinci","choices":[{"text":"two","index":1}]})";
+    const QByteArray firstVision = R"({"id":"v","object":"chat.completion","created":1,"model":"gpt-4-vision-preview","choices":[{"index":0,"message":{"role":"assistant","content":"one"}}],"usage":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3}})";
+    const QByteArray secondVision = R"({"id":"w","object":"chat.completion","created":2,"model":"gpt-4-vision-preview","choices":[{"index":1,"message":{"role":"assistant","content":"two"}}],"usage":{"prompt_tokens":0,"completion_tokens":0,"total_tokens":0}})";
+    m_server->enqueue(ScriptedResponse::whole(200, firstCompletion + "\n" + secondCompletion + "\n"));
+    m_server->enqueue(ScriptedResponse::whole(200, firstVision + "\n" + secondVision + "\n"));
+    m_server->enqueue(ScriptedResponse::whole(200, "data: [DONE]\n\n"));
+    m_server->enqueue(ScriptedResponse::whole(200, "data: [DONE]\n\n"));
+
+    const CompletionProvider completions(handler());
+    std::optional<CreateCompletionRequest> built;
+    const auto [completion, completionError] =
+        run(completions.create(ModelID(Model::GPT3::davinci), {QStringLiteral("say")}, std::nullopt, 16,
+                               0.5, 1.0, 1, false, std::nullopt, false, {}, 0.0, 0.0, 1, {},
+                               std::nullopt, built));
+    QVERIFY2(!completionError, completionError ? qPrintable(completionError->message()) : "");
+    QVERIFY(built);
+    QCOMPARE(completion->id, QStringLiteral("a"));
+    QCOMPARE(completion->choices.size(), 1);
+    QCOMPARE(completion->choices.first().text, QStringLiteral("one"));
+
+    const ChatWithImageProvider vision(handler());
+    const QList<ChatWithImage::Message> messages{ChatWithImage::Message::user(
+        {ChatWithImage::Content::text(QStringLiteral("what is it")),
+         ChatWithImage::Content::imageUrl({QStringLiteral("https://example.com/a.png")})})};
+    const auto [joined, visionError] =
+        run(vision.create(ModelID(Model::GPT3::gpt4), messages, 0.5, 1.0, 1, {}, 300, 0.0, 0.0, {},
+                          std::nullopt));
+    QVERIFY2(!visionError, visionError ? qPrintable(visionError->message()) : "");
+    QCOMPARE(joined->id, QStringLiteral("v"));
+    QCOMPARE(joined->choices.size(), 2);
+    QCOMPARE(joined->choices.at(1).message.text, QStringLiteral("two"));
+    QCOMPARE(joined->usage, (Usage{1, 2, 3}));
+    const QJsonObject sent = QJsonDocument::fromJson(m_server->requests().at(1).body).object();
+    QCOMPARE(sent.value("stream"), QJsonValue(false));
+    QCOMPARE(sent.value("max_tokens"), QJsonValue(300));
+
+    const auto [noCompletion, noCompletionError] =
+        run(completions.create(ModelID(Model::GPT3::davinci), {}, std::nullopt, 16, 0.5, 1.0, 1, false,
+                               std::nullopt, false, {}, 0.0, 0.0, 1, {}, std::nullopt, built));
+    QVERIFY(noCompletionError);
+    QCOMPARE(noCompletionError->kind(), ModelApiError::Kind::NoValue);
+    const auto [noVision, noVisionError] =
+        run(vision.create(ModelID(Model::GPT3::gpt4), messages, 0.5, 1.0, 1, {}, std::nullopt, 0.0, 0.0,
+                          {}, std::nullopt));
+    QVERIFY(noVisionError);
+    QCOMPARE(noVisionError->kind(), ModelApiError::Kind::NoValue);
 }
 
 void TstRequestHandler::emptyBodyIsReported()
