@@ -15,13 +15,8 @@ QCoro::Task<Chat> ChatProvider::create(const ModelID &model, const QList<ChatMes
         CreateChatRequest::make(model.id(), messages, functions, temperature, topP, n, stream, stops,
                                 maxTokens, presencePenalty, frequencyPenalty, logitBias, user);
     builtRequest = request;
-    QList<Chat> values = co_await requestHandler.perform<Chat>(request);
-    if (values.isEmpty())
-        throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
-    Chat first = values.takeFirst();
-    for (const Chat &more : std::as_const(values))
-        first.choices += more.choices;
-    co_return first;
+    auto task = performJoiningChoices(request);
+    co_return co_await std::move(task);
 }
 
 ResponseStream<Chat> ChatProvider::stream(const ModelID &model, const QList<ChatMessage> &messages,

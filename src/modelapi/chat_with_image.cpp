@@ -154,13 +154,8 @@ QCoro::Task<ChatWithImage> ChatWithImageProvider::create(
     const CreateChatWithImageRequest request =
         CreateChatWithImageRequest::make(model.id(), messages, temperature, topP, n, false, stops,
                                          maxTokens, presencePenalty, frequencyPenalty, logitBias, user);
-    QList<ChatWithImage> values = co_await requestHandler.perform<ChatWithImage>(request);
-    if (values.isEmpty())
-        throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
-    ChatWithImage first = values.takeFirst();
-    for (const ChatWithImage &more : std::as_const(values))
-        first.choices += more.choices;
-    co_return first;
+    auto task = performJoiningChoices(request);
+    co_return co_await std::move(task);
 }
 
 } // namespace quillora

@@ -170,10 +170,8 @@ QCoro::Task<Completion> CompletionProvider::create(
                                       stream, logprobs, echo, stops, presencePenalty,
                                       frequencyPenalty, bestOf, logitBias, user);
     builtRequest = request;
-    QList<Completion> values = co_await requestHandler.perform<Completion>(request);
-    if (values.isEmpty())
-        throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
-    co_return values.first();
+    auto task = perform(request);
+    co_return co_await std::move(task);
 }
 
 ResponseStream<Completion> CompletionProvider::stream(

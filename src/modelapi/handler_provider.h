@@ -12,6 +12,15 @@ concept OpenAPIProtocolPair = requires {
     typename P::Result;
 };
 
+// Throws ModelApiError(NoValue) when an answer held no value at all, so no exchange ends in an
+// empty success.
+template<class T>
+void requireAnyValue(const QList<T> &values)
+{
+    if (values.isEmpty())
+        throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
+}
+
 // The base of every endpoint provider: one request handler and the one-shot exchange that
 // answers the first decoded value.
 template<class Pair>
@@ -30,9 +39,21 @@ public:
     [[nodiscard]] QCoro::Task<Result> perform(const RequestType &request) const
     {
         QList<Result> values = co_await requestHandler.template perform<Result>(request);
-        if (values.isEmpty())
-            throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
+        requireAnyValue(values);
         co_return std::move(values.first());
+    }
+
+protected:
+    // The first answer object with the choices of every later one in the body joined into
+    // it; fails like perform() when there is none.
+    [[nodiscard]] QCoro::Task<Result> performJoiningChoices(const RequestType &request) const
+    {
+        QList<Result> values = co_await requestHandler.template perform<Result>(request);
+        requireAnyValue(values);
+        Result first = values.takeFirst();
+        for (const Result &more : std::as_const(values))
+            first.choices += more.choices;
+        co_return first;
     }
 };
 

@@ -6,8 +6,7 @@ QCoro::Task<QList<Model>> ModelProvider::list() const
 {
     const ListModelsRequest request;
     QList<ListModelsResponse> values = co_await requestHandler.perform<ListModelsResponse>(request);
-    if (values.isEmpty())
-        throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
+    requireAnyValue(values);
     co_return values.first().data;
 }
 
