@@ -20,8 +20,7 @@ void readAnswerHead(const QJsonObject &o, Answer &answer)
     answer.object = requireString(o, QStringLiteral("object"));
     answer.created = requireEpochSeconds(o, QStringLiteral("created"));
     answer.model = requireString(o, QStringLiteral("model"));
-    for (const QJsonValue &item : requireArray(o, QStringLiteral("choices")))
-        answer.choices.append(Choice::fromJson(toObject(item, QStringLiteral("choices"))));
+    answer.choices = requireRecords<Choice>(o, QStringLiteral("choices"));
     if constexpr (std::is_same_v<decltype(answer.usage), Usage>) {
         answer.usage = Usage::fromJson(requireObject(o, QStringLiteral("usage")));
     } else {

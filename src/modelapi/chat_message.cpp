@@ -390,16 +390,27 @@ ChatFunction ChatFunction::fromJson(const QJsonObject &o)
 
 // --- lenient decoder ------------------------------------------------------------------
 
-ChatMessage json::Codec<ChatMessage>::decode(json::Decoder &decoder)
+namespace {
+
+// An element of a stored body that does not read becomes an empty one.
+template<class T>
+T readOrEmpty(json::Decoder &decoder)
 {
     const QJsonValue value = decoder.currentValue();
     if (!value.isObject())
         return {};
     try {
-        return ChatMessage::fromJson(value.toObject());
+        return T::fromJson(value.toObject());
     } catch (const JsonReadError &) {
         return {};
     }
+}
+
+} // namespace
+
+ChatMessage json::Codec<ChatMessage>::decode(json::Decoder &decoder)
+{
+    return readOrEmpty<ChatMessage>(decoder);
 }
 
 QJsonValue json::Codec<ChatMessage>::encode(const ChatMessage &message, json::KeyForm)
@@ -409,14 +420,7 @@ QJsonValue json::Codec<ChatMessage>::encode(const ChatMessage &message, json::Ke
 
 ChatFunction json::Codec<ChatFunction>::decode(json::Decoder &decoder)
 {
-    const QJsonValue value = decoder.currentValue();
-    if (!value.isObject())
-        return {};
-    try {
-        return ChatFunction::fromJson(value.toObject());
-    } catch (const JsonReadError &) {
-        return {};
-    }
+    return readOrEmpty<ChatFunction>(decoder);
 }
 
 QJsonValue json::Codec<ChatFunction>::encode(const ChatFunction &function, json::KeyForm)

@@ -46,13 +46,8 @@ ChatRequestBody ChatRequestBody::fromJson(const QJsonObject &input)
                                                  "logitBias", "user"});
     ChatRequestBody b;
     b.model = requireString(o, QStringLiteral("model"));
-    b.messages = optionalMessages(o, QStringLiteral("messages")).value_or(QList<ChatMessage>());
-    if (const auto list = optionalArray(o, QStringLiteral("functions"))) {
-        QList<ChatFunction> functions;
-        for (const QJsonValue &item : *list)
-            functions.append(ChatFunction::fromJson(toObject(item, QStringLiteral("functions"))));
-        b.functions = functions;
-    }
+    b.messages = optionalRecords<ChatMessage>(o, QStringLiteral("messages")).value_or(QList<ChatMessage>());
+    b.functions = optionalRecords<ChatFunction>(o, QStringLiteral("functions"));
     b.function_call = optionalString(o, QStringLiteral("function_call"));
     readChatSampling(o, b);
     return b;
@@ -83,7 +78,7 @@ QJsonObject ChatRequestAzureBody::toJson() const
 ChatRequestAzureBody ChatRequestAzureBody::fromJson(const QJsonObject &o)
 {
     ChatRequestAzureBody b;
-    b.messages = optionalMessages(o, QStringLiteral("messages"));
+    b.messages = optionalRecords<ChatMessage>(o, QStringLiteral("messages"));
     b.temperature = requireDouble(o, QStringLiteral("temperature"));
     b.top_p = requireDouble(o, QStringLiteral("top_p"));
     b.n = requireInt(o, QStringLiteral("n"));

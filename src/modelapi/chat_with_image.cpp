@@ -62,12 +62,8 @@ ChatWithImage::Message ChatWithImage::Message::fromJson(const QJsonObject &o)
         return system(requireString(o, QStringLiteral("content")));
     if (role == QLatin1String("assistant"))
         return assistant(requireString(o, QStringLiteral("content")));
-    if (role == QLatin1String("user")) {
-        QList<Content> parts;
-        for (const QJsonValue &item : requireArray(o, QStringLiteral("content")))
-            parts.append(Content::fromJson(toObject(item, QStringLiteral("content"))));
-        return user(parts);
-    }
+    if (role == QLatin1String("user"))
+        return user(requireRecords<Content>(o, QStringLiteral("content")));
     throw JsonReadError(JsonReadError::Kind::DataCorrupted, QStringLiteral("role"),
                         QStringLiteral("Invalid role"));
 }
@@ -120,10 +116,8 @@ ChatWithImageRequestBody ChatWithImageRequestBody::fromJson(const QJsonObject &i
                                                  "frequencyPenalty", "logitBias"});
     ChatWithImageRequestBody b;
     b.model = requireString(o, QStringLiteral("model"));
-    if (const auto list = optionalArray(o, QStringLiteral("messages"))) {
-        for (const QJsonValue &item : *list)
-            b.messages.append(ChatWithImage::Message::fromJson(toObject(item, QStringLiteral("messages"))));
-    }
+    b.messages = optionalRecords<ChatWithImage::Message>(o, QStringLiteral("messages"))
+                     .value_or(QList<ChatWithImage::Message>());
     readChatSampling(o, b);
     return b;
 }

@@ -76,6 +76,12 @@ enum class KeyStyle { Stored, Wire };
 [[nodiscard]] std::optional<QStringList> optionalStringList(const QJsonObject &o, const QString &key);
 [[nodiscard]] std::optional<QMap<QString, qint64>> optionalIntMap(const QJsonObject &o,
                                                                   const QString &key);
+// An array of records, each read by T::fromJson; an element that is no object is a
+// TypeMismatch under the array's key.
+template<class T>
+[[nodiscard]] QList<T> requireRecords(const QJsonObject &o, const QString &key);
+template<class T>
+[[nodiscard]] std::optional<QList<T>> optionalRecords(const QJsonObject &o, const QString &key);
 // The API's time stamps are seconds since 1970 (UTC).
 [[nodiscard]] QDateTime requireEpochSeconds(const QJsonObject &o, const QString &key);
 
@@ -92,6 +98,31 @@ enum class KeyStyle { Stored, Wire };
 // A body with a number that is not finite is refused before anything is sent; the platform
 // writer would otherwise put a null in its place.
 void requireFinite(double value, const char *name);
+
+namespace detail {
+template<class T>
+QList<T> readRecords(const QJsonArray &array, const QString &key)
+{
+    QList<T> out;
+    for (const QJsonValue &item : array)
+        out.append(T::fromJson(toObject(item, key)));
+    return out;
+}
+} // namespace detail
+
+template<class T>
+QList<T> requireRecords(const QJsonObject &o, const QString &key)
+{
+    return detail::readRecords<T>(requireArray(o, key), key);
+}
+
+template<class T>
+std::optional<QList<T>> optionalRecords(const QJsonObject &o, const QString &key)
+{
+    if (const auto array = optionalArray(o, key))
+        return detail::readRecords<T>(*array, key);
+    return std::nullopt;
+}
 
 } // namespace jsonio
 } // namespace quillora

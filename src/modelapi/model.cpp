@@ -216,8 +216,7 @@ Model Model::fromJson(const QJsonObject &o)
     m.object = requireString(o, QStringLiteral("object"));
     m.created = requireEpochSeconds(o, QStringLiteral("created"));
     m.ownedBy = requireString(o, QStringLiteral("ownedBy"));
-    for (const QJsonValue &item : requireArray(o, QStringLiteral("permission")))
-        m.permission.append(Permission::fromJson(toObject(item, QStringLiteral("permission"))));
+    m.permission = requireRecords<Permission>(o, QStringLiteral("permission"));
     m.root = requireString(o, QStringLiteral("root"));
     m.parent = optionalString(o, QStringLiteral("parent"));
     return m;
@@ -226,8 +225,7 @@ Model Model::fromJson(const QJsonObject &o)
 ListModelsResponse ListModelsResponse::fromJson(const QJsonObject &o)
 {
     ListModelsResponse r;
-    for (const QJsonValue &item : requireArray(o, QStringLiteral("data")))
-        r.data.append(Model::fromJson(toObject(item, QStringLiteral("data"))));
+    r.data = requireRecords<Model>(o, QStringLiteral("data"));
     return r;
 }
 

@@ -24,17 +24,6 @@ QJsonArray messagesToJson(const QList<ChatMessage> &messages)
     return list;
 }
 
-std::optional<QList<ChatMessage>> optionalMessages(const QJsonObject &o, const QString &key)
-{
-    const auto array = optionalArray(o, key);
-    if (!array)
-        return std::nullopt;
-    QList<ChatMessage> out;
-    for (const QJsonValue &item : *array)
-        out.append(ChatMessage::fromJson(toObject(item, key)));
-    return out;
-}
-
 QStringList requireStringList(const QJsonObject &o, const QString &key)
 {
     (void)require(o, key);

@@ -14,7 +14,6 @@ namespace quillora::jsonio {
                                          std::initializer_list<const char *> codingKeys);
 
 [[nodiscard]] QJsonArray messagesToJson(const QList<ChatMessage> &messages);
-[[nodiscard]] std::optional<QList<ChatMessage>> optionalMessages(const QJsonObject &o, const QString &key);
 [[nodiscard]] QStringList requireStringList(const QJsonObject &o, const QString &key);
 [[nodiscard]] QMap<QString, qint64> requireIntMap(const QJsonObject &o, const QString &key);
 
