@@ -37,13 +37,13 @@ double threadCpuMicros()
     return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
-// One piece per chunk, one token each: words, punctuation and line breaks of a Markdown
-// answer with paragraphs, lists and code.
+// One piece per chunk, nearly all of one token: words, punctuation and paragraph breaks of a
+// Markdown answer, with a list item and a code block now and then.
 QStringList recordedPieces()
 {
     static const QStringList words{QStringLiteral(" the"),   QStringLiteral(" answer"), QStringLiteral(" is"),
-                                   QStringLiteral(" a"),     QStringLiteral(" long"),   QStringLiteral(" **bold**"),
-                                   QStringLiteral(" text"),  QStringLiteral(" with"),   QStringLiteral(" `code`"),
+                                   QStringLiteral(" a"),     QStringLiteral(" long"),   QStringLiteral(" bold"),
+                                   QStringLiteral(" text"),  QStringLiteral(" with"),   QStringLiteral(" code"),
                                    QStringLiteral(" and"),   QStringLiteral(" more"),   QStringLiteral(" words"),
                                    QStringLiteral("."),      QStringLiteral(" It"),     QStringLiteral(" goes"),
                                    QStringLiteral(" on")};
@@ -52,9 +52,9 @@ QStringList recordedPieces()
     for (int i = 0; pieces.size() < kChunks; ++i) {
         if (i % 97 == 96)
             pieces << QStringLiteral("\n\n");
-        else if (i % 401 == 400)
+        else if (i % 997 == 996)
             pieces << QStringLiteral("\n\n```cpp\nint x = 1;\n```\n\n");
-        else if (i % 151 == 150)
+        else if (i % 499 == 498)
             pieces << QStringLiteral("\n- item");
         else
             pieces << words.at(i % words.size());

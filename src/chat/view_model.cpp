@@ -439,13 +439,14 @@ QCoro::Task<ViewModel::UploadResult> ViewModel::uploadInputImage()
     QPointer<ViewModel> self(this);
     const QUrl url = m_inputImageURLs.first();
     bool told = false;
-    const std::optional<QByteArray> png = attachment::loadScaledPng(url, [this, &told](const QString &error) {
+    const std::function<void(const QString &)> onReadError = [this, &told](const QString &error) {
         notice(QStringLiteral("❌") + QStringLiteral("不存在图片.图片读取错误") + QStringLiteral("：") + error, 2.5);
         told = true;
-    });
+    };
+    const std::optional<QByteArray> png = attachment::loadScaledPng(url, onReadError);
     if (!png)
         co_return UploadResult{true, told, std::nullopt};
-    auto progress = [self](double fraction) {
+    const std::function<void(double)> progress = [self](double fraction) {
         if (self)
             self->setUploadImageProgress(fraction);
         qCDebug(lcChat) << "上传进度:" << fraction;
@@ -648,8 +649,9 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
 
     try {
         if (streamFlag) {
-            ResponseStream<Result> stream =
-                handler.template stream<Result>(request, [headers](const HeaderList &list) { *headers = list; });
+            // Callables passed from a coroutine are named locals: GCC 12 misplaces such temporaries.
+            const HeadersHandler onHeaders = [headers](const HeaderList &list) { *headers = list; };
+            ResponseStream<Result> stream = handler.template stream<Result>(request, onHeaders);
             exchange->handle = stream.handle();
             if (cancelled())
                 throw cancelledError();
@@ -726,7 +728,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                                             exchange::makeCoreUsage(usage, modelName));
         result.ok = true;
         result.text = shown;
-        m_messages->update(exchange->rowId, [&](MessageRow &r) {
+        const std::function<void(MessageRow &)> finish = [&](MessageRow &r) {
             r.responseText = shown;
             r.markdownContent = parser.update(shown);
             r.usage = usage;
@@ -736,7 +738,8 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
             r.isInteractingWithChatGPT = false;
             // The row names its exchange by time, as rows rebuilt from the store do.
             r.timeStamp = result.pair->timestamp;
-        });
+        };
+        m_messages->update(exchange->rowId, finish);
         speakAnswer(shown, streamFlag);
     } else {
         if (failure->wantsSignIn)
@@ -745,14 +748,15 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         result.pair = prompter().appendPair(text, std::nullopt, failure->text, std::nullopt, false,
                                             exchange::makeCoreUsage(usage, fallbackModel));
         // A stop keeps what had arrived; the row says it was cut short.
-        m_messages->update(exchange->rowId, [&](MessageRow &r) {
+        const std::function<void(MessageRow &)> fail = [&](MessageRow &r) {
             r.responseText = shown;
             r.markdownContent = parser.update(shown);
             r.usage = usage;
             r.responseError = failure->text;
             r.isInteractingWithChatGPT = false;
             r.timeStamp = result.pair->timestamp;
-        });
+        };
+        m_messages->update(exchange->rowId, fail);
     }
     Q_EMIT busyChanged();
     co_return result;

@@ -255,13 +255,14 @@ void TstViewModelSpeech::readAloudCutsShortAndStopSilencesTheQueue()
     vm->speak(QStringLiteral("第一句"));
     QVERIFY(vm->speechHandler());
     QTRY_VERIFY(vm->speechHandler()->isSpeaking());
+    QTRY_COMPARE(m_speech->spoken.size(), 1);
     vm->speechHandler()->speak(QStringLiteral("排队一"));
     vm->speechHandler()->speak(QStringLiteral("排队二"));
     QCOMPARE(vm->speechHandler()->queuedUtterances(), 2);
 
     // Reading another text aloud cuts short what plays and what waits.
     vm->speak(QStringLiteral("第二句"));
-    QTRY_VERIFY(m_speech->spoken.size() >= 2);
+    QTRY_COMPARE(m_speech->spoken.size(), 2);
     QVERIFY(m_speech->spoken.last().contains(QStringLiteral("第二句")));
 
     vm->speechHandler()->speak(QStringLiteral("排队三"));
