@@ -7,6 +7,8 @@
 #include "modelapi/model_provider.h"
 #include "support/fake_model_server.h"
 
+#include "model_api_settings.h"
+
 #include "foundation/settings_key.h"
 #include "platform/secret_store.h"
 
@@ -18,6 +20,8 @@
 #include <cmath>
 
 using namespace quillora;
+using quillora::test::customHostKey;
+using quillora::test::relayKey;
 using quillora::test::FakeModelServer;
 using quillora::test::ScriptedResponse;
 
@@ -38,18 +42,6 @@ QByteArray chunkJson(const QString &content, const QByteArray &extra = {})
 QByteArray sse(const QByteArray &json)
 {
     return "data: " + json + "\n\n";
-}
-
-const SettingsKey<bool> &relayKey()
-{
-    static const SettingsKey<bool> key(QStringLiteral("use_azure_api"), true);
-    return key;
-}
-
-const SettingsKey<std::optional<QString>> &customHostKey()
-{
-    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
-    return key;
 }
 
 CreateChatRequest chatRequest(double temperature = 0.5)

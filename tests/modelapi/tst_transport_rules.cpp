@@ -5,6 +5,8 @@
 #include "modelapi/request_handler.h"
 #include "modelapi/stored_request.h"
 
+#include "model_api_settings.h"
+
 #include "foundation/settings_key.h"
 #include "foundation/settings_store.h"
 #include "platform/secret_store.h"
@@ -14,6 +16,8 @@
 #include <QTest>
 
 using namespace quillora;
+using quillora::test::customHostKey;
+using quillora::test::relayKey;
 using G = Model::GPT3;
 
 Q_DECLARE_METATYPE(HeaderList)
@@ -24,18 +28,6 @@ namespace {
 QJsonObject obj(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-const SettingsKey<bool> &relayKey()
-{
-    static const SettingsKey<bool> key(QStringLiteral("use_azure_api"), true);
-    return key;
-}
-
-const SettingsKey<std::optional<QString>> &customHostKey()
-{
-    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
-    return key;
 }
 
 void setToken(const std::optional<QString> &token)
