@@ -3,6 +3,7 @@
 #include "modelapi/model_api_error.h"
 
 #include "json/field.h"
+#include "json/record.h"
 
 #include <QJsonDocument>
 
@@ -294,10 +295,7 @@ QJsonArray fromStringList(const QStringList &list)
 
 QJsonObject fromIntMap(const QMap<QString, qint64> &map)
 {
-    QJsonObject out;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        out.insert(it.key(), it.value());
-    return out;
+    return json::toJsonValue(map).toObject();
 }
 
 qint64 epochSeconds(const QDateTime &time)
