@@ -51,6 +51,37 @@ bool sameContent(const ChatMessage &a, const ChatMessage &b)
                                    == b.content.value_or(QList<ChatMessage::Content>());
 }
 
+// The request rebuilt from the stored body alone.
+template<class R>
+std::optional<R> requestOfBody(const StoredRequest &stored)
+{
+    if (!stored.bodyData)
+        return std::nullopt;
+    const auto body = readBody<typename R::Body>(*stored.bodyData);
+    if (!body) {
+        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:") + QStringLiteral("body is not a JSON object");
+        return std::nullopt;
+    }
+    try {
+        R request = R::fromBody(*body);
+        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出:") + compactText(body->toJson(jsonio::KeyStyle::Stored));
+        return request;
+    } catch (const ModelApiError &error) {
+        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:") + error.message();
+        return std::nullopt;
+    }
+}
+
+// Throws ModelApiError for a value that cannot be sent (a number that is not finite).
+template<class Body>
+std::optional<QString> bodyText(const QJsonObject &object)
+{
+    const auto body = readBody<Body>(object);
+    if (!body)
+        return std::nullopt;
+    return compactText(body->toJson(jsonio::KeyStyle::Stored));
+}
+
 } // namespace
 
 std::optional<Model::GPT3> modelFromName(const QString &name)
@@ -117,40 +148,12 @@ std::optional<StoredRequest> storedRequest(const Bot &bot)
 
 std::optional<CreateChatRequest> chatRequest(const StoredRequest &stored)
 {
-    if (!stored.bodyData)
-        return std::nullopt;
-    const auto body = readChatBody(stored.bodyData->toUtf8());
-    if (!body) {
-        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:") + QStringLiteral("body is not a JSON object");
-        return std::nullopt;
-    }
-    try {
-        CreateChatRequest request = CreateChatRequest::fromBody(*body);
-        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出:") + compactText(body->toJson(jsonio::KeyStyle::Stored));
-        return request;
-    } catch (const ModelApiError &error) {
-        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:") + error.message();
-        return std::nullopt;
-    }
+    return requestOfBody<CreateChatRequest>(stored);
 }
 
 std::optional<CreateCompletionRequest> completionRequest(const StoredRequest &stored)
 {
-    if (!stored.bodyData)
-        return std::nullopt;
-    const auto body = readCompletionBody(stored.bodyData->toUtf8());
-    if (!body) {
-        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:") + QStringLiteral("body is not a JSON object");
-        return std::nullopt;
-    }
-    try {
-        CreateCompletionRequest request = CreateCompletionRequest::fromBody(*body);
-        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出:") + compactText(body->toJson(jsonio::KeyStyle::Stored));
-        return request;
-    } catch (const ModelApiError &error) {
-        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:") + error.message();
-        return std::nullopt;
-    }
+    return requestOfBody<CreateCompletionRequest>(stored);
 }
 
 std::optional<QList<ChatMessage>> storedChatMessages(const Bot &bot)
@@ -158,7 +161,7 @@ std::optional<QList<ChatMessage>> storedChatMessages(const Bot &bot)
     const auto stored = storedRequest(bot);
     if (!stored || !stored->bodyData)
         return std::nullopt;
-    const auto body = readChatBody(stored->bodyData->toUtf8());
+    const auto body = readBody<ChatRequestBody>(*stored->bodyData);
     if (!body)
         return std::nullopt;
     return body->messages;
@@ -169,7 +172,7 @@ std::optional<QString> completionPromptText(const Bot &bot)
     const auto stored = storedRequest(bot);
     if (!stored || !stored->bodyData)
         return std::nullopt;
-    const auto body = readCompletionBody(stored->bodyData->toUtf8());
+    const auto body = readBody<CompletionRequestBody>(*stored->bodyData);
     if (!body || body->prompts.isEmpty())
         return std::nullopt;
     return body->prompts.first();
@@ -245,11 +248,11 @@ void setBodyParameters(StoredRequest &stored, const BodyParameters &table, BotAP
         object.insert(it.key(), it.value());
     try {
         if (type == BotAPIType::chatgpt) {
-            stored.bodyData = compactText(readChatBody(object).toJson(jsonio::KeyStyle::Stored));
+            stored.bodyData = bodyText<ChatRequestBody>(object);
             return;
         }
         if (type == BotAPIType::completions) {
-            stored.bodyData = compactText(readCompletionBody(object).toJson(jsonio::KeyStyle::Stored));
+            stored.bodyData = bodyText<CompletionRequestBody>(object);
             return;
         }
     } catch (const ModelApiError &) {

@@ -1,5 +1,6 @@
 #include "bots/lenient_body_reader.h"
 
+#include "json/record.h"
 #include "modelapi/json_io.h"
 
 #include <QJsonArray>
@@ -9,20 +10,24 @@
 
 namespace quillora {
 
+// The shared decoder reads the body from the record's one field description. Before it does,
+// each field's value is adapted where a bot needs more than the shared rules give. These rules
+// belong in the field descriptions of the model-API records; until they are there, they live here:
+// - the snake_case key is read too (imported bots carry the wire form); the stored key wins;
+// - a number may be a text with spaces around it; a text of no finite number takes the
+//   default (an infinite value could not be sent and the whole body would be lost); an optional
+//   whole number that does not read stays absent (a limit of 0 tokens would cut every answer);
+// - a plain text is a list of one text (the API takes a single stop word or prompt);
+// - an optional text of another kind stays absent (an empty function-call mode is refused);
+// - list entries that are no message or function are left out rather than kept as empty ones.
+
 namespace {
 
-// The value under the stored key, else under its snake_case form; undefined for null too.
-QJsonValue lookup(const QJsonObject &o, const char *storedKey)
-{
-    const QString stored = QString::fromLatin1(storedKey);
-    QJsonValue v = o.value(stored);
-    if (v.isUndefined()) {
-        const QString snake = jsonio::toSnakeCase(stored);
-        if (snake != stored)
-            v = o.value(snake);
-    }
-    return v.isNull() ? QJsonValue(QJsonValue::Undefined) : v;
-}
+template<class T> struct OptionalInner { using Type = T; };
+template<class T> struct OptionalInner<std::optional<T>> { using Type = T; };
+
+template<class T> constexpr bool isRecordList = false;
+template<class E> constexpr bool isRecordList<QList<E>> = requires(const QJsonObject &o) { E::fromJson(o); };
 
 // A container written as JSON text inside a string.
 QJsonValue unwrapText(const QJsonValue &v)
@@ -32,233 +37,124 @@ QJsonValue unwrapText(const QJsonValue &v)
     const QByteArray bytes = v.toString().trimmed().toUtf8();
     if (!bytes.startsWith('[') && !bytes.startsWith('{'))
         return v;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        return v;
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (doc.isArray())
+        return doc.array();
+    if (doc.isObject())
+        return doc.object();
+    return v;
 }
 
-std::optional<double> asDouble(const QJsonValue &v)
+template<class E>
+QList<E> readableEntries(const QJsonArray &array)
 {
-    if (v.isDouble())
-        return v.toDouble();
-    if (v.isBool())
-        return v.toBool() ? 1.0 : 0.0;
-    if (v.isString()) {
-        bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(d))
-            return d;
-    }
-    return std::nullopt;
-}
-
-std::optional<qint64> asInt(const QJsonValue &v)
-{
-    if (v.isString()) {
-        bool ok = false;
-        const qint64 i = v.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            return i;
-    }
-    const std::optional<double> d = asDouble(v);
-    if (d && *d == std::trunc(*d) && std::abs(*d) < 9.0e15)
-        return qint64(*d);
-    return std::nullopt;
-}
-
-std::optional<bool> asBool(const QJsonValue &v)
-{
-    if (v.isBool())
-        return v.toBool();
-    if (v.isDouble())
-        return v.toDouble() != 0.0;
-    if (v.isString()) {
-        const QString t = v.toString().trimmed().toLower();
-        if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes"))
-            return true;
-        if (t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("no"))
-            return false;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> asString(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return std::nullopt;
-}
-
-std::optional<QStringList> asStringList(const QJsonValue &raw)
-{
-    const QJsonValue v = unwrapText(raw);
-    if (v.isArray()) {
-        QStringList out;
-        for (const QJsonValue &item : v.toArray()) {
-            if (const auto s = asString(item))
-                out << *s;
+    QList<E> out;
+    for (const QJsonValue &item : array) {
+        if (!item.isObject())
+            continue;
+        try {
+            out.append(E::fromJson(item.toObject()));
+        } catch (const JsonReadError &) {
         }
-        return out;
-    }
-    // A single text is a list of one, as the API itself accepts it.
-    if (v.isString())
-        return QStringList{v.toString()};
-    return std::nullopt;
-}
-
-std::optional<QMap<QString, qint64>> asIntMap(const QJsonValue &raw)
-{
-    const QJsonValue v = unwrapText(raw);
-    if (!v.isObject())
-        return std::nullopt;
-    QMap<QString, qint64> out;
-    const QJsonObject o = v.toObject();
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        if (const auto i = asInt(it.value()))
-            out.insert(it.key(), *i);
     }
     return out;
 }
 
-template<class T, class F>
-void take(const QJsonObject &o, const char *key, T &target, F convert)
+// The value handed to the shared decoder; undefined leaves the field to its default.
+template<class T>
+QJsonValue adapted(const QJsonValue &v)
 {
-    const QJsonValue v = lookup(o, key);
-    if (v.isUndefined())
-        return;
-    if (auto converted = convert(v))
-        target = std::move(*converted);
+    if constexpr (std::is_same_v<T, double> || (std::is_integral_v<T> && !std::is_same_v<T, bool>)) {
+        if (v.isBool())
+            return v;
+        std::optional<double> number;
+        if (v.isDouble()) {
+            number = v.toDouble();
+        } else if (v.isString()) {
+            bool ok = false;
+            const double d = v.toString().trimmed().toDouble(&ok);
+            if (ok && std::isfinite(d))
+                number = d;
+        }
+        if constexpr (std::is_integral_v<T>) {
+            if (number && (*number != std::trunc(*number) || std::abs(*number) >= 9.0e15))
+                number.reset();
+            if (number)
+                return qint64(*number);
+        } else if (number) {
+            return *number;
+        }
+        return QJsonValue(QJsonValue::Undefined);
+    } else if constexpr (std::is_same_v<T, QStringList>) {
+        const QJsonValue u = unwrapText(v);
+        return u.isString() ? QJsonValue(QJsonArray{u}) : u;
+    } else if constexpr (std::is_same_v<T, QString>) {
+        return v.isArray() || v.isObject() ? QJsonValue(QJsonValue::Undefined) : v;
+    } else {
+        return v;
+    }
 }
 
-template<class T, class F>
-void takeOptional(const QJsonObject &o, const char *key, std::optional<T> &target, F convert)
+template<class Body, class Fn>
+void forEachField(Fn &&fn)
 {
-    const QJsonValue v = lookup(o, key);
-    if (v.isUndefined())
-        return;
-    if (auto converted = convert(v))
-        target = std::move(*converted);
+    std::apply([&](const auto &...field) { (fn(field), ...); }, Body::fields);
 }
 
-std::optional<QJsonObject> parseObjectBytes(const QByteArray &bytes)
+// The value under the field's stored key, else under its wire (snake_case) key.
+template<class F>
+QJsonValue fieldValue(const QJsonObject &object, const F &field)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    const QJsonValue v = object.value(json::fieldKey(field.name, field.wireKey, json::KeyForm::Stored));
+    return v.isUndefined() ? object.value(json::fieldKey(field.name, field.wireKey, json::KeyForm::Wire)) : v;
 }
 
 } // namespace
 
 QList<ChatMessage> readMessages(const QJsonValue &raw)
 {
-    QList<ChatMessage> out;
     const QJsonValue v = unwrapText(raw);
-    if (!v.isArray())
-        return out;
-    for (const QJsonValue &item : v.toArray()) {
-        if (!item.isObject())
-            continue;
-        try {
-            out.append(ChatMessage::fromJson(item.toObject()));
-        } catch (const JsonReadError &) {
-            // A message that cannot be read is left out rather than failing the whole body.
-        }
-    }
-    return out;
+    return v.isArray() ? readableEntries<ChatMessage>(v.toArray()) : QList<ChatMessage>();
 }
 
-ChatRequestBody readChatBody(const QJsonObject &o)
+template<class Body>
+std::optional<Body> readBody(const QJsonObject &object)
 {
-    ChatRequestBody b;
-    take(o, "model", b.model, asString);
-    {
-        const QJsonValue v = lookup(o, "messages");
-        if (!v.isUndefined())
-            b.messages = readMessages(v);
-    }
-    {
-        const QJsonValue v = unwrapText(lookup(o, "functions"));
-        if (v.isArray()) {
-            QList<ChatFunction> functions;
-            for (const QJsonValue &item : v.toArray()) {
-                if (!item.isObject())
-                    continue;
-                try {
-                    functions.append(ChatFunction::fromJson(item.toObject()));
-                } catch (const JsonReadError &) {
-                }
-            }
-            b.functions = functions;
-        }
-    }
-    {
-        const QJsonValue v = o.value(QStringLiteral("function_call"));
-        if (v.isString())
-            b.function_call = v.toString();
-    }
-    take(o, "temperature", b.temperature, asDouble);
-    take(o, "topP", b.topP, asDouble);
-    take(o, "n", b.n, asInt);
-    take(o, "stream", b.stream, asBool);
-    take(o, "stop", b.stops, asStringList);
-    if (o.contains(QStringLiteral("stops")))
-        take(o, "stops", b.stops, asStringList);
-    takeOptional(o, "maxTokens", b.maxTokens, asInt);
-    take(o, "presencePenalty", b.presencePenalty, asDouble);
-    take(o, "frequencyPenalty", b.frequencyPenalty, asDouble);
-    take(o, "logitBias", b.logitBias, asIntMap);
-    takeOptional(o, "user", b.user, asString);
-    return b;
-}
-
-CompletionRequestBody readCompletionBody(const QJsonObject &o)
-{
-    CompletionRequestBody b;
-    take(o, "model", b.model, asString);
-    take(o, "prompt", b.prompts, asStringList);
-    if (o.contains(QStringLiteral("prompts")))
-        take(o, "prompts", b.prompts, asStringList);
-    takeOptional(o, "suffix", b.suffix, asString);
-    take(o, "maxTokens", b.maxTokens, asInt);
-    take(o, "temperature", b.temperature, asDouble);
-    take(o, "topP", b.topP, asDouble);
-    take(o, "n", b.n, asInt);
-    take(o, "stream", b.stream, asBool);
-    takeOptional(o, "logprobs", b.logprobs, asInt);
-    take(o, "echo", b.echo, asBool);
-    take(o, "stop", b.stops, asStringList);
-    if (o.contains(QStringLiteral("stops")))
-        take(o, "stops", b.stops, asStringList);
-    take(o, "presencePenalty", b.presencePenalty, asDouble);
-    take(o, "frequencyPenalty", b.frequencyPenalty, asDouble);
-    take(o, "bestOf", b.bestOf, asInt);
-    take(o, "logitBias", b.logitBias, asIntMap);
-    takeOptional(o, "user", b.user, asString);
-    return b;
-}
-
-std::optional<ChatRequestBody> readChatBody(const QByteArray &bytes)
-{
-    const auto object = parseObjectBytes(bytes);
-    if (!object)
+    QJsonObject input;
+    forEachField<Body>([&](const auto &field) {
+        using T = typename OptionalInner<typename std::remove_cvref_t<decltype(field)>::Member>::Type;
+        const QJsonValue v = fieldValue(object, field);
+        if (isRecordList<T> || v.isNull() || v.isUndefined())
+            return;
+        if (const QJsonValue a = adapted<T>(v); !a.isUndefined())
+            input.insert(json::fieldKey(field.name, field.wireKey, json::KeyForm::Stored), a);
+    });
+    json::DecodeResult<Body> result = json::decode<Body>(QJsonValue(input));
+    if (!result.value)
         return std::nullopt;
-    return readChatBody(*object);
+    forEachField<Body>([&](const auto &field) {
+        using T = typename OptionalInner<typename std::remove_cvref_t<decltype(field)>::Member>::Type;
+        if constexpr (isRecordList<T>) {
+            const QJsonValue v = unwrapText(fieldValue(object, field));
+            if (v.isArray())
+                (*result.value).*(field.member) = readableEntries<typename T::value_type>(v.toArray());
+        }
+    });
+    return std::move(result.value);
 }
 
-std::optional<CompletionRequestBody> readCompletionBody(const QByteArray &bytes)
+template<class Body>
+std::optional<Body> readBody(const QString &text)
 {
-    const auto object = parseObjectBytes(bytes);
-    if (!object)
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
         return std::nullopt;
-    return readCompletionBody(*object);
+    return readBody<Body>(doc.object());
 }
+
+template std::optional<ChatRequestBody> readBody<ChatRequestBody>(const QJsonObject &);
+template std::optional<ChatRequestBody> readBody<ChatRequestBody>(const QString &);
+template std::optional<CompletionRequestBody> readBody<CompletionRequestBody>(const QJsonObject &);
+template std::optional<CompletionRequestBody> readBody<CompletionRequestBody>(const QString &);
 
 } // namespace quillora

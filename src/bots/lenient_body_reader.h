@@ -3,26 +3,27 @@
 #include "modelapi/chat_request.h"
 #include "modelapi/completion.h"
 
-#include <QByteArray>
 #include <QJsonObject>
+#include <QString>
 
 #include <optional>
 
 namespace quillora {
 
-// Request bodies read the forgiving way bots keep them: a missing key or a null takes the
-// body's default, a text holding a number, a Boolean or a JSON array or object is read as that
-// value, and both the stored and the snake_case key of a field are accepted. The bot editor
-// hands every parameter back as text, so "0.6", "1" and "[...]" must come back typed.
-[[nodiscard]] ChatRequestBody readChatBody(const QJsonObject &object);
-[[nodiscard]] CompletionRequestBody readCompletionBody(const QJsonObject &object);
+// A bot's request body read back by the shared lenient decoder, from the stored form, the
+// parameter editor (every value a text) or an imported bot file. Nothing when the text is no
+// JSON object.
+template<class Body>
+[[nodiscard]] std::optional<Body> readBody(const QJsonObject &object);
+template<class Body>
+[[nodiscard]] std::optional<Body> readBody(const QString &text);
 
-// Nothing when the bytes are no JSON object (a bare array, a number, broken text).
-[[nodiscard]] std::optional<ChatRequestBody> readChatBody(const QByteArray &bytes);
-[[nodiscard]] std::optional<CompletionRequestBody> readCompletionBody(const QByteArray &bytes);
+extern template std::optional<ChatRequestBody> readBody<ChatRequestBody>(const QJsonObject &);
+extern template std::optional<ChatRequestBody> readBody<ChatRequestBody>(const QString &);
+extern template std::optional<CompletionRequestBody> readBody<CompletionRequestBody>(const QJsonObject &);
+extern template std::optional<CompletionRequestBody> readBody<CompletionRequestBody>(const QString &);
 
-// One message list read leniently: an array, or the JSON text of one; entries that are no
-// message are skipped.
+// One message list: an array, or the JSON text of one; entries that are no message are left out.
 [[nodiscard]] QList<ChatMessage> readMessages(const QJsonValue &value);
 
 } // namespace quillora
