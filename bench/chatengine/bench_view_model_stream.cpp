@@ -3,6 +3,7 @@
 // engine keeps each chunk's cost flat as the answer grows (goal: the last within 2x of the
 // first).
 #include "bots/default_requests.h"
+#include "chat/markdown_content.h"
 #include "chat/gpt3_tokenizer.h"
 #include "chat/view_model.h"
 #include "foundation/settings_keys.h"
@@ -132,6 +133,32 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
 }
 
 BENCHMARK(BM_StreamRecordedAnswer)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// For comparison: what trimming and parsing the whole answer again at every chunk would cost
+// over the same first and last thousand chunks (the rest of the answer is only appended).
+void BM_WholeReparsePerChunk(benchmark::State &state)
+{
+    const QStringList pieces = recordedPieces();
+    double first = 0;
+    double last = 0;
+    for (auto _ : state) {
+        QString reply;
+        for (int i = 0; i < kChunks; ++i) {
+            reply += pieces.at(i);
+            const bool measured = i < kWindow || i >= kChunks - kWindow;
+            if (!measured)
+                continue;
+            const double before = threadCpuMicros();
+            benchmark::DoNotOptimize(MarkdownContent::parse(reply.trimmed()).blockCount());
+            (i < kWindow ? first : last) += threadCpuMicros() - before;
+        }
+    }
+    state.counters["first_1000_us_per_chunk"] = first / kWindow / double(state.iterations());
+    state.counters["last_1000_us_per_chunk"] = last / kWindow / double(state.iterations());
+    state.counters["last_over_first"] = last / first;
+}
+
+BENCHMARK(BM_WholeReparsePerChunk)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
