@@ -48,7 +48,8 @@ protected:
     // it; fails like perform() when there is none.
     [[nodiscard]] QCoro::Task<Result> performJoiningChoices(const RequestType &request) const
     {
-        QList<Result> values = co_await requestHandler.template perform<Result>(request);
+        auto task = requestHandler.template perform<Result>(request);
+        QList<Result> values = co_await std::move(task);
         requireAnyValue(values);
         Result first = values.takeFirst();
         for (const Result &more : std::as_const(values))
