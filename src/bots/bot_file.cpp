@@ -6,6 +6,7 @@
 #include "foundation/runtime.h"
 #include "foundation/settings_keys.h"
 #include "json/record.h"
+#include "modelapi/json_io.h"
 #include "modelapi/stored_request.h"
 #include "store/core_data_stack.h"
 #include "store/record_coding.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -193,12 +193,11 @@ std::optional<Bot> readBotFile(const QByteArray &bytes, QString *message)
     };
     if (bytes.size() > kMaxBotFileBytes)
         return refuse(QStringLiteral("机器人文件太大，无法导入"));
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+    std::optional<QJsonObject> parsed = jsonio::parseObject(bytes);
+    if (!parsed)
         return refuse(QStringLiteral("不是有效的机器人文件"));
 
-    QJsonObject object = doc.object();
+    QJsonObject object = std::move(*parsed);
     // Defaults alone are no bot: the file must say what kind of bot it is and what it says.
     if (!object.contains(QStringLiteral("apiType")) || !object.contains(QStringLiteral("basePrompt")))
         return refuse(QStringLiteral("机器人文件缺少必要的内容"));
@@ -268,11 +267,10 @@ GPTFile GPTFile::read(const QByteArray &contents)
 
 GPTFile GPTFile::fromJsonString(const QString &json)
 {
-    QJsonParseError parseError;
-    QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+    std::optional<QJsonObject> parsed = jsonio::parseObject(json.toUtf8());
+    if (!parsed)
         return {};
-    QJsonObject object = doc.object();
+    QJsonObject object = std::move(*parsed);
     // A missing identifier is no reason to lose the bot.
     if (!object.contains(QStringLiteral("id")))
         object.insert(QStringLiteral("id"), WrappedID::makeUuid().toJson());

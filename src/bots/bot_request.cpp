@@ -3,6 +3,7 @@
 #include "bots/lenient_body_reader.h"
 #include "foundation/logging.h"
 #include "foundation/settings_keys.h"
+#include "modelapi/json_io.h"
 #include "modelapi/model_api_error.h"
 
 #include <QJsonArray>
@@ -28,15 +29,6 @@ QString compactText(const QJsonObject &object)
 QString compactText(const QJsonArray &array)
 {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-std::optional<QJsonObject> objectOfText(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
 }
 
 // Writes the stored request back into the bot; an encoding that fails changes nothing.
@@ -117,7 +109,7 @@ Model::GPT3 settingsModel(BotAPIType type)
 
 std::optional<StoredRequest> decodeStoredRequest(const QString &text)
 {
-    const std::optional<QJsonObject> o = objectOfText(text);
+    const std::optional<QJsonObject> o = jsonio::parseObject(text.toUtf8());
     if (!o) {
         qCDebug(lcBots).noquote() << QStringLiteral("StoredRequest decode 失败:") + QStringLiteral("not a JSON object");
         return std::nullopt;
@@ -231,7 +223,7 @@ BodyParameters bodyParameters(const StoredRequest &stored)
 {
     if (!stored.bodyData)
         return {};
-    const auto object = objectOfText(*stored.bodyData);
+    const auto object = jsonio::parseObject(stored.bodyData->toUtf8());
     return object ? stringifyParameters(*object) : BodyParameters();
 }
 

@@ -2,11 +2,11 @@
 
 #include "foundation/logging.h"
 #include "foundation/runtime.h"
+#include "modelapi/json_io.h"
 #include "server/date_transforms.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUuid>
 
@@ -20,15 +20,6 @@ std::optional<QString> text(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QString::fromLatin1(key));
     return v.isString() ? std::optional(v.toString()) : std::nullopt;
-}
-
-std::optional<QJsonObject> parseObject(const QByteArray &bytes)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
 }
 
 } // namespace
@@ -87,7 +78,7 @@ GPTRobot GPTListApp::toGPTRobot() const
 
 std::optional<GPTList> GPTList::fromJsonText(const QByteArray &bytes)
 {
-    const std::optional<QJsonObject> o = parseObject(bytes);
+    const std::optional<QJsonObject> o = jsonio::parseObject(bytes);
     if (!o)
         return std::nullopt;
     GPTList list;
@@ -136,7 +127,7 @@ GPTListAppJson GPTListAppJson::fromJson(const QJsonObject &o)
 
 std::optional<GPTListResult> GPTListResult::fromJsonText(const QByteArray &bytes)
 {
-    const std::optional<QJsonObject> o = parseObject(bytes);
+    const std::optional<QJsonObject> o = jsonio::parseObject(bytes);
     if (!o)
         return std::nullopt;
     GPTListResult result;

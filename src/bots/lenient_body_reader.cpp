@@ -146,10 +146,8 @@ std::optional<Body> readBody(const QJsonObject &object)
 template<class Body>
 std::optional<Body> readBody(const QString &text)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
-        return std::nullopt;
-    return readBody<Body>(doc.object());
+    const std::optional<QJsonObject> object = jsonio::parseObject(text.toUtf8());
+    return object ? readBody<Body>(*object) : std::nullopt;
 }
 
 template std::optional<ChatRequestBody> readBody<ChatRequestBody>(const QJsonObject &);
