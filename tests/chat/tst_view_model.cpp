@@ -137,6 +137,7 @@ private Q_SLOTS:
     void stopReachesAnUnrecordedQuestion();
     void templateCopiesTheConversation();
     void closingMidStreamAbortsTheRequest();
+    void stopDuringTheUploadSendsNothing();
 
 private:
     Bot storedChatBot(const QString &title = QStringLiteral("对话"));
@@ -860,6 +861,33 @@ void TstViewModel::closingMidStreamAbortsTheRequest()
     vm.reset();
     QTRY_COMPARE(m_server->clientAborts(), 1);
     QCoro::waitFor(std::move(task));
+}
+
+void TstViewModel::stopDuringTheUploadSendsNothing()
+{
+    FakeProductServer product;
+    QVERIFY(product.start());
+    setServerBase(product.baseUrl(QStringLiteral("/api")).toString());
+    const QString path = m_dir.filePath(QStringLiteral("stop.png"));
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(path));
+    auto vm = makeViewModel(storedChatBot());
+    // The user presses stop while the picture is on its way.
+    product.setHandler([&vm](const quillora::test::RecordedCall &) {
+        vm->stop();
+        return FakeAnswer::envelope(
+            QJsonObject{{"result", QJsonObject{{"variants", QJsonArray{"https://img.test/s/public"}}}}});
+    });
+    vm->setInputMessage(QStringLiteral("别发"));
+    vm->setInputImageURLs({QUrl::fromLocalFile(path)});
+    QCoro::waitFor(vm->submitInputTask());
+    QCOMPARE(product.count(), 1);
+    QVERIFY(m_server->requests().isEmpty());
+    QCOMPARE(vm->messages()->count(), 0);
+    QCOMPARE(vm->inputMessage(), QStringLiteral("别发"));
+    QVERIFY(!vm->isBusy());
+    QVERIFY(m_banners.isEmpty());
 }
 
 QTEST_MAIN(TstViewModel)
