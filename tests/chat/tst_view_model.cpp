@@ -848,6 +848,14 @@ void TstViewModel::templateCopiesTheConversation()
     Bot empty = bot;
     empty.setStoredRequestEncodeString(std::nullopt);
     QVERIFY(!makeViewModel(empty)->saveAsTemplate());
+
+    // A new conversation takes the settings and the request, not the exchanges.
+    const std::optional<Bot> fresh = vm->saveAsNewConversation();
+    QVERIFY(fresh);
+    QCOMPARE(fresh->id.kind(), WrappedID::Kind::ObjectID);
+    QVERIFY(fresh->id != bot.id);
+    QCOMPARE(fresh->storedRequestEncodeString(), vm->initialBot().storedRequestEncodeString());
+    QVERIFY(m_store->bot(fresh->id)->conversationPairs.value_or(QList<UserChatGPTPair>()).isEmpty());
 }
 
 void TstViewModel::closingMidStreamAbortsTheRequest()
