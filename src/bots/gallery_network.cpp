@@ -67,7 +67,7 @@ GalleryNetworkInteractor::GalleryNetworkInteractor(Config config)
 
 QCoro::Task<std::optional<QByteArray>> GalleryNetworkInteractor::request(std::shared_ptr<const NetworkAPI> api)
 {
-    PreparedRequest prepared = prepareRequest(*api);
+    PreparedServerRequest prepared = prepareRequest(*api);
     const QUrl url = prepared.request.url();
     if (!isAllowedGalleryUrl(url, m_config.allowLoopbackHttp)) {
         qCInfo(lcBots).noquote() << "gallery request refused, not https:" << url.toString(QUrl::RemoveQuery);

@@ -151,9 +151,9 @@ QByteArray encodeQuery(const QJsonObject &parameters)
     return pairs.join('&');
 }
 
-PreparedRequest prepareRequest(const NetworkAPI &api)
+PreparedServerRequest prepareRequest(const NetworkAPI &api)
 {
-    PreparedRequest prepared;
+    PreparedServerRequest prepared;
     const RequestTask task = api.task();
     QNetworkRequest &request = prepared.request;
     request.setUrl(api.requestURL());

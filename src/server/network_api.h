@@ -83,12 +83,12 @@ public:
 QByteArray encodeQuery(const QJsonObject &parameters);
 
 // The request ready for the network: address, headers, time-out, cache policy and body.
-struct PreparedRequest
+struct PreparedServerRequest
 {
     QNetworkRequest request;
     QByteArray verb;
     QByteArray body;
 };
-PreparedRequest prepareRequest(const NetworkAPI &api);
+PreparedServerRequest prepareRequest(const NetworkAPI &api);
 
 } // namespace quillora

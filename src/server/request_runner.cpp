@@ -16,7 +16,7 @@ QCoro::Task<NetworkResult> sendRequest(std::shared_ptr<const NetworkAPI> api, Pr
                                        QNetworkAccessManager *network)
 {
     QNetworkAccessManager &nam = network ? *network : sharedNetwork();
-    PreparedRequest prepared = prepareRequest(*api);
+    PreparedServerRequest prepared = prepareRequest(*api);
     qCDebug(lcServer).noquote() << prepared.verb << prepared.request.url().toString(QUrl::RemoveQuery);
 
     QNetworkReply *raw = nullptr;

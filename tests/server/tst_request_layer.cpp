@@ -125,7 +125,7 @@ private Q_SLOTS:
         SampleRequest request(method, fields);
         request.showLoading();
         request.token = QStringLiteral("never-sent");
-        const PreparedRequest prepared = prepareRequest(request);
+        const PreparedServerRequest prepared = prepareRequest(request);
         QCOMPARE(prepared.verb, verb);
         QCOMPARE(prepared.request.url().path(), QStringLiteral("/v1/sample"));
         QCOMPARE(prepared.request.url().query(QUrl::FullyEncoded).toLatin1(), query);
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
     void uploadRequestCarriesOneFilePartAndUidInQuery()
     {
-        const PreparedRequest prepared = prepareRequest(*Network::uploadAvatar(QStringLiteral("u1"), "DATA"));
+        const PreparedServerRequest prepared = prepareRequest(*Network::uploadAvatar(QStringLiteral("u1"), "DATA"));
         QCOMPARE(prepared.verb, QByteArray("POST"));
         QCOMPARE(prepared.request.url().path(), QStringLiteral("/v1/uploadAvtar"));
         QCOMPARE(prepared.request.url().query(), QStringLiteral("uid=u1"));
