@@ -7,7 +7,7 @@
 #include <utility>
 
 // Date helpers. Formatting and parsing use one fixed locale (QLocale::c(), Western digits,
-// Gregorian calendar) and say which time spec they mean; the user's locale never changes how a
+// Gregorian calendar) and say which time zone rule they mean; the user's locale never changes how a
 // stored date is read back. `now` arguments default to the current time and exist for tests.
 namespace quillora::dates {
 

@@ -64,11 +64,11 @@ private:
 };
 
 // "answer:<text>" or "<error kind>:<D-Bus message>", the way the bus would bring it.
-std::variant<QString, IntentError> replyFrom(const QString &spec)
+std::variant<QString, IntentError> replyFrom(const QString &line)
 {
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    const QString kind = spec.left(colon);
-    const QString rest = spec.mid(colon + 1);
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    const QString kind = line.left(colon);
+    const QString rest = line.mid(colon + 1);
     if (kind == QLatin1String("answer"))
         return rest;
     return IntentError::fromDBus(QStringLiteral("org.quillora.Quillora.Error.") + kind, rest);
@@ -231,8 +231,8 @@ void TstIntentCommand::commandLines()
     QFETCH(QStringList, errHas);
 
     Script script;
-    for (const QString &spec : std::as_const(replies))
-        script.replies.append(replyFrom(spec));
+    for (const QString &line : std::as_const(replies))
+        script.replies.append(replyFrom(line));
     QString inText = input;
     QString outText;
     QString errText;
