@@ -93,7 +93,7 @@ void TstAppTimer::throttleAcrossThreadsRunsOnce()
     for (int i = 0; i < 8; ++i) {
         threads << QThread::create([&] {
             for (int j = 0; j < 50; ++j) {
-                if (AppTimer::throttleByIdentifier(200ms, QStringLiteral("race"), qApp, [&] { ++runs; }))
+                if (AppTimer::throttleByIdentifier(200ms, QStringLiteral("race"), QCoreApplication::instance(), [&] { ++runs; }))
                     ++taken;
             }
         });

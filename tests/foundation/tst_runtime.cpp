@@ -44,7 +44,7 @@ void TstRuntime::runOnMainFromWorkerIsQueued()
     std::atomic<bool> returnedFirst = false;
     std::atomic<bool> ranOnMain = false;
     QThread *worker = QThread::create([&] {
-        runOnMain([&] { ranOnMain = QThread::currentThread() == qApp->thread(); });
+        runOnMain([&] { ranOnMain = QThread::currentThread() == QCoreApplication::instance()->thread(); });
         returnedFirst = !ranOnMain;
     });
     worker->start();
