@@ -64,6 +64,23 @@ StoreError notFound(const QString &message)
     return {StoreError::Kind::NotFound, message};
 }
 
+// The bot a change was meant for is not in the store.
+StoreError noTask(const WrappedID &botId)
+{
+    return notFound(QStringLiteral("can't get task by ") + botId.description());
+}
+
+StoreError noStoredObject(const QString &what)
+{
+    return notFound(QStringLiteral("noteObjectID: no stored object for ") + what);
+}
+
+template<typename Record>
+const WrappedID *idOf(const std::optional<Record> &record)
+{
+    return record ? &record->id : nullptr;
+}
+
 StoreError noInput(const QString &message)
 {
     qCDebug(lcStore).noquote() << message;
@@ -380,7 +397,7 @@ StoreResult<void> CoreDataStack::Private::deleteRow(StoreEntity entity, qint64 r
     if (!exec(q, {row}))
         return failure(q);
     if (q.numRowsAffected() == 0)
-        return notFound(QStringLiteral("noteObjectID: no stored object for ") + what);
+        return noStoredObject(what);
     return {};
 }
 
@@ -514,12 +531,12 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
         return *wrong;
     const auto row = d->resolve(StoreEntity::Bot, id);
     if (!row)
-        return notFound(QStringLiteral("can't get task by ") + id.description());
+        return noTask(id);
     QSqlQuery &q = d->query(QUILLORA_BOT_COLUMNS "WHERE id = ?");
     if (!d->exec(q, {*row}))
         return d->failure(q);
     if (!q.next())
-        return notFound(QStringLiteral("can't get task by ") + id.description());
+        return noTask(id);
     Bot bot = d->botFrom(q);
     q.finish();
 #undef QUILLORA_BOT_COLUMNS
@@ -649,7 +666,7 @@ StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
         return noInput(QStringLiteral("can't get task by ") + botId.description());
     const auto botRow = d->resolve(StoreEntity::Bot, botId);
     if (!botRow)
-        return notFound(QStringLiteral("can't get task by ") + botId.description());
+        return noTask(botId);
     if (auto r = d->begin(); !r)
         return r.error();
     const qint64 stamp = d->nextStamp();
@@ -658,7 +675,7 @@ StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
         d->rollback();
         // The bot's row is checked by its foreign key rather than by a lookup first.
         if (row.error().code == kForeignKeyViolation)
-            return notFound(QStringLiteral("can't get task by ") + botId.description());
+            return noTask(botId);
         return row.error();
     }
     if (auto r = d->commit(); !r)
@@ -682,12 +699,12 @@ StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
         return noInput(QStringLiteral("can't get task by ") + botId.description());
     const auto botRow = d->resolve(StoreEntity::Bot, botId);
     if (!botRow)
-        return notFound(QStringLiteral("can't get task by ") + botId.description());
+        return noTask(botId);
     const qint64 stamp = d->nextStamp();
     auto row = d->insertWordRow(*botRow, *word, stamp);
     if (!row) {
         if (row.error().code == kForeignKeyViolation)
-            return notFound(QStringLiteral("can't get task by ") + botId.description());
+            return noTask(botId);
         return row.error();
     }
     qCDebug(lcStore).noquote() << "成功存入一个关键词" << word->displayName + QStringLiteral(": ")
@@ -717,7 +734,7 @@ StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
         return noInput(QStringLiteral("No Bot Input"));
     const auto row = d->resolve(StoreEntity::Bot, bot->id);
     if (!row)
-        return notFound(QStringLiteral("can't get task by ") + bot->id.description());
+        return noTask(bot->id);
     const qint64 stamp = d->nextStamp();
     QSqlQuery &q = d->query(
         "UPDATE bot SET title = ?, favorited = ?, accompany_with_context = ?, context_num = ?,"
@@ -728,7 +745,7 @@ StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
                      *row}))
         return d->failure(q);
     if (q.numRowsAffected() == 0)
-        return notFound(QStringLiteral("can't get task by ") + bot->id.description());
+        return noTask(bot->id);
     Q_EMIT changed(BotsChanged);
     Bot stored = *bot;
     stored.id = d->objectId(StoreEntity::Bot, *row);
@@ -793,11 +810,11 @@ StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
         if (!botRow)
             botRow = d->resolve(StoreEntity::Bot, botId);
         if (!botRow)
-            return abort(notFound(QStringLiteral("can't get task by ") + botId.description()));
+            return abort(noTask(botId));
         auto newRow = d->insertWordRow(*botRow, word, stamp);
         if (!newRow) {
             if (newRow.error().code == kForeignKeyViolation)
-                return abort(notFound(QStringLiteral("can't get task by ") + botId.description()));
+                return abort(noTask(botId));
             return abort(newRow.error());
         }
         stored.append({d->objectId(StoreEntity::CommonWord, *newRow), word.displayName,
@@ -809,50 +826,39 @@ StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
     return stored;
 }
 
-StoreResult<void> CoreDataStack::deleteBot(const std::optional<Bot> &bot)
+StoreResult<void> CoreDataStack::deleteOne(StoreEntity entity, const WrappedID *id,
+                                           const QString &noInputText, Changes changes)
 {
     if (auto wrong = offThread(this))
         return *wrong;
-    if (!bot)
-        return noInput(QStringLiteral("No Bot Input"));
-    const auto row = d->resolve(StoreEntity::Bot, bot->id);
+    if (!id)
+        return noInput(noInputText);
+    const auto row = d->resolve(entity, *id);
     if (!row)
-        return notFound(QStringLiteral("noteObjectID: no stored object for ") + bot->id.description());
-    // One statement: the bot, its exchanges with their usage and its phrases go together.
-    if (auto r = d->deleteRow(StoreEntity::Bot, *row, bot->id.description()); !r)
+        return noStoredObject(id->description());
+    if (auto r = d->deleteRow(entity, *row, id->description()); !r)
         return r;
-    Q_EMIT changed(BotsChanged | ChatPairsChanged | CommonWordsChanged);
+    Q_EMIT changed(changes);
     return {};
+}
+
+StoreResult<void> CoreDataStack::deleteBot(const std::optional<Bot> &bot)
+{
+    // One statement: the bot, its exchanges with their usage and its phrases go together.
+    return deleteOne(StoreEntity::Bot, idOf(bot), QStringLiteral("No Bot Input"),
+                     BotsChanged | ChatPairsChanged | CommonWordsChanged);
 }
 
 StoreResult<void> CoreDataStack::deleteChatPair(const std::optional<UserChatGPTPair> &pair)
 {
-    if (auto wrong = offThread(this))
-        return *wrong;
-    if (!pair)
-        return noInput(QStringLiteral("can't get pair"));
-    const auto row = d->resolve(StoreEntity::ChatPair, pair->id);
-    if (!row)
-        return notFound(QStringLiteral("noteObjectID: no stored object for ") + pair->id.description());
-    if (auto r = d->deleteRow(StoreEntity::ChatPair, *row, pair->id.description()); !r)
-        return r;
-    Q_EMIT changed(ChatPairsChanged);
-    return {};
+    return deleteOne(StoreEntity::ChatPair, idOf(pair), QStringLiteral("can't get pair"),
+                     ChatPairsChanged);
 }
 
 StoreResult<void> CoreDataStack::deleteCommonWord(const std::optional<UserCommonWord> &word)
 {
-    if (auto wrong = offThread(this))
-        return *wrong;
-    if (!word)
-        return noInput(QStringLiteral("can't get word"));
-    const auto row = d->resolve(StoreEntity::CommonWord, word->id);
-    if (!row)
-        return notFound(QStringLiteral("noteObjectID: no stored object for ") + word->id.description());
-    if (auto r = d->deleteRow(StoreEntity::CommonWord, *row, word->id.description()); !r)
-        return r;
-    Q_EMIT changed(CommonWordsChanged);
-    return {};
+    return deleteOne(StoreEntity::CommonWord, idOf(word), QStringLiteral("can't get word"),
+                     CommonWordsChanged);
 }
 
 StoreResult<void> CoreDataStack::deleteCommonWords(const QList<UserCommonWord> &words)
@@ -866,9 +872,7 @@ StoreResult<void> CoreDataStack::deleteCommonWords(const QList<UserCommonWord> &
     for (const UserCommonWord &word : words) {
         const auto row = d->resolve(StoreEntity::CommonWord, word.id);
         StoreResult<void> r = row ? d->deleteRow(StoreEntity::CommonWord, *row, word.id.description())
-                                  : StoreResult<void>(notFound(
-                                      QStringLiteral("noteObjectID: no stored object for ")
-                                      + word.id.description()));
+                                  : StoreResult<void>(noStoredObject(word.id.description()));
         if (!r) {
             d->rollback();
             return r;
@@ -888,7 +892,7 @@ StoreResult<void> CoreDataStack::deleteObject(const WrappedID &id)
     if (!object && id.string())
         object = StoreObjectId::fromUri(*id.string());
     if (!object || object->storeId != m_storeId)
-        return notFound(QStringLiteral("noteObjectID: no stored object for ") + id.description());
+        return noStoredObject(id.description());
     if (auto r = d->deleteRow(object->entity, object->row, id.description()); !r)
         return r;
     static const Changes kChanges[] = {

@@ -97,6 +97,10 @@ Q_SIGNALS:
     void changed(quillora::CoreDataStack::Changes changes);
 
 private:
+    // Deletes one record given by its id (none when the caller had no record), then signals changes.
+    StoreResult<void> deleteOne(StoreEntity entity, const WrappedID *id, const QString &noInputText,
+                                Changes changes);
+
     class Private;
     std::unique_ptr<Private> d;
     StoreOpenReport m_report;
