@@ -73,6 +73,109 @@ std::optional<QByteArray> decodeBase64(const QString &text)
     return result.decoded;
 }
 
+// The JSON a container of each kind reads, and the names and texts its errors carry.
+template<class C>
+struct Nesting;
+
+template<>
+struct Nesting<KeyedContainer>
+{
+    using Json = QJsonObject;
+    static constexpr bool unkeyed = false;
+    static bool holds(const QJsonValue &value) { return value.isObject(); }
+    static QJsonObject take(const QJsonValue &value) { return value.toObject(); }
+    static const QString &containerName() { return keyedContainerName; }
+    static const QString &typeName() { return dictionaryName; }
+    static QString nullText()
+    {
+        return QStringLiteral("Cannot get keyed decoding container -- found null value instead.");
+    }
+    static QString atEndText()
+    {
+        return QStringLiteral("Cannot get nested keyed container -- unkeyed container is at end.");
+    }
+};
+
+template<>
+struct Nesting<UnkeyedContainer>
+{
+    using Json = QJsonArray;
+    static constexpr bool unkeyed = true;
+    static bool holds(const QJsonValue &value) { return value.isArray(); }
+    static QJsonArray take(const QJsonValue &value) { return value.toArray(); }
+    static const QString &containerName() { return unkeyedContainerName; }
+    static const QString &typeName() { return arrayName; }
+    static QString nullText()
+    {
+        return QStringLiteral("Cannot get unkeyed decoding container -- found null value instead.");
+    }
+    static QString atEndText()
+    {
+        return QStringLiteral(
+            "Cannot get nested unkeyed container -- unkeyed container is at end.");
+    }
+};
+
+// The container a choice other than Throw stands in with.
+template<class C>
+C fallbackContainer(Decoder &d, NestedChoice choice)
+{
+    using Json = typename Nesting<C>::Json;
+    if (choice == NestedChoice::UseEmptyContainer)
+        return C(d, Json());
+    return C(d, d.declaredDefault<Json>(Json()));
+}
+
+// A container over a value: null counts as a missing value, any other kind as a mismatch.
+template<class C>
+C containerOver(Decoder &d, const QJsonValue &value, const CodingPath &path)
+{
+    if (Nesting<C>::holds(value))
+        return C(d, Nesting<C>::take(value));
+    const NestedContainerDecodingStrategy &nested = d.options().nestedContainerDecodingStrategy;
+    const NestedChoice choice = value.isNull() ? nested.valueNotFound : nested.typeMismatch;
+    if (choice == NestedChoice::Throw) {
+        if (value.isNull())
+            throw DecodingError::valueNotFound(Nesting<C>::containerName(), path,
+                                               Nesting<C>::nullText());
+        throw DecodingError::typeMismatch(Nesting<C>::typeName(), path, value);
+    }
+    return fallbackContainer<C>(d, choice);
+}
+
+// A container under a key: a missing key has its own choice; a null entry is a mismatch here.
+template<class C>
+C containerUnder(Decoder &d, const QJsonObject &object, const CodingKey &key,
+                 const CodingPath &path)
+{
+    const NestedContainerDecodingStrategy &nested = d.options().nestedContainerDecodingStrategy;
+    const auto it = object.constFind(key.stringValue);
+    if (it == object.constEnd()) {
+        if (nested.keyNotFound == NestedChoice::Throw)
+            throw DecodingError::nestedKeyNotFound(key, path, Nesting<C>::unkeyed);
+        return fallbackContainer<C>(d, nested.keyNotFound);
+    }
+    const QJsonValue entry = it.value();
+    if (Nesting<C>::holds(entry))
+        return C(d, Nesting<C>::take(entry));
+    if (nested.typeMismatch == NestedChoice::Throw)
+        throw DecodingError::typeMismatch(Nesting<C>::typeName(), path, entry);
+    return fallbackContainer<C>(d, nested.typeMismatch);
+}
+
+// The container over an array's element at index; the index moves on unless this throws.
+template<class C>
+C nextContainer(Decoder &d, const QJsonArray &array, qint64 &index, const CodingPath &path)
+{
+    PathScope scope(d, path, CodingKey::index(index));
+    if (index >= array.size())
+        throw DecodingError::valueNotFound(Nesting<C>::containerName(), path,
+                                           Nesting<C>::atEndText());
+    C nested = containerOver<C>(d, array.at(index), path);
+    ++index;
+    return nested;
+}
+
 } // namespace
 
 QDateTime Decoder::referenceDate()
@@ -101,48 +204,12 @@ JSONTransformer *Decoder::transformer() const
 
 KeyedContainer Decoder::container()
 {
-    const QJsonValue &value = currentValue();
-    if (value.isObject())
-        return KeyedContainer(*this, value.toObject());
-    const NestedContainerDecodingStrategy &nested = options().nestedContainerDecodingStrategy;
-    NestedChoice choice;
-    if (value.isNull()) {
-        choice = nested.valueNotFound;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::valueNotFound(
-                keyedContainerName, m_path,
-                QStringLiteral("Cannot get keyed decoding container -- found null value instead."));
-    } else {
-        choice = nested.typeMismatch;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::typeMismatch(dictionaryName, m_path, value);
-    }
-    if (choice == NestedChoice::UseEmptyContainer)
-        return KeyedContainer(*this, QJsonObject());
-    return KeyedContainer(*this, declaredDefault<QJsonObject>(QJsonObject()));
+    return containerOver<KeyedContainer>(*this, currentValue(), m_path);
 }
 
 UnkeyedContainer Decoder::unkeyedContainer()
 {
-    const QJsonValue &value = currentValue();
-    if (value.isArray())
-        return UnkeyedContainer(*this, value.toArray());
-    const NestedContainerDecodingStrategy &nested = options().nestedContainerDecodingStrategy;
-    NestedChoice choice;
-    if (value.isNull()) {
-        choice = nested.valueNotFound;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::valueNotFound(
-                unkeyedContainerName, m_path,
-                QStringLiteral("Cannot get unkeyed decoding container -- found null value instead."));
-    } else {
-        choice = nested.typeMismatch;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::typeMismatch(arrayName, m_path, value);
-    }
-    if (choice == NestedChoice::UseEmptyContainer)
-        return UnkeyedContainer(*this, QJsonArray());
-    return UnkeyedContainer(*this, declaredDefault<QJsonArray>(QJsonArray()));
+    return containerOver<UnkeyedContainer>(*this, currentValue(), m_path);
 }
 
 std::optional<bool> Decoder::unboxBool(const QJsonValue &value) const
@@ -318,50 +385,14 @@ bool KeyedContainer::decodeNil(const CodingKey &key)
 
 KeyedContainer KeyedContainer::nestedContainer(const CodingKey &key)
 {
-    Decoder &d = *m_decoder;
-    PathScope scope(d, m_path, key);
-    const NestedContainerDecodingStrategy &nested = d.options().nestedContainerDecodingStrategy;
-    const auto it = m_object.constFind(key.stringValue);
-    NestedChoice choice;
-    if (it != m_object.constEnd()) {
-        const QJsonValue entry = it.value();
-        if (entry.isObject())
-            return KeyedContainer(d, entry.toObject());
-        choice = nested.typeMismatch;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::typeMismatch(dictionaryName, m_path, entry);
-    } else {
-        choice = nested.keyNotFound;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::nestedKeyNotFound(key, m_path, false);
-    }
-    if (choice == NestedChoice::UseEmptyContainer)
-        return KeyedContainer(d, QJsonObject());
-    return KeyedContainer(d, d.declaredDefault<QJsonObject>(QJsonObject()));
+    PathScope scope(*m_decoder, m_path, key);
+    return containerUnder<KeyedContainer>(*m_decoder, m_object, key, m_path);
 }
 
 UnkeyedContainer KeyedContainer::nestedUnkeyedContainer(const CodingKey &key)
 {
-    Decoder &d = *m_decoder;
-    PathScope scope(d, m_path, key);
-    const NestedContainerDecodingStrategy &nested = d.options().nestedContainerDecodingStrategy;
-    const auto it = m_object.constFind(key.stringValue);
-    NestedChoice choice;
-    if (it != m_object.constEnd()) {
-        const QJsonValue entry = it.value();
-        if (entry.isArray())
-            return UnkeyedContainer(d, entry.toArray());
-        choice = nested.typeMismatch;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::typeMismatch(arrayName, m_path, entry);
-    } else {
-        choice = nested.keyNotFound;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::nestedKeyNotFound(key, m_path, true);
-    }
-    if (choice == NestedChoice::UseEmptyContainer)
-        return UnkeyedContainer(d, QJsonArray());
-    return UnkeyedContainer(d, d.declaredDefault<QJsonArray>(QJsonArray()));
+    PathScope scope(*m_decoder, m_path, key);
+    return containerUnder<UnkeyedContainer>(*m_decoder, m_object, key, m_path);
 }
 
 Decoder KeyedContainer::superDecoder()
@@ -400,66 +431,12 @@ bool UnkeyedContainer::decodeNil()
 
 KeyedContainer UnkeyedContainer::nestedContainer()
 {
-    Decoder &d = *m_decoder;
-    PathScope scope(d, m_path, CodingKey::index(m_index));
-    if (isAtEnd())
-        throw DecodingError::valueNotFound(
-            keyedContainerName, m_path,
-            QStringLiteral("Cannot get nested keyed container -- unkeyed container is at end."));
-    const QJsonValue value = element();
-    const NestedContainerDecodingStrategy &nested = d.options().nestedContainerDecodingStrategy;
-    NestedChoice choice;
-    if (value.isObject()) {
-        ++m_index;
-        return KeyedContainer(d, value.toObject());
-    }
-    if (value.isNull()) {
-        choice = nested.valueNotFound;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::valueNotFound(
-                keyedContainerName, m_path,
-                QStringLiteral("Cannot get keyed decoding container -- found null value instead."));
-    } else {
-        choice = nested.typeMismatch;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::typeMismatch(dictionaryName, m_path, value);
-    }
-    ++m_index;
-    if (choice == NestedChoice::UseEmptyContainer)
-        return KeyedContainer(d, QJsonObject());
-    return KeyedContainer(d, d.declaredDefault<QJsonObject>(QJsonObject()));
+    return nextContainer<KeyedContainer>(*m_decoder, m_array, m_index, m_path);
 }
 
 UnkeyedContainer UnkeyedContainer::nestedUnkeyedContainer()
 {
-    Decoder &d = *m_decoder;
-    PathScope scope(d, m_path, CodingKey::index(m_index));
-    if (isAtEnd())
-        throw DecodingError::valueNotFound(
-            unkeyedContainerName, m_path,
-            QStringLiteral("Cannot get nested unkeyed container -- unkeyed container is at end."));
-    const QJsonValue value = element();
-    const NestedContainerDecodingStrategy &nested = d.options().nestedContainerDecodingStrategy;
-    NestedChoice choice;
-    if (value.isArray()) {
-        ++m_index;
-        return UnkeyedContainer(d, value.toArray());
-    }
-    if (value.isNull()) {
-        choice = nested.valueNotFound;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::valueNotFound(
-                unkeyedContainerName, m_path,
-                QStringLiteral("Cannot get unkeyed decoding container -- found null value instead."));
-    } else {
-        choice = nested.typeMismatch;
-        if (choice == NestedChoice::Throw)
-            throw DecodingError::typeMismatch(arrayName, m_path, value);
-    }
-    ++m_index;
-    if (choice == NestedChoice::UseEmptyContainer)
-        return UnkeyedContainer(d, QJsonArray());
-    return UnkeyedContainer(d, d.declaredDefault<QJsonArray>(QJsonArray()));
+    return nextContainer<UnkeyedContainer>(*m_decoder, m_array, m_index, m_path);
 }
 
 Decoder UnkeyedContainer::superDecoder()
