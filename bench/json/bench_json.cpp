@@ -3,6 +3,7 @@
 // ratio is printed at the end.
 
 #include "json/record.h"
+#include "sample_records.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,19 +29,7 @@ struct json::EnumTable<ApiType>
 
 namespace {
 
-struct Usage
-{
-    int promptTokens = 0;
-    int completionTokens = 0;
-    int totalTokens = 0;
-    QString model;
-    static constexpr auto fields = std::tuple{
-        json::field("promptTokens", &Usage::promptTokens),
-        json::field("completionTokens", &Usage::completionTokens),
-        json::field("totalTokens", &Usage::totalTokens),
-        json::field("model", &Usage::model),
-    };
-};
+using samples::Usage;
 
 struct Pair
 {

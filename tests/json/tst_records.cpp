@@ -3,6 +3,7 @@
 // string, and a chat body in the wire form with a content that is text or a list of parts.
 
 #include "json/record.h"
+#include "sample_records.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -65,19 +66,7 @@ struct json::EnumTable<Detail>
 
 namespace {
 
-struct Usage
-{
-    int promptTokens = 0;
-    int completionTokens = 0;
-    int totalTokens = 0;
-    QString model;
-    static constexpr auto fields = std::tuple{
-        json::field("promptTokens", &Usage::promptTokens),
-        json::field("completionTokens", &Usage::completionTokens),
-        json::field("totalTokens", &Usage::totalTokens),
-        json::field("model", &Usage::model),
-    };
-};
+using samples::Usage;
 
 struct Pair
 {
