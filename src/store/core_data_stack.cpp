@@ -87,6 +87,9 @@ StoreError noInput(const QString &message)
     return {StoreError::Kind::NoInput, message};
 }
 
+constexpr char kUpdateWordSql[] =
+    "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?";
+
 int s_connectionCounter = 0;
 
 // The connection belongs to the thread that opened it (the GUI thread); a call from another
@@ -245,6 +248,13 @@ public:
                    botAPITypeFromRaw(q.value(2).toString()).value_or(BotAPIType::chatgpt),
                    textOrNone(q.value(4)), q.value(3).toString(), std::nullopt, std::nullopt,
                    timeFrom(q.value(5)), q.value(6).toBool(), q.value(7).toLongLong());
+    }
+
+    // A phrase as it now lies in the store.
+    UserCommonWord storedWord(qint64 row, const UserCommonWord &word, qint64 stamp) const
+    {
+        return {objectId(StoreEntity::CommonWord, row), word.displayName, word.content,
+                timeFrom(stamp)};
     }
 
     struct PairRows
@@ -710,8 +720,7 @@ StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
     qCDebug(lcStore).noquote() << "成功存入一个关键词" << word->displayName + QStringLiteral(": ")
             + word->content;
     Q_EMIT changed(CommonWordsChanged);
-    return UserCommonWord{d->objectId(StoreEntity::CommonWord, *row), word->displayName,
-                          word->content, timeFrom(stamp)};
+    return d->storedWord(*row, *word, stamp);
 }
 
 StoreResult<BotGroup> CoreDataStack::insertGroup(const BotGroup &group)
@@ -765,15 +774,13 @@ StoreResult<UserCommonWord> CoreDataStack::updateCommonWord(const std::optional<
     if (!row)
         return notFound(QStringLiteral("can't get sourceWord by ") + word->id.description());
     const qint64 stamp = d->nextStamp();
-    QSqlQuery &q = d->query(
-        "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?");
+    QSqlQuery &q = d->query(kUpdateWordSql);
     if (!d->exec(q, {word->displayName, word->content, stamp, *row}))
         return d->failure(q);
     if (q.numRowsAffected() == 0)
         return notFound(QStringLiteral("can't get sourceWord by ") + word->id.description());
     Q_EMIT changed(CommonWordsChanged);
-    return UserCommonWord{d->objectId(StoreEntity::CommonWord, *row), word->displayName,
-                          word->content, timeFrom(stamp)};
+    return d->storedWord(*row, *word, stamp);
 }
 
 StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
@@ -795,13 +802,11 @@ StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
         const qint64 stamp = d->nextStamp();
         const auto row = d->resolve(StoreEntity::CommonWord, word.id);
         if (row) {
-            QSqlQuery &q = d->query(
-                "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?");
+            QSqlQuery &q = d->query(kUpdateWordSql);
             if (!d->exec(q, {word.displayName, word.content, stamp, *row}))
                 return abort(d->failure(q));
             if (q.numRowsAffected() > 0) {
-                stored.append({d->objectId(StoreEntity::CommonWord, *row), word.displayName,
-                               word.content, timeFrom(stamp)});
+                stored.append(d->storedWord(*row, word, stamp));
                 continue;
             }
         }
@@ -817,8 +822,7 @@ StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
                 return abort(noTask(botId));
             return abort(newRow.error());
         }
-        stored.append({d->objectId(StoreEntity::CommonWord, *newRow), word.displayName,
-                       word.content, timeFrom(stamp)});
+        stored.append(d->storedWord(*newRow, word, stamp));
     }
     if (auto r = d->commit(); !r)
         return r.error();
