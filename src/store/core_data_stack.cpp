@@ -111,6 +111,15 @@ int sqliteCode(const QSqlError &error)
 
 constexpr int kForeignKeyViolation = 787; // SQLITE_CONSTRAINT_FOREIGNKEY
 
+// A row added to a bot checks the bot by its foreign key rather than by a lookup first, so a
+// refused key means the bot is gone.
+StoreError botRowError(const StoreError &error, const WrappedID &botId)
+{
+    if (error.code == kForeignKeyViolation)
+        return noTask(botId);
+    return error;
+}
+
 // Errors that say nothing against the file itself: it is locked by another program, read-only,
 // the disk is full or failing, or memory ran out. Such a file is left where it is.
 bool isEnvironmentFault(const QSqlError &error)
@@ -683,10 +692,7 @@ StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
     auto row = d->insertPairRow(*botRow, *pair, stamp);
     if (!row) {
         d->rollback();
-        // The bot's row is checked by its foreign key rather than by a lookup first.
-        if (row.error().code == kForeignKeyViolation)
-            return noTask(botId);
-        return row.error();
+        return botRowError(row.error(), botId);
     }
     if (auto r = d->commit(); !r)
         return r.error();
@@ -712,11 +718,8 @@ StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
         return noTask(botId);
     const qint64 stamp = d->nextStamp();
     auto row = d->insertWordRow(*botRow, *word, stamp);
-    if (!row) {
-        if (row.error().code == kForeignKeyViolation)
-            return noTask(botId);
-        return row.error();
-    }
+    if (!row)
+        return botRowError(row.error(), botId);
     qCDebug(lcStore).noquote() << "成功存入一个关键词" << word->displayName + QStringLiteral(": ")
             + word->content;
     Q_EMIT changed(CommonWordsChanged);
@@ -817,11 +820,8 @@ StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
         if (!botRow)
             return abort(noTask(botId));
         auto newRow = d->insertWordRow(*botRow, word, stamp);
-        if (!newRow) {
-            if (newRow.error().code == kForeignKeyViolation)
-                return abort(noTask(botId));
-            return abort(newRow.error());
-        }
+        if (!newRow)
+            return abort(botRowError(newRow.error(), botId));
         stored.append(d->storedWord(*newRow, word, stamp));
     }
     if (auto r = d->commit(); !r)
