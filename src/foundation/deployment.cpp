@@ -1,5 +1,6 @@
 #include "foundation/deployment.h"
 
+#include "foundation/host_address.h"
 #include "foundation/logging.h"
 #include "foundation/settings_store.h"
 
@@ -89,10 +90,17 @@ void Deployment::apply(const QJsonObject &overrides)
 void Deployment::deriveAddresses()
 {
     const auto https = QStringLiteral("https://");
+    // A host may be written with its scheme; one that is refused derives nothing.
+    const auto baseOf = [](const QString &host, const char *member) {
+        const HostAddress address = parseHostAddress(host);
+        if (!address.accepted())
+            qCWarning(lcFoundation) << "deployment host refused, nothing derived from it:" << member;
+        return address.base.toString();
+    };
     if (serverBaseUrl.isEmpty() && !apiRelayHost.isEmpty())
-        serverBaseUrl = https + apiRelayHost;
+        serverBaseUrl = baseOf(apiRelayHost, "apiRelayHost");
     if (loginUrl.isEmpty() && !loginHost.isEmpty())
-        loginUrl = https + loginHost;
+        loginUrl = baseOf(loginHost, "loginHost");
     if (profileUrl.isEmpty() && !loginUrl.isEmpty())
         profileUrl = loginUrl + QStringLiteral("/profile");
     if (!staticWebHost.isEmpty()) {

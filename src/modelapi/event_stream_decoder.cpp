@@ -24,7 +24,7 @@ qsizetype findBreak(QByteArrayView bytes, qsizetype from)
 
 void EventStreamDecoder::feed(QByteArrayView chunk, QList<Event> &out)
 {
-    if (m_done || chunk.isEmpty())
+    if (m_done || m_overflowed || chunk.isEmpty())
         return;
     qsizetype pos = 0;
     if (m_skipLf) {
@@ -39,9 +39,13 @@ void EventStreamDecoder::feed(QByteArrayView chunk, QList<Event> &out)
         if (pos < chunk.size())
             m_atStart = false;
     }
-    while (pos < chunk.size() && !m_done) {
+    while (pos < chunk.size() && !m_done && !m_overflowed) {
         const qsizetype brk = findBreak(chunk, pos);
         if (brk < 0) {
+            if (m_tail.size() + m_current.data.size() + (chunk.size() - pos) > kEventCap) {
+                dropCappedEvent();
+                return;
+            }
             m_tail.append(chunk.sliced(pos));
             return;
         }
@@ -66,7 +70,7 @@ void EventStreamDecoder::feed(QByteArrayView chunk, QList<Event> &out)
 
 void EventStreamDecoder::finish(QList<Event> &out)
 {
-    if (m_done)
+    if (m_done || m_overflowed)
         return;
     if (!m_tail.isEmpty()) {
         const QByteArray last = std::exchange(m_tail, QByteArray());
@@ -108,6 +112,10 @@ void EventStreamDecoder::line(QByteArrayView text, QList<Event> &out)
             m_current = {};
             return;
         }
+        if (m_current.data.size() + value.size() + 1 > kEventCap) {
+            dropCappedEvent();
+            return;
+        }
         if (m_hasPendingData)
             m_current.data.append('\n');
         m_current.data.append(value);
@@ -135,6 +143,15 @@ void EventStreamDecoder::dispatch(QList<Event> &out)
         return;
     }
     out.append(std::exchange(m_current, Event{}));
+    m_hasPendingData = false;
+}
+
+// What the capped event held is let go at once.
+void EventStreamDecoder::dropCappedEvent()
+{
+    m_overflowed = true;
+    m_tail = QByteArray();
+    m_current = Event{};
     m_hasPendingData = false;
 }
 

@@ -17,6 +17,10 @@ namespace quillora {
 // Lines that are no field of the format (a plain JSON error body, an HTML page, plain text)
 // never swallow what follows: they are kept aside, up to a cap, as plainText() for the caller
 // to judge once the body has ended.
+//
+// One event (its data lines and an unfinished line together) may grow to kEventCap bytes; past
+// that the decoder stops reading and reports overflowed(), so a line that never ends cannot
+// take all memory. The events finished before stay delivered.
 class EventStreamDecoder
 {
 public:
@@ -42,13 +46,17 @@ public:
     // Lines that are no field of the format, joined with LF (capped).
     [[nodiscard]] const QByteArray &plainText() const { return m_plain; }
     [[nodiscard]] bool plainTextTruncated() const { return m_plainTruncated; }
+    // An event grew past kEventCap; nothing more is read.
+    [[nodiscard]] bool overflowed() const { return m_overflowed; }
 
     static constexpr qsizetype kPlainTextCap = 64 * 1024;
+    static constexpr qsizetype kEventCap = 4 * 1024 * 1024;
 
 private:
     void line(QByteArrayView line, QList<Event> &out);
     void dispatch(QList<Event> &out);
     void keepPlain(QByteArrayView line);
+    void dropCappedEvent();
 
     QByteArray m_tail;       // unfinished line of the last chunk, as bytes
     bool m_skipLf = false;   // the last chunk ended with CR: a leading LF belongs to it
@@ -59,6 +67,7 @@ private:
     bool m_done = false;
     QByteArray m_plain;
     bool m_plainTruncated = false;
+    bool m_overflowed = false;
 };
 
 } // namespace quillora

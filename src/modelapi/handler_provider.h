@@ -18,7 +18,7 @@ template<class T>
 void requireAnyValue(const QList<T> &values)
 {
     if (values.isEmpty())
-        throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("the answer held no value"));
+        throw ModelApiError::emptyAnswer();
 }
 
 // The base of every endpoint provider: one request handler and the one-shot exchange that

@@ -306,9 +306,7 @@ qint64 epochSeconds(const QDateTime &time)
 void requireFinite(double value, const char *name)
 {
     if (!std::isfinite(value))
-        throw ModelApiError(ModelApiError::Kind::InvalidValue,
-                            QStringLiteral("invalid value for %1: not a finite number")
-                                .arg(QLatin1String(name)));
+        throw ModelApiError::notFinite(name);
 }
 
 } // namespace jsonio

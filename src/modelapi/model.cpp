@@ -3,6 +3,7 @@
 #include "foundation/settings_store.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 
 #include <cmath>
 
@@ -220,6 +221,13 @@ Model Model::fromJson(const QJsonObject &o)
     m.root = requireString(o, QStringLiteral("root"));
     m.parent = optionalString(o, QStringLiteral("parent"));
     return m;
+}
+
+// A slash, "?" or "#" in the id stays inside its segment; an id of "." or ".." is refused when
+// the URL is made.
+RetrieveModelRequest::RetrieveModelRequest(const QString &id)
+    : m_path(QStringLiteral("/v1/models/") + QString::fromLatin1(QUrl::toPercentEncoding(id)))
+{
 }
 
 ListModelsResponse ListModelsResponse::fromJson(const QJsonObject &o)

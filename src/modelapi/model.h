@@ -66,12 +66,13 @@ public:
     [[nodiscard]] QString path() const override { return QStringLiteral("/v1/models"); }
 };
 
-// "GET" "/v1/models/" followed by the identifier; the default request has an empty path.
+// "GET" "/v1/models/" followed by the identifier as one percent-encoded segment; the default
+// request has an empty path.
 class RetrieveModelRequest : public BodilessRequest
 {
 public:
     RetrieveModelRequest() = default;
-    explicit RetrieveModelRequest(const QString &id) : m_path(QStringLiteral("/v1/models/") + id) {}
+    explicit RetrieveModelRequest(const QString &id);
 
     [[nodiscard]] ApiMethod method() const override { return ApiMethod::Get; }
     [[nodiscard]] QString path() const override { return m_path; }

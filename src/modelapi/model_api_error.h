@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QString>
 
@@ -69,6 +70,8 @@ using ErrorBody = std::variant<std::monostate, APIErrorResponse, APIError, Quill
 // body, the HTTP status and the text to show.
 class ModelApiError : public std::exception
 {
+    Q_DECLARE_TR_FUNCTIONS(ModelApiError)
+
 public:
     enum class Kind {
         Cancelled,        // stopped by the caller
@@ -82,11 +85,31 @@ public:
         PlainText,        // an answer of plain text where JSON was expected
         IncompleteStream, // the body ended inside an event or without its end marker
         NoValue,          // the answer held nothing of the expected type
+        TooLarge,         // one event of the answer grew past its cap
     };
 
     ModelApiError(Kind kind, QString message, int httpStatus = 0, ErrorBody body = {});
 
     [[nodiscard]] static ModelApiError fromRequestHandlerError(RequestHandlerError error);
+
+    // The failures whose text is ours rather than the server's; every one reads in Chinese.
+    [[nodiscard]] static ModelApiError cancelled();
+    // `overall`: the whole exchange took too long; otherwise the server fell silent.
+    [[nodiscard]] static ModelApiError timedOut(bool overall);
+    // `code` is a QNetworkReply::NetworkError.
+    [[nodiscard]] static ModelApiError network(int code);
+    [[nodiscard]] static ModelApiError noRelayHost();
+    [[nodiscard]] static ModelApiError hostRefused(bool relay, bool insecure);
+    [[nodiscard]] static ModelApiError cutOffInsideEvent();
+    [[nodiscard]] static ModelApiError missingEndMarker();
+    [[nodiscard]] static ModelApiError emptyAnswer();
+    [[nodiscard]] static ModelApiError unreadableAnswer(const QString &excerpt);
+    [[nodiscard]] static ModelApiError eventTooLarge(qsizetype capBytes);
+    [[nodiscard]] static ModelApiError notFinite(const char *parameter);
+    // A status outside 2xx; `text` is the server's own, when it gave one.
+    [[nodiscard]] static ModelApiError httpStatus(int status, QString text, ErrorBody body);
+    // A 2xx answer that is an error body; its own text, else ours.
+    [[nodiscard]] static ModelApiError errorBody(ErrorBody body);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // What to show the user.

@@ -55,6 +55,7 @@ public:
     virtual ~Request() = default;
 
     [[nodiscard]] virtual ApiMethod method() const = 0;
+    // Percent-encoded, as it goes on the wire.
     [[nodiscard]] virtual QString path() const = 0;
     [[nodiscard]] virtual QString scheme() const { return QStringLiteral("https"); }
     // "customHost" when set and not empty, otherwise the public host.

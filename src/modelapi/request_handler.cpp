@@ -1,12 +1,13 @@
 #include "modelapi/request_handler.h"
 
 #include "foundation/deployment.h"
+#include "foundation/host_address.h"
 #include "foundation/logging.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace quillora {
 
@@ -17,14 +18,6 @@ constexpr qsizetype kErrorBodyCap = 64 * 1024;
 bool isSuccess(int status)
 {
     return status >= 200 && status < 300;
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 ModelApiError httpStatusError(int status, const QByteArray &body)
@@ -45,58 +38,27 @@ ModelApiError httpStatusError(int status, const QByteArray &body)
     QString text = errorBodyText(errorBody);
     if (text.isEmpty())
         text = bodyExcerpt(body);
-    if (text.isEmpty())
-        text = QStringLiteral("HTTP %1").arg(status);
-    return ModelApiError(ModelApiError::Kind::HttpStatus, text, status, std::move(errorBody));
+    return ModelApiError::httpStatus(status, std::move(text), std::move(errorBody));
+}
+
+HostAddress deploymentRelay()
+{
+    return parseHostAddress(Deployment::current().apiRelayHost);
 }
 
 } // namespace
 
 QUrl defaultRelayBase()
 {
-    const QString host = Deployment::current().apiRelayHost.trimmed();
-    if (host.isEmpty())
-        return {};
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    // The deployment may name a port with the host.
-    const QUrl parsed(QStringLiteral("https://") + host);
-    if (!parsed.isValid() || parsed.host().isEmpty())
-        return {};
-    url.setHost(parsed.host());
-    url.setPort(parsed.port());
-    return url;
+    return deploymentRelay().base;
 }
 
 std::optional<QUrl> parseCustomHost(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    HostAddress address = parseHostAddress(text);
+    if (!address.accepted())
         return std::nullopt;
-    const QString withScheme = trimmed.contains(QLatin1String("://"))
-                                   ? trimmed
-                                   : QStringLiteral("https://") + trimmed;
-    const QUrl url(withScheme, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
-        return std::nullopt;
-    if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http")) {
-        // Plain http only reaches a model server on this machine; a key never crosses a
-        // network in the clear.
-        if (!isLoopbackHost(url.host()))
-            return std::nullopt;
-    } else if (scheme != QLatin1String("https")) {
-        return std::nullopt;
-    }
-    QUrl out;
-    out.setScheme(scheme);
-    out.setHost(url.host());
-    out.setPort(url.port());
-    return out;
+    return std::move(address.base);
 }
 
 bool isTrustedRelayAnswer(const QUrl &answerUrl, const QUrl &relayBase)
@@ -121,7 +83,7 @@ HeaderList withoutRelayExtras(const HeaderList &headers)
 
 QString bodyExcerpt(const QByteArray &body)
 {
-    constexpr qsizetype kMax = 300;
+    constexpr qsizetype kMax = 300; // UTF-16 units at most, cut between characters
     QString text = QString::fromUtf8(body.left(16 * 1024));
     static const QRegularExpression htmlStart(QStringLiteral("<(!doctype|html|head|body)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -138,8 +100,13 @@ QString bodyExcerpt(const QByteArray &body)
         }
     }
     text = text.simplified();
-    if (text.size() > kMax)
-        text = text.left(kMax) + QStringLiteral("…");
+    if (text.size() > kMax) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        graphemes.setPosition(kMax);
+        if (!graphemes.isAtBoundary())
+            graphemes.toPreviousBoundary();
+        text = text.left(qMax<qsizetype>(graphemes.position(), 0)) + QStringLiteral("…");
+    }
     return text;
 }
 
@@ -165,10 +132,7 @@ std::optional<QJsonObject> readObject(const QByteArray &bytes)
 
 ModelApiError errorFromBody(const ErrorBody &body)
 {
-    QString text = errorBodyText(body);
-    if (text.isEmpty())
-        text = QStringLiteral("error answer");
-    return ModelApiError(ModelApiError::Kind::ErrorBody, text, 0, body);
+    return ModelApiError::errorBody(body);
 }
 
 } // namespace answer
@@ -179,14 +143,18 @@ StreamExchange::StreamExchange(QNetworkAccessManager &nam, PreparedRequest reque
     : m_nam(nam)
     , m_request(std::move(request))
 {
-    m_idle.setSingleShot(true);
-    m_idle.setInterval(m_request.idleTimeoutMs);
-    connect(&m_idle, &QTimer::timeout, this, [this] {
-        if (m_state != State::Running || !m_reply)
-            return;
-        m_timedOut = true;
-        m_reply->abort();
-    });
+    const auto arm = [this](QTimer &timer, int intervalMs, TimedOut which) {
+        timer.setSingleShot(true);
+        timer.setInterval(intervalMs);
+        connect(&timer, &QTimer::timeout, this, [this, which] {
+            if (m_state != State::Running || !m_reply)
+                return;
+            m_timedOut = which;
+            m_reply->abort();
+        });
+    };
+    arm(m_idle, m_request.idleTimeoutMs, TimedOut::Idle);
+    arm(m_overall, m_request.overallTimeoutMs, TimedOut::Overall);
 }
 
 StreamExchange::~StreamExchange()
@@ -228,6 +196,7 @@ void StreamExchange::start()
     connect(m_reply, &QNetworkReply::readyRead, this, &StreamExchange::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &StreamExchange::onFinished);
     m_idle.start();
+    m_overall.start();
 }
 
 void StreamExchange::stop()
@@ -235,7 +204,7 @@ void StreamExchange::stop()
     if (m_state != State::Running)
         return;
     m_events.clear();
-    fail(ModelApiError(ModelApiError::Kind::Cancelled, QStringLiteral("cancelled")));
+    fail(ModelApiError::cancelled());
 }
 
 void StreamExchange::onMetaData()
@@ -282,6 +251,10 @@ void StreamExchange::onReadyRead()
                 << QStringLiteral("stream 进度: %1%").arg(qint64(double(m_received) * 100.0 / double(*m_expectedLength)));
     }
     m_decoder.feed(bytes, m_events);
+    if (m_decoder.overflowed()) {
+        fail(ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap));
+        return;
+    }
     if (m_decoder.isDone()) {
         finishOk();
         return;
@@ -306,16 +279,22 @@ void StreamExchange::onFinished()
             return;
         }
         m_decoder.feed(rest, m_events);
+        if (m_decoder.overflowed()) {
+            fail(ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap));
+            return;
+        }
         m_decoder.finish(m_events);
         qCDebug(lcModelApi).noquote() << QStringLiteral("did receive %1 bytes").arg(m_received);
         finishOk();
         return;
     }
-    if (m_timedOut) {
-        fail(ModelApiError(ModelApiError::Kind::Timeout, QStringLiteral("the request timed out")));
+    if (m_timedOut != TimedOut::No) {
+        fail(ModelApiError::timedOut(m_timedOut == TimedOut::Overall));
         return;
     }
-    fail(ModelApiError(ModelApiError::Kind::Network, m_reply->errorString()));
+    // Qt's own text is English and may name the address: the log has it, the user ours.
+    qCDebug(lcModelApi).noquote() << "network error" << int(error) << m_reply->errorString();
+    fail(ModelApiError::network(int(error)));
 }
 
 void StreamExchange::finishOk()
@@ -354,6 +333,7 @@ void StreamExchange::notify()
 void StreamExchange::release()
 {
     m_idle.stop();
+    m_overall.stop();
     if (!m_reply)
         return;
     QNetworkReply *reply = m_reply;
@@ -381,26 +361,29 @@ QUrl RequestHandler::makeURL(const Request &request, bool relayMode) const
 {
     QUrl url;
     if (relayMode) {
-        const QUrl base = effectiveRelayBase();
-        if (base.host().isEmpty())
-            throw ModelApiError(ModelApiError::Kind::InvalidUrl,
-                                QStringLiteral("invalid URL generated: no relay host configured"));
-        url = base;
+        HostAddress base = relayBase ? HostAddress{*relayBase, HostAddress::Refusal::None} : deploymentRelay();
+        if (base.refusal == HostAddress::Refusal::Empty || (base.accepted() && base.base.host().isEmpty()))
+            throw ModelApiError::noRelayHost();
+        if (!base.accepted())
+            throw ModelApiError::hostRefused(true, base.refusal == HostAddress::Refusal::Insecure);
+        url = base.base;
     } else {
         const QString host = request.host();
         if (host == QLatin1String(kPublicModelApiHost)) {
             url.setScheme(request.scheme());
             url.setHost(host);
         } else {
-            const auto custom = parseCustomHost(host);
-            if (!custom)
-                throw ModelApiError(ModelApiError::Kind::InvalidUrl,
-                                    QStringLiteral("invalid URL generated: custom host refused"));
-            url = *custom;
+            const HostAddress custom = parseHostAddress(host);
+            if (!custom.accepted())
+                throw ModelApiError::hostRefused(false, custom.refusal == HostAddress::Refusal::Insecure);
+            url = custom.base;
         }
     }
-    url.setPath(request.path());
-    if (!url.isValid() || url.host().isEmpty())
+    // Paths come percent-encoded (a model id is one encoded segment).
+    url.setPath(request.path(), QUrl::TolerantMode);
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    const bool climbs = segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
+    if (!url.isValid() || url.host().isEmpty() || climbs)
         throw ModelApiError::fromRequestHandlerError(RequestHandlerError::invalidURLGenerated);
     return url;
 }
@@ -421,6 +404,7 @@ PreparedRequest RequestHandler::prepare(const Request &request, int idleTimeoutM
     out.relay = relay;
     out.relayBase = relay ? effectiveRelayBase() : QUrl();
     out.idleTimeoutMs = idleTimeoutMs;
+    out.overallTimeoutMs = overallTimeoutMs;
     return out;
 }
 

@@ -54,6 +54,8 @@ struct PreparedRequest
     bool relay = false;
     QUrl relayBase;
     int idleTimeoutMs = 60'000;
+    // However the server trickles, the exchange ends by then.
+    int overallTimeoutMs = 1'800'000;
 };
 
 // One HTTP exchange whose body is read as server-sent events while it arrives. The typed
@@ -133,6 +135,7 @@ private:
     PreparedRequest m_request;
     QPointer<QNetworkReply> m_reply;
     QTimer m_idle;
+    QTimer m_overall;
     State m_state = State::Running;
     std::optional<ModelApiError> m_error;
     EventStreamDecoder m_decoder;
@@ -142,7 +145,7 @@ private:
     std::optional<qint64> m_expectedLength;
     int m_status = 0;
     bool m_headReady = false;
-    bool m_timedOut = false;
+    enum class TimedOut { No, Idle, Overall } m_timedOut = TimedOut::No;
     bool m_stopping = false;
     HeaderList m_headers;
     bool m_trustedRelay = false;
@@ -223,18 +226,15 @@ public:
             }
         }
         if (decoder.hasUnfinishedEvent())
-            throw ModelApiError(ModelApiError::Kind::IncompleteStream,
-                                QStringLiteral("the answer was cut off inside an event"));
+            throw ModelApiError::cutOffInsideEvent();
         if (m_values == 0 && !plain.isEmpty())
             throw ModelApiError(ModelApiError::Kind::PlainText, bodyExcerpt(plain));
         if (m_values == 0 && m_skipped > 0)
-            throw ModelApiError(ModelApiError::Kind::NoValue,
-                                QStringLiteral("unreadable answer: ") + bodyExcerpt(m_unreadable));
+            throw ModelApiError::unreadableAnswer(bodyExcerpt(m_unreadable));
         if (decoder.sawData() && !decoder.isDone())
-            throw ModelApiError(ModelApiError::Kind::IncompleteStream,
-                                QStringLiteral("the answer ended without its end marker"));
+            throw ModelApiError::missingEndMarker();
         if (m_values == 0 && emptyIsError && !decoder.isDone())
-            throw ModelApiError(ModelApiError::Kind::NoValue, QStringLiteral("empty answer"));
+            throw ModelApiError::emptyAnswer();
         return out;
     }
 
@@ -332,6 +332,8 @@ public:
     // The server may stay silent this long before the exchange fails with Timeout.
     int performTimeoutMs = 60'000;
     int streamTimeoutMs = 180'000;
+    // No exchange lasts longer than this, even when bytes keep trickling in.
+    int overallTimeoutMs = 1'800'000;
     // Overrides the deployment's relay (tests play the relay on 127.0.0.1).
     std::optional<QUrl> relayBase;
 

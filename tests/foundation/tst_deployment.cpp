@@ -20,6 +20,8 @@ private Q_SLOTS:
     void builtInValuesAreEmpty();
     void layersOverrideInOrder();
     void addressesFollowFromHosts();
+    void hostsWrittenWithTheirScheme_data();
+    void hostsWrittenWithTheirScheme();
     void badMembersAndFilesAreIgnored_data();
     void badMembersAndFilesAreIgnored();
 
@@ -105,6 +107,31 @@ void TstDeployment::addressesFollowFromHosts()
     given.deriveAddresses();
     QCOMPARE(given.loginUrl, QStringLiteral("https://login.example.test/signin"));
     QCOMPARE(given.profileUrl, QStringLiteral("https://login.example.test/signin/profile"));
+}
+
+void TstDeployment::hostsWrittenWithTheirScheme_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("address"); // empty: refused, nothing derived
+
+    QTest::newRow("https") << "https://api.example.test" << "https://api.example.test";
+    QTest::newRow("https with port and slash") << "https://api.example.test:8443/" << "https://api.example.test:8443";
+    QTest::newRow("host and port") << "api.example.test:8443" << "https://api.example.test:8443";
+    QTest::newRow("http to another machine") << "http://api.example.test" << "";
+    QTest::newRow("http on this machine") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
+    QTest::newRow("with a path") << "https://api.example.test/x" << "";
+}
+
+void TstDeployment::hostsWrittenWithTheirScheme()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, address);
+    Deployment d;
+    d.apiRelayHost = host;
+    d.loginHost = host;
+    d.deriveAddresses();
+    QCOMPARE(d.serverBaseUrl, address);
+    QCOMPARE(d.loginUrl, address);
 }
 
 void TstDeployment::badMembersAndFilesAreIgnored_data()

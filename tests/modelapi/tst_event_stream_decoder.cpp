@@ -15,6 +15,8 @@ private Q_SLOTS:
     void decode();
     void everySplitGivesTheSameEvents();
     void tailIsKeptAsBytesNotRescanned();
+    void oneEventIsCapped_data();
+    void oneEventIsCapped();
 };
 
 void TstEventStreamDecoder::decode_data()
@@ -152,6 +154,49 @@ void TstEventStreamDecoder::tailIsKeptAsBytesNotRescanned()
         decoder.feed(QByteArrayView(&c, 1), events);
     QCOMPARE(events.size(), 1);
     QCOMPARE(events.first().data, payload);
+}
+
+void TstEventStreamDecoder::oneEventIsCapped_data()
+{
+    constexpr qsizetype cap = EventStreamDecoder::kEventCap;
+    const QByteArray first = "data: {\"n\":1}\n\n";
+    QTest::addColumn<ChunkList>("chunks");
+    QTest::addColumn<bool>("overflowed");
+    QTest::addColumn<int>("events"); // delivered before the cap was reached
+
+    // A line that never ends, arriving in pieces the way a network delivers it.
+    ChunkList endless{first, "data: {\"t\":\""};
+    for (qsizetype sent = 0; sent <= cap; sent += 64 * 1024)
+        endless << QByteArray(64 * 1024, 'x');
+    QTest::newRow("data line without an end") << endless << true << 1;
+    QTest::newRow("plain line without an end") << ChunkList{first, QByteArray(cap + 1, '<')} << true << 1;
+    QTest::newRow("one chunk holding a too long line")
+        << ChunkList{first + "data: " + QByteArray(cap, 'x') + "\n\n"} << true << 1;
+    ChunkList manyLines{first};
+    for (int i = 0; i < 5; ++i)
+        manyLines << "data: " + QByteArray(cap / 4, 'x') + "\n";
+    QTest::newRow("data lines of one event add up") << manyLines << true << 1;
+    QTest::newRow("just under the cap")
+        << ChunkList{first, "data: " + QByteArray(cap - 16, 'x'), "\n\n"} << false << 2;
+}
+
+// A body that never ends its line cannot take all memory; what came before stays.
+void TstEventStreamDecoder::oneEventIsCapped()
+{
+    QFETCH(ChunkList, chunks);
+    QFETCH(bool, overflowed);
+    QFETCH(int, events);
+
+    EventStreamDecoder decoder;
+    QList<EventStreamDecoder::Event> out;
+    for (const QByteArray &chunk : chunks)
+        decoder.feed(chunk, out);
+    QCOMPARE(decoder.overflowed(), overflowed);
+    decoder.feed("data: {\"n\":3}\n\n", out); // nothing is read past the cap
+    decoder.finish(out);
+    QCOMPARE(out.size(), events + (overflowed ? 0 : 1));
+    QCOMPARE(out.first().data, QByteArray("{\"n\":1}"));
+    QVERIFY(!decoder.hasUnfinishedEvent());
 }
 
 QTEST_APPLESS_MAIN(TstEventStreamDecoder)

@@ -130,6 +130,8 @@ private Q_SLOTS:
     void leavingTheLoopAndDroppingTheStreamAbortsIt();
     void streamTimeout();
     void performTimeout();
+    void tricklingServerMeetsTheOverallTimeout_data();
+    void tricklingServerMeetsTheOverallTimeout();
     void notFiniteNumberIsRefusedBeforeSending();
     void refusedCustomHostSendsNothing();
     void createJoinsTheChoicesOfEveryLine();
@@ -362,12 +364,13 @@ void TstRequestHandler::brokenStreams_data()
     const QByteArray one = sse(chunkJson("a"));
     QTest::newRow("body ends inside an event")
         << ChunkList{one, "data: {\"id\":\"c1\",\"obj"} << Ending::Complete
-        << ModelApiError::Kind::IncompleteStream << 1 << QString();
+        << ModelApiError::Kind::IncompleteStream << 1 << "回答在中途被截断";
     QTest::newRow("body ends without the end marker")
-        << ChunkList{one} << Ending::Complete << ModelApiError::Kind::IncompleteStream << 1 << QString();
+        << ChunkList{one} << Ending::Complete << ModelApiError::Kind::IncompleteStream << 1
+        << "回答缺少结束标记，可能不完整";
     QTest::newRow("connection drops mid-body")
         << ChunkList{one, "data: {\"id\""} << Ending::CloseAbruptly << ModelApiError::Kind::Network << 1
-        << QString();
+        << "服务器提前关闭了连接";
     QTest::newRow("error body as an event of a 200")
         << ChunkList{one, sse(R"({"error":{"message":"quota exceeded"}})")} << Ending::Complete
         << ModelApiError::Kind::ErrorBody << 1 << "quota exceeded";
@@ -379,7 +382,14 @@ void TstRequestHandler::brokenStreams_data()
         << ModelApiError::Kind::PlainText << 0 << "upstream error";
     QTest::newRow("empty object is no answer and no error body")
         << ChunkList{sse("{}"), "data: [DONE]\n\n"} << Ending::Complete << ModelApiError::Kind::NoValue << 0
-        << QString();
+        << "无法读取的回答：{}";
+    QTest::newRow("body without a single event")
+        << ChunkList{"\n"} << Ending::Complete << ModelApiError::Kind::NoValue << 0 << "回答为空";
+    ChunkList endless{one, "data: {\"id\":\""};
+    for (qsizetype sent = 0; sent <= EventStreamDecoder::kEventCap; sent += 256 * 1024)
+        endless << QByteArray(256 * 1024, 'x');
+    QTest::newRow("an event line that never ends")
+        << endless << Ending::Hang << ModelApiError::Kind::TooLarge << 1 << "回答中的一条消息超过 4 MiB，已停止接收";
 }
 
 void TstRequestHandler::brokenStreams()
@@ -390,7 +400,7 @@ void TstRequestHandler::brokenStreams()
     QFETCH(int, values);
     QFETCH(QString, message);
 
-    ScriptedResponse r = ScriptedResponse::events(chunks, 20);
+    ScriptedResponse r = ScriptedResponse::events(chunks, chunks.size() > 10 ? 0 : 20);
     r.ending = ending;
     m_server->enqueue(r);
     Outcome out;
@@ -399,8 +409,7 @@ void TstRequestHandler::brokenStreams()
     QVERIFY(out.error);
     QCOMPARE(out.error->kind(), kind);
     QCOMPARE(out.values.size(), values); // what came before the failure stays delivered
-    if (!message.isEmpty())
-        QCOMPARE(out.error->message(), message);
+    QCOMPARE(out.error->message(), message);
     QCOMPARE(out.headerCalls, 0);
 }
 
@@ -458,7 +467,45 @@ void TstRequestHandler::streamTimeout()
     QCoro::waitFor(drain(stream, out));
     QVERIFY(out.error);
     QCOMPARE(out.error->kind(), ModelApiError::Kind::Timeout);
+    QCOMPARE(out.error->message(), QStringLiteral("服务器长时间没有回应，请求超时"));
     QCOMPARE(out.values.size(), 1);
+    QTRY_COMPARE(m_server->clientAborts(), 1);
+}
+
+void TstRequestHandler::tricklingServerMeetsTheOverallTimeout_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::newRow("stream") << true;
+    QTest::newRow("one-shot") << false;
+}
+
+// A byte now and then keeps the idle timer from firing; the overall limit still ends it.
+void TstRequestHandler::tricklingServerMeetsTheOverallTimeout()
+{
+    QFETCH(bool, streamed);
+    ChunkList trickle{sse(chunkJson("a"))};
+    for (int i = 0; i < 200; ++i)
+        trickle << ":\n";
+    ScriptedResponse r = ScriptedResponse::events(trickle, 20);
+    r.ending = Ending::Hang;
+    m_server->enqueue(r);
+    RequestHandler h = handler();
+    h.streamTimeoutMs = 2000;
+    h.performTimeoutMs = 2000;
+    h.overallTimeoutMs = 300;
+    std::optional<ModelApiError> error;
+    Outcome out;
+    if (streamed) {
+        auto stream = h.stream<Chat>(chatRequest());
+        QCoro::waitFor(drain(stream, out));
+        error = out.error;
+        QCOMPARE(out.values.size(), 1);
+    } else {
+        error = run(h.perform<Chat>(chatRequest())).second;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->kind(), ModelApiError::Kind::Timeout);
+    QCOMPARE(error->message(), QStringLiteral("回答用时过长，请求超时"));
     QTRY_COMPARE(m_server->clientAborts(), 1);
 }
 
@@ -472,6 +519,7 @@ void TstRequestHandler::performTimeout()
     const auto [value, error] = run(h.perform<Chat>(chatRequest()));
     QVERIFY(error);
     QCOMPARE(error->kind(), ModelApiError::Kind::Timeout);
+    QCOMPARE(error->message(), QStringLiteral("服务器长时间没有回应，请求超时"));
 }
 
 void TstRequestHandler::notFiniteNumberIsRefusedBeforeSending()
@@ -506,6 +554,7 @@ void TstRequestHandler::refusedCustomHostSendsNothing()
     } catch (const ModelApiError &e) {
         QCOMPARE(e.kind(), ModelApiError::Kind::InvalidUrl);
         QCOMPARE(e.requestHandlerError(), std::optional(RequestHandlerError::invalidURLGenerated));
+        QCOMPARE(e.message(), QStringLiteral("自定义服务器地址不安全：只有本机地址可以使用 http，请使用 https"));
     }
 }
 
@@ -614,6 +663,18 @@ void TstRequestHandler::modelsAreListedAndRetrieved()
     QCOMPARE(m_server->requests().at(0).path, QByteArray("/v1/models"));
     QCOMPARE(m_server->requests().at(1).path, QByteArray("/v1/models/gpt-4"));
     QVERIFY(m_server->requests().at(1).body.isEmpty());
+
+    // An id is one path segment, whatever it holds.
+    m_server->enqueue(ScriptedResponse::whole(200, model));
+    const auto [odd, oddError] = run(provider.retrieve(QStringLiteral("ft:a/../b c?d#e%2F")));
+    QVERIFY2(!oddError, oddError ? qPrintable(oddError->message()) : "");
+    QCOMPARE(m_server->requests().at(2).path, QByteArray("/v1/models/ft%3Aa%2F..%2Fb%20c%3Fd%23e%252F"));
+    for (const char *climbing : {"..", "."}) {
+        const auto [none, refused] = run(provider.retrieve(QLatin1String(climbing)));
+        QVERIFY(refused);
+        QCOMPARE(refused->kind(), ModelApiError::Kind::InvalidUrl);
+    }
+    QCOMPARE(m_server->requests().size(), 3);
 }
 
 void TstRequestHandler::completionStream()

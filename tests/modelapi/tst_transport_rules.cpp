@@ -7,12 +7,14 @@
 
 #include "model_api_settings.h"
 
+#include "foundation/deployment.h"
 #include "foundation/settings_key.h"
 #include "foundation/settings_store.h"
 #include "platform/secret_store.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 using namespace quillora;
@@ -22,6 +24,8 @@ using G = Model::GPT3;
 
 Q_DECLARE_METATYPE(HeaderList)
 Q_DECLARE_METATYPE(Model::GPT3)
+Q_DECLARE_METATYPE(ModelApiError)
+Q_DECLARE_METATYPE(ModelApiError::Kind)
 
 namespace {
 
@@ -51,6 +55,8 @@ private Q_SLOTS:
     void makeURL_data();
     void makeURL();
     void relayWithoutConfiguredHostSendsNowhere();
+    void relayHostOfTheDeployment_data();
+    void relayHostOfTheDeployment();
     void configurationHeaders_data();
     void configurationHeaders();
     void preparedRequestAgreesWithItsMode();
@@ -67,6 +73,8 @@ private Q_SLOTS:
     void usageReadAndWrite();
     void errorBodies_data();
     void errorBodies();
+    void errorTexts_data();
+    void errorTexts();
 
     void catalogueIds();
     void familyTests();
@@ -81,6 +89,7 @@ private Q_SLOTS:
 
 void TstTransportRules::cleanup()
 {
+    Deployment::setCurrentForTesting(Deployment());
     relayKey().reset();
     customHostKey().reset();
     setToken(std::nullopt);
@@ -176,6 +185,45 @@ void TstTransportRules::relayWithoutConfiguredHostSendsNowhere()
     RequestHandler handler(nam, {});
     handler.relayBase = QUrl();
     QVERIFY_THROWS_EXCEPTION(ModelApiError, (void)handler.makeURL(CreateChatRequest()));
+}
+
+void TstTransportRules::relayHostOfTheDeployment_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("url");   // empty: refused
+    QTest::addColumn<QString>("error"); // the text shown when refused
+
+    const QString path = QStringLiteral("/v1/chat/completions");
+    QTest::newRow("host") << "relay.example.net" << "https://relay.example.net" + path << QString();
+    QTest::newRow("host and port") << "relay.example.net:8443" << "https://relay.example.net:8443" + path << QString();
+    QTest::newRow("written with https") << "https://relay.example.net/" << "https://relay.example.net" + path << QString();
+    QTest::newRow("http on this machine") << "http://127.0.0.1:9000" << "http://127.0.0.1:9000" + path << QString();
+    QTest::newRow("written with http") << "http://relay.example.net" << QString()
+                                       << "中转服务器地址不安全：只有本机地址可以使用 http，请使用 https";
+    QTest::newRow("with a path") << "https://relay.example.net/v2" << QString() << "中转服务器地址无效";
+    QTest::newRow("not configured") << "" << QString() << "未配置中转服务器地址";
+}
+
+// The deployment's relay is read as an address; "http://…" never becomes "https://http://…".
+void TstTransportRules::relayHostOfTheDeployment()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, url);
+    QFETCH(QString, error);
+    Deployment d;
+    d.apiRelayHost = host;
+    Deployment::setCurrentForTesting(d);
+    relayKey().setValue(true);
+    QNetworkAccessManager nam;
+    const RequestHandler handler(nam, {});
+    try {
+        QCOMPARE(handler.makeURL(CreateChatRequest()).toString(), url);
+        QVERIFY(error.isEmpty());
+    } catch (const ModelApiError &e) {
+        QCOMPARE(e.kind(), ModelApiError::Kind::InvalidUrl);
+        QCOMPARE(e.message(), error);
+        QVERIFY(url.isEmpty());
+    }
 }
 
 void TstTransportRules::configurationHeaders_data()
@@ -285,6 +333,16 @@ void TstTransportRules::bodyExcerpt_data()
     QTest::newRow("html without title") << QByteArray("<html><body><h1>Bad</h1> <p>gateway</p></body></html>") << "Bad gateway";
     QTest::newRow("plain text") << QByteArray("upstream   error\n") << "upstream error";
     QTest::newRow("long text is cut") << QByteArray(400, 'a') << QString(300, QLatin1Char('a')) + QStringLiteral("…");
+    // Cuts that would fall inside one character keep it out whole.
+    const QByteArray a299(299, 'a');
+    const QString cut299 = QString(299, QLatin1Char('a')) + QStringLiteral("…");
+    QTest::newRow("cut inside a surrogate pair") << a299 + "😀" + QByteArray(10, 'b') << cut299;
+    QTest::newRow("cut inside a joined emoji") << QByteArray(295, 'a') + "👨‍👩‍👧" + "b"
+                                               << QString(295, QLatin1Char('a')) + QStringLiteral("…");
+    QTest::newRow("cut inside a flag") << a299 + "🇨🇳" + "b" << cut299;
+    QTest::newRow("cut before a combining accent") << a299 + "e\xCC\x81" + "b" << cut299;
+    QTest::newRow("emoji just fits") << QByteArray(298, 'a') + "😀" + "b"
+                                     << QString(298, QLatin1Char('a')) + QStringLiteral("😀…");
 }
 
 void TstTransportRules::bodyExcerpt()
@@ -392,6 +450,66 @@ void TstTransportRules::errorBodies()
     QCOMPARE(errorBodyText(body), text);
     QCOMPARE(ModelApiError::fromRequestHandlerError(RequestHandlerError::invalidURLGenerated).requestHandlerError(),
              std::optional(RequestHandlerError::invalidURLGenerated));
+}
+
+void TstTransportRules::errorTexts_data()
+{
+    using K = ModelApiError::Kind;
+    QTest::addColumn<ModelApiError>("error");
+    QTest::addColumn<ModelApiError::Kind>("kind");
+    QTest::addColumn<QString>("text");
+
+    const auto row = [](const char *name, const ModelApiError &e, K kind, const char *text) {
+        QTest::newRow(name) << e << kind << QString::fromUtf8(text);
+    };
+    row("cancelled", ModelApiError::cancelled(), K::Cancelled, "回复取消");
+    row("server silent", ModelApiError::timedOut(false), K::Timeout, "服务器长时间没有回应，请求超时");
+    row("exchange too long", ModelApiError::timedOut(true), K::Timeout, "回答用时过长，请求超时");
+    row("connection refused", ModelApiError::network(QNetworkReply::ConnectionRefusedError), K::Network,
+        "服务器拒绝连接");
+    row("connection closed", ModelApiError::network(QNetworkReply::RemoteHostClosedError), K::Network,
+        "服务器提前关闭了连接");
+    row("host not found", ModelApiError::network(QNetworkReply::HostNotFoundError), K::Network, "找不到服务器");
+    row("connect timeout", ModelApiError::network(QNetworkReply::TimeoutError), K::Network, "连接服务器超时");
+    row("TLS", ModelApiError::network(QNetworkReply::SslHandshakeFailedError), K::Network,
+        "无法建立安全连接（证书或加密握手失败）");
+    row("network down", ModelApiError::network(QNetworkReply::TemporaryNetworkFailureError), K::Network,
+        "网络暂时不可用");
+    row("proxy", ModelApiError::network(QNetworkReply::ProxyConnectionRefusedError), K::Network,
+        "无法通过代理服务器连接");
+    row("proxy sign-in", ModelApiError::network(QNetworkReply::ProxyAuthenticationRequiredError), K::Network,
+        "代理服务器需要身份验证");
+    row("protocol", ModelApiError::network(QNetworkReply::ProtocolFailure), K::Network, "服务器的回答不符合 HTTP 协议");
+    row("other transport error", ModelApiError::network(QNetworkReply::UnknownNetworkError), K::Network,
+        "网络错误（代码 99）");
+    row("no relay host", ModelApiError::noRelayHost(), K::InvalidUrl, "未配置中转服务器地址");
+    row("custom host refused", ModelApiError::hostRefused(false, false), K::InvalidUrl, "自定义服务器地址无效");
+    row("no URL", ModelApiError::fromRequestHandlerError(RequestHandlerError::invalidURLGenerated), K::InvalidUrl,
+        "无法生成请求地址");
+    row("no body", ModelApiError::fromRequestHandlerError(RequestHandlerError::responseBodyMissing), K::BodyMissing,
+        "服务器没有返回内容");
+    row("cut off", ModelApiError::cutOffInsideEvent(), K::IncompleteStream, "回答在中途被截断");
+    row("no end marker", ModelApiError::missingEndMarker(), K::IncompleteStream, "回答缺少结束标记，可能不完整");
+    row("empty answer", ModelApiError::emptyAnswer(), K::NoValue, "回答为空");
+    row("unreadable answer", ModelApiError::unreadableAnswer(QStringLiteral("{}")), K::NoValue, "无法读取的回答：{}");
+    row("event too large", ModelApiError::eventTooLarge(4 * 1024 * 1024), K::TooLarge,
+        "回答中的一条消息超过 4 MiB，已停止接收");
+    row("not finite", ModelApiError::notFinite("temperature"), K::InvalidValue, "参数 temperature 不是有限的数，无法发送");
+    row("status without text", ModelApiError::httpStatus(503, {}, {}), K::HttpStatus, "服务器返回错误（HTTP 503）");
+    row("status with the server's text", ModelApiError::httpStatus(401, QStringLiteral("Incorrect API key"), {}),
+        K::HttpStatus, "Incorrect API key");
+    row("error body without text", ModelApiError::errorBody(QuilloraAPIError{false, 500, std::nullopt, std::nullopt}),
+        K::ErrorBody, "服务器返回了错误");
+}
+
+void TstTransportRules::errorTexts()
+{
+    QFETCH(ModelApiError, error);
+    QFETCH(ModelApiError::Kind, kind);
+    QFETCH(QString, text);
+    QCOMPARE(error.kind(), kind);
+    QCOMPARE(error.message(), text);
+    QCOMPARE(QString::fromUtf8(error.what()), text);
 }
 
 void TstTransportRules::catalogueIds()
