@@ -49,8 +49,10 @@ public:
     // An event grew past kEventCap; nothing more is read.
     [[nodiscard]] bool overflowed() const { return m_overflowed; }
 
-    static constexpr qsizetype kPlainTextCap = 64 * 1024;
     static constexpr qsizetype kEventCap = 4 * 1024 * 1024;
+    // A whole answer of plain JSON (a one-shot answer) is judged from here, so it may be as
+    // large as one event.
+    static constexpr qsizetype kPlainTextCap = kEventCap;
 
 private:
     void line(QByteArrayView line, QList<Event> &out);

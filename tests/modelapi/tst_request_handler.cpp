@@ -135,6 +135,7 @@ private Q_SLOTS:
     void notFiniteNumberIsRefusedBeforeSending();
     void refusedCustomHostSendsNothing();
     void createJoinsTheChoicesOfEveryLine();
+    void longOneShotAnswerIsRead();
     void completionAndVisionCreate();
     void emptyBodyIsReported();
     void modelsAreListedAndRetrieved();
@@ -576,6 +577,20 @@ void TstRequestHandler::createJoinsTheChoicesOfEveryLine()
     QCOMPARE(chat.choices.at(1).message->text(), std::optional<QString>(QStringLiteral("two")));
     QCOMPARE(chat.usage, std::optional(Usage{3, 4, 7}));
     QVERIFY(!QJsonDocument::fromJson(m_server->requests().first().body).object().value("stream").toBool());
+}
+
+// A whole answer far longer than an error page is still an answer, not plain text.
+void TstRequestHandler::longOneShotAnswerIsRead()
+{
+    const QString text = QString(40'000, QChar(0x4E2D)); // 120 kB of UTF-8
+    m_server->enqueue(ScriptedResponse::whole(
+        200, R"({"id":"a","object":"chat.completion","created":1,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":")"
+                 + text.toUtf8() + "\"}}]}"));
+    const RequestHandler h = handler();
+    const auto [values, error] = run(h.perform<Chat>(chatRequest()));
+    QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+    QCOMPARE(values->size(), 1);
+    QCOMPARE(values->first().choices.first().message->text(), std::optional(text));
 }
 
 // A completion answers its first object alone; a vision exchange joins the choices of every
