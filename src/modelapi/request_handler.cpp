@@ -306,8 +306,10 @@ void StreamExchange::finishOk()
 
 void StreamExchange::fail(ModelApiError error)
 {
+    // The failure reaches the user through the caller; a warning here would print it twice on
+    // the command line.
     if (error.kind() != ModelApiError::Kind::Cancelled)
-        qCWarning(lcModelApi).noquote() << "request failed:" << error.message();
+        qCDebug(lcModelApi).noquote() << "request failed:" << error.message();
     m_state = State::Failed;
     m_error = std::move(error);
     release();
