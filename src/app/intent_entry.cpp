@@ -29,9 +29,6 @@ bool isIntentCommandLine(int argc, char *argv[])
 int runIntentCommandLine(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillora"));
-    QCoreApplication::setApplicationName(QStringLiteral("quillora"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
 
     // Standard error carries the command's errors; start-up's notes stay out of it unless
     // QT_LOGGING_RULES asks for them.
@@ -40,7 +37,7 @@ int runIntentCommandLine(int argc, char *argv[])
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    CommandTerminal terminal{&in, &out, &err, isatty(fileno(stdin)) != 0};
+    CommandTerminal terminal{&in, &out, &err, isatty(fileno(stdin)) != 0, isatty(fileno(stdout)) != 0};
 
     bool local = false;
     const int status = runIntentCommand(app.arguments(), terminal, [&local]() -> std::unique_ptr<IntentBackend> {
@@ -51,6 +48,7 @@ int runIntentCommandLine(int argc, char *argv[])
         }
         // No running program: the same start-up as the program's, without a window.
         local = true;
+        wireModules();
         AppInit::configure(makeStartupHooks(), nullptr);
         QCoro::waitFor(SecretStore::shared().load());
         return makeLocalBackend(programIntentServices(CoreDataStack::shared()));
@@ -60,16 +58,28 @@ int runIntentCommandLine(int argc, char *argv[])
     return status;
 }
 
-void startAppService(QObject *parent)
+AppServiceStart startAppService(QObject *parent, QString *why)
 {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    // Another instance answers every call already; a second one would only wait for nothing.
+    if (isServiceRunning(bus)) {
+        if (why) {
+            *why = QCoreApplication::translate("Program", "Quillora 已在运行：会话总线上的名字 %1 已被占用")
+                       .arg(QLatin1String(dbus_names::kService));
+        }
+        return AppServiceStart::NameTaken;
+    }
     auto *service = new AppService(programIntentServices(CoreDataStack::shared()), parent);
-    QString why;
-    if (!service->registerOn(QDBusConnection::sessionBus(), &why)) {
-        qCInfo(lcApp) << "the intents are not offered on the session bus:" << why;
+    QString reason;
+    if (!service->registerOn(bus, &reason)) {
+        qCInfo(lcApp) << "the intents are not offered on the session bus:" << reason;
         delete service;
-        return;
+        if (bus.isConnected() && why)
+            *why = QCoreApplication::translate("Program", "无法在会话总线上提供调用：%1").arg(reason);
+        return bus.isConnected() ? AppServiceStart::NameTaken : AppServiceStart::NoBus;
     }
     qCInfo(lcApp) << "intents offered on the session bus as" << dbus_names::kService;
+    return AppServiceStart::Offered;
 }
 
 } // namespace quillora

@@ -12,8 +12,10 @@ namespace quillora {
 // Returns the exit status.
 int runIntentCommandLine(int argc, char *argv[]);
 
-// Offers the intents of this running program on the session bus; the program works without
-// it when there is no bus or another instance holds the name.
-void startAppService(QObject *parent);
+enum class AppServiceStart { Offered, NoBus, NameTaken };
+
+// Offers the intents of this running program on the session bus. The program works without it
+// when there is no bus; when another instance holds the name, `why` says so for the user.
+AppServiceStart startAppService(QObject *parent, QString *why = nullptr);
 
 } // namespace quillora

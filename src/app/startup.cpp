@@ -1,16 +1,38 @@
 #include "app/startup.h"
 
+#include "bots/bot_file.h"
 #include "foundation/bot_file_opener.h"
+#include "foundation/chat_config.h"
 #include "foundation/logging.h"
+#include "hud/container_manager.h"
+#include "modelapi/client.h"
+#include "server/main_user.h"
+#include "server/network_api_interactor.h"
 
 #include <QDir>
 
-#ifdef QUILLORA_HAVE_SERVER
-#include "server/main_user.h"
-#include "server/network_api_interactor.h"
-#endif
-
 namespace quillora {
+
+namespace {
+
+// The chat core's shared client as the model-API module makes it.
+class ModelApiClient : public ModelClient
+{
+public:
+    ModelApiClient(QNetworkAccessManager &http, const ModelClientConfiguration &configuration)
+        : m_configuration(configuration)
+        , m_client(http, Configuration{configuration.apiKey, configuration.organization, configuration.azureKey})
+    {
+    }
+    [[nodiscard]] ModelClientConfiguration configuration() const override { return m_configuration; }
+    [[nodiscard]] const Client &client() const { return m_client; }
+
+private:
+    ModelClientConfiguration m_configuration;
+    Client m_client;
+};
+
+} // namespace
 
 AppInitHooks makeStartupHooks()
 {
@@ -21,30 +43,45 @@ AppInitHooks makeStartupHooks()
     hooks.setAccentColor = [](const QColor &accent) { qCDebug(lcApp) << "accent colour" << accent.name(); };
     hooks.setServerBaseUrl = [](const QString &baseUrl) {
         qCDebug(lcApp) << "server base address" << baseUrl;
-#ifdef QUILLORA_HAVE_SERVER
         NetworkAPIInteractor::setBaseURL(baseUrl);
-#endif
     };
     hooks.setAccountAddresses = [](const QString &host, const QString &login, const QString &profile) {
         qCDebug(lcApp) << "login host" << host << "login page" << login << "profile page" << profile;
-#ifdef QUILLORA_HAVE_SERVER
         AccountConfig::loginHost = host;
         AccountConfig::loginURL = login;
         AccountConfig::profileURL = profile;
-#endif
     };
     // Reporting goes to the platform stand-in (the default when the hook is unset).
     return hooks;
 }
 
+void wireModules()
+{
+    ChatConfig::setModelClientFactory(
+        [](QNetworkAccessManager &http, const ModelClientConfiguration &configuration) -> std::shared_ptr<ModelClient> {
+            return std::make_shared<ModelApiClient>(http, configuration);
+        });
+    ChatConfig::setSignedInAvatarSource([]() -> std::optional<QString> {
+        const std::optional<MainUser> user = MainUser::current();
+        return user ? user->quilloraUser.Avatar : std::nullopt;
+    });
+}
+
 BotFileOpener *makeBotFileOpener(QObject *parent)
 {
-    return new BotFileOpener(
-        [](const QByteArray &botJson, const QUrl &source) {
-            qCInfo(lcApp) << "bot file read (" << botJson.size() << "bytes) but no bot library is built in yet:"
-                          << source.fileName();
-        },
-        [](const QString &message) { qCWarning(lcApp).noquote() << message; }, parent);
+    const auto banner = [](const QString &message) {
+        ContainerManager::showHUDMessage(message, std::nullopt, std::nullopt, false, 4.0);
+    };
+    auto *opener = new BotFileOpener({}, banner, parent);
+    opener->setImport([opener, banner](const QByteArray &botJson, const QUrl &source) {
+        const BotImport imported = importBot(botJson, BotType::conversaion());
+        if (imported.ok())
+            return;
+        qCWarning(lcApp).noquote() << source.fileName() << imported.message;
+        banner(imported.message);
+        Q_EMIT opener->failed(source, imported.message);
+    });
+    return opener;
 }
 
 QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDir)

@@ -9,12 +9,16 @@ namespace quillora {
 
 class BotFileOpener;
 
-// What the program entry hands to start-up. Modules that do not exist yet (store, request
-// layer, account, UI kit) are represented by log lines; each hook is replaced by the real call
-// once its module is there.
+// What the program entry hands to start-up. The account module and the UI kit are not part of
+// the program yet; their hooks only log what they are given.
 AppInitHooks makeStartupHooks();
 
-// Imports the bot files the user opened; until the bots module exists, it only logs.
+// The process-wide wiring of the lower modules to one another: the model-API client behind the
+// chat core's shared client, and the signed-in user's avatar. Called once, before start-up.
+void wireModules();
+
+// The one bot-file importer of the program: an opened ".gpt" file becomes a saved conversation;
+// a refused one is logged and shown in a banner.
 BotFileOpener *makeBotFileOpener(QObject *parent);
 
 // The command line's file and URL arguments as URLs, relative paths taken from `workingDir`.

@@ -871,8 +871,9 @@ QCoro::Task<ChatReply> ViewModel::askUnrecorded(RequestHandler handler, Req requ
             presentSignIn();
         co_return ChatReply::failed(failure->text);
     }
+    // No text at all is no answer, not a cancelled one.
     if (answer.isEmpty())
-        co_return ChatReply::failed(QString::fromUtf8(exchange::kEmptyReplyText));
+        co_return ChatReply::nothing();
     co_return ChatReply::answer(answer);
 }
 

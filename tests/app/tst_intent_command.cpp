@@ -1,5 +1,6 @@
 #include "app/intents/intent_command.h"
 #include "app/intents/continue_intent.h"
+#include "app/intents/terminal_text.h"
 #include "store/core_data_stack.h"
 #include "support/fake_model_server.h"
 
@@ -11,9 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pty.h>
+#include <unistd.h>
 #include <variant>
 
 using namespace quillora;
@@ -27,7 +32,7 @@ namespace {
 // writes the call down as "ask|<model>|<prompt>|<temperature>" or "continue|<title>|<prompt>|<id>".
 struct Script
 {
-    QList<std::variant<QString, IntentError>> replies;
+    QList<std::variant<IntentAnswer, IntentError>> replies;
     QStringList calls;
     int backendsMade = 0;
 };
@@ -37,13 +42,13 @@ class ScriptedBackend : public IntentBackend
 public:
     explicit ScriptedBackend(Script &script) : m_script(script) {}
 
-    QString ask(GPT3AppEnum model, const QString &prompt, double temperature) override
+    IntentAnswer ask(GPT3AppEnum model, const QString &prompt, double temperature) override
     {
         m_script.calls.append(QStringList{QStringLiteral("ask"), rawValue(model), prompt, QString::number(temperature)}
                                   .join(QLatin1Char('|')));
         return next();
     }
-    QString continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
+    IntentAnswer continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
     {
         m_script.calls.append(
             QStringList{QStringLiteral("continue"), title, prompt, conversation}.join(QLatin1Char('|')));
@@ -51,27 +56,54 @@ public:
     }
 
 private:
-    QString next()
+    IntentAnswer next()
     {
         if (m_script.replies.isEmpty())
             throw IntentError(IntentError::Kind::RequestFailed, QStringLiteral("no reply scripted"));
         auto reply = m_script.replies.takeFirst();
         if (auto *error = std::get_if<IntentError>(&reply))
             throw *error;
-        return std::get<QString>(reply);
+        return std::get<IntentAnswer>(reply);
     }
     Script &m_script;
 };
 
-// "answer:<text>" or "<error kind>:<D-Bus message>", the way the bus would bring it.
-std::variant<QString, IntentError> replyFrom(const QString &line)
+// "answer:<text>", "unsaved:<text>" (answered, not kept) or "<error kind>:<D-Bus message>", the
+// way the bus would bring it.
+std::variant<IntentAnswer, IntentError> replyFrom(const QString &line)
 {
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     const QString kind = line.left(colon);
     const QString rest = line.mid(colon + 1);
     if (kind == QLatin1String("answer"))
-        return rest;
+        return IntentAnswer{rest, true};
+    if (kind == QLatin1String("unsaved"))
+        return IntentAnswer{rest, false};
     return IntentError::fromDBus(QStringLiteral("org.quillora.Quillora.Error.") + kind, rest);
+}
+
+struct Transcript
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs "quillora ARGUMENTS…" over the scripted backend, with `input` on standard input.
+Transcript runScripted(QStringList arguments, Script &script, QString input, bool interactive,
+                       bool outputIsTerminal = false)
+{
+    Transcript ran;
+    QTextStream in(&input, QIODevice::ReadOnly);
+    QTextStream out(&ran.out, QIODevice::WriteOnly);
+    QTextStream err(&ran.err, QIODevice::WriteOnly);
+    arguments.prepend(QStringLiteral("quillora"));
+    ran.status = runIntentCommand(arguments, {&in, &out, &err, interactive, outputIsTerminal},
+                                  [&script]() -> std::unique_ptr<IntentBackend> {
+                                      ++script.backendsMade;
+                                      return std::make_unique<ScriptedBackend>(script);
+                                  });
+    return ran;
 }
 
 const QString kTwoCandidates = QStringLiteral("哪一个？\n"
@@ -106,11 +138,19 @@ private Q_SLOTS:
     void errorsSurviveTheBus();
     void onlyTheIntentCommandsAreTaken_data();
     void onlyTheIntentCommandsAreTaken();
+    void controlCharactersBecomeVisible_data();
+    void controlCharactersBecomeVisible();
+    void outsideTextCannotDriveTheTerminal_data();
+    void outsideTextCannotDriveTheTerminal();
 
     void programAnswersWithoutARunningInstance();
     void programFailsOnAServerError();
     void programContinuesFromStandardInput();
     void programAsksTheRunningInstance();
+    void programReportsAnExchangeItCouldNotKeep_data();
+    void programReportsAnExchangeItCouldNotKeep();
+    void programAnswerOnATerminalIsDefused_data();
+    void programAnswerOnATerminalIsDefused();
 
 private:
     struct Run
@@ -122,7 +162,7 @@ private:
     // Runs the real program in `home` (settings pointing at the fake server) and keeps the
     // event loop turning, so the fake server in this process can answer it.
     Run runProgram(const QString &home, const QStringList &arguments, const QByteArray &input = {},
-                   bool withBus = false);
+                   bool withBus = false, const QProcessEnvironment &extra = {});
     static void writeSettings(const QString &home, const QJsonObject &settings);
     static QString storePath(const QString &home);
     QProcessEnvironment environment(const QString &home, bool withBus) const;
@@ -170,7 +210,21 @@ void TstIntentCommand::commandLines_data()
                                                   << QStringList{"RequestFailed:模型过载"}
                                                   << QStringList{"ask|Turbo|问题|0.5"} << 1 << ""
                                                   << QStringList{"模型过载"};
-    QTest::newRow("an empty answer is still an answer")
+    QTest::newRow("an answer the store did not keep is printed, then reported")
+        << QStringList{"ask", "问题"} << "" << false << QStringList{"unsaved:回答"} << QStringList{"ask|Turbo|问题|0.5"}
+        << 3 << "回答\n" << QStringList{"❌ 对话保存失败"};
+    QTest::newRow("continue: an answer the store did not keep is printed, then reported")
+        << QStringList{"continue", "--title", "工作", "问题"} << "" << false << QStringList{"unsaved:回答"}
+        << QStringList{"continue|工作|问题|"} << 3 << "回答\n" << QStringList{"❌ 对话保存失败"};
+    for (const char *temperature : {"2.01", "-0.1", "nan", "inf"}) {
+        QTest::addRow("temperature %s is refused before anything is sent", temperature)
+            << QStringList{"ask", "-t", temperature, "问题"} << "" << false << QStringList{} << QStringList{} << 2
+            << "" << QStringList{"随机性必须是 0 到 2 之间的数"};
+    }
+    QTest::newRow("the ends of the temperature range are taken")
+        << QStringList{"ask", "-t", "2", "问题"} << "" << false << answer << QStringList{"ask|Turbo|问题|2"} << 0
+        << "回答\n" << QStringList{};
+        QTest::newRow("an empty answer is still an answer")
         << QStringList{"ask", "问题"} << "" << false << QStringList{"answer:"} << QStringList{"ask|Turbo|问题|0.5"}
         << 0 << "\n" << QStringList{};
 
@@ -233,25 +287,13 @@ void TstIntentCommand::commandLines()
     Script script;
     for (const QString &line : std::as_const(replies))
         script.replies.append(replyFrom(line));
-    QString inText = input;
-    QString outText;
-    QString errText;
-    QTextStream in(&inText, QIODevice::ReadOnly);
-    QTextStream outStream(&outText, QIODevice::WriteOnly);
-    QTextStream errStream(&errText, QIODevice::WriteOnly);
-    const CommandTerminal terminal{&in, &outStream, &errStream, interactive};
-
-    arguments.prepend(QStringLiteral("quillora"));
-    const int got = runIntentCommand(arguments, terminal, [&script]() -> std::unique_ptr<IntentBackend> {
-        ++script.backendsMade;
-        return std::make_unique<ScriptedBackend>(script);
-    });
+    const Transcript ran = runScripted(arguments, script, input, interactive);
 
     QCOMPARE(script.calls, calls);
-    QCOMPARE(got, status);
-    QCOMPARE(outText, out);
+    QCOMPARE(ran.status, status);
+    QCOMPARE(ran.out, out);
     for (const QString &part : std::as_const(errHas))
-        QVERIFY2(errText.contains(part), qPrintable(errText));
+        QVERIFY2(ran.err.contains(part), qPrintable(ran.err));
     if (status == 2)
         QCOMPARE(script.backendsMade, 0); // a usage error reaches neither the bus nor the store
 }
@@ -356,6 +398,81 @@ void TstIntentCommand::onlyTheIntentCommandsAreTaken()
     QCOMPARE(isIntentCommand(arguments), taken);
 }
 
+void TstIntentCommand::controlCharactersBecomeVisible_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text, line breaks and tabs stay")
+        << QStringLiteral("第一行\n\t第二行 😀") << QStringLiteral("第一行\n\t第二行 😀");
+    QTest::newRow("window title") << QStringLiteral("\x1b]0;owned\x07") << QStringLiteral("\\x1b]0;owned\\x07");
+    QTest::newRow("clipboard (OSC 52)") << QStringLiteral("a\x1b]52;c;ZXZpbA==\x1b\\b")
+                                        << QStringLiteral("a\\x1b]52;c;ZXZpbA==\\x1b\\b");
+    QTest::newRow("cleared screen") << QStringLiteral("\x1b[2J\x1b[H") << QStringLiteral("\\x1b[2J\\x1b[H");
+    QTest::newRow("C1 controls") << QString(QChar(0x9b)) + QStringLiteral("2J") + QChar(0x9d) + QStringLiteral("0;t")
+                                 << QStringLiteral("\\u009b2J\\u009d0;t");
+    QTest::newRow("carriage return, bell, delete")
+        << QStringLiteral("ok\rno\a\x7f") << QStringLiteral("ok\\x0dno\\x07\\x7f");
+}
+
+void TstIntentCommand::controlCharactersBecomeVisible()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(terminalSafe(text), shown);
+}
+
+void TstIntentCommand::outsideTextCannotDriveTheTerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<bool>("outputIsTerminal");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("errHas");
+
+    const QStringList ask{"ask", "问题"};
+    const QString osc52 = QStringLiteral("\x1b]52;c;ZXZpbA==\x07");
+    const QString csi = QString(QChar(0x9b)) + QStringLiteral("2J");
+    QTest::newRow("answer with OSC 52 on a terminal")
+        << ask << "" << false << true << "answer:前" + osc52 + "后" << "前\\x1b]52;c;ZXZpbA==\\x07后\n" << "";
+    QTest::newRow("answer with OSC 52 on a pipe stays as it came")
+        << ask << "" << false << false << "answer:前" + osc52 + "后" << "前" + osc52 + "后\n" << "";
+    QTest::newRow("answer with a C1 control on a terminal")
+        << ask << "" << false << true << "answer:" + csi << "\\u009b2J\n" << "";
+    QTest::newRow("error page with a window title, on a pipe")
+        << ask << "" << false << false << "RequestFailed:<title>\x1b]0;owned\x07</title>" << ""
+        << "<title>\\x1b]0;owned\\x07</title>";
+    QTest::newRow("listed candidates with a cleared screen")
+        << QStringList{"continue", "--title", "工作", "问题"} << "" << false << false
+        << "Ambiguous:哪一个？\nx-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t\x1b[2J\x1b[H清屏" << ""
+        << "\\x1b[2J\\x1b[H清屏";
+    QTest::newRow("candidates to choose from, on a terminal")
+        << QStringList{"continue", "--title", "工作", "问题"} << "9\n" << true << false
+        << "Ambiguous:哪一个？\nx-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t" + osc52 << ""
+        << "\\x1b]52;c;ZXZpbA==\\x07";
+}
+
+void TstIntentCommand::outsideTextCannotDriveTheTerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(bool, interactive);
+    QFETCH(bool, outputIsTerminal);
+    QFETCH(QString, reply);
+    QFETCH(QString, out);
+    QFETCH(QString, errHas);
+
+    Script script;
+    script.replies.append(replyFrom(reply));
+    const Transcript ran = runScripted(arguments, script, input, interactive, outputIsTerminal);
+    QCOMPARE(ran.out, out);
+    QVERIFY2(ran.err.contains(errHas), qPrintable(ran.err));
+    for (const QChar c : std::as_const(ran.err))
+        QVERIFY2(c == u'\n' || c == u'\t' || (c >= u' ' && c != QChar(0x7f) && (c < QChar(0x80) || c > QChar(0x9f))),
+                 qPrintable(QStringLiteral("raw control character U+%1 on standard error").arg(c.unicode(), 4, 16)));
+}
+
 QProcessEnvironment TstIntentCommand::environment(const QString &home, bool withBus) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -387,10 +504,14 @@ QString TstIntentCommand::storePath(const QString &home)
 }
 
 TstIntentCommand::Run TstIntentCommand::runProgram(const QString &home, const QStringList &arguments,
-                                                   const QByteArray &input, bool withBus)
+                                                   const QByteArray &input, bool withBus,
+                                                   const QProcessEnvironment &extra)
 {
     QProcess program;
-    program.setProcessEnvironment(environment(home, withBus));
+    QProcessEnvironment env = environment(home, withBus);
+    for (const QString &name : extra.keys())
+        env.insert(name, extra.value(name));
+    program.setProcessEnvironment(env);
     program.start(QStringLiteral(QUILLORA_PROGRAM), arguments);
     if (!program.waitForStarted(10000))
         return {};
@@ -448,7 +569,8 @@ void TstIntentCommand::programFailsOnAServerError()
     QVERIFY(r.status != 0);
     QVERIFY(r.status != -1);
     QCOMPARE(r.out, QString());
-    QVERIFY2(r.err.contains(QStringLiteral("服务器坏了")), qPrintable(r.err));
+    // Once, as the command's error; no log line repeats it.
+    QVERIFY2(r.err.count(QStringLiteral("服务器坏了")) == 1, qPrintable(r.err));
 }
 
 void TstIntentCommand::programContinuesFromStandardInput()
@@ -508,6 +630,8 @@ void TstIntentCommand::programAsksTheRunningInstance()
     // This command's own home points nowhere, so only the running program can answer it.
     QTemporaryDir clientHome;
     const Run r = runProgram(clientHome.path(), {QStringLiteral("ask"), QStringLiteral("你好")}, {}, true);
+    // A second instance that is to stay says why it cannot and leaves.
+    const Run second = runProgram(clientHome.path(), {QStringLiteral("--stay")}, {}, true);
     instance.terminate();
     if (!instance.waitForFinished(10000))
         instance.kill();
@@ -516,6 +640,142 @@ void TstIntentCommand::programAsksTheRunningInstance()
     QCOMPARE(r.out, QStringLiteral("运行中的程序回答\n"));
     QCOMPARE(server.requests().size(), 1);
     QVERIFY(!QFile::exists(storePath(clientHome.path())));
+    QCOMPARE(second.status, 1);
+    QVERIFY2(second.err.contains(QStringLiteral("org.quillora.Quillora 已被占用")), qPrintable(second.err));
+}
+
+void TstIntentCommand::programReportsAnExchangeItCouldNotKeep_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("fault");
+    for (const char *command : {"ask", "continue"}) {
+        // The writes of the store fail the way a full disk fails them.
+        QTest::addRow("%s, disk full", command) << command << "disk full";
+        // The store cannot be made at all, so it runs in memory and keeps nothing.
+        QTest::addRow("%s, no store folder", command) << command << "no folder";
+        // The store file cannot be written, not even by root.
+        QTest::addRow("%s, read-only store file", command) << command << "read-only";
+    }
+}
+
+void TstIntentCommand::programReportsAnExchangeItCouldNotKeep()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, fault);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
+                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    const QString title = QStringLiteral("笔记");
+    const QStringList arguments = command == QLatin1String("ask")
+                                      ? QStringList{QStringLiteral("ask"), QStringLiteral("第二问")}
+                                      : QStringList{QStringLiteral("continue"), QStringLiteral("--title"), title,
+                                                    QStringLiteral("第二问")};
+    // A conversation with one kept exchange, made before the fault.
+    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("一"))));
+    Run r = runProgram(home.path(), {QStringLiteral("continue"), QStringLiteral("--title"), title,
+                                     QStringLiteral("第一问")});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+
+    QProcessEnvironment extra;
+    QString immutable;
+    if (fault == QLatin1String("disk full")) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filler"));
+        db.setDatabaseName(storePath(home.path()));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *table : {"bot", "chat_pair"}) {
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER full_%1 BEFORE INSERT ON %1 "
+                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                               .arg(QLatin1String(table))));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("filler"));
+    } else if (fault == QLatin1String("no folder")) {
+        const QString blocker = home.filePath(QStringLiteral("not-a-folder"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        extra.insert(QStringLiteral("XDG_DATA_HOME"), blocker);
+    } else {
+        immutable = storePath(home.path());
+        QFile::setPermissions(immutable, QFile::ReadOwner);
+        if (geteuid() == 0 && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), immutable}) != 0)
+            QSKIP("root writes any file, and this file system cannot make one immutable");
+    }
+
+    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("二"))));
+    r = runProgram(home.path(), arguments, {}, false, extra);
+    if (!immutable.isEmpty() && geteuid() == 0)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), immutable});
+    QFile::setPermissions(storePath(home.path()), QFile::ReadOwner | QFile::WriteOwner);
+
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(r.out, QStringLiteral("二\n"));
+    QVERIFY2(r.err.contains(QStringLiteral("❌ 对话保存失败")), qPrintable(r.err));
+    QCOMPARE(r.status, 3);
+
+    // Nothing of the second exchange is in the store.
+    CoreDataStack store(storePath(home.path()));
+    const QList<Bot> all = fetchConversationBots(store);
+    QCOMPARE(all.size(), 1);
+    const StoreResult<Bot> kept = store.bot(all.first().id);
+    QVERIFY(kept);
+    QCOMPARE(kept->conversationPairs->size(), 1);
+    QCOMPARE(kept->conversationPairs->first().gpt, QStringLiteral("一"));
+}
+
+void TstIntentCommand::programAnswerOnATerminalIsDefused_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QByteArray>("printed");
+    const QString answer = QStringLiteral("前\x1b]52;c;ZXZpbA==\x07中\x1b]0;owned\x07") + QChar(0x9b)
+                           + QStringLiteral("2J后");
+    QTest::newRow("pseudo-terminal") << true << QByteArray("前\\x1b]52;c;ZXZpbA==\\x07中\\x1b]0;owned\\x07\\u009b2J后\n");
+    QTest::newRow("pipe") << false << (answer + QLatin1Char('\n')).toUtf8();
+}
+
+void TstIntentCommand::programAnswerOnATerminalIsDefused()
+{
+    QFETCH(bool, terminal);
+    QFETCH(QByteArray, printed);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
+                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(ScriptedResponse::whole(
+        200, chatAnswer(QStringLiteral("前\x1b]52;c;ZXZpbA==\x07中\x1b]0;owned\x07") + QChar(0x9b)
+                        + QStringLiteral("2J后"))));
+
+    int master = -1;
+    int slave = -1;
+    if (terminal)
+        QVERIFY(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+    QProcess program;
+    program.setProcessEnvironment(environment(home.path(), false));
+    if (terminal)
+        program.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+    program.start(QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("ask"), QStringLiteral("你好")});
+    QVERIFY(program.waitForStarted(10000));
+    program.closeWriteChannel();
+    for (int waited = 0; program.state() != QProcess::NotRunning && waited < 60000; waited += 10)
+        QTest::qWait(10);
+    QCOMPARE(program.exitCode(), 0);
+
+    QByteArray got;
+    if (terminal) {
+        ::close(slave);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, n);
+        ::close(master);
+        got.replace("\r\n", "\n"); // the terminal's own line ends
+    } else {
+        got = program.readAllStandardOutput();
+    }
+    QCOMPARE(got, printed);
 }
 
 QTEST_GUILESS_MAIN(TstIntentCommand)

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -98,7 +99,8 @@ private Q_SLOTS:
     void promptLengthCountsUserPerceivedCharacters_data();
     void promptLengthCountsUserPerceivedCharacters();
     void storeRefusalStillAnswers();
-    void unsendableTemperatureIsAnError();
+    void unsendableTemperatureIsRefusedBeforeStoring_data();
+    void unsendableTemperatureIsRefusedBeforeStoring();
     void failingServerIsAnErrorNotAnAnswer_data();
     void failingServerIsAnErrorNotAnAnswer();
     void continueFindsTheExactTitle();
@@ -107,7 +109,7 @@ private Q_SLOTS:
     void continueTitleMatchesExactly();
     void severalMatchesAreChosenByIdentifier();
     void unknownIdentifierIsRefused();
-    void continueWithoutPromptKeepsTheNewConversation();
+    void continueWithoutPromptStoresNothing();
     void continueWithoutStoredRequestGivesNoAnswer();
 
 private:
@@ -378,6 +380,8 @@ void TstIntents::storeRefusalStillAnswers()
     QSqlDatabase::removeDatabase(QStringLiteral("refuser"));
 
     m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("照样回答"))));
+    // The caller gets its answer; the lost exchange is a warning of the service.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ask.*answered, but the exchange was not saved")));
     const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5});
     QVERIFY2(r.ok, qPrintable(r.errorMessage));
     QCOMPARE(r.answer, QStringLiteral("照样回答"));
@@ -390,15 +394,26 @@ void TstIntents::storeRefusalStillAnswers()
     QCOMPARE(m_server->requests().size(), 1);
 }
 
-void TstIntents::unsendableTemperatureIsAnError()
+void TstIntents::unsendableTemperatureIsRefusedBeforeStoring_data()
 {
-    // The bus carries any double; one the request cannot hold must not come back as an answer.
-    const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), qQNaN()});
+    QTest::addColumn<double>("temperature");
+    // The bus carries any double; the API takes 0 to 2.
+    QTest::newRow("not a number") << qQNaN();
+    QTest::newRow("infinite") << qInf();
+    QTest::newRow("below the range") << -0.01;
+    QTest::newRow("above the range") << 2.01;
+}
+
+void TstIntents::unsendableTemperatureIsRefusedBeforeStoring()
+{
+    QFETCH(double, temperature);
+    const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), temperature});
     QVERIFY2(!r.ok, qPrintable(r.answer));
-    // No request can be built from it, so the engine gives back nothing.
-    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NoAnswer"));
-    QCOMPARE(r.errorMessage, QStringLiteral("抱歉，发生错误，请返回主应用查看信息"));
+    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NeedsValue"));
+    QCOMPARE(r.errorMessage, QStringLiteral("随机性必须是 0 到 2 之间的数"));
     QCOMPARE(m_server->requests().size(), 0);
+    // No empty "来自Siri" conversation is left behind.
+    QCOMPARE(fetchConversationBots(*m_store).size(), 0);
 }
 
 void TstIntents::failingServerIsAnErrorNotAnAnswer_data()
@@ -539,12 +554,13 @@ void TstIntents::unknownIdentifierIsRefused()
     QCOMPARE(whole(elsewhere).conversationPairs->size(), 0);
 }
 
-void TstIntents::continueWithoutPromptKeepsTheNewConversation()
+void TstIntents::continueWithoutPromptStoresNothing()
 {
     const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("草稿"), QString()});
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NeedsValue"));
     QCOMPARE(r.errorMessage, QStringLiteral("请说出新的问题"));
-    QCOMPARE(conversationsTitled(QStringLiteral("草稿")).size(), 1);
+    // The call is refused before a conversation is made for the title.
+    QCOMPARE(conversationsTitled(QStringLiteral("草稿")).size(), 0);
 
     const Reply noTitle = call(QStringLiteral("Continue"), {QString(), QStringLiteral("问题")});
     QCOMPARE(noTitle.errorName, QStringLiteral("org.quillora.Quillora.Error.NeedsValue"));

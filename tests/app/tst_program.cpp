@@ -3,9 +3,7 @@
 #include "bots/bot_file.h"
 #include "store/core_data_stack.h"
 
-#ifdef QUILLORA_HAVE_SERVER
 #include "server/main_user.h"
-#endif
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +20,8 @@ class TstProgram : public QObject
 
 private Q_SLOTS:
     void startsAndExits();
+    void commandLineNeedsNoDisplay_data();
+    void commandLineNeedsNoDisplay();
     void importsOpenedBotFiles_data();
     void importsOpenedBotFiles();
     void argumentsBecomeUrls();
@@ -33,18 +33,24 @@ private:
         int status = -1;
         QString log;
     };
-    Run run(const QStringList &arguments);
+    Run run(const QStringList &arguments, bool display = true);
     QTemporaryDir m_home;
 };
 
-TstProgram::Run TstProgram::run(const QStringList &arguments)
+TstProgram::Run TstProgram::run(const QStringList &arguments, bool display)
 {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quillora-bus"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quillora.*.debug=true"));
     program.setProcessEnvironment(env);
@@ -66,24 +72,52 @@ void TstProgram::startsAndExits()
     QVERIFY(r.log.contains(QLatin1String("crash and usage reporting off")));
 }
 
+void TstProgram::commandLineNeedsNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quillora [options] [files...]";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "quillora " QUILLORA_VERSION;
+    QTest::newRow("bad option") << QStringList{"--frobnicate"} << 2 << "Unknown option 'frobnicate'";
+    QTest::newRow("start-up and exit") << QStringList{} << 0 << "URL pre-handlers installed";
+    QTest::newRow("ask help") << QStringList{"ask", "--help"} << 0 << "Usage: quillora ask";
+    QTest::newRow("ask with a temperature out of range") << QStringList{"ask", "-t", "5", "问题"} << 2
+                                                         << "随机性必须是 0 到 2 之间的数";
+    QTest::newRow("continue bad option") << QStringList{"continue", "--frobnicate"} << 2 << "frobnicate";
+}
+
+void TstProgram::commandLineNeedsNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, printed);
+    const Run r = run(arguments, false);
+    QVERIFY2(r.log.contains(printed), qPrintable(r.log));
+    QCOMPARE(r.status, status);
+}
+
 void TstProgram::importsOpenedBotFiles_data()
 {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("logged");
     QTest::addColumn<QString>("storedTitle"); // the conversation the import leaves, if any
+    QTest::addColumn<int>("status");
 
     const QByteArray bot = createBot(BotAPIType::chatgpt, QStringLiteral("打开的机器人")).toJsonBytes();
     QTest::newRow("bot file becomes a conversation") << QStringLiteral("@bot.gpt") << bot
                                                      << QStringLiteral("importing bot file")
-                                                     << QStringLiteral("打开的机器人");
+                                                     << QStringLiteral("打开的机器人") << 0;
     QTest::newRow("bot file without a bot's fields is refused")
         << QStringLiteral("@empty.gpt") << QByteArray(R"({"title":"x"})")
-        << QStringLiteral("机器人文件缺少必要的内容") << QString();
+        << QStringLiteral("机器人文件缺少必要的内容") << QString() << 1;
     QTest::newRow("web bot file is refused") << QStringLiteral("https://example.test/x.gpt") << QByteArray()
-                                             << QStringLiteral("not a local file") << QString();
+                                             << QStringLiteral("not a local file") << QString() << 1;
     QTest::newRow("other file") << QStringLiteral("@notes.txt") << bot << QStringLiteral("not a bot file")
-                                << QString();
+                                << QString() << 0;
+    QTest::newRow("missing bot file") << QStringLiteral("/nonexistent/x.gpt") << QByteArray()
+                                      << QStringLiteral("no such regular file") << QString() << 1;
 }
 
 void TstProgram::importsOpenedBotFiles()
@@ -92,6 +126,7 @@ void TstProgram::importsOpenedBotFiles()
     QFETCH(QByteArray, contents);
     QFETCH(QString, logged);
     QFETCH(QString, storedTitle);
+    QFETCH(int, status);
     if (argument.startsWith(QLatin1Char('@'))) {
         argument = m_home.filePath(argument.mid(1));
         QFile f(argument);
@@ -102,8 +137,8 @@ void TstProgram::importsOpenedBotFiles()
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(storeFile + QLatin1String(suffix));
     const Run r = run({argument});
-    QCOMPARE(r.status, 0);
     QVERIFY2(r.log.contains(logged), qPrintable(r.log));
+    QCOMPARE(r.status, status); // a refused file is a failed run
 
     CoreDataStack store(storeFile);
     const QList<Bot> conversations = fetchConversationBots(store);
@@ -125,16 +160,12 @@ void TstProgram::argumentsBecomeUrls()
 
 void TstProgram::accountAddressesReachTheAccountConfiguration()
 {
-#ifdef QUILLORA_HAVE_SERVER
     const AppInitHooks hooks = makeStartupHooks();
     hooks.setAccountAddresses(QStringLiteral("login.example.test"), QStringLiteral("https://login.example.test"),
                               QStringLiteral("https://login.example.test/profile"));
     QCOMPARE(AccountConfig::loginHost, QStringLiteral("login.example.test"));
     QCOMPARE(AccountConfig::loginURL, QStringLiteral("https://login.example.test"));
     QCOMPARE(AccountConfig::profileURL, QStringLiteral("https://login.example.test/profile"));
-#else
-    QSKIP("built without the request layer");
-#endif
 }
 
 QTEST_GUILESS_MAIN(TstProgram)

@@ -14,7 +14,14 @@ void checkPromptLength(const QString &prompt)
         throw IntentError::tooLong(OpenAIItentError::exceedMaxPromptsToken(count));
 }
 
-QCoro::Task<QString> AIIntent::perform(IntentServices services) const
+void checkTemperature(double temperature)
+{
+    // NaN fails both comparisons, infinities the range.
+    if (!(temperature >= 0.0 && temperature <= 2.0))
+        throw IntentError::needsValue(QStringLiteral("temperature"), temperatureRangeText());
+}
+
+QCoro::Task<IntentAnswer> AIIntent::perform(IntentServices services) const
 {
     // Copies: the caller's intent may go away while this runs.
     const QString prompt = prompts;
@@ -23,6 +30,7 @@ QCoro::Task<QString> AIIntent::perform(IntentServices services) const
 
     if (prompt.isEmpty())
         throw IntentError::needsValue(QStringLiteral("prompts"), QString::fromUtf8(intent_texts::kNeedsPrompt));
+    checkTemperature(temp);
     checkPromptLength(prompt);
 
     const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, QString::fromUtf8(intent_texts::kAskTitle));
@@ -42,7 +50,8 @@ QCoro::Task<QString> AIIntent::perform(IntentServices services) const
     switch (reply.outcome) {
     case EngineReply::Outcome::Answer:
         qCDebug(lcApp) << "answer:" << reply.text;
-        co_return reply.text;
+        // A store that runs in memory keeps nothing past this process.
+        co_return IntentAnswer{reply.text, record && reply.saved && !services.store->isInMemory()};
     case EngineReply::Outcome::Failed:
         qCInfo(lcApp) << "the ask failed";
         throw IntentError(IntentError::Kind::RequestFailed, reply.text);

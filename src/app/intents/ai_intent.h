@@ -13,10 +13,15 @@ struct AIIntent
     QString prompts;
     double temperature = 0.5;
 
-    // The answer; throws IntentError (a missing prompt, a prompt that is too long, a failed
-    // request, no answer).
-    [[nodiscard]] QCoro::Task<QString> perform(IntentServices services) const;
+    // The answer, and whether it was kept; throws IntentError (a missing prompt, a temperature
+    // out of range, a prompt that is too long, a failed request, no answer). A refused call
+    // stores nothing.
+    [[nodiscard]] QCoro::Task<IntentAnswer> perform(IntentServices services) const;
 };
+
+// Throws IntentError(NeedsValue, "temperature") for a temperature that is not finite or lies
+// outside the API's range of 0 to 2.
+void checkTemperature(double temperature);
 
 // Throws IntentError(PromptTooLong) when the prompt has more user-perceived characters than
 // "api_maxTokens" allows.

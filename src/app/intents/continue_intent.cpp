@@ -60,7 +60,7 @@ QList<ConversationCandidate> candidatesOf(CoreDataStack &store, const QList<Bot>
 
 } // namespace
 
-QCoro::Task<QString> ContinueIntent::perform(IntentServices services) const
+QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
 {
     const QString wantedTitle = title;
     const QString prompt = prompts;
@@ -89,6 +89,9 @@ QCoro::Task<QString> ContinueIntent::perform(IntentServices services) const
         throw IntentError::ambiguous(candidatesOf(store, matches));
     }
 
+    if (prompt.isEmpty())
+        throw IntentError::needsValue(QStringLiteral("prompts"), QString::fromUtf8(intent_texts::kNeedsPrompt));
+
     if (!selected) {
         const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, wantedTitle);
         StoreResult<Bot> stored = store.insertBot(fresh, BotType::conversaion());
@@ -101,8 +104,6 @@ QCoro::Task<QString> ContinueIntent::perform(IntentServices services) const
         qCInfo(lcApp) << "new conversation" << conversationIdentifier(*selected);
     }
 
-    if (prompt.isEmpty())
-        throw IntentError::needsValue(QStringLiteral("prompts"), QString::fromUtf8(intent_texts::kNeedsPrompt));
     checkPromptLength(prompt);
 
     // The engine takes the conversation's history, so it gets the whole record.
@@ -120,7 +121,7 @@ QCoro::Task<QString> ContinueIntent::perform(IntentServices services) const
     if (reply.outcome == EngineReply::Outcome::Nothing || reply.text.isEmpty())
         throw IntentError(IntentError::Kind::NoAnswer, QString::fromUtf8(intent_texts::kNoAnswer));
     qCDebug(lcApp) << "answer:" << reply.text;
-    co_return reply.text;
+    co_return IntentAnswer{reply.text, reply.saved && !store.isInMemory()};
 }
 
 } // namespace quillora

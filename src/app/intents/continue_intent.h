@@ -25,10 +25,11 @@ struct ContinueIntent
     // Chooses among several conversations of the title; empty when none was chosen.
     QString conversation;
 
-    // The answer; throws IntentError (a missing title or prompt, several conversations to
-    // choose from, an identifier of no such conversation, a prompt that is too long, a failed
-    // request, no answer, a conversation that could not be stored).
-    [[nodiscard]] QCoro::Task<QString> perform(IntentServices services) const;
+    // The answer, and whether it was kept; throws IntentError (a missing title or prompt,
+    // several conversations to choose from, an identifier of no such conversation, a prompt
+    // that is too long, a failed request, no answer, a conversation that could not be stored).
+    // A missing prompt is refused before a conversation is made for the title.
+    [[nodiscard]] QCoro::Task<IntentAnswer> perform(IntentServices services) const;
 };
 
 } // namespace quillora

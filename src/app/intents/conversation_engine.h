@@ -21,9 +21,11 @@ struct EngineReply
 
     Outcome outcome = Outcome::Nothing;
     QString text;
+    // False when the exchange was to be kept and the store did not take it.
+    bool saved = true;
 
-    [[nodiscard]] static EngineReply answer(QString text) { return {Outcome::Answer, std::move(text)}; }
-    [[nodiscard]] static EngineReply failed(QString text) { return {Outcome::Failed, std::move(text)}; }
+    [[nodiscard]] static EngineReply answer(QString text) { return {Outcome::Answer, std::move(text), true}; }
+    [[nodiscard]] static EngineReply failed(QString text) { return {Outcome::Failed, std::move(text), true}; }
     [[nodiscard]] static EngineReply nothing() { return {}; }
 };
 
@@ -41,6 +43,13 @@ public:
     // The next message of the bot's conversation, with its history, answered in one piece and
     // saved into the conversation.
     virtual QCoro::Task<EngineReply> send(QString text) = 0;
+};
+
+// What an intent hands back: the answer, and whether its exchange is kept in the store.
+struct IntentAnswer
+{
+    QString text;
+    bool saved = true;
 };
 
 // Makes the engine of one run over a bot (stored, or not stored when the store refused it).

@@ -3,6 +3,8 @@
 #include "app/intents/ai_intent.h"
 #include "app/intents/continue_intent.h"
 #include "app/intents/intents_service.h"
+#include "app/intents/terminal_text.h"
+#include "chat/view_model.h"
 #include "foundation/logging.h"
 
 #include <QCommandLineParser>
@@ -23,15 +25,16 @@ class BusBackend : public IntentBackend
 public:
     explicit BusBackend(QDBusConnection connection) : m_connection(std::move(connection)) {}
 
-    QString ask(GPT3AppEnum model, const QString &prompt, double temperature) override
+    // The running program logs an exchange it could not save; the bus brings the answer only.
+    IntentAnswer ask(GPT3AppEnum model, const QString &prompt, double temperature) override
     {
-        return call(QStringLiteral("Ask"), {rawValue(model), prompt, temperature});
+        return {call(QStringLiteral("Ask"), {rawValue(model), prompt, temperature})};
     }
-    QString continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
+    IntentAnswer continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
     {
         if (conversation.isEmpty())
-            return call(QStringLiteral("Continue"), {title, prompt});
-        return call(QStringLiteral("ContinueConversation"), {title, prompt, conversation});
+            return {call(QStringLiteral("Continue"), {title, prompt})};
+        return {call(QStringLiteral("ContinueConversation"), {title, prompt, conversation})};
     }
 
 private:
@@ -52,9 +55,9 @@ private:
     QDBusConnection m_connection;
 };
 
-using Outcome = std::variant<QString, IntentError>;
+using Outcome = std::variant<IntentAnswer, IntentError>;
 
-QCoro::Task<Outcome> guarded(QCoro::Task<QString> work)
+QCoro::Task<Outcome> guarded(QCoro::Task<IntentAnswer> work)
 {
     try {
         co_return Outcome(co_await std::move(work));
@@ -65,11 +68,11 @@ QCoro::Task<Outcome> guarded(QCoro::Task<QString> work)
     }
 }
 
-QString valueOrThrow(Outcome outcome)
+IntentAnswer valueOrThrow(Outcome outcome)
 {
     if (auto *error = std::get_if<IntentError>(&outcome))
         throw *error;
-    return std::get<QString>(std::move(outcome));
+    return std::get<IntentAnswer>(std::move(outcome));
 }
 
 class LocalBackend : public IntentBackend
@@ -77,7 +80,7 @@ class LocalBackend : public IntentBackend
 public:
     explicit LocalBackend(IntentServices services) : m_services(std::move(services)) {}
 
-    QString ask(GPT3AppEnum model, const QString &prompt, double temperature) override
+    IntentAnswer ask(GPT3AppEnum model, const QString &prompt, double temperature) override
     {
         AIIntent intent;
         intent.model = model;
@@ -85,7 +88,7 @@ public:
         intent.temperature = temperature;
         return valueOrThrow(QCoro::waitFor(guarded(intent.perform(m_services))));
     }
-    QString continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
+    IntentAnswer continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
     {
         ContinueIntent intent;
         intent.title = title;
@@ -98,20 +101,27 @@ private:
     IntentServices m_services;
 };
 
+// Every line on standard error may hold outside text (an error page, a stored answer).
+void errLine(const CommandTerminal &t, const QString &text)
+{
+    *t.err << terminalSafe(text) << Qt::endl;
+}
+
 void printError(const CommandTerminal &t, const IntentError &e)
 {
-    *t.err << e.message() << Qt::endl;
+    errLine(t, e.message());
     if (!e.offered().isEmpty())
-        *t.err << e.offered().join(QStringLiteral(", ")) << Qt::endl;
+        errLine(t, e.offered().join(QStringLiteral(", ")));
     for (const ConversationCandidate &c : e.candidates()) {
-        *t.err << "  " << c.identifier << "  " << c.timestamp.toLocalTime().toString(Qt::ISODate) << "  "
-               << c.lastAnswer.value_or(QString()) << Qt::endl;
+        errLine(t, QStringLiteral("  ") + c.identifier + QStringLiteral("  ")
+                       + c.timestamp.toLocalTime().toString(Qt::ISODate) + QStringLiteral("  ")
+                       + c.lastAnswer.value_or(QString()));
     }
 }
 
 QString askLine(const CommandTerminal &t, const QString &question)
 {
-    *t.err << question << Qt::endl;
+    errLine(t, question);
     return t.in->readLine();
 }
 
@@ -128,12 +138,13 @@ QString readPrompt(const CommandTerminal &t)
 // Lets the user pick one candidate by its number or identifier; empty when nothing fits.
 QString chooseCandidate(const CommandTerminal &t, const IntentError &e)
 {
-    *t.err << e.message() << Qt::endl;
+    errLine(t, e.message());
     const QList<ConversationCandidate> &candidates = e.candidates();
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const ConversationCandidate &c = candidates[i];
-        *t.err << (i + 1) << ") " << c.timestamp.toLocalTime().toString(Qt::ISODate) << "  "
-               << c.lastAnswer.value_or(QString()) << "  [" << c.identifier << "]" << Qt::endl;
+        errLine(t, QString::number(i + 1) + QStringLiteral(") ") + c.timestamp.toLocalTime().toString(Qt::ISODate)
+                       + QStringLiteral("  ") + c.lastAnswer.value_or(QString()) + QStringLiteral("  [")
+                       + c.identifier + QLatin1Char(']'));
     }
     const QString choice = t.in->readLine().trimmed();
     bool isNumber = false;
@@ -147,28 +158,28 @@ QString chooseCandidate(const CommandTerminal &t, const IntentError &e)
     return {};
 }
 
-// The parser names the program by its path alone; the usage line names the command too.
 QString helpOf(const QCommandLineParser &parser, const QString &command)
 {
-    QString help = parser.helpText();
-    const qsizetype lineEnd = help.indexOf(QLatin1Char('\n'));
-    if (lineEnd > 0)
-        help.replace(0, lineEnd, QStringLiteral("Usage: quillora %1 [options] [PROMPT...]").arg(command));
-    return help;
+    return helpWithUsage(parser, QStringLiteral("Usage: quillora %1 [options] [PROMPT...]").arg(command));
 }
 
 int usageError(const CommandTerminal &t, const QString &message, const QCommandLineParser &parser,
                const QString &command)
 {
-    *t.err << message << Qt::endl << Qt::endl << helpOf(parser, command);
+    *t.err << terminalSafe(message) << Qt::endl << Qt::endl << helpOf(parser, command);
     t.err->flush();
-    return 2;
+    return command_status::kUsage;
 }
 
-int answered(const CommandTerminal &t, const QString &answer)
+// The answer is printed even when it was not kept, so that it is not lost as well.
+int answered(const CommandTerminal &t, const IntentAnswer &answer)
 {
-    *t.out << answer << Qt::endl;
-    return 0;
+    *t.out << (t.outputIsTerminal ? terminalSafe(answer.text) : answer.text) << Qt::endl;
+    if (answer.saved)
+        return command_status::kAnswered;
+    t.out->flush();
+    errLine(t, exchangeNotSavedText());
+    return command_status::kNotSaved;
 }
 
 int runAsk(const QStringList &arguments, const CommandTerminal &t,
@@ -208,6 +219,11 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
     if (!numeric)
         return usageError(t, QStringLiteral("--temperature: ") + parser.value(temperature), parser,
                           QStringLiteral("ask"));
+    try {
+        checkTemperature(temp);
+    } catch (const IntentError &e) {
+        return usageError(t, QStringLiteral("--temperature: ") + e.message(), parser, QStringLiteral("ask"));
+    }
 
     QString prompt = parser.positionalArguments().join(QLatin1Char(' '));
     if (prompt.isEmpty())
@@ -217,7 +233,7 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
         return answered(t, backend()->ask(*chosen, prompt, temp));
     } catch (const IntentError &e) {
         printError(t, e);
-        return 1;
+        return command_status::kFailed;
     }
 }
 
@@ -272,16 +288,25 @@ int runContinue(const QStringList &arguments, const CommandTerminal &t,
                 prompt = askLine(t, e.message());
                 if (!prompt.isEmpty())
                     continue;
-                *t.err << "出错了，输入内容为空" << Qt::endl;
-                return 1;
+                errLine(t, ViewModel::emptyInputText());
+                return command_status::kFailed;
             }
             printError(t, e);
-            return 1;
+            return command_status::kFailed;
         }
     }
 }
 
 } // namespace
+
+QString helpWithUsage(const QCommandLineParser &parser, const QString &usage)
+{
+    QString help = parser.helpText();
+    const qsizetype lineEnd = help.indexOf(QLatin1Char('\n'));
+    if (lineEnd > 0)
+        help.replace(0, lineEnd, usage);
+    return help;
+}
 
 std::unique_ptr<IntentBackend> makeBusBackend(const QDBusConnection &connection)
 {
@@ -303,7 +328,7 @@ int runIntentCommand(const QStringList &arguments, const CommandTerminal &termin
                      const std::function<std::unique_ptr<IntentBackend>()> &backend)
 {
     if (!isIntentCommand(arguments))
-        return 2;
+        return command_status::kUsage;
     // The parser sees "quillora ask …" as a program with its own options.
     QStringList rest = arguments;
     const QString command = rest.takeAt(1);

@@ -4,6 +4,7 @@
 #include "app/intents/gpt3_app_enum.h"
 #include "app/intents/intent_error.h"
 
+#include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QStringList>
 #include <QTextStream>
@@ -12,15 +13,23 @@
 
 namespace quillora {
 
+// The command forms' exit statuses.
+namespace command_status {
+inline constexpr int kAnswered = 0;
+inline constexpr int kFailed = 1;   // refused or failed; nothing was answered
+inline constexpr int kUsage = 2;    // a bad option or argument; nothing was sent
+inline constexpr int kNotSaved = 3; // answered, but the store did not keep the exchange
+} // namespace command_status
+
 // Where a command's calls go: the running program's service on the bus, or the same code in
 // this process. Each call gives the answer or throws IntentError.
 class IntentBackend
 {
 public:
     virtual ~IntentBackend() = default;
-    virtual QString ask(GPT3AppEnum model, const QString &prompt, double temperature) = 0;
-    virtual QString continueConversation(const QString &title, const QString &prompt,
-                                         const QString &conversation) = 0;
+    virtual IntentAnswer ask(GPT3AppEnum model, const QString &prompt, double temperature) = 0;
+    virtual IntentAnswer continueConversation(const QString &title, const QString &prompt,
+                                              const QString &conversation) = 0;
 };
 
 // Calls the service of the program that holds the name on the bus.
@@ -35,6 +44,9 @@ struct CommandTerminal
     QTextStream *out = nullptr;
     QTextStream *err = nullptr;
     bool interactive = false; // standard input is a terminal: ask, do not read it whole
+    // Standard output is a terminal: control characters of an answer are shown, not obeyed.
+    // Standard error is always written that way.
+    bool outputIsTerminal = false;
 };
 
 // "ask" and "continue" as the first argument after the program name.
@@ -42,9 +54,13 @@ struct CommandTerminal
 
 // Runs `quillora ask [--model Turbo|GPT4|GPT4_32] [--temperature T] [PROMPT]` or
 // `quillora continue --title TITLE [--conversation ID] [PROMPT]`. The answer goes to `out`,
-// an error to `err`. Returns the exit status: 0 answered, 1 refused or failed, 2 a usage
-// error. `backend` is asked for once the arguments are known to be good.
+// an error to `err`. Returns one of command_status. `backend` is asked for once the arguments
+// are known to be good.
 int runIntentCommand(const QStringList &arguments, const CommandTerminal &terminal,
                      const std::function<std::unique_ptr<IntentBackend>()> &backend);
+
+// The parser's help with its first line replaced by `usage` (the parser names the program by
+// its path alone, or not at all without an application object).
+[[nodiscard]] QString helpWithUsage(const QCommandLineParser &parser, const QString &usage);
 
 } // namespace quillora

@@ -1,5 +1,7 @@
 #include "app/intents/intent_error.h"
 
+#include <QCoreApplication>
+
 namespace quillora {
 
 namespace {
@@ -37,10 +39,22 @@ QString parameterForDialog(const QString &dialog)
         return QStringLiteral("title");
     if (dialog == QString::fromUtf8(intent_texts::kNeedsModel))
         return QStringLiteral("model");
+    if (dialog == temperatureRangeText())
+        return QStringLiteral("temperature");
     return QStringLiteral("prompts");
 }
 
 } // namespace
+
+QString temperatureRangeText()
+{
+    return QCoreApplication::translate("Intents", "随机性必须是 0 到 2 之间的数");
+}
+
+QString exchangeNotSavedText()
+{
+    return QCoreApplication::translate("Intents", "❌ 对话保存失败");
+}
 
 QString OpenAIItentError::text() const
 {

@@ -19,6 +19,11 @@ inline constexpr auto kWhichOne = "哪一个？";
 inline constexpr auto kNoAnswer = "抱歉，发生错误，请返回主应用查看信息";
 } // namespace intent_texts
 
+// The refusal of a temperature the model API does not take (it allows 0 to 2).
+[[nodiscard]] QString temperatureRangeText();
+// The notice of an answered exchange that the store did not keep.
+[[nodiscard]] QString exchangeNotSavedText();
+
 // The error of a prompt longer than the "api_maxTokens" setting allows.
 class OpenAIItentError
 {
@@ -72,7 +77,7 @@ public:
     [[nodiscard]] Kind kind() const { return m_kind; }
     // The dialog text alone ("请说出新的问题", "哪一个？", the engine's error text …).
     [[nodiscard]] const QString &message() const { return m_message; }
-    // The parameter a NeedsValue error asks for ("model", "prompts", "title").
+    // The parameter a NeedsValue error asks for ("model", "prompts", "title", "temperature").
     [[nodiscard]] const QString &parameter() const { return m_parameter; }
     [[nodiscard]] const QStringList &offered() const { return m_offered; }
     [[nodiscard]] const QList<ConversationCandidate> &candidates() const { return m_candidates; }

@@ -11,11 +11,15 @@ namespace quillora {
 namespace {
 
 // Answers one delayed call when the intent is done, on the connection the call came on.
-QCoro::Task<> answer(QCoro::Task<QString> work, QDBusMessage call, QDBusConnection connection)
+QCoro::Task<> answer(QCoro::Task<IntentAnswer> work, QDBusMessage call, QDBusConnection connection)
 {
     QDBusMessage reply;
     try {
-        reply = call.createReply(co_await std::move(work));
+        const IntentAnswer answered = co_await std::move(work);
+        // The caller still gets its answer; only the conversation lacks it.
+        if (!answered.saved)
+            qCWarning(lcApp) << call.member() << "from" << call.service() << "was answered, but the exchange was not saved";
+        reply = call.createReply(answered.text);
     } catch (const IntentError &e) {
         reply = call.createErrorReply(e.dbusName(), e.dbusMessage());
     } catch (const std::exception &e) {
@@ -27,7 +31,7 @@ QCoro::Task<> answer(QCoro::Task<QString> work, QDBusMessage call, QDBusConnecti
         qCWarning(lcApp) << "the answer could not be sent to" << call.service();
 }
 
-QCoro::Task<QString> refuse(IntentError error)
+QCoro::Task<IntentAnswer> refuse(IntentError error)
 {
     throw error;
     co_return {};

@@ -7,17 +7,21 @@ namespace quillora {
 
 namespace {
 
-EngineReply toEngineReply(const ChatReply &reply)
+EngineReply toEngineReply(const ChatReply &reply, bool saved)
 {
+    EngineReply out;
     switch (reply.outcome) {
     case ChatReply::Outcome::Answer:
-        return EngineReply::answer(reply.text);
+        out = EngineReply::answer(reply.text);
+        break;
     case ChatReply::Outcome::Failed:
-        return EngineReply::failed(reply.text);
+        out = EngineReply::failed(reply.text);
+        break;
     case ChatReply::Outcome::Nothing:
         break;
     }
-    return EngineReply::nothing();
+    out.saved = saved;
+    return out;
 }
 
 } // namespace
@@ -26,6 +30,8 @@ ViewModelEngine::ViewModelEngine(CoreDataStack &store, Bot bot)
     : m_model(std::make_unique<ViewModel>(ViewModel::PairKind::Chat, false, std::move(bot), &store))
 {
     m_model->setNoticeSink([](const QString &title, double) { qCInfo(lcApp).noquote() << "notice:" << title; });
+    // The banner of a failed save is not seen here; the caller tells the user instead.
+    QObject::connect(m_model.get(), &ViewModel::saveFailed, m_model.get(), [this] { m_saveFailed = true; });
 }
 
 ViewModelEngine::~ViewModelEngine() = default;
@@ -33,12 +39,16 @@ ViewModelEngine::~ViewModelEngine() = default;
 QCoro::Task<EngineReply> ViewModelEngine::askOnce(BotAPIType apiType, QString text, double temperature, bool record,
                                                    std::optional<QString> model)
 {
-    co_return toEngineReply(co_await m_model->askOnce(apiType, std::move(text), temperature, record, std::move(model)));
+    m_saveFailed = false;
+    const ChatReply reply = co_await m_model->askOnce(apiType, std::move(text), temperature, record, std::move(model));
+    co_return toEngineReply(reply, !m_saveFailed);
 }
 
 QCoro::Task<EngineReply> ViewModelEngine::send(QString text)
 {
-    co_return toEngineReply(co_await m_model->send(std::move(text), {}, false));
+    m_saveFailed = false;
+    const ChatReply reply = co_await m_model->send(std::move(text), {}, false);
+    co_return toEngineReply(reply, !m_saveFailed);
 }
 
 } // namespace quillora

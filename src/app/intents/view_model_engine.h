@@ -9,7 +9,8 @@ namespace quillora {
 class ViewModel;
 
 // The conversation engine of one run: a chat view model over the bot, speech off. Banners it
-// would show go to the log, since no window is there to show them.
+// would show go to the log, since no window is there to show them; a failed save of the
+// exchange comes back in the reply.
 class ViewModelEngine : public ConversationEngine
 {
 public:
@@ -22,6 +23,7 @@ public:
 
 private:
     std::unique_ptr<ViewModel> m_model;
+    bool m_saveFailed = false;
 };
 
 } // namespace quillora
