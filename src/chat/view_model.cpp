@@ -339,6 +339,11 @@ void ViewModel::setSignInPresenter(std::function<void()> presenter)
     signInPresenter() = std::move(presenter);
 }
 
+void ViewModel::requestSignIn()
+{
+    presentSignIn();
+}
+
 QString ViewModel::courtesyWarningText()
 {
     return QStringLiteral("识别到内容过短，可能会消耗多余的翻倍Token，请三思");
@@ -809,72 +814,6 @@ void ViewModel::speakAnswer(const QString &text, bool streamed)
         return;
     SpeechHandler *handler = m_speechHandler ? m_speechHandler.get() : setupSpeechHandler();
     handler->speak(text);
-}
-
-// --- one-shot questions
-
-QCoro::Task<ChatReply> ViewModel::askOnce(BotAPIType apiType, QString text, double temperature, bool record,
-                                          std::optional<QString> model)
-{
-    std::optional<TypedRequest> made = makeRequest(apiType, false, &prompter(), text, temperature);
-    if (!made)
-        co_return ChatReply::nothing();
-    const bool chat = std::holds_alternative<CreateChatRequest>(*made);
-    if (chat != (m_kind == PairKind::Chat))
-        co_return ChatReply::nothing();
-    if (model && !model->isEmpty()) {
-        if (auto *request = std::get_if<CreateChatRequest>(&*made); request && request->bodyData)
-            request->bodyData->model = *model;
-        if (auto *request = std::get_if<CreateCompletionRequest>(&*made); request && request->bodyData)
-            request->bodyData->model = *model;
-    }
-    if (record) {
-        if (apiType != m_bot.apiType)
-            co_return ChatReply::nothing();
-        auto task = sendRequest(text, {}, false, std::move(*made));
-        co_return co_await std::move(task);
-    }
-    const Client client = makeClient();
-    if (chat) {
-        auto task = askUnrecorded<Chat>(client.chats->requestHandler, std::get<CreateChatRequest>(std::move(*made)));
-        co_return co_await std::move(task);
-    }
-    auto task = askUnrecorded<Completion>(client.completions->requestHandler,
-                                          std::get<CreateCompletionRequest>(std::move(*made)));
-    co_return co_await std::move(task);
-}
-
-template<class Result, class Req>
-QCoro::Task<ChatReply> ViewModel::askUnrecorded(RequestHandler handler, Req request)
-{
-    QPointer<ViewModel> self(this);
-    auto exchange = std::make_shared<Exchange>();
-    m_running.append(exchange);
-    std::optional<exchange::FailureText> failure;
-    QString answer;
-    try {
-        auto task = handler.template perform<Result>(request, &exchange->handle);
-        const QList<Result> values = co_await std::move(task);
-        if (exchange->cancelled)
-            throw ModelApiError(ModelApiError::Kind::Cancelled, QString::fromUtf8(exchange::kCancelledText));
-        for (const Result &value : values)
-            answer += streamText(value).text.value_or(QString());
-    } catch (const ModelApiError &error) {
-        failure = exchange::failureText(error);
-    } catch (const std::exception &error) {
-        failure = exchange::FailureText{QString::fromUtf8(error.what())};
-    }
-    if (self)
-        m_running.removeAll(exchange);
-    if (failure) {
-        if (failure->wantsSignIn)
-            presentSignIn();
-        co_return ChatReply::failed(failure->text);
-    }
-    // No text at all is no answer, not a cancelled one.
-    if (answer.isEmpty())
-        co_return ChatReply::nothing();
-    co_return ChatReply::answer(answer);
 }
 
 // --- rows

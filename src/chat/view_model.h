@@ -117,12 +117,10 @@ public:
     // One message with the conversation's history. stream overrides the stored request's
     // stream flag. Refused while another message of this conversation is on its way.
     QCoro::Task<ChatReply> send(QString text, QStringList imageURLs = {}, std::optional<bool> stream = std::nullopt);
-    // One question with a request made from the settings (the bot's base prompt, no history,
-    // not streamed). record runs it as an exchange of this conversation (a row, a stored
-    // pair); otherwise only the answer or the error comes back. model replaces the settings'
-    // model when given.
-    QCoro::Task<ChatReply> askOnce(BotAPIType apiType, QString text, double temperature, bool record,
-                                   std::optional<QString> model = std::nullopt);
+    // One exchange of this conversation with a request made by the caller (the one-shot ask
+    // of the intents makes its own); stream overrides the request's stream flag.
+    QCoro::Task<ChatReply> sendRequest(QString text, QStringList imageURLs, std::optional<bool> stream,
+                                       TypedRequest request);
     // Removes the row and sends its message again as a new exchange.
     QCoro::Task<ChatReply> retry(QUuid rowId);
     // Sends the row's message again; the row stays.
@@ -160,6 +158,8 @@ public:
 
     using ClientFactory = std::function<Client()>;
     void setClientFactory(ClientFactory factory) { m_clientFactory = std::move(factory); }
+    // The model-API client this conversation's requests go through.
+    [[nodiscard]] Client makeClient() const;
     void setImageUploader(NetworkAPIInteractor *uploader) { m_uploader = uploader; }
     void setSpeechRecognizer(SpeechRecognizer *recognizer) { m_recognizer = recognizer; }
     // Banners (title, seconds); the HUD by default.
@@ -167,6 +167,8 @@ public:
     void setNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
     // What opens the sign-in sheet when the product server says the user is not signed in.
     static void setSignInPresenter(std::function<void()> presenter);
+    // Opens the sign-in sheet (through the presenter, else the "JWTExpired" notification).
+    static void requestSignIn();
 
     // Banner texts.
     static QString courtesyWarningText();
@@ -202,18 +204,13 @@ private:
     void setUploadImageProgress(std::optional<double> progress);
     void setSubmitting(bool on);
     void setExchangeRunning(bool on);
-    [[nodiscard]] Client makeClient() const;
 
     std::optional<TypedRequest> buildRequest(const QString &text, const QStringList &imageURLs,
                                              std::optional<bool> stream);
-    QCoro::Task<ChatReply> sendRequest(QString text, QStringList imageURLs, std::optional<bool> stream,
-                                       TypedRequest request);
     template<class Result, class Req>
     QCoro::Task<ExchangeResult> runExchange(std::shared_ptr<Exchange> exchange, QString text, QStringList imageURLs,
                                             bool streamFlag, RequestHandler handler, Req request,
                                             std::optional<QString> promptText, std::optional<QString> fallbackModel);
-    template<class Result, class Req>
-    QCoro::Task<ChatReply> askUnrecorded(RequestHandler handler, Req request);
     void saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
                       const QUuid &rowId);
     QCoro::Task<UploadResult> uploadInputImage();

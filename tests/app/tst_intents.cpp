@@ -1,5 +1,6 @@
 #include "app/intents/continue_intent.h"
 #include "app/intents/intents_service.h"
+#include "app/intents/one_shot_ask.h"
 #include "app/intents/program_intents.h"
 #include "foundation/settings_key.h"
 #include "foundation/settings_keys.h"
@@ -112,11 +113,17 @@ private Q_SLOTS:
     void continueWithoutPromptStoresNothing();
     void continueWithoutStoredRequestGivesNoAnswer();
 
+    void oneShotAskWithoutRecording();
+    void oneShotAskRecorded();
+    void oneShotAskOfAnotherKindSendsNothing();
+    void oneShotAskStopsByItsHandle();
+
 private:
     Reply call(const QString &method, const QVariantList &arguments);
     Bot storeConversation(const QString &title, const QList<QPair<QString, QString>> &exchanges);
     QList<Bot> conversationsTitled(const QString &title);
     Bot whole(const Bot &bot);
+    std::unique_ptr<ViewModel> conversationModel(const Bot &bot);
 
     QDBusConnection m_client{QString()};
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -577,6 +584,77 @@ void TstIntents::continueWithoutStoredRequestGivesNoAnswer()
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NoAnswer"));
     QCOMPARE(r.errorMessage, QStringLiteral("抱歉，发生错误，请返回主应用查看信息"));
     QCOMPARE(m_server->requests().size(), 0);
+}
+
+std::unique_ptr<ViewModel> TstIntents::conversationModel(const Bot &bot)
+{
+    auto vm = std::make_unique<ViewModel>(ViewModel::PairKind::Chat, false, bot, m_store.get());
+    vm->setNoticeSink([](const QString &, double) {});
+    return vm;
+}
+
+void TstIntents::oneShotAskWithoutRecording()
+{
+    const Bot bot = storeConversation(QStringLiteral("来自Siri"), {});
+    auto vm = conversationModel(bot);
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("Hel")) + "\n" + chatAnswer(QStringLiteral("lo"))));
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false, QStringLiteral("gpt-4"))),
+             ChatReply::answer(QStringLiteral("Hello")));
+    const QJsonObject body = requestBody(m_server->requests().first());
+    QCOMPARE(body.value(QStringLiteral("model")).toString(), QStringLiteral("gpt-4"));
+    QCOMPARE(body.value(QStringLiteral("temperature")).toDouble(), 0.2);
+    QCOMPARE(body.value(QStringLiteral("stream")).toBool(true), false);
+    QCOMPARE(sentTexts(m_server->requests().first()).last(), QStringLiteral("问"));
+    QCOMPARE(vm->messages()->count(), 0);
+    QVERIFY(whole(bot).conversationPairs->isEmpty());
+
+    m_server->enqueue(ScriptedResponse::whole(429, R"({"error":{"message":"Rate limit reached"}})"));
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false)),
+             ChatReply::failed(QStringLiteral("Rate limit reached")));
+    // An answer without any text is no answer, not a cancelled one.
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QString())));
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false)), ChatReply::nothing());
+    QCOMPARE(vm->messages()->count(), 0);
+}
+
+void TstIntents::oneShotAskRecorded()
+{
+    const Bot bot = storeConversation(QStringLiteral("来自Siri"), {});
+    auto vm = conversationModel(bot);
+    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("答案"))));
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
+             ChatReply::answer(QStringLiteral("答案")));
+    QCOMPARE(vm->messages()->count(), 1);
+    QCOMPARE(whole(bot).conversationPairs->size(), 1);
+
+    m_server->enqueue(ScriptedResponse::whole(500, R"({"error":{"message":"boom"}})"));
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
+             ChatReply::failed(QStringLiteral("boom")));
+    QCOMPARE(vm->messages()->rows().last().responseError, std::optional<QString>(QStringLiteral("boom")));
+}
+
+void TstIntents::oneShotAskOfAnotherKindSendsNothing()
+{
+    auto vm = conversationModel(storeConversation(QStringLiteral("对话"), {}));
+    for (BotAPIType type : {BotAPIType::edits, BotAPIType::completions}) {
+        QCOMPARE(QCoro::waitFor(askOnce(*vm, type, QStringLiteral("x"), 0.5, false)), ChatReply::nothing());
+        QCOMPARE(QCoro::waitFor(askOnce(*vm, type, QStringLiteral("x"), 0.5, true)), ChatReply::nothing());
+    }
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TstIntents::oneShotAskStopsByItsHandle()
+{
+    auto vm = conversationModel(storeConversation(QStringLiteral("对话"), {}));
+    ScriptedResponse hang = ScriptedResponse::events({});
+    hang.ending = ScriptedResponse::Ending::Hang;
+    m_server->enqueue(hang);
+    StreamHandle handle;
+    auto task = askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, false, std::nullopt, &handle);
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    handle.stop();
+    QCOMPARE(QCoro::waitFor(std::move(task)), ChatReply::failed(QStringLiteral("回复取消")));
+    QTRY_COMPARE(m_server->clientAborts(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstIntents)

@@ -121,9 +121,6 @@ private Q_SLOTS:
     void secondSendWhileStreamingIsRefused();
     void singleShotUsageReplacesTheEstimate();
     void completionBotFoldsTheAnswerIntoItsPrompt();
-    void askOnceWithoutRecording();
-    void askOnceRecorded();
-    void askOnceOtherKindGivesNothing();
     void sendRefusals();
     void imageUploadSucceeds();
     void imageUploadFailsAndKeepsTheInput();
@@ -134,7 +131,6 @@ private Q_SLOTS:
     void gpt4WarningComesOncePerConversation();
     void retryResendAndClear();
     void rowsEmptiedWhileStreaming();
-    void stopReachesAnUnrecordedQuestion();
     void templateCopiesTheConversation();
     void closingMidStreamAbortsTheRequest();
     void stopDuringTheUploadSendsNothing();
@@ -488,51 +484,6 @@ void TstViewModel::completionBotFoldsTheAnswerIntoItsPrompt()
     QCOMPARE(storedPairs(bot).size(), 1);
 }
 
-void TstViewModel::askOnceWithoutRecording()
-{
-    const Bot bot = storedChatBot(QStringLiteral("来自Siri"));
-    auto vm = makeViewModel(bot);
-    m_server->enqueue(ScriptedResponse::whole(200, wholeChat("Hel") + "\n" + wholeChat("lo")));
-    QCOMPARE(wait(vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false, QStringLiteral("gpt-4"))),
-             ChatReply::answer(QStringLiteral("Hello")));
-    const QJsonObject body = bodyOf(m_server->requests().first());
-    QCOMPARE(body.value("model").toString(), QStringLiteral("gpt-4"));
-    QCOMPARE(body.value("temperature").toDouble(), 0.2);
-    QCOMPARE(body.value("stream").toBool(true), false);
-    QCOMPARE(lastText(body.value("messages").toArray()), QStringLiteral("问"));
-    QCOMPARE(vm->messages()->count(), 0);
-    QVERIFY(storedPairs(bot).isEmpty());
-
-    m_server->enqueue(ScriptedResponse::whole(429, R"({"error":{"message":"Rate limit reached"}})"));
-    QCOMPARE(wait(vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false)),
-             ChatReply::failed(QStringLiteral("Rate limit reached")));
-    QCOMPARE(vm->messages()->count(), 0);
-}
-
-void TstViewModel::askOnceRecorded()
-{
-    const Bot bot = storedChatBot(QStringLiteral("来自Siri"));
-    auto vm = makeViewModel(bot);
-    m_server->enqueue(ScriptedResponse::whole(200, wholeChat("答案")));
-    QCOMPARE(wait(vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
-             ChatReply::answer(QStringLiteral("答案")));
-    QCOMPARE(vm->messages()->count(), 1);
-    QCOMPARE(storedPairs(bot).size(), 1);
-
-    m_server->enqueue(ScriptedResponse::whole(500, R"({"error":{"message":"boom"}})"));
-    QCOMPARE(wait(vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
-             ChatReply::failed(QStringLiteral("boom")));
-    QCOMPARE(vm->messages()->rows().last().responseError, std::optional<QString>("boom"));
-}
-
-void TstViewModel::askOnceOtherKindGivesNothing()
-{
-    auto vm = makeViewModel(storedChatBot());
-    QCOMPARE(wait(vm->askOnce(BotAPIType::edits, QStringLiteral("x"), 0.5, false)), ChatReply::nothing());
-    QCOMPARE(wait(vm->askOnce(BotAPIType::completions, QStringLiteral("x"), 0.5, false)), ChatReply::nothing());
-    QVERIFY(m_server->requests().isEmpty());
-}
-
 void TstViewModel::sendRefusals()
 {
     Bot bot = storedChatBot();
@@ -811,19 +762,6 @@ void TstViewModel::rowsEmptiedWhileStreaming()
     QCOMPARE(wait(std::move(second)), ChatReply::answer(QStringLiteral("CD")));
     QCOMPARE(vm->messages()->count(), 0);
     QCOMPARE(storedPairs(bot).size(), 2);
-}
-
-void TstViewModel::stopReachesAnUnrecordedQuestion()
-{
-    auto vm = makeViewModel(storedChatBot());
-    ScriptedResponse hang = ScriptedResponse::events({});
-    hang.ending = ScriptedResponse::Ending::Hang;
-    m_server->enqueue(hang);
-    auto task = vm->askOnce(BotAPIType::chatgpt, QStringLiteral("问"), 0.5, false);
-    QTRY_COMPARE(m_server->requests().size(), 1);
-    vm->stop();
-    QCOMPARE(wait(std::move(task)), ChatReply::failed(QStringLiteral("回复取消")));
-    QTRY_COMPARE(m_server->clientAborts(), 1);
 }
 
 void TstViewModel::templateCopiesTheConversation()

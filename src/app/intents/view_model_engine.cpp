@@ -1,5 +1,6 @@
 #include "app/intents/view_model_engine.h"
 
+#include "app/intents/one_shot_ask.h"
 #include "chat/view_model.h"
 #include "foundation/logging.h"
 
@@ -40,7 +41,8 @@ QCoro::Task<EngineReply> ViewModelEngine::askOnce(BotAPIType apiType, QString te
                                                    std::optional<QString> model)
 {
     m_saveFailed = false;
-    const ChatReply reply = co_await m_model->askOnce(apiType, std::move(text), temperature, record, std::move(model));
+    const ChatReply reply = co_await quillora::askOnce(*m_model, apiType, std::move(text), temperature, record,
+                                                       std::move(model));
     co_return toEngineReply(reply, !m_saveFailed);
 }
 
