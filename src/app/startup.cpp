@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/intents/terminal_text.h"
 #include "bots/bot_file.h"
 #include "foundation/bot_file_opener.h"
 #include "foundation/chat_config.h"
@@ -77,7 +78,8 @@ BotFileOpener *makeBotFileOpener(QObject *parent)
         const BotImport imported = importBot(botJson, BotType::conversaion());
         if (imported.ok())
             return;
-        qCWarning(lcApp).noquote() << source.fileName() << imported.message;
+        // A file name is outside text too; it must not drive the terminal the log goes to.
+        qCWarning(lcApp).noquote() << terminalSafe(source.fileName()) << imported.message;
         banner(imported.message);
         Q_EMIT opener->failed(source, imported.message);
     });

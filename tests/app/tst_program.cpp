@@ -3,6 +3,8 @@
 #include "bots/bot_file.h"
 #include "store/core_data_stack.h"
 
+#include "foundation/chat_config.h"
+#include "foundation/settings_store.h"
 #include "server/main_user.h"
 
 #include <QDir>
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void importsOpenedBotFiles();
     void argumentsBecomeUrls();
     void accountAddressesReachTheAccountConfiguration();
+    void signedInAvatarReachesTheChatCore();
 
 private:
     struct Run
@@ -116,6 +119,9 @@ void TstProgram::importsOpenedBotFiles_data()
                                              << QStringLiteral("not a local file") << QString() << 1;
     QTest::newRow("other file") << QStringLiteral("@notes.txt") << bot << QStringLiteral("not a bot file")
                                 << QString() << 0;
+    QTest::newRow("a refused file's name cannot drive the terminal")
+        << QStringLiteral("@\x1b]0;owned\x07.gpt") << QByteArray(R"({"title":"x"})")
+        << QStringLiteral("\\x1b]0;owned\\x07.gpt") << QString() << 1;
     QTest::newRow("missing bot file") << QStringLiteral("/nonexistent/x.gpt") << QByteArray()
                                       << QStringLiteral("no such regular file") << QString() << 1;
 }
@@ -139,6 +145,7 @@ void TstProgram::importsOpenedBotFiles()
     const Run r = run({argument});
     QVERIFY2(r.log.contains(logged), qPrintable(r.log));
     QCOMPARE(r.status, status); // a refused file is a failed run
+    QVERIFY(!r.log.contains(QLatin1Char('\x1b')));
 
     CoreDataStack store(storeFile);
     const QList<Bot> conversations = fetchConversationBots(store);
@@ -166,6 +173,20 @@ void TstProgram::accountAddressesReachTheAccountConfiguration()
     QCOMPARE(AccountConfig::loginHost, QStringLiteral("login.example.test"));
     QCOMPARE(AccountConfig::loginURL, QStringLiteral("https://login.example.test"));
     QCOMPARE(AccountConfig::profileURL, QStringLiteral("https://login.example.test/profile"));
+}
+
+void TstProgram::signedInAvatarReachesTheChatCore()
+{
+    SettingsStore users(m_home.filePath(QStringLiteral("users.json")));
+    MainUser::setStore(&users);
+    wireModules();
+    QuilloraUser server;
+    server.UserID = QStringLiteral("u1");
+    server.Avatar = QStringLiteral("https://img.example.test/u1.png");
+    MainUser::saveCurrent(MainUser(server, HankoCreateUserResponse{}));
+    // Messages the user sends carry the signed-in user's picture.
+    QCOMPARE(ChatConfig::avatarURL(), QStringLiteral("https://img.example.test/u1.png"));
+    MainUser::setStore(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TstProgram)
