@@ -58,7 +58,8 @@ void Prompter::deletePairs(const QList<QDateTime> &timestamps)
 
 UserChatGPTPair Prompter::appendPair(const QString &user, const std::optional<QStringList> &userImages,
                                      const QString &gpt, const std::optional<QStringList> &gptImages,
-                                     bool resSuccess, const std::optional<UserChatCoreUsage> &coreUsage)
+                                     bool resSuccess, const std::optional<UserChatCoreUsage> &coreUsage,
+                                     const std::optional<QString> &gptError)
 {
     UserChatGPTPair pair;
     pair.id = WrappedID::makeUuid();
@@ -69,6 +70,7 @@ UserChatGPTPair Prompter::appendPair(const QString &user, const std::optional<QS
     pair.coreUsage = coreUsage;
     pair.timestamp = QDateTime::currentDateTimeUtc();
     pair.resSuccess = resSuccess;
+    pair.gptError = gptError;
 
     m_historyList.append(pair);
     if (m_bot.modify) {

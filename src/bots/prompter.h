@@ -48,7 +48,8 @@ public:
     // and the bot's exchange list, and returns it. Nothing is stored here.
     UserChatGPTPair appendPair(const QString &user, const std::optional<QStringList> &userImages,
                                const QString &gpt, const std::optional<QStringList> &gptImages,
-                               bool resSuccess, const std::optional<UserChatCoreUsage> &coreUsage);
+                               bool resSuccess, const std::optional<UserChatCoreUsage> &coreUsage,
+                               const std::optional<QString> &gptError = std::nullopt);
     // Once the store has saved an exchange recorded here, the history takes the stored record
     // (with its store identifier) in place of the local one, so a later delete reaches it.
     bool adoptStoredPair(const WrappedID &localId, const UserChatGPTPair &stored);

@@ -1,6 +1,7 @@
 #include "chat/exchange_bookkeeping.h"
 
 #include "chat/gpt3_tokenizer.h"
+#include "chat/message_list_model.h"
 #include "foundation/logging.h"
 
 #include <QJsonDocument>
@@ -208,6 +209,152 @@ std::optional<qint64> maxAnswerTokens(qint64 contextLimit, qint64 promptTokens)
     if (left < kMinAnswerTokens)
         return std::nullopt;
     return std::min(left, contextLimit);
+}
+
+Tally::Tally(std::optional<Usage> estimate, std::optional<QString> fallbackModel, qint64 markdownIntervalMs,
+             qsizetype maxAnswerLength)
+    : m_usage(std::move(estimate))
+    , m_fallbackModel(std::move(fallbackModel))
+    , m_maxLength(maxAnswerLength)
+    , m_parseInterval(markdownIntervalMs)
+{
+    m_sinceParse.start();
+}
+
+bool Tally::append(QStringView piece, RowEdit &row)
+{
+    if (piece.size() > m_maxLength - m_length) {
+        m_tooLong = true;
+        return false;
+    }
+    m_length += piece.size();
+    const MessageRow &shown = row.row();
+    qsizetype start = 0;
+    if (shown.responseText.isEmpty()) {
+        while (start < piece.size() && piece.at(start).isSpace())
+            ++start;
+        m_leadingSpace += piece.first(start);
+        if (start == piece.size())
+            return true;
+    }
+    qsizetype end = piece.size();
+    while (end > start && piece.at(end - 1).isSpace())
+        --end;
+    if (end == start) {
+        m_pendingSpace += piece.sliced(start);
+        return true;
+    }
+    QString &text = row.touch(MessageListModel::ResponseTextRole).responseText;
+    text += m_pendingSpace;
+    text += piece.sliced(start, end - start);
+    m_pendingSpace = piece.sliced(end).toString();
+    return true;
+}
+
+void Tally::parseMarkdown(RowEdit &row)
+{
+    row.set(&MessageRow::markdownContent, m_parser.extend(row.row().responseText), MessageListModel::MarkdownRole);
+    m_sinceParse.restart();
+    m_parsedLength = m_length;
+}
+
+bool Tally::addStreamed(const StreamText &chunk, RowEdit &row)
+{
+    if (chunk.usage) {
+        m_usage = chunk.usage;
+        m_usageFromAnswer = true;
+    }
+    if (chunk.user && m_userSink)
+        m_userSink(*chunk.user);
+    const std::optional<QString> piece = fragmentText(chunk);
+    if (!piece || piece->isEmpty()) {
+        row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
+        return true;
+    }
+    if (!append(*piece, row))
+        return false;
+    if (chunk.finishReason)
+        m_finishReasons += *chunk.finishReason;
+    m_model = chunk.model;
+    m_images = chunk.imageUrls;
+    if (m_sinceParse.elapsed() >= m_parseInterval || m_length - m_parsedLength >= kMarkdownStepLength)
+        parseMarkdown(row);
+    row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
+    row.set(&MessageRow::modelName, chunk.model, MessageListModel::ModelNameRole);
+    row.set(&MessageRow::responseImageURLs, chunk.imageUrls, MessageListModel::ResponseImageURLsRole);
+    return true;
+}
+
+bool Tally::addWhole(const QList<StreamText> &answers, RowEdit &row)
+{
+    std::optional<Usage> reported;
+    m_model.reset();
+    for (const StreamText &answer : answers) {
+        if (const auto piece = fragmentText(answer)) {
+            if (!append(*piece, row))
+                return false;
+        }
+        if (answer.usage) {
+            // What the server reports replaces the estimate; several answers add up.
+            Usage sum = reported.value_or(Usage{});
+            sum.promptTokens = saturatingAdd(sum.promptTokens, answer.usage->promptTokens);
+            sum.completionTokens = saturatingAdd(sum.completionTokens, answer.usage->completionTokens);
+            sum.totalTokens = saturatingAdd(sum.totalTokens, answer.usage->totalTokens);
+            reported = sum;
+        }
+        if (answer.user && m_userSink)
+            m_userSink(*answer.user);
+        if (answer.finishReason)
+            m_finishReasons += *answer.finishReason;
+        m_images += answer.imageUrls;
+        m_model = answer.model;
+    }
+    if (reported) {
+        m_usage = reported;
+        m_usageFromAnswer = true;
+    }
+    return true;
+}
+
+std::optional<FailureText> Tally::complete(const QString &shown, const std::optional<HeaderList> &headers,
+                                           bool streamed, Gpt3Tokenizer &tokenizer)
+{
+    // The estimate counts the answer as it came, blanks at its ends included; only then is
+    // a copy of the whole text made.
+    const QString reply = m_leadingSpace.isEmpty() && m_pendingSpace.isEmpty()
+                              ? shown
+                              : m_leadingSpace + shown + m_pendingSpace;
+    completeUsage(m_usage, m_usageFromAnswer, headers, reply, tokenizer);
+    if (headers && m_userSink) {
+        if (const auto user = userHeader(*headers))
+            m_userSink(*user);
+    }
+    if (shown.isEmpty())
+        return emptyReplyText(streamed ? m_finishReasons : QString());
+    return std::nullopt;
+}
+
+void Tally::finishRow(RowEdit &row, const QDateTime &stamp)
+{
+    parseMarkdown(row);
+    row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
+    row.set(&MessageRow::isInteractingWithChatGPT, false, MessageListModel::StreamingRole);
+    // The row names its exchange by time, as rows rebuilt from the store do.
+    row.set(&MessageRow::timeStamp, stamp, MessageListModel::TimeStampRole);
+}
+
+void Tally::finishAnswered(RowEdit &row, const QDateTime &stamp)
+{
+    row.set(&MessageRow::modelName, modelName(), MessageListModel::ModelNameRole);
+    row.set(&MessageRow::responseImageURLs, m_images, MessageListModel::ResponseImageURLsRole);
+    row.set(&MessageRow::returnSuccess, std::optional(true), MessageListModel::ReturnSuccessRole);
+    finishRow(row, stamp);
+}
+
+void Tally::finishFailed(RowEdit &row, const QString &error, const QDateTime &stamp)
+{
+    row.set(&MessageRow::responseError, std::optional(error), MessageListModel::ResponseErrorRole);
+    finishRow(row, stamp);
 }
 
 } // namespace quillora::exchange

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bots/stream_text.h"
+#include "chat/markdown_stream_parser.h"
 #include "modelapi/chat_message.h"
 #include "modelapi/model.h"
 #include "modelapi/model_api_error.h"
@@ -8,13 +9,16 @@
 #include "modelapi/usage.h"
 #include "store/user_chat_core_usage.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 
+#include <functional>
 #include <optional>
 
 namespace quillora {
 
 class Gpt3Tokenizer;
+class RowEdit;
 
 // The steps that close one model exchange: token estimates, the usage that the answer or the
 // relay reports, the usage record kept with the history, and the text a failure shows.
@@ -79,6 +83,74 @@ struct FailureText
 inline constexpr qint64 kMinAnswerTokens = 16;
 [[nodiscard]] qint64 messageTokens(const QList<ChatMessage> &messages, Gpt3Tokenizer &tokenizer);
 [[nodiscard]] std::optional<qint64> maxAnswerTokens(qint64 contextLimit, qint64 promptTokens);
+
+// Markdown is parsed again at most this often while an answer streams, and at the latest when
+// this much text has arrived since, so a fast stream never hands the parser a large piece.
+inline constexpr qint64 kMarkdownIntervalMs = 50;
+inline constexpr qsizetype kMarkdownStepLength = 16 * 1024;
+// An answer longer than this many characters is cut off: no view shows such a text, and
+// without a limit a runaway stream ends the program.
+inline constexpr qsizetype kMaxAnswerLength = 128 * 1024 * 1024;
+
+// The running account of one exchange's answer and the row that shows it: text, usage,
+// finish reasons, model, images and when the Markdown is parsed again. The row's text is the
+// only copy of the answer; each chunk only appends to it, so a chunk costs the same late in a
+// long answer as early on.
+class Tally
+{
+public:
+    // estimate: the prompt's estimated usage; fallbackModel: the request's model.
+    Tally(std::optional<Usage> estimate, std::optional<QString> fallbackModel,
+          qint64 markdownIntervalMs = kMarkdownIntervalMs, qsizetype maxAnswerLength = kMaxAnswerLength);
+
+    // Users the answer reports go here (the signed-in user's record).
+    void setUserSink(std::function<void(const QJsonObject &)> sink) { m_userSink = std::move(sink); }
+
+    // One chunk of a streamed answer. False when it would take the answer past the limit: the
+    // chunk is left out and the exchange is to end with tooLong().
+    bool addStreamed(const StreamText &chunk, RowEdit &row);
+    // The answers of an exchange that was not streamed: their texts, their usages added up.
+    bool addWhole(const QList<StreamText> &answers, RowEdit &row);
+
+    [[nodiscard]] bool tooLong() const { return m_tooLong; }
+    [[nodiscard]] const std::optional<Usage> &usage() const { return m_usage; }
+    [[nodiscard]] const QString &finishReasons() const { return m_finishReasons; }
+    [[nodiscard]] std::optional<QString> modelName() const { return m_model ? m_model : m_fallbackModel; }
+    [[nodiscard]] const std::optional<QString> &fallbackModel() const { return m_fallbackModel; }
+    [[nodiscard]] const QStringList &images() const { return m_images; }
+
+    // The final usage of a finished answer (see completeUsage) and the failure of one that
+    // gave no text.
+    std::optional<FailureText> complete(const QString &shown, const std::optional<HeaderList> &headers,
+                                        bool streamed, Gpt3Tokenizer &tokenizer);
+    // The row of an answer that arrived whole, and of one that failed (keeping what arrived).
+    void finishAnswered(RowEdit &row, const QDateTime &stamp);
+    void finishFailed(RowEdit &row, const QString &error, const QDateTime &stamp);
+
+private:
+    bool append(QStringView piece, RowEdit &row);
+    void parseMarkdown(RowEdit &row);
+    void finishRow(RowEdit &row, const QDateTime &stamp);
+
+    std::optional<Usage> m_usage;
+    bool m_usageFromAnswer = false;
+    QString m_finishReasons;
+    std::optional<QString> m_fallbackModel;
+    std::optional<QString> m_model;
+    QStringList m_images;
+    // The blanks before the first shown character and those at the end not shown (yet): the
+    // row shows the answer trimmed at both ends.
+    QString m_leadingSpace;
+    QString m_pendingSpace;
+    qsizetype m_length = 0; // of the answer as received
+    qsizetype m_parsedLength = 0;
+    qsizetype m_maxLength;
+    bool m_tooLong = false;
+    MarkdownStreamParser m_parser;
+    QElapsedTimer m_sinceParse;
+    qint64 m_parseInterval;
+    std::function<void(const QJsonObject &)> m_userSink;
+};
 
 } // namespace exchange
 

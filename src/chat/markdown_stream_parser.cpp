@@ -5,6 +5,8 @@ namespace quillora {
 void MarkdownStreamParser::reset()
 {
     m_text.clear();
+    m_length = 0;
+    m_parsed = false;
     m_final.clear();
     m_windowStart = 0;
     m_references = false;
@@ -16,7 +18,7 @@ void MarkdownStreamParser::reset()
 // caller that changed the beginning must not get stale blocks.
 bool MarkdownStreamParser::extendsPrevious(const QString &text) const
 {
-    return !m_text.isEmpty() && text.size() >= m_text.size() && text.startsWith(m_text);
+    return m_parsed && !m_text.isEmpty() && text.size() >= m_text.size() && text.startsWith(m_text);
 }
 
 // Segments are never changed once a content holds them: a segment that is not full yet is
@@ -55,19 +57,38 @@ bool MarkdownStreamParser::splitsCleanly(const QString &window, qsizetype cut,
 
 const MarkdownContent &MarkdownStreamParser::update(const QString &text)
 {
-    if (extendsPrevious(text)) {
-        if (!m_references) {
-            // The line the previous text ended in may have grown into a definition.
-            qsizetype from = m_text.size();
-            while (from > m_windowStart && text[from - 1] != u'\n' && text[from - 1] != u'\r')
-                --from;
-            m_references = markdown_detail::mayDefineReference(QStringView(text).sliced(from));
-        }
-    } else {
+    const bool extends = extendsPrevious(text);
+    const qsizetype previous = m_length;
+    if (!extends)
         reset();
-        m_references = markdown_detail::mayDefineReference(text);
-    }
     m_text = text;
+    return parseFrom(text, extends ? previous : -1);
+}
+
+const MarkdownContent &MarkdownStreamParser::extend(const QString &text)
+{
+    const bool extends = m_parsed && text.size() >= m_length;
+    const qsizetype previous = m_length;
+    if (!extends)
+        reset();
+    m_text.clear();
+    return parseFrom(text, extends ? previous : -1);
+}
+
+// previousLength: how much of the text the last update saw, or -1 when it is all new.
+const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsizetype previousLength)
+{
+    if (previousLength < 0) {
+        m_references = markdown_detail::mayDefineReference(text);
+    } else if (!m_references) {
+        // The line the previous text ended in may have grown into a definition.
+        qsizetype from = previousLength;
+        while (from > m_windowStart && text[from - 1] != u'\n' && text[from - 1] != u'\r')
+            --from;
+        m_references = markdown_detail::mayDefineReference(QStringView(text).sliced(from));
+    }
+    m_length = text.size();
+    m_parsed = true;
 
     if (m_references) {
         // A definition can turn text anywhere into a link: nothing is final any more.

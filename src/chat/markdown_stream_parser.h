@@ -13,6 +13,10 @@ class MarkdownStreamParser
 {
 public:
     const MarkdownContent &update(const QString &text);
+    // The same for a caller that only ever appends to the text it gives: the earlier text is
+    // taken as unchanged, so the parser neither compares nor keeps it (keeping it would make
+    // the caller's next append copy the whole answer).
+    const MarkdownContent &extend(const QString &text);
     [[nodiscard]] const MarkdownContent &content() const { return m_content; }
     void reset();
 
@@ -21,12 +25,15 @@ public:
 
 private:
     [[nodiscard]] bool extendsPrevious(const QString &text) const;
+    const MarkdownContent &parseFrom(const QString &text, qsizetype previousLength);
     void appendFinal(MarkdownBlock block);
     [[nodiscard]] static bool splitsCleanly(const QString &window, qsizetype cut,
                                             const QList<markdown_detail::ParsedBlock> &parsed,
                                             qsizetype keep);
 
-    QString m_text;
+    QString m_text; // the previous text, kept by update() only
+    qsizetype m_length = 0;
+    bool m_parsed = false;
     QList<MarkdownContent::Segment> m_final; // blocks before m_windowStart
     qsizetype m_windowStart = 0;
     bool m_references = false; // a reference definition was seen: every update parses whole

@@ -100,6 +100,12 @@ std::optional<MessageRow> MessageListModel::row(const QUuid &id) const
     return m_rows.at(i);
 }
 
+const MessageRow *MessageListModel::find(const QUuid &id) const
+{
+    const int i = indexOf(id);
+    return i < 0 ? nullptr : &m_rows.at(i);
+}
+
 void MessageListModel::setRows(QList<MessageRow> rows)
 {
     const bool countChanges = rows.size() != m_rows.size();
@@ -117,6 +123,20 @@ void MessageListModel::append(MessageRow row)
     m_rows.append(std::move(row));
     endInsertRows();
     Q_EMIT countChanged();
+}
+
+bool MessageListModel::update(const QUuid &id, const std::function<void(RowEdit &)> &change)
+{
+    const int i = indexOf(id);
+    if (i < 0)
+        return false;
+    RowEdit edit(m_rows[i]);
+    change(edit);
+    if (!edit.roles().isEmpty()) {
+        const QModelIndex at = index(i);
+        Q_EMIT dataChanged(at, at, edit.roles());
+    }
+    return true;
 }
 
 bool MessageListModel::update(const QUuid &id, const std::function<void(MessageRow &)> &change)
@@ -152,6 +172,17 @@ void MessageListModel::removeEqual(const MessageRow &row)
             Q_EMIT countChanged();
         }
     }
+}
+
+MessageRow &RowEdit::touch(MessageListModel::Role role)
+{
+    if (!m_roles.contains(role)) {
+        m_roles << role;
+        // A view that shows the row as plain text reads the answer as its display text.
+        if (role == MessageListModel::ResponseTextRole)
+            m_roles << Qt::DisplayRole;
+    }
+    return m_row;
 }
 
 void MessageListModel::clear()

@@ -20,10 +20,15 @@ MessageRow MessageRow::fromPair(const UserChatGPTPair &pair, const QString &avat
         row.usage = Usage{pair.coreUsage->promptTokens, pair.coreUsage->completionTokens,
                           pair.coreUsage->totalTokens};
     row.responseImage = QString::fromLatin1(kAssistantAvatar);
-    if (pair.resSuccess)
+    if (pair.resSuccess) {
         row.responseText = pair.gpt;
-    else
+    } else if (pair.gptError) {
+        // Part of the answer had arrived when the exchange failed or was stopped.
+        row.responseText = pair.gpt;
+        row.responseError = pair.gptError;
+    } else {
         row.responseError = pair.gpt;
+    }
     row.responseImageURLs = pair.gptImages.value_or(QStringList());
     if (pair.coreUsage)
         row.modelName = pair.coreUsage->modelName;

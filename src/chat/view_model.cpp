@@ -19,7 +19,6 @@
 #include "store/core_data_stack.h"
 
 #include <QCoro/QCoroAsyncGenerator>
-#include <QElapsedTimer>
 
 namespace quillora {
 
@@ -46,34 +45,6 @@ void presentSignIn()
     // The main view answers this name with its banner and the sign-in sheet.
     NotificationBus::shared().post(QStringLiteral("JWTExpired"));
 }
-
-// The answer as shown grows by the pieces it receives: the reply trimmed at both ends, kept
-// up to date by appending only, so a long answer costs no more per piece than a short one.
-// `pendingSpace` holds the blanks at the reply's end that are not shown (yet).
-void appendTrimmed(QString &shown, QString &pendingSpace, QStringView piece)
-{
-    qsizetype start = 0;
-    if (shown.isEmpty()) {
-        while (start < piece.size() && piece.at(start).isSpace())
-            ++start;
-        if (start == piece.size())
-            return;
-    }
-    qsizetype end = piece.size();
-    while (end > start && piece.at(end - 1).isSpace())
-        --end;
-    if (end == start) {
-        pendingSpace += piece.sliced(start);
-        return;
-    }
-    shown += pendingSpace;
-    shown += piece.sliced(start, end - start);
-    pendingSpace = piece.sliced(end).toString();
-}
-
-// Markdown is parsed again at most this often while an answer streams; the finished answer is
-// always parsed whole.
-constexpr qint64 kMarkdownIntervalMs = 50;
 
 std::optional<QStringList> optionalList(const QStringList &list)
 {
@@ -246,11 +217,33 @@ void ViewModel::setContextNum(qint64 count)
     saveBot();
 }
 
-void ViewModel::saveBot()
+bool ViewModel::saveBot()
 {
     const StoreResult<Bot> saved = m_store->updateBot(m_bot);
-    if (!saved)
-        qCDebug(lcChat).noquote() << "bot not saved:" << saved.error().message;
+    if (saved)
+        return true;
+    reportSaveFailure(QStringLiteral("bot"), saved.error().message);
+    return false;
+}
+
+void ViewModel::reportSaveFailure(const QString &what, const QString &why)
+{
+    // A conversation that was never stored has nowhere to keep anything; that is no fault.
+    if (m_bot.id.kind() != WrappedID::Kind::ObjectID) {
+        qCDebug(lcChat).noquote() << what << "not stored:" << why;
+        return;
+    }
+    qCWarning(lcChat).noquote() << what << "not stored:" << why;
+    const QString text = saveFailedText();
+    notice(text, 2.5);
+    Q_EMIT saveFailed(text);
+}
+
+bool ViewModel::renameBot(const QString &title)
+{
+    m_bot.title = title;
+    Q_EMIT initialBotChanged();
+    return saveBot();
 }
 
 void ViewModel::setSelectedVoice(ChineseVoice voice)
@@ -346,27 +339,37 @@ void ViewModel::requestSignIn()
 
 QString ViewModel::courtesyWarningText()
 {
-    return QStringLiteral("识别到内容过短，可能会消耗多余的翻倍Token，请三思");
+    return tr("识别到内容过短，可能会消耗多余的翻倍Token，请三思");
 }
 
 QString ViewModel::gpt4WarningText()
 {
-    return QStringLiteral("⚠️当前模型为GPT4，对话将产生高额 Token 消费，请确认您已了解风险再重试一下");
+    return tr("⚠️当前模型为GPT4，对话将产生高额 Token 消费，请确认您已了解风险再重试一下");
 }
 
 QString ViewModel::busyText()
 {
-    return QStringLiteral("请等待当前回复结束");
+    return tr("请等待当前回复结束");
 }
 
 QString ViewModel::emptyInputText()
 {
-    return QStringLiteral("出错了，输入内容为空");
+    return tr("出错了，输入内容为空");
 }
 
 QString ViewModel::uploadFailedText()
 {
-    return QStringLiteral("❌ 图片上传失败，请重试");
+    return tr("❌ 图片上传失败，请重试");
+}
+
+QString ViewModel::answerTooLongText()
+{
+    return tr("回复过长，已停止接收");
+}
+
+QString ViewModel::saveFailedText()
+{
+    return tr("❌ 对话保存失败");
 }
 
 Client ViewModel::makeClient() const
@@ -574,8 +577,11 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURL
     m_running.removeAll(exchange);
     setExchangeRunning(false);
     // A failed turn leaves the stored request as it was: no empty answer is folded into it.
-    saveExchange(result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair, result.rowId);
-    co_return result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
+    const bool saved =
+        saveExchange(result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair, result.rowId);
+    ChatReply reply = result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
+    reply.notSaved = !saved;
+    co_return reply;
 }
 
 template<class Result, class Req>
@@ -587,7 +593,9 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
 {
     QPointer<ViewModel> self(this);
     Gpt3Tokenizer tokenizer;
-    std::optional<Usage> usage = exchange::estimatePromptUsage(promptText, tokenizer);
+    exchange::Tally tally(exchange::estimatePromptUsage(promptText, tokenizer), fallbackModel,
+                          exchange::kMarkdownIntervalMs, m_maxAnswerLength);
+    tally.setUserSink([](const QJsonObject &user) { mergeUser(user); });
 
     MessageRow row;
     row.id = QUuid::createUuid();
@@ -596,60 +604,42 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     row.sendImage = ChatConfig::avatarURL();
     row.sendText = text;
     row.sendImageURLs = imageURLs;
-    row.usage = usage;
+    row.usage = tally.usage();
     row.responseImage = QString::fromLatin1(kAssistantAvatar);
     row.modelName = fallbackModel;
     exchange->rowId = row.id;
-    m_messages->append(row);
+    m_messages->append(std::move(row));
     Q_EMIT busyChanged();
 
-    QString reply;
-    QString finishReasons;
-    bool usageFromAnswer = false;
     auto headers = std::make_shared<std::optional<HeaderList>>();
     std::optional<exchange::FailureText> failure;
-    std::optional<QString> lastModel = fallbackModel;
-    QStringList lastImages;
-    MarkdownStreamParser parser;
-    QElapsedTimer sinceParse;
-    sinceParse.start();
-    QString pendingSpace;
 
     const auto cancelled = [&exchange] { return exchange->cancelled; };
     const auto cancelledError = [] {
         return ModelApiError(ModelApiError::Kind::Cancelled, QString::fromUtf8(exchange::kCancelledText));
     };
-
-    const auto applyChunk = [&](const Result &value) {
-        const StreamText chunk = streamText(value);
-        if (chunk.usage) {
-            usage = chunk.usage;
-            usageFromAnswer = true;
+    // The row's text is the only copy of the answer: a row removed from the view meanwhile is
+    // kept here, and the exchange goes on with it and ends as it would.
+    std::optional<MessageRow> orphan;
+    QObject watcher;
+    const auto keepRow = [this, &orphan, id = exchange->rowId] {
+        if (!orphan) {
+            if (const MessageRow *r = m_messages->find(id))
+                orphan = *r;
         }
-        if (chunk.user)
-            mergeUser(*chunk.user);
-        const std::optional<QString> piece = exchange::fragmentText(chunk);
-        if (!piece || piece->isEmpty()) {
-            if (chunk.usage)
-                m_messages->update(exchange->rowId, [&](MessageRow &r) { r.usage = usage; });
-            return;
+    };
+    connect(m_messages, &QAbstractItemModel::modelAboutToBeReset, &watcher, keepRow);
+    connect(m_messages, &QAbstractItemModel::rowsAboutToBeRemoved, &watcher, keepRow);
+    const auto apply = [&](const std::function<bool(exchange::Tally &, RowEdit &)> &step) {
+        bool ok = true;
+        const std::function<void(RowEdit &)> edit = [&](RowEdit &r) { ok = step(tally, r); };
+        if (!m_messages->update(exchange->rowId, edit)) {
+            if (!orphan)
+                orphan.emplace();
+            RowEdit r(*orphan);
+            ok = step(tally, r);
         }
-        reply += *piece;
-        if (chunk.finishReason)
-            finishReasons += *chunk.finishReason;
-        lastModel = chunk.model;
-        lastImages = chunk.imageUrls;
-        const bool parseDue = sinceParse.elapsed() >= kMarkdownIntervalMs;
-        m_messages->update(exchange->rowId, [&](MessageRow &r) {
-            appendTrimmed(r.responseText, pendingSpace, *piece);
-            if (parseDue)
-                r.markdownContent = parser.update(r.responseText);
-            r.usage = usage;
-            r.modelName = chunk.model;
-            r.responseImageURLs = chunk.imageUrls;
-        });
-        if (parseDue)
-            sinceParse.restart();
+        return ok;
     };
 
     try {
@@ -670,7 +660,11 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                 }
                 if (cancelled())
                     throw cancelledError();
-                applyChunk(*it);
+                const StreamText chunk = streamText(*it);
+                if (!apply([&](exchange::Tally &t, RowEdit &r) { return t.addStreamed(chunk, r); })) {
+                    stream.stop();
+                    break;
+                }
                 auto nextOp = ++it;
                 co_await std::move(nextOp);
             }
@@ -681,31 +675,11 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                 co_return ExchangeResult{};
             if (cancelled())
                 throw cancelledError();
-            std::optional<Usage> reported;
-            lastModel.reset();
-            for (const Result &value : values) {
-                const StreamText answer = streamText(value);
-                if (const auto piece = exchange::fragmentText(answer))
-                    reply += *piece;
-                if (answer.usage) {
-                    // What the server reports replaces the estimate; several answers add up.
-                    Usage sum = reported.value_or(Usage{});
-                    sum.promptTokens += answer.usage->promptTokens;
-                    sum.completionTokens += answer.usage->completionTokens;
-                    sum.totalTokens += answer.usage->totalTokens;
-                    reported = sum;
-                }
-                if (answer.user)
-                    mergeUser(*answer.user);
-                if (answer.finishReason)
-                    finishReasons += *answer.finishReason;
-                lastImages += answer.imageUrls;
-                lastModel = answer.model;
-            }
-            if (reported) {
-                usage = reported;
-                usageFromAnswer = true;
-            }
+            QList<StreamText> answers;
+            answers.reserve(values.size());
+            for (const Result &value : values)
+                answers << streamText(value);
+            apply([&](exchange::Tally &t, RowEdit &r) { return t.addWhole(answers, r); });
         }
     } catch (const ModelApiError &error) {
         failure = cancelled() ? exchange::failureText(cancelledError()) : exchange::failureText(error);
@@ -715,87 +689,74 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     if (!self)
         co_return ExchangeResult{};
 
-    const QString shown = reply.trimmed();
+    const MessageRow *current = m_messages->find(exchange->rowId);
+    const QString shown = current ? current->responseText : orphan ? orphan->responseText : QString();
+    if (!failure && tally.tooLong())
+        failure = exchange::FailureText{answerTooLongText()};
+    if (!failure)
+        failure = tally.complete(shown, *headers, streamFlag, tokenizer);
+
     ExchangeResult result;
     result.rowId = exchange->rowId;
     if (!failure) {
-        exchange::completeUsage(usage, usageFromAnswer, *headers, reply, tokenizer);
-        if (*headers) {
-            if (const auto user = exchange::userHeader(**headers))
-                mergeUser(*user);
-        }
-        if (shown.isEmpty())
-            failure = exchange::emptyReplyText(streamFlag ? finishReasons : QString());
-    }
-    if (!failure) {
-        const std::optional<QString> modelName = lastModel ? lastModel : fallbackModel;
-        result.pair = prompter().appendPair(text, optionalList(imageURLs), shown, optionalList(lastImages), true,
-                                            exchange::makeCoreUsage(usage, modelName));
+        result.pair = prompter().appendPair(text, optionalList(imageURLs), shown, optionalList(tally.images()), true,
+                                            exchange::makeCoreUsage(tally.usage(), tally.modelName()));
         result.ok = true;
         result.text = shown;
-        const std::function<void(MessageRow &)> finish = [&](MessageRow &r) {
-            r.responseText = shown;
-            r.markdownContent = parser.update(shown);
-            r.usage = usage;
-            r.modelName = modelName;
-            r.responseImageURLs = lastImages;
-            r.returnSuccess = true;
-            r.isInteractingWithChatGPT = false;
-            // The row names its exchange by time, as rows rebuilt from the store do.
-            r.timeStamp = result.pair->timestamp;
-        };
-        m_messages->update(exchange->rowId, finish);
+        const QDateTime stamp = result.pair->timestamp;
+        m_messages->update(exchange->rowId, std::function<void(RowEdit &)>([&](RowEdit &r) {
+                               tally.finishAnswered(r, stamp);
+                           }));
         speakAnswer(shown, streamFlag);
     } else {
         if (failure->wantsSignIn)
             presentSignIn();
         result.text = failure->text;
-        result.pair = prompter().appendPair(text, std::nullopt, failure->text, std::nullopt, false,
-                                            exchange::makeCoreUsage(usage, fallbackModel));
-        // A stop keeps what had arrived; the row says it was cut short.
-        const std::function<void(MessageRow &)> fail = [&](MessageRow &r) {
-            r.responseText = shown;
-            r.markdownContent = parser.update(shown);
-            r.usage = usage;
-            r.responseError = failure->text;
-            r.isInteractingWithChatGPT = false;
-            r.timeStamp = result.pair->timestamp;
-        };
-        m_messages->update(exchange->rowId, fail);
+        // What had arrived is kept with the failure, on screen and in the store.
+        result.pair = shown.isEmpty()
+                          ? prompter().appendPair(text, std::nullopt, failure->text, std::nullopt, false,
+                                                  exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()))
+                          : prompter().appendPair(text, std::nullopt, shown, std::nullopt, false,
+                                                  exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()),
+                                                  failure->text);
+        const QDateTime stamp = result.pair->timestamp;
+        m_messages->update(exchange->rowId, std::function<void(RowEdit &)>([&](RowEdit &r) {
+                               tally.finishFailed(r, failure->text, stamp);
+                           }));
     }
     Q_EMIT busyChanged();
     co_return result;
 }
 
-void ViewModel::saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
+bool ViewModel::saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
                              const QUuid &rowId)
 {
+    QString why;
     if (request) {
         if (const auto text = storedRequestEncodeString(*request)) {
             m_bot.setStoredRequestEncodeString(*text);
             Q_EMIT initialBotChanged();
-            const StoreResult<Bot> updated = m_store->updateBot(m_bot);
-            if (!updated)
-                qCDebug(lcChat).noquote() << "bot not updated:" << updated.error().message;
+            if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)
+                why = updated.error().message;
         }
     }
-    if (!pair)
-        return;
-    const StoreResult<UserChatGPTPair> stored = m_store->insertChatPair(*pair, m_bot.id);
-    if (stored) {
-        // Later deletes reach the stored exchange by its store identifier.
-        prompter().adoptStoredPair(pair->id, stored.value());
-        const QDateTime storedAt = stored.value().timestamp;
-        m_messages->update(rowId, [&](MessageRow &r) { r.timeStamp = storedAt; });
-        return;
+    if (pair) {
+        if (const StoreResult<UserChatGPTPair> stored = m_store->insertChatPair(*pair, m_bot.id)) {
+            // Later deletes reach the stored exchange by its store identifier.
+            prompter().adoptStoredPair(pair->id, stored.value());
+            const QDateTime storedAt = stored.value().timestamp;
+            m_messages->update(rowId, std::function<void(RowEdit &)>([&](RowEdit &r) {
+                                   r.set(&MessageRow::timeStamp, storedAt, MessageListModel::TimeStampRole);
+                               }));
+        } else {
+            why = stored.error().message;
+        }
     }
-    qCDebug(lcChat).noquote() << "exchange not stored:" << stored.error().message;
-    // A conversation that was never stored has nowhere to keep its exchanges; that is no fault.
-    if (m_bot.id.kind() == WrappedID::Kind::ObjectID) {
-        const QString text = QStringLiteral("❌ 对话保存失败");
-        notice(text, 2.5);
-        Q_EMIT saveFailed(text);
-    }
+    if (why.isEmpty())
+        return true;
+    // One banner for the exchange, whichever of its writes failed.
+    reportSaveFailure(QStringLiteral("exchange"), why);
+    return m_bot.id.kind() != WrappedID::Kind::ObjectID;
 }
 
 void ViewModel::mergeUser(const QJsonObject &user)

@@ -2,6 +2,7 @@
 
 #include "bots/default_requests.h"
 #include "chat/chinese_voice.h"
+#include "chat/exchange_bookkeeping.h"
 #include "chat/message_list_model.h"
 #include "modelapi/client.h"
 #include "store/bot.h"
@@ -31,6 +32,8 @@ struct ChatReply
 
     Outcome outcome = Outcome::Nothing;
     QString text;
+    // The exchange ran but the store did not take it: it is gone once the conversation closes.
+    bool notSaved = false;
 
     [[nodiscard]] static ChatReply answer(QString text) { return {Outcome::Answer, std::move(text)}; }
     [[nodiscard]] static ChatReply failed(QString text) { return {Outcome::Failed, std::move(text)}; }
@@ -39,10 +42,10 @@ struct ChatReply
     friend bool operator==(const ChatReply &, const ChatReply &) = default;
 };
 
-// The engine of one open conversation: its rows, its input, its context settings and voice,
-// and the exchange that sends a message, streams the answer into a row, records the usage and
-// stores the exchange. One exchange with rows runs at a time; stop cancels whatever runs.
-// GUI thread only.
+// The conversation engine: the engine of one open conversation, its rows, its input, its
+// context settings and voice, and the exchange that sends a message, streams the answer into a
+// row, records the usage and stores the exchange (the per-chunk account is exchange::Tally).
+// One exchange with rows runs at a time; stop cancels whatever runs. GUI thread only.
 class ViewModel : public QObject
 {
     Q_OBJECT
@@ -137,6 +140,10 @@ public:
     void deleteAllMessages();
     void deleteMessages(const QList<MessageRow> &rows);
 
+    // Gives the conversation a new title and saves it; false (and the failure shown) when the
+    // store did not take it.
+    Q_INVOKABLE bool renameBot(const QString &title);
+
     // Copies of the conversation in the store: as a template, or as a new conversation.
     std::optional<Bot> saveAsTemplate();
     std::optional<Bot> saveAsNewConversation();
@@ -165,6 +172,8 @@ public:
     // Banners (title, seconds); the HUD by default.
     using NoticeSink = std::function<void(const QString &title, double seconds)>;
     void setNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
+    // Answers longer than this many characters are cut off with answerTooLongText().
+    void setMaxAnswerLength(qsizetype length) { m_maxAnswerLength = length; }
     // What opens the sign-in sheet when the product server says the user is not signed in.
     static void setSignInPresenter(std::function<void()> presenter);
     // Opens the sign-in sheet (through the presenter, else the "JWTExpired" notification).
@@ -176,6 +185,8 @@ public:
     static QString busyText();
     static QString emptyInputText();
     static QString uploadFailedText();
+    static QString answerTooLongText();
+    static QString saveFailedText();
 
 Q_SIGNALS:
     void inputMessageChanged();
@@ -199,7 +210,8 @@ private:
 
     void init(bool enableSpeech);
     void handleSendChat();
-    void saveBot();
+    bool saveBot();
+    void reportSaveFailure(const QString &what, const QString &why);
     void notice(const QString &title, double seconds);
     void setUploadImageProgress(std::optional<double> progress);
     void setSubmitting(bool on);
@@ -211,10 +223,11 @@ private:
     QCoro::Task<ExchangeResult> runExchange(std::shared_ptr<Exchange> exchange, QString text, QStringList imageURLs,
                                             bool streamFlag, RequestHandler handler, Req request,
                                             std::optional<QString> promptText, std::optional<QString> fallbackModel);
-    void saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
+    // False when the store did not take the exchange.
+    bool saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
                       const QUuid &rowId);
     QCoro::Task<UploadResult> uploadInputImage();
-    void mergeUser(const QJsonObject &user);
+    static void mergeUser(const QJsonObject &user);
     void speakAnswer(const QString &text, bool streamed);
     void autoSendFromSpeech();
 
@@ -242,6 +255,7 @@ private:
     NetworkAPIInteractor *m_uploader = nullptr;
     SpeechRecognizer *m_recognizer = nullptr;
     NoticeSink m_noticeSink;
+    qsizetype m_maxAnswerLength = exchange::kMaxAnswerLength;
     QMetaObject::Connection m_sendChatConnection;
 };
 

@@ -377,9 +377,9 @@ StoreResult<CoreDataStack::Private::PairRows>
 CoreDataStack::Private::insertPairRow(qint64 botRow, const UserChatGPTPair &pair, qint64 stamp)
 {
     QSqlQuery &q = query("INSERT INTO chat_pair (bot_id, user, user_images, gpt, gpt_images,"
-                         " res_success, timestamp, origin_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!exec(q, {botRow, pair.user, imagesColumn(pair.userImages), pair.gpt,
-                  imagesColumn(pair.gptImages), pair.resSuccess, stamp, originKey(pair.id)}))
+                         " res_success, timestamp, origin_id, gpt_error) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!exec(q, {botRow, pair.user, imagesColumn(pair.userImages), pair.gpt, imagesColumn(pair.gptImages),
+                  pair.resSuccess, stamp, originKey(pair.id), optionalText(pair.gptError)}))
         return failure(q);
     PairRows rows{q.lastInsertId().toLongLong(), 0};
     if (pair.coreUsage) {
@@ -574,7 +574,7 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
 
     QSqlQuery &pairs = d->query(
         "SELECT p.id, p.user, p.user_images, p.gpt, p.gpt_images, p.res_success, p.timestamp,"
-        " u.id, u.prompt_tokens, u.completion_tokens, u.total_tokens, u.model_name"
+        " u.id, u.prompt_tokens, u.completion_tokens, u.total_tokens, u.model_name, p.gpt_error"
         " FROM chat_pair p LEFT JOIN chat_usage u ON u.pair_id = p.id"
         " WHERE p.bot_id = ? ORDER BY p.timestamp, p.id");
     if (!d->exec(pairs, {*row}))
@@ -587,7 +587,8 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
                          pairs.value(3).toString(),
                          StringArrayTransformer::reverseTransformedValue(pairs.value(4)),
                          d->usageFrom(pairs, 7), timeFrom(pairs.value(6)),
-                         pairs.value(5).toBool()});
+                         pairs.value(5).toBool(),
+                         pairs.value(12).isNull() ? std::nullopt : std::optional(pairs.value(12).toString())});
     }
     pairs.finish();
     bot.commonWords = std::move(wordList);

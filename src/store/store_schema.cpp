@@ -71,7 +71,13 @@ const Step kVersion2 = {
     "CREATE INDEX common_word_by_origin ON common_word (origin_id) WHERE origin_id IS NOT NULL",
 };
 
-const std::array<const Step *, StoreSchema::kCurrentVersion> kSteps = {&kVersion1, &kVersion2};
+// Version 3: a failed exchange that had received part of its answer keeps that part in gpt and
+// its error here; older rows (no error) keep the error in gpt, as before.
+const Step kVersion3 = {
+    "ALTER TABLE chat_pair ADD COLUMN gpt_error TEXT",
+};
+
+const std::array<const Step *, StoreSchema::kCurrentVersion> kSteps = {&kVersion1, &kVersion2, &kVersion3};
 
 int userVersion(QSqlDatabase &db, QString *error, QSqlError *sqlError)
 {

@@ -14,7 +14,9 @@
 namespace quillora {
 
 // One exchange of a conversation: the user's message with its images, the answer with its
-// images, the usage, when it happened and whether the answer arrived without error.
+// images, the usage, when it happened and whether the answer arrived without error. A failed
+// exchange keeps the error as its answer, or, when part of the answer had arrived (a stop, a
+// cut-off stream), that part as its answer and the error beside it.
 struct UserChatGPTPair
 {
     WrappedID id;
@@ -25,6 +27,7 @@ struct UserChatGPTPair
     std::optional<UserChatCoreUsage> coreUsage;
     QDateTime timestamp;
     bool resSuccess = false;
+    std::optional<QString> gptError;
 
     [[nodiscard]] bool operator==(const UserChatGPTPair &other) const = default;
 
@@ -38,6 +41,7 @@ struct UserChatGPTPair
         json::field("coreUsage", &UserChatGPTPair::coreUsage),
         json::field("timestamp", &UserChatGPTPair::timestamp),
         json::field("resSuccess", &UserChatGPTPair::resSuccess),
+        json::field("gptError", &UserChatGPTPair::gptError),
     };
 
     // The exchange as a completion-prompt transcript entry.

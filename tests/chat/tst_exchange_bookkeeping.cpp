@@ -3,9 +3,12 @@
 #include "chat/exchange_bookkeeping.h"
 #include "chat/gpt3_tokenizer.h"
 #include "chat/image_attachment.h"
+#include "chat/message_list_model.h"
 
 #include <QJsonDocument>
 #include <QTest>
+
+#include <limits>
 
 using namespace quillora;
 using namespace quillora::exchange;
@@ -51,6 +54,10 @@ private Q_SLOTS:
     void messageTokensCountImagesAndFraming();
     void pictureSize_data();
     void pictureSize();
+    void tallyOfAStreamedAnswer_data();
+    void tallyOfAStreamedAnswer();
+    void tallyParsesByTimeOrLength();
+    void tallyOfAWholeAnswer();
 };
 
 void TstExchangeBookkeeping::promptEstimate_data()
@@ -287,6 +294,139 @@ void TstExchangeBookkeeping::pictureSize()
     QFETCH(QSize, size);
     QFETCH(QSize, expected);
     QCOMPARE(attachment::aspectFillSize(size), expected);
+}
+
+namespace {
+
+StreamText piece(const QString &text, const QString &model = QStringLiteral("m"))
+{
+    StreamText chunk;
+    chunk.model = model;
+    chunk.text = text;
+    return chunk;
+}
+
+} // namespace
+
+void TstExchangeBookkeeping::tallyOfAStreamedAnswer_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<qsizetype>("maxLength");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QList<bool>>("textChanged"); // per piece
+    QTest::addColumn<bool>("tooLong");
+    QTest::newRow("trimmed at both ends as it grows")
+        << QStringList{" ", " Hello", " ", "world \n", "!"} << kMaxAnswerLength << QStringLiteral("Hello world \n!")
+        << QList<bool>{false, true, false, true, true} << false;
+    QTest::newRow("blanks at the end are not shown")
+        << QStringList{"a", "  \n"} << kMaxAnswerLength << QStringLiteral("a") << QList<bool>{true, false} << false;
+    QTest::newRow("the piece past the limit is left out")
+        << QStringList{"Hello", " wor", "ld"} << qsizetype(8) << QStringLiteral("Hello") << QList<bool>{true} << true;
+    QTest::newRow("the limit counts blanks too")
+        << QStringList{"    ", "ab", "c"} << qsizetype(6) << QStringLiteral("ab") << QList<bool>{false, true} << true;
+}
+
+void TstExchangeBookkeeping::tallyOfAStreamedAnswer()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(qsizetype, maxLength);
+    QFETCH(QString, shown);
+    QFETCH(QList<bool>, textChanged);
+    QFETCH(bool, tooLong);
+    Tally tally(Usage{10, 0, 10}, QStringLiteral("fallback"), kMarkdownIntervalMs, maxLength);
+    MessageRow row;
+    QString received;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        RowEdit edit(row);
+        const bool taken = tally.addStreamed(piece(pieces.at(i)), edit);
+        if (i >= textChanged.size()) {
+            QVERIFY(!taken);
+            QVERIFY(edit.roles().isEmpty());
+            break;
+        }
+        QVERIFY(taken);
+        received += pieces.at(i);
+        QCOMPARE(edit.roles().contains(MessageListModel::ResponseTextRole), textChanged.at(i));
+        QCOMPARE(edit.roles().contains(Qt::DisplayRole), textChanged.at(i));
+    }
+    QCOMPARE(row.responseText, shown);
+    QCOMPARE(tally.tooLong(), tooLong);
+    QCOMPARE(tally.modelName(), std::optional<QString>("m"));
+
+    // The estimate counts the answer as it came, not as it is shown.
+    Gpt3Tokenizer tokenizer;
+    QVERIFY(!tally.complete(row.responseText, std::nullopt, true, tokenizer));
+    QCOMPARE(tally.usage()->completionTokens, qint64(double(tokenizer.count(received)) * kEstimateFactor));
+    RowEdit finish(row);
+    tally.finishAnswered(finish, QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
+    QCOMPARE(row.returnSuccess, std::optional(true));
+    QVERIFY(row.markdownContent == MarkdownContent::parse(shown));
+    QVERIFY(finish.roles().contains(MessageListModel::MarkdownRole));
+    QVERIFY(!finish.roles().contains(MessageListModel::ResponseTextRole));
+}
+
+void TstExchangeBookkeeping::tallyParsesByTimeOrLength()
+{
+    // No time is ever due: only the amount of new text makes the Markdown parsed again.
+    Tally tally(std::nullopt, std::nullopt, std::numeric_limits<qint64>::max());
+    MessageRow row;
+    RowEdit small(row);
+    QVERIFY(tally.addStreamed(piece(QStringLiteral("# 标题\n\n")), small));
+    QVERIFY(!small.roles().contains(MessageListModel::MarkdownRole));
+    QVERIFY(!row.markdownContent);
+    RowEdit large(row);
+    QVERIFY(tally.addStreamed(piece(QString(kMarkdownStepLength, u'x')), large));
+    QVERIFY(large.roles().contains(MessageListModel::MarkdownRole));
+    QCOMPARE(row.markdownContent->blockCount(), 2);
+    // Nothing new in a chunk without text: no role named.
+    RowEdit empty(row);
+    QVERIFY(tally.addStreamed(piece(QString()), empty));
+    QVERIFY(empty.roles().isEmpty());
+
+    // An answer that brought no text fails with its finish reasons.
+    Tally none(std::nullopt, std::nullopt);
+    MessageRow blank;
+    RowEdit edit(blank);
+    StreamText stop = piece(QStringLiteral("  "));
+    stop.finishReason = QStringLiteral("length");
+    QVERIFY(none.addStreamed(stop, edit));
+    Gpt3Tokenizer tokenizer;
+    const std::optional<FailureText> failure = none.complete(blank.responseText, std::nullopt, true, tokenizer);
+    QVERIFY(failure);
+    QCOMPARE(failure->text, QStringLiteral("length"));
+}
+
+void TstExchangeBookkeeping::tallyOfAWholeAnswer()
+{
+    Tally tally(Usage{1, 1, 2}, QStringLiteral("fallback"));
+    QList<QJsonObject> users;
+    tally.setUserSink([&](const QJsonObject &user) { users << user; });
+    StreamText first = piece(QStringLiteral(" 一"), QStringLiteral("gpt-4"));
+    first.usage = Usage{3, 4, 7};
+    first.imageUrls = {QStringLiteral("https://i/1")};
+    first.user = QJsonObject{{"id", 1}};
+    StreamText second = piece(QStringLiteral("二 "), QStringLiteral("gpt-4o"));
+    second.usage = Usage{1, 1, 2};
+    second.imageUrls = {QStringLiteral("https://i/2")};
+    MessageRow row;
+    RowEdit edit(row);
+    QVERIFY(tally.addWhole({first, second}, edit));
+    QCOMPARE(row.responseText, QStringLiteral("一二"));
+    // Usages add up; images gather; the last answer names the model.
+    QCOMPARE(tally.usage(), std::optional(Usage{4, 5, 9}));
+    QCOMPARE(tally.images(), (QStringList{"https://i/1", "https://i/2"}));
+    QCOMPARE(tally.modelName(), std::optional<QString>("gpt-4o"));
+    QCOMPARE(users.size(), 1);
+    Gpt3Tokenizer tokenizer;
+    QVERIFY(!tally.complete(row.responseText, tokens(R"({"promptTokens":9,"completionTokens":9,"totalTokens":18})"),
+                            false, tokenizer));
+    QCOMPARE(tally.usage(), std::optional(Usage{4, 5, 9}));
+
+    RowEdit failed(row);
+    tally.finishFailed(failed, QStringLiteral("回复取消"), QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
+    QCOMPARE(row.responseError, std::optional<QString>("回复取消"));
+    QCOMPARE(row.responseText, QStringLiteral("一二"));
+    QVERIFY(!row.returnSuccess);
 }
 
 QTEST_GUILESS_MAIN(TstExchangeBookkeeping)

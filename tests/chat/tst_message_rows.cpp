@@ -67,6 +67,14 @@ void TstMessageRows::rebuiltFromPairs()
     QVERIFY(!failed.usage);
     QVERIFY(!failed.modelName);
     QVERIFY(ok.id != MessageRow::fromPair(pair(true, true), QStringLiteral("me")).id);
+
+    // A stopped or cut-off answer keeps what had arrived beside its mark.
+    UserChatGPTPair partial = pair(false, false);
+    partial.gptError = QStringLiteral("回复取消");
+    const MessageRow stopped = MessageRow::fromPair(partial, QStringLiteral("me"));
+    QCOMPARE(stopped.responseText, QStringLiteral("答"));
+    QCOMPARE(stopped.responseError, std::optional<QString>("回复取消"));
+    QVERIFY(!stopped.returnSuccess);
 }
 
 void TstMessageRows::responseTextKeepsItsParse()
@@ -138,6 +146,23 @@ void TstMessageRows::listModel()
     QCOMPARE(model.rows().at(1).responseText, QStringLiteral("B"));
     QVERIFY(!model.update(QUuid::createUuid(), [](MessageRow &r) { r.responseText = QStringLiteral("lost"); }));
     QCOMPARE(changed.count(), 1);
+
+    // An edit names only the roles whose values it changed, and none means no signal.
+    const std::function<void(RowEdit &)> edit = [](RowEdit &r) {
+        r.set(&MessageRow::sendText, r.row().sendText, MessageListModel::SendTextRole);
+        r.set(&MessageRow::modelName, std::optional<QString>("gpt-4o"), MessageListModel::ModelNameRole);
+        r.touch(MessageListModel::ResponseTextRole).responseText += u'!';
+    };
+    QVERIFY(model.update(b.id, edit));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.last().at(0).toModelIndex().row(), 1);
+    QCOMPARE(changed.last().at(2).value<QList<int>>(),
+             (QList<int>{MessageListModel::ModelNameRole, MessageListModel::ResponseTextRole, Qt::DisplayRole}));
+    QCOMPARE(model.rows().at(1).responseText, QStringLiteral("B!"));
+    QVERIFY(model.update(b.id, std::function<void(RowEdit &)>([](RowEdit &r) {
+                             r.set(&MessageRow::responseText, QStringLiteral("B!"), MessageListModel::ResponseTextRole);
+                         })));
+    QCOMPARE(changed.count(), 2);
 
     model.removeEqual(a); // a has changed since: nothing equal to it is left
     QCOMPARE(model.rowCount(), 2);

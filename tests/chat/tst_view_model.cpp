@@ -99,6 +99,7 @@ QString lastText(const QJsonArray &messages)
 } // namespace
 
 Q_DECLARE_METATYPE(ChatReply)
+Q_DECLARE_METATYPE(ScriptedResponse::Ending)
 
 class TstViewModel : public QObject
 {
@@ -134,6 +135,11 @@ private Q_SLOTS:
     void templateCopiesTheConversation();
     void closingMidStreamAbortsTheRequest();
     void stopDuringTheUploadSendsNothing();
+    void chunksTouchOnlyTheLastRowAndTheRolesTheyChange();
+    void partialAnswerIsStoredWithItsMark_data();
+    void partialAnswerIsStoredWithItsMark();
+    void renameSavesTheTitle();
+    void failedSavesAreShownAndReported();
 
 private:
     Bot storedChatBot(const QString &title = QStringLiteral("对话"));
@@ -834,6 +840,177 @@ void TstViewModel::stopDuringTheUploadSendsNothing()
     QCOMPARE(vm->inputMessage(), QStringLiteral("别发"));
     QVERIFY(!vm->isBusy());
     QVERIFY(m_banners.isEmpty());
+}
+
+// Every role of a row, as a view reads it.
+QVariantList roleValues(const QAbstractItemModel &model, int row)
+{
+    QVariantList values;
+    const QModelIndex at = model.index(row, 0);
+    values << model.data(at, Qt::DisplayRole);
+    for (int role = MessageListModel::IdRole; role <= MessageListModel::ModelNameRole; ++role)
+        values << model.data(at, role);
+    return values;
+}
+
+int roleSlot(int role)
+{
+    return role == Qt::DisplayRole ? 0 : role - MessageListModel::IdRole + 1;
+}
+
+void TstViewModel::chunksTouchOnlyTheLastRowAndTheRolesTheyChange()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("first")), kDone}));
+    QVERIFY(wait(vm->send(QStringLiteral("1"))).isAnswer());
+
+    MessageListModel *model = vm->messages();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Pauses longer than the parse interval make some chunks parse the Markdown again; the
+    // usage chunk changes nothing but the usage; the finish changes the state of the row.
+    const QList<QByteArray> events{sse(chatChunk("# 标题\n\n")), sse(chatChunk("第一段")),
+                                   sse(chatChunk("，接着写\n\n")), sse(chatChunk("- 一项")),
+                                   sse(chatChunk("", R"(,"usage":{"prompt_tokens":3,"completion_tokens":4,"total_tokens":7})")),
+                                   kDone};
+    m_server->enqueue(ScriptedResponse::events(events, 70));
+    QVariantList before;
+    int changes = 0;
+    int streamingChanges = 0;
+    connect(model, &QAbstractItemModel::rowsInserted, this, [&] { before = roleValues(*model, model->rowCount() - 1); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                ++changes;
+                QCOMPARE(from.row(), 1);
+                QCOMPARE(to.row(), 1);
+                QVERIFY(!roles.isEmpty());
+                const QVariantList after = roleValues(*model, 1);
+                for (int slot = 0; slot < after.size(); ++slot) {
+                    const int role = slot == 0 ? int(Qt::DisplayRole) : MessageListModel::IdRole + slot - 1;
+                    QCOMPARE(roles.contains(role), !(after.at(slot) == before.at(slot)));
+                }
+                if (after.at(roleSlot(MessageListModel::StreamingRole)).toBool())
+                    ++streamingChanges;
+                before = after;
+            });
+    const ChatReply reply = wait(vm->send(QStringLiteral("2")));
+    QCOMPARE(reply, ChatReply::answer(QStringLiteral("# 标题\n\n第一段，接着写\n\n- 一项")));
+    // One change for each chunk, one when the answer is complete, and one more when the store
+    // gave the exchange a time of its own.
+    QCOMPARE(streamingChanges, 5);
+    QVERIFY2(changes == 6 || changes == 7, qPrintable(QString::number(changes)));
+    const MessageRow last = *model->last();
+    QCOMPARE(last.markdownContent->blockCount(), 3);
+    QCOMPARE(last.usage, std::optional(Usage{3, 4, 7}));
+}
+
+void TstViewModel::partialAnswerIsStoredWithItsMark_data()
+{
+    QTest::addColumn<ScriptedResponse::Ending>("ending");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<qsizetype>("maxLength");
+    QTest::addColumn<QString>("partial");
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("stopped") << ScriptedResponse::Ending::Hang << true << exchange::kMaxAnswerLength
+                             << QStringLiteral("Hello wor") << QStringLiteral("回复取消");
+    QTest::newRow("past the length limit") << ScriptedResponse::Ending::Complete << false << qsizetype(7)
+                                           << QStringLiteral("Hello") << ViewModel::answerTooLongText();
+    QTest::newRow("cut off") << ScriptedResponse::Ending::CloseAbruptly << false << exchange::kMaxAnswerLength
+                             << QStringLiteral("Hello wor") << QString();
+}
+
+void TstViewModel::partialAnswerIsStoredWithItsMark()
+{
+    QFETCH(ScriptedResponse::Ending, ending);
+    QFETCH(bool, stop);
+    QFETCH(qsizetype, maxLength);
+    QFETCH(QString, partial);
+    QFETCH(QString, mark);
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    vm->setMaxAnswerLength(maxLength);
+    ScriptedResponse response =
+        ScriptedResponse::events({sse(chatChunk("Hello")), sse(chatChunk(" wor")), sse(chatChunk("ld"))});
+    response.ending = ending;
+    if (ending != ScriptedResponse::Ending::Complete)
+        response.chunks.removeLast();
+    m_server->enqueue(response);
+    auto task = vm->send(QStringLiteral("hi"));
+    if (stop) {
+        QTRY_COMPARE(vm->messages()->rows().value(0).responseText, partial);
+        vm->stop();
+    }
+    const ChatReply reply = wait(std::move(task));
+    QVERIFY(!reply.isAnswer());
+    QVERIFY(!reply.notSaved);
+    if (!mark.isEmpty())
+        QCOMPARE(reply.text, mark);
+    const QString error = reply.text;
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(vm->messages()->rows().first().responseText, partial);
+    QCOMPARE(vm->messages()->rows().first().responseError, std::optional(error));
+
+    const QList<UserChatGPTPair> pairs = storedPairs(bot);
+    QCOMPARE(pairs.size(), 1);
+    QVERIFY(!pairs.first().resSuccess);
+    QCOMPARE(pairs.first().gpt, partial);
+    QCOMPARE(pairs.first().gptError, std::optional(error));
+    auto reopened = makeViewModel(m_store->bot(bot.id).value());
+    const MessageRow row = reopened->messages()->rows().value(0);
+    QCOMPARE(row.responseText, partial);
+    QCOMPARE(row.responseError, std::optional(error));
+    QVERIFY(!row.returnSuccess);
+    // A failed turn is no context for the next one.
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("ok")), kDone}));
+    QVERIFY(wait(reopened->send(QStringLiteral("again"))).isAnswer());
+    QVERIFY(!QJsonDocument(bodyOf(m_server->requests().last())).toJson().contains("Hello"));
+}
+
+void TstViewModel::renameSavesTheTitle()
+{
+    const Bot bot = storedChatBot(QStringLiteral("旧名"));
+    auto vm = makeViewModel(bot);
+    QSignalSpy changed(vm.get(), &ViewModel::initialBotChanged);
+    QVERIFY(vm->renameBot(QStringLiteral("新名")));
+    QCOMPARE(vm->title(), QStringLiteral("新名"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_store->bot(bot.id).value().title, std::optional<QString>("新名"));
+    // The empty title is a title too.
+    QVERIFY(vm->renameBot(QStringLiteral("")));
+    QCOMPARE(m_store->bot(bot.id).value().title.value_or(QStringLiteral("none")), QString());
+    QVERIFY(m_banners.isEmpty());
+}
+
+void TstViewModel::failedSavesAreShownAndReported()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    QSignalSpy failed(vm.get(), &ViewModel::saveFailed);
+    // The conversation was deleted elsewhere: nothing it changes can be stored any more.
+    QVERIFY(m_store->deleteBot(bot));
+
+    QVERIFY(!vm->renameBot(QStringLiteral("新名")));
+    QCOMPARE(vm->title(), QStringLiteral("新名"));
+    vm->setContextNum(5);
+    vm->setAccompanyWithContext(false);
+    QCOMPARE(failed.count(), 3);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("answer")), kDone}));
+    const ChatReply reply = wait(vm->send(QStringLiteral("hi")));
+    QCOMPARE(reply.text, QStringLiteral("answer"));
+    QVERIFY(reply.isAnswer());
+    QVERIFY(reply.notSaved);
+    QCOMPARE(failed.count(), 4);
+    QCOMPARE(m_banners, QStringList(4, ViewModel::saveFailedText()));
+    QCOMPARE(failed.last().first().toString(), ViewModel::saveFailedText());
+
+    // A conversation that was never stored has nowhere to keep anything: no failure.
+    Bot transient = makeChatBot(QStringLiteral("临时"), {}, {}, true, 3);
+    auto loose = makeViewModel(transient);
+    QSignalSpy looseFailed(loose.get(), &ViewModel::saveFailed);
+    loose->renameBot(QStringLiteral("x"));
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("answer")), kDone}));
+    QVERIFY(!wait(loose->send(QStringLiteral("hi"))).notSaved);
+    QCOMPARE(looseFailed.count(), 0);
 }
 
 QTEST_MAIN(TstViewModel)

@@ -101,8 +101,12 @@ void TstStoreRecords::botRoundTripKeepsEveryField()
     UserChatGPTPair pair{WrappedID(QUuid::createUuid()), QStringLiteral("q"), QStringList{QStringLiteral("a.png")},
                          QStringLiteral("a"), std::nullopt,
                          UserChatCoreUsage{WrappedID(3), 1, 2, 3, QStringLiteral("gpt-4")},
-                         QDateTime(QDate(2023, 5, 1), QTime(12, 0, 0, 250), Qt::UTC), true};
-    bot.conversationPairs = QList{pair};
+                         QDateTime(QDate(2023, 5, 1), QTime(12, 0, 0, 250), Qt::UTC), true, std::nullopt};
+    // A stopped answer keeps its partial text and its mark.
+    UserChatGPTPair partial = pair;
+    partial.resSuccess = false;
+    partial.gptError = QStringLiteral("回复取消");
+    bot.conversationPairs = QList{pair, partial};
     auto back = decodeStoredRecord<Bot>(bot.toJsonBytes());
     QVERIFY2(back.ok(), back.error ? qPrintable(back.error->message) : "");
     QCOMPARE(back->id, bot.id);
