@@ -1,0 +1,160 @@
+// Peak memory of one streamed answer: the program serves an answer of the given size (100 MB
+// by default) from the scripted model server on 127.0.0.1 and streams it through the
+// conversation engine in a child process of its own, so the server's copy of the answer is
+// not counted. The child reports its resident high-water mark (VmHWM) less what it held before
+// the exchange, against the answer's size in UTF-8 (goal: at most 4x).
+//
+//   bench_stream_memory [megabytes]
+#include "bots/default_requests.h"
+#include "chat/view_model.h"
+#include "store/core_data_stack.h"
+#include "store/model_api_settings.h"
+#include "support/fake_model_server.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace quillora;
+using quillora::test::FakeModelServer;
+using quillora::test::ScriptedResponse;
+
+namespace {
+
+// The answer arrives in pieces of this many characters; every fourth piece ends a paragraph.
+constexpr int kPieceSize = 1000;
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+QByteArray chunkEvent(const QString &piece)
+{
+    const QJsonObject choice{{"index", 0}, {"delta", QJsonObject{{"content", piece}}}};
+    const QJsonObject chunk{{"id", "c"},
+                            {"object", "chat.completion.chunk"},
+                            {"created", 1700000000},
+                            {"model", "gpt-3.5-turbo"},
+                            {"choices", QJsonArray{choice}}};
+    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+QList<QByteArray> answerEvents(qint64 bytes, qint64 *answerBytes)
+{
+    static const QString words = QStringLiteral("the answer is a long text with **bold** words and `code` in it. ");
+    QString piece;
+    while (piece.size() < kPieceSize)
+        piece += words;
+    piece.truncate(kPieceSize - 2);
+    const QString plain = piece + QStringLiteral("  ");
+    const QString paragraphEnd = piece + QStringLiteral("\n\n");
+    QList<QByteArray> events;
+    events.reserve(bytes / kPieceSize + 2);
+    *answerBytes = 0;
+    for (qint64 i = 0; *answerBytes < bytes; ++i) {
+        const QString &p = i % 4 == 3 ? paragraphEnd : plain;
+        events << chunkEvent(p);
+        *answerBytes += p.toUtf8().size();
+    }
+    events << QByteArray("data: [DONE]\n\n");
+    return events;
+}
+
+int runChild(const QString &baseUrl)
+{
+    QTemporaryDir dir;
+    CoreDataStack store(dir.filePath(QStringLiteral("bench.sqlite")));
+    useAzureAPIKey().setValue(false);
+    customHostKey().setValue(baseUrl);
+    const Bot bot =
+        store.insertBot(makeChatBot(QStringLiteral("bench"), {}, {}, true, 3), BotType::conversaion()).value();
+    ViewModel vm(ViewModel::PairKind::Chat, false, bot, &store);
+    vm.setNoticeSink([](const QString &, double) {});
+    const qint64 before = statusKiB("VmRSS");
+    const ChatReply reply = QCoro::waitFor(vm.send(QStringLiteral("tell me a very long story")));
+    const qint64 peak = statusKiB("VmHWM");
+    const qint64 shown = vm.messages()->rows().value(0).responseText.toUtf8().size();
+    std::printf("%s %lld %lld %lld %s\n", reply.isAnswer() ? "answer" : "failed", static_cast<long long>(before),
+                static_cast<long long>(peak), static_cast<long long>(shown),
+                qPrintable(reply.isAnswer() ? QString() : reply.text.left(200)));
+    return 0;
+}
+
+int runParent(int argc, char **argv)
+{
+    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
+    qint64 answerBytes = 0;
+    FakeModelServer server;
+    if (!server.listen()) {
+        std::fprintf(stderr, "no fake server\n");
+        return 1;
+    }
+    server.enqueue(ScriptedResponse::events(answerEvents(megabytes * 1000 * 1000, &answerBytes), 0));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&child, &QProcess::finished, qApp, &QCoreApplication::quit);
+    QStringList arguments{QStringLiteral("--child"), server.baseUrl().toString()};
+    // BENCH_CHILD_WRAP=heaptrack (or another tool) runs the child under that tool.
+    QString program = QCoreApplication::applicationFilePath();
+    if (const QString wrap = qEnvironmentVariable("BENCH_CHILD_WRAP"); !wrap.isEmpty()) {
+        arguments.prepend(program);
+        program = wrap;
+    }
+    child.start(program, arguments);
+    QCoreApplication::exec();
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (child.exitCode() != 0 || fields.size() < 4) {
+        std::fprintf(stderr, "child failed: %s\n", fields.join(' ').constData());
+        return 1;
+    }
+    const double before = fields.at(1).toDouble() * 1024;
+    const double peak = fields.at(2).toDouble() * 1024;
+    const double mb = 1000.0 * 1000.0;
+    std::printf("answer %.1f MB (%s, %.1f MB kept), RSS before %.1f MB, peak %.1f MB: growth %.1f MB = %.2fx the "
+                "answer\n",
+                double(answerBytes) / mb, fields.at(0).constData(), fields.at(3).toDouble() / mb, before / mb,
+                peak / mb, (peak - before) / mb, (peak - before) / double(answerBytes));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Settings and store go to a throwaway home, never the user's; the child inherits it.
+    const bool child = argc > 2 && qstrcmp(argv[1], "--child") == 0;
+    std::unique_ptr<QTemporaryDir> home;
+    if (!child) {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", home->path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home->path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home->path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    if (child) {
+        QGuiApplication app(argc, argv);
+        return runChild(QString::fromUtf8(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    return runParent(argc, argv);
+}
