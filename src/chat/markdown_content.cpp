@@ -318,6 +318,11 @@ const MarkdownBlock &MarkdownContent::block(qsizetype i) const
     return (*m_segments[i / kSegmentSize])[i % kSegmentSize];
 }
 
+MarkdownBlock MarkdownContent::blockAt(qsizetype i) const
+{
+    return i >= 0 && i < blockCount() ? block(i) : MarkdownBlock();
+}
+
 QList<MarkdownBlock> MarkdownContent::blocks() const
 {
     QList<MarkdownBlock> out;

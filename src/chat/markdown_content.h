@@ -44,6 +44,8 @@ class MarkdownContent
     Q_GADGET
     Q_PROPERTY(QList<MarkdownBlock> blocks READ blocks)
     Q_PROPERTY(QString html READ html)
+    Q_PROPERTY(qsizetype blockCount READ blockCount)
+    Q_PROPERTY(qsizetype stableBlockCount READ stableBlockCount)
 
 public:
     using Segment = std::shared_ptr<const QList<MarkdownBlock>>;
@@ -58,6 +60,14 @@ public:
     [[nodiscard]] qsizetype blockCount() const { return m_headCount + m_tail.size(); }
     [[nodiscard]] const MarkdownBlock &block(qsizetype i) const;
     [[nodiscard]] bool isEmpty() const { return blockCount() == 0; }
+    // The blocks a growing answer can no longer change: the next content of the same stream
+    // holds them in the very same segments, so a view keeps what it made of them and only
+    // looks at the blocks after them.
+    [[nodiscard]] qsizetype stableBlockCount() const { return m_headCount; }
+    // One block by value, for a view that reads block by block; an empty one out of range.
+    Q_INVOKABLE quillora::MarkdownBlock blockAt(qsizetype i) const;
+    [[nodiscard]] const QList<Segment> &segments() const { return m_segments; }
+    [[nodiscard]] const QList<MarkdownBlock> &tail() const { return m_tail; }
     // A copy of every block in order (for views and tests).
     [[nodiscard]] QList<MarkdownBlock> blocks() const;
     // All blocks' HTML in order, for a view that shows one rich text.

@@ -6,11 +6,9 @@
 #include "bots/stream_text.h"
 #include "chat/exchange_bookkeeping.h"
 #include "chat/gpt3_tokenizer.h"
-#include "chat/image_attachment.h"
 #include "chat/markdown_stream_parser.h"
 #include "chat/speech_handler.h"
 #include "foundation/chat_config.h"
-#include "foundation/global_keys.h"
 #include "foundation/logging.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
@@ -69,13 +67,6 @@ struct ViewModel::ExchangeResult
     QUuid rowId;
 };
 
-struct ViewModel::UploadResult
-{
-    bool failed = false;
-    bool told = false; // the user has already been shown why
-    std::optional<QString> address;
-};
-
 ViewModel::PairKind ViewModel::pairKindFor(BotAPIType apiType)
 {
     return apiType == BotAPIType::completions ? PairKind::Completions : PairKind::Chat;
@@ -92,12 +83,29 @@ ViewModel::ViewModel(PairKind kind, bool enableSpeech, Bot bot, CoreDataStack *s
     , m_store(store ? store : &CoreDataStack::shared())
     , m_bot(std::move(bot))
     , m_messages(new MessageListModel(this))
+    , m_input(nullptr)
 {
     init(enableSpeech);
 }
 
 void ViewModel::init(bool enableSpeech)
 {
+    InputBar::Conversation conversation;
+    conversation.exchangeRunning = [this] { return m_exchangeRunning; };
+    conversation.expensiveModel = [this] { return isGPT4(model()); };
+    conversation.notice = [this](const QString &title, double seconds) { notice(title, seconds); };
+    conversation.dismissNotices = [this] {
+        if (!m_noticeSink)
+            ContainerManager::dismissHUDContainers();
+    };
+    conversation.send = [this](QString text, QStringList images) {
+        return send(std::move(text), std::move(images), std::nullopt);
+    };
+    m_input = new InputBar(std::move(conversation), this);
+    connect(m_input, &InputBar::textChanged, this, &ViewModel::inputMessageChanged);
+    connect(m_input, &InputBar::imageURLsChanged, this, &ViewModel::inputImageURLsChanged);
+    connect(m_input, &InputBar::uploadProgressChanged, this, &ViewModel::uploadImageProgressChanged);
+    connect(m_input, &InputBar::busyChanged, this, &ViewModel::busyChanged);
     m_enableSpeech = enableSpeech;
     m_selectedVoice = chineseVoiceOrDefault(keys::lastChineseVoice().value());
     QList<MessageRow> rows;
@@ -165,35 +173,6 @@ std::optional<TypedRequest> ViewModel::request() const
 }
 
 // --- properties
-
-void ViewModel::setInputMessage(const QString &text)
-{
-    if (m_inputMessage == text)
-        return;
-    m_inputMessage = text;
-    Q_EMIT inputMessageChanged();
-}
-
-void ViewModel::setInputImageURLs(const QList<QUrl> &urls)
-{
-    if (m_inputImageURLs == urls)
-        return;
-    m_inputImageURLs = urls;
-    Q_EMIT inputImageURLsChanged();
-}
-
-QVariant ViewModel::uploadImageProgressValue() const
-{
-    return m_uploadImageProgress ? QVariant(*m_uploadImageProgress) : QVariant();
-}
-
-void ViewModel::setUploadImageProgress(std::optional<double> progress)
-{
-    if (m_uploadImageProgress == progress)
-        return;
-    m_uploadImageProgress = progress;
-    Q_EMIT uploadImageProgressChanged();
-}
 
 void ViewModel::setAccompanyWithContext(bool on)
 {
@@ -303,20 +282,13 @@ void ViewModel::setFocused(bool focused)
     }
 }
 
-void ViewModel::setSubmitting(bool on)
-{
-    if (m_submitting == on)
-        return;
-    m_submitting = on;
-    Q_EMIT busyChanged();
-}
-
 void ViewModel::setExchangeRunning(bool on)
 {
     if (m_exchangeRunning == on)
         return;
     m_exchangeRunning = on;
-    Q_EMIT busyChanged();
+    // The bar's busy state is the engine's too (it forwards the signal).
+    m_input->exchangeStateChanged();
 }
 
 void ViewModel::notice(const QString &title, double seconds)
@@ -337,29 +309,9 @@ void ViewModel::requestSignIn()
     presentSignIn();
 }
 
-QString ViewModel::courtesyWarningText()
-{
-    return tr("识别到内容过短，可能会消耗多余的翻倍Token，请三思");
-}
-
-QString ViewModel::gpt4WarningText()
-{
-    return tr("⚠️当前模型为GPT4，对话将产生高额 Token 消费，请确认您已了解风险再重试一下");
-}
-
-QString ViewModel::busyText()
-{
-    return tr("请等待当前回复结束");
-}
-
 QString ViewModel::emptyInputText()
 {
     return tr("出错了，输入内容为空");
-}
-
-QString ViewModel::uploadFailedText()
-{
-    return tr("❌ 图片上传失败，请重试");
 }
 
 QString ViewModel::answerTooLongText()
@@ -394,79 +346,7 @@ void ViewModel::submitInput()
 
 QCoro::Task<void> ViewModel::submitInputTask()
 {
-    QPointer<ViewModel> self(this);
-    const QString text = m_inputMessage;
-    static const QStringList courtesy{QStringLiteral("谢谢"), QStringLiteral("再见"), QStringLiteral("好的")};
-    if (courtesy.contains(text) && !m_doub) {
-        notice(courtesyWarningText(), 4.0);
-        m_doub = true;
-        co_return;
-    }
-    if (isGPT4(model()) && !m_gpt4doub) {
-        notice(gpt4WarningText(), 4.5);
-        m_gpt4doub = true;
-        GlobalKeys::shared().addShakeAttempt();
-        co_return;
-    }
-    if (isBusy()) {
-        notice(busyText(), 2.5);
-        co_return;
-    }
-    setSubmitting(true);
-    m_submitCancelled = false;
-    auto uploadTask = uploadInputImage();
-    const UploadResult upload = co_await std::move(uploadTask);
-    if (!self)
-        co_return;
-    setSubmitting(false);
-    if (upload.failed) {
-        // The text and the picture stay in the input, so the user can send them again.
-        if (!upload.told)
-            notice(uploadFailedText(), 2.5);
-        co_return;
-    }
-    if (m_submitCancelled)
-        co_return;
-    // Earlier warnings leave the screen once the message goes.
-    if (!m_noticeSink)
-        ContainerManager::dismissHUDContainers();
-    m_doub = false;
-    setInputMessage(QString());
-    setInputImageURLs({});
-    QStringList images;
-    if (upload.address)
-        images << *upload.address;
-    auto sendTask = send(text, images, std::nullopt);
-    co_await std::move(sendTask);
-}
-
-QCoro::Task<ViewModel::UploadResult> ViewModel::uploadInputImage()
-{
-    if (m_inputImageURLs.isEmpty())
-        co_return UploadResult{};
-    QPointer<ViewModel> self(this);
-    const QUrl url = m_inputImageURLs.first();
-    bool told = false;
-    const std::function<void(const QString &)> onReadError = [this, &told](const QString &error) {
-        notice(QStringLiteral("❌") + QStringLiteral("不存在图片.图片读取错误") + QStringLiteral("：") + error, 2.5);
-        told = true;
-    };
-    const std::optional<QByteArray> png = attachment::loadScaledPng(url, onReadError);
-    if (!png)
-        co_return UploadResult{true, told, std::nullopt};
-    const std::function<void(double)> progress = [self](double fraction) {
-        if (self)
-            self->setUploadImageProgress(fraction);
-        qCDebug(lcChat) << "上传进度:" << fraction;
-    };
-    auto uploadTask = attachment::uploadPng(m_uploader, *png, progress);
-    const std::optional<QString> address = co_await std::move(uploadTask);
-    if (!self)
-        co_return UploadResult{true, false, std::nullopt};
-    setUploadImageProgress(std::nullopt);
-    if (!address)
-        co_return UploadResult{true, false, std::nullopt};
-    co_return UploadResult{false, false, address};
+    return m_input->submitTask();
 }
 
 // --- sending
@@ -816,8 +696,7 @@ void ViewModel::resend(const QString &rowId)
 
 void ViewModel::stop()
 {
-    if (m_submitting)
-        m_submitCancelled = true;
+    m_input->cancelSubmit();
     for (const auto &exchange : std::as_const(m_running)) {
         exchange->cancelled = true;
         exchange->handle.stop();

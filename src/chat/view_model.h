@@ -3,6 +3,7 @@
 #include "bots/default_requests.h"
 #include "chat/chinese_voice.h"
 #include "chat/exchange_bookkeeping.h"
+#include "chat/input_bar.h"
 #include "chat/message_list_model.h"
 #include "modelapi/client.h"
 #include "store/bot.h"
@@ -50,6 +51,8 @@ class ViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(quillora::MessageListModel *messages READ messages CONSTANT)
+    // What the input bar binds to; the input properties below are the same state.
+    Q_PROPERTY(quillora::InputBar *input READ input CONSTANT)
     Q_PROPERTY(QString inputMessage READ inputMessage WRITE setInputMessage NOTIFY inputMessageChanged)
     Q_PROPERTY(QList<QUrl> inputImageURLs READ inputImageURLs WRITE setInputImageURLs NOTIFY inputImageURLsChanged)
     // The fraction of the running image upload; undefined when none runs.
@@ -81,18 +84,19 @@ public:
     [[nodiscard]] const Bot &initialBot() const { return m_bot; }
     [[nodiscard]] QString title() const { return m_bot.title.value_or(QString()); }
     [[nodiscard]] MessageListModel *messages() const { return m_messages; }
+    [[nodiscard]] InputBar *input() const { return m_input; }
     [[nodiscard]] Prompter &prompter();
     // The bot's model.
     [[nodiscard]] Model::GPT3 model() const;
     // The bot's stored request as this conversation's kind; nothing when absent or unreadable.
     [[nodiscard]] std::optional<TypedRequest> request() const;
 
-    [[nodiscard]] QString inputMessage() const { return m_inputMessage; }
-    void setInputMessage(const QString &text);
-    [[nodiscard]] QList<QUrl> inputImageURLs() const { return m_inputImageURLs; }
-    void setInputImageURLs(const QList<QUrl> &urls);
-    [[nodiscard]] std::optional<double> uploadImageProgress() const { return m_uploadImageProgress; }
-    [[nodiscard]] QVariant uploadImageProgressValue() const;
+    [[nodiscard]] QString inputMessage() const { return m_input->text(); }
+    void setInputMessage(const QString &text) { m_input->setText(text); }
+    [[nodiscard]] QList<QUrl> inputImageURLs() const { return m_input->imageURLs(); }
+    void setInputImageURLs(const QList<QUrl> &urls) { m_input->setImageURLs(urls); }
+    [[nodiscard]] std::optional<double> uploadImageProgress() const { return m_input->uploadProgress(); }
+    [[nodiscard]] QVariant uploadImageProgressValue() const { return m_input->uploadProgressValue(); }
     [[nodiscard]] bool accompanyWithContext() const { return m_accompanyWithContext; }
     // Both save the bot, also when the value is unchanged.
     void setAccompanyWithContext(bool on);
@@ -106,7 +110,7 @@ public:
     [[nodiscard]] bool liveChatMode() const { return m_liveChatMode; }
     void setLiveChatMode(bool on);
     [[nodiscard]] bool isLastMessageStreaming() const;
-    [[nodiscard]] bool isBusy() const { return m_submitting || m_exchangeRunning; }
+    [[nodiscard]] bool isBusy() const { return m_input->isBusy(); }
     [[nodiscard]] bool hasFocus() const;
     void setFocused(bool focused);
 
@@ -167,7 +171,7 @@ public:
     void setClientFactory(ClientFactory factory) { m_clientFactory = std::move(factory); }
     // The model-API client this conversation's requests go through.
     [[nodiscard]] Client makeClient() const;
-    void setImageUploader(NetworkAPIInteractor *uploader) { m_uploader = uploader; }
+    void setImageUploader(NetworkAPIInteractor *uploader) { m_input->setUploader(uploader); }
     void setSpeechRecognizer(SpeechRecognizer *recognizer) { m_recognizer = recognizer; }
     // Banners (title, seconds); the HUD by default.
     using NoticeSink = std::function<void(const QString &title, double seconds)>;
@@ -180,11 +184,11 @@ public:
     static void requestSignIn();
 
     // Banner texts.
-    static QString courtesyWarningText();
-    static QString gpt4WarningText();
-    static QString busyText();
+    static QString courtesyWarningText() { return InputBar::courtesyWarningText(); }
+    static QString gpt4WarningText() { return InputBar::gpt4WarningText(); }
+    static QString busyText() { return InputBar::busyText(); }
     static QString emptyInputText();
-    static QString uploadFailedText();
+    static QString uploadFailedText() { return InputBar::uploadFailedText(); }
     static QString answerTooLongText();
     static QString saveFailedText();
 
@@ -206,15 +210,12 @@ Q_SIGNALS:
 private:
     struct Exchange;
     struct ExchangeResult;
-    struct UploadResult;
 
     void init(bool enableSpeech);
     void handleSendChat();
     bool saveBot();
     void reportSaveFailure(const QString &what, const QString &why);
     void notice(const QString &title, double seconds);
-    void setUploadImageProgress(std::optional<double> progress);
-    void setSubmitting(bool on);
     void setExchangeRunning(bool on);
 
     std::optional<TypedRequest> buildRequest(const QString &text, const QStringList &imageURLs,
@@ -226,7 +227,6 @@ private:
     // False when the store did not take the exchange.
     bool saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
                       const QUuid &rowId);
-    QCoro::Task<UploadResult> uploadInputImage();
     static void mergeUser(const QJsonObject &user);
     void speakAnswer(const QString &text, bool streamed);
     void autoSendFromSpeech();
@@ -238,21 +238,14 @@ private:
     std::unique_ptr<Prompter> m_prompter;
     std::unique_ptr<SpeechHandler> m_speechHandler;
     bool m_enableSpeech = false;
-    QString m_inputMessage;
-    QList<QUrl> m_inputImageURLs;
-    std::optional<double> m_uploadImageProgress;
+    InputBar *m_input;
     bool m_accompanyWithContext = true;
     qint64 m_contextNum = 3;
     ChineseVoice m_selectedVoice = defaultChineseVoice();
     bool m_liveChatMode = false;
-    bool m_doub = false;
-    bool m_gpt4doub = false;
-    bool m_submitting = false;
-    bool m_submitCancelled = false;
     bool m_exchangeRunning = false;
     QList<std::shared_ptr<Exchange>> m_running;
     ClientFactory m_clientFactory;
-    NetworkAPIInteractor *m_uploader = nullptr;
     SpeechRecognizer *m_recognizer = nullptr;
     NoticeSink m_noticeSink;
     qsizetype m_maxAnswerLength = exchange::kMaxAnswerLength;

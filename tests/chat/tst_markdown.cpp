@@ -54,6 +54,7 @@ private Q_SLOTS:
     void chunkCostStaysBounded();
     void referenceDefinitionMakesEarlierTextLinks();
     void emptyTextHasNoBlocks();
+    void stableBlocksAreSharedAcrossUpdates();
 };
 
 void TstMarkdown::blockKinds_data()
@@ -157,12 +158,15 @@ void TstMarkdown::streamingEqualsFullParse()
     QFETCH(int, seed);
     QRandomGenerator rng{quint32(seed)};
     MarkdownStreamParser parser;
+    // A caller that only appends may say so; the result is the same.
+    MarkdownStreamParser appending;
     qsizetype at = 0;
     while (at < document.size()) {
         at = qMin(document.size(), at + (seed == 0 ? 1 : 1 + rng.bounded(12)));
         const QString prefix = document.left(at);
         const MarkdownContent &streamed = parser.update(prefix);
         const MarkdownContent full = MarkdownContent::parse(prefix);
+        QVERIFY2(appending.extend(prefix) == full, qPrintable(QStringLiteral("extended to %1 characters").arg(at)));
         if (!(streamed == full)) {
             qWarning().noquote() << "prefix:" << prefix;
             qWarning().noquote() << "streamed:" << streamed.html();
@@ -205,11 +209,13 @@ void TstMarkdown::streamingGeneratedDocumentsEqualFullParse()
             text += u'\n';
         }
         MarkdownStreamParser parser;
+        MarkdownStreamParser appending;
         qsizetype at = 0;
         while (at < text.size()) {
             at = qMin(text.size(), at + 1 + rng.bounded(9));
             const QString prefix = text.left(at);
-            if (!(parser.update(prefix) == MarkdownContent::parse(prefix)))
+            const MarkdownContent full = MarkdownContent::parse(prefix);
+            if (!(parser.update(prefix) == full) || !(appending.extend(prefix) == full))
                 QFAIL(qPrintable(u"document %1 differs after %2 characters:\n"_qs.arg(doc).arg(at) + prefix));
         }
     }
@@ -267,6 +273,31 @@ void TstMarkdown::emptyTextHasNoBlocks()
     QVERIFY(MarkdownContent::parse(u"   \n\n"_qs).isEmpty());
     // Present-but-empty differs from absent for the row; both are still equal as content.
     QCOMPARE(MarkdownContent::parse(QString()), MarkdownContent());
+}
+
+void TstMarkdown::stableBlocksAreSharedAcrossUpdates()
+{
+    QString answer;
+    for (int i = 0; i < 300; ++i)
+        answer += QStringLiteral("Paragraph %1 with **bold** words.\n\n").arg(i);
+    MarkdownStreamParser parser;
+    MarkdownContent previous;
+    for (qsizetype at = 11; at <= answer.size(); at += 11) {
+        const MarkdownContent current = parser.extend(answer.left(at));
+        // What was stable stays so, held in the very same segments: a view keeps those blocks.
+        QVERIFY(current.stableBlockCount() >= previous.stableBlockCount());
+        for (qsizetype s = 0; s < previous.segments().size(); ++s) {
+            if (previous.segments().at(s)->size() == MarkdownContent::kSegmentSize)
+                QCOMPARE(current.segments().at(s).get(), previous.segments().at(s).get());
+        }
+        QCOMPARE(current.stableBlockCount() + current.tail().size(), current.blockCount());
+        previous = current;
+    }
+    QVERIFY(previous.stableBlockCount() > 4 * MarkdownContent::kSegmentSize);
+    QVERIFY(previous.tail().size() <= 3);
+    QCOMPARE(previous.blockAt(0).html, QStringLiteral("<p>Paragraph 0 with <strong>bold</strong> words.</p>\n"));
+    QCOMPARE(previous.blockAt(previous.blockCount()), MarkdownBlock());
+    QCOMPARE(previous.blockAt(-1), MarkdownBlock());
 }
 
 QTEST_GUILESS_MAIN(TstMarkdown)

@@ -140,6 +140,7 @@ private Q_SLOTS:
     void partialAnswerIsStoredWithItsMark();
     void renameSavesTheTitle();
     void failedSavesAreShownAndReported();
+    void inputBarFollowsTheExchange();
 
 private:
     Bot storedChatBot(const QString &title = QStringLiteral("对话"));
@@ -1011,6 +1012,35 @@ void TstViewModel::failedSavesAreShownAndReported()
     m_server->enqueue(ScriptedResponse::events({sse(chatChunk("answer")), kDone}));
     QVERIFY(!wait(loose->send(QStringLiteral("hi"))).notSaved);
     QCOMPARE(looseFailed.count(), 0);
+}
+
+void TstViewModel::inputBarFollowsTheExchange()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    InputBar *bar = vm->input();
+    QSignalSpy busy(bar, &InputBar::busyChanged);
+    QSignalSpy text(vm.get(), &ViewModel::inputMessageChanged);
+    QVERIFY(!bar->canSend());
+    QVERIFY(!bar->isBusy());
+    bar->setText(QStringLiteral("你好"));
+    QVERIFY(bar->canSend());
+    QCOMPARE(vm->inputMessage(), QStringLiteral("你好"));
+    QCOMPARE(text.count(), 1);
+    QCOMPARE(busy.count(), 1);
+
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("A")), sse(chatChunk("B")), kDone}, 100));
+    bar->submit();
+    // The message left the bar; while it is answered the bar offers stop, not send.
+    QTRY_VERIFY(bar->isBusy());
+    QCOMPARE(bar->text(), QString());
+    QVERIFY(!bar->canSend());
+    bar->setText(QStringLiteral("下一个"));
+    QVERIFY(!bar->canSend());
+    QTRY_VERIFY(!bar->isBusy());
+    QVERIFY(bar->canSend());
+    QCOMPARE(vm->messages()->rows().first().responseText, QStringLiteral("AB"));
+    QCOMPARE(vm->isBusy(), bar->isBusy());
 }
 
 QTEST_MAIN(TstViewModel)

@@ -1,0 +1,165 @@
+#include "chat/input_bar.h"
+
+#include "chat/image_attachment.h"
+#include "chat/view_model.h"
+#include "foundation/global_keys.h"
+#include "foundation/logging.h"
+
+#include <QPointer>
+
+namespace quillora {
+
+InputBar::InputBar(Conversation conversation, QObject *parent)
+    : QObject(parent)
+    , m_conversation(std::move(conversation))
+{
+}
+
+void InputBar::setText(const QString &text)
+{
+    if (m_text == text)
+        return;
+    const bool could = canSend();
+    m_text = text;
+    Q_EMIT textChanged();
+    if (could != canSend())
+        Q_EMIT busyChanged();
+}
+
+void InputBar::setImageURLs(const QList<QUrl> &urls)
+{
+    if (m_imageURLs == urls)
+        return;
+    m_imageURLs = urls;
+    Q_EMIT imageURLsChanged();
+}
+
+QVariant InputBar::uploadProgressValue() const
+{
+    return m_uploadProgress ? QVariant(*m_uploadProgress) : QVariant();
+}
+
+void InputBar::setUploadProgress(std::optional<double> progress)
+{
+    if (m_uploadProgress == progress)
+        return;
+    m_uploadProgress = progress;
+    Q_EMIT uploadProgressChanged();
+}
+
+void InputBar::setSubmitting(bool on)
+{
+    if (m_submitting == on)
+        return;
+    m_submitting = on;
+    Q_EMIT busyChanged();
+}
+
+QString InputBar::courtesyWarningText()
+{
+    return tr("识别到内容过短，可能会消耗多余的翻倍Token，请三思");
+}
+
+QString InputBar::gpt4WarningText()
+{
+    return tr("⚠️当前模型为GPT4，对话将产生高额 Token 消费，请确认您已了解风险再重试一下");
+}
+
+QString InputBar::busyText()
+{
+    return tr("请等待当前回复结束");
+}
+
+QString InputBar::uploadFailedText()
+{
+    return tr("❌ 图片上传失败，请重试");
+}
+
+void InputBar::submit()
+{
+    auto task = submitTask();
+    Q_UNUSED(task);
+}
+
+void InputBar::cancelSubmit()
+{
+    if (m_submitting)
+        m_submitCancelled = true;
+}
+
+QCoro::Task<void> InputBar::submitTask()
+{
+    QPointer<InputBar> self(this);
+    const QString text = m_text;
+    static const QStringList courtesy{QStringLiteral("谢谢"), QStringLiteral("再见"), QStringLiteral("好的")};
+    if (courtesy.contains(text) && !m_courtesyWarned) {
+        m_conversation.notice(courtesyWarningText(), 4.0);
+        m_courtesyWarned = true;
+        co_return;
+    }
+    if (m_conversation.expensiveModel() && !m_gpt4Warned) {
+        m_conversation.notice(gpt4WarningText(), 4.5);
+        m_gpt4Warned = true;
+        GlobalKeys::shared().addShakeAttempt();
+        co_return;
+    }
+    if (isBusy()) {
+        m_conversation.notice(busyText(), 2.5);
+        co_return;
+    }
+    setSubmitting(true);
+    m_submitCancelled = false;
+    auto uploadTask = uploadImage();
+    const UploadResult upload = co_await std::move(uploadTask);
+    if (!self)
+        co_return;
+    setSubmitting(false);
+    if (upload.failed) {
+        // The text and the picture stay in the input, so the user can send them again.
+        if (!upload.told)
+            m_conversation.notice(uploadFailedText(), 2.5);
+        co_return;
+    }
+    if (m_submitCancelled)
+        co_return;
+    m_conversation.dismissNotices();
+    m_courtesyWarned = false;
+    setText(QString());
+    setImageURLs({});
+    QStringList images;
+    if (upload.address)
+        images << *upload.address;
+    auto sendTask = m_conversation.send(text, images);
+    co_await std::move(sendTask);
+}
+
+QCoro::Task<InputBar::UploadResult> InputBar::uploadImage()
+{
+    if (m_imageURLs.isEmpty())
+        co_return UploadResult{};
+    QPointer<InputBar> self(this);
+    const QUrl url = m_imageURLs.first();
+    bool told = false;
+    const std::function<void(const QString &)> onReadError = [this, &told](const QString &error) {
+        m_conversation.notice(tr("❌不存在图片.图片读取错误：%1").arg(error), 2.5);
+        told = true;
+    };
+    const std::optional<QByteArray> png = attachment::loadScaledPng(url, onReadError);
+    if (!png)
+        co_return UploadResult{true, told, std::nullopt};
+    const std::function<void(double)> progress = [self](double fraction) {
+        if (self)
+            self->setUploadProgress(fraction);
+        qCDebug(lcChat) << "上传进度:" << fraction;
+    };
+    auto uploadTask = attachment::uploadPng(m_uploader, *png, progress);
+    const std::optional<QString> address = co_await std::move(uploadTask);
+    if (!self)
+        co_return UploadResult{true, false, std::nullopt};
+    setUploadProgress(std::nullopt);
+    if (!address)
+        co_return UploadResult{true, false, std::nullopt};
+    co_return UploadResult{false, false, address};
+}
+
+} // namespace quillora
