@@ -29,11 +29,11 @@ QCoro::Task<IntentAnswer> AIIntent::perform(IntentServices services) const
     const std::optional<QString> modelName = requestModel(model);
 
     if (prompt.isEmpty())
-        throw IntentError::needsValue(QStringLiteral("prompts"), QString::fromUtf8(intent_texts::kNeedsPrompt));
+        throw IntentError::needsValue(QStringLiteral("prompts"), intentText(intent_texts::kNeedsPrompt));
     checkTemperature(temp);
     checkPromptLength(prompt);
 
-    const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, QString::fromUtf8(intent_texts::kAskTitle));
+    const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, intentText(intent_texts::kAskTitle));
     std::unique_ptr<ConversationEngine> engine;
     bool record = false;
     if (StoreResult<Bot> stored = services.store->insertBot(fresh, BotType::conversaion())) {
@@ -58,7 +58,7 @@ QCoro::Task<IntentAnswer> AIIntent::perform(IntentServices services) const
     case EngineReply::Outcome::Nothing:
         break;
     }
-    throw IntentError(IntentError::Kind::NoAnswer, QString::fromUtf8(intent_texts::kNoAnswer));
+    throw IntentError(IntentError::Kind::NoAnswer, intentText(intent_texts::kNoAnswer));
 }
 
 } // namespace quillora

@@ -4,6 +4,8 @@
 #include "foundation/logging.h"
 #include "store/core_data_stack.h"
 
+#include <QCoreApplication>
+
 namespace quillora {
 
 QList<Bot> fetchConversationBots(CoreDataStack &store)
@@ -68,7 +70,7 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
     CoreDataStack &store = *services.store;
 
     if (wantedTitle.isEmpty())
-        throw IntentError::needsValue(QStringLiteral("title"), QString::fromUtf8(intent_texts::kNeedsTitle));
+        throw IntentError::needsValue(QStringLiteral("title"), intentText(intent_texts::kNeedsTitle));
 
     const QList<Bot> matches = filterBotsByTitle(fetchConversationBots(store), wantedTitle);
     std::optional<Bot> selected;
@@ -90,7 +92,7 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
     }
 
     if (prompt.isEmpty())
-        throw IntentError::needsValue(QStringLiteral("prompts"), QString::fromUtf8(intent_texts::kNeedsPrompt));
+        throw IntentError::needsValue(QStringLiteral("prompts"), intentText(intent_texts::kNeedsPrompt));
 
     if (!selected) {
         const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, wantedTitle);
@@ -98,7 +100,7 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
         if (!stored) {
             qCWarning(lcApp) << "a new conversation could not be stored:" << stored.error().message;
             throw IntentError(IntentError::Kind::StoreFailed,
-                              QStringLiteral("无法保存新对话：") + stored.error().message);
+                              QCoreApplication::translate("Intents", "无法保存新对话：%1").arg(stored.error().message));
         }
         selected = std::move(stored).value();
         qCInfo(lcApp) << "new conversation" << conversationIdentifier(*selected);
@@ -119,7 +121,7 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
         throw IntentError(IntentError::Kind::RequestFailed, reply.text);
     }
     if (reply.outcome == EngineReply::Outcome::Nothing || reply.text.isEmpty())
-        throw IntentError(IntentError::Kind::NoAnswer, QString::fromUtf8(intent_texts::kNoAnswer));
+        throw IntentError(IntentError::Kind::NoAnswer, intentText(intent_texts::kNoAnswer));
     qCDebug(lcApp) << "answer:" << reply.text;
     co_return IntentAnswer{reply.text, reply.saved && !store.isInMemory()};
 }

@@ -8,6 +8,7 @@
 #include "foundation/logging.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -49,7 +50,7 @@ private:
             return reply.arguments().first().toString();
         if (reply.type() == QDBusMessage::ErrorMessage)
             throw IntentError::fromDBus(reply.errorName(), reply.errorMessage());
-        throw IntentError(IntentError::Kind::RequestFailed, QStringLiteral("程序没有回答"));
+        throw IntentError(IntentError::Kind::RequestFailed, QCoreApplication::translate("Intents", "程序没有回答"));
     }
 
     QDBusConnection m_connection;
@@ -186,17 +187,17 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
            const std::function<std::unique_ptr<IntentBackend>()> &backend)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("向模型提一个新问题，回答写到标准输出。"));
+    parser.setApplicationDescription(QCoreApplication::translate("Intents", "向模型提一个新问题，回答写到标准输出。"));
     parser.addHelpOption();
     const QCommandLineOption model({QStringLiteral("m"), QStringLiteral("model")},
-                                   QStringLiteral("Turbo (默认), GPT4 或 GPT4_32"), QStringLiteral("model"),
+                                   QCoreApplication::translate("Intents", "Turbo (默认), GPT4 或 GPT4_32"), QStringLiteral("model"),
                                    QStringLiteral("Turbo"));
     const QCommandLineOption temperature({QStringLiteral("t"), QStringLiteral("temperature")},
-                                         QStringLiteral("随机性，默认 0.5"), QStringLiteral("T"),
+                                         QCoreApplication::translate("Intents", "随机性，默认 0.5"), QStringLiteral("T"),
                                          QStringLiteral("0.5"));
     parser.addOption(model);
     parser.addOption(temperature);
-    parser.addPositionalArgument(QStringLiteral("prompt"), QStringLiteral("问题；没有时从终端或标准输入读取"),
+    parser.addPositionalArgument(QStringLiteral("prompt"), QCoreApplication::translate("Intents", "问题；没有时从终端或标准输入读取"),
                                  QStringLiteral("[PROMPT...]"));
     if (!parser.parse(arguments))
         return usageError(t, parser.errorText(), parser, QStringLiteral("ask"));
@@ -210,7 +211,7 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
         QStringList offered;
         for (GPT3AppEnum m : allGPT3AppEnums())
             offered.append(rawValue(m));
-        return usageError(t, QString::fromUtf8(intent_texts::kNeedsModel) + QStringLiteral(": ")
+        return usageError(t, intentText(intent_texts::kNeedsModel) + QStringLiteral(": ")
                                  + offered.join(QStringLiteral(", ")),
                           parser, QStringLiteral("ask"));
     }
@@ -227,7 +228,7 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
 
     QString prompt = parser.positionalArguments().join(QLatin1Char(' '));
     if (prompt.isEmpty())
-        prompt = t.interactive ? askLine(t, QString::fromUtf8(intent_texts::kNeedsPrompt)) : readPrompt(t);
+        prompt = t.interactive ? askLine(t, intentText(intent_texts::kNeedsPrompt)) : readPrompt(t);
 
     try {
         return answered(t, backend()->ask(*chosen, prompt, temp));
@@ -241,14 +242,14 @@ int runContinue(const QStringList &arguments, const CommandTerminal &t,
                 const std::function<std::unique_ptr<IntentBackend>()> &backend)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("在标题为 TITLE 的对话里继续提问，回答写到标准输出。"));
+    parser.setApplicationDescription(QCoreApplication::translate("Intents", "在标题为 TITLE 的对话里继续提问，回答写到标准输出。"));
     parser.addHelpOption();
-    const QCommandLineOption title(QStringLiteral("title"), QStringLiteral("对话标题"), QStringLiteral("TITLE"));
+    const QCommandLineOption title(QStringLiteral("title"), QCoreApplication::translate("Intents", "对话标题"), QStringLiteral("TITLE"));
     const QCommandLineOption conversation(QStringLiteral("conversation"),
-                                          QStringLiteral("同名对话有多个时，选中的对话标识"), QStringLiteral("ID"));
+                                          QCoreApplication::translate("Intents", "同名对话有多个时，选中的对话标识"), QStringLiteral("ID"));
     parser.addOption(title);
     parser.addOption(conversation);
-    parser.addPositionalArgument(QStringLiteral("prompt"), QStringLiteral("问题；没有时从终端或标准输入读取"),
+    parser.addPositionalArgument(QStringLiteral("prompt"), QCoreApplication::translate("Intents", "问题；没有时从终端或标准输入读取"),
                                  QStringLiteral("[PROMPT...]"));
     if (!parser.parse(arguments))
         return usageError(t, parser.errorText(), parser, QStringLiteral("continue"));
@@ -260,9 +261,9 @@ int runContinue(const QStringList &arguments, const CommandTerminal &t,
     QString wantedTitle = parser.value(title);
     if (wantedTitle.isEmpty()) {
         if (!t.interactive)
-            return usageError(t, QString::fromUtf8(intent_texts::kNeedsTitle), parser,
+            return usageError(t, intentText(intent_texts::kNeedsTitle), parser,
                               QStringLiteral("continue"));
-        wantedTitle = askLine(t, QString::fromUtf8(intent_texts::kNeedsTitle));
+        wantedTitle = askLine(t, intentText(intent_texts::kNeedsTitle));
     }
     QString prompt = parser.positionalArguments().join(QLatin1Char(' '));
     if (prompt.isEmpty() && !t.interactive)

@@ -35,9 +35,9 @@ QString oneLine(QString text)
 
 QString parameterForDialog(const QString &dialog)
 {
-    if (dialog == QString::fromUtf8(intent_texts::kNeedsTitle))
+    if (dialog == intentText(intent_texts::kNeedsTitle))
         return QStringLiteral("title");
-    if (dialog == QString::fromUtf8(intent_texts::kNeedsModel))
+    if (dialog == intentText(intent_texts::kNeedsModel))
         return QStringLiteral("model");
     if (dialog == temperatureRangeText())
         return QStringLiteral("temperature");
@@ -45,6 +45,11 @@ QString parameterForDialog(const QString &dialog)
 }
 
 } // namespace
+
+QString intentText(const char *source)
+{
+    return QCoreApplication::translate("Intents", source);
+}
 
 QString temperatureRangeText()
 {
@@ -58,7 +63,7 @@ QString exchangeNotSavedText()
 
 QString OpenAIItentError::text() const
 {
-    return QStringLiteral("当前字数 ") + QString::number(m_count) + QStringLiteral(" 超过了最大长度");
+    return QCoreApplication::translate("Intents", "当前字数 %1 超过了最大长度").arg(m_count);
 }
 
 IntentError::IntentError(Kind kind, QString message)
@@ -83,7 +88,7 @@ IntentError IntentError::tooLong(const OpenAIItentError &error)
 
 IntentError IntentError::ambiguous(QList<ConversationCandidate> candidates)
 {
-    IntentError e(Kind::Ambiguous, QString::fromUtf8(intent_texts::kWhichOne));
+    IntentError e(Kind::Ambiguous, intentText(intent_texts::kWhichOne));
     e.m_parameter = QStringLiteral("title");
     e.m_candidates = std::move(candidates);
     return e;
@@ -91,7 +96,7 @@ IntentError IntentError::ambiguous(QList<ConversationCandidate> candidates)
 
 IntentError IntentError::notFound(QString identifier, QList<ConversationCandidate> candidates)
 {
-    IntentError e(Kind::NotFound, QStringLiteral("没有这个对话：") + identifier);
+    IntentError e(Kind::NotFound, QCoreApplication::translate("Intents", "没有这个对话：%1").arg(identifier));
     e.m_parameter = QStringLiteral("title");
     e.m_candidates = std::move(candidates);
     return e;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <exception>
 #include <optional>
@@ -11,13 +12,16 @@ namespace quillora {
 
 // The texts the intents show the user.
 namespace intent_texts {
-inline constexpr auto kAskTitle = "来自Siri";
-inline constexpr auto kNeedsPrompt = "请说出新的问题";
-inline constexpr auto kNeedsTitle = "请说出对话标题";
-inline constexpr auto kNeedsModel = "必须提供模型";
-inline constexpr auto kWhichOne = "哪一个？";
-inline constexpr auto kNoAnswer = "抱歉，发生错误，请返回主应用查看信息";
+inline constexpr auto kAskTitle = QT_TRANSLATE_NOOP("Intents", "来自Siri");
+inline constexpr auto kNeedsPrompt = QT_TRANSLATE_NOOP("Intents", "请说出新的问题");
+inline constexpr auto kNeedsTitle = QT_TRANSLATE_NOOP("Intents", "请说出对话标题");
+inline constexpr auto kNeedsModel = QT_TRANSLATE_NOOP("Intents", "必须提供模型");
+inline constexpr auto kWhichOne = QT_TRANSLATE_NOOP("Intents", "哪一个？");
+inline constexpr auto kNoAnswer = QT_TRANSLATE_NOOP("Intents", "抱歉，发生错误，请返回主应用查看信息");
 } // namespace intent_texts
+
+// One of the texts above in the user's language.
+[[nodiscard]] QString intentText(const char *source);
 
 // The refusal of a temperature the model API does not take (it allows 0 to 2).
 [[nodiscard]] QString temperatureRangeText();

@@ -25,7 +25,7 @@ QCoro::Task<> answer(QCoro::Task<IntentAnswer> work, QDBusMessage call, QDBusCon
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "intent failed unexpectedly:" << e.what();
         reply = call.createErrorReply(QStringLiteral("org.quillora.Quillora.Error.Internal"),
-                                      QString::fromUtf8(intent_texts::kNoAnswer));
+                                      intentText(intent_texts::kNoAnswer));
     }
     if (!connection.send(reply))
         qCWarning(lcApp) << "the answer could not be sent to" << call.service();
@@ -61,7 +61,7 @@ QString IntentsAdaptor::Ask(const QString &model, const QString &prompt, double 
             for (GPT3AppEnum m : allGPT3AppEnums())
                 offered.append(rawValue(m));
             (void)answer(refuse(IntentError::needsValue(QStringLiteral("model"),
-                                                        QString::fromUtf8(intent_texts::kNeedsModel), offered)),
+                                                        intentText(intent_texts::kNeedsModel), offered)),
                          message, m_connection);
             return {};
         }
