@@ -30,6 +30,13 @@ const texts = [
   'https://example.com/path?query=1&other=two#fragment',
   '**Markdown** with `code`, _emphasis_ and a [link](https://example.com).',
   '| a | b |\n|---|---|\n| 1 | 2 |',
+  // Letters of Unicode 17 (CJK Extension J, Garay, Tolong Siki) are unassigned in the Unicode 16
+  // of the reference pattern engine, so the apostrophe joins them; Extension H letters do not.
+  "\u{323B0}'s \u{3347F}'ll \u{10940}'d \u{11DB0}'t",
+  "\u{31350}'s 𱍐𱍑'll",
+  // Unpaired surrogates are read as U+FFFD.
+  'a\uD800b x\uDC00 \uDC00\uD800 end\uD83D',
+  '\uD83D\uDE00 paired stays 😀 \uFFFD',
   '',
 ];
 

@@ -23,10 +23,18 @@ constexpr size_t kLargePiece = 48;
 // Merged pieces are cached up to this length (long runs of Chinese come back with every
 // recount of a conversation's history).
 constexpr size_t kCachedPiece = 8192;
-// A thread's cache starts over past these sizes (about 7 MB), so one huge text cannot hold
-// memory for the rest of the run.
-constexpr size_t kCacheMaxEntries = 1 << 17;
-constexpr size_t kCacheMaxIds = 1 << 20;
+// Merge scratch that one huge piece grew past its share of this (half for the heap form, a
+// quarter for counted ids) is given back after the merge; the merged pieces get the rest of the
+// cache's bytes.
+constexpr size_t kScratchKeptBytes = size_t(1) << 20;
+constexpr size_t kPieceBytes = Gpt3Tokenizer::kCacheMaxBytes - kScratchKeptBytes;
+
+// The capacity a buffer of `capacity` takes to hold `needed`: doubling, so appends stay amortised,
+// and set explicitly with reserve() so the memory a cache holds can be known before it grows.
+inline size_t grownCapacity(size_t capacity, size_t needed)
+{
+    return needed <= capacity ? capacity : std::max(needed, capacity * 2);
+}
 
 inline uint64_t mix(uint64_t h)
 {
@@ -128,6 +136,7 @@ public:
         Slot slot{k.key, 0, uint16_t(len), value};
         if (len > 8) {
             slot.offset = uint32_t(m_arena.size());
+            m_arena.reserve(grownCapacity(m_arena.capacity(), m_arena.size() + len));
             m_arena.append(key, len);
         }
         place(slot, k.hash);
@@ -136,11 +145,32 @@ public:
 
     [[nodiscard]] size_t size() const { return m_size; }
 
+    [[nodiscard]] size_t bytesHeld() const { return m_slots.capacity() * sizeof(Slot) + m_arena.capacity(); }
+
+    // What bytesHeld() becomes once a key of this length is inserted.
+    [[nodiscard]] size_t bytesHeldAfterInsert(size_t len) const
+    {
+        const size_t slotCount = (m_size + 1) * 2 > m_slots.size() ? m_slots.size() * 2 : m_slots.size();
+        const size_t arena = len > 8 ? grownCapacity(m_arena.capacity(), m_arena.size() + len) : m_arena.capacity();
+        return slotCount * sizeof(Slot) + arena;
+    }
+
+    // Empties the map and keeps its memory, for a cache that fills up again at once.
     void clear()
     {
         std::fill(m_slots.begin(), m_slots.end(), Slot{});
         m_arena.clear();
         m_size = 0;
+    }
+
+    // Empties the map and gives its memory back, down to a table for `expected` keys. (Moving
+    // a fresh map in would keep the old arena's buffer: a short string's move copies into it.)
+    void release(size_t expected)
+    {
+        std::vector<Slot>().swap(m_slots);
+        std::string().swap(m_arena);
+        m_size = 0;
+        rehash(capacityFor(expected));
     }
 
 private:
@@ -593,6 +623,18 @@ void mergeLargeInto(const Vocabulary &v, std::string_view piece, HeapScratch &w,
         out.push_back(int(token[i]));
 }
 
+template<class T>
+size_t bytesOf(const std::vector<T> &v)
+{
+    return v.capacity() * sizeof(T);
+}
+
+template<class T>
+void release(std::vector<T> &v)
+{
+    std::vector<T>().swap(v);
+}
+
 // Merged pieces, per thread: every tokenizer on a thread shares it, so the history that each
 // exchange counts again is merged only once, and no lock is needed.
 struct PieceCache
@@ -602,7 +644,8 @@ struct PieceCache
         uint32_t offset;
         uint32_t length;
     };
-    ByteMap<Span> pieces{4096};
+    static constexpr size_t kInitialPieces = 4096;
+    ByteMap<Span> pieces{kInitialPieces};
     std::vector<int> ids;
     std::vector<Part> parts;
     HeapScratch heap;
@@ -629,10 +672,13 @@ struct PieceCache
 
     void merge(const Vocabulary &v, std::string_view piece, std::vector<int> &out)
     {
-        if (piece.size() > kLargePiece)
+        if (piece.size() > kLargePiece) {
             mergeLargeInto(v, piece, heap, out);
-        else
+            if (heapBytes() > kScratchKeptBytes / 2)
+                heap = HeapScratch();
+        } else {
             mergeSmallInto(v, piece, parts, out);
+        }
     }
 
     // A part with no place to cut.
@@ -658,9 +704,18 @@ struct PieceCache
     {
         if (piece.size() > kCachedPiece)
             return;
-        if (pieces.size() >= kCacheMaxEntries || ids.size() >= kCacheMaxIds)
+        const size_t count = out.size() - from;
+        auto bytesAfter = [&] {
+            return pieces.bytesHeldAfterInsert(piece.size())
+                + grownCapacity(ids.capacity(), ids.size() + count) * sizeof(int);
+        };
+        // Starting over keeps the buffers: a full cache fills again at once.
+        if (bytesAfter() > kPieceBytes)
             clear();
-        const Span span{uint32_t(ids.size()), uint32_t(out.size() - from)};
+        if (bytesAfter() > kPieceBytes)
+            return;
+        const Span span{uint32_t(ids.size()), uint32_t(count)};
+        ids.reserve(grownCapacity(ids.capacity(), ids.size() + count));
         ids.insert(ids.end(), out.begin() + ptrdiff_t(from), out.end());
         pieces.insert(piece.data(), piece.size(), span);
     }
@@ -692,13 +747,41 @@ struct PieceCache
         }
         scratch.clear();
         mergeAndCache(v, piece, scratch);
-        return qsizetype(scratch.size());
+        const auto n = qsizetype(scratch.size());
+        if (bytesOf(scratch) > kScratchKeptBytes / 4)
+            release(scratch);
+        return n;
     }
 
     void clear()
     {
         pieces.clear();
         ids.clear();
+    }
+
+    [[nodiscard]] size_t heapBytes() const
+    {
+        return bytesOf(heap.next) + bytesOf(heap.prev) + bytesOf(heap.rank) + bytesOf(heap.token)
+            + bytesOf(heap.heap);
+    }
+
+    [[nodiscard]] size_t scratchBytes() const { return bytesOf(parts) + heapBytes() + bytesOf(scratch); }
+
+    void releaseScratch()
+    {
+        release(parts);
+        heap = HeapScratch();
+        release(scratch);
+    }
+
+    [[nodiscard]] size_t bytesHeld() const { return pieces.bytesHeld() + bytesOf(ids) + scratchBytes(); }
+
+    // Gives every buffer back; only an empty table of the first size stays.
+    void releaseAll()
+    {
+        pieces.release(kInitialPieces);
+        release(ids);
+        releaseScratch();
     }
 };
 
@@ -717,7 +800,12 @@ bool Gpt3Tokenizer::isAvailable()
 
 void Gpt3Tokenizer::clearCache()
 {
-    pieceCache().clear();
+    pieceCache().releaseAll();
+}
+
+qsizetype Gpt3Tokenizer::cacheBytes()
+{
+    return qsizetype(pieceCache().bytesHeld());
 }
 
 std::vector<std::string_view> Gpt3Tokenizer::splitPieces(std::string_view utf8)
@@ -765,9 +853,41 @@ qsizetype Gpt3Tokenizer::countUtf8(std::string_view utf8)
     return total;
 }
 
+namespace {
+
+// Qt writes an unpaired surrogate as "?"; the reference tokenizer reads it as U+FFFD, as a
+// well-formed conversion does.
+QByteArray toUtf8(QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+        else
+            break;
+    }
+    if (i == n)
+        return text.toUtf8();
+    QString fixed = text.toString();
+    for (; i < n; ++i) {
+        const char16_t c = fixed[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(fixed[i + 1].unicode()))
+            ++i;
+        else if (QChar::isSurrogate(c))
+            fixed[i] = QChar::ReplacementCharacter;
+    }
+    return fixed.toUtf8();
+}
+
+} // namespace
+
 QList<int> Gpt3Tokenizer::encode(QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = toUtf8(text);
     std::vector<int> ids;
     encodeUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), ids);
     return QList<int>(ids.begin(), ids.end());
@@ -775,7 +895,7 @@ QList<int> Gpt3Tokenizer::encode(QStringView text)
 
 qsizetype Gpt3Tokenizer::count(QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = toUtf8(text);
     return countUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 

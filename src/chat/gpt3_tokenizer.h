@@ -20,6 +20,7 @@ namespace quillora {
 class Gpt3Tokenizer
 {
 public:
+    // An unpaired surrogate counts as U+FFFD.
     [[nodiscard]] QList<int> encode(QStringView text);
     [[nodiscard]] qsizetype count(QStringView text);
 
@@ -30,8 +31,15 @@ public:
     // False only when the compiled-in vocabulary could not be read; every count is then 0.
     [[nodiscard]] static bool isAvailable();
 
-    // Forgets the merged pieces of the calling thread (for measurements).
+    // The merged pieces a thread keeps, with their index and the merge scratch, stay within this
+    // many bytes between calls; a full cache starts over.
+    static constexpr size_t kCacheMaxBytes = size_t(8) << 20;
+
+    // Forgets the merged pieces of the calling thread and gives their memory back.
     static void clearCache();
+
+    // The memory the calling thread's cache holds now.
+    [[nodiscard]] static qsizetype cacheBytes();
 
     // The pre-tokenizer on its own: the pieces the text is cut into before merging.
     [[nodiscard]] static std::vector<std::string_view> splitPieces(std::string_view utf8);

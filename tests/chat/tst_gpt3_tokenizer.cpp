@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 using namespace quillora;
 
@@ -71,6 +72,10 @@ private Q_SLOTS:
     void countsWithoutDecodingIds();
     void cacheGivesTheSameIdsAgain();
     void fullCacheStartsOverWithSameIds();
+    void cacheStaysWithinItsBytes();
+    void clearingTheCacheGivesItsMemoryBack();
+    void unpairedSurrogatesCountAsReplacementCharacter_data();
+    void unpairedSurrogatesCountAsReplacementCharacter();
     void invalidUtf8IsCountedBytewise();
 };
 
@@ -160,6 +165,14 @@ void TstGpt3Tokenizer::splitsLikeTheReferencePattern_data()
         << u("a \uFEFFb") << QStringList{u("a"), u(" \uFEFF"), u("b")};
     QTest::newRow("combining mark is not a letter")
         << u("cafe\u0301s") << QStringList{u("cafe"), u("\u0301"), u("s")};
+    // Letters only since Unicode 17 are unassigned in the reference's Unicode 16: the apostrophe
+    // then joins them as another mark, and no contraction is cut off.
+    QTest::newRow("CJK Extension J is no letter yet")
+        << u("\U000323B0's") << QStringList{u("\U000323B0'"), u("s")};
+    QTest::newRow("Garay is no letter yet")
+        << u("x \U00010940'll") << QStringList{u("x"), u(" \U00010940'"), u("ll")};
+    QTest::newRow("CJK Extension H is a letter")
+        << u("\U00031350's") << QStringList{u("\U00031350"), u("'s")};
     QTest::newRow("ideographic space is white space")
         << u("你好\u3000世界") << QStringList{u("你好"), u("\u3000"), u("世界")};
     QTest::newRow("empty text") << QString() << QStringList{};
@@ -247,6 +260,90 @@ void TstGpt3Tokenizer::fullCacheStartsOverWithSameIds()
     const QList<int> ids = tokenizer.encode(text);
     QCOMPARE(std::vector<int>(ids.begin(), ids.end()), expected);
     QCOMPARE(tokenizer.count(text), qsizetype(expected.size()));
+}
+
+namespace {
+
+// Distinct pieces of 12 to 8000 letters, most of them longer than a slot keeps inline.
+QString distinctLongPieces(int count, quint32 seed)
+{
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += u' ';
+        seed = seed * 1103515245u + 12345u;
+        const int length = 12 + int((seed >> 8) % 7989);
+        for (int j = 0; j < length; ++j) {
+            seed = seed * 1103515245u + 12345u;
+            text += QChar(u'a' + (seed >> 16) % 26);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void TstGpt3Tokenizer::cacheStaysWithinItsBytes()
+{
+    Gpt3Tokenizer::clearCache();
+    Gpt3Tokenizer tokenizer;
+    // About 16 MB of distinct pieces in chunks: the cache starts over on the way, never grows past
+    // its bytes, and gives the same ids as merging without it.
+    for (int chunk = 0; chunk < 8; ++chunk) {
+        const QString text = distinctLongPieces(500, 777u + quint32(chunk));
+        const QList<int> ids = tokenizer.encode(text);
+        QVERIFY2(Gpt3Tokenizer::cacheBytes() <= qsizetype(Gpt3Tokenizer::kCacheMaxBytes),
+                 qPrintable(QString::number(Gpt3Tokenizer::cacheBytes())));
+        if (chunk == 0 || chunk == 7) {
+            const QByteArray utf8 = text.toUtf8();
+            std::vector<int> expected;
+            for (std::string_view p : Gpt3Tokenizer::splitPieces({utf8.constData(), size_t(utf8.size())}))
+                Gpt3Tokenizer::mergeLarge(p, expected);
+            QCOMPARE(std::vector<int>(ids.begin(), ids.end()), expected);
+            QCOMPARE(tokenizer.count(text), ids.size());
+        }
+    }
+    // One huge piece needs a large merge scratch, which is not kept.
+    QVERIFY(tokenizer.count(QString(200'000, u'z')) > 0);
+    QVERIFY(Gpt3Tokenizer::cacheBytes() <= qsizetype(Gpt3Tokenizer::kCacheMaxBytes));
+}
+
+void TstGpt3Tokenizer::clearingTheCacheGivesItsMemoryBack()
+{
+    qsizetype fresh = -1;
+    std::unique_ptr<QThread> thread(QThread::create([&] { fresh = Gpt3Tokenizer::cacheBytes(); }));
+    thread->start();
+    QVERIFY(thread->wait(30'000));
+    QVERIFY(fresh > 0);
+
+    Gpt3Tokenizer tokenizer;
+    const QString text = distinctLongPieces(300, 4242u);
+    const QList<int> ids = tokenizer.encode(text);
+    QVERIFY(Gpt3Tokenizer::cacheBytes() > 4 * fresh);
+    Gpt3Tokenizer::clearCache();
+    QCOMPARE(Gpt3Tokenizer::cacheBytes(), fresh);
+    QCOMPARE(tokenizer.encode(text), ids);
+}
+
+void TstGpt3Tokenizer::unpairedSurrogatesCountAsReplacementCharacter_data()
+{
+    // Ids from the reference tokenizer.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("tokens");
+    auto units = [](std::initializer_list<char16_t> u) { return QString(reinterpret_cast<const QChar *>(u.begin()), qsizetype(u.size())); };
+    QTest::newRow("high surrogate between letters") << units({u'a', 0xD800, u'b'}) << QList<int>{64, 4210, 65};
+    QTest::newRow("low surrogate at the end") << units({u'x', 0xDC00}) << QList<int>{87, 4210};
+    QTest::newRow("high surrogate at the end") << units({u'e', u'n', u'd', 0xD83D}) << QList<int>{437, 4210};
+    QTest::newRow("low before high is two") << units({u' ', 0xDC00, 0xD800}) << QList<int>{220, 6353};
+    QTest::newRow("pair beside a lone one") << units({0xD83D, 0xDE00, 0xD83D}) << QList<int>{47249, 222, 4210};
+}
+
+void TstGpt3Tokenizer::unpairedSurrogatesCountAsReplacementCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, tokens);
+    Gpt3Tokenizer tokenizer;
+    QCOMPARE(tokenizer.encode(text), tokens);
+    QCOMPARE(tokenizer.count(text), tokens.size());
 }
 
 void TstGpt3Tokenizer::invalidUtf8IsCountedBytewise()
