@@ -64,56 +64,48 @@ void report(benchmark::State &state, int64_t tokens)
     state.counters["matches_reference"] = tokens == c.referenceTokens ? 1 : 0;
 }
 
-// The cache of merged pieces emptied before each pass: every distinct piece is merged once per
-// pass (the vocabulary stays loaded, as it does in the program).
-void BM_CountColdCache(benchmark::State &state)
+int64_t countPass(Gpt3Tokenizer &tokenizer)
 {
-    const Corpus &c = corpus();
     int64_t tokens = 0;
-    for (auto _ : state) {
-        Gpt3Tokenizer::clearCache();
-        Gpt3Tokenizer tokenizer;
-        tokens = 0;
-        for (const std::string &t : c.texts)
-            tokens += tokenizer.countUtf8(t);
-        benchmark::DoNotOptimize(tokens);
-    }
-    report(state, tokens);
+    for (const std::string &t : corpus().texts)
+        tokens += tokenizer.countUtf8(t);
+    return tokens;
 }
 
-// The cache kept across passes, as the JavaScript tokenizer keeps its own, and as the program
-// counts a conversation's history again at every exchange.
-void BM_CountWarmCache(benchmark::State &state)
+int64_t encodePass(Gpt3Tokenizer &tokenizer)
 {
-    const Corpus &c = corpus();
-    Gpt3Tokenizer tokenizer;
-    int64_t tokens = 0;
-    for (auto _ : state) {
-        tokens = 0;
-        for (const std::string &t : c.texts)
-            tokens += tokenizer.countUtf8(t);
-        benchmark::DoNotOptimize(tokens);
-    }
-    report(state, tokens);
-}
-
-void BM_EncodeWarmCache(benchmark::State &state)
-{
-    const Corpus &c = corpus();
-    Gpt3Tokenizer tokenizer;
     std::vector<int> ids;
     int64_t tokens = 0;
+    for (const std::string &t : corpus().texts) {
+        ids.clear();
+        tokenizer.encodeUtf8(t, ids);
+        tokens += int64_t(ids.size());
+    }
+    benchmark::DoNotOptimize(ids.data());
+    return tokens;
+}
+
+// Cold: the cache of merged pieces emptied (and its memory given back) before each pass, so every
+// distinct piece is merged once per pass; the vocabulary stays loaded, as it does in the program.
+// Warm: the cache kept across passes, as the program counts a conversation's history again at
+// every exchange. The JavaScript script measures its tokenizer both ways too.
+void runPasses(benchmark::State &state, bool cold, int64_t (*pass)(Gpt3Tokenizer &))
+{
+    Gpt3Tokenizer tokenizer;
+    int64_t tokens = 0;
     for (auto _ : state) {
-        tokens = 0;
-        for (const std::string &t : c.texts) {
-            ids.clear();
-            tokenizer.encodeUtf8(t, ids);
-            tokens += int64_t(ids.size());
-        }
-        benchmark::DoNotOptimize(ids.data());
+        if (cold)
+            Gpt3Tokenizer::clearCache();
+        tokens = pass(tokenizer);
+        benchmark::DoNotOptimize(tokens);
     }
     report(state, tokens);
 }
+
+void BM_CountColdCache(benchmark::State &state) { runPasses(state, true, countPass); }
+void BM_CountWarmCache(benchmark::State &state) { runPasses(state, false, countPass); }
+void BM_EncodeColdCache(benchmark::State &state) { runPasses(state, true, encodePass); }
+void BM_EncodeWarmCache(benchmark::State &state) { runPasses(state, false, encodePass); }
 
 void BM_CountQString(benchmark::State &state)
 {
@@ -161,6 +153,7 @@ void BM_LoadVocabulary(benchmark::State &state)
 BENCHMARK(BM_LoadVocabulary)->Iterations(1);
 BENCHMARK(BM_CountColdCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CountWarmCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EncodeColdCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EncodeWarmCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CountQString)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PreTokenizerOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);

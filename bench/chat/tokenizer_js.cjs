@@ -1,6 +1,8 @@
 // Throughput of gpt-tokenizer (r50k) on one core, on the same corpus as bench_chat_tokenizer.
 // Usage: NODE_PATH=<folder with gpt-tokenizer> node tokenizer_js.cjs <cases.jsonl> [seconds]
-const { countTokens, encode } = require('gpt-tokenizer/cjs/encoding/r50k_base');
+// "cold" empties the tokenizer's merge cache before each pass, as our cold benchmark does; "warm"
+// keeps it across passes. One pass beforehand, not measured, lets the JIT compile the code.
+const { countTokens, encode, clearMergeCache } = require('gpt-tokenizer/cjs/encoding/r50k_base');
 const fs = require('fs');
 
 const path = process.argv[2];
@@ -17,20 +19,26 @@ function pass(fn) {
   return tokens;
 }
 
-function measure(name, fn) {
-  const first = process.hrtime.bigint();
-  const tokens = pass(fn); // the first pass fills the tokenizer's merge cache
-  const firstSeconds = Number(process.hrtime.bigint() - first) / 1e9;
+// MB/s over as many passes as fit in the time, each after `before`.
+function rate(fn, before) {
   let passes = 0;
-  const start = process.hrtime.bigint();
   let elapsed = 0;
   while (elapsed < seconds) {
+    before();
+    const start = process.hrtime.bigint();
     pass(fn);
+    elapsed += Number(process.hrtime.bigint() - start) / 1e9;
     ++passes;
-    elapsed = Number(process.hrtime.bigint() - start) / 1e9;
   }
-  const mbps = (bytes * passes) / elapsed / 1e6;
-  console.log(JSON.stringify({ name, tokens, bytes, firstPassMBps: bytes / firstSeconds / 1e6, warmMBps: mbps }));
+  return (bytes * passes) / elapsed / 1e6;
+}
+
+function measure(name, fn) {
+  const tokens = pass(fn);
+  const coldMBps = rate(fn, clearMergeCache);
+  pass(fn);
+  const warmMBps = rate(fn, () => {});
+  console.log(JSON.stringify({ name, tokens, bytes, coldMBps, warmMBps }));
 }
 
 measure('countTokens', (t) => countTokens(t, options));
