@@ -64,9 +64,10 @@ void SpeechHandler::configureVoice()
     config.region = ChatConfig::speechRegion();
     config.voiceName = rawValue(voice);
     QString error;
-    if (std::shared_ptr<SpeechSynthesizer> made = SpeechSynthesizer::create(config, &error))
+    if (std::shared_ptr<SpeechSynthesizer> made = SpeechSynthesizer::create(config, &error)) {
         m_synthesizer = std::move(made);
-    else
+        m_noSynthesizerShown = false;
+    } else
         qCWarning(lcChat).noquote() << "error " + error + " happened";
     if (m_recognizer)
         m_recognizer->setLanguage(inputLanguage(voice));
@@ -74,8 +75,14 @@ void SpeechHandler::configureVoice()
 
 void SpeechHandler::speak(const QString &text)
 {
-    if (!m_synthesizer)
+    if (!m_synthesizer) {
+        // Once, not for every answer of a live conversation.
+        if (!m_noSynthesizerShown) {
+            m_noSynthesizerShown = true;
+            showBanner(tr("无法朗读：语音服务的密钥或区域缺失或不正确"));
+        }
         return;
+    }
     m_queue << Utterance{text, m_synthesizer};
     startNext();
 }
@@ -96,8 +103,7 @@ void SpeechHandler::startNext()
             continue;
         }
         qCDebug(lcChat).noquote() << kBannerTitle + u':' + next.text;
-        if (m_bannerSink)
-            m_bannerSink(kBannerTitle);
+        showBanner(kBannerTitle);
         m_current = next;
         m_currentConnection = connect(next.synthesizer.get(), &SpeechSynthesizer::finished, this,
                                       &SpeechHandler::onUtteranceFinished);
@@ -200,12 +206,23 @@ void SpeechHandler::onFinalText(const QString &text)
         m_bindings.autoSendText();
 }
 
+void SpeechHandler::showBanner(const QString &title)
+{
+    if (m_bannerSink)
+        m_bannerSink(title);
+}
+
 void SpeechHandler::onRequestFailed(const QString &error)
 {
     if (!ownsRecognizer())
         return;
     cancelLiveListening();
     qCWarning(lcChat).noquote() << "Error with the request: " + error;
+    // Live mode would stay on and hear nothing; say why and turn it off.
+    const bool noModel = !m_recognizer->canRecognize(m_recognizer->language());
+    showBanner(noModel ? tr("当前语音的语言没有离线语音识别，已关闭实时对话") : tr("语音识别出错，已关闭实时对话"));
+    if (m_bindings.liveChatMode && m_bindings.setLiveChatMode && m_bindings.liveChatMode())
+        m_bindings.setLiveChatMode(false);
 }
 
 void SpeechHandler::onRecordingFailed()

@@ -59,7 +59,8 @@ public:
     // Ends listening without sending anything (the screen went away, the conversation closes).
     void cancelLiveListening();
 
-    // Queues one utterance with the current synthesizer; nothing without one.
+    // Queues one utterance with the current synthesizer. Without one (no usable service key or
+    // region) nothing is spoken, and the first such call shows a notice.
     void speak(const QString &text);
     // Ends the utterance being spoken and drops the queued ones.
     void stopSpeaking();
@@ -77,7 +78,7 @@ public:
     // Nothing until the first transcript; false after a partial one, true after the final.
     [[nodiscard]] std::optional<bool> liveUserTextEnd() const { return m_liveUserTextEnd; }
 
-    // Where the "开始朗读" banner goes; the HUD by default.
+    // Where the "开始朗读" banner and the notices of speech that cannot run go; the HUD by default.
     void setBannerSink(std::function<void(const QString &title)> sink) { m_bannerSink = std::move(sink); }
 
 Q_SIGNALS:
@@ -101,6 +102,7 @@ private:
     void onRequestFailed(const QString &error);
     void onRecordingFailed();
     void setLiveUserTextEnd(bool value);
+    void showBanner(const QString &title);
 
     SpeechHandlerBindings m_bindings;
     QPointer<SpeechRecognizer> m_recognizer;
@@ -111,6 +113,7 @@ private:
     bool m_shouldSpeakUseAzure = false;
     std::optional<bool> m_liveUserTextEnd;
     Listening m_listening = Listening::Off;
+    bool m_noSynthesizerShown = false;
     std::function<void(const QString &)> m_bannerSink;
 };
 

@@ -28,6 +28,8 @@ public:
     virtual void setLanguage(const QString &code) = 0;
     [[nodiscard]] virtual QString language() const = 0;
     [[nodiscard]] virtual bool isListening() const = 0;
+    // Whether the back end has a model for the language; one without ends in requestFailed.
+    [[nodiscard]] virtual bool canRecognize(const QString &code) const { return true; }
 
     // Asks for permission (answered by authorizationChanged), then records; a language the
     // back end has no model for ends in requestFailed.

@@ -87,10 +87,23 @@ public:
     QString lang;
     bool listening = false;
     int starts = 0, stops = 0, cancels = 0;
+    QStringList modelLanguages; // empty: every language
     void setLanguage(const QString &code) override { lang = code; }
+    bool canRecognize(const QString &code) const override
+    {
+        return modelLanguages.isEmpty() || modelLanguages.contains(code);
+    }
     QString language() const override { return lang; }
     bool isListening() const override { return listening; }
-    void startListening() override { listening = true; ++starts; }
+    void startListening() override
+    {
+        ++starts;
+        if (!canRecognize(lang)) {
+            Q_EMIT requestFailed(u"no offline speech model for "_qs + lang);
+            return;
+        }
+        listening = true;
+    }
     void stopListening() override { listening = false; ++stops; }
     void cancel() override { listening = false; ++cancels; }
 };
@@ -131,6 +144,7 @@ private Q_SLOTS:
     void requestCarriesKeyVoiceAndText();
     void utterancesRunOneAfterAnother();
     void emptyTextSpeaksNothing();
+    void noSynthesizerQueuesNothing_data();
     void noSynthesizerQueuesNothing();
     void keyFromSecretStoreWins();
     void serviceRefusalIsCancellationThenNextRuns();
@@ -144,6 +158,7 @@ private Q_SLOTS:
     void liveSessionOutcomes_data();
     void liveSessionOutcomes();
     void lastHandlerReceivesRecognizer();
+    void languageWithoutModelTurnsLiveModeOff();
     void voiceLanguageGoesToRecognizer();
 
 private:
@@ -172,6 +187,7 @@ void TstSpeechHandler::init()
     m_banners.clear();
     m_recognizer.starts = m_recognizer.stops = m_recognizer.cancels = 0;
     m_recognizer.listening = false;
+    m_recognizer.modelLanguages.clear();
 }
 
 void TstSpeechHandler::cleanup()
@@ -275,16 +291,32 @@ void TstSpeechHandler::emptyTextSpeaksNothing()
     QVERIFY(m_service->requests.isEmpty());
 }
 
+void TstSpeechHandler::noSynthesizerQueuesNothing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("region");
+    QTest::newRow("no key") << QString() << u"eastus"_qs;
+    QTest::newRow("malformed key") << u"not a key!"_qs << u"eastus"_qs;
+    QTest::newRow("no region") << kKey << QString();
+    QTest::newRow("malformed region") << kKey << u"east us"_qs;
+}
+
+// Nothing is spoken, and the user is told once why.
 void TstSpeechHandler::noSynthesizerQueuesNothing()
 {
-    ChatConfig::setSpeechSubscriptionKey(QString()); // a deployment without a key
+    QFETCH(QString, key);
+    QFETCH(QString, region);
+    ChatConfig::setSpeechSubscriptionKey(key);
+    ChatConfig::setSpeechRegion(region);
     Conversation c;
     auto h = makeHandler(c);
     QVERIFY(!h->synthesizer());
     h->speak(u"hello"_qs);
+    h->speak(u"again"_qs);
     QCOMPARE(h->queuedUtterances(), 0);
     QVERIFY(!h->isSpeaking());
-    QVERIFY(m_banners.isEmpty());
+    QCOMPARE(m_banners, QStringList{u"无法朗读：语音服务的密钥或区域缺失或不正确"_qs});
+    QVERIFY(m_service->requests.isEmpty());
 }
 
 void TstSpeechHandler::keyFromSecretStoreWins()
@@ -451,7 +483,7 @@ void TstSpeechHandler::liveSessionOutcomes_data()
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("liveModeAfter");
     QTest::newRow("empty final transcript") << u"empty final"_qs << false;
-    QTest::newRow("recognition request failed") << u"request failed"_qs << true;
+    QTest::newRow("recognition request failed") << u"request failed"_qs << false;
     QTest::newRow("recording failed") << u"recording failed"_qs << true;
     QTest::newRow("screen went away") << u"cancelled"_qs << true;
     QTest::newRow("stop without a session, text in the input") << u"no session"_qs << false;
@@ -476,6 +508,7 @@ void TstSpeechHandler::liveSessionOutcomes()
         } else if (ending == u"request failed") {
             Q_EMIT m_recognizer.requestFailed(u"network"_qs);
             QCOMPARE(m_recognizer.cancels, 1);
+            QCOMPARE(m_banners, QStringList{u"语音识别出错，已关闭实时对话"_qs});
         } else if (ending == u"recording failed") {
             Q_EMIT m_recognizer.recordingFailed();
             QCOMPARE(m_recognizer.cancels, 1);
@@ -504,6 +537,27 @@ void TstSpeechHandler::lastHandlerReceivesRecognizer()
     Q_EMIT m_recognizer.finalText(u"for b"_qs);
     QVERIFY(first.sent.isEmpty());
     QCOMPARE(second.sent, QStringList{u"for b"_qs});
+}
+
+// A voice whose language has no model here: live mode does not stay on hearing nothing.
+void TstSpeechHandler::languageWithoutModelTurnsLiveModeOff()
+{
+    m_recognizer.modelLanguages = QStringList{u"en-US"_qs};
+    Conversation c;
+    c.voice = ChineseVoice::japan;
+    auto h = makeHandler(c);
+    h->toggleLiveChat();
+    QCOMPARE(m_recognizer.starts, 1);
+    QVERIFY(!m_recognizer.listening);
+    QVERIFY(!c.liveMode);
+    QCOMPARE(m_banners, QStringList{u"当前语音的语言没有离线语音识别，已关闭实时对话"_qs});
+    // With a voice it has a model for, live mode starts as before.
+    c.voice = ChineseVoice::amEnglish;
+    h->configureVoice();
+    h->toggleLiveChat();
+    QVERIFY(c.liveMode);
+    QVERIFY(m_recognizer.listening);
+    QCOMPARE(m_banners.size(), 1);
 }
 
 void TstSpeechHandler::voiceLanguageGoesToRecognizer()
