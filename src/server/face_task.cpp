@@ -1,5 +1,6 @@
 #include "server/face_task.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUuid>
@@ -47,6 +48,13 @@ QString symbolName(FaceTaskStatus status)
         return QStringLiteral("xmark.circle.fill");
     }
     return {};
+}
+
+QString faceSwapRefusalText(const std::optional<QString> &reason)
+{
+    const QString why = reason && !reason->trimmed().isEmpty() ? *reason
+                                                               : QCoreApplication::translate("FaceTask", "请求失败");
+    return QStringLiteral("❌ 出错啦！") + why;
 }
 
 FaceTask::FaceTask()

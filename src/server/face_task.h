@@ -19,6 +19,9 @@ std::optional<FaceTaskStatus> faceTaskStatusFromRaw(const QString &raw);
 // The label shown for a status ("处理中", "完成", "失败") and its symbol name.
 QString title(FaceTaskStatus status);
 QString symbolName(FaceTaskStatus status);
+// The banner of a refused face-swap task: the server's reason, or a generic failure when it gave
+// none, so the banner never ends after its heading.
+QString faceSwapRefusalText(const std::optional<QString> &reason);
 
 } // namespace quillora
 

@@ -401,7 +401,7 @@ QCoro::Task<void> NetworkAPIInteractor::submitFaceSwapTask(QString userId, QList
     // Success only once the server has taken the task; a refusal names its reason.
     const bool accepted = answer && answer->success && !answer->error;
     if (answer && !accepted)
-        ServerNotices::showMessage(QStringLiteral("❌ 出错啦！") + answer->error.value_or(QString()), 2.5);
+        ServerNotices::showMessage(faceSwapRefusalText(answer->error), 2.5);
     if (onSubmit)
         onSubmit(accepted);
 }

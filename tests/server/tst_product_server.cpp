@@ -489,14 +489,22 @@ private Q_SLOTS:
     void faceSwapSubmission_data()
     {
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("accepted") << true;
-        QTest::newRow("refused") << false;
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QStringList>("banners");
+        const QString submitting = QStringLiteral("提交换脸任务");
+        QTest::newRow("accepted") << true << QString() << QStringList{submitting};
+        QTest::newRow("refused with a reason")
+            << false << QStringLiteral("队列已满") << QStringList{submitting, QStringLiteral("❌ 出错啦！队列已满")};
+        QTest::newRow("refused without a reason reads as a failure")
+            << false << QString() << QStringList{submitting, QStringLiteral("❌ 出错啦！请求失败")};
     }
 
-    // Success is reported only once the server has taken the task.
+    // Success is reported only once the server has taken the task; a refusal always says why.
     void faceSwapSubmission()
     {
         QFETCH(bool, accepted);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, banners);
         int uploads = 0;
         m_server->setHandler([&](const RecordedCall &c) {
             if (c.path == QLatin1String("/api/uploadAvtar")) {
@@ -504,7 +512,7 @@ private Q_SLOTS:
                 return FakeAnswer::envelope(uploadAnswer({QStringLiteral("https://img.test/i%1/thumbnail").arg(uploads)}));
             }
             if (c.path == QLatin1String("/api/addTask"))
-                return FakeAnswer::envelope("ok", accepted);
+                return FakeAnswer::envelope("ok", accepted, reason);
             return FakeAnswer::envelope("registered");
         });
         auto source = std::make_shared<AvatarDataModel>(
@@ -522,6 +530,7 @@ private Q_SLOTS:
             }));
         QCOMPARE(uploaded, QList<bool>{true});
         QCOMPARE(submitted, QList<bool>{accepted});
+        QCOMPARE(m_banners, banners);
         QCOMPARE(addTasksWhenSubmitted, 1);
         const auto bodies = m_server->requests();
         const auto task = std::find_if(bodies.begin(), bodies.end(),
