@@ -73,17 +73,17 @@ BotFileOpener *makeBotFileOpener(QObject *parent)
     const auto banner = [](const QString &message) {
         ContainerManager::showHUDMessage(message, std::nullopt, std::nullopt, false, 4.0);
     };
-    auto *opener = new BotFileOpener({}, banner, parent);
-    opener->setImport([opener, banner](const QByteArray &botJson, const QUrl &source) {
-        const BotImport imported = importBot(botJson, BotType::conversaion());
-        if (imported.ok())
-            return;
-        // A file name is outside text too; it must not drive the terminal the log goes to.
-        qCWarning(lcApp).noquote() << terminalSafe(source.fileName()) << imported.message;
-        banner(imported.message);
-        Q_EMIT opener->failed(source, imported.message);
-    });
-    return opener;
+    // A refused bot goes back to the opener, which shows the banner and reports it.
+    return new BotFileOpener(
+        [](const QByteArray &botJson, const QUrl &source) -> std::optional<QString> {
+            const BotImport imported = importBot(botJson, BotType::conversaion());
+            if (imported.ok())
+                return std::nullopt;
+            // A file name is outside text too; it must not drive the terminal the log goes to.
+            qCWarning(lcApp).noquote() << terminalSafe(source.fileName()) << imported.message;
+            return imported.message;
+        },
+        banner, parent);
 }
 
 QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDir)

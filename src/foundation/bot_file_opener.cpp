@@ -67,8 +67,11 @@ void BotFileOpener::open(const QUrl &url)
         return;
     }
     qCInfo(lcFoundation) << "importing bot file" << info.fileName();
-    if (m_import)
-        m_import(data, url);
+    const std::optional<QString> refusal = m_import ? m_import(data, url) : std::optional(QString());
+    if (refusal) {
+        fail(url, refusal->isEmpty() ? tr("无法导入机器人文件") : *refusal, "import refused");
+        return;
+    }
     Q_EMIT imported(url);
 }
 

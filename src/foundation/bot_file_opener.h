@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace quillora {
 
@@ -18,8 +19,9 @@ class BotFileOpener : public QObject
 public:
     // Receives the whole file as bytes that parse as one JSON object; the callee decodes a bot
     // from them and stores it as a saved conversation. Called on the GUI thread after
-    // handleOpenURL() has returned.
-    using Import = std::function<void(const QByteArray &botJson, const QUrl &source)>;
+    // handleOpenURL() has returned. Gives nothing when the bot was stored, else the user-facing
+    // text of why not (empty for a generic one).
+    using Import = std::function<std::optional<QString>(const QByteArray &botJson, const QUrl &source)>;
     // Receives a user-facing text for a banner.
     using Failure = std::function<void(const QString &message)>;
 
@@ -37,6 +39,7 @@ public:
     static bool isBotFileUrl(const QUrl &url);
 
 Q_SIGNALS:
+    // Only once the import has stored the bot.
     void imported(const QUrl &source);
     void failed(const QUrl &source, const QString &message);
 

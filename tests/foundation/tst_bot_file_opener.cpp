@@ -17,6 +17,8 @@ private Q_SLOTS:
     void opensOnlyUserBotFiles_data();
     void opensOnlyUserBotFiles();
     void answersBeforeImporting();
+    void importedOnlyWhenStored_data();
+    void importedOnlyWhenStored();
 
 private:
     QTemporaryDir m_dir;
@@ -88,8 +90,12 @@ void TstBotFileOpener::opensOnlyUserBotFiles()
     // The import callback stands for the bots module: it gets the bytes of the file.
     QList<QByteArray> received;
     QStringList messages;
-    BotFileOpener opener([&](const QByteArray &json, const QUrl &) { received << json; },
-                         [&](const QString &message) { messages << message; });
+    BotFileOpener opener(
+        [&](const QByteArray &json, const QUrl &) -> std::optional<QString> {
+            received << json;
+            return std::nullopt;
+        },
+        [&](const QString &message) { messages << message; });
     if (reported)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bot file not imported")));
     QCOMPARE(opener.handleOpenURL(target), answer);
@@ -112,12 +118,50 @@ void TstBotFileOpener::answersBeforeImporting()
     f.close();
 
     int imports = 0;
-    BotFileOpener opener([&](const QByteArray &, const QUrl &) { ++imports; });
+    BotFileOpener opener([&](const QByteArray &, const QUrl &) -> std::optional<QString> {
+        ++imports;
+        return std::nullopt;
+    });
     QSignalSpy done(&opener, &BotFileOpener::imported);
     QVERIFY(!opener.handleOpenURL(QUrl::fromLocalFile(path)));
     QCOMPARE(imports, 0); // the caller has its answer before anything is stored
     QVERIFY(done.wait(1000));
     QCOMPARE(imports, 1);
+}
+
+void TstBotFileOpener::importedOnlyWhenStored_data()
+{
+    QTest::addColumn<std::optional<QString>>("refusal"); // what the import gives back
+    QTest::addColumn<QString>("reported");                // empty: imported
+    QTest::newRow("stored") << std::optional<QString>() << QString();
+    QTest::newRow("refused with its reason")
+        << std::optional(QStringLiteral("缺少机器人的标题")) << QStringLiteral("缺少机器人的标题");
+    QTest::newRow("refused without a reason") << std::optional(QString()) << QStringLiteral("无法导入机器人文件");
+}
+
+void TstBotFileOpener::importedOnlyWhenStored()
+{
+    QFETCH(std::optional<QString>, refusal);
+    QFETCH(QString, reported);
+    const QString path = m_dir.filePath(QStringLiteral("stored.gpt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(R"({"title":"x"})");
+    f.close();
+
+    QStringList messages;
+    BotFileOpener opener([&](const QByteArray &, const QUrl &) { return refusal; },
+                         [&](const QString &message) { messages << message; });
+    QSignalSpy imported(&opener, &BotFileOpener::imported);
+    QSignalSpy failed(&opener, &BotFileOpener::failed);
+    if (!reported.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bot file not imported \\(import refused\\)")));
+    QVERIFY(!opener.handleOpenURL(QUrl::fromLocalFile(path)));
+    QTRY_COMPARE(imported.size() + failed.size(), 1);
+    QCOMPARE(imported.size(), reported.isEmpty() ? 1 : 0);
+    QCOMPARE(messages, reported.isEmpty() ? QStringList() : QStringList{reported});
+    if (!reported.isEmpty())
+        QCOMPARE(failed.first().at(1).toString(), reported);
 }
 
 QTEST_GUILESS_MAIN(TstBotFileOpener)
