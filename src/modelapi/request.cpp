@@ -1,4 +1,5 @@
 #include "modelapi/request.h"
+#include "modelapi/settings_keys.h"
 
 #include "foundation/settings_key.h"
 #include "platform/secret_store.h"
@@ -39,16 +40,26 @@ std::optional<QByteArray> headerValue(const HeaderList &headers, QByteArrayView 
 
 namespace modelapi_settings {
 
-bool relayMode()
+const SettingsKey<bool> &relayModeKey()
 {
     static const SettingsKey<bool> key(QStringLiteral("use_azure_api"), true);
-    return key.value();
+    return key;
+}
+
+const SettingsKey<std::optional<QString>> &customHostKey()
+{
+    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
+    return key;
+}
+
+bool relayMode()
+{
+    return relayModeKey().value();
 }
 
 std::optional<QString> customHost()
 {
-    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
-    return key.value();
+    return customHostKey().value();
 }
 
 std::optional<QString> userToken()

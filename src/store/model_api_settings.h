@@ -1,16 +1,18 @@
 #pragma once
 
-#include "foundation/settings_key.h"
-
-#include <optional>
+#include "modelapi/settings_keys.h"
 
 namespace quillora {
 
-// Relay mode: model requests go through the product's relay server with the signed-in
-// user's token ("use_azure_api", on by default).
-const SettingsKey<bool> &useAzureAPIKey();
-// A host that replaces the public model-API host when present and not empty ("customHost").
-const SettingsKey<std::optional<QString>> &customHostKey();
+// The store's names for the model-API settings, which the model API declares.
+inline const SettingsKey<bool> &useAzureAPIKey()
+{
+    return modelapi_settings::relayModeKey();
+}
+inline const SettingsKey<std::optional<QString>> &customHostKey()
+{
+    return modelapi_settings::customHostKey();
+}
 
 // The current value of "use_azure_api".
 [[nodiscard]] bool useAzureAPI();

@@ -2,6 +2,7 @@
 #include "store/bot.h"
 #include "store/bot_type.h"
 #include "store/mock_bot.h"
+#include "modelapi/request.h"
 #include "store/model_api_settings.h"
 #include "store/string_array_transformer.h"
 
@@ -289,6 +290,12 @@ void TstStoreValues::modelApiSettings()
     QCOMPARE(customHostKey().value(), std::optional<QString>(QString()));
     useAzureAPIKey().setValue(false);
     QVERIFY(!useAzureAPI());
+    // One declaration: what the store writes is what the model API reads.
+    QCOMPARE(&useAzureAPIKey(), &modelapi_settings::relayModeKey());
+    QCOMPARE(&customHostKey(), &modelapi_settings::customHostKey());
+    QVERIFY(!modelapi_settings::relayMode());
+    customHostKey().setValue(QStringLiteral("relay.example.test"));
+    QCOMPARE(modelapi_settings::customHost(), std::optional<QString>(QStringLiteral("relay.example.test")));
     useAzureAPIKey().reset();
     customHostKey().reset();
 }
