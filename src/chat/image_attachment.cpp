@@ -3,8 +3,16 @@
 #include "server/network_api_interactor.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QFileInfo>
+#include <QFuture>
 #include <QImageReader>
+#include <QPromise>
+#include <QThreadPool>
 #include <QUuid>
+
+#include <memory>
 
 namespace quillora::attachment {
 
@@ -15,19 +23,36 @@ QSize aspectFillSize(const QSize &size, int side)
     return size.scaled(QSize(side, side), Qt::KeepAspectRatioByExpanding);
 }
 
-std::optional<QByteArray> loadScaledPng(const QUrl &url, const std::function<void(const QString &)> &onReadError)
+namespace {
+
+std::function<void()> &decodeHook()
 {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Runs on a pool thread: touches nothing but its own reader and image.
+ScaledPng decodeAndScale(const QUrl &url)
+{
+    ScaledPng out;
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    if (QFileInfo(path).size() > kMaxFileBytes) {
+        out.tooLarge = true;
+        return out;
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
+    if (full.isValid() && qint64(full.width()) * full.height() > kMaxPixels) {
+        out.tooLarge = true;
+        return out;
+    }
     if (full.isValid())
         reader.setScaledSize(aspectFillSize(full));
     QImage image = reader.read();
     if (image.isNull()) {
-        if (onReadError)
-            onReadError(reader.errorString());
-        return std::nullopt;
+        out.readError = reader.errorString();
+        return out;
     }
     const QSize target = aspectFillSize(image.size());
     if (target != image.size())
@@ -35,9 +60,37 @@ std::optional<QByteArray> loadScaledPng(const QUrl &url, const std::function<voi
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG") || png.isEmpty())
-        return std::nullopt;
-    return png;
+    if (image.save(&buffer, "PNG") && !png.isEmpty())
+        out.png = std::move(png);
+    return out;
+}
+
+} // namespace
+
+QString tooLargeText()
+{
+    return QCoreApplication::translate("ImageAttachment", "❌图片太大：请选择不超过 %1 MB、%2 万像素的图片")
+        .arg(kMaxFileBytes >> 20)
+        .arg(kMaxPixels / 10'000);
+}
+
+void setDecodeHookForTesting(std::function<void()> hook)
+{
+    decodeHook() = std::move(hook);
+}
+
+QCoro::Task<ScaledPng> loadScaledPng(QUrl url)
+{
+    auto promise = std::make_shared<QPromise<ScaledPng>>();
+    QFuture<ScaledPng> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, url, hook = decodeHook()] {
+        if (hook)
+            hook();
+        promise->addResult(decodeAndScale(url));
+        promise->finish();
+    });
+    co_return co_await future;
 }
 
 QCoro::Task<std::optional<QString>> uploadPng(NetworkAPIInteractor *uploader, QByteArray png,

@@ -20,10 +20,26 @@ namespace quillora::attachment {
 inline constexpr int kReferenceSide = 512;
 [[nodiscard]] QSize aspectFillSize(const QSize &size, int side = kReferenceSide);
 
-// The local picture at url, scaled and encoded as PNG. A file that cannot be read calls
-// onReadError with a readable reason; nothing comes back then, nor when no PNG can be made.
-[[nodiscard]] std::optional<QByteArray> loadScaledPng(const QUrl &url,
-                                                      const std::function<void(const QString &)> &onReadError);
+// Pictures past these are refused before they are decoded: a file larger than kMaxFileBytes, or
+// one whose header gives more than kMaxPixels (so a small file cannot unpack into gigabytes).
+inline constexpr qint64 kMaxFileBytes = qint64(50) << 20;
+inline constexpr qint64 kMaxPixels = 64'000'000;
+// The banner for a refused picture.
+[[nodiscard]] QString tooLargeText();
+
+struct ScaledPng
+{
+    std::optional<QByteArray> png;    // nothing when refused, unreadable, or no PNG could be made
+    std::optional<QString> readError; // a readable reason when the file could not be read
+    bool tooLarge = false;
+};
+
+// The local picture at url, scaled and encoded as PNG. Decoding and scaling run on the global
+// thread pool; the task resumes on the thread that awaits it, which stays free meanwhile.
+[[nodiscard]] QCoro::Task<ScaledPng> loadScaledPng(QUrl url);
+
+// Tests: called on the thread that decodes, before it starts; empty removes it.
+void setDecodeHookForTesting(std::function<void()> hook);
 
 // Uploads the PNG under a new upper-case UUID name to the product server's image host and
 // answers the address to use (the "/public" variant, else the "/thumbnail" one); nothing when

@@ -139,14 +139,17 @@ QCoro::Task<InputBar::UploadResult> InputBar::uploadImage()
         co_return UploadResult{};
     QPointer<InputBar> self(this);
     const QUrl url = m_imageURLs.first();
-    bool told = false;
-    const std::function<void(const QString &)> onReadError = [this, &told](const QString &error) {
-        m_conversation.notice(tr("❌不存在图片.图片读取错误：%1").arg(error), 2.5);
-        told = true;
-    };
-    const std::optional<QByteArray> png = attachment::loadScaledPng(url, onReadError);
+    auto loadTask = attachment::loadScaledPng(url);
+    const attachment::ScaledPng loaded = co_await std::move(loadTask);
+    if (!self)
+        co_return UploadResult{true, false, std::nullopt};
+    if (loaded.tooLarge)
+        m_conversation.notice(attachment::tooLargeText(), 2.5);
+    else if (loaded.readError)
+        m_conversation.notice(tr("❌不存在图片.图片读取错误：%1").arg(*loaded.readError), 2.5);
+    const std::optional<QByteArray> &png = loaded.png;
     if (!png)
-        co_return UploadResult{true, told, std::nullopt};
+        co_return UploadResult{true, loaded.tooLarge || loaded.readError, std::nullopt};
     const std::function<void(double)> progress = [self](double fraction) {
         if (self)
             self->setUploadProgress(fraction);

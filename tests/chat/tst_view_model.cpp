@@ -3,6 +3,7 @@
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
 #include "bots/prompter.h"
+#include "chat/image_attachment.h"
 #include "chat/view_model.h"
 #include "foundation/global_keys.h"
 #include "foundation/notification_bus.h"
@@ -578,6 +579,19 @@ void TstViewModel::imageUploadFailsAndKeepsTheInput()
     QCoro::waitFor(vm->submitInputTask());
     QCOMPARE(m_banners.size(), 1);
     QVERIFY(m_banners.first().startsWith(QStringLiteral("❌不存在图片.图片读取错误：")));
+    QCOMPARE(product.count(), 1);
+    QVERIFY(m_server->requests().isEmpty());
+
+    // A picture over the cap has a banner of its own, and is neither decoded nor sent.
+    m_banners.clear();
+    QFile huge(m_dir.filePath(QStringLiteral("huge.png")));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(attachment::kMaxFileBytes + 1));
+    huge.close();
+    vm->setInputImageURLs({QUrl::fromLocalFile(huge.fileName())});
+    QCoro::waitFor(vm->submitInputTask());
+    QCOMPARE(m_banners, QStringList{attachment::tooLargeText()});
+    QCOMPARE(vm->inputMessage(), QStringLiteral("看图"));
     QCOMPARE(product.count(), 1);
     QVERIFY(m_server->requests().isEmpty());
 }
