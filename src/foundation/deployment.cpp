@@ -36,6 +36,7 @@ constexpr Member kMembers[] = {
     {"speechRegion", &Deployment::speechRegion},
     {"speechKey", &Deployment::speechKey},
     {"serpApiKey", &Deployment::serpApiKey},
+    {"webSearchUrl", &Deployment::webSearchUrl},
 };
 
 std::optional<QJsonObject> readObject(const QString &path, bool quietWhenMissing)

@@ -27,6 +27,7 @@ struct Deployment
     QString speechRegion;
     QString speechKey;
     QString serpApiKey;
+    QString webSearchUrl;      // base address of the agent's web-search service
 
     // The deployment of this process, read once on first use.
     static const Deployment &current();

@@ -1,0 +1,16 @@
+#include "agent/search_result.h"
+
+namespace quillora {
+
+QString SearchResult::observation() const
+{
+    if (answerBox.answer)
+        return *answerBox.answer;
+    if (answerBox.snippet)
+        return *answerBox.snippet;
+    if (!organicResults.isEmpty())
+        return organicResults.first().snippet.value_or(QString());
+    return {};
+}
+
+} // namespace quillora
