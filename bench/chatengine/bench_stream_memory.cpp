@@ -2,9 +2,10 @@
 // by default) from the scripted model server on 127.0.0.1 and streams it through the
 // conversation engine in a child process of its own, so the server's copy of the answer is
 // not counted. The child reports its resident high-water mark (VmHWM) less what it held before
-// the exchange, against the answer's size in UTF-8 (goal: at most 4x).
+// the exchange, against the answer's size in UTF-8 (goal: at most 4x). The answer is English
+// text, or Chinese text with "cjk" (three bytes a character in UTF-8, two in memory).
 //
-//   bench_stream_memory [megabytes]
+//   bench_stream_memory [megabytes] [cjk]
 #include "bots/default_requests.h"
 #include "chat/view_model.h"
 #include "store/core_data_stack.h"
@@ -56,9 +57,10 @@ QByteArray chunkEvent(const QString &piece)
     return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
-QList<QByteArray> answerEvents(qint64 bytes, qint64 *answerBytes)
+QList<QByteArray> answerEvents(qint64 bytes, bool chinese, qint64 *answerBytes)
 {
-    static const QString words = QStringLiteral("the answer is a long text with **bold** words and `code` in it. ");
+    const QString words = chinese ? QStringLiteral("这是一个很长的回答，其中有**粗体**字和`代码`。")
+                                  : QStringLiteral("the answer is a long text with **bold** words and `code` in it. ");
     QString piece;
     while (piece.size() < kPieceSize)
         piece += words;
@@ -106,7 +108,8 @@ int runParent(int argc, char **argv)
         std::fprintf(stderr, "no fake server\n");
         return 1;
     }
-    server.enqueue(ScriptedResponse::events(answerEvents(megabytes * 1000 * 1000, &answerBytes), 0));
+    const bool chinese = argc > 2 && qstrcmp(argv[2], "cjk") == 0;
+    server.enqueue(ScriptedResponse::events(answerEvents(megabytes * 1000 * 1000, chinese, &answerBytes), 0));
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -128,9 +131,9 @@ int runParent(int argc, char **argv)
     const double before = fields.at(1).toDouble() * 1024;
     const double peak = fields.at(2).toDouble() * 1024;
     const double mb = 1000.0 * 1000.0;
-    std::printf("answer %.1f MB (%s, %.1f MB kept), RSS before %.1f MB, peak %.1f MB: growth %.1f MB = %.2fx the "
+    std::printf("%s answer %.1f MB (%s, %.1f MB kept), RSS before %.1f MB, peak %.1f MB: growth %.1f MB = %.2fx the "
                 "answer\n",
-                double(answerBytes) / mb, fields.at(0).constData(), fields.at(3).toDouble() / mb, before / mb,
+                chinese ? "Chinese" : "English", double(answerBytes) / mb, fields.at(0).constData(), fields.at(3).toDouble() / mb, before / mb,
                 peak / mb, (peak - before) / mb, (peak - before) / double(answerBytes));
     return 0;
 }

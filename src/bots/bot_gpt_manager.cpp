@@ -1,6 +1,7 @@
 #include "bots/bot_gpt_manager.h"
 
 #include "bots/bot_request.h"
+#include "bots/lenient_body_reader.h"
 #include "foundation/logging.h"
 #include "foundation/notification_bus.h"
 
@@ -36,15 +37,17 @@ Model::GPT3 BotGPTManager::refreshModel(const StoreObjectId &objectID, BotAPITyp
     const std::optional<StoredRequest> stored = decodeStoredRequest(*text);
     if (!stored)
         return fallback;
-    // The body is read as a chat body for every type: only its model field matters here.
-    const std::optional<CreateChatRequest> request = chatRequest(*stored);
-    if (!request || !request->bodyData)
+    // The body is read as a chat body for every type: only its model field matters here. No
+    // request is made of it: that would encode the whole history (with a long answer) again.
+    if (!stored->bodyData)
         return fallback;
-    const std::optional<Model::GPT3> model = modelFromName(request->bodyData->model);
+    const std::optional<ChatRequestBody> body = readBody<ChatRequestBody>(*stored->bodyData);
+    if (!body)
+        return fallback;
+    const std::optional<Model::GPT3> model = modelFromName(body->model);
     if (!model)
         return fallback;
-    qCDebug(lcBots).noquote() << QStringLiteral("❌更新缓存：") + objectID.uri() + QStringLiteral(" - ")
-                                     + request->bodyData->model;
+    qCDebug(lcBots).noquote() << QStringLiteral("❌更新缓存：") + objectID.uri() + QStringLiteral(" - ") + body->model;
     m_botGPT3ModelPair.insert(objectID, *model);
     return *model;
 }

@@ -316,6 +316,11 @@ bool Tally::addWhole(const QList<StreamText> &answers, RowEdit &row)
     return true;
 }
 
+void Tally::settle(RowEdit &row)
+{
+    row.unseen().responseText.squeeze();
+}
+
 std::optional<FailureText> Tally::complete(const QString &shown, const std::optional<HeaderList> &headers,
                                            bool streamed, Gpt3Tokenizer &tokenizer)
 {

@@ -119,6 +119,9 @@ public:
     [[nodiscard]] const std::optional<QString> &fallbackModel() const { return m_fallbackModel; }
     [[nodiscard]] const QStringList &images() const { return m_images; }
 
+    // No more text comes: the row's text gives back the room it kept for growing (before
+    // anything shares it, or that would copy it).
+    void settle(RowEdit &row);
     // The final usage of a finished answer (see completeUsage) and the failure of one that
     // gave no text.
     std::optional<FailureText> complete(const QString &shown, const std::optional<HeaderList> &headers,

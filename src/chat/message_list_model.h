@@ -90,6 +90,8 @@ public:
     // The row for a change in place (text appended); the role is named.
     MessageRow &touch(MessageListModel::Role role);
     [[nodiscard]] const QList<int> &roles() const { return m_roles; }
+    // The row for a change no view can see (the room a text keeps for growing).
+    MessageRow &unseen() { return m_row; }
 
 private:
     MessageRow &m_row;

@@ -569,6 +569,10 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     if (!self)
         co_return ExchangeResult{};
 
+    apply([](exchange::Tally &t, RowEdit &r) {
+        t.settle(r);
+        return true;
+    });
     const MessageRow *current = m_messages->find(exchange->rowId);
     const QString shown = current ? current->responseText : orphan ? orphan->responseText : QString();
     if (!failure && tally.tooLong())
