@@ -85,6 +85,13 @@ void BotGPTManager::handleStoredRequestChanged(const QVariant &object)
         return;
     qCDebug(lcBots).noquote() << QStringLiteral("移除缓存：") + objectID->uri();
     m_botGPT3ModelPair.remove(*objectID);
+    // The sender named the request's model: the text (a whole history, maybe a long answer)
+    // need not be decoded for it.
+    if (const QVariant model = map.value(QStringLiteral("model")); model.typeId() == QMetaType::QString) {
+        if (const std::optional<Model::GPT3> known = modelFromName(model.toString()))
+            m_botGPT3ModelPair.insert(*objectID, *known);
+        return;
+    }
     // The notice carries no type; the body's model field reads the same for every type.
     refreshModel(*objectID, BotAPIType::chatgpt, text.toString());
 }

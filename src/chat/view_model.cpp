@@ -618,7 +618,10 @@ bool ViewModel::saveExchange(const std::optional<TypedRequest> &request, const s
     QString why;
     if (request) {
         if (const auto text = storedRequestEncodeString(*request)) {
-            m_bot.setStoredRequestEncodeString(*text);
+            // The model cache is told the chat request's model rather than decoding the text again.
+            const auto *chat = std::get_if<CreateChatRequest>(&*request);
+            m_bot.setStoredRequestEncodeString(*text, chat && chat->bodyData ? std::optional(chat->bodyData->model)
+                                                                             : std::nullopt);
             Q_EMIT initialBotChanged();
             if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)
                 why = updated.error().message;

@@ -26,16 +26,17 @@ Bot::Bot(WrappedID id, std::optional<QString> title, bool favorited, BotAPIType 
 {
 }
 
-void Bot::setStoredRequestEncodeString(std::optional<QString> text)
+void Bot::setStoredRequestEncodeString(std::optional<QString> text, const std::optional<QString> &modelName)
 {
     m_storedRequestEncodeString = std::move(text);
     if (!id.objectID() || !m_storedRequestEncodeString)
         return;
+    QVariantMap change{{QStringLiteral("id"), QVariant::fromValue(id)},
+                       {QStringLiteral("new"), *m_storedRequestEncodeString}};
+    if (modelName)
+        change.insert(QStringLiteral("model"), *modelName);
     // Posted again even when the text did not change: the cache reloads on every assignment.
-    NotificationBus::shared().post(
-        kStoredRequestChangedNotification,
-        QVariantMap{{QStringLiteral("id"), QVariant::fromValue(id)},
-                    {QStringLiteral("new"), *m_storedRequestEncodeString}});
+    NotificationBus::shared().post(kStoredRequestChangedNotification, change);
 }
 
 QString Bot::idString() const

@@ -52,13 +52,15 @@ public:
         std::optional<bool> accompanyWithContext, std::optional<qint64> contextNum);
 
     // The bot's model request as JSON text. Assigning it on a stored bot tells the per-bot
-    // model cache through "DidStoredRequestEncodeStringChanged" ({"id", "new"}); decoding and
-    // construction say nothing.
+    // model cache through "DidStoredRequestEncodeStringChanged" ({"id", "new"}, and "model"
+    // when the caller names the request's model, so the cache need not decode the text);
+    // decoding and construction say nothing.
     [[nodiscard]] const std::optional<QString> &storedRequestEncodeString() const
     {
         return m_storedRequestEncodeString;
     }
-    void setStoredRequestEncodeString(std::optional<QString> text);
+    void setStoredRequestEncodeString(std::optional<QString> text,
+                                      const std::optional<QString> &modelName = std::nullopt);
 
     // The object address of a stored bot, otherwise the identifier's text.
     [[nodiscard]] QString idString() const;

@@ -249,6 +249,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!manager.cachedModel(oid));
         QCOMPARE(manager.gpt3Model(bot), Model::GPT3::gpt3_5Turbo);
         QVERIFY(!manager.cachedModel(oid));
+
+        // A sender that names the request's model spares the decode: the text is not read.
+        bot.setStoredRequestEncodeString(QStringLiteral("not read"), QStringLiteral("gpt-4-32k"));
+        QTRY_COMPARE(manager.cachedModel(oid), std::optional(Model::GPT3::gpt4_32));
+        bot.setStoredRequestEncodeString(QStringLiteral("not read"), QStringLiteral("no such model"));
+        QTRY_VERIFY(!manager.cachedModel(oid));
     }
 
     void malformedNotificationsChangeNothing()
