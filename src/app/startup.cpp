@@ -9,6 +9,7 @@
 #include "modelapi/client.h"
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"
+#include "ui/theme.h"
 
 #include <QDir>
 
@@ -41,7 +42,7 @@ AppInitHooks makeStartupHooks()
     hooks.setUrlPreHandlers = [](QList<AppInitHooks::UrlPreHandler> handlers) {
         qCDebug(lcApp) << "URL pre-handlers installed:" << handlers.size();
     };
-    hooks.setAccentColor = [](const QColor &accent) { qCDebug(lcApp) << "accent colour" << accent.name(); };
+    hooks.setAccentColor = [](const QColor &accent) { Theme::shared().setAppAccent(accent); };
     hooks.setServerBaseUrl = [](const QString &baseUrl) {
         qCDebug(lcApp) << "server base address" << baseUrl;
         NetworkAPIInteractor::setBaseURL(baseUrl);

@@ -191,41 +191,4 @@ const QList<GPTListApp> &builtinGalleryApps()
     return apps;
 }
 
-QColor colorFromHex(const QString &hex)
-{
-    qsizetype from = 0;
-    qsizetype to = hex.size();
-    while (from < to && !hex.at(from).isLetterOrNumber())
-        ++from;
-    while (to > from && !hex.at(to - 1).isLetterOrNumber())
-        --to;
-    const QString digits = hex.mid(from, to - from);
-    bool ok = false;
-    const quint64 value = digits.toULongLong(&ok, 16);
-    if (!ok)
-        return QColor::fromRgb(1, 1, 0, 1);
-    switch (digits.size()) {
-    case 3:
-        return QColor::fromRgb(int((value >> 8) & 0xF) * 17, int((value >> 4) & 0xF) * 17, int(value & 0xF) * 17);
-    case 6:
-        return QColor::fromRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
-    case 8:
-        return QColor::fromRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF),
-                               int((value >> 24) & 0xFF));
-    default:
-        return QColor::fromRgb(1, 1, 0, 1);
-    }
-}
-
-QString hexString(const QColor &color)
-{
-    const auto hex = [](double component) {
-        return QStringLiteral("%1").arg(qRound(component * 255), 2, 16, QLatin1Char('0')).toUpper();
-    };
-    QString out = hex(color.redF()) + hex(color.greenF()) + hex(color.blueF());
-    if (color.alphaF() != 1.0)
-        out += hex(color.alphaF());
-    return out;
-}
-
 } // namespace quillora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bots/gpt_robot.h"
+#include "foundation/color_hex.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -85,11 +86,5 @@ struct GPTListResult
 [[nodiscard]] const QList<GPTListApp> &builtinGalleryApps();
 [[nodiscard]] QList<GPTListApp> galleryAppsWithPrompt(const QList<QByteArray> &documents);
 [[nodiscard]] QList<QByteArray> builtinGalleryDocuments();
-
-// Colour helpers of the gallery: "RGB", "RRGGBB" or "AARRGGBB" (other characters trimmed
-// from the ends); any other length gives the near-black marker colour.
-[[nodiscard]] QColor colorFromHex(const QString &hex);
-// "RRGGBB", or "RRGGBBAA" when not opaque.
-[[nodiscard]] QString hexString(const QColor &color);
 
 } // namespace quillora

@@ -291,7 +291,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("back");
         QTest::newRow("three digits") << "#F80" << "FF8800";
         QTest::newRow("six digits") << "12ab3C" << "12AB3C";
-        QTest::newRow("alpha first") << "80FF0000" << "FF000080";
+        QTest::newRow("alpha first") << "80FF0000" << "80FF0000";
         QTest::newRow("bad length") << "12345" << "010100";
     }
     void colours()

@@ -1,0 +1,68 @@
+#include "ui/kit_geometry.h"
+
+#include "foundation/shake.h"
+#include "ui/theme.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillora {
+
+namespace kit {
+
+QSizeF idealWindowRelativeSize(std::optional<QSizeF> window)
+{
+    const QSizeF size = window.value_or(QSizeF(1000, 1400));
+    return {size.width() / 1.5, size.height() / 1.5};
+}
+
+QSizeF windowRelativeSize(std::optional<QSizeF> window)
+{
+    const QSizeF ideal = idealWindowRelativeSize(window);
+    return {std::clamp(ideal.width(), 500.0, 1000.0), std::clamp(ideal.height(), 500.0, 1000.0)};
+}
+
+int magicEdgeSteps(double progressiveBlurLength)
+{
+    // A length that is not finite or too large for 64 bits counts as the largest.
+    const double quarter = progressiveBlurLength * 0.25;
+    if (std::isnan(quarter))
+        return 1;
+    if (quarter >= 10)
+        return 10;
+    const auto steps = qint64(quarter);
+    return steps < 2 ? 1 : int(steps);
+}
+
+QList<QPointF> trianglePoints(const QRectF &rect)
+{
+    const QPointF apex(rect.center().x(), rect.top());
+    return {apex, rect.bottomLeft(), rect.bottomRight(), apex};
+}
+
+qreal tagWidth(const QString &text, qreal pointSize)
+{
+    QFont font(Theme::fontFamily());
+    font.setPixelSize(qRound(pointSize)); // QML sizes are pixels, one per point
+    const QFontMetricsF metrics(font);
+    const QRectF box(0, 0, std::numeric_limits<qreal>::max(), 1e6);
+    return std::ceil(metrics.boundingRect(box, Qt::AlignLeft | Qt::AlignTop, text).width()) + 10;
+}
+
+} // namespace kit
+
+QSizeF Kit::windowRelativeSize(QSizeF window) const
+{
+    return kit::windowRelativeSize(window.isValid() && !window.isEmpty() ? std::optional(window) : std::nullopt);
+}
+
+double Kit::shakeOffset(double amount, int shakesPerUnit, double value) const
+{
+    return Shake{amount, shakesPerUnit, value}.offset();
+}
+
+} // namespace quillora

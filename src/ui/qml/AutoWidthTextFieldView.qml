@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora.Ui
+
+// A one-line field as wide as its text plus 17 points, never narrower than 25.
+Item {
+    id: root
+
+    property string text
+    property alias field: field
+    readonly property real textEditorWidth: mirror.implicitWidth + 17
+
+    implicitWidth: Math.max(textEditorWidth, 25)
+    implicitHeight: field.implicitHeight
+
+    TextMetrics {
+        id: mirror
+        property real implicitWidth: Math.ceil(advanceWidth)
+        font: field.font
+        text: root.text
+    }
+    TextField {
+        id: field
+        width: root.implicitWidth
+        leftPadding: 6
+        rightPadding: 11
+        topPadding: 3
+        bottomPadding: 3
+        text: root.text
+        placeholderText: qsTr("请输入名称")
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
+        background: null
+        onTextEdited: root.text = text
+    }
+}

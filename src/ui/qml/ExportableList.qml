@@ -1,0 +1,74 @@
+import QtQuick
+import Quillora.Ui
+
+// A non-virtualised copy of a list's rows, laid behind the list, that a snapshot is taken of.
+// It is the export target while it exists. snapshot() grabs it in bands within the texture
+// limit and hands the composed picture (or a null one) to the callback.
+Item {
+    id: root
+
+    required property var model
+    required property Component delegate
+    property real spacing: 0
+    property int bandLimit: 4096
+    readonly property real contentHeight: rows.height
+    property bool busy: false
+
+    z: -1
+    height: band.height
+
+    Item {
+        id: band
+        width: root.width
+        height: rows.height
+        clip: true
+        Column {
+            id: rows
+            width: root.width
+            spacing: root.spacing
+            Repeater {
+                model: root.model
+                delegate: root.delegate
+            }
+        }
+    }
+
+    function snapshot(iconUrl, callback) {
+        if (busy || rows.height <= 0 || width <= 0) {
+            callback(ExportTarget.compose([], iconUrl));
+            return;
+        }
+        busy = true;
+        const limit = Math.max(1, Math.floor(bandLimit / Math.max(1, Screen.devicePixelRatio)));
+        const total = rows.height;
+        let bands = [];
+        let offset = 0;
+        const finish = () => {
+            rows.y = 0;
+            band.height = Qt.binding(() => rows.height);
+            busy = false;
+            callback(ExportTarget.compose(bands, iconUrl));
+        };
+        const next = () => {
+            if (offset >= total) {
+                finish();
+                return;
+            }
+            band.height = Math.min(limit, total - offset);
+            rows.y = -offset;
+            const ok = band.grabToImage(result => {
+                bands.push(result.image);
+                offset += band.height;
+                next();
+            });
+            if (!ok) {
+                bands = [];
+                finish();
+            }
+        };
+        next();
+    }
+
+    Component.onCompleted: ExportTarget.target = root
+    Component.onDestruction: ExportTarget.release(root)
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Dialogs
+import Quillora.Ui
+
+// Asks where to save an image and writes it as the chosen name's extension asks. finished
+// tells how it went: saved, and the outcome (no image, no file chosen, write attempted).
+FileDialog {
+    id: root
+
+    property var image
+    property string suggestedTitle
+    signal finished(bool saved, int outcome, string error)
+
+    title: qsTr("保存图片")
+    fileMode: FileDialog.SaveFile
+    nameFilters: ImageSaver.filters()
+    defaultSuffix: "png"
+    currentFolder: ImageSaver.defaultFolder()
+    selectedFile: currentFolder + "/" + encodeURIComponent(ImageSaver.suggestedName(suggestedTitle))
+
+    function saveImage(picture, title) {
+        image = picture;
+        suggestedTitle = title || "";
+        if (!picture) {
+            finished(false, ImageSaver.NoImage, "");
+            return;
+        }
+        open();
+    }
+
+    onAccepted: {
+        const result = ImageSaver.save(image, selectedFile);
+        finished(result.saved, result.outcome, result.error);
+    }
+    onRejected: finished(false, ImageSaver.NoFileChosen, "")
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora.Ui
+
+// A plain-text editor that follows its text: in height (the text's wrapped height plus 28)
+// or in width (the text's width plus 28, 20 high). No bounds: a caller that wants a maximum
+// frames the view itself.
+Item {
+    id: root
+
+    enum AutoSize { Width, Height }
+
+    property string text
+    property int auto: TextEditorView.Height
+    // Width mode: the widest the editor may grow before the text wraps.
+    property real availableWidth: Infinity
+    property alias editor: editor
+    readonly property real textEditorSize: auto === TextEditorView.Height ? mirror.height : mirror.width
+
+    implicitWidth: auto === TextEditorView.Height ? 200 : textEditorSize
+    implicitHeight: auto === TextEditorView.Height ? textEditorSize : 20
+
+    // The mirror lays out the same text in the same font and draws nothing.
+    Text {
+        id: mirror
+        width: root.auto === TextEditorView.Height ? root.width : Math.min(natural.implicitWidth, root.availableWidth)
+        padding: 14
+        text: root.text
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: editor.font
+        opacity: 0
+    }
+    Text {
+        id: natural
+        visible: false
+        padding: 14
+        text: root.text
+        textFormat: Text.PlainText
+        font: editor.font
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(0, 0, 0, 0.05)
+    }
+    TextArea {
+        id: editor
+        anchors.fill: parent
+        padding: 14
+        rightPadding: root.auto === TextEditorView.Height ? 14 : 12 // room for the cursor
+        topPadding: root.auto === TextEditorView.Height ? 14 : 0
+        bottomPadding: root.auto === TextEditorView.Height ? 14 : 0
+        text: root.text
+        textFormat: TextEdit.PlainText
+        wrapMode: TextEdit.Wrap
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
+        background: null
+        onTextChanged: if (text !== root.text) root.text = text
+    }
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPalette>
+#include <QQmlEngine>
+#include <QVariantList>
+
+#include <memory>
+
+namespace quillora {
+
+class AppearancePortal;
+
+// The kit's colours: named colours, the 18-colour palette, the five gradients (colour stops,
+// spread evenly), the accent colour and the light or dark look. Dark follows the desktop
+// portal's colour scheme and, where it has no wish, the lightness of the system palette; every
+// change also sets the application palette, so Controls and the HUD follow.
+class Theme : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+
+    Q_PROPERTY(QColor systemLabel READ systemLabel NOTIFY darkChanged)
+    Q_PROPERTY(QColor systemPink READ systemPink NOTIFY darkChanged)
+    Q_PROPERTY(QColor appBkgColor READ appBkgColor NOTIFY darkChanged)
+    Q_PROPERTY(QColor chatListBkgColor READ chatListBkgColor NOTIFY darkChanged)
+    Q_PROPERTY(QColor appAccent READ appAccent WRITE setAppAccent NOTIFY appAccentChanged)
+
+    Q_PROPERTY(QColor slate MEMBER m_slate CONSTANT)
+    Q_PROPERTY(QColor slateDark MEMBER m_slateDark CONSTANT)
+    Q_PROPERTY(QColor alertRed MEMBER m_alertRed CONSTANT)
+    Q_PROPERTY(QColor inkNavy MEMBER m_inkNavy CONSTANT)
+    Q_PROPERTY(QColor deepNavy MEMBER m_deepNavy CONSTANT)
+    Q_PROPERTY(QColor mist MEMBER m_mist CONSTANT)
+    Q_PROPERTY(QColor successGreen MEMBER m_successGreen CONSTANT)
+    Q_PROPERTY(QColor gold MEMBER m_gold CONSTANT)
+    Q_PROPERTY(QColor brandOrange MEMBER m_brandOrange CONSTANT)
+    Q_PROPERTY(QColor violet MEMBER m_violet CONSTANT)
+    Q_PROPERTY(QColor gray180 MEMBER m_gray180 CONSTANT)
+    Q_PROPERTY(QColor gray183 MEMBER m_gray183 CONSTANT)
+    Q_PROPERTY(QColor gray244 MEMBER m_gray244 CONSTANT)
+    Q_PROPERTY(QColor gray158 MEMBER m_gray158 CONSTANT)
+    Q_PROPERTY(QColor gray234 MEMBER m_gray234 CONSTANT)
+    Q_PROPERTY(QColor jet MEMBER m_jet CONSTANT)
+    Q_PROPERTY(QColor skyBlue MEMBER m_skyBlue CONSTANT)
+    Q_PROPERTY(QColor forestGreen MEMBER m_forestGreen CONSTANT)
+    Q_PROPERTY(QColor onyx MEMBER m_onyx CONSTANT)
+
+    Q_PROPERTY(QVariantList palette READ paletteList CONSTANT)
+    Q_PROPERTY(QVariantList silverGradient MEMBER m_silverGradient NOTIFY gradientsChanged)
+    Q_PROPERTY(QVariantList alertGoldGradient MEMBER m_alertGoldGradient NOTIFY gradientsChanged)
+    Q_PROPERTY(QVariantList violetBlueGradient MEMBER m_violetBlueGradient NOTIFY gradientsChanged)
+    Q_PROPERTY(QVariantList blueGreenGradient MEMBER m_blueGreenGradient NOTIFY gradientsChanged)
+    Q_PROPERTY(QVariantList orangeGradient MEMBER m_orangeGradient NOTIFY gradientsChanged)
+
+public:
+    static Theme &shared();
+    static Theme *create(QQmlEngine *, QJSEngine *);
+
+    [[nodiscard]] static const QList<QColor> &palette();
+    [[nodiscard]] static QColor paletteColor(qint64 index);
+    [[nodiscard]] static QColor slateColor() { return QColor(78, 86, 115); }
+
+    [[nodiscard]] bool dark() const { return m_dark; }
+    [[nodiscard]] static QString fontFamily();
+    [[nodiscard]] QColor systemLabel() const;
+    [[nodiscard]] QColor systemPink() const;
+    [[nodiscard]] QColor appBkgColor() const;
+    [[nodiscard]] QColor chatListBkgColor() const;
+    [[nodiscard]] QColor appAccent() const { return m_appAccent; }
+    void setAppAccent(const QColor &color);
+
+    // Follows this portal from its first answer on.
+    void followPortal(AppearancePortal *portal);
+    // Follows the desktop portal on the session bus; the first QML use does this once.
+    void followDesktop();
+    // The portal's scheme (see AppearancePortal) decides; no wish falls back to the palette.
+    [[nodiscard]] static bool isDark(int portalScheme, const QPalette &systemPalette);
+
+    // Forces the look until the portal next speaks (screenshots, tests).
+    void setDark(bool dark);
+
+    Q_INVOKABLE QColor fromHex(const QString &hex) const;
+    Q_INVOKABLE QString hexString(const QColor &color) const;
+    Q_INVOKABLE QColor paletteAt(qint64 index) const { return paletteColor(index); }
+
+Q_SIGNALS:
+    void darkChanged();
+    void appAccentChanged();
+    void gradientsChanged();
+
+private:
+    Theme();
+    void applyPalette();
+    [[nodiscard]] QVariantList paletteList() const;
+
+    QPalette m_systemPalette;
+    int m_portalScheme = -1;
+    bool m_dark = false;
+    QColor m_appAccent = slateColor();
+    QColor m_slate = slateColor();
+    QColor m_slateDark{49, 57, 81};
+    QColor m_alertRed{239, 58, 58};
+    QColor m_inkNavy{1, 29, 42};
+    QColor m_deepNavy{11, 46, 66};
+    QColor m_mist{238, 243, 248};
+    QColor m_successGreen{35, 171, 1};
+    QColor m_gold{255, 215, 0};
+    QColor m_brandOrange{254, 93, 35};
+    QColor m_violet{116, 62, 227};
+    QColor m_gray180{180, 180, 180};
+    QColor m_gray183 = QColor::fromRgbF(0.716488f, 0.716488f, 0.7164882f);
+    QColor m_gray244{244, 244, 244};
+    QColor m_gray158{158, 158, 158};
+    QColor m_gray234{234, 234, 234};
+    QColor m_jet{0, 0, 0};
+    QColor m_skyBlue{90, 200, 250};
+    QColor m_forestGreen{29, 65, 0};
+    QColor m_onyx{0, 0, 0};
+    QVariantList m_silverGradient;
+    QVariantList m_alertGoldGradient;
+    QVariantList m_violetBlueGradient;
+    QVariantList m_blueGreenGradient;
+    QVariantList m_orangeGradient;
+};
+
+} // namespace quillora

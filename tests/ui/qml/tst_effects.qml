@@ -1,0 +1,110 @@
+import QtQuick
+import QtTest
+import Quillora.Ui
+import Quillora.UiTest
+
+Item {
+    id: root
+    width: 1000
+    height: 940
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        source: testDataFolder + "/EffectsGallery.qml"
+    }
+
+    Component {
+        id: extraList
+        ExportableList {
+            width: 100
+            model: 2
+            delegate: Rectangle { width: 100; height: 20; color: "red" }
+        }
+    }
+    Component {
+        id: shareMenu
+        ShareMenu { text: "https://example.org/bot" }
+    }
+    Component {
+        id: saveDialog
+        ImageSaveDialog {}
+    }
+
+    TestCase {
+        name: "Effects"
+        when: windowShown && loader.status === Loader.Ready
+        readonly property var g: loader.item
+
+        function init() { failOnWarning(/.*/) }
+
+        function test_conditionalBlur() {
+            compare(g.blur.radius, 0)
+            g.blur.blurred = true
+            tryCompare(g.blur, "radius", 20)
+            g.blur.blurred = false
+            tryCompare(g.blur, "radius", 0)
+        }
+
+        function test_shake() {
+            g.shake.animatableData = 1 / 6
+            fuzzyCompare(g.shake.x, 10, 1e-9)
+            g.shake.animatableData = 1
+            fuzzyCompare(g.shake.x, 0, 1e-9)
+        }
+
+        function test_visualizerDrawsPerWrite() {
+            const frames = g.visualizer.frames
+            g.visualizer.loudnessMagnitude = 0.6
+            compare(g.visualizer.frames, frames + 1)
+            let values = []
+            for (let i = 0; i < 438; ++i)
+                values.push(i / 438)
+            g.visualizer.frequencyVertices = values
+            compare(g.visualizer.frames, frames + 2)
+            compare(g.visualizer.frequencyVertices.length, 362)
+        }
+
+        function test_aircraft() {
+            const model = g.aircraft
+            model.alongTrackDistance = 0
+            compare(model.position, Qt.point(10, 120))
+            model.alongTrackDistance = model.totalArcLength
+            fuzzyCompare(model.position.x, 290, 0.5)
+        }
+
+        function test_snapshot() {
+            compare(ExportTarget.target, g.exportable)
+            let picture = null
+            g.exportable.snapshot("qrc:/quillora/icons/quillora.svg", image => picture = image)
+            tryVerify(() => picture !== null, 5000)
+            const size = UiTestHelper.imageSize(picture)
+            compare(size.width, 500)
+            verify(size.height > 60)
+            compare(UiTestHelper.pixel(picture, 2, size.height - 2), Qt.color("white"))
+        }
+
+        // A newer copy becomes the target; when it goes the older one is the target again.
+        function test_exportTargetFollowsCopies() {
+            const other = createTemporaryObject(extraList, root)
+            compare(ExportTarget.target, other)
+            other.destroy()
+            tryCompare(ExportTarget, "target", g.exportable)
+        }
+
+        function test_shareMenuWithoutServices() {
+            const menu = createTemporaryObject(shareMenu, root)
+            compare(menu.title, "分享")
+            compare(menu.count, 0)
+        }
+
+        function test_saveWithoutImage() {
+            const dialog = createTemporaryObject(saveDialog, root)
+            let outcome = -1
+            dialog.finished.connect((saved, code) => outcome = saved ? 99 : code)
+            dialog.saveImage(null, "对话")
+            compare(outcome, ImageSaver.NoImage)
+            verify(decodeURIComponent(String(dialog.selectedFile)).endsWith("/对话.png"), String(dialog.selectedFile))
+        }
+    }
+}

@@ -1,0 +1,127 @@
+#include "hud/container_manager.h"
+#include "ui/image_saver.h"
+#include "ui/paste_board.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quillora;
+
+// Writing images where the user chose, and the clipboard.
+class TstCopySave : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formatByExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png") << "chat.png" << QByteArray("png");
+        QTest::newRow("jpg") << "chat.jpg" << QByteArray("jpeg");
+        QTest::newRow("jpeg, upper case") << "chat.JPEG" << QByteArray("jpeg");
+    }
+    void formatByExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QTemporaryDir dir;
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = dir.filePath(name);
+        const ImageSaver::Result result = ImageSaver::saveImage(image, path);
+        QVERIFY(result.saved);
+        QCOMPARE(result.outcome, ImageSaver::WriteAttempted);
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), format);
+        QCOMPARE(reader.size(), QSize(40, 30));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<bool>("withImage");
+        QTest::addColumn<QString>("name"); // empty: no file chosen
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("no image") << false << "a.png" << int(ImageSaver::NoImage);
+        QTest::newRow("no file chosen") << true << "" << int(ImageSaver::NoFileChosen);
+        QTest::newRow("format Qt cannot write") << true << "a.gif" << int(ImageSaver::WriteAttempted);
+        QTest::newRow("unwritable folder") << true << "locked/a.png" << int(ImageSaver::WriteAttempted);
+        QTest::newRow("folder that is a file") << true << "plain-file/a.png" << int(ImageSaver::WriteAttempted);
+    }
+    void failures()
+    {
+        QFETCH(bool, withImage);
+        QFETCH(QString, name);
+        QFETCH(int, outcome);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+        QVERIFY(::chmod(qPrintable(dir.filePath(QStringLiteral("locked"))), 0500) == 0);
+        QFile plain(dir.filePath(QStringLiteral("plain-file")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        if (name.startsWith(QLatin1String("locked")) && ::geteuid() == 0)
+            QSKIP("root ignores folder permissions");
+        if (outcome == ImageSaver::WriteAttempted)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error writing image to disk: ")));
+        const ImageSaver::Result result
+            = ImageSaver::saveImage(withImage ? image : QImage(), name.isEmpty() ? QString() : dir.filePath(name));
+        QVERIFY(!result.saved);
+        QCOMPARE(int(result.outcome), outcome);
+        // No file and no half-written temporary is left behind.
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("locked"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain-file")});
+        ::chmod(qPrintable(dir.filePath(QStringLiteral("locked"))), 0700);
+    }
+
+    void suggestedName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("none") << "" << "Quillora Snapshot.png";
+        QTest::newRow("plain title") << "翻译助手" << "翻译助手.png";
+        QTest::newRow("folder parts") << "../../etc/passwd" << "_.._etc_passwd.png";
+        QTest::newRow("hidden file") << ".bashrc" << "bashrc.png";
+        QTest::newRow("keeps an offered extension") << "chat.jpg" << "chat.jpg";
+        QTest::newRow("only dots and spaces") << " . " << "Quillora Snapshot.png";
+    }
+    void suggestedName()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        QCOMPARE(ImageSaver::suggestedFileName(title), name);
+    }
+
+    void copy()
+    {
+        QVERIFY(PasteBoard::copyToPasteboard(QStringLiteral("你好，Quillora")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("你好，Quillora"));
+        QCOMPARE(PasteBoard::readPasteboardString(), std::optional<QString>(QStringLiteral("你好，Quillora")));
+    }
+
+    void readWithoutText()
+    {
+        auto *data = new QMimeData;
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        data->setImageData(image);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QCOMPARE(PasteBoard::readPasteboardString(), std::nullopt);
+        QVERIFY(!PasteBoard().read().isValid());
+    }
+};
+
+QTEST_MAIN(TstCopySave)
+#include "tst_copy_save.moc"

@@ -1,0 +1,74 @@
+#include "ui/theme.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
+
+using namespace quillora;
+
+// Writes each gallery of the kit, light and dark, at the window's size, so they can be looked
+// at; checks that the dark one really is dark and that something was drawn.
+class TstUiScreenshots : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QDir().mkpath(m_folder);
+    }
+
+    void gallery_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"buttons", "tags", "counting", "layout", "effects"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void gallery()
+    {
+        QFETCH(QString, name);
+        for (const bool dark : {false, true}) {
+            Theme::shared().setDark(dark);
+            QQuickView view;
+            view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            view.setResizeMode(QQuickView::SizeRootObjectToView);
+            view.resize(1000, 940);
+            QString file = name;
+            file[0] = file[0].toUpper();
+            view.setSource(QUrl::fromLocalFile(QStringLiteral(UI_TEST_DATA "/") + file + QStringLiteral("Gallery.qml")));
+            QCOMPARE(view.status(), QQuickView::Ready);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QTest::qWait(600); // entry animations settle
+            const QImage image = view.grabWindow();
+            QCOMPARE(image.size(), QSize(1000, 940) * view.devicePixelRatio());
+            const QString path = m_folder + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png")
+                                                                             : QStringLiteral("-light.png"));
+            QVERIFY(image.save(path));
+            qInfo("wrote %s", qPrintable(path));
+            const QColor corner = image.pixelColor(2, image.height() - 2);
+            QCOMPARE(corner.lightness() < 128, dark);
+            int differing = 0;
+            for (int y = 0; y < image.height(); y += 7)
+                for (int x = 0; x < image.width(); x += 7)
+                    differing += image.pixelColor(x, y) != corner;
+            QVERIFY(differing > 500);
+        }
+        Theme::shared().setDark(false);
+    }
+
+private:
+    QString m_folder = QStringLiteral(SCREENSHOT_FOLDER);
+};
+
+QTEST_MAIN(TstUiScreenshots)
+#include "tst_ui_screenshots.moc"
