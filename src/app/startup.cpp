@@ -42,7 +42,7 @@ AppInitHooks makeStartupHooks()
     hooks.setUrlPreHandlers = [](QList<AppInitHooks::UrlPreHandler> handlers) {
         qCDebug(lcApp) << "URL pre-handlers installed:" << handlers.size();
     };
-    hooks.setAccentColor = [](const QColor &accent) { Theme::shared().setAppAccent(accent); };
+    hooks.setAccentColor = [](const QColor &accent) { Theme::setAccent(accent); };
     hooks.setServerBaseUrl = [](const QString &baseUrl) {
         qCDebug(lcApp) << "server base address" << baseUrl;
         NetworkAPIInteractor::setBaseURL(baseUrl);

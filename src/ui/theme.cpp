@@ -20,10 +20,23 @@ QVariantList stops(std::initializer_list<QColor> colors)
 
 QColor grey(float level) { return QColor::fromRgbF(level, level, level); }
 
+QColor &pendingAccent()
+{
+    static QColor accent = Theme::slateColor();
+    return accent;
+}
+
+bool &themeMade()
+{
+    static bool made = false;
+    return made;
+}
+
 } // namespace
 
 Theme::Theme()
-    : m_systemPalette(qGuiApp ? QGuiApplication::palette() : QPalette())
+    : m_systemPalette(qGuiApp ? QGuiApplication::palette() : QPalette(Qt::white))
+    , m_appAccent(pendingAccent())
 {
     const auto &p = palette();
     m_silverGradient = stops({grey(0.8893557f), grey(0.5324461f)});
@@ -42,8 +55,18 @@ Theme::Theme()
 
 Theme &Theme::shared()
 {
-    static Theme *theme = new Theme; // lives as long as the process; QML gets the same one
+    static Theme *theme = [] {
+        themeMade() = true;
+        return new Theme; // lives as long as the process; QML gets the same one
+    }();
     return *theme;
+}
+
+void Theme::setAccent(const QColor &color)
+{
+    pendingAccent() = color;
+    if (themeMade())
+        shared().setAppAccent(color);
 }
 
 Theme *Theme::create(QQmlEngine *, QJSEngine *)

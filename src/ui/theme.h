@@ -60,6 +60,9 @@ class Theme : public QObject
 
 public:
     static Theme &shared();
+    // The accent for the theme now or once it is made (start-up runs before any view, also
+    // on the command line where no theme is ever made).
+    static void setAccent(const QColor &color);
     static Theme *create(QQmlEngine *, QJSEngine *);
 
     [[nodiscard]] static const QList<QColor> &palette();
@@ -102,7 +105,7 @@ private:
     QPalette m_systemPalette;
     int m_portalScheme = -1;
     bool m_dark = false;
-    QColor m_appAccent = slateColor();
+    QColor m_appAccent;
     QColor m_slate = slateColor();
     QColor m_slateDark{49, 57, 81};
     QColor m_alertRed{239, 58, 58};

@@ -89,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(theme.property("orangeGradient").toList().size(), 3);
         QCOMPARE(theme.property("violetBlueGradient").toList().at(1).value<QColor>(), Theme::paletteColor(7));
         QCOMPARE(theme.appAccent(), QColor(78, 86, 115)); // slate until start-up sets it
-        theme.setAppAccent(QColor(254, 93, 35));
+        Theme::setAccent(QColor(254, 93, 35)); // what start-up does
         QCOMPARE(theme.appAccent(), QColor(254, 93, 35));
     }
 
