@@ -1,0 +1,4 @@
+#pragma once
+
+#include "platform/secret_store.h"
+#include "store/bot.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "foundation/logging.h"
+#include "store/bot.h"
+#include <QtCore/QString>
+#include "chat/view_model.h"
