@@ -6,6 +6,11 @@
 
 namespace quillora {
 
+CatalogueListModel::CatalogueListModel(QObject *parent)
+    : CatalogueListModel(Kind::Gallery, nullptr, parent)
+{
+}
+
 CatalogueListModel::CatalogueListModel(Kind kind, GalleryNetworkInteractor *network, QObject *parent)
     : CatalogueListModel(kind, kind == Kind::Robots ? builtinRobots() : QList<GPTRobot>(),
                          kind == Kind::Gallery ? builtinGalleryApps() : QList<GPTListApp>(), network, parent)
@@ -25,6 +30,18 @@ CatalogueListModel::CatalogueListModel(Kind kind, QList<GPTRobot> robots, QList<
 CatalogueListModel::~CatalogueListModel()
 {
     *m_alive = false;
+}
+
+void CatalogueListModel::setKind(Kind kind)
+{
+    if (kind == m_kind || m_requested)
+        return;
+    beginResetModel();
+    m_kind = kind;
+    m_robots = kind == Kind::Robots ? builtinRobots() : QList<GPTRobot>();
+    m_apps = kind == Kind::Gallery ? builtinGalleryApps() : QList<GPTListApp>();
+    endResetModel();
+    Q_EMIT kindChanged();
 }
 
 int CatalogueListModel::rowCount(const QModelIndex &parent) const

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillora {
 
@@ -16,6 +17,8 @@ class GalleryNetworkInteractor;
 class CatalogueListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY kindChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
@@ -31,6 +34,8 @@ public:
     };
     Q_ENUM(Role)
 
+    // The gallery's list, for views that set the kind they show.
+    explicit CatalogueListModel(QObject *parent = nullptr);
     explicit CatalogueListModel(Kind kind, GalleryNetworkInteractor *network = nullptr, QObject *parent = nullptr);
     // Over given built-in entries (tests).
     CatalogueListModel(Kind kind, QList<GPTRobot> robots, QList<GPTListApp> apps,
@@ -46,12 +51,15 @@ public:
     [[nodiscard]] bool loading() const { return m_loading; }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
+    // Shows the built-in entries of the other kind; once load() was called the kind stays.
+    void setKind(Kind kind);
     // The row as a robot (gallery apps converted) or as an app (robots converted).
     [[nodiscard]] GPTRobot robot(int row) const;
     [[nodiscard]] GPTListApp app(int row) const;
 
 Q_SIGNALS:
     void loadingChanged();
+    void kindChanged();
     void webTemplatesArrived(int count);
 
 private:

@@ -3,6 +3,7 @@
 #include "chat/message_row.h"
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -15,6 +16,8 @@ class RowEdit;
 class MessageListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the conversation engine")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -49,6 +52,8 @@ public:
     // The row itself, valid until the rows change; nullptr when none has this id.
     [[nodiscard]] const MessageRow *find(const QUuid &id) const;
     [[nodiscard]] bool contains(const QUuid &id) const { return indexOf(id) >= 0; }
+    // The row at this position for a view; a default row when there is none.
+    [[nodiscard]] Q_INVOKABLE quillora::MessageRow get(int row) const { return m_rows.value(row); }
     [[nodiscard]] const MessageRow *last() const { return m_rows.isEmpty() ? nullptr : &m_rows.last(); }
 
     void setRows(QList<MessageRow> rows);

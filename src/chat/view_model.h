@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,8 @@ struct ChatReply
 class ViewModel : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made for an open conversation")
     Q_PROPERTY(quillora::MessageListModel *messages READ messages CONSTANT)
     // What the input bar binds to; the input properties below are the same state.
     Q_PROPERTY(quillora::InputBar *input READ input CONSTANT)

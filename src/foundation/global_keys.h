@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace quillora {
 
@@ -12,6 +16,8 @@ namespace quillora {
 class GlobalKeys : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 #define QUILLORA_GLOBAL_FLAG(Type, name, setter, initial)                                         \
     Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                             \
@@ -45,7 +51,10 @@ private:                                                                        
 
 public:
     static GlobalKeys &shared();
-    explicit GlobalKeys(QObject *parent = nullptr)
+    static GlobalKeys *create(QQmlEngine *, QJSEngine *);
+    // No default argument: Qt 6.4 would make a QML singleton of its own with a default
+    // constructor rather than ask create() for the shared one.
+    explicit GlobalKeys(QObject *parent)
         : QObject(parent)
     {
     }

@@ -62,7 +62,7 @@ void TstUiState::globalKeysStartCleared()
 
 void TstUiState::flagsNotifyOnChangeOnly()
 {
-    GlobalKeys keys;
+    GlobalKeys keys(nullptr);
     QSignalSpy settings(&keys, &GlobalKeys::showSettingsChanged);
     QSignalSpy shake(&keys, &GlobalKeys::shakeAttemptsChanged);
     keys.setShowSettings(true);
