@@ -23,7 +23,10 @@ QDateTime local(const QDateTime &date)
 
 QString unitText(int count, int unit)
 {
-    static const char *const names[] = {"年", "个月", "天", "小时", "分钟", "秒"};
+    static const char *const names[] = {
+        QT_TRANSLATE_NOOP("dates", "年"),   QT_TRANSLATE_NOOP("dates", "个月"), QT_TRANSLATE_NOOP("dates", "天"),
+        QT_TRANSLATE_NOOP("dates", "小时"), QT_TRANSLATE_NOOP("dates", "分钟"), QT_TRANSLATE_NOOP("dates", "秒"),
+    };
     return QString::number(count) + QCoreApplication::translate("dates", names[unit]);
 }
 

@@ -185,7 +185,7 @@ QCoro::Task<bool> VersionUpdateTool::versionUpdate()
                              .arg(storeVersion, m_info.value(QLatin1String("releaseNotes")).toString());
     Q_EMIT updateOffered(storeVersion, text);
     if (m_prompt)
-        m_prompt(QStringLiteral("发现新版本"), text, [this] { openURLInAppKit(); });
+        m_prompt(tr("发现新版本"), text, [this] { openURLInAppKit(); });
     co_return true;
 }
 
