@@ -17,6 +17,7 @@ Rectangle {
     property alias messages: messages
     property alias triangle: triangle
     property alias shake: shake
+    property alias edge: edge
 
     component Caption: Label {
         font.family: Theme.fontFamily
@@ -88,6 +89,28 @@ Rectangle {
                     anchors.margins: 10
                     radius: 6
                     Label { anchors.centerIn: parent; text: qsTr("半透明"); font.family: Theme.fontFamily; color: Theme.systemLabel }
+                }
+            }
+            Item {
+                Layout.preferredWidth: 60
+                Layout.preferredHeight: 90
+                Column {
+                    id: stripes
+                    Repeater {
+                        model: 9
+                        Rectangle {
+                            required property int index
+                            width: 60; height: 10
+                            color: index % 2 ? Theme.gold : Theme.inkNavy
+                        }
+                    }
+                }
+                MagicEdge {
+                    id: edge
+                    source: stripes
+                    blurRadius: 6
+                    fullBlurLength: 20
+                    progressiveBlurLength: 40
                 }
             }
             Rectangle {

@@ -46,6 +46,27 @@ Item {
             tryCompare(g.blur, "radius", 0)
         }
 
+        // F = 20, P = 40, R = 6 at the top: ten bands of 4 above the sharp line at 60.
+        function test_magicEdge() {
+            const edge = g.edge
+            compare(edge.steps, 10)
+            compare(edge.sharpFrom, 60)
+            compare(edge.bandHeight, 4)
+            compare(edge.bands.count, 10)
+            compare(edge.bands.itemAt(0).bandTop, 56)
+            compare(edge.bands.itemAt(0).bandBlur, 0)
+            compare(edge.bands.itemAt(9).bandTop, 20)
+            fuzzyCompare(edge.bands.itemAt(9).bandBlur, 5.4, 1e-9)
+            compare(edge.source.opacity, 0)
+            edge.progressiveBlurLength = 7.9
+            compare(edge.steps, 1)
+            compare(edge.bands.count, 1)
+            edge.minY = -10 // scrolled up: the sharp line moves down in the content
+            compare(edge.sharpFrom, 37.9)
+            edge.minY = 0
+            edge.progressiveBlurLength = 40
+        }
+
         function test_shake() {
             g.shake.animatableData = 1 / 6
             fuzzyCompare(g.shake.x, 10, 1e-9)
