@@ -7,6 +7,7 @@
 #include "server/network_api_interactor.h"
 #include "server/network_cookies.h"
 #include "server/server_notices.h"
+#include "server/strict_json.h"
 #include "server/user_token.h"
 
 #include <QJsonDocument>
@@ -34,6 +35,27 @@ void AccountConfig::configureFromDeployment()
                                      : (loginHost.isEmpty() ? QString() : QStringLiteral("https://") + loginHost);
     profileURL = !d.profileUrl.isEmpty() ? d.profileUrl
                                          : (loginURL.isEmpty() ? QString() : loginURL + QStringLiteral("/profile"));
+}
+
+std::optional<HankoCreateUserResponse> HankoCreateUserResponse::fromJsonStrict(const QJsonValue &value)
+{
+    StrictReader reader(value);
+    HankoCreateUserResponse record;
+    record.userID = reader.optionalText("user_id");
+    record.emailID = reader.optionalText("email_id");
+    record.email = reader.optionalText("email");
+    record.id = reader.optionalText("id");
+    record.createdAt = reader.optionalText("created_at");
+    record.updatedAt = reader.optionalText("updated_at");
+    record.verified = reader.optionalBoolean("verified");
+    if (const auto credentials = reader.optionalObject("webauthn_credentials")) {
+        StrictReader nested(*credentials, reader.pathOf("webauthn_credentials"));
+        record.webauthnCredentials = WebauthnCredentials{nested.text("id")};
+        reader.adopt(nested);
+    }
+    if (!reader.ok())
+        return std::nullopt;
+    return record;
 }
 
 std::optional<QString> MainUser::userID() const

@@ -33,6 +33,16 @@ struct AccountConfig
 // The authentication service's record of the user.
 struct HankoCreateUserResponse
 {
+    // The user's passkey credential: one object, its "id" required.
+    struct WebauthnCredentials
+    {
+        QString id;
+
+        static constexpr auto fields = std::tuple{serverField("id", &WebauthnCredentials::id)};
+
+        friend bool operator==(const WebauthnCredentials &, const WebauthnCredentials &) = default;
+    };
+
     std::optional<QString> userID;
     std::optional<QString> emailID;
     std::optional<QString> email;
@@ -40,7 +50,7 @@ struct HankoCreateUserResponse
     std::optional<QString> createdAt;       // as the service writes it
     std::optional<QString> updatedAt;
     std::optional<bool> verified;
-    std::optional<QJsonValue> webauthnCredentials;
+    std::optional<WebauthnCredentials> webauthnCredentials;
 
     [[nodiscard]] std::optional<QString> resolvedEmail() const { return email ? email : emailID; }
     [[nodiscard]] std::optional<QString> resolvedUserID() const { return userID ? userID : id; }
@@ -61,6 +71,9 @@ struct HankoCreateUserResponse
     {
         return decodeStored<HankoCreateUserResponse>(value);
     }
+    // The standard decode, as the authentication service's answers are read: a present value of
+    // the wrong kind (or a credential without a text "id") fails the whole record; null is absent.
+    static std::optional<HankoCreateUserResponse> fromJsonStrict(const QJsonValue &value);
 
     friend bool operator==(const HankoCreateUserResponse &a, const HankoCreateUserResponse &b)
     {

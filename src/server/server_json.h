@@ -147,10 +147,18 @@ struct RecordForm
     static QJsonValue write(const R &value, json::KeyForm form) { return json::toJsonValue(value, form); }
 };
 
+// A count the server sends as a whole number or as its decimal text ("12").
+struct CountForm
+{
+    static std::optional<qint64> read(json::Decoder &decoder);
+    static QJsonValue write(qint64 value, json::KeyForm) { return value; }
+};
+
 template<class E>
 using ServerEnum = ServerValue<E, RawTextForm<E>>;
 using ServerTexts = ServerValue<QStringList, TextListForm>;
 using ServerFlag = ServerValue<bool, FlagForm>;
+using ServerCount = ServerValue<qint64, CountForm>;
 template<class R>
 using ServerRecord = ServerValue<R, RecordForm<R>>;
 

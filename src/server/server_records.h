@@ -121,6 +121,8 @@ struct QuilloraUser
     std::optional<QString> Avatar;
     std::optional<QString> UserName;
     std::optional<QString> code;
+    ServerCount Invitations;
+    ServerCount Tokens;
     MillisServerDate created;
     PlainServerDate updated;
 
@@ -130,6 +132,8 @@ struct QuilloraUser
         serverField("Avatar", &QuilloraUser::Avatar),
         serverField("UserName", &QuilloraUser::UserName),
         serverField("code", &QuilloraUser::code),
+        serverField("Invitations", &QuilloraUser::Invitations),
+        serverField("Tokens", &QuilloraUser::Tokens),
         serverField("created", &QuilloraUser::created),
         serverField("updated", &QuilloraUser::updated),
     };

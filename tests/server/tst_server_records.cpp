@@ -100,6 +100,119 @@ private Q_SLOTS:
         QCOMPARE(back->UserID, u->UserID);
     }
 
+    // Invitations and Tokens come as numbers or as their decimal text; anything else is absent.
+    void userCounts_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<std::optional<qint64>>("invitations");
+        QTest::addColumn<std::optional<qint64>>("tokens");
+        const std::optional<qint64> none;
+        QTest::newRow("numbers") << "{'Invitations':3,'Tokens':120000}" << std::optional<qint64>(3)
+                                 << std::optional<qint64>(120000);
+        QTest::newRow("texts") << "{'Invitations':'4','Tokens':' 0 '}" << std::optional<qint64>(4) << std::optional<qint64>(0);
+        QTest::newRow("missing and null") << "{'Tokens':null}" << none << none;
+        QTest::newRow("not numbers") << "{'Invitations':'many','Tokens':true}" << none << none;
+        QTest::newRow("fraction") << "{'Invitations':1.5,'Tokens':'2.5'}" << none << none;
+        QTest::newRow("negative") << "{'Tokens':-20}" << none << std::optional<qint64>(-20);
+    }
+
+    void userCounts()
+    {
+        QFETCH(QString, json);
+        QFETCH(std::optional<qint64>, invitations);
+        QFETCH(std::optional<qint64>, tokens);
+        const auto user = QuilloraUser::fromServer(j(json.toUtf8().constData()));
+        QVERIFY(user);
+        QCOMPARE(user->Invitations.asOptional(), invitations);
+        QCOMPARE(user->Tokens.asOptional(), tokens);
+        // Stored as numbers and read back the same.
+        const QJsonObject stored = user->toStored();
+        QCOMPARE(stored.contains(QLatin1String("Tokens")), tokens.has_value());
+        if (tokens)
+            QVERIFY(stored.value(QLatin1String("Tokens")).isDouble());
+        const auto back = QuilloraUser::fromStored(stored);
+        QCOMPARE(back->Invitations.asOptional(), invitations);
+        QCOMPARE(back->Tokens.asOptional(), tokens);
+    }
+
+    // The authentication record read by the lenient decoder (login callback, stored user) and by
+    // the standard one (the service's answers).
+    void hankoRecordDecoders_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("strictDecodes");
+        QTest::addColumn<std::optional<QString>>("email");
+        QTest::addColumn<std::optional<QString>>("userID");
+        QTest::addColumn<std::optional<QString>>("credential");
+        const std::optional<QString> none;
+        auto text = [](const char *t) { return std::optional(QString::fromUtf8(t)); };
+        QTest::newRow("empty") << "{}" << true << none << none << none;
+        QTest::newRow("email id only") << "{'email_id':'e1'}" << true << text("e1") << none << none;
+        QTest::newRow("email before email id") << "{'email':'a@b','email_id':'e1'}" << true << text("a@b") << none << none;
+        QTest::newRow("empty email still wins") << "{'email':'','email_id':'e1'}" << true << text("") << none << none;
+        QTest::newRow("id only") << "{'id':'i1'}" << true << none << text("i1") << none;
+        QTest::newRow("user id before id") << "{'user_id':'u1','id':'i1'}" << true << none << text("u1") << none;
+        QTest::newRow("null is absent") << "{'email':null,'webauthn_credentials':null}" << true << none << none << none;
+        QTest::newRow("credential") << "{'webauthn_credentials':{'id':'k','extra':1}}" << true << none << none << text("k");
+        QTest::newRow("unknown keys ignored") << "{'email':'a@b','role':'admin'}" << true << text("a@b") << none << none;
+        // The lenient decoder drops what does not fit; the standard one fails the record.
+        QTest::newRow("credential list") << "{'email':'a@b','webauthn_credentials':[{'id':'k'}]}" << false
+                                         << text("a@b") << none << none;
+        QTest::newRow("credential without id") << "{'webauthn_credentials':{}}" << false << none << none << text("");
+        QTest::newRow("credential id number") << "{'webauthn_credentials':{'id':5}}" << false << none << none
+                                              << std::optional<QString>();
+        QTest::newRow("verified as text") << "{'email':'a@b','verified':'true'}" << false << text("a@b") << none << none;
+        QTest::newRow("email as number") << "{'email':7,'id':'i1'}" << false << none << text("i1") << none;
+    }
+
+    void hankoRecordDecoders()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, strictDecodes);
+        QFETCH(std::optional<QString>, email);
+        QFETCH(std::optional<QString>, userID);
+        QFETCH(std::optional<QString>, credential);
+        const QJsonValue value = j(json.toUtf8().constData());
+
+        const auto strict = HankoCreateUserResponse::fromJsonStrict(value);
+        QCOMPARE(strict.has_value(), strictDecodes);
+        if (strict) {
+            QCOMPARE(strict->resolvedEmail(), email);
+            QCOMPARE(strict->resolvedUserID(), userID);
+            QCOMPARE(strict->webauthnCredentials ? std::optional(strict->webauthnCredentials->id) : std::nullopt,
+                     credential);
+        }
+
+        const auto lenient = HankoCreateUserResponse::fromStored(value);
+        QVERIFY(lenient);
+        QCOMPARE(lenient->resolvedEmail(), email);
+        QCOMPARE(lenient->resolvedUserID(), userID);
+        // A credential of the wrong kind takes the lenient decoder's fallback, whatever it is.
+        const QLatin1String tag(QTest::currentDataTag());
+        if (tag != QLatin1String("credential id number") && tag != QLatin1String("credential list"))
+            QCOMPARE(lenient->webauthnCredentials ? std::optional(lenient->webauthnCredentials->id) : std::nullopt,
+                     credential);
+
+        // Written back with the present fields only, and read back the same.
+        const QJsonObject written = lenient->toStored();
+        for (const QString &key : written.keys())
+            QVERIFY2(!written.value(key).isNull() && !written.value(key).isUndefined(), qPrintable(key));
+        QVERIFY(!written.contains(QLatin1String("role")));
+        const auto again = HankoCreateUserResponse::fromJsonStrict(written);
+        QVERIFY(again);
+        QCOMPARE(again->toStored(), written);
+    }
+
+    void hankoRecordWritesPresentFields()
+    {
+        HankoCreateUserResponse record;
+        QCOMPARE(record.toStored(), QJsonObject());
+        record.email = QStringLiteral("a@b");
+        QCOMPARE(record.toStored(), j("{'email':'a@b'}").toObject());
+        record.webauthnCredentials = HankoCreateUserResponse::WebauthnCredentials{QStringLiteral("k")};
+        QCOMPARE(record.toStored(), j("{'email':'a@b','webauthn_credentials':{'id':'k'}}").toObject());
+    }
+
     void userEqualityIgnoresIdentity()
     {
         QuilloraUser a = serverUser("1"), b = serverUser("2");
@@ -307,11 +420,11 @@ private Q_SLOTS:
         user.hankoUser.userID = QStringLiteral("h1");
         user.hankoUser.emailID = QStringLiteral("e1");
         user.hankoUser.verified = true;
-        user.hankoUser.webauthnCredentials = QJsonValue(QJsonArray{QJsonObject{{"id", "k"}}});
+        user.hankoUser.webauthnCredentials = HankoCreateUserResponse::WebauthnCredentials{QStringLiteral("k")};
         user.hasAlreadyMoveToEXTRA_V3_conflict = true;
         const QJsonObject stored = user.toStored();
         QCOMPARE(stored, j("{'quilloraUser':{'UserID':'u1','UserName':'n'},"
-                           "'hankoUser':{'user_id':'h1','email_id':'e1','verified':true,'webauthn_credentials':[{'id':'k'}]},"
+                           "'hankoUser':{'user_id':'h1','email_id':'e1','verified':true,'webauthn_credentials':{'id':'k'}},"
                            "'hasAlreadyMoveToEXTRA_V3_conflict':true}").toObject());
         const auto back = MainUser::fromStored(stored);
         QVERIFY(back);
