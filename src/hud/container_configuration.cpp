@@ -18,6 +18,29 @@ std::optional<ContainerDisplayOrder> containerDisplayOrderFromRaw(QStringView ra
     return std::nullopt;
 }
 
+QString rawValue(ContainerViewDisplayType type)
+{
+    switch (type) {
+    case ContainerViewDisplayType::horizontal:
+        return QStringLiteral("horizontal");
+    case ContainerViewDisplayType::vertical:
+        return QStringLiteral("vertical");
+    case ContainerViewDisplayType::stacking:
+        break;
+    }
+    return QStringLiteral("stacking");
+}
+
+std::optional<ContainerViewDisplayType> containerViewDisplayTypeFromRaw(QStringView raw)
+{
+    for (auto type : {ContainerViewDisplayType::horizontal, ContainerViewDisplayType::vertical,
+                      ContainerViewDisplayType::stacking}) {
+        if (raw == rawValue(type))
+            return type;
+    }
+    return std::nullopt;
+}
+
 template<typename T>
 static T firstOf(const std::optional<T> &a, const std::optional<T> &b, T fallback)
 {

@@ -16,6 +16,10 @@ namespace quillora {
 // How the views shown at once are laid out.
 enum class ContainerViewDisplayType { horizontal, vertical, stacking };
 
+[[nodiscard]] QString rawValue(ContainerViewDisplayType type);
+// Exactly "horizontal", "vertical" or "stacking"; anything else gives no value.
+[[nodiscard]] std::optional<ContainerViewDisplayType> containerViewDisplayTypeFromRaw(QStringView raw);
+
 // Queue policy of a container (see ContainerQueueHandler).
 enum class ContainerViewQueueType { oneByOne, oneByOneWaitFinish, multiple };
 

@@ -238,9 +238,7 @@ ContainerConfiguration containerConfigurationFromVariant(const QVariantMap &map)
 {
     const QString display = map.value(QStringLiteral("displayType")).toString();
     const QString queue = map.value(QStringLiteral("queueType")).toString();
-    ContainerConfiguration c(display == u"horizontal" ? ContainerViewDisplayType::horizontal
-                             : display == u"stacking" ? ContainerViewDisplayType::stacking
-                                                      : ContainerViewDisplayType::vertical,
+    ContainerConfiguration c(containerViewDisplayTypeFromRaw(display).value_or(ContainerViewDisplayType::vertical),
                              queue == u"oneByOne"             ? ContainerViewQueueType::oneByOne
                              : queue == u"oneByOneWaitFinish" ? ContainerViewQueueType::oneByOneWaitFinish
                                                               : ContainerViewQueueType::multiple);

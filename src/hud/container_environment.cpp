@@ -55,22 +55,12 @@ void ContainerEnvironment::dismiss()
 
 QString ContainerEnvironment::displayTypeName() const
 {
-    switch (m_displayType) {
-    case ContainerViewDisplayType::horizontal:
-        return QStringLiteral("horizontal");
-    case ContainerViewDisplayType::vertical:
-        return QStringLiteral("vertical");
-    case ContainerViewDisplayType::stacking:
-        return QStringLiteral("stacking");
-    }
-    return {};
+    return rawValue(m_displayType);
 }
 
 void ContainerEnvironment::setDisplayTypeName(const QString &name)
 {
-    const auto type = name == u"horizontal" ? ContainerViewDisplayType::horizontal
-                    : name == u"vertical"   ? ContainerViewDisplayType::vertical
-                                            : ContainerViewDisplayType::stacking;
+    const auto type = containerViewDisplayTypeFromRaw(name).value_or(ContainerViewDisplayType::stacking);
     if (type == m_displayType)
         return;
     m_displayType = type;

@@ -29,78 +29,6 @@ int easingType(Animation::Curve curve)
     return QEasingCurve::Linear;
 }
 
-QString displayTypeName(ContainerViewDisplayType type)
-{
-    switch (type) {
-    case ContainerViewDisplayType::horizontal:
-        return QStringLiteral("horizontal");
-    case ContainerViewDisplayType::vertical:
-        return QStringLiteral("vertical");
-    case ContainerViewDisplayType::stacking:
-        return QStringLiteral("stacking");
-    }
-    return {};
-}
-
-QVariantMap viewMap(const ContainerView &view)
-{
-    return {{QStringLiteral("source"), view.source},
-            {QStringLiteral("component"), QVariant::fromValue(view.component.data())},
-            {QStringLiteral("properties"), view.properties}};
-}
-
-QVariantMap backgroundMap(const std::optional<ContainerBackgroundStyle> &style)
-{
-    if (!style)
-        return {{QStringLiteral("kind"), QStringLiteral("none")}};
-    static const char *kinds[] = {"color", "blur", "view", "disable"};
-    QVariantMap map = viewMap(style->viewValue);
-    map.insert(QStringLiteral("kind"), QLatin1String(kinds[int(style->kind)]));
-    map.insert(QStringLiteral("color"), style->colorValue);
-    map.insert(QStringLiteral("material"), rawValue(style->material));
-    return map;
-}
-
-QVariantMap shadowMap(const ContainerViewShadowStyle &shadow)
-{
-    static const char *kinds[] = {"radius", "custom", "disable"};
-    return {{QStringLiteral("kind"), QLatin1String(kinds[int(shadow.kind)])},
-            {QStringLiteral("color"), shadow.color},
-            {QStringLiteral("radius"), shadow.radiusValue},
-            {QStringLiteral("x"), shadow.x},
-            {QStringLiteral("y"), shadow.y}};
-}
-
-QVariantMap gestureMap(const ContainerViewDismissGesture &gesture)
-{
-    QVariantMap map = viewMap(gesture.gesture);
-    map.insert(QStringLiteral("kind"), rawValue(gesture.kind));
-    map.insert(QStringLiteral("minimumDuration"), gesture.minimumDuration);
-    return map;
-}
-
-QVariantMap transitionMap(const ContainerTransition &t)
-{
-    QString edge;
-    if (t.moveEdge) {
-        switch (*t.moveEdge) {
-        case Qt::TopEdge:
-            edge = QStringLiteral("top");
-            break;
-        case Qt::BottomEdge:
-            edge = QStringLiteral("bottom");
-            break;
-        case Qt::LeftEdge:
-            edge = QStringLiteral("leading");
-            break;
-        case Qt::RightEdge:
-            edge = QStringLiteral("trailing");
-            break;
-        }
-    }
-    return {{QStringLiteral("opacity"), t.opacity}, {QStringLiteral("scale"), t.scale}, {QStringLiteral("move"), edge}};
-}
-
 } // namespace
 
 ContainerQueueHandler::ContainerQueueHandler(QObject *parent)
@@ -497,31 +425,9 @@ void ContainerQueueHandler::setConfigurationMap(const QVariantMap &map)
     setConfiguration(containerConfigurationFromVariant(map));
 }
 
-QVariantMap ContainerQueueHandler::layout() const
+HudLayout ContainerQueueHandler::layout() const
 {
-    const auto &c = m_configuration;
-    const Qt::Alignment alignment = resolvedContainerAlignment(c);
-    // The newest view sits nearest to the edge the row or column is anchored to.
-    bool reversed = false;
-    if (c.displayType == ContainerViewDisplayType::horizontal)
-        reversed = alignment.testFlag(Qt::AlignLeft);
-    else if (c.displayType == ContainerViewDisplayType::vertical)
-        reversed = alignment.testFlag(Qt::AlignTop);
-    return {{QStringLiteral("displayType"), displayTypeName(c.displayType)},
-            {QStringLiteral("alignment"), int(alignment)},
-            {QStringLiteral("reversed"), reversed},
-            {QStringLiteral("spacing"), c.spacing},
-            {QStringLiteral("insetTop"), c.insets.top()},
-            {QStringLiteral("insetLeft"), c.insets.left()},
-            {QStringLiteral("insetBottom"), c.insets.bottom()},
-            {QStringLiteral("insetRight"), c.insets.right()},
-            {QStringLiteral("clipped"), c.clipped},
-            {QStringLiteral("tapToDismiss"), c.tapToDismiss.value_or(false)},
-            {QStringLiteral("backgroundStyle"), backgroundMap(c.backgroundStyle)},
-            {QStringLiteral("backgroundTransition"),
-             c.backgroundTransitionStyle == ContainerBackgroundTransitionStyle::opacity ? QStringLiteral("opacity")
-                                                                                        : QStringLiteral("identity")},
-            {QStringLiteral("descending"), c.displayOrder == ContainerDisplayOrder::descending}};
+    return HudLayout::from(m_configuration);
 }
 
 void ContainerQueueHandler::dismissEntry(qulonglong entryKey)
@@ -595,17 +501,15 @@ QVariant ContainerQueueHandler::data(const QModelIndex &index, int role) const
     case TapToDismissRole:
         return resolved.tapToDismiss;
     case BackgroundStyleRole:
-        return backgroundMap(resolved.backgroundStyle);
+        return QVariant::fromValue(HudBackground::from(resolved.backgroundStyle));
     case BackgroundTransitionRole:
-        return resolved.backgroundTransitionStyle == ContainerBackgroundTransitionStyle::opacity
-            ? QStringLiteral("opacity")
-            : QStringLiteral("identity");
+        return int(hudValue(resolved.backgroundTransitionStyle));
     case ShadowRole:
-        return shadowMap(resolved.shadowStyle);
+        return QVariant::fromValue(HudShadow::from(resolved.shadowStyle));
     case GestureRole:
-        return gestureMap(resolved.dismissGesture);
+        return QVariant::fromValue(HudGesture::from(resolved.dismissGesture));
     case TransitionRole:
-        return transitionMap(resolved.transition);
+        return QVariant::fromValue(HudTransition::from(resolved.transition));
     case AutoDismissSecondsRole:
         return validAutoDismissSeconds(resolved.autoDismiss).value_or(-1.0);
     default:

@@ -2,6 +2,7 @@
 
 #include "hud/container_channel.h"
 #include "hud/container_configuration.h"
+#include "hud/container_values.h"
 #include "hud/identifiable_container_view.h"
 
 #include <QAbstractListModel>
@@ -26,7 +27,7 @@ class ContainerQueueHandler : public QAbstractListModel
     QML_ELEMENT
     Q_PROPERTY(QString containerName READ container WRITE setContainer NOTIFY containerChanged)
     Q_PROPERTY(QVariantMap configuration READ configurationMap WRITE setConfigurationMap NOTIFY configurationChanged)
-    Q_PROPERTY(QVariantMap layout READ layout NOTIFY configurationChanged)
+    Q_PROPERTY(quillora::HudLayout layout READ layout NOTIFY configurationChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int waitingCount READ waitingCount NOTIFY waitingCountChanged)
     Q_PROPERTY(bool connected READ isConnected NOTIFY connectedChanged)
@@ -105,7 +106,7 @@ public:
     [[nodiscard]] const ContainerConfiguration &configuration() const { return m_configuration; }
     [[nodiscard]] QVariantMap configurationMap() const { return m_configurationMap; }
     void setConfigurationMap(const QVariantMap &map);
-    [[nodiscard]] QVariantMap layout() const;
+    [[nodiscard]] HudLayout layout() const;
 
     // The container view's side: a shown view's own dismiss, and its time on screen.
     Q_INVOKABLE void dismissEntry(qulonglong entryKey);

@@ -1,6 +1,7 @@
 #include "hud/container_configuration.h"
 #include "hud/container_configuration_variant.h"
 #include "hud/container_environment.h"
+#include "hud/container_values.h"
 #include "hud/delayed_action.h"
 
 #include <QSignalSpy>
@@ -28,6 +29,11 @@ private Q_SLOTS:
     void delayedActionOutOfRangeNeverRuns();
     void defaultEnvironmentOnlyWarns();
     void variantConfiguration();
+    void typedGestures_data();
+    void typedGestures();
+    void typedLayout_data();
+    void typedLayout();
+    void typedDecorations();
 };
 
 void TstContainerConfiguration::minimalConfigurationDefaults()
@@ -250,6 +256,116 @@ void TstContainerConfiguration::variantConfiguration()
     QVERIFY(!v.dismissGesture);
     QVERIFY(!v.shadowStyle);
     QCOMPARE(v.animation, Animation::platformDefault());
+}
+
+// Views compare capitalised kinds; each kind keeps its raw text in the configuration's table.
+void TstContainerConfiguration::typedGestures_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<HudValue::GestureKind>("kind");
+    QTest::addColumn<bool>("swipe");
+    QTest::newRow("tap") << QStringLiteral("tap") << HudValue::GestureKind::Tap << false;
+    QTest::newRow("double tap") << QStringLiteral("doubleTap") << HudValue::GestureKind::DoubleTap << false;
+    QTest::newRow("swipe left") << QStringLiteral("swipeLeft") << HudValue::GestureKind::SwipeLeft << true;
+    QTest::newRow("swipe right") << QStringLiteral("swipeRight") << HudValue::GestureKind::SwipeRight << true;
+    QTest::newRow("swipe up") << QStringLiteral("swipeUp") << HudValue::GestureKind::SwipeUp << true;
+    QTest::newRow("swipe down") << QStringLiteral("swipeDown") << HudValue::GestureKind::SwipeDown << true;
+    QTest::newRow("disable") << QStringLiteral("disable") << HudValue::GestureKind::NoGesture << false;
+}
+
+void TstContainerConfiguration::typedGestures()
+{
+    QFETCH(QString, raw);
+    QFETCH(HudValue::GestureKind, kind);
+    QFETCH(bool, swipe);
+    const auto gesture = dismissGestureFromVariant(raw);
+    QVERIFY(gesture);
+    const HudGesture typed = HudGesture::from(*gesture);
+    QCOMPARE(typed.kind, kind);
+    QCOMPARE(rawValue(gesture->kind), raw);
+    QCOMPARE(typed.isSwipe(), swipe);
+    // A swipe ends only by a drag its own way, as SwipeGesture decides for the raw kind.
+    for (auto [w, h] : {std::pair{-40.0, 0.0}, std::pair{40.0, 0.0}, std::pair{0.0, -40.0}, std::pair{0.0, 40.0}})
+        QCOMPARE(typed.dismissedBy(w, h, 10), swipe && SwipeGesture::dismisses(raw, w, h, 10));
+    const auto longPress = dismissGestureFromVariant(QVariantMap{{QStringLiteral("longPress"), 1.5}});
+    QCOMPARE(HudGesture::from(*longPress).kind, HudValue::GestureKind::LongPress);
+    QCOMPARE(HudGesture::from(*longPress).minimumDuration, 1.5);
+}
+
+void TstContainerConfiguration::typedLayout_data()
+{
+    QTest::addColumn<QVariantMap>("configuration");
+    QTest::addColumn<HudValue::DisplayType>("displayType");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<HudValue::BackgroundKind>("background");
+    QTest::addColumn<HudValue::BackgroundTransition>("backgroundTransition");
+    QTest::newRow("column at the bottom, no background")
+        << QVariantMap{{QStringLiteral("displayType"), QStringLiteral("vertical")}}
+        << HudValue::DisplayType::Vertical << false << HudValue::BackgroundKind::NoBackground
+        << HudValue::BackgroundTransition::Opacity;
+    QTest::newRow("column at the top grows downwards")
+        << QVariantMap{{QStringLiteral("displayType"), QStringLiteral("vertical")}, {QStringLiteral("alignment"), int(Qt::AlignTop)},
+                       {QStringLiteral("backgroundStyle"), QStringLiteral("disable")}}
+        << HudValue::DisplayType::Vertical << true << HudValue::BackgroundKind::DisabledBackground
+        << HudValue::BackgroundTransition::Opacity;
+    QTest::newRow("row on the left, thin material without fading")
+        << QVariantMap{{QStringLiteral("displayType"), QStringLiteral("horizontal")},
+                       {QStringLiteral("backgroundStyle"), QVariantMap{{QStringLiteral("blur"), QStringLiteral("thin")}}},
+                       {QStringLiteral("backgroundTransitionStyle"), QStringLiteral("identity")}}
+        << HudValue::DisplayType::Horizontal << true << HudValue::BackgroundKind::BlurBackground
+        << HudValue::BackgroundTransition::Identity;
+    QTest::newRow("stack with a colour")
+        << QVariantMap{{QStringLiteral("displayType"), QStringLiteral("stacking")},
+                       {QStringLiteral("backgroundStyle"), QVariantMap{{QStringLiteral("color"), QStringLiteral("#40000000")}}}}
+        << HudValue::DisplayType::Stacking << false << HudValue::BackgroundKind::ColorBackground
+        << HudValue::BackgroundTransition::Opacity;
+}
+
+void TstContainerConfiguration::typedLayout()
+{
+    QFETCH(QVariantMap, configuration);
+    QFETCH(HudValue::DisplayType, displayType);
+    QFETCH(bool, reversed);
+    QFETCH(HudValue::BackgroundKind, background);
+    QFETCH(HudValue::BackgroundTransition, backgroundTransition);
+    const ContainerConfiguration c = containerConfigurationFromVariant(configuration);
+    const HudLayout layout = HudLayout::from(c);
+    QCOMPARE(layout.displayType, displayType);
+    QCOMPARE(layout.displayTypeName(), configuration.value(QStringLiteral("displayType")).toString());
+    QCOMPARE(containerViewDisplayTypeFromRaw(layout.displayTypeName()), c.displayType);
+    QCOMPARE(layout.reversed, reversed);
+    QCOMPARE(layout.alignment, int(resolvedContainerAlignment(c)));
+    QCOMPARE(layout.backgroundStyle.kind, background);
+    QCOMPARE(layout.backgroundTransition, backgroundTransition);
+    QCOMPARE(layout.spacing, 10.0);
+    QVERIFY(!containerViewDisplayTypeFromRaw(u"Stacking"));
+}
+
+void TstContainerConfiguration::typedDecorations()
+{
+    const HudShadow none = HudShadow::from(ContainerViewShadowStyle::disable());
+    QCOMPARE(none.kind, HudValue::ShadowKind::NoShadow);
+    const HudShadow shadow = HudShadow::from(ContainerViewShadowStyle::custom(Qt::red, 4, 1, 2));
+    QCOMPARE(shadow.kind, HudValue::ShadowKind::CustomShadow);
+    QCOMPARE(shadow.color, QColor(Qt::red));
+    QCOMPARE(shadow.radius, 4.0);
+    QCOMPARE(shadow.y, 2.0);
+    QCOMPARE(HudShadow::from(ContainerViewShadowStyle::radius(3)).kind, HudValue::ShadowKind::RadiusShadow);
+
+    const HudTransition still = HudTransition::from(ContainerTransition::identity());
+    QVERIFY(!still.opacity && !still.scale);
+    QCOMPARE(still.move, HudValue::MoveEdge::NoMove);
+    const HudTransition moving = HudTransition::from(ContainerTransition::fade().combined(ContainerTransition::move(Qt::LeftEdge)));
+    QVERIFY(moving.opacity && !moving.scale);
+    QCOMPARE(moving.move, HudValue::MoveEdge::FromLeading);
+    QCOMPARE(HudTransition::from(ContainerTransition::move(Qt::RightEdge)).move, HudValue::MoveEdge::FromTrailing);
+    QCOMPARE(HudTransition::from(ContainerTransition::move(Qt::TopEdge)).move, HudValue::MoveEdge::FromTop);
+    QCOMPARE(HudTransition::from(ContainerTransition::move(Qt::BottomEdge)).move, HudValue::MoveEdge::FromBottom);
+
+    const HudBackground material = HudBackground::from(ContainerBackgroundStyle::blur(OverlayContainerBlurMaterial::ultraThick));
+    QCOMPARE(material.kind, HudValue::BackgroundKind::BlurBackground);
+    QCOMPARE(material.material, HudValue::Material::UltraThick);
+    QCOMPARE(HudBackground::from(std::nullopt).kind, HudValue::BackgroundKind::NoBackground);
 }
 
 QTEST_GUILESS_MAIN(TstContainerConfiguration)

@@ -1,17 +1,26 @@
 import QtQuick
+import Quillora.Hud
 
 // What a container draws behind its views: a colour, a material, any view, or nothing.
 Item {
     id: background
 
-    property var style: ({ kind: "disable" })
+    property hudBackground style
     property bool fades: true
     property bool shown: true
     property bool tapEnabled: false
     signal tapped()
 
     // Material strengths as translucent fills over the window colour.
-    readonly property var materialOpacity: ({ ultraThin: 0.35, thin: 0.5, regular: 0.7, thick: 0.82, ultraThick: 0.92 })
+    function materialOpacity(material) {
+        switch (material) {
+        case HudValue.UltraThin: return 0.35
+        case HudValue.Thin: return 0.5
+        case HudValue.Thick: return 0.82
+        case HudValue.UltraThick: return 0.92
+        }
+        return 0.7
+    }
 
     opacity: shown ? 1 : 0
     Behavior on opacity {
@@ -23,16 +32,16 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        visible: background.style.kind === "color" || background.style.kind === "blur"
-        color: background.style.kind === "color" ? background.style.color
+        visible: background.style.kind === HudValue.ColorBackground || background.style.kind === HudValue.BlurBackground
+        color: background.style.kind === HudValue.ColorBackground ? background.style.color
                : Qt.rgba(palette.window.r, palette.window.g, palette.window.b,
-                         background.materialOpacity[background.style.material] || 0.7)
+                         background.materialOpacity(background.style.material))
     }
 
     Loader {
         anchors.fill: parent
-        active: background.style.kind === "view"
-        source: active && background.style.source ? background.style.source : ""
+        active: background.style.kind === HudValue.ViewBackground
+        source: active && background.style.source.toString() ? background.style.source : ""
         sourceComponent: active && !background.style.source.toString() ? background.style.component : undefined
     }
 
@@ -40,7 +49,7 @@ Item {
     // them through unless it dismisses on tap.
     TapHandler {
         enabled: background.visible && (background.tapEnabled
-                                         || (background.style.kind !== "disable" && background.style.kind !== "none"))
+                                         || (background.style.kind !== HudValue.DisabledBackground && background.style.kind !== HudValue.NoBackground))
         gesturePolicy: TapHandler.WithinBounds
         onTapped: {
             if (background.tapEnabled)

@@ -17,9 +17,9 @@ Item {
     readonly property real enterDuration: model.enterDuration
     readonly property real exitDuration: model.exitDuration
     readonly property int easingType: model.easingType
-    readonly property var gesture: model.gesture
-    readonly property var shadow: model.shadow
-    readonly property var transition: model.transition
+    readonly property hudGesture gesture: model.gesture
+    readonly property hudShadow shadow: model.shadow
+    readonly property hudTransition transition: model.transition
     readonly property real autoDismissSeconds: model.autoDismissSeconds
     readonly property real stackOrder: model.stackOrder
 
@@ -49,10 +49,10 @@ Item {
     scale: transition.scale ? presence : 1
     transform: Translate {
         readonly property real travel: entry.containerItem ? entry.containerItem.height : entry.height
-        x: entry.transition.move === "leading" ? -(1 - entry.presence) * entry.width
-           : entry.transition.move === "trailing" ? (1 - entry.presence) * entry.width : 0
-        y: entry.transition.move === "top" ? -(1 - entry.presence) * travel / 2
-           : entry.transition.move === "bottom" ? (1 - entry.presence) * travel / 2 : 0
+        x: entry.transition.move === HudValue.FromLeading ? -(1 - entry.presence) * entry.width
+           : entry.transition.move === HudValue.FromTrailing ? (1 - entry.presence) * entry.width : 0
+        y: entry.transition.move === HudValue.FromTop ? -(1 - entry.presence) * travel / 2
+           : entry.transition.move === HudValue.FromBottom ? (1 - entry.presence) * travel / 2 : 0
     }
 
     NumberAnimation on enterProgress {
@@ -67,7 +67,7 @@ Item {
         id: environment
         hosted: true
         containerName: entry.containerName
-        containerViewDisplayType: entry.containerItem ? entry.containerItem.layout.displayType : "stacking"
+        containerViewDisplayType: entry.containerItem ? entry.containerItem.layout.displayTypeName : "stacking"
         containerViewQueueType: entry.containerItem ? entry.containerItem.configuration.queueType || "multiple" : "multiple"
         containerFrame: {
             const c = entry.containerItem
@@ -84,7 +84,7 @@ Item {
     Loader {
         id: loader
         // Without shader effects (software renderer) the view is drawn without its shadow.
-        layer.enabled: entry.shadow.kind !== "disable" && GraphicsInfo.api !== GraphicsInfo.Software
+        layer.enabled: entry.shadow.kind !== HudValue.NoShadow && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: DropShadow {
             transparentBorder: true
             color: entry.shadow.color
@@ -104,16 +104,18 @@ Item {
     }
 
     TapHandler {
-        enabled: entry.gesture.kind === "tap" || entry.gesture.kind === "doubleTap" || entry.gesture.kind === "longPress"
-        longPressThreshold: entry.gesture.kind === "longPress" ? entry.gesture.minimumDuration : 0.8
+        enabled: entry.gesture.kind === HudValue.Tap || entry.gesture.kind === HudValue.DoubleTap
+                 || entry.gesture.kind === HudValue.LongPress
+        longPressThreshold: entry.gesture.kind === HudValue.LongPress ? entry.gesture.minimumDuration : 0.8
         // A tap that dismisses a view must not also reach what lies beneath it.
-        gesturePolicy: entry.gesture.kind === "longPress" ? TapHandler.DragThreshold : TapHandler.WithinBounds
+        gesturePolicy: entry.gesture.kind === HudValue.LongPress ? TapHandler.DragThreshold : TapHandler.WithinBounds
         onTapped: (eventPoint, button) => {
-            if (entry.gesture.kind === "tap" || (entry.gesture.kind === "doubleTap" && tapCount === 2))
+            if (entry.gesture.kind === HudValue.Tap
+                    || (entry.gesture.kind === HudValue.DoubleTap && tapCount === 2))
                 entry.dismiss()
         }
         onLongPressed: {
-            if (entry.gesture.kind === "longPress")
+            if (entry.gesture.kind === HudValue.LongPress)
                 entry.dismiss()
         }
     }
@@ -122,18 +124,18 @@ Item {
         id: swipe
         property vector2d last
         target: null
-        enabled: entry.gesture.kind.startsWith("swipe")
+        enabled: entry.gesture.swipe
         dragThreshold: 10
         onTranslationChanged: last = translation
         onActiveChanged: {
-            if (!active && SwipeGesture.dismisses(entry.gesture.kind, last.x, last.y, 10))
+            if (!active && entry.gesture.dismissedBy(last.x, last.y, 10))
                 entry.dismiss()
         }
     }
 
     Loader {
         id: customGesture
-        active: entry.gesture.kind === "customGesture"
+        active: entry.gesture.kind === HudValue.CustomGesture
         source: active && entry.gesture.source.toString() ? entry.gesture.source : ""
         sourceComponent: active && !entry.gesture.source.toString() ? entry.gesture.component : undefined
         anchors.fill: parent

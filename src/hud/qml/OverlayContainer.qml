@@ -10,9 +10,9 @@ Item {
     // Plain values; see ContainerQueueHandler.configuration. The HUD's by default.
     property var configuration: Hud.hudContainerConfiguration
     readonly property alias handler: queue
-    readonly property var layout: queue.layout
-    readonly property bool stacking: layout.displayType === "stacking"
-    readonly property bool horizontal: layout.displayType === "horizontal"
+    readonly property hudLayout layout: queue.layout
+    readonly property bool stacking: layout.displayType === HudValue.Stacking
+    readonly property bool horizontal: layout.displayType === HudValue.Horizontal
 
     clip: layout.clipped
 
@@ -49,9 +49,9 @@ Item {
     ContainerBackground {
         anchors.fill: parent
         z: 1
-        visible: !container.stacking && container.layout.backgroundStyle.kind !== "none"
+        visible: !container.stacking && container.layout.backgroundStyle.kind !== HudValue.NoBackground
         style: container.layout.backgroundStyle
-        fades: container.layout.backgroundTransition === "opacity"
+        fades: container.layout.backgroundTransition === HudValue.Opacity
         shown: queue.count > 0
         tapEnabled: container.layout.tapToDismiss
         onTapped: queue.dismissShowingFromBackground()
@@ -126,8 +126,8 @@ Item {
         delegate: Item {
             id: stacked
 
-            required property var backgroundStyle
-            required property string backgroundTransition
+            required property hudBackground backgroundStyle
+            required property int backgroundTransition
             required property bool tapToDismiss
             required property real stackOrder
             required property int itemAlignment
@@ -142,7 +142,7 @@ Item {
             ContainerBackground {
                 anchors.fill: parent
                 style: stacked.backgroundStyle
-                fades: stacked.backgroundTransition === "opacity"
+                fades: stacked.backgroundTransition === HudValue.Opacity
                 shown: true
                 tapEnabled: stacked.tapToDismiss
                 onTapped: queue.dismissEntry(stacked.entryKey)

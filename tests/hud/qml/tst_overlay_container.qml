@@ -81,6 +81,19 @@ Item {
             root.events = []
         }
 
+        function test_layoutIsTyped() {
+            compare(column.layout.displayType, HudValue.Vertical)
+            verify(column.layout.reversed)
+            compare(column.layout.spacing, 4)
+            compare(column.layout.backgroundStyle.kind, HudValue.NoBackground)
+            compare(row.layout.displayType, HudValue.Horizontal)
+            compare(stack.layout.displayType, HudValue.Stacking)
+            verify(stack.layout.descending)
+            compare(stack.layout.backgroundStyle.kind, HudValue.ColorBackground)
+            compare(stack.layout.backgroundTransition, HudValue.Opacity)
+            verify(Qt.colorEqual(stack.layout.backgroundStyle.color, "#40000000"))
+        }
+
         function test_topAlignedColumnPutsNewestOnTop() {
             show("TopColumn", "a")
             show("TopColumn", "b")
