@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -21,6 +22,8 @@ struct ChatReply;
 class InputBar : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("reached as ViewModel.input")
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QList<QUrl> imageURLs READ imageURLs WRITE setImageURLs NOTIFY imageURLsChanged)
     // The fraction of the running image upload; undefined when none runs.

@@ -102,6 +102,12 @@ TestCase {
         compare(engine.messages.count, 1)
         engine.inputMessage = "再见"
         compare(engine.inputMessage, "再见")
+        // The bar is the same state as the engine's input properties.
+        compare(engine.input.text, "再见")
+        compare(engine.input.busy, false)
+        compare(engine.input.uploadProgress, undefined)
+        engine.input.text = "早"
+        compare(engine.inputMessage, "早")
 
         const row = engine.messages.get(0)
         compare(row.sendText, "你好")
