@@ -40,6 +40,9 @@ struct Field
     const char *wireKey = nullptr;
     DateFormat dateFormat = DateFormat::Inherit;
     std::array<const char *, 4> alternatives{};
+    bool required = false;         // strict reading: a missing key or a null is an error
+    bool orPosition = false;       // strict reading: a missing value is the element's array position
+    bool storedOnly = false;       // only stored records carry it; the peer never sends it
 
     // The wire key when the snake_case of the name is not the one the peer uses.
     constexpr Field wire(const char *key) const
@@ -57,7 +60,26 @@ struct Field
     template<class V>
     constexpr Field<R, M, V> withDefault(V value) const
     {
-        return Field<R, M, V>{name, member, value, wireKey, dateFormat, alternatives};
+        return Field<R, M, V>{name, member, value, wireKey, dateFormat, alternatives, required, orPosition, storedOnly};
+    }
+    // Options of the strict reader (json/strict_decoder.h); the lenient decoder ignores them.
+    constexpr Field require() const
+    {
+        Field copy = *this;
+        copy.required = true;
+        return copy;
+    }
+    constexpr Field positionWhenMissing() const
+    {
+        Field copy = *this;
+        copy.orPosition = true;
+        return copy;
+    }
+    constexpr Field stored() const
+    {
+        Field copy = *this;
+        copy.storedOnly = true;
+        return copy;
     }
     // Other keys the value is read from when its own key is absent (fields with a declared
     // default only).

@@ -3,30 +3,31 @@
 #include "modelapi/json_io.h"
 #include "modelapi/usage.h"
 
+#include "json/strict_decoder.h"
+
 #include <type_traits>
 
-// Readers and writers of the members the answer records of the chat, completion and vision
-// endpoints have in common, so the three read and write them alike.
+// The one reading path of the answer records of the chat, completion and vision endpoints
+// (their field descriptions, read strictly), and the writers of the members they share.
 namespace quillora::jsonio {
 
-// id, object, created, model, the choices and the usage: optional in chat and completion
-// answers, always there in vision answers. Read in this order, so the first fault found is
-// the one reported.
-template<class Answer>
-void readAnswerHead(const QJsonObject &o, Answer &answer)
+// One answer record from the bytes of an answer or a stream event, keys as the peer sends them
+// (KeyForm::Wire), or from a record's stored form. Throws JsonReadError naming the key.
+template<class T>
+[[nodiscard]] T readAnswer(QByteArrayView bytes, json::KeyForm form = json::KeyForm::Wire)
 {
-    using Choice = typename decltype(answer.choices)::value_type;
-    answer.id = requireString(o, QStringLiteral("id"));
-    answer.object = requireString(o, QStringLiteral("object"));
-    answer.created = requireEpochSeconds(o, QStringLiteral("created"));
-    answer.model = requireString(o, QStringLiteral("model"));
-    answer.choices = requireRecords<Choice>(o, QStringLiteral("choices"));
-    if constexpr (std::is_same_v<decltype(answer.usage), Usage>) {
-        answer.usage = Usage::fromJson(requireObject(o, QStringLiteral("usage")));
-    } else {
-        if (const auto u = optionalObject(o, QStringLiteral("usage")))
-            answer.usage = Usage::fromJson(*u);
+    try {
+        return json::decodeStrict<T>(bytes, form);
+    } catch (const json::DecodingError &error) {
+        throw readError(error);
     }
+}
+
+// A record object in the stored form (field names as keys), read by the same path.
+template<class T>
+[[nodiscard]] T readStored(const QJsonObject &object)
+{
+    return readAnswer<T>(compact(object), json::KeyForm::Stored);
 }
 
 template<class Answer>
@@ -54,15 +55,6 @@ template<class Answer>
 }
 
 // The members a chat choice and a vision choice have after their message.
-template<class Choice>
-void readChoiceTail(const QJsonObject &o, Choice &c)
-{
-    c.finishReason = optionalString(o, QStringLiteral("finishReason"));
-    c.text = optionalString(o, QStringLiteral("text"));
-    c.finish_reason = optionalString(o, QStringLiteral("finish_reason"));
-    c.logprobs = optionalInt(o, QStringLiteral("logprobs"));
-}
-
 template<class Choice>
 void writeChoiceTail(QJsonObject &o, const Choice &c)
 {

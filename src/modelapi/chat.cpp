@@ -8,19 +8,18 @@ using namespace jsonio;
 
 namespace {
 
-std::optional<ChatMessage> optionalMessage(const QJsonObject &o, const QString &key)
-{
-    if (const auto m = optionalObject(o, key))
-        return ChatMessage::fromJson(*m);
-    return std::nullopt;
-}
-
 // The relay's user record must at least have the shape the product-server client reads.
-QJsonObject checkedUser(const QJsonObject &user)
+Chat checkedUser(Chat chat)
 {
-    for (const char *name : {"UserID", "Email", "Avatar", "UserName"})
-        (void)optionalString(user, QString::fromLatin1(name));
-    return user;
+    if (!chat.x_quillora_user)
+        return chat;
+    for (const char *name : {"UserID", "Email", "Avatar", "UserName"}) {
+        const QJsonValue v = chat.x_quillora_user->value(QLatin1String(name));
+        if (!v.isUndefined() && !v.isNull() && !v.isString())
+            throw JsonReadError(JsonReadError::Kind::TypeMismatch,
+                                QStringLiteral("x-quillora-user.") + QLatin1String(name));
+    }
+    return chat;
 }
 
 } // namespace
@@ -38,12 +37,7 @@ QJsonObject Chat::Choice::toJson() const
 
 Chat::Choice Chat::Choice::fromJson(const QJsonObject &o)
 {
-    Choice c;
-    c.index = requireInt(o, QStringLiteral("index"));
-    c.message = optionalMessage(o, QStringLiteral("message"));
-    c.delta = optionalMessage(o, QStringLiteral("delta"));
-    readChoiceTail(o, c);
-    return c;
+    return readStored<Choice>(o);
 }
 
 QJsonObject Chat::toJson(KeyStyle style) const
@@ -58,13 +52,12 @@ QJsonObject Chat::toJson(KeyStyle style) const
 
 Chat Chat::fromJson(const QJsonObject &o)
 {
-    Chat c;
-    readAnswerHead(o, c);
-    if (const auto t = optionalObject(o, QStringLiteral("x-quillora-tokens")))
-        c.x_quillora_tokens = Usage::fromJson(*t);
-    if (const auto user = optionalObject(o, QStringLiteral("x-quillora-user")))
-        c.x_quillora_user = checkedUser(*user);
-    return c;
+    return checkedUser(readStored<Chat>(o));
+}
+
+Chat Chat::fromWire(QByteArrayView bytes)
+{
+    return checkedUser(readAnswer<Chat>(bytes));
 }
 
 } // namespace quillora

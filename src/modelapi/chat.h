@@ -7,8 +7,9 @@
 
 namespace quillora {
 
-// One answer of the chat endpoint, whole or one streamed chunk. Read from the answer with
-// its keys in camelCase (the answer reader's form).
+// One answer of the chat endpoint, whole or one streamed chunk, read from the answer's own keys.
+// Only what reading needs is required: a missing "id" reads as empty, "created" as none (an
+// invalid time) and a choice's "index" as its position.
 struct Chat
 {
     using Message = ChatMessage;
@@ -32,6 +33,16 @@ struct Chat
 
         [[nodiscard]] QJsonObject toJson() const;
         [[nodiscard]] static Choice fromJson(const QJsonObject &object);
+
+        static constexpr auto fields = std::tuple{
+            json::field("index", &Choice::index).positionWhenMissing(),
+            json::field("message", &Choice::message),
+            json::field("delta", &Choice::delta),
+            json::field("finishReason", &Choice::finishReason),
+            json::field("text", &Choice::text),
+            json::field("finish_reason", &Choice::finish_reason).stored(),
+            json::field("logprobs", &Choice::logprobs),
+        };
     };
 
     QString id;
@@ -59,8 +70,21 @@ struct Chat
     }
 
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style = jsonio::KeyStyle::Stored) const;
-    // Throws JsonReadError naming the key.
+    // The stored form (field names as keys). Throws JsonReadError naming the key.
     [[nodiscard]] static Chat fromJson(const QJsonObject &object);
+    // An answer or a stream event as the server sent it. Throws JsonReadError naming the key.
+    [[nodiscard]] static Chat fromWire(QByteArrayView bytes);
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Chat::id),
+        json::field("object", &Chat::object).require(),
+        json::field("created", &Chat::created).date(json::DateFormat::SecondsSince1970),
+        json::field("model", &Chat::model).require(),
+        json::field("choices", &Chat::choices).require(),
+        json::field("usage", &Chat::usage),
+        json::field("x-quillora-tokens", &Chat::x_quillora_tokens),
+        json::field("x-quillora-user", &Chat::x_quillora_user),
+    };
 };
 
 } // namespace quillora

@@ -1,6 +1,6 @@
 #include "modelapi/chat_message.h"
 
-#include "modelapi/json_io.h"
+#include "modelapi/answer_fields.h"
 
 #include <QJsonDocument>
 #include <QTextBoundaryFinder>
@@ -13,15 +13,12 @@ namespace {
 
 constexpr qint64 kImageLength = 765;
 
-// Answers pass through the reader that turns snake_case keys into camelCase; the message
-// keeps its own snake_case keys elsewhere. Both forms are read, so a function call or an
-// image part of an answer is not lost.
-QJsonValue either(const QJsonObject &o, const char *snake, const char *camel)
+// A message keeps its snake_case keys in every form, and objects that went through the
+// camelCase rewriting of other answers carry the camelCase ones: both are read, so a function
+// call or an image part is not lost.
+bool either(const json::WireElement &o, std::string_view snake, std::string_view camel, json::WireElement &out)
 {
-    const QJsonValue v = o.value(QLatin1String(snake));
-    if (!v.isUndefined())
-        return v;
-    return o.value(QLatin1String(camel));
+    return json::strict::member(o, snake, out) || json::strict::member(o, camel, out);
 }
 
 const char *const kRoleNames[] = {"system", "user", "assistant", "function"};
@@ -108,27 +105,36 @@ QJsonObject ChatMessage::Content::toJson() const
 
 ChatMessage::Content ChatMessage::Content::fromJson(const QJsonObject &o)
 {
-    const QString type = requireString(o, QStringLiteral("type"));
+    return readStored<Content>(o);
+}
+
+ChatMessage::Content json::StrictCodec<ChatMessage::Content>::decode(const json::WireElement &o, json::KeyForm form)
+{
+    using namespace json::strict;
+    using Content = ChatMessage::Content;
+    (void)objectOf(o, QStringLiteral("Content"));
+    const QString type = required<QString>(o, "type", form);
     if (type == QLatin1String("text"))
-        return text(requireString(o, QStringLiteral("text")));
+        return Content::text(required<QString>(o, "text", form));
     if (type == QLatin1String("image_url")) {
-        const QJsonValue v = either(o, "image_url", "imageUrl");
-        if (v.isUndefined())
-            throw JsonReadError(JsonReadError::Kind::KeyNotFound, QStringLiteral("image_url"));
-        if (v.isNull())
-            throw JsonReadError(JsonReadError::Kind::ValueNotFound, QStringLiteral("image_url"));
-        const QJsonObject inner = toObject(v, QStringLiteral("image_url"));
-        ImageUrl image{requireString(inner, QStringLiteral("url")), std::nullopt};
-        if (const auto detail = optionalString(inner, QStringLiteral("detail"))) {
-            image.detail = imageDetailFromName(*detail);
-            if (!image.detail)
-                throw JsonReadError(JsonReadError::Kind::DataCorrupted, QStringLiteral("detail"),
-                                    QStringLiteral("Invalid detail"));
-        }
-        return imageUrl(std::move(image));
+        json::WireElement inner;
+        if (!either(o, "image_url", "imageUrl", inner))
+            return Content::imageUrl({required<QString>(o, "image_url", form), std::nullopt});
+        ChatMessage::ImageUrl image;
+        under([] { return json::CodingKey::field(QStringLiteral("image_url")); }, [&] {
+            (void)objectOf(inner, QStringLiteral("ImageUrl"));
+            image.url = required<QString>(inner, "url", form);
+            if (const auto detail = optional<QString>(inner, "detail", form)) {
+                image.detail = imageDetailFromName(*detail);
+                if (!image.detail)
+                    under([] { return json::CodingKey::field(QStringLiteral("detail")); },
+                          [] { corrupted(QStringLiteral("Invalid detail")); });
+            }
+        });
+        return Content::imageUrl(std::move(image));
     }
-    throw JsonReadError(JsonReadError::Kind::DataCorrupted, QStringLiteral("type"),
-                        QStringLiteral("Invalid type"));
+    under([] { return json::CodingKey::field(QStringLiteral("type")); }, [] { corrupted(QStringLiteral("Invalid type")); });
+    Q_UNREACHABLE();
 }
 
 // --- FunctionCall -----------------------------------------------------------------------
@@ -247,26 +253,28 @@ QJsonObject ChatMessage::toJson() const
 
 namespace {
 
-std::optional<QList<ChatMessage::Content>> readContent(const QJsonValue &v)
+// Lenient on purpose: a content that cannot be read leaves the message without content.
+std::optional<QList<ChatMessage::Content>> readContent(const json::WireElement &v, json::KeyForm form)
 {
-    if (v.isArray()) {
+    using Codec = json::StrictCodec<ChatMessage::Content>;
+    if (v.is_array()) {
         try {
             QList<ChatMessage::Content> parts;
-            for (const QJsonValue &item : v.toArray())
-                parts.append(ChatMessage::Content::fromJson(toObject(item, QStringLiteral("content"))));
+            for (const json::WireElement item : simdjson::dom::array(v))
+                parts.append(Codec::decode(item, form));
             if (!parts.isEmpty())
                 return parts;
-        } catch (const JsonReadError &) {
+        } catch (const json::DecodingError &) {
         }
     }
-    if (v.isObject()) {
+    if (v.is_object()) {
         try {
-            return QList<ChatMessage::Content>{ChatMessage::Content::fromJson(v.toObject())};
-        } catch (const JsonReadError &) {
+            return QList<ChatMessage::Content>{Codec::decode(v, form)};
+        } catch (const json::DecodingError &) {
         }
     }
-    if (v.isString())
-        return QList<ChatMessage::Content>{ChatMessage::Content::text(v.toString())};
+    if (v.is_string())
+        return QList<ChatMessage::Content>{ChatMessage::Content::text(json::strict::text(std::string_view(v)))};
     return std::nullopt;
 }
 
@@ -274,20 +282,30 @@ std::optional<QList<ChatMessage::Content>> readContent(const QJsonValue &v)
 
 ChatMessage ChatMessage::fromJson(const QJsonObject &o)
 {
+    return readStored<ChatMessage>(o);
+}
+
+ChatMessage json::StrictCodec<ChatMessage>::decode(const json::WireElement &o, json::KeyForm form)
+{
+    using namespace json::strict;
+    (void)objectOf(o, QStringLiteral("Chat.Message"));
     ChatMessage m;
-    if (const auto role = optionalString(o, QStringLiteral("role"))) {
+    if (const auto role = optional<QString>(o, "role", form)) {
         m.role = roleFromName(*role);
         if (!m.role)
-            throw JsonReadError(JsonReadError::Kind::DataCorrupted, QStringLiteral("role"),
-                                QStringLiteral("Invalid role"));
+            under([] { return json::CodingKey::field(QStringLiteral("role")); }, [] { corrupted(QStringLiteral("Invalid role")); });
     }
-    m.content = readContent(o.value(QLatin1String("content")));
-    m.name = optionalString(o, QStringLiteral("name"));
-    const QJsonValue call = either(o, "function_call", "functionCall");
-    if (!call.isUndefined() && !call.isNull()) {
-        const QJsonObject c = toObject(call, QStringLiteral("function_call"));
-        m.functionCall = FunctionCall{optionalString(c, QStringLiteral("name")),
-                                      optionalString(c, QStringLiteral("arguments"))};
+    json::WireElement content;
+    if (member(o, "content", content))
+        m.content = readContent(content, form);
+    m.name = optional<QString>(o, "name", form);
+    json::WireElement call;
+    if (either(o, "function_call", "functionCall", call)) {
+        under([] { return json::CodingKey::field(QStringLiteral("function_call")); }, [&] {
+            (void)objectOf(call, QStringLiteral("FunctionCall"));
+            m.functionCall = ChatMessage::FunctionCall{optional<QString>(call, "name", form),
+                                                       optional<QString>(call, "arguments", form)};
+        });
     }
     return m;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json/record.h"
+#include "json/strict_codec.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -123,6 +124,19 @@ struct ChatFunction
     [[nodiscard]] QString id() const;
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] static ChatFunction fromJson(const QJsonObject &object);
+};
+
+// The strict reader of answers: a message (a whole answer's or a streamed delta) and its parts.
+template<>
+struct json::StrictCodec<ChatMessage>
+{
+    static ChatMessage decode(const json::WireElement &value, json::KeyForm form);
+};
+
+template<>
+struct json::StrictCodec<ChatMessage::Content>
+{
+    static ChatMessage::Content decode(const json::WireElement &value, json::KeyForm form);
 };
 
 // For the lenient decoder (a bot's stored request body): a message that does not read becomes

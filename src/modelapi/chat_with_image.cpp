@@ -26,17 +26,31 @@ QJsonObject ChatWithImage::Content::toJson() const
 
 ChatWithImage::Content ChatWithImage::Content::fromJson(const QJsonObject &o)
 {
-    const QString type = requireString(o, QStringLiteral("type"));
+    return readStored<Content>(o);
+}
+
+ChatWithImage::Content json::StrictCodec<ChatWithImage::Content>::decode(const json::WireElement &o, json::KeyForm form)
+{
+    using namespace json::strict;
+    using Content = ChatWithImage::Content;
+    (void)objectOf(o, QStringLiteral("Content"));
+    const QString type = required<QString>(o, "type", form);
     if (type == QLatin1String("text"))
-        return text(requireString(o, QStringLiteral("text")));
+        return Content::text(required<QString>(o, "text", form));
     if (type == QLatin1String("image_url")) {
-        // The answer reader writes the key in camelCase.
-        const QString k = o.contains(QLatin1String("image_url")) ? QStringLiteral("image_url")
-                                                                 : QStringLiteral("imageUrl");
-        return imageUrl({requireString(requireObject(o, k), QStringLiteral("url"))});
+        // Objects that went through the camelCase rewriting carry "imageUrl".
+        json::WireElement probe;
+        const char *key = o.at_key("image_url").get(probe) == simdjson::SUCCESS ? "image_url" : "imageUrl";
+        QString url;
+        under([&] { return json::CodingKey::field(QString::fromLatin1(key)); }, [&] {
+            const json::WireElement inner = required<json::WireElement>(o, key, form);
+            (void)objectOf(inner, QStringLiteral("ImageUrl"));
+            url = required<QString>(inner, "url", form);
+        });
+        return Content::imageUrl({url});
     }
-    throw JsonReadError(JsonReadError::Kind::DataCorrupted, QStringLiteral("type"),
-                        QStringLiteral("Invalid type"));
+    under([] { return json::CodingKey::field(QStringLiteral("type")); }, [] { corrupted(QStringLiteral("Invalid type")); });
+    Q_UNREACHABLE();
 }
 
 QJsonObject ChatWithImage::Message::toJson() const
@@ -57,15 +71,23 @@ QJsonObject ChatWithImage::Message::toJson() const
 
 ChatWithImage::Message ChatWithImage::Message::fromJson(const QJsonObject &o)
 {
-    const QString role = requireString(o, QStringLiteral("role"));
+    return readStored<Message>(o);
+}
+
+ChatWithImage::Message json::StrictCodec<ChatWithImage::Message>::decode(const json::WireElement &o, json::KeyForm form)
+{
+    using namespace json::strict;
+    using Message = ChatWithImage::Message;
+    (void)objectOf(o, QStringLiteral("Message"));
+    const QString role = required<QString>(o, "role", form);
     if (role == QLatin1String("system"))
-        return system(requireString(o, QStringLiteral("content")));
+        return Message::system(required<QString>(o, "content", form));
     if (role == QLatin1String("assistant"))
-        return assistant(requireString(o, QStringLiteral("content")));
+        return Message::assistant(required<QString>(o, "content", form));
     if (role == QLatin1String("user"))
-        return user(requireRecords<Content>(o, QStringLiteral("content")));
-    throw JsonReadError(JsonReadError::Kind::DataCorrupted, QStringLiteral("role"),
-                        QStringLiteral("Invalid role"));
+        return Message::user(required<QList<ChatWithImage::Content>>(o, "content", form));
+    under([] { return json::CodingKey::field(QStringLiteral("role")); }, [] { corrupted(QStringLiteral("Invalid role")); });
+    Q_UNREACHABLE();
 }
 
 QJsonObject ChatWithImage::Choice::toJson() const
@@ -77,11 +99,7 @@ QJsonObject ChatWithImage::Choice::toJson() const
 
 ChatWithImage::Choice ChatWithImage::Choice::fromJson(const QJsonObject &o)
 {
-    Choice c;
-    c.index = requireInt(o, QStringLiteral("index"));
-    c.message = Message::fromJson(requireObject(o, QStringLiteral("message")));
-    readChoiceTail(o, c);
-    return c;
+    return readStored<Choice>(o);
 }
 
 QJsonObject ChatWithImage::toJson(KeyStyle style) const
@@ -91,9 +109,12 @@ QJsonObject ChatWithImage::toJson(KeyStyle style) const
 
 ChatWithImage ChatWithImage::fromJson(const QJsonObject &o)
 {
-    ChatWithImage c;
-    readAnswerHead(o, c);
-    return c;
+    return readStored<ChatWithImage>(o);
+}
+
+ChatWithImage ChatWithImage::fromWire(QByteArrayView bytes)
+{
+    return readAnswer<ChatWithImage>(bytes);
 }
 
 QJsonObject ChatWithImageRequestBody::toJson(KeyStyle style) const

@@ -4,6 +4,9 @@
 #include "modelapi/model.h"
 #include "modelapi/usage.h"
 
+#include "json/field.h"
+#include "json/strict_codec.h"
+
 #include <QDateTime>
 
 namespace quillora {
@@ -63,6 +66,15 @@ struct ChatWithImage
 
         [[nodiscard]] QJsonObject toJson() const;
         [[nodiscard]] static Choice fromJson(const QJsonObject &object);
+
+        static constexpr auto fields = std::tuple{
+            json::field("index", &Choice::index).positionWhenMissing(),
+            json::field("message", &Choice::message).require(),
+            json::field("finishReason", &Choice::finishReason),
+            json::field("text", &Choice::text),
+            json::field("finish_reason", &Choice::finish_reason).stored(),
+            json::field("logprobs", &Choice::logprobs),
+        };
     };
 
     QString id;
@@ -73,7 +85,31 @@ struct ChatWithImage
     Usage usage;
 
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style = jsonio::KeyStyle::Stored) const;
+    // The stored form; fromWire reads the answer as sent. Both throw JsonReadError.
     [[nodiscard]] static ChatWithImage fromJson(const QJsonObject &object);
+    [[nodiscard]] static ChatWithImage fromWire(QByteArrayView bytes);
+
+    // As Chat, but the usage is always there.
+    static constexpr auto fields = std::tuple{
+        json::field("id", &ChatWithImage::id),
+        json::field("object", &ChatWithImage::object).require(),
+        json::field("created", &ChatWithImage::created).date(json::DateFormat::SecondsSince1970),
+        json::field("model", &ChatWithImage::model).require(),
+        json::field("choices", &ChatWithImage::choices).require(),
+        json::field("usage", &ChatWithImage::usage).require(),
+    };
+};
+
+template<>
+struct json::StrictCodec<ChatWithImage::Message>
+{
+    static ChatWithImage::Message decode(const json::WireElement &value, json::KeyForm form);
+};
+
+template<>
+struct json::StrictCodec<ChatWithImage::Content>
+{
+    static ChatWithImage::Content decode(const json::WireElement &value, json::KeyForm form);
 };
 
 struct ChatWithImageRequestBody

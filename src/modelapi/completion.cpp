@@ -34,37 +34,7 @@ QJsonObject Completion::Choice::Logprobs::toJson(KeyStyle style) const
 
 Completion::Choice::Logprobs Completion::Choice::Logprobs::fromJson(const QJsonObject &o)
 {
-    Logprobs l;
-    l.tokens = optionalStringList(o, QStringLiteral("tokens")).value_or(QStringList());
-    const QString logprobKey = QStringLiteral("tokenLogprobs");
-    for (const QJsonValue &v : optionalArray(o, logprobKey).value_or(QJsonArray())) {
-        if (v.isNull()) {
-            l.tokenLogprobs.append(std::nullopt);
-        } else if (v.isDouble()) {
-            l.tokenLogprobs.append(v.toDouble());
-        } else {
-            throw JsonReadError(JsonReadError::Kind::TypeMismatch, logprobKey);
-        }
-    }
-    const QString topKey = QStringLiteral("topLogprobs");
-    for (const QJsonValue &v : optionalArray(o, topKey).value_or(QJsonArray())) {
-        if (v.isNull()) {
-            l.topLogprobs.append(std::nullopt);
-            continue;
-        }
-        const QJsonObject entry = toObject(v, topKey);
-        QMap<QString, double> map;
-        for (auto it = entry.begin(); it != entry.end(); ++it) {
-            if (!it.value().isDouble())
-                throw JsonReadError(JsonReadError::Kind::TypeMismatch, topKey);
-            map.insert(it.key(), it.value().toDouble());
-        }
-        l.topLogprobs.append(map);
-    }
-    const QString offsetKey = QStringLiteral("textOffset");
-    for (const QJsonValue &v : optionalArray(o, offsetKey).value_or(QJsonArray()))
-        l.textOffset.append(toInt(v, offsetKey));
-    return l;
+    return readStored<Logprobs>(o);
 }
 
 QJsonObject Completion::Choice::toJson(KeyStyle style) const
@@ -79,13 +49,7 @@ QJsonObject Completion::Choice::toJson(KeyStyle style) const
 
 Completion::Choice Completion::Choice::fromJson(const QJsonObject &o)
 {
-    Choice c;
-    c.text = requireString(o, QStringLiteral("text"));
-    c.index = requireInt(o, QStringLiteral("index"));
-    if (const auto l = optionalObject(o, QStringLiteral("logprobs")))
-        c.logprobs = Logprobs::fromJson(*l);
-    c.finishReason = optionalString(o, QStringLiteral("finishReason"));
-    return c;
+    return readStored<Choice>(o);
 }
 
 QJsonObject Completion::toJson(KeyStyle style) const
@@ -95,9 +59,12 @@ QJsonObject Completion::toJson(KeyStyle style) const
 
 Completion Completion::fromJson(const QJsonObject &o)
 {
-    Completion c;
-    readAnswerHead(o, c);
-    return c;
+    return readStored<Completion>(o);
+}
+
+Completion Completion::fromWire(QByteArrayView bytes)
+{
+    return readAnswer<Completion>(bytes);
 }
 
 QJsonObject CompletionRequestBody::toJson(KeyStyle style) const

@@ -26,6 +26,13 @@ struct Completion
 
             [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
             [[nodiscard]] static Logprobs fromJson(const QJsonObject &object);
+
+            static constexpr auto fields = std::tuple{
+                json::field("tokens", &Logprobs::tokens),
+                json::field("tokenLogprobs", &Logprobs::tokenLogprobs),
+                json::field("topLogprobs", &Logprobs::topLogprobs),
+                json::field("textOffset", &Logprobs::textOffset),
+            };
         };
 
         QString text;
@@ -35,6 +42,13 @@ struct Completion
 
         [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
         [[nodiscard]] static Choice fromJson(const QJsonObject &object);
+
+        static constexpr auto fields = std::tuple{
+            json::field("text", &Choice::text).require(),
+            json::field("index", &Choice::index).positionWhenMissing(),
+            json::field("logprobs", &Choice::logprobs),
+            json::field("finishReason", &Choice::finishReason),
+        };
     };
 
     QString id;
@@ -45,7 +59,19 @@ struct Completion
     std::optional<Usage> usage;
 
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style = jsonio::KeyStyle::Stored) const;
+    // The stored form; fromWire reads the answer as sent. Both throw JsonReadError.
     [[nodiscard]] static Completion fromJson(const QJsonObject &object);
+    [[nodiscard]] static Completion fromWire(QByteArrayView bytes);
+
+    // As Chat: a missing "id" reads as empty, "created" as none, "index" as the position.
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Completion::id),
+        json::field("object", &Completion::object).require(),
+        json::field("created", &Completion::created).date(json::DateFormat::SecondsSince1970),
+        json::field("model", &Completion::model).require(),
+        json::field("choices", &Completion::choices).require(),
+        json::field("usage", &Completion::usage),
+    };
 };
 
 struct CompletionRequestBody

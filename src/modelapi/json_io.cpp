@@ -3,6 +3,7 @@
 #include "modelapi/model_api_error.h"
 
 #include "json/field.h"
+#include "json/decoding_error.h"
 #include "json/record.h"
 
 #include <QJsonDocument>
@@ -25,6 +26,21 @@ JsonReadError::JsonReadError(Kind kind, QString key, QString description)
 }
 
 namespace jsonio {
+
+JsonReadError readError(const json::DecodingError &error)
+{
+    using K = json::DecodingError::Kind;
+    json::CodingPath path = error.codingPath;
+    if (error.key)
+        path.append(*error.key);
+    switch (error.kind) {
+    case K::TypeMismatch: return JsonReadError(JsonReadError::Kind::TypeMismatch, json::pathText(path));
+    case K::ValueNotFound: return JsonReadError(JsonReadError::Kind::ValueNotFound, json::pathText(path));
+    case K::KeyNotFound: return JsonReadError(JsonReadError::Kind::KeyNotFound, json::pathText(path));
+    case K::DataCorrupted: break;
+    }
+    return JsonReadError(JsonReadError::Kind::DataCorrupted, json::pathText(path), error.message);
+}
 
 QString toSnakeCase(const QString &key)
 {

@@ -33,7 +33,14 @@ private:
     QByteArray m_what;
 };
 
+namespace json {
+class DecodingError;
+}
+
 namespace jsonio {
+
+// The strict reader's fault as the model API's records report it.
+[[nodiscard]] JsonReadError readError(const json::DecodingError &error);
 
 // Request bodies go on the wire with snake_case keys; a bot keeps its copy with the field
 // names as they are.

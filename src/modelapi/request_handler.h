@@ -194,10 +194,8 @@ public:
 
     std::optional<T> event(const QByteArray &data)
     {
-        if (const auto object = readObject(data)) {
-            if (auto value = plainValue(*object))
-                return value;
-        }
+        if (auto value = plainValue(data))
+            return value;
         if (m_unreadable.isEmpty())
             m_unreadable = data.left(2048);
         ++m_skipped;
@@ -213,13 +211,13 @@ public:
         QList<T> out;
         const QByteArray &plain = decoder.plainText();
         if (!plain.isEmpty() && !decoder.plainTextTruncated()) {
-            if (const auto whole = readObject(plain)) {
-                if (auto value = plainValue(*whole))
+            if (readObject(plain)) {
+                if (auto value = plainValue(plain))
                     out.append(std::move(*value));
             } else {
                 for (const QByteArray &line : plain.split('\n')) {
-                    if (const auto object = readObject(line)) {
-                        if (auto value = plainValue(*object))
+                    if (readObject(line)) {
+                        if (auto value = plainValue(line))
                             out.append(std::move(*value));
                     }
                 }
@@ -241,10 +239,23 @@ public:
     [[nodiscard]] int values() const { return m_values; }
 
 private:
-    std::optional<T> plainValue(const QJsonObject &object)
+    // Records with a wire reader are read straight from the bytes; the others from the object.
+    static T read(const QByteArray &bytes)
+    {
+        if constexpr (requires { T::fromWire(QByteArrayView()); }) {
+            return T::fromWire(bytes);
+        } else {
+            const auto object = readObject(bytes);
+            if (!object)
+                throw JsonReadError(JsonReadError::Kind::DataCorrupted, QString());
+            return T::fromJson(*object);
+        }
+    }
+
+    std::optional<T> plainValue(const QByteArray &bytes)
     {
         try {
-            T value = T::fromJson(object);
+            T value = read(bytes);
             if constexpr (requires(T t) { t.dropRelayExtras(); }) {
                 if (!m_trustedRelay)
                     value.dropRelayExtras();
@@ -252,9 +263,11 @@ private:
             ++m_values;
             return value;
         } catch (const JsonReadError &) {
-            const ErrorBody body = readErrorBody(object);
-            if (!std::holds_alternative<std::monostate>(body))
-                throw errorFromBody(body);
+            if (const auto object = readObject(bytes)) {
+                const ErrorBody body = readErrorBody(*object);
+                if (!std::holds_alternative<std::monostate>(body))
+                    throw errorFromBody(body);
+            }
         }
         return std::nullopt;
     }

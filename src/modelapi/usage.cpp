@@ -1,14 +1,19 @@
 #include "modelapi/usage.h"
 
+#include "modelapi/answer_fields.h"
+
 namespace quillora {
 
 using namespace jsonio;
 
 Usage Usage::fromJson(const QJsonObject &o)
 {
-    return {optionalInt(o, QStringLiteral("promptTokens")).value_or(0),
-            optionalInt(o, QStringLiteral("completionTokens")).value_or(0),
-            optionalInt(o, QStringLiteral("totalTokens")).value_or(0)};
+    return readStored<Usage>(o);
+}
+
+Usage Usage::fromWire(QByteArrayView bytes)
+{
+    return readAnswer<Usage>(bytes);
 }
 
 QJsonObject Usage::toJson(KeyStyle style) const

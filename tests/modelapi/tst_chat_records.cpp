@@ -78,6 +78,8 @@ private Q_SLOTS:
     void functionSchemaWritesOnlyWhatIsPresent();
 
     void chatAnswerRead();
+    void answersWithoutIdCreatedOrIndex_data();
+    void answersWithoutIdCreatedOrIndex();
     void chatAnswerRejects_data();
     void chatAnswerRejects();
 
@@ -382,11 +384,13 @@ void TstChatRecords::chatAnswerRejects_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("no model") << QByteArray(R"({"id":"c","object":"o","created":1,"choices":[]})");
-    QTest::newRow("no created") << QByteArray(R"({"id":"c","object":"o","model":"m","choices":[]})");
     QTest::newRow("no choices") << QByteArray(R"({"id":"c","object":"o","created":1,"model":"m"})");
-    QTest::newRow("null id") << QByteArray(R"({"id":null,"object":"o","created":1,"model":"m","choices":[]})");
-    QTest::newRow("choice without index")
-        << QByteArray(R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"delta":{}}]})");
+    QTest::newRow("id of another type") << QByteArray(R"({"id":7,"object":"o","created":1,"model":"m","choices":[]})");
+    QTest::newRow("created as text")
+        << QByteArray(R"({"id":"c","object":"o","created":"1","model":"m","choices":[]})");
+    QTest::newRow("index as text")
+        << QByteArray(R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":"0","delta":{}}]})");
+    QTest::newRow("not JSON") << QByteArray(R"({"id":"c",)");
     QTest::newRow("logprobs object")
         << QByteArray(R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"logprobs":{}}]})");
     QTest::newRow("delta with an unknown role")
@@ -400,7 +404,63 @@ void TstChatRecords::chatAnswerRejects_data()
 void TstChatRecords::chatAnswerRejects()
 {
     QFETCH(QByteArray, json);
-    QVERIFY_THROWS_EXCEPTION(JsonReadError, Chat::fromJson(fromApi(json.constData())));
+    if (const auto object = answer::readObject(json))
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, Chat::fromJson(*object));
+    QVERIFY_THROWS_EXCEPTION(JsonReadError, Chat::fromWire(json));
+}
+
+// Several OpenAI-style servers leave out "id", "created" or a choice's "index": a missing id
+// reads as empty, a missing created as none, a missing index as the choice's position.
+void TstChatRecords::answersWithoutIdCreatedOrIndex_data()
+{
+    QTest::addColumn<QByteArray>("head"); // the members before "choices"
+    QTest::addColumn<QByteArray>("firstIndex");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("hasCreated");
+    QTest::addColumn<qint64>("secondIndex");
+    QTest::newRow("all there") << QByteArray(R"("id":"c","object":"o","created":5,"model":"m")")
+                               << QByteArray(R"("index":0,)") << "c" << true << qint64(1);
+    QTest::newRow("no id") << QByteArray(R"("object":"o","created":5,"model":"m")") << QByteArray(R"("index":0,)")
+                           << "" << true << qint64(1);
+    QTest::newRow("null id") << QByteArray(R"("id":null,"object":"o","created":5,"model":"m")")
+                             << QByteArray(R"("index":0,)") << "" << true << qint64(1);
+    QTest::newRow("no created") << QByteArray(R"("id":"c","object":"o","model":"m")") << QByteArray(R"("index":0,)")
+                                << "c" << false << qint64(1);
+    QTest::newRow("null created") << QByteArray(R"("id":"c","object":"o","created":null,"model":"m")")
+                                  << QByteArray(R"("index":0,)") << "c" << false << qint64(1);
+    QTest::newRow("no index") << QByteArray(R"("id":"c","object":"o","created":5,"model":"m")") << QByteArray()
+                              << "c" << true << qint64(1);
+    QTest::newRow("none of the three") << QByteArray(R"("object":"o","model":"m")") << QByteArray() << ""
+                                       << false << qint64(1);
+}
+
+void TstChatRecords::answersWithoutIdCreatedOrIndex()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, firstIndex);
+    QFETCH(QString, id);
+    QFETCH(bool, hasCreated);
+    QFETCH(qint64, secondIndex);
+    // The second choice never has an index: it reads as its position, 1.
+    const QByteArray chat = "{" + head + R"(,"choices":[{)" + firstIndex
+                            + R"("delta":{"content":"a"}},{"delta":{"content":"b"}}]})";
+    const QByteArray completion = "{" + head + R"(,"choices":[{)" + firstIndex + R"("text":"a"},{"text":"b"}]})";
+    const QByteArray vision = "{" + head + R"(,"usage":{},"choices":[{)" + firstIndex
+                              + R"("message":{"role":"assistant","content":"a"}},{"message":{"role":"assistant","content":"b"}}]})";
+    const auto check = [&](const auto &answer) {
+        QCOMPARE(answer.id, id);
+        QCOMPARE(answer.created.isValid(), hasCreated);
+        if (hasCreated)
+            QCOMPARE(answer.created, QDateTime::fromSecsSinceEpoch(5, Qt::UTC));
+        QCOMPARE(answer.choices.size(), 2);
+        QCOMPARE(answer.choices.at(0).index, qint64(0));
+        QCOMPARE(answer.choices.at(1).index, secondIndex);
+    };
+    check(Chat::fromWire(chat));
+    check(Chat::fromJson(fromApi(chat.constData())));
+    check(Completion::fromWire(completion));
+    check(ChatWithImage::fromWire(vision));
+    QCOMPARE(Chat::fromWire(chat).choices.at(1).delta->text(), std::optional<QString>(QStringLiteral("b")));
 }
 
 void TstChatRecords::chatBodyOmissions_data()

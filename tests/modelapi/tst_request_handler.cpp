@@ -120,6 +120,8 @@ private Q_SLOTS:
     void headersByMode();
     void streamDeliversEventsInOrderAndHeadersOnceAtTheEnd();
     void wholeAnswerThroughTheStream();
+    void answersWithoutIdCreatedOrIndex_data();
+    void answersWithoutIdCreatedOrIndex();
     void twoStreamsRunIndependently();
     void errorStatuses_data();
     void errorStatuses();
@@ -268,6 +270,63 @@ void TstRequestHandler::wholeAnswerThroughTheStream()
     QCOMPARE(out.values.first().choices.first().message->text(), std::optional<QString>(QStringLiteral("whole")));
     QCOMPARE(out.values.first().usage, std::optional(Usage{1, 1, 2}));
     QCOMPARE(out.headerCalls, 1);
+}
+
+// Servers that leave out "id", "created" or "index" are read, streamed and whole; what cannot be
+// read (no choices) is still refused as an unreadable answer.
+void TstRequestHandler::answersWithoutIdCreatedOrIndex_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("text"); // empty: the answer is refused
+    const QByteArray noHeads = R"({"object":"chat.completion.chunk","model":"m","choices":[{"delta":{"content":"hi"}}]})";
+    const QByteArray wholeNoHeads = R"({"object":"chat.completion","model":"m","choices":[{"message":{"role":"assistant","content":"hi"}}]})";
+    const QByteArray noChoices = R"({"object":"chat.completion","model":"m"})";
+    QTest::newRow("streamed without id, created, index") << true << noHeads << "hi";
+    QTest::newRow("streamed without id") << true << QByteArray(R"({"object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"content":"hi"}}]})") << "hi";
+    QTest::newRow("streamed without created") << true << QByteArray(R"({"id":"c","object":"o","model":"m","choices":[{"index":0,"delta":{"content":"hi"}}]})") << "hi";
+    QTest::newRow("streamed without index") << true << QByteArray(R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"delta":{"content":"hi"}}]})") << "hi";
+    QTest::newRow("whole without id, created, index") << false << wholeNoHeads << "hi";
+    QTest::newRow("streamed without choices") << true << noChoices << "";
+    QTest::newRow("whole without choices") << false << noChoices << "";
+}
+
+void TstRequestHandler::answersWithoutIdCreatedOrIndex()
+{
+    QFETCH(bool, streamed);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, text);
+    if (streamed)
+        m_server->enqueue(ScriptedResponse::events({sse(answer), "data: [DONE]\n\n"}, 0));
+    else
+        m_server->enqueue(ScriptedResponse::whole(200, answer));
+    const ChatProvider provider(handler());
+    std::optional<CreateChatRequest> built;
+    if (streamed) {
+        Outcome out;
+        auto stream = handler().stream<Chat>(chatRequest(), recordHeaders(out));
+        QCoro::waitFor(drain(stream, out));
+        if (text.isEmpty()) {
+            QVERIFY(out.error);
+            QCOMPARE(out.error->kind(), ModelApiError::Kind::NoValue);
+            return;
+        }
+        QVERIFY2(!out.error, out.error ? qPrintable(out.error->message()) : "");
+        QCOMPARE(out.values.size(), 1);
+        QCOMPARE(deltaText(out.values.first()), text);
+        QCOMPARE(out.values.first().choices.first().index, qint64(0));
+        return;
+    }
+    const auto [result, error] = run(provider.create(ModelID(Model::GPT3::gpt3_5Turbo), {}, std::nullopt, 0.5, 1.0, 1,
+                                                     false, {}, std::nullopt, 0.0, 0.0, {}, std::nullopt, built));
+    if (text.isEmpty()) {
+        QVERIFY(error); // a whole body that is no answer is reported with its excerpt
+        return;
+    }
+    QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+    QCOMPARE(result->choices.first().message->text(), std::optional<QString>(text));
+    QVERIFY(result->id.isEmpty());
+    QVERIFY(!result->created.isValid());
 }
 
 void TstRequestHandler::twoStreamsRunIndependently()
