@@ -11,7 +11,10 @@
 
 #include <QJsonDocument>
 
+#include <QFile>
+
 #include <chrono>
+#include <cstring>
 #include <random>
 
 using namespace quillora;
@@ -75,7 +78,7 @@ const Recording &recording()
     return r;
 }
 
-// The typed path a stream takes: events, then each event read as a Chat.
+// The typed path a stream takes: events, then each event read as a Chat (from its wire keys).
 void BM_DecodeRecordedStream(benchmark::State &state)
 {
     const Recording &rec = recording();
@@ -175,6 +178,35 @@ void BM_LongEventInSmallPieces(benchmark::State &state)
 }
 BENCHMARK(BM_LongEventInSmallPieces)->Arg(16 << 10)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 
+// Writes the recorded body and its chunk lengths (one a line) for another parser to read the
+// same bytes: --write-body=PATH writes PATH and PATH.chunks.
+bool writeBody(const char *path)
+{
+    const Recording &rec = recording();
+    QFile body(QString::fromLocal8Bit(path));
+    QFile chunks(QString::fromLocal8Bit(path) + QStringLiteral(".chunks"));
+    if (!body.open(QIODevice::WriteOnly | QIODevice::Truncate) || !chunks.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const QByteArray &chunk : rec.chunks) {
+        body.write(chunk);
+        chunks.write(QByteArray::number(chunk.size()) + '\n');
+    }
+    return true;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    constexpr const char *option = "--write-body=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], option, std::strlen(option)) == 0)
+            return writeBody(argv[i] + std::strlen(option)) ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

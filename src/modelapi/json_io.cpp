@@ -42,32 +42,10 @@ JsonReadError readError(const json::DecodingError &error)
     return JsonReadError(JsonReadError::Kind::DataCorrupted, json::pathText(path), error.message);
 }
 
-QString toSnakeCase(const QString &key)
+QString key(KeyStyle style, const char *name)
 {
-    // One rule for every wire key, the same the record writers use.
-    return json::snakeCase(key);
-}
-
-QString toCamelCase(const QString &key)
-{
-    if (!key.contains(QLatin1Char('_')))
-        return key;
-    qsizetype first = 0;
-    while (first < key.size() && key.at(first) == QLatin1Char('_'))
-        ++first;
-    if (first == key.size())
-        return key;
-    qsizetype last = key.size() - 1;
-    while (last > first && key.at(last) == QLatin1Char('_'))
-        --last;
-    const QString core = key.mid(first, last - first + 1);
-    const QStringList words = core.split(QLatin1Char('_'), Qt::SkipEmptyParts);
-    if (words.size() <= 1)
-        return key;
-    QString out = key.left(first) + words.first();
-    for (qsizetype i = 1; i < words.size(); ++i)
-        out += words.at(i).left(1).toUpper() + words.at(i).mid(1).toLower();
-    return out + key.mid(last + 1);
+    const QString k = QString::fromLatin1(name);
+    return style == KeyStyle::Wire ? json::snakeCase(k) : k;
 }
 
 namespace {
@@ -98,7 +76,7 @@ QJsonObject camelizeKeys(const QJsonObject &object)
     QJsonObject out;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QJsonValue value = it.value();
-        out.insert(toCamelCase(it.key()), hasSnakeKey(value) ? camelizeKeys(value) : value);
+        out.insert(json::convertKeyFromSnakeCase(it.key()), hasSnakeKey(value) ? camelizeKeys(value) : value);
     }
     return out;
 }

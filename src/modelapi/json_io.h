@@ -46,18 +46,13 @@ namespace jsonio {
 // names as they are.
 enum class KeyStyle { Stored, Wire };
 
-// "maxTokens" -> "max_tokens", "topP" -> "top_p"; a run of capitals stays one word.
-[[nodiscard]] QString toSnakeCase(const QString &key);
-// "finish_reason" -> "finishReason"; leading and trailing underscores stay.
-[[nodiscard]] QString toCamelCase(const QString &key);
-[[nodiscard]] inline QString key(KeyStyle style, const char *name)
-{
-    const QString k = QString::fromLatin1(name);
-    return style == KeyStyle::Wire ? toSnakeCase(k) : k;
-}
+// The key of a field in either style; the wire key is json::snakeCase of the name, the one rule
+// every record writer uses ("maxTokens" -> "max_tokens").
+[[nodiscard]] QString key(KeyStyle style, const char *name);
 
-// The answer reader: every object key of the model API's answers is rewritten to camelCase
-// (at every level) before the records look their keys up.
+// For records read from a parsed object (the model list, error bodies): every object key is
+// rewritten to camelCase (at every level) with json::convertKeyFromSnakeCase. The answer records
+// read the wire keys themselves (see answer_fields.h).
 [[nodiscard]] QJsonValue camelizeKeys(const QJsonValue &value);
 [[nodiscard]] QJsonObject camelizeKeys(const QJsonObject &object);
 

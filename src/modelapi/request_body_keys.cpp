@@ -1,5 +1,7 @@
 #include "modelapi/request_body_keys.h"
 
+#include "json/field.h"
+
 namespace quillora::jsonio {
 
 QJsonObject withCodingKeys(const QJsonObject &object, std::initializer_list<const char *> codingKeys)
@@ -9,7 +11,7 @@ QJsonObject withCodingKeys(const QJsonObject &object, std::initializer_list<cons
         const QString field = QString::fromLatin1(k);
         if (out.contains(field))
             continue;
-        const QString wire = toSnakeCase(field);
+        const QString wire = json::snakeCase(field);
         if (wire != field && object.contains(wire))
             out.insert(field, object.value(wire));
     }

@@ -145,6 +145,8 @@ private Q_SLOTS:
 
     void programAnswersWithoutARunningInstance();
     void programFailsOnAServerError();
+    void programReadsAnswersWithoutIdCreatedOrIndex_data();
+    void programReadsAnswersWithoutIdCreatedOrIndex();
     void programContinuesFromStandardInput();
     void programAsksTheRunningInstance();
     void programReportsAnExchangeItCouldNotKeep_data();
@@ -571,6 +573,33 @@ void TstIntentCommand::programFailsOnAServerError()
     QCOMPARE(r.out, QString());
     // Once, as the command's error; no log line repeats it.
     QVERIFY2(r.err.count(QStringLiteral("服务器坏了")) == 1, qPrintable(r.err));
+}
+
+// Several OpenAI-style servers leave out "id", "created" and a choice's "index".
+void TstIntentCommand::programReadsAnswersWithoutIdCreatedOrIndex_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks"); // one chunk: a whole body
+    QTest::newRow("whole answer") << QList<QByteArray>{
+        R"({"object":"chat.completion","model":"m","choices":[{"message":{"role":"assistant","content":"没有编号的回答"}}]})"};
+    QTest::newRow("streamed answer") << QList<QByteArray>{
+        "data: {\"object\":\"chat.completion.chunk\",\"model\":\"m\",\"choices\":[{\"delta\":{\"content\":\"没有编号\"}}]}\n\n",
+        "data: {\"object\":\"chat.completion.chunk\",\"model\":\"m\",\"choices\":[{\"delta\":{\"content\":\"的回答\"}}]}\n\n",
+        "data: [DONE]\n\n"};
+}
+
+void TstIntentCommand::programReadsAnswersWithoutIdCreatedOrIndex()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
+                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(chunks.size() == 1 ? ScriptedResponse::whole(200, chunks.first()) : ScriptedResponse::events(chunks));
+
+    const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("没有编号的回答\n"));
 }
 
 void TstIntentCommand::programContinuesFromStandardInput()

@@ -518,6 +518,10 @@ void TstLenientDecoder::keyForms_data()
     QTest::newRow("digits") << "gpt4Model" << "gpt4_model" << "gpt4Model" << "gpt4Model";
     QTest::newRow("one word") << "model" << "model" << "model" << "model";
     QTest::newRow("upper case snake") << "FIRST_NAME" << "first_name" << "firstName" << "firstName";
+    // The answer reader's rewriting of keys uses the same converter: an upper-case first word is
+    // lowered with the others.
+    QTest::newRow("upper case words") << "FOO_BAR" << "foo_bar" << "fooBar" << "fooBar";
+    QTest::newRow("upper case middle word") << "allowFineTuning" << "allow_fine_tuning" << "allowFineTuning" << "allowFineTuning";
     QTest::newRow("underscores kept at the ends") << "_first__name_" << "_first__name_" << "_firstName_" << "_firstName_";
     QTest::newRow("double underscore") << "a__b" << "a__b" << "aB" << "aB";
     QTest::newRow("capitals alone") << "ID" << "id" << "id" << "ID";

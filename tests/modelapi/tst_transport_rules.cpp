@@ -113,12 +113,12 @@ void TstTransportRules::keyConversion()
 {
     QFETCH(QString, camel);
     QFETCH(QString, snake);
-    QCOMPARE(jsonio::toSnakeCase(camel), snake);
+    QCOMPARE(json::snakeCase(camel), snake);
     if (camel != QLatin1String("userID") && camel != QLatin1String("myURLPath") && camel != QLatin1String("function_call"))
-        QCOMPARE(jsonio::toCamelCase(snake), camel);
-    QCOMPARE(jsonio::toCamelCase(QStringLiteral("_leading_key_")), QStringLiteral("_leadingKey_"));
-    QCOMPARE(jsonio::toCamelCase(QStringLiteral("x-quillora-tokens")), QStringLiteral("x-quillora-tokens"));
-    QCOMPARE(jsonio::toCamelCase(QStringLiteral("allow_FINE_tuning")), QStringLiteral("allowFineTuning"));
+        QCOMPARE(json::convertKeyFromSnakeCase(snake), camel);
+    QCOMPARE(json::convertKeyFromSnakeCase(QStringLiteral("_leading_key_")), QStringLiteral("_leadingKey_"));
+    QCOMPARE(json::convertKeyFromSnakeCase(QStringLiteral("x-quillora-tokens")), QStringLiteral("x-quillora-tokens"));
+    QCOMPARE(json::convertKeyFromSnakeCase(QStringLiteral("allow_FINE_tuning")), QStringLiteral("allowFineTuning"));
 }
 
 void TstTransportRules::customHost_data()
