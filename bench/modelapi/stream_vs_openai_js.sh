@@ -4,11 +4,12 @@
 # one core; prints both rates and the ratio.
 # Usage: bench/modelapi/stream_vs_openai_js.sh [build-dir]   (default: build)
 # The SDK is installed with npm on demand into a folder outside the repository
-# (QUILLORA_BENCH_JS, default ${TMPDIR:-/tmp}/quillora-bench-js). QUILLORA_BENCH_CPU picks the core.
+# (QUILLORA_BENCH_OPENAI, default ${TMPDIR:-/tmp}/quillora-bench-openai; a folder of its own, since
+# npm install prunes what another script installed beside it). QUILLORA_BENCH_CPU picks the core.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
-js="${QUILLORA_BENCH_JS:-${TMPDIR:-/tmp}/quillora-bench-js}"
+js="${QUILLORA_BENCH_OPENAI:-${TMPDIR:-/tmp}/quillora-bench-openai}"
 cpu="${QUILLORA_BENCH_CPU:-2}"
 
 if [ ! -d "$js/node_modules/openai" ]; then
