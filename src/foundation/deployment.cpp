@@ -2,12 +2,11 @@
 
 #include "foundation/host_address.h"
 #include "foundation/logging.h"
+#include "foundation/regular_file.h"
 #include "foundation/settings_store.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
-
 #include <optional>
 
 namespace quillora {
@@ -39,20 +38,24 @@ constexpr Member kMembers[] = {
     {"webSearchUrl", &Deployment::webSearchUrl},
 };
 
+// Far above any real deployment file; a larger one is not one.
+constexpr qint64 kMaxDeploymentBytes = 1024 * 1024;
+
 std::optional<QJsonObject> readObject(const QString &path, bool quietWhenMissing)
 {
-    QFile file(path);
-    if (!file.exists()) {
+    const RegularFileRead read = readRegularFile(path, kMaxDeploymentBytes);
+    if (read.status == RegularFileRead::Status::Missing) {
         if (!quietWhenMissing)
             qCWarning(lcFoundation) << "deployment file not found:" << path;
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcFoundation) << "deployment file unreadable:" << path;
+    if (!read.ok()) {
+        qCWarning(lcFoundation).noquote()
+            << "deployment file not read, ignored:" << path << "-" << read.error;
         return std::nullopt;
     }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(read.data, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qCWarning(lcFoundation) << "deployment file is not a JSON object, ignored:" << path;
         return std::nullopt;
@@ -106,7 +109,8 @@ void Deployment::deriveAddresses()
         profileUrl = loginUrl + QStringLiteral("/profile");
     if (!staticWebHost.isEmpty()) {
         if (privacyPolicyUrl.isEmpty())
-            privacyPolicyUrl = https + staticWebHost + QStringLiteral("/quillora/Privacy%20Policy.html");
+            privacyPolicyUrl
+                = https + staticWebHost + QStringLiteral("/quillora/Privacy%20Policy.html");
         if (termsOfUseUrl.isEmpty())
             termsOfUseUrl = https + staticWebHost
                 + QStringLiteral("/quillora/Quillora%20%E4%BD%BF%E7%94%A8%E6%9D%A1%E6%AC%BE.html");

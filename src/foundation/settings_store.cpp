@@ -1,6 +1,7 @@
 #include "foundation/settings_store.h"
 
 #include "foundation/logging.h"
+#include "foundation/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,19 +52,43 @@ SettingsStore::SettingsStore(QString filePath, QObject *parent)
 void SettingsStore::reload()
 {
     QWriteLocker lock(&m_lock);
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_values = {};
+    m_values = {};
+    m_readProblem.clear();
+    const RegularFileRead read = readRegularFile(m_filePath, kMaxFileBytes);
+    if (read.status == RegularFileRead::Status::Missing
+        || (read.ok() && read.data.trimmed().isEmpty()))
         return;
+    if (read.ok()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(read.data, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject()) {
+            m_values = doc.object();
+            return;
+        }
+        m_readProblem = error.error != QJsonParseError::NoError
+            ? error.errorString()
+            : QStringLiteral("not a JSON object");
+    } else {
+        m_readProblem = read.error;
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qCWarning(lcFoundation) << "settings file unreadable, starting from defaults:" << m_filePath;
-        m_values = {};
-        return;
+    // A file with content that does not parse, or one too large to read, is kept for the user:
+    // the next save would replace it. Neither a FIFO nor a device is data to keep.
+    if (read.ok() || read.status == RegularFileRead::Status::TooLarge) {
+        const QString aside = asideName(m_filePath);
+        if (QFile::rename(m_filePath, aside))
+            m_readProblem += QStringLiteral("; moved to ") + aside;
+        else
+            m_readProblem += QStringLiteral("; it could not be moved aside");
     }
-    m_values = doc.object();
+    qCWarning(lcFoundation).noquote()
+        << "settings file unreadable, starting from defaults:" << m_filePath << "-"
+        << m_readProblem;
+}
+
+QString SettingsStore::readProblem() const
+{
+    QReadLocker lock(&m_lock);
+    return m_readProblem;
 }
 
 QJsonValue SettingsStore::value(const QString &name) const
@@ -83,30 +108,41 @@ bool SettingsStore::contains(const QString &name) const
 
 void SettingsStore::setValue(const QString &name, const QJsonValue &value)
 {
-    if (value.isUndefined()) {
-        remove(name);
-        return;
-    }
-    {
-        QWriteLocker lock(&m_lock);
-        if (m_values.contains(name) && m_values.value(name) == value)
-            return;
-        m_values.insert(name, value);
-        save();
-    }
-    Q_EMIT changed(name);
+    change(name, value);
 }
 
 void SettingsStore::remove(const QString &name)
 {
+    change(name, QJsonValue(QJsonValue::Undefined));
+}
+
+void SettingsStore::change(const QString &name, const QJsonValue &value)
+{
+    bool written = false;
     {
         QWriteLocker lock(&m_lock);
-        if (!m_values.contains(name))
+        const auto it = m_values.constFind(name);
+        const bool had = it != m_values.constEnd();
+        const QJsonValue previous = had ? *it : QJsonValue(QJsonValue::Undefined);
+        if (value.isUndefined() ? !had : (had && previous == value))
             return;
-        m_values.remove(name);
-        save();
+        if (value.isUndefined())
+            m_values.remove(name);
+        else
+            m_values.insert(name, value);
+        written = save();
+        if (!written) {
+            // Nothing was stored, so nothing changed.
+            if (had)
+                m_values.insert(name, previous);
+            else
+                m_values.remove(name);
+        }
     }
-    Q_EMIT changed(name);
+    if (written)
+        Q_EMIT changed(name);
+    else
+        Q_EMIT writeFailed(name);
 }
 
 void SettingsStore::registerDefault(const QString &name, const QJsonValue &value)

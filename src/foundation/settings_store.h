@@ -40,17 +40,30 @@ public:
     void remove(const QString &name);
     void registerDefault(const QString &name, const QJsonValue &value);
 
-    // Reads the file again (another process of the app may have written it).
+    // Reads the file again (another process of the app may have written it). A file that does
+    // not parse is moved aside byte for byte (never overwritten by the next save) and the suite
+    // starts from its defaults; readProblem() says so.
     void reload();
-    // The last write's outcome; a failed write keeps the value in memory and is logged.
+    // The last write's outcome. A failed write changes nothing: the value stays as it was
+    // stored, changed() is not emitted, writeFailed() is.
     [[nodiscard]] bool lastWriteSucceeded() const;
+    // Why the last read found no usable file (and where a broken one was moved); empty when it
+    // read the file or there was none.
+    [[nodiscard]] QString readProblem() const;
+
+    // The largest settings file that is read.
+    static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
 
 Q_SIGNALS:
     void changed(const QString &name);
+    void writeFailed(const QString &name);
 
 private:
     // Called with m_lock held for writing.
     bool save();
+    // Sets (or, with an undefined value, removes) one value and writes the file; on a failed
+    // write the value is put back. Emits the outcome's signal.
+    void change(const QString &name, const QJsonValue &value);
 
     // Readers on other threads (request builders) read while the GUI thread writes.
     mutable QReadWriteLock m_lock;
@@ -58,6 +71,7 @@ private:
     QJsonObject m_values;
     QHash<QString, QJsonValue> m_defaults;
     bool m_lastWriteOk = true;
+    QString m_readProblem;
 };
 
 } // namespace quillora

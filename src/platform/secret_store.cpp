@@ -1,5 +1,7 @@
 #include "platform/secret_store.h"
 
+#include "foundation/regular_file.h"
+
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -90,6 +92,9 @@ private:
 class FileBackend final : public SecretBackend
 {
 public:
+    // A few keys and tokens; a larger file is not ours.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
     explicit FileBackend(QString path)
         : m_path(std::move(path))
     {
@@ -97,12 +102,14 @@ public:
 
     QCoro::Task<ReadResult> read() override
     {
-        QFile file(m_path);
-        if (!file.exists())
+        const RegularFileRead file = readRegularFile(m_path, kMaxFileBytes);
+        if (file.status == RegularFileRead::Status::Missing)
             co_return ReadResult{Status::Missing, {}};
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.ok()) {
+            qCWarning(lcSecrets).noquote() << "secrets file not read:" << m_path << "-" << file.error;
             co_return ReadResult{Status::Unavailable, {}};
-        co_return ReadResult{Status::Ok, file.readAll()};
+        }
+        co_return ReadResult{Status::Ok, file.data};
     }
 
     QCoro::Task<Status> write(QByteArray data) override

@@ -1,14 +1,18 @@
 #include "foundation/deployment.h"
 #include "foundation/settings_store.h"
+#include "support/hostile_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillora;
+
+Q_DECLARE_METATYPE(quillora::test::HostileFile)
 
 class TstDeployment : public QObject
 {
@@ -24,6 +28,8 @@ private Q_SLOTS:
     void hostsWrittenWithTheirScheme();
     void badMembersAndFilesAreIgnored_data();
     void badMembersAndFilesAreIgnored();
+    void unusableFilesAreRefusedAtOnce_data();
+    void unusableFilesAreRefusedAtOnce();
 
 private:
     void writeJson(const QString &path, const QByteArray &json) const;
@@ -155,6 +161,36 @@ void TstDeployment::badMembersAndFilesAreIgnored()
     writeJson(envFile, json);
     qputenv("QUILLORA_DEPLOYMENT", envFile.toLocal8Bit());
     QCOMPARE(Deployment::load().loginHost, expectedHost);
+}
+
+void TstDeployment::unusableFilesAreRefusedAtOnce_data()
+{
+    QTest::addColumn<test::HostileFile>("kind");
+    QTest::addColumn<bool>("inConfigFolder");
+    for (bool inConfig : {true, false}) {
+        const char *where = inConfig ? "config folder" : "environment";
+        QTest::addRow("%s: fifo", where) << test::HostileFile::Fifo << inConfig;
+        QTest::addRow("%s: link to /dev/zero", where) << test::HostileFile::DevZero << inConfig;
+        QTest::addRow("%s: oversized", where) << test::HostileFile::Oversized << inConfig;
+    }
+}
+
+void TstDeployment::unusableFilesAreRefusedAtOnce()
+{
+    QFETCH(test::HostileFile, kind);
+    QFETCH(bool, inConfigFolder);
+    const QString envFile = m_dir.filePath(QStringLiteral("hostile-%1.json").arg(QTest::currentDataTag()).replace(u' ', u'-').replace(u'/', u'_').remove(u':'));
+    if (inConfigFolder) {
+        QDir().mkpath(QFileInfo(m_configFile).absolutePath());
+        QVERIFY(test::makeHostileFile(kind, m_configFile));
+    } else {
+        writeJson(m_configFile, R"({"loginHost":"base.example.test"})");
+        QVERIFY(test::makeHostileFile(kind, envFile));
+        qputenv("QUILLORA_DEPLOYMENT", envFile.toLocal8Bit());
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("deployment file not read, ignored")));
+    // The layers below stay; the refused file adds nothing.
+    QCOMPARE(Deployment::load().loginHost, inConfigFolder ? QString() : QStringLiteral("base.example.test"));
 }
 
 QTEST_GUILESS_MAIN(TstDeployment)

@@ -1,5 +1,6 @@
 #include "foundation/setting_binding.h"
 #include "foundation/settings_key.h"
+#include "support/hostile_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 using namespace quillora;
+
+Q_DECLARE_METATYPE(quillora::test::HostileFile)
 
 class TstSettings : public QObject
 {
@@ -24,8 +27,12 @@ private Q_SLOTS:
     void optionalNothingRemovesEntry();
     void fileIsPrivate();
     void writeIsAtomic();
-    void failedWriteKeepsFileAndValue();
-    void unreadableFileStartsFromDefaults();
+    void failedWriteChangesNothing();
+    void failedRemoveKeepsTheValue();
+    void brokenFileIsMovedAsideWhole_data();
+    void brokenFileIsMovedAsideWhole();
+    void unusableFileIsRefusedAtOnce_data();
+    void unusableFileIsRefusedAtOnce();
     void bindingsRefreshEachOther();
     void bindingOfOptionalAndListKeys();
 
@@ -120,7 +127,7 @@ void TstSettings::writeIsAtomic()
              QStringList{QStringLiteral("settings.json")});
 }
 
-void TstSettings::failedWriteKeepsFileAndValue()
+void TstSettings::failedWriteChangesNothing()
 {
     // The folder of the settings file is taken by a plain file, so no write can succeed.
     const QString blocker = file("blocker");
@@ -132,27 +139,98 @@ void TstSettings::failedWriteKeepsFileAndValue()
     SettingsStore store(blocker + QStringLiteral("/settings.json"));
     SettingsKey<int> context(QStringLiteral("defaultContextNum"), 3, &store);
     QSignalSpy changed(&store, &SettingsStore::changed);
+    QSignalSpy failed(&store, &SettingsStore::writeFailed);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not write settings")));
     context.setValue(7);
     QVERIFY(!store.lastWriteSucceeded());
-    QCOMPARE(context.value(), 7); // the running program keeps what the user set
-    QCOMPARE(changed.count(), 1);
+    // Nothing was stored, so nothing is announced as changed; the failure is.
+    QCOMPARE(context.value(), 3);
+    QVERIFY(!store.contains(QStringLiteral("defaultContextNum")));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("defaultContextNum"));
     QFile f(blocker);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("x"));
 }
 
-void TstSettings::unreadableFileStartsFromDefaults()
+void TstSettings::failedRemoveKeepsTheValue()
 {
-    const QString path = file("broken.json");
+    const QString folder = file("removal");
+    QVERIFY(QDir().mkpath(folder));
+    SettingsStore store(folder + QStringLiteral("/settings.json"));
+    store.setValue(QStringLiteral("name"), QStringLiteral("kept"));
+    QVERIFY(store.lastWriteSucceeded());
+    // The file's place is taken by a folder: the next write cannot replace it.
+    QVERIFY(QFile::remove(store.filePath()));
+    QVERIFY(QDir().mkpath(store.filePath()));
+    QSignalSpy changed(&store, &SettingsStore::changed);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not write settings")));
+    store.remove(QStringLiteral("name"));
+    QVERIFY(!store.lastWriteSucceeded());
+    QCOMPARE(store.value(QStringLiteral("name")).toString(), QStringLiteral("kept"));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TstSettings::brokenFileIsMovedAsideWhole_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("cut off") << QByteArray("{\"api_maxTokens\": 12,");
+    QTest::newRow("an array") << QByteArray("[1, 2, 3]");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe{\x01", 5).repeated(100);
+}
+
+void TstSettings::brokenFileIsMovedAsideWhole()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\"api_maxTokens\": 12,");
+        f.write(content);
     }
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
     SettingsStore store(path);
     QCOMPARE(SettingsKey<int>(QStringLiteral("api_maxTokens"), 1024, &store).value(), 1024);
+    QVERIFY(store.readProblem().contains(QStringLiteral("moved to")));
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")});
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(store.readProblem().contains(aside.first()));
+    {
+        QFile f(dir.filePath(aside.first()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content); // byte for byte
+    }
+    // The next save writes a new file and leaves the old one where it was put.
+    store.setValue(QStringLiteral("api_maxTokens"), 12);
+    QVERIFY(store.lastWriteSucceeded());
+    QCOMPARE(SettingsStore(path).value(QStringLiteral("api_maxTokens")).toInt(), 12);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")}), aside);
+}
+
+void TstSettings::unusableFileIsRefusedAtOnce_data()
+{
+    QTest::addColumn<test::HostileFile>("kind");
+    QTest::addColumn<bool>("keptAside");
+    QTest::newRow("fifo") << test::HostileFile::Fifo << false;
+    QTest::newRow("link to /dev/zero") << test::HostileFile::DevZero << false;
+    QTest::newRow("oversized") << test::HostileFile::Oversized << true;
+}
+
+void TstSettings::unusableFileIsRefusedAtOnce()
+{
+    QFETCH(test::HostileFile, kind);
+    QFETCH(bool, keptAside);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    QVERIFY(test::makeHostileFile(kind, path, SettingsStore::kMaxFileBytes + 1));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
+    SettingsStore store(path);
+    QCOMPARE(SettingsKey<int>(QStringLiteral("api_maxTokens"), 1024, &store).value(), 1024);
+    QVERIFY(!store.readProblem().isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files | QDir::System).size(),
+             keptAside ? 1 : 0);
 }
 
 void TstSettings::bindingsRefreshEachOther()

@@ -1,16 +1,20 @@
 #include "foundation/secret_key.h"
 #include "foundation/settings_key.h"
 #include "platform/secret_store.h"
+#include "support/hostile_files.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
 using namespace quillora;
+
+Q_DECLARE_METATYPE(quillora::test::HostileFile)
 
 namespace {
 
@@ -47,6 +51,8 @@ private Q_SLOTS:
     void writeBeforeLoadWinsOverStored();
     void deleteRemovesSecret();
     void fileSecretsMoveIntoKeyring();
+    void unusableFallbackFileIsRefusedAtOnce_data();
+    void unusableFallbackFileIsRefusedAtOnce();
 
 private:
     [[nodiscard]] bool expectKeyring() const { return m_expect == "keyring"; }
@@ -204,6 +210,26 @@ void TstSecretStore::fileSecretsMoveIntoKeyring()
     await(store->flush());
     QVERIFY(keyringContents().contains("sk-from-file"));
     QVERIFY(!QFile::exists(m_fallback));
+}
+
+void TstSecretStore::unusableFallbackFileIsRefusedAtOnce_data()
+{
+    QTest::addColumn<test::HostileFile>("kind");
+    QTest::newRow("fifo") << test::HostileFile::Fifo;
+    QTest::newRow("link to /dev/zero") << test::HostileFile::DevZero;
+    QTest::newRow("oversized") << test::HostileFile::Oversized;
+}
+
+void TstSecretStore::unusableFallbackFileIsRefusedAtOnce()
+{
+    QFETCH(test::HostileFile, kind);
+    QVERIFY(test::makeHostileFile(kind, m_fallback));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("secrets file not read")));
+    auto store = makeStore();
+    await(store->load());
+    QVERIFY(store->isLoaded());
+    QCOMPARE(store->value(QStringLiteral("open_ai_api_key")), std::nullopt);
+    QFile::remove(m_fallback);
 }
 
 QTEST_GUILESS_MAIN(TstSecretStore)
