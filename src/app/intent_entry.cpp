@@ -40,7 +40,7 @@ int runIntentCommandLine(int argc, char *argv[])
     CommandTerminal terminal{&in, &out, &err, isatty(fileno(stdin)) != 0, isatty(fileno(stdout)) != 0};
 
     bool local = false;
-    const int status = runIntentCommand(app.arguments(), terminal, [&local]() -> std::unique_ptr<IntentBackend> {
+    const int status = runIntentCommand(app.arguments(), terminal, [&local, &err]() -> std::unique_ptr<IntentBackend> {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         if (isServiceRunning(bus)) {
             qCDebug(lcApp) << "asking the running program";
@@ -51,7 +51,11 @@ int runIntentCommandLine(int argc, char *argv[])
         wireModules();
         AppInit::configure(makeStartupHooks(), nullptr);
         QCoro::waitFor(SecretStore::shared().load());
-        return makeLocalBackend(programIntentServices(CoreDataStack::shared()));
+        CoreDataStack &store = CoreDataStack::shared();
+        // A store moved aside, kept in memory or read only is said before the command's output.
+        if (!store.notice().isEmpty())
+            err << store.notice() << Qt::endl;
+        return makeLocalBackend(programIntentServices(store));
     });
     if (local)
         QCoro::waitFor(SecretStore::shared().flush());

@@ -1,6 +1,7 @@
 #include "store/core_data_stack.h"
 
 #include "foundation/logging.h"
+#include "store/store_file.h"
 #include "store/store_schema.h"
 #include "store/string_array_transformer.h"
 
@@ -12,7 +13,6 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QThread>
-
 #include <unordered_map>
 
 namespace quillora {
@@ -75,8 +75,7 @@ StoreError noStoredObject(const QString &what)
     return notFound(QStringLiteral("noteObjectID: no stored object for ") + what);
 }
 
-template<typename Record>
-const WrappedID *idOf(const std::optional<Record> &record)
+template<typename Record> const WrappedID *idOf(const std::optional<Record> &record)
 {
     return record ? &record->id : nullptr;
 }
@@ -87,10 +86,17 @@ StoreError noInput(const QString &message)
     return {StoreError::Kind::NoInput, message};
 }
 
-constexpr char kUpdateWordSql[] =
-    "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?";
+#define QUILLORA_BOT_COLUMNS                                                                       \
+    "SELECT id, title, api_type, base_prompt, stored_request, timestamp,"                          \
+    " accompany_with_context, context_num, favorited FROM bot "
+
+constexpr char kUpdateWordSql[]
+    = "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?";
 
 int s_connectionCounter = 0;
+
+// Another instance of the program may hold the file for a moment.
+constexpr int kBusyTimeoutMs = 2000;
 
 // The connection belongs to the thread that opened it (the GUI thread); a call from another
 // thread is refused rather than left to corrupt the driver's state.
@@ -99,8 +105,8 @@ std::optional<StoreError> offThread(const QObject *stack)
     if (QThread::currentThread() == stack->thread())
         return std::nullopt;
     qCWarning(lcStore) << "store used off its thread";
-    return StoreError{StoreError::Kind::Unavailable,
-                      QStringLiteral("the store is used only on the thread that opened it")};
+    return StoreError {StoreError::Kind::Unavailable,
+        QStringLiteral("the store is used only on the thread that opened it")};
 }
 
 // SQLite's result code of an error (the driver reports extended codes).
@@ -125,11 +131,11 @@ StoreError botRowError(const StoreError &error, const WrappedID &botId)
 bool isEnvironmentFault(const QSqlError &error)
 {
     switch (sqliteCode(error) & 0xff) {
-    case 3:  // SQLITE_PERM
-    case 5:  // SQLITE_BUSY
-    case 6:  // SQLITE_LOCKED
-    case 7:  // SQLITE_NOMEM
-    case 8:  // SQLITE_READONLY
+    case 3: // SQLITE_PERM
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+    case 7: // SQLITE_NOMEM
+    case 8: // SQLITE_READONLY
     case 10: // SQLITE_IOERR
     case 13: // SQLITE_FULL
     case 14: // SQLITE_CANTOPEN
@@ -166,8 +172,9 @@ public:
 
     // On failure *fileAtFault says whether the file itself is unreadable (and may be moved
     // aside) rather than out of reach for now.
+    // A read-only store is neither migrated nor marked: it was made by a newer version.
     bool open(const QString &path, bool inMemory, QString *problem, bool *fileAtFault,
-              int *migratedFrom);
+        int *migratedFrom, bool readOnly = false);
 
     // One prepared statement per call site, kept for the life of the connection.
     QSqlQuery &query(const char *sql)
@@ -176,7 +183,8 @@ public:
         if (!slot) {
             slot = std::make_unique<QSqlQuery>(db);
             if (!slot->prepare(QString::fromLatin1(sql)))
-                qCWarning(lcStore) << "statement does not prepare:" << sql << slot->lastError().text();
+                qCWarning(lcStore)
+                    << "statement does not prepare:" << sql << slot->lastError().text();
         }
         return *slot;
     }
@@ -196,9 +204,11 @@ public:
         return q.exec();
     }
 
-    StoreResult<void> begin()
+    // IMMEDIATE where the transaction reads before it writes: the write lock is held from the
+    // start, so what was read cannot change before the write.
+    StoreResult<void> begin(bool immediate = false)
     {
-        QSqlQuery &q = query("BEGIN");
+        QSqlQuery &q = query(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
         if (!q.exec())
             return failure(q);
         return {};
@@ -232,7 +242,7 @@ public:
 
     WrappedID objectId(StoreEntity entity, qint64 row) const
     {
-        return WrappedID(StoreObjectId{storeId, entity, row});
+        return WrappedID(StoreObjectId {storeId, entity, row});
     }
 
     // The row of a record's object: a store id of this store, the address of one that went
@@ -243,9 +253,9 @@ public:
     {
         if (q.value(column).isNull())
             return std::nullopt;
-        return UserChatCoreUsage{objectId(StoreEntity::ChatUsage, q.value(column).toLongLong()),
-                                 q.value(column + 1).toLongLong(), q.value(column + 2).toLongLong(),
-                                 q.value(column + 3).toLongLong(), textOrNone(q.value(column + 4))};
+        return UserChatCoreUsage {objectId(StoreEntity::ChatUsage, q.value(column).toLongLong()),
+            q.value(column + 1).toLongLong(), q.value(column + 2).toLongLong(),
+            q.value(column + 3).toLongLong(), textOrNone(q.value(column + 4))};
     }
 
     Bot botFrom(const QSqlQuery &q) const
@@ -253,17 +263,17 @@ public:
         // Columns: id, title, api_type, base_prompt, stored_request, timestamp,
         // accompany_with_context, context_num, favorited
         return Bot(objectId(StoreEntity::Bot, q.value(0).toLongLong()), textOrNone(q.value(1)),
-                   q.value(8).toBool(),
-                   botAPITypeFromRaw(q.value(2).toString()).value_or(BotAPIType::chatgpt),
-                   textOrNone(q.value(4)), q.value(3).toString(), std::nullopt, std::nullopt,
-                   timeFrom(q.value(5)), q.value(6).toBool(), q.value(7).toLongLong());
+            q.value(8).toBool(),
+            botAPITypeFromRaw(q.value(2).toString()).value_or(BotAPIType::chatgpt),
+            textOrNone(q.value(4)), q.value(3).toString(), std::nullopt, std::nullopt,
+            timeFrom(q.value(5)), q.value(6).toBool(), q.value(7).toLongLong());
     }
 
     // A phrase as it now lies in the store.
     UserCommonWord storedWord(qint64 row, const UserCommonWord &word, qint64 stamp) const
     {
         return {objectId(StoreEntity::CommonWord, row), word.displayName, word.content,
-                timeFrom(stamp)};
+            timeFrom(stamp)};
     }
 
     struct PairRows
@@ -272,22 +282,25 @@ public:
         qint64 usage = 0;
     };
     StoreResult<PairRows> insertPairRow(qint64 botRow, const UserChatGPTPair &pair, qint64 stamp);
+    StoreResult<QList<Bot>> listBots(const BotFetchRequest &request);
     StoreResult<qint64> insertWordRow(qint64 botRow, const UserCommonWord &word, qint64 stamp);
     StoreResult<void> deleteRow(StoreEntity entity, qint64 row, const QString &what);
 };
 
 bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *problem,
-                                  bool *fileAtFault, int *migratedFrom)
+    bool *fileAtFault, int *migratedFrom, bool readOnly)
 {
     connection = QStringLiteral("quillora.store.%1").arg(++s_connectionCounter);
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : path);
-    // Another instance of the program may hold the file for a moment.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    db.setConnectOptions(readOnly && !inMemory
+            ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs)
+            : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     QSqlQuery *current = nullptr;
     auto fail = [&](const QString &why, std::optional<bool> atFault = std::nullopt) {
         *problem = why;
-        *fileAtFault = atFault.value_or(current ? !isEnvironmentFault(current->lastError()) : false);
+        *fileAtFault
+            = atFault.value_or(current ? !isEnvironmentFault(current->lastError()) : false);
         if (current)
             *current = QSqlQuery(); // the statement goes before its connection
         close();
@@ -303,11 +316,24 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
             return std::nullopt;
         return q.value(0).toString();
     };
+    if (readOnly && !inMemory) {
+        // Left exactly as the newer version wrote it: no journal change, no migration.
+        if (!q.exec(QStringLiteral("PRAGMA query_only=ON")))
+            return fail(q.lastError().text());
+        const auto id
+            = scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"));
+        if (!id)
+            return fail(q.lastError().text());
+        storeId = *id;
+        q.finish();
+        return true;
+    }
     // The first statements are where a file that is not a database shows itself.
     if (!inMemory) {
         const auto mode = scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-            return fail(mode ? QStringLiteral("journal mode stays %1").arg(*mode) : q.lastError().text());
+            return fail(
+                mode ? QStringLiteral("journal mode stays %1").arg(*mode) : q.lastError().text());
     }
     // NORMAL in WAL mode: a committed change survives the program being killed; only a power
     // cut can lose the last commits, and never corrupts the file.
@@ -328,10 +354,19 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
         return fail(error, !isEnvironmentFault(migrationError));
     if (from > 0 && from < StoreSchema::kCurrentVersion)
         *migratedFrom = from;
+    // Stores of older releases get the mark the first time this version opens them.
+    const auto mark = scalar(QStringLiteral("PRAGMA application_id"));
+    if (!mark)
+        return fail(q.lastError().text());
+    if (mark->toUInt() != StoreFile::kApplicationId
+        && !q.exec(
+            QStringLiteral("PRAGMA application_id = %1").arg(qint32(StoreFile::kApplicationId))))
+        return fail(q.lastError().text());
 
     const auto id = scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"));
     if (!id || id->isEmpty())
-        return fail(QStringLiteral("the store has no identifier"), !id ? std::nullopt : std::optional(true));
+        return fail(QStringLiteral("the store has no identifier"),
+            !id ? std::nullopt : std::optional(true));
     storeId = *id;
     if (auto last = scalar(QStringLiteral("SELECT MAX(timestamp) FROM bot")))
         lastStamp = last->toLongLong();
@@ -373,29 +408,30 @@ std::optional<qint64> CoreDataStack::Private::resolve(StoreEntity entity, const 
     return std::nullopt;
 }
 
-StoreResult<CoreDataStack::Private::PairRows>
-CoreDataStack::Private::insertPairRow(qint64 botRow, const UserChatGPTPair &pair, qint64 stamp)
+StoreResult<CoreDataStack::Private::PairRows> CoreDataStack::Private::insertPairRow(
+    qint64 botRow, const UserChatGPTPair &pair, qint64 stamp)
 {
     QSqlQuery &q = query("INSERT INTO chat_pair (bot_id, user, user_images, gpt, gpt_images,"
                          " res_success, timestamp, origin_id, gpt_error) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!exec(q, {botRow, pair.user, imagesColumn(pair.userImages), pair.gpt, imagesColumn(pair.gptImages),
                   pair.resSuccess, stamp, originKey(pair.id), optionalText(pair.gptError)}))
         return failure(q);
-    PairRows rows{q.lastInsertId().toLongLong(), 0};
+    PairRows rows {q.lastInsertId().toLongLong(), 0};
     if (pair.coreUsage) {
         const UserChatCoreUsage &u = *pair.coreUsage;
         QSqlQuery &uq = query("INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens,"
                               " total_tokens, model_name) VALUES (?, ?, ?, ?, ?)");
-        if (!exec(uq, {rows.pair, u.promptTokens, u.completionTokens, u.totalTokens,
-                       optionalText(u.modelName)}))
+        if (!exec(uq,
+                {rows.pair, u.promptTokens, u.completionTokens, u.totalTokens,
+                    optionalText(u.modelName)}))
             return failure(uq);
         rows.usage = uq.lastInsertId().toLongLong();
     }
     return rows;
 }
 
-StoreResult<qint64> CoreDataStack::Private::insertWordRow(qint64 botRow, const UserCommonWord &word,
-                                                          qint64 stamp)
+StoreResult<qint64> CoreDataStack::Private::insertWordRow(
+    qint64 botRow, const UserCommonWord &word, qint64 stamp)
 {
     QSqlQuery &q = query("INSERT INTO common_word (bot_id, display_name, content, timestamp,"
                          " origin_id) VALUES (?, ?, ?, ?, ?)");
@@ -404,12 +440,35 @@ StoreResult<qint64> CoreDataStack::Private::insertWordRow(qint64 botRow, const U
     return q.lastInsertId().toLongLong();
 }
 
-StoreResult<void> CoreDataStack::Private::deleteRow(StoreEntity entity, qint64 row,
-                                                    const QString &what)
+StoreResult<QList<Bot>> CoreDataStack::Private::listBots(const BotFetchRequest &request)
+{
+    static const char *const kLists[] = {
+        QUILLORA_BOT_COLUMNS "WHERE is_template = 0 ORDER BY timestamp DESC, id DESC",
+        QUILLORA_BOT_COLUMNS "WHERE is_template = 1 ORDER BY timestamp DESC, id DESC",
+        QUILLORA_BOT_COLUMNS
+        "WHERE favorited = 1 AND is_template = 0 ORDER BY timestamp DESC, id DESC",
+        QUILLORA_BOT_COLUMNS "WHERE group_id = ? ORDER BY timestamp DESC, id DESC",
+    };
+    QSqlQuery &q = query(kLists[int(request.predicate)]);
+    if (request.predicate == BotFetchRequest::Predicate::InGroup)
+        q.bindValue(0, request.groupRow);
+    if (!q.exec())
+        return failure(q);
+    QList<Bot> bots;
+    while (q.next())
+        bots.append(botFrom(q));
+    q.finish();
+    return bots;
+}
+
+StoreResult<void> CoreDataStack::Private::deleteRow(
+    StoreEntity entity, qint64 row, const QString &what)
 {
     static const char *const kDelete[] = {
-        "DELETE FROM bot WHERE id = ?",        "DELETE FROM bot_group WHERE id = ?",
-        "DELETE FROM chat_pair WHERE id = ?",  "DELETE FROM chat_usage WHERE id = ?",
+        "DELETE FROM bot WHERE id = ?",
+        "DELETE FROM bot_group WHERE id = ?",
+        "DELETE FROM chat_pair WHERE id = ?",
+        "DELETE FROM chat_usage WHERE id = ?",
         "DELETE FROM common_word WHERE id = ?",
     };
     QSqlQuery &q = query(kDelete[int(entity)]);
@@ -428,28 +487,143 @@ CoreDataStack &CoreDataStack::shared()
         QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (dir.isEmpty())
             dir = QDir::homePath() + QStringLiteral("/.local/share/quillora");
+        // The program's own folder: earlier releases made it readable by everyone.
+        if (QFileInfo(dir).isDir()
+            && !QFile::setPermissions(
+                dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            qCWarning(lcStore) << "could not restrict" << dir << "to its owner";
         return new CoreDataStack(dir + QStringLiteral("/App.sqlite"));
     }();
     return *stack;
 }
 
-static QString moveAside(const QString &path)
+namespace {
+
+constexpr const char *kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// Moves the file and the journal files written for it to one free name beside it. Returns the
+// new name of the file, or an empty text when the file could not be moved.
+QString moveAside(const QString &path)
 {
-    const QString base = path + QStringLiteral(".unreadable-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(target + QStringLiteral("-wal"));
-         ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
+    const QString target = StoreFile::asideName(path);
     if (!QFile::rename(path, target))
         return {};
-    // The journal files belong to the file they were written for.
-    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+    for (const char *suffix : kCompanions) {
         const QString from = path + QLatin1String(suffix);
         if (QFileInfo::exists(from) && !QFile::rename(from, target + QLatin1String(suffix)))
             qCWarning(lcStore) << "could not move" << from << "aside";
     }
     return target;
+}
+
+// Moves a WAL that does not belong to the file (and its index) aside, before SQLite replays it
+// into the file. Returns the WAL's new name, or an empty text when it could not be moved.
+QString moveWalAside(const QString &path)
+{
+    const QString target = StoreFile::asideName(path);
+    const QString wal = path + QStringLiteral("-wal");
+    if (!QFile::rename(wal, target + QStringLiteral("-wal")))
+        return {};
+    const QString shm = path + QStringLiteral("-shm");
+    if (QFileInfo::exists(shm) && !QFile::rename(shm, target + QStringLiteral("-shm")))
+        qCWarning(lcStore) << "could not move" << shm << "aside";
+    return target + QStringLiteral("-wal");
+}
+
+bool hasWal(const QString &path)
+{
+    return QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+}
+
+} // namespace
+
+CoreDataStack::Admission CoreDataStack::admit(const QString &filePath)
+{
+    const int current = StoreSchema::kCurrentVersion;
+    const StoreFile::Kind header = StoreFile::fromHeader(filePath, current);
+    auto foreign = [&](const QString &why) {
+        m_report.problem = why;
+        m_report.movedTo = moveAside(filePath);
+        if (m_report.movedTo.isEmpty()) {
+            // Neither opened nor overwritten: the session runs in memory.
+            m_report.problem += QStringLiteral("; it could not be moved aside");
+            return Admission::Refused;
+        }
+        qCWarning(lcStore).noquote() << "store file moved to" << m_report.movedTo << "-" << why;
+        m_report.outcome = StoreOpenReport::Outcome::MovedAside;
+        return Admission::Open;
+    };
+    auto strayWal = [&]() {
+        m_report.movedTo = moveWalAside(filePath);
+        if (m_report.movedTo.isEmpty()) {
+            m_report.problem = QStringLiteral(
+                "a WAL that is not the store's lies beside it and could not be moved");
+            return false;
+        }
+        qCWarning(lcStore).noquote()
+            << "a WAL that is not the store's was moved to" << m_report.movedTo;
+        m_report.problem = QStringLiteral("a WAL that is not the store's lay beside it");
+        m_report.outcome = StoreOpenReport::Outcome::StrayFilesMovedAside;
+        return true;
+    };
+
+    switch (header) {
+    case StoreFile::Kind::Absent:
+        // SQLite would delete a WAL beside an empty file; it may be someone's, so it is kept.
+        if (hasWal(filePath) && !strayWal())
+            return Admission::Refused;
+        return Admission::Open;
+    case StoreFile::Kind::NotSqlite:
+        return Admission::Open; // opening finds what is wrong and moves it aside
+    case StoreFile::Kind::Foreign:
+        return foreign(QStringLiteral("the file is another program's database"));
+    case StoreFile::Kind::Blank:
+    case StoreFile::Kind::Ours:
+    case StoreFile::Kind::Newer:
+        break;
+    }
+
+    QString problem;
+    StoreFile::Kind content = StoreFile::fromContent(filePath, current, &problem);
+    if (content == StoreFile::Kind::Foreign && hasWal(filePath)) {
+        // The file alone looked like ours: the WAL is the stranger, unless the file alone is
+        // foreign too (then it goes aside, and its WAL lies beside it again).
+        if (!strayWal())
+            return Admission::Refused;
+        content = StoreFile::fromContent(filePath, current, &problem);
+        // A file without tables under a foreign WAL holds nothing of ours: the two are one
+        // database of another program and stay together.
+        if (content == StoreFile::Kind::Foreign || content == StoreFile::Kind::Blank) {
+            const QString wal = m_report.movedTo;
+            if (!QFile::rename(filePath, wal.chopped(4))) {
+                m_report.problem = QStringLiteral(
+                    "the file is another program's database; it could not be moved aside");
+                return Admission::Refused;
+            }
+            m_report.movedTo = wal.chopped(4);
+            m_report.problem = QStringLiteral("the file is another program's database");
+            const QString shm = filePath + QStringLiteral("-shm");
+            if (QFileInfo::exists(shm))
+                QFile::rename(shm, m_report.movedTo + QStringLiteral("-shm"));
+            m_report.outcome = StoreOpenReport::Outcome::MovedAside;
+            qCWarning(lcStore).noquote()
+                << "store file moved to" << m_report.movedTo << "-" << m_report.problem;
+            return Admission::Open;
+        }
+    }
+    switch (content) {
+    case StoreFile::Kind::Foreign:
+        return foreign(QStringLiteral("the file is another program's database"));
+    case StoreFile::Kind::Newer:
+        m_report.problem = QStringLiteral(
+            "the store was made by a newer version (this program knows schema %1); "
+            "it is read and never written")
+                               .arg(current);
+        qCWarning(lcStore).noquote() << filePath << m_report.problem;
+        return Admission::ReadOnly;
+    default:
+        return Admission::Open;
+    }
 }
 
 CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
@@ -461,35 +635,102 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
     QString problem;
     bool fileAtFault = false;
     if (!m_inMemory) {
-        QDir().mkpath(QFileInfo(filePath).absolutePath());
-        if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom)) {
-            m_storeId = d->storeId;
-            return;
-        }
-        qCWarning(lcStore).noquote() << "store does not open:" << filePath << problem;
-        m_report.problem = problem;
-        if (fileAtFault && QFileInfo::exists(filePath)) {
-            m_report.movedTo = moveAside(filePath);
-            if (!m_report.movedTo.isEmpty()) {
-                qCWarning(lcStore).noquote() << "unreadable store moved to" << m_report.movedTo;
-                m_report.outcome = StoreOpenReport::Outcome::MovedAside;
-                QString again;
-                if (d->open(filePath, false, &again, &fileAtFault, &m_report.migratedFrom)) {
-                    m_storeId = d->storeId;
-                    return;
-                }
-                m_report.problem += QStringLiteral("; a new store does not open either: ") + again;
+        StoreFile::makeOwnerFolder(QFileInfo(filePath).absolutePath());
+        const Admission admission = admit(filePath);
+        if (admission == Admission::ReadOnly) {
+            m_readOnly = true;
+            m_report.outcome = StoreOpenReport::Outcome::ReadOnly;
+            if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom, true)) {
+                m_storeId = d->storeId;
+                m_notice = noticeText();
+                return;
             }
+            // Still never written: the session reads an empty store in memory.
+            qCWarning(lcStore).noquote() << "newer store does not open read-only:" << problem;
+            m_inMemory = true;
+        } else if (admission == Admission::Open) {
+            openFile(filePath);
+            if (!m_inMemory) {
+                m_notice = noticeText();
+                return;
+            }
+        } else {
+            m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
+            m_inMemory = true;
         }
-        m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
-        m_inMemory = true;
+        qCWarning(lcStore).noquote() << "store runs in memory:" << m_report.problem;
     }
     if (!d->open(QString(), true, &problem, &fileAtFault, &m_report.migratedFrom))
         qCCritical(lcStore).noquote() << "in-memory store does not open:" << problem;
     m_storeId = d->storeId;
+    m_notice = noticeText();
+}
+
+void CoreDataStack::openFile(const QString &filePath)
+{
+    // The file is made before SQLite makes it, so it and the journal files SQLite gives its
+    // permissions are never readable by others.
+    StoreFile::createForOwner(filePath);
+    StoreFile::restrictToOwner(filePath);
+    QString problem;
+    bool fileAtFault = false;
+    if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom)) {
+        m_storeId = d->storeId;
+        return;
+    }
+    qCWarning(lcStore).noquote() << "store does not open:" << filePath << problem;
+    const QString earlier = m_report.problem;
+    m_report.problem = earlier.isEmpty() ? problem : earlier + QStringLiteral("; ") + problem;
+    if (fileAtFault && QFileInfo::exists(filePath)) {
+        const QString movedTo = moveAside(filePath);
+        if (!movedTo.isEmpty()) {
+            m_report.movedTo = movedTo;
+            qCWarning(lcStore).noquote() << "unreadable store moved to" << m_report.movedTo;
+            m_report.outcome = StoreOpenReport::Outcome::MovedAside;
+            StoreFile::createForOwner(filePath);
+            QString again;
+            if (d->open(filePath, false, &again, &fileAtFault, &m_report.migratedFrom)) {
+                m_storeId = d->storeId;
+                return;
+            }
+            m_report.problem += QStringLiteral("; a new store does not open either: ") + again;
+        }
+    }
+    m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
+    m_inMemory = true;
+}
+
+QString CoreDataStack::noticeText() const
+{
+    QStringList parts;
+    const QString file = QDir::toNativeSeparators(m_report.filePath);
+    if (!m_report.movedTo.isEmpty()) {
+        if (m_report.outcome == StoreOpenReport::Outcome::StrayFilesMovedAside)
+            parts << tr("对话记录 %1 旁有一个不属于它的日志文件，已原样移到 %2，对话记录未受影响。")
+                         .arg(file, QDir::toNativeSeparators(m_report.movedTo));
+        else
+            parts << tr("对话记录 %1 无法使用，已原样移到 %2，现在使用一份新的空白记录。")
+                         .arg(file, QDir::toNativeSeparators(m_report.movedTo));
+    }
+    if (m_readOnly)
+        parts << tr("对话记录 %1 由更新版本的程序创建，本次只读打开，所做的更改都不会保存。")
+                     .arg(file);
+    else if (m_report.outcome == StoreOpenReport::Outcome::InMemoryFallback)
+        parts << tr("对话记录 %1 无法打开，本次的对话只保存在内存中，退出后不会保留。").arg(file);
+    return parts.join(QLatin1Char('\n'));
 }
 
 CoreDataStack::~CoreDataStack() = default;
+
+std::optional<StoreError> CoreDataStack::refuseChange() const
+{
+    if (auto wrong = offThread(this))
+        return wrong;
+    if (!m_readOnly)
+        return std::nullopt;
+    return StoreError {StoreError::Kind::Unavailable,
+        QStringLiteral("the store was made by a newer version and is not written in this session")};
+}
 
 // --- reading
 
@@ -499,11 +740,11 @@ StoreResult<BotFetchRequest> CoreDataStack::botFetchRequest(const BotType &type)
         return *wrong;
     switch (type.kind()) {
     case BotType::Kind::conversaion:
-        return BotFetchRequest{BotFetchRequest::Predicate::NotTemplate};
+        return BotFetchRequest {BotFetchRequest::Predicate::NotTemplate};
     case BotType::Kind::templet:
-        return BotFetchRequest{BotFetchRequest::Predicate::Template};
+        return BotFetchRequest {BotFetchRequest::Predicate::Template};
     case BotType::Kind::star:
-        return BotFetchRequest{BotFetchRequest::Predicate::StarredBot};
+        return BotFetchRequest {BotFetchRequest::Predicate::StarredBot};
     case BotType::Kind::list:
         break;
     }
@@ -514,7 +755,7 @@ StoreResult<BotFetchRequest> CoreDataStack::botFetchRequest(const BotType &type)
         const bool found = d->exec(q, {*row}) && q.next();
         q.finish();
         if (found)
-            return BotFetchRequest{BotFetchRequest::Predicate::InGroup, *row};
+            return BotFetchRequest {BotFetchRequest::Predicate::InGroup, *row};
     }
     return notFound(QStringLiteral("can't get group by ") + groupId.description());
 }
@@ -523,25 +764,7 @@ StoreResult<QList<Bot>> CoreDataStack::fetchBots(const BotFetchRequest &request)
 {
     if (auto wrong = offThread(this))
         return *wrong;
-#define QUILLORA_BOT_COLUMNS                                                                       \
-    "SELECT id, title, api_type, base_prompt, stored_request, timestamp,"                          \
-    " accompany_with_context, context_num, favorited FROM bot "
-    static const char *const kLists[] = {
-        QUILLORA_BOT_COLUMNS "WHERE is_template = 0 ORDER BY timestamp DESC, id DESC",
-        QUILLORA_BOT_COLUMNS "WHERE is_template = 1 ORDER BY timestamp DESC, id DESC",
-        QUILLORA_BOT_COLUMNS "WHERE favorited = 1 AND is_template = 0 ORDER BY timestamp DESC, id DESC",
-        QUILLORA_BOT_COLUMNS "WHERE group_id = ? ORDER BY timestamp DESC, id DESC",
-    };
-    QSqlQuery &q = d->query(kLists[int(request.predicate)]);
-    if (request.predicate == BotFetchRequest::Predicate::InGroup)
-        q.bindValue(0, request.groupRow);
-    if (!q.exec())
-        return d->failure(q);
-    QList<Bot> bots;
-    while (q.next())
-        bots.append(d->botFrom(q));
-    q.finish();
-    return bots;
+    return d->listBots(request);
 }
 
 StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
@@ -558,7 +781,6 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
         return noTask(id);
     Bot bot = d->botFrom(q);
     q.finish();
-#undef QUILLORA_BOT_COLUMNS
 
     QSqlQuery &words = d->query("SELECT id, display_name, content, timestamp FROM common_word"
                                 " WHERE bot_id = ? ORDER BY timestamp, id");
@@ -567,8 +789,7 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
     QList<UserCommonWord> wordList;
     while (words.next()) {
         wordList.append({d->objectId(StoreEntity::CommonWord, words.value(0).toLongLong()),
-                         words.value(1).toString(), words.value(2).toString(),
-                         timeFrom(words.value(3))});
+            words.value(1).toString(), words.value(2).toString(), timeFrom(words.value(3))});
     }
     words.finish();
 
@@ -606,7 +827,7 @@ StoreResult<QList<BotGroup>> CoreDataStack::groups() const
     QList<BotGroup> out;
     while (q.next()) {
         out.append({d->objectId(StoreEntity::Group, q.value(0).toLongLong()),
-                    q.value(1).isNull() ? QStringLiteral("默认") : q.value(1).toString()});
+            q.value(1).isNull() ? QStringLiteral("默认") : q.value(1).toString()});
     }
     q.finish();
     return out;
@@ -629,43 +850,59 @@ StoreResult<QString> CoreDataStack::integrityCheck() const
 
 StoreResult<Bot> CoreDataStack::insertBot(const Bot &bot, const BotType &type)
 {
-    if (auto wrong = offThread(this))
+    return insertBotUnlessFound(bot, type, {});
+}
+
+StoreResult<Bot> CoreDataStack::insertBotUnlessFound(
+    const Bot &bot, const BotType &type, const std::function<bool(const Bot &)> &matches)
+{
+    if (auto wrong = refuseChange())
         return *wrong;
+    auto request = botFetchRequest(type);
+    if (!request)
+        return request.error();
     QVariant groupRow(QMetaType::fromType<qint64>());
-    if (type.kind() == BotType::Kind::list) {
-        auto request = botFetchRequest(type);
-        if (!request)
-            return request.error();
+    if (type.kind() == BotType::Kind::list)
         groupRow = request->groupRow;
-    }
-    if (auto r = d->begin(); !r)
+    if (auto r = d->begin(bool(matches)); !r)
         return r.error();
+    if (matches) {
+        auto existing = d->listBots(*request);
+        if (!existing) {
+            d->rollback();
+            return existing.error();
+        }
+        for (const Bot &candidate : *existing) {
+            if (matches(candidate)) {
+                d->rollback(); // nothing was written
+                return candidate;
+            }
+        }
+    }
     const qint64 stamp = d->nextStamp();
     QSqlQuery &q = d->query(
         "INSERT INTO bot (title, api_type, base_prompt, stored_request, timestamp,"
         " accompany_with_context, context_num, favorited, is_template, group_id, origin_id)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!d->exec(q, {optionalText(bot.title), rawValue(bot.apiType), bot.basePrompt,
-                     optionalText(bot.storedRequestEncodeString()), stamp,
-                     bot.accompanyWithContext.value_or(true), bot.contextNum.value_or(3),
-                     bot.favorited, type.kind() == BotType::Kind::templet, groupRow,
-                     originKey(bot.id)})) {
+    if (!d->exec(q,
+            {optionalText(bot.title), rawValue(bot.apiType), bot.basePrompt,
+                optionalText(bot.storedRequestEncodeString()), stamp,
+                bot.accompanyWithContext.value_or(true), bot.contextNum.value_or(3), bot.favorited,
+                type.kind() == BotType::Kind::templet, groupRow, originKey(bot.id)})) {
         StoreError e = d->failure(q);
         d->rollback();
         return e;
     }
     const qint64 row = q.lastInsertId().toLongLong();
     // Phrases and exchanges keep the times they carry; a record without one is stamped now.
-    auto stampOf = [&](const QDateTime &t) {
-        return t.isValid() ? t.toMSecsSinceEpoch() : stamp;
-    };
-    for (const UserCommonWord &word : bot.commonWords.value_or(QList<UserCommonWord>{})) {
+    auto stampOf = [&](const QDateTime &t) { return t.isValid() ? t.toMSecsSinceEpoch() : stamp; };
+    for (const UserCommonWord &word : bot.commonWords.value_or(QList<UserCommonWord> {})) {
         if (auto r = d->insertWordRow(row, word, stampOf(word.timestamp)); !r) {
             d->rollback();
             return r.error();
         }
     }
-    for (const UserChatGPTPair &pair : bot.conversationPairs.value_or(QList<UserChatGPTPair>{})) {
+    for (const UserChatGPTPair &pair : bot.conversationPairs.value_or(QList<UserChatGPTPair> {})) {
         if (auto r = d->insertPairRow(row, pair, stampOf(pair.timestamp)); !r) {
             d->rollback();
             return r.error();
@@ -680,7 +917,7 @@ StoreResult<Bot> CoreDataStack::insertBot(const Bot &bot, const BotType &type)
 StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
     const std::optional<UserChatGPTPair> &pair, const WrappedID &botId)
 {
-    if (auto wrong = offThread(this))
+    if (auto wrong = refuseChange())
         return *wrong;
     if (!pair)
         return noInput(QStringLiteral("can't get task by ") + botId.description());
@@ -710,7 +947,7 @@ StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
 StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
     const std::optional<UserCommonWord> &word, const WrappedID &botId)
 {
-    if (auto wrong = offThread(this))
+    if (auto wrong = refuseChange())
         return *wrong;
     if (!word)
         return noInput(QStringLiteral("can't get task by ") + botId.description());
@@ -721,27 +958,27 @@ StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
     auto row = d->insertWordRow(*botRow, *word, stamp);
     if (!row)
         return botRowError(row.error(), botId);
-    qCDebug(lcStore).noquote() << "成功存入一个关键词" << word->displayName + QStringLiteral(": ")
-            + word->content;
+    qCDebug(lcStore).noquote() << "成功存入一个关键词"
+                               << word->displayName + QStringLiteral(": ") + word->content;
     Q_EMIT changed(CommonWordsChanged);
     return d->storedWord(*row, *word, stamp);
 }
 
 StoreResult<BotGroup> CoreDataStack::insertGroup(const BotGroup &group)
 {
-    if (auto wrong = offThread(this))
+    if (auto wrong = refuseChange())
         return *wrong;
     QSqlQuery &q = d->query("INSERT INTO bot_group (title) VALUES (?)");
     if (!d->exec(q, {group.title}))
         return d->failure(q);
     const qint64 row = q.lastInsertId().toLongLong();
     Q_EMIT changed(GroupsChanged);
-    return BotGroup{d->objectId(StoreEntity::Group, row), group.title};
+    return BotGroup {d->objectId(StoreEntity::Group, row), group.title};
 }
 
 StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
 {
-    if (auto wrong = offThread(this))
+    if (auto wrong = refuseChange())
         return *wrong;
     if (!bot)
         return noInput(QStringLiteral("No Bot Input"));
@@ -752,10 +989,10 @@ StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
     QSqlQuery &q = d->query(
         "UPDATE bot SET title = ?, favorited = ?, accompany_with_context = ?, context_num = ?,"
         " stored_request = ?, base_prompt = ?, timestamp = ? WHERE id = ?");
-    if (!d->exec(q, {optionalText(bot->title), bot->favorited,
-                     bot->accompanyWithContext.value_or(true), bot->contextNum.value_or(3),
-                     optionalText(bot->storedRequestEncodeString()), bot->basePrompt, stamp,
-                     *row}))
+    if (!d->exec(q,
+            {optionalText(bot->title), bot->favorited, bot->accompanyWithContext.value_or(true),
+                bot->contextNum.value_or(3), optionalText(bot->storedRequestEncodeString()),
+                bot->basePrompt, stamp, *row}))
         return d->failure(q);
     if (q.numRowsAffected() == 0)
         return noTask(bot->id);
@@ -768,9 +1005,10 @@ StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
     return stored;
 }
 
-StoreResult<UserCommonWord> CoreDataStack::updateCommonWord(const std::optional<UserCommonWord> &word)
+StoreResult<UserCommonWord> CoreDataStack::updateCommonWord(
+    const std::optional<UserCommonWord> &word)
 {
-    if (auto wrong = offThread(this))
+    if (auto wrong = refuseChange())
         return *wrong;
     if (!word)
         return noInput(QStringLiteral("can't get word"));
@@ -790,10 +1028,10 @@ StoreResult<UserCommonWord> CoreDataStack::updateCommonWord(const std::optional<
 StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
     const std::optional<QList<UserCommonWord>> &words, const WrappedID &botId)
 {
-    if (auto wrong = offThread(this))
+    if (auto wrong = refuseChange())
         return *wrong;
     if (!words || words->isEmpty())
-        return QList<UserCommonWord>{};
+        return QList<UserCommonWord> {};
     std::optional<qint64> botRow;
     if (auto r = d->begin(); !r)
         return r.error();
@@ -831,10 +1069,10 @@ StoreResult<QList<UserCommonWord>> CoreDataStack::updateCommonWords(
     return stored;
 }
 
-StoreResult<void> CoreDataStack::deleteOne(StoreEntity entity, const WrappedID *id,
-                                           const QString &noInputText, Changes changes)
+StoreResult<void> CoreDataStack::deleteOne(
+    StoreEntity entity, const WrappedID *id, const QString &noInputText, Changes changes)
 {
-    if (auto wrong = offThread(this))
+    if (auto wrong = refuseChange())
         return *wrong;
     if (!id)
         return noInput(noInputText);
@@ -851,24 +1089,24 @@ StoreResult<void> CoreDataStack::deleteBot(const std::optional<Bot> &bot)
 {
     // One statement: the bot, its exchanges with their usage and its phrases go together.
     return deleteOne(StoreEntity::Bot, idOf(bot), QStringLiteral("No Bot Input"),
-                     BotsChanged | ChatPairsChanged | CommonWordsChanged);
+        BotsChanged | ChatPairsChanged | CommonWordsChanged);
 }
 
 StoreResult<void> CoreDataStack::deleteChatPair(const std::optional<UserChatGPTPair> &pair)
 {
-    return deleteOne(StoreEntity::ChatPair, idOf(pair), QStringLiteral("can't get pair"),
-                     ChatPairsChanged);
+    return deleteOne(
+        StoreEntity::ChatPair, idOf(pair), QStringLiteral("can't get pair"), ChatPairsChanged);
 }
 
 StoreResult<void> CoreDataStack::deleteCommonWord(const std::optional<UserCommonWord> &word)
 {
-    return deleteOne(StoreEntity::CommonWord, idOf(word), QStringLiteral("can't get word"),
-                     CommonWordsChanged);
+    return deleteOne(
+        StoreEntity::CommonWord, idOf(word), QStringLiteral("can't get word"), CommonWordsChanged);
 }
 
 StoreResult<void> CoreDataStack::deleteCommonWords(const QList<UserCommonWord> &words)
 {
-    if (auto wrong = offThread(this))
+    if (auto wrong = refuseChange())
         return *wrong;
     if (words.isEmpty())
         return {};
@@ -876,8 +1114,9 @@ StoreResult<void> CoreDataStack::deleteCommonWords(const QList<UserCommonWord> &
         return r;
     for (const UserCommonWord &word : words) {
         const auto row = d->resolve(StoreEntity::CommonWord, word.id);
-        StoreResult<void> r = row ? d->deleteRow(StoreEntity::CommonWord, *row, word.id.description())
-                                  : StoreResult<void>(noStoredObject(word.id.description()));
+        StoreResult<void> r = row
+            ? d->deleteRow(StoreEntity::CommonWord, *row, word.id.description())
+            : StoreResult<void>(noStoredObject(word.id.description()));
         if (!r) {
             d->rollback();
             return r;
@@ -891,7 +1130,7 @@ StoreResult<void> CoreDataStack::deleteCommonWords(const QList<UserCommonWord> &
 
 StoreResult<void> CoreDataStack::deleteObject(const WrappedID &id)
 {
-    if (auto wrong = offThread(this))
+    if (auto wrong = refuseChange())
         return *wrong;
     std::optional<StoreObjectId> object = id.objectID();
     if (!object && id.string())
@@ -901,8 +1140,11 @@ StoreResult<void> CoreDataStack::deleteObject(const WrappedID &id)
     if (auto r = d->deleteRow(object->entity, object->row, id.description()); !r)
         return r;
     static const Changes kChanges[] = {
-        BotsChanged | ChatPairsChanged | CommonWordsChanged, GroupsChanged | BotsChanged,
-        ChatPairsChanged, ChatPairsChanged, CommonWordsChanged,
+        BotsChanged | ChatPairsChanged | CommonWordsChanged,
+        GroupsChanged | BotsChanged,
+        ChatPairsChanged,
+        ChatPairsChanged,
+        CommonWordsChanged,
     };
     Q_EMIT changed(kChanges[int(object->entity)]);
     return {};

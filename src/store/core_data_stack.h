@@ -11,23 +11,27 @@
 
 #include <QObject>
 #include <QSqlDatabase>
-
+#include <functional>
 #include <memory>
 
 namespace quillora {
 
-// What happened while the store file was opened. A file that would not open is moved aside
-// (never overwritten or deleted) and a fresh store is made in its place; when even that fails
-// the store runs in memory for this session. The caller tells the user either way.
+// What happened while the store file was opened. Only an empty file or one of ours is opened:
+// a file that would not open, or another program's database, is moved aside with its journal
+// files (never overwritten or deleted) and a fresh store is made in its place; when even that
+// fails the store runs in memory for this session. A WAL beside the file that is not its own
+// is moved aside before it can be replayed into the file. A store of a newer version is left
+// as it is and read without writing. The caller tells the user (notice()).
 struct StoreOpenReport
 {
-    enum class Outcome { Opened, MovedAside, InMemoryFallback };
+    enum class Outcome { Opened, MovedAside, StrayFilesMovedAside, InMemoryFallback, ReadOnly };
 
     Outcome outcome = Outcome::Opened;
     QString filePath;
-    QString movedTo;        // where the unreadable file now lies (MovedAside)
-    QString problem;        // why it would not open
-    int migratedFrom = -1;  // the schema version the file had, when it was migrated
+    QString
+        movedTo; // where the file now lies (MovedAside), or the stray WAL (StrayFilesMovedAside)
+    QString problem; // why it would not open
+    int migratedFrom = -1; // the schema version the file had, when it was migrated
 };
 
 // The program's one persistent store: SQLite in the application's data folder, WAL journal,
@@ -38,6 +42,10 @@ struct StoreOpenReport
 class CoreDataStack : public QObject
 {
     Q_OBJECT
+    // What the user must be told about this session's store (moved aside, in memory, read
+    // only), in one or two sentences; empty when the store opened as it should.
+    Q_PROPERTY(QString notice READ notice CONSTANT)
+    Q_PROPERTY(bool readOnly READ isReadOnly CONSTANT)
 
 public:
     enum Change {
@@ -58,6 +66,9 @@ public:
 
     [[nodiscard]] const StoreOpenReport &openReport() const { return m_report; }
     [[nodiscard]] bool isInMemory() const { return m_inMemory; }
+    // A store of a newer version: every change is refused, the file is never written.
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+    [[nodiscard]] QString notice() const { return m_notice; }
     [[nodiscard]] QString storeIdentifier() const { return m_storeId; }
 
     // --- reading
@@ -71,10 +82,15 @@ public:
 
     // --- changing; each returns the record as stored, with its store identifier
     StoreResult<Bot> insertBot(const Bot &bot, const BotType &type);
-    StoreResult<UserChatGPTPair> insertChatPair(const std::optional<UserChatGPTPair> &pair,
-                                                const WrappedID &botId);
-    StoreResult<UserCommonWord> insertCommonWord(const std::optional<UserCommonWord> &word,
-                                                 const WrappedID &botId);
+    // Inserts the bot unless a bot of that type's list already matches, and gives back the
+    // newest match (a summary) otherwise. The look-up runs again inside the insert's immediate
+    // transaction, so processes racing to make the same bot make one.
+    StoreResult<Bot> insertBotUnlessFound(
+        const Bot &bot, const BotType &type, const std::function<bool(const Bot &)> &matches);
+    StoreResult<UserChatGPTPair> insertChatPair(
+        const std::optional<UserChatGPTPair> &pair, const WrappedID &botId);
+    StoreResult<UserCommonWord> insertCommonWord(
+        const std::optional<UserCommonWord> &word, const WrappedID &botId);
     StoreResult<BotGroup> insertGroup(const BotGroup &group);
     // Writes title, favourite, context flag and count (true and 3 when absent), request and
     // base prompt, and stamps the bot with now; exchanges and phrases are not touched.
@@ -97,15 +113,26 @@ Q_SIGNALS:
     void changed(quillora::CoreDataStack::Changes changes);
 
 private:
-    // Deletes one record given by its id (none when the caller had no record), then signals changes.
-    StoreResult<void> deleteOne(StoreEntity entity, const WrappedID *id, const QString &noInputText,
-                                Changes changes);
+    enum class Admission { Open, ReadOnly, Refused };
+    // Decides whether the file may be opened, moving aside what is not ours.
+    Admission admit(const QString &filePath);
+    void openFile(const QString &filePath);
+    [[nodiscard]] QString noticeText() const;
+    // The refusal of a change: off the store's thread, or a read-only store.
+    [[nodiscard]] std::optional<StoreError> refuseChange() const;
+
+    // Deletes one record given by its id (none when the caller had no record), then signals
+    // changes.
+    StoreResult<void> deleteOne(
+        StoreEntity entity, const WrappedID *id, const QString &noInputText, Changes changes);
 
     class Private;
     std::unique_ptr<Private> d;
     StoreOpenReport m_report;
     QString m_storeId;
+    QString m_notice;
     bool m_inMemory = false;
+    bool m_readOnly = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CoreDataStack::Changes)

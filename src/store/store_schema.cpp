@@ -1,9 +1,10 @@
 #include "store/store_schema.h"
 
+#include "store/store_file.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-
 #include <array>
 #include <initializer_list>
 
@@ -95,7 +96,8 @@ bool runStep(QSqlDatabase &db, int toVersion, QString *error, QSqlError *sqlErro
 {
     QSqlQuery query(db);
     auto fail = [&](const QSqlError &why) {
-        *error = QStringLiteral("migration to version %1 failed: %2").arg(toVersion).arg(why.text());
+        *error
+            = QStringLiteral("migration to version %1 failed: %2").arg(toVersion).arg(why.text());
         if (sqlError)
             *sqlError = why;
         query.finish();
@@ -106,6 +108,13 @@ bool runStep(QSqlDatabase &db, int toVersion, QString *error, QSqlError *sqlErro
     // rather than half way.
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return fail(query.lastError());
+    // Another process may have run this step since the version was read: look again under the lock.
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return fail(query.lastError());
+    const int current = query.value(0).toInt();
+    query.finish();
+    if (current >= toVersion)
+        return query.exec(QStringLiteral("COMMIT")) || fail(query.lastError());
     for (const char *sql : *kSteps[size_t(toVersion - 1)]) {
         if (!query.exec(QString::fromLatin1(sql)))
             return fail(query.lastError());
@@ -114,6 +123,10 @@ bool runStep(QSqlDatabase &db, int toVersion, QString *error, QSqlError *sqlErro
         query.prepare(QStringLiteral("INSERT INTO store_meta (key, value) VALUES ('store_id', ?)"));
         query.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
         if (!query.exec())
+            return fail(query.lastError());
+        // The mark that tells our files from other programs' databases.
+        if (!query.exec(QStringLiteral("PRAGMA application_id = %1")
+                            .arg(qint32(StoreFile::kApplicationId))))
             return fail(query.lastError());
     }
     // The version is part of the same transaction: the file is never marked newer than its
@@ -133,7 +146,8 @@ int StoreSchema::migrate(QSqlDatabase &db, QString *error, QSqlError *sqlError)
     if (from < 0)
         return -1;
     if (from > kCurrentVersion) {
-        *error = QStringLiteral("the store was made by a newer version (schema %1, this program knows %2)")
+        *error = QStringLiteral(
+            "the store was made by a newer version (schema %1, this program knows %2)")
                      .arg(from)
                      .arg(kCurrentVersion);
         return -1;

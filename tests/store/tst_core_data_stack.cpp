@@ -1,6 +1,7 @@
 #include "store/core_data_stack.h"
 #include "store/store_schema.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QSignalSpy>
@@ -102,7 +103,7 @@ private Q_SLOTS:
     void changeSignalAfterCommit();
     void corruptFileIsMovedAside_data();
     void corruptFileIsMovedAside();
-    void newerSchemaIsMovedAside();
+    void newerSchemaIsReadWithoutWriting();
     void migratesFromVersion1();
     void failedMigrationIsMovedAside();
     void reopenedStoreKeepsIdentity();
@@ -132,6 +133,7 @@ void TstCoreDataStack::cleanup()
 void TstCoreDataStack::opensWithWalForeignKeysAndCurrentVersion()
 {
     QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
+    QVERIFY(m_stack->notice().isEmpty());
     QVERIFY(!m_stack->isInMemory());
     QVERIFY(!m_stack->storeIdentifier().isEmpty());
     QVERIFY(QFile::exists(path()));
@@ -624,6 +626,7 @@ void TstCoreDataStack::corruptFileIsMovedAside()
     QFile moved(report.movedTo);
     QVERIFY(moved.open(QIODevice::ReadOnly));
     QCOMPARE(moved.readAll(), content); // kept byte for byte
+    QVERIFY(m_stack->notice().contains(report.movedTo));
     // The fresh store works.
     QVERIFY(!m_stack->isInMemory());
     QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("fresh")), BotType::conversaion()).ok());
@@ -643,16 +646,41 @@ void TstCoreDataStack::corruptFileIsMovedAside()
     QVERIFY(QFile::exists(report.movedTo));
 }
 
-void TstCoreDataStack::newerSchemaIsMovedAside()
+void TstCoreDataStack::newerSchemaIsReadWithoutWriting()
 {
-    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("kept aside")), BotType::conversaion()).ok());
+    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("kept in place")), BotType::conversaion()).ok());
     m_stack.reset();
     execOnFile(path(), {QStringLiteral("PRAGMA user_version = 99")});
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
     m_stack = std::make_unique<CoreDataStack>(path());
-    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::MovedAside);
+    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::ReadOnly);
     QVERIFY(m_stack->openReport().problem.contains(QStringLiteral("newer")));
-    QVERIFY(QFile::exists(m_stack->openReport().movedTo));
-    QVERIFY(m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))->isEmpty());
+    QVERIFY(m_stack->openReport().movedTo.isEmpty());
+    QVERIFY(m_stack->isReadOnly());
+    QVERIFY(!m_stack->isInMemory());
+    QVERIFY(m_stack->notice().contains(QStringLiteral("更新版本")));
+    // The history is there to read; every change is refused with its reason.
+    QCOMPARE(titles(*m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))),
+             QStringList{QStringLiteral("kept in place")});
+    const auto refused = m_stack->insertBot(makeBot(QStringLiteral("new")), BotType::conversaion());
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().kind, StoreError::Kind::Unavailable);
+    QVERIFY(refused.error().message.contains(QStringLiteral("newer")));
+    m_stack.reset();
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    // SQLite's reader leaves an empty WAL and its index, as any reader of the file would.
+    QVERIFY(!QFileInfo::exists(path() + QStringLiteral("-wal")) || QFileInfo(path() + QStringLiteral("-wal")).size() == 0);
+    QStringList after = QDir(m_dir->path()).entryList(QDir::Files);
+    after.removeAll(QStringLiteral("App.sqlite-wal"));
+    after.removeAll(QStringLiteral("App.sqlite-shm"));
+    QCOMPARE(after, before);
 }
 
 void TstCoreDataStack::migratesFromVersion1()
@@ -758,6 +786,7 @@ void TstCoreDataStack::uncreatableStoreRunsInMemory()
     QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::InMemoryFallback);
     QVERIFY(!stack.openReport().problem.isEmpty());
     QVERIFY(stack.isInMemory());
+    QVERIFY(stack.notice().contains(QStringLiteral("内存")));
     // The session still works, and the file in the way is untouched.
     auto bot = stack.insertBot(makeBot(QStringLiteral("session only")), BotType::conversaion());
     QVERIFY(bot.ok());

@@ -96,7 +96,10 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
 
     if (!selected) {
         const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, wantedTitle);
-        StoreResult<Bot> stored = store.insertBot(fresh, BotType::conversaion());
+        // Looked up again as it is stored: another process may have made it meanwhile.
+        StoreResult<Bot> stored = store.insertBotUnlessFound(fresh, BotType::conversaion(), [&](const Bot &bot) {
+            return !filterBotsByTitle({bot}, wantedTitle).isEmpty();
+        });
         if (!stored) {
             qCWarning(lcApp) << "a new conversation could not be stored:" << stored.error().message;
             throw IntentError(IntentError::Kind::StoreFailed,

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace quillora {
+
+// What lies at the store's path, judged before the file is opened for writing: SQLite would
+// replay a WAL lying beside the file and change the file's header, so nothing may be opened
+// read-write before the file is known to be ours or empty.
+namespace StoreFile {
+
+// The mark in the header of every store file of this program (PRAGMA application_id).
+inline constexpr quint32 kApplicationId = 0x5175696C;
+
+enum class Kind {
+    Absent, // no file, or an empty one: a new store
+    Blank, // an SQLite file without tables (a new store whose first step did not run)
+    Ours, // marked, or an unmarked store of an older release
+    Newer, // ours, from a newer version of the program
+    Foreign, // another program's database
+    NotSqlite, // not an SQLite file at all (or a damaged one): left to the opening to judge
+};
+
+// Judges the main file's own header bytes (without any WAL beside it). An unmarked file with a
+// schema version is taken as ours here; only its tables can tell.
+[[nodiscard]] Kind fromHeader(const QString &path, int currentVersion);
+
+// Judges the database as SQLite shows it (the file with its WAL) through a read-only connection,
+// which never checkpoints nor writes the file. NotSqlite when it does not open.
+[[nodiscard]] Kind fromContent(const QString &path, int currentVersion, QString *problem);
+
+// A free name beside the file for moving it aside: "<path>.unreadable-<time>[-n]".
+[[nodiscard]] QString asideName(const QString &path);
+
+// Makes an empty file readable by the owner only (0600) where none is; SQLite gives the -wal and
+// -shm it makes the permissions of the file.
+void createForOwner(const QString &path);
+
+// Tightens the file and its -wal and -shm to the owner (0600), where they exist.
+void restrictToOwner(const QString &path);
+
+// Creates the folder, and each missing folder above it, readable by the owner only (0700).
+bool makeOwnerFolder(const QString &dir);
+
+} // namespace StoreFile
+
+} // namespace quillora

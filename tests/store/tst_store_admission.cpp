@@ -1,0 +1,322 @@
+#include "store/core_data_stack.h"
+#include "store/store_file.h"
+#include "store/store_schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace quillora;
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Another program's database: runs the statements and copies the file (and its WAL, while the
+// connection still holds one) as a crash would leave them.
+struct DatabaseFiles
+{
+    QByteArray main;
+    QByteArray wal;
+};
+
+DatabaseFiles makeDatabase(const QString &path, const QStringList &statements, bool keepWal)
+{
+    DatabaseFiles files;
+    const QString name = QStringLiteral("other-program");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("side database does not open");
+        QSqlQuery q(db);
+        if (keepWal) {
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        }
+        for (const QString &sql : statements) {
+            if (!q.exec(sql))
+                qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        }
+        q.finish();
+        files.main = bytesOf(path);
+        files.wal = bytesOf(path + QStringLiteral("-wal"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return files;
+}
+
+const QStringList kNotes = {
+    QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)"),
+    QStringLiteral("INSERT INTO notes (text) VALUES ('someone else''s data')"),
+};
+
+void makeOurStore(const QString &path, const QString &title)
+{
+    CoreDataStack stack(path);
+    Bot bot;
+    bot.title = title;
+    bot.timestamp = QDateTime::currentDateTimeUtc();
+    QVERIFY(stack.insertBot(bot, BotType::conversaion()).ok());
+}
+
+QStringList titlesIn(CoreDataStack &stack)
+{
+    QStringList out;
+    const auto bots = stack.fetchBots(*stack.botFetchRequest(BotType::conversaion()));
+    if (!bots)
+        return {QStringLiteral("<unreadable>")};
+    for (const Bot &bot : *bots)
+        out << bot.title.value_or(QString());
+    return out;
+}
+
+qint64 applicationIdOf(const QString &path)
+{
+    qint64 id = -1;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("PRAGMA application_id")) && q.next())
+                id = q.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return id;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+} // namespace
+
+// Only an empty file or one of ours is opened for writing; everything else is moved aside with
+// its journal files, or left as it is, and said.
+class TstStoreAdmission : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void foreignDatabaseIsMovedAsideWhole_data();
+    void foreignDatabaseIsMovedAsideWhole();
+    void foreignWalBesideOurStoreIsMovedAside_data();
+    void foreignWalBesideOurStoreIsMovedAside();
+    void walBesideNoStoreIsKept();
+    void storesOfOlderReleasesOpenAndGetTheMark_data();
+    void storesOfOlderReleasesOpenAndGetTheMark();
+    void folderAndFilesAreTheOwnersOnly();
+
+private:
+    QString path() const { return m_dir->filePath(QStringLiteral("App.sqlite")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TstStoreAdmission::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void TstStoreAdmission::cleanup()
+{
+    m_dir.reset();
+}
+
+void TstStoreAdmission::foreignDatabaseIsMovedAsideWhole_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("withWal");
+    QTest::newRow("tables, no version") << kNotes << false;
+    QTest::newRow("tables and a version of its own")
+        << (kNotes + QStringList {QStringLiteral("PRAGMA user_version = 1")}) << false;
+    QTest::newRow("a mark of its own")
+        << (kNotes + QStringList {QStringLiteral("PRAGMA application_id = 1234")}) << false;
+    QTest::newRow("our table names under its own mark") << QStringList {
+        QStringLiteral("CREATE TABLE bot (x)"), QStringLiteral("PRAGMA user_version = 2"),
+        QStringLiteral("PRAGMA application_id = 42")} << false;
+    QTest::newRow("with its live WAL") << kNotes << true;
+    QTest::newRow("with its live WAL and a version")
+        << (kNotes + QStringList {QStringLiteral("PRAGMA user_version = 2")}) << true;
+}
+
+void TstStoreAdmission::foreignDatabaseIsMovedAsideWhole()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, withWal);
+    const DatabaseFiles theirs
+        = makeDatabase(m_dir->filePath(QStringLiteral("theirs.db")), statements, withWal);
+    QCOMPARE(theirs.wal.isEmpty(), !withWal);
+    writeBytes(path(), theirs.main);
+    if (withWal)
+        writeBytes(path() + QStringLiteral("-wal"), theirs.wal);
+
+    CoreDataStack stack(path());
+    const StoreOpenReport &report = stack.openReport();
+    QCOMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
+    QVERIFY2(
+        report.problem.contains(QStringLiteral("another program")), qPrintable(report.problem));
+    QVERIFY(report.movedTo.startsWith(path() + QStringLiteral(".unreadable-")));
+    // Moved byte for byte, its WAL beside it, nothing replayed or changed.
+    QCOMPARE(bytesOf(report.movedTo), theirs.main);
+    QCOMPARE(bytesOf(report.movedTo + QStringLiteral("-wal")), theirs.wal);
+    QVERIFY(stack.notice().contains(report.movedTo));
+    // The program goes on with a new store of its own.
+    QVERIFY(!stack.isInMemory());
+    QVERIFY(titlesIn(stack).isEmpty());
+    Bot bot;
+    bot.title = QStringLiteral("new");
+    QVERIFY(stack.insertBot(bot, BotType::conversaion()).ok());
+    QCOMPARE(applicationIdOf(path()), qint64(StoreFile::kApplicationId));
+}
+
+void TstStoreAdmission::foreignWalBesideOurStoreIsMovedAside_data()
+{
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("our store") << true;
+    QTest::newRow("our store of an older release") << false;
+}
+
+void TstStoreAdmission::foreignWalBesideOurStoreIsMovedAside()
+{
+    QFETCH(bool, marked);
+    makeOurStore(path(), QStringLiteral("历史"));
+    if (!marked) {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unmark"));
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA application_id = 0"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("unmark"));
+        QCOMPARE(applicationIdOf(path()), 0);
+    }
+    const QByteArray ours = bytesOf(path());
+    const DatabaseFiles theirs
+        = makeDatabase(m_dir->filePath(QStringLiteral("theirs.db")), kNotes, true);
+    writeBytes(path() + QStringLiteral("-wal"), theirs.wal);
+
+    {
+        CoreDataStack stack(path());
+        const StoreOpenReport &report = stack.openReport();
+        QCOMPARE(report.outcome, StoreOpenReport::Outcome::StrayFilesMovedAside);
+        QVERIFY(report.movedTo.endsWith(QStringLiteral("-wal")));
+        QCOMPARE(bytesOf(report.movedTo), theirs.wal);
+        QVERIFY(stack.notice().contains(report.movedTo));
+        QCOMPARE(titlesIn(stack), QStringList {QStringLiteral("历史")});
+    }
+    // The history survives the checkpoint of the next session.
+    CoreDataStack again(path());
+    QCOMPARE(again.openReport().outcome, StoreOpenReport::Outcome::Opened);
+    QCOMPARE(titlesIn(again), QStringList {QStringLiteral("历史")});
+    QCOMPARE(again.integrityCheck().value(), QStringLiteral("ok"));
+    QVERIFY(!ours.isEmpty());
+}
+
+void TstStoreAdmission::walBesideNoStoreIsKept()
+{
+    const DatabaseFiles theirs
+        = makeDatabase(m_dir->filePath(QStringLiteral("theirs.db")), kNotes, true);
+    writeBytes(path() + QStringLiteral("-wal"), theirs.wal);
+    CoreDataStack stack(path());
+    QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::StrayFilesMovedAside);
+    QCOMPARE(bytesOf(stack.openReport().movedTo), theirs.wal);
+    QVERIFY(!stack.isInMemory());
+    QVERIFY(titlesIn(stack).isEmpty());
+}
+
+void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("first release") << 1;
+    QTest::newRow("current schema, no mark yet") << StoreSchema::kCurrentVersion;
+}
+
+void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark()
+{
+    QFETCH(int, version);
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        QString error;
+        QVERIFY2(StoreSchema::migrateTo(db, version, &error), qPrintable(error));
+        QSqlQuery q(db);
+        // Older releases wrote no mark.
+        QVERIFY(q.exec(QStringLiteral("PRAGMA application_id = 0")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO bot (title, api_type, base_prompt, timestamp)"
+                                      " VALUES ('旧对话', 'chatgpt', '[]', 1682942400000)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    QCOMPARE(applicationIdOf(path()), 0);
+
+    {
+        CoreDataStack stack(path());
+        QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::Opened);
+        QVERIFY(stack.notice().isEmpty());
+        QCOMPARE(titlesIn(stack), QStringList {QStringLiteral("旧对话")});
+    }
+    QCOMPARE(applicationIdOf(path()), qint64(StoreFile::kApplicationId));
+    QVERIFY(QDir(m_dir->path()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+}
+
+void TstStoreAdmission::folderAndFilesAreTheOwnersOnly()
+{
+    const mode_t previous = ::umask(022);
+    const QString folder = m_dir->filePath(QStringLiteral("data/quillora"));
+    const QString file = folder + QStringLiteral("/App.sqlite");
+    {
+        CoreDataStack stack(file);
+        QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::Opened);
+        Bot bot;
+        bot.title = QStringLiteral("私密");
+        QVERIFY(stack.insertBot(bot, BotType::conversaion()).ok());
+        QCOMPARE(modeOf(m_dir->filePath(QStringLiteral("data"))), mode_t(0700));
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QCOMPARE(modeOf(file + QLatin1String(suffix)), mode_t(0600));
+    }
+    // A store an older release left readable by others is tightened.
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    {
+        CoreDataStack stack(file);
+        QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::Opened);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QCOMPARE(modeOf(file + QLatin1String(suffix)), mode_t(0600));
+    }
+    ::umask(previous);
+}
+
+QTEST_GUILESS_MAIN(TstStoreAdmission)
+#include "tst_store_admission.moc"
