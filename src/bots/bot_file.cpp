@@ -211,7 +211,11 @@ std::optional<Bot> readBotFile(const QByteArray &bytes, QString *message)
 
     Bot bot = *decoded;
     bot.id = WrappedID::makeUuid();
-    bot.setStoredRequestEncodeString(rebuiltStoredRequest(bot));
+    // A file without a usable request gets its type's default one, or every call would fail.
+    std::optional<QString> request = rebuiltStoredRequest(bot);
+    if (!request)
+        request = defaultStoredRequest(bot.apiType);
+    bot.setStoredRequestEncodeString(request);
     if (bot.apiType == BotAPIType::chatgpt) {
         if (const auto base = basePromptMessages(bot))
             bot.basePrompt = messagesJsonText(withAllowedImages(*base));

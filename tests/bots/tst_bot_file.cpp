@@ -260,6 +260,39 @@ private Q_SLOTS:
         QCOMPARE(messages.first().content->size(), 1);
     }
 
+    // A file whose request is missing or unusable gets its type's default request.
+    void importedBotWithoutRequestGetsTheDefault_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QJsonValue>("storedRequest");
+        QTest::addColumn<bool>("hasRequest");
+        const QJsonValue none(QJsonValue::Undefined);
+        QTest::newRow("chat, none stored") << int(BotAPIType::chatgpt) << none << true;
+        QTest::newRow("chat, null") << int(BotAPIType::chatgpt) << QJsonValue(QJsonValue::Null) << true;
+        QTest::newRow("chat, not a request") << int(BotAPIType::chatgpt) << QJsonValue(QStringLiteral("{]")) << true;
+        QTest::newRow("completions, none stored") << int(BotAPIType::completions) << none << true;
+        QTest::newRow("images: no request of its own") << int(BotAPIType::images) << none << false;
+    }
+
+    void importedBotWithoutRequestGetsTheDefault()
+    {
+        QFETCH(int, type);
+        QFETCH(QJsonValue, storedRequest);
+        QFETCH(bool, hasRequest);
+        const auto apiType = BotAPIType(type);
+        QJsonObject file = createBot(apiType, QStringLiteral("导入"), std::nullopt).toJson();
+        file.remove(QStringLiteral("storedRequestEncodeString"));
+        if (!storedRequest.isUndefined())
+            file.insert(QStringLiteral("storedRequestEncodeString"), storedRequest);
+        QString message;
+        const auto read = readBotFile(QJsonDocument(file).toJson(), &message);
+        QVERIFY2(read, qPrintable(message));
+        QCOMPARE(read->storedRequestEncodeString(), defaultStoredRequest(apiType));
+        QCOMPARE(read->storedRequestEncodeString().has_value(), hasRequest);
+        if (hasRequest)
+            QVERIFY(decodeStoredRequest(*read->storedRequestEncodeString()));
+    }
+
     void imageAddresses_data()
     {
         QTest::addColumn<QString>("address");
