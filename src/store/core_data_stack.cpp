@@ -575,6 +575,9 @@ CoreDataStack::Admission CoreDataStack::admit(const QString &filePath)
         return Admission::Open;
     case StoreFile::Kind::NotSqlite:
         return Admission::Open; // opening finds what is wrong and moves it aside
+    case StoreFile::Kind::NotRegular:
+        m_report.problem = QStringLiteral("the store's path is not a regular file");
+        return Admission::Refused;
     case StoreFile::Kind::Foreign:
         return foreign(QStringLiteral("the file is another program's database"));
     case StoreFile::Kind::Blank:

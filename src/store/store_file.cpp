@@ -49,6 +49,8 @@ StoreFile::Kind StoreFile::fromHeader(const QString &path, int currentVersion)
     const RegularFileRead read = readRegularFile(path, kHeaderBytes, Overflow::Truncate);
     if (read.status == RegularFileRead::Status::Missing || (read.ok() && read.data.isEmpty()))
         return Kind::Absent;
+    if (read.status == RegularFileRead::Status::NotRegular)
+        return Kind::NotRegular;
     const QByteArray &h = read.data;
     if (!read.ok() || h.size() < kHeaderBytes
         || !h.startsWith(QByteArrayLiteral("SQLite format 3\0")))

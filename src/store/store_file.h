@@ -20,6 +20,7 @@ enum class Kind {
     Newer, // ours, from a newer version of the program
     Foreign, // another program's database
     NotSqlite, // not an SQLite file at all (or a damaged one): left to the opening to judge
+    NotRegular, // a FIFO, a device or a folder: neither opened nor moved
 };
 
 // Judges the main file's own header bytes (without any WAL beside it). An unmarked file with a

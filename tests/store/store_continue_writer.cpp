@@ -85,8 +85,10 @@ int main(int argc, char **argv)
     const ContinueIntent intent {
         QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), {}};
     try {
-        const QString answer = QCoro::waitFor(intent.perform(services));
-        std::printf("%s\n", qPrintable(answer));
+        const IntentAnswer answer = QCoro::waitFor(intent.perform(services));
+        std::printf("%s\n", qPrintable(answer.text));
+        if (!answer.saved)
+            return 6;
     } catch (const IntentError &error) {
         std::fprintf(stderr, "continue failed: %s\n", qPrintable(error.message()));
         return 4;

@@ -1,6 +1,7 @@
 #include "store/core_data_stack.h"
 #include "store/store_file.h"
 #include "store/store_schema.h"
+#include "support/hostile_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <sys/stat.h>
 
 using namespace quillora;
+
+Q_DECLARE_METATYPE(quillora::test::HostileFile)
 
 namespace {
 
@@ -134,6 +137,8 @@ private Q_SLOTS:
     void storesOfOlderReleasesOpenAndGetTheMark_data();
     void storesOfOlderReleasesOpenAndGetTheMark();
     void folderAndFilesAreTheOwnersOnly();
+    void storePathThatIsNoFileRunsInMemory_data();
+    void storePathThatIsNoFileRunsInMemory();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("App.sqlite")); }
@@ -316,6 +321,25 @@ void TstStoreAdmission::folderAndFilesAreTheOwnersOnly()
             QCOMPARE(modeOf(file + QLatin1String(suffix)), mode_t(0600));
     }
     ::umask(previous);
+}
+
+void TstStoreAdmission::storePathThatIsNoFileRunsInMemory_data()
+{
+    QTest::addColumn<test::HostileFile>("kind");
+    QTest::newRow("fifo") << test::HostileFile::Fifo;
+    QTest::newRow("link to /dev/zero") << test::HostileFile::DevZero;
+}
+
+void TstStoreAdmission::storePathThatIsNoFileRunsInMemory()
+{
+    QFETCH(test::HostileFile, kind);
+    QVERIFY(test::makeHostileFile(kind, path()));
+    CoreDataStack stack(path());
+    QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::InMemoryFallback);
+    QVERIFY(stack.isInMemory());
+    QVERIFY(stack.notice().contains(QStringLiteral("内存")));
+    QVERIFY(stack.openReport().movedTo.isEmpty());
+    QVERIFY(QFileInfo::exists(path()) && !QFileInfo(path()).isFile()); // left as it was
 }
 
 QTEST_GUILESS_MAIN(TstStoreAdmission)
