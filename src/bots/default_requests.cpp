@@ -7,6 +7,7 @@
 #include "modelapi/model_api_error.h"
 #include "modelapi/stored_request.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QLocale>
 
@@ -76,6 +77,20 @@ std::optional<QString> defaultStoredRequest(BotAPIType apiType)
     if (!request)
         return std::nullopt;
     return storedRequestEncodeString(*request);
+}
+
+QString sendRefusal(const Bot &bot)
+{
+    if (bot.apiType != BotAPIType::chatgpt && bot.apiType != BotAPIType::completions)
+        return QCoreApplication::translate("quillora::DefaultRequests", "这种类型（%1）的机器人不能发送消息")
+            .arg(rawValue(bot.apiType));
+    const std::optional<StoredRequest> stored = storedRequest(bot);
+    const bool usable = stored
+        && (bot.apiType == BotAPIType::chatgpt ? chatRequest(*stored).has_value()
+                                               : completionRequest(*stored).has_value());
+    if (!usable)
+        return QCoreApplication::translate("quillora::DefaultRequests", "这个机器人没有可用的请求设置，无法发送消息");
+    return {};
 }
 
 QString currentDateText(const QDate &date)

@@ -33,6 +33,10 @@ using TypedRequest = std::variant<CreateChatRequest, CreateCompletionRequest>;
 // "api_temperature"); nothing for types without a request.
 [[nodiscard]] std::optional<QString> defaultStoredRequest(BotAPIType apiType);
 
+// Why the chat engine cannot send a message for the bot: a type it has no request for, or no
+// usable stored request. Empty when nothing stands in the way.
+[[nodiscard]] QString sendRefusal(const Bot &bot);
+
 // The stored request text of any typed request; nothing when it does not encode.
 [[nodiscard]] std::optional<QString> storedRequestEncodeString(const Request &request);
 [[nodiscard]] std::optional<QString> storedRequestEncodeString(const TypedRequest &request);

@@ -355,15 +355,16 @@ QCoro::Task<ChatReply> ViewModel::send(QString text, QStringList imageURLs, std:
 {
     if (text.isEmpty())
         co_return ChatReply::failed(emptyInputText());
+    // A bot the engine cannot send for says why rather than failing without a word.
     const auto &stored = m_bot.storedRequestEncodeString();
     if (!stored || stored->isEmpty())
-        co_return ChatReply::nothing();
+        co_return ChatReply::failed(sendRefusal(m_bot));
     if (m_exchangeRunning)
         co_return ChatReply::failed(busyText());
     std::optional<TypedRequest> request = buildRequest(text, imageURLs, stream);
     if (!request) {
         qCDebug(lcChat) << "NO Request";
-        co_return ChatReply::nothing();
+        co_return ChatReply::failed(sendRefusal(m_bot));
     }
     auto task = sendRequest(std::move(text), std::move(imageURLs), stream, std::move(*request));
     co_return co_await std::move(task);

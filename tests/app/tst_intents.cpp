@@ -111,7 +111,7 @@ private Q_SLOTS:
     void severalMatchesAreChosenByIdentifier();
     void unknownIdentifierIsRefused();
     void continueWithoutPromptStoresNothing();
-    void continueWithoutStoredRequestGivesNoAnswer();
+    void continueWithoutStoredRequestSaysWhy();
 
     void oneShotAskWithoutRecording();
     void oneShotAskRecorded();
@@ -575,14 +575,15 @@ void TstIntents::continueWithoutPromptStoresNothing()
     QCOMPARE(m_server->requests().size(), 0);
 }
 
-void TstIntents::continueWithoutStoredRequestGivesNoAnswer()
+void TstIntents::continueWithoutStoredRequestSaysWhy()
 {
     Bot bot = storeConversation(QStringLiteral("空请求"), {});
     bot.setStoredRequestEncodeString(QString());
     QVERIFY(m_store->updateBot(bot));
     const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("空请求"), QStringLiteral("问题")});
-    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NoAnswer"));
-    QCOMPARE(r.errorMessage, QStringLiteral("抱歉，发生错误，请返回主应用查看信息"));
+    // The refusal says why.
+    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.RequestFailed"));
+    QCOMPARE(r.errorMessage, QStringLiteral("这个机器人没有可用的请求设置，无法发送消息"));
     QCOMPARE(m_server->requests().size(), 0);
 }
 

@@ -499,10 +499,17 @@ void TstViewModel::sendRefusals()
     QCOMPARE(wait(vm->send(QString())), ChatReply::failed(QStringLiteral("出错了，输入内容为空")));
     bot.setStoredRequestEncodeString(QString());
     auto empty = makeViewModel(bot);
-    QCOMPARE(wait(empty->send(QStringLiteral("hi"))), ChatReply::nothing());
+    // A bot without a usable request says why.
+    const ChatReply noRequest = ChatReply::failed(QStringLiteral("这个机器人没有可用的请求设置，无法发送消息"));
+    QCOMPARE(wait(empty->send(QStringLiteral("hi"))), noRequest);
     bot.setStoredRequestEncodeString(QStringLiteral("{not json"));
     auto broken = makeViewModel(bot);
-    QCOMPARE(wait(broken->send(QStringLiteral("hi"))), ChatReply::nothing());
+    QCOMPARE(wait(broken->send(QStringLiteral("hi"))), noRequest);
+    Bot images = bot;
+    images.apiType = BotAPIType::images;
+    images.setStoredRequestEncodeString(std::nullopt);
+    QCOMPARE(wait(makeViewModel(images)->send(QStringLiteral("hi"))),
+             ChatReply::failed(QStringLiteral("这种类型（images）的机器人不能发送消息")));
     QCOMPARE(vm->messages()->count() + empty->messages()->count() + broken->messages()->count(), 0);
     QVERIFY(m_server->requests().isEmpty());
 }
