@@ -2,7 +2,7 @@
 
 #include "foundation/host_address.h"
 #include "foundation/logging.h"
-#include "foundation/regular_file.h"
+#include "platform/regular_file.h"
 #include "foundation/settings_store.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "platform/secret_store.h"
 
-#include "foundation/regular_file.h"
+#include "platform/regular_file.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "store/store_file.h"
 
 #include "foundation/logging.h"
-#include "foundation/regular_file.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFile>

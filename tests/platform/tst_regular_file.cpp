@@ -1,4 +1,4 @@
-#include "foundation/regular_file.h"
+#include "platform/regular_file.h"
 #include "support/hostile_files.h"
 
 #include <QDir>
