@@ -569,9 +569,8 @@ CoreDataStack::Admission CoreDataStack::admit(const QString &filePath)
 
     switch (header) {
     case StoreFile::Kind::Absent:
-        // SQLite would delete a WAL beside an empty file; it may be someone's, so it is kept.
-        if (hasWal(filePath) && !strayWal())
-            return Admission::Refused;
+        // A WAL beside an empty file may be another instance's that is making the store this
+        // moment; SQLite itself drops a stray one, so it is left alone.
         return Admission::Open;
     case StoreFile::Kind::NotSqlite:
         return Admission::Open; // opening finds what is wrong and moves it aside

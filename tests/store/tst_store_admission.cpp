@@ -133,7 +133,6 @@ private Q_SLOTS:
     void foreignDatabaseIsMovedAsideWhole();
     void foreignWalBesideOurStoreIsMovedAside_data();
     void foreignWalBesideOurStoreIsMovedAside();
-    void walBesideNoStoreIsKept();
     void storesOfOlderReleasesOpenAndGetTheMark_data();
     void storesOfOlderReleasesOpenAndGetTheMark();
     void folderAndFilesAreTheOwnersOnly();
@@ -244,18 +243,6 @@ void TstStoreAdmission::foreignWalBesideOurStoreIsMovedAside()
     QCOMPARE(titlesIn(again), QStringList {QStringLiteral("历史")});
     QCOMPARE(again.integrityCheck().value(), QStringLiteral("ok"));
     QVERIFY(!ours.isEmpty());
-}
-
-void TstStoreAdmission::walBesideNoStoreIsKept()
-{
-    const DatabaseFiles theirs
-        = makeDatabase(m_dir->filePath(QStringLiteral("theirs.db")), kNotes, true);
-    writeBytes(path() + QStringLiteral("-wal"), theirs.wal);
-    CoreDataStack stack(path());
-    QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::StrayFilesMovedAside);
-    QCOMPARE(bytesOf(stack.openReport().movedTo), theirs.wal);
-    QVERIFY(!stack.isInMemory());
-    QVERIFY(titlesIn(stack).isEmpty());
 }
 
 void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark_data()
