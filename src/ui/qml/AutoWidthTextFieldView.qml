@@ -30,6 +30,9 @@ Item {
         placeholderText: qsTr("请输入名称")
         font.family: Theme.fontFamily
         font.pixelSize: 15
+        // Bound to the theme: an editor made before a light/dark switch keeps its old palette.
+        color: Theme.systemLabel
+        placeholderTextColor: Qt.rgba(Theme.systemLabel.r, Theme.systemLabel.g, Theme.systemLabel.b, 0.35)
         background: null
         onTextEdited: root.text = text
     }

@@ -53,9 +53,14 @@ Item {
         bottomPadding: root.auto === TextEditorView.Height ? 14 : 0
         text: root.text
         textFormat: TextEdit.PlainText
-        wrapMode: TextEdit.Wrap
+        // One line in width mode: the editor's own measure can differ from the mirror's by a
+        // fraction of a pixel, and a wrap there would push the last letter out of the 20-high box.
+        wrapMode: root.auto === TextEditorView.Height ? TextEdit.Wrap : TextEdit.NoWrap
         font.family: Theme.fontFamily
         font.pixelSize: 15
+        // Bound to the theme: an editor made before a light/dark switch keeps its old palette.
+        color: Theme.systemLabel
+        placeholderTextColor: Qt.rgba(Theme.systemLabel.r, Theme.systemLabel.g, Theme.systemLabel.b, 0.35)
         background: null
         onTextChanged: if (text !== root.text) root.text = text
     }
