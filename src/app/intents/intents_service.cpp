@@ -4,6 +4,7 @@
 #include "app/intents/continue_intent.h"
 #include "foundation/logging.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 
 namespace quillora {
@@ -111,13 +112,13 @@ bool AppService::registerOn(QDBusConnection connection, QString *error)
         return false;
     };
     if (!connection.isConnected())
-        return fail(QStringLiteral("no session bus: ") + connection.lastError().message());
+        return fail(QCoreApplication::translate("Program", "没有会话总线：%1").arg(connection.lastError().message()));
     if (!connection.registerObject(QLatin1String(dbus_names::kObjectPath), this,
                                    QDBusConnection::ExportAdaptors))
-        return fail(QStringLiteral("the object path is taken"));
+        return fail(QCoreApplication::translate("Program", "对象路径已被占用"));
     if (!connection.registerService(QLatin1String(dbus_names::kService))) {
         connection.unregisterObject(QLatin1String(dbus_names::kObjectPath));
-        return fail(QStringLiteral("the name is taken: ") + connection.lastError().message());
+        return fail(QCoreApplication::translate("Program", "名字已被占用：%1").arg(connection.lastError().message()));
     }
     m_connection = connection;
     m_intents->setConnection(connection);
