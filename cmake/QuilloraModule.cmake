@@ -6,6 +6,14 @@ function(quillora_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    quillora_register_test(${name} ENVIRONMENT ${ARG_ENVIRONMENT} WRAPPER ${ARG_WRAPPER})
+endfunction()
+
+# quillora_register_test(<name> [ENVIRONMENT <VAR=value...>] [WRAPPER <command...>] [ARGS <args...>])
+# Registers the built executable <name> with CTest in the tests' sandbox: offscreen, its own
+# temporary HOME and XDG folders, and no session bus unless the test starts its own.
+function(quillora_register_test name)
+    cmake_parse_arguments(ARG "" "" "ENVIRONMENT;WRAPPER;ARGS" ${ARGN})
     set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}.home)
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -E env
@@ -15,6 +23,11 @@ function(quillora_add_test name)
                      # No test reaches the developer's own keyring; tests that need a bus start one.
                      DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent ${ARG_ENVIRONMENT}
                      ${CMAKE_SOURCE_DIR}/scripts/with-home ${home}
-                     ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
+                     ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()
+
+# A Qt Quick Test over the QML files in this folder's qml/, with the build's QML modules.
+function(quillora_register_quick_test name)
+    quillora_register_test(${name} ARGS -import ${CMAKE_BINARY_DIR}/qml -input ${CMAKE_CURRENT_SOURCE_DIR}/qml)
 endfunction()
