@@ -11,9 +11,12 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <QStandardPaths>
 #include <QThread>
 #include <unordered_map>
+
+#include <sqlite3.h>
 
 namespace quillora {
 
@@ -201,7 +204,27 @@ public:
         int i = 0;
         for (const QVariant &v : values)
             q.bindValue(i++, v);
-        return q.exec();
+        const bool ok = q.exec();
+        if (!q.isSelect())
+            releaseValues(q, i);
+        return ok;
+    }
+
+    // A cached statement keeps its last values until it runs again: Qt's references to the bound
+    // texts and SQLite's UTF-8 translation of each. After a long answer was written, that held it
+    // in memory three times over for the rest of the session.
+    static void releaseValues(QSqlQuery &q, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            q.bindValue(i, QVariant());
+        // Not QSqlQuery::finish(): the insert id and the changed-row count are read afterwards.
+        const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+            if (auto *statement = *static_cast<sqlite3_stmt *const *>(handle.constData())) {
+                sqlite3_reset(statement);
+                sqlite3_clear_bindings(statement);
+            }
+        }
     }
 
     // IMMEDIATE where the transaction reads before it writes: the write lock is held from the

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sqlite3.h>
+
 using namespace quillora;
 
 namespace {
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void insertBotKeepsHistoryAndPhraseTimes();
     void insertBotFillsContextDefaults();
     void insertChatPairStampsNowAndKeepsUsage();
+    void writtenTextsAreNotHeldAfterTheWrite();
     void insertIntoMissingBotIsReported_data();
     void insertIntoMissingBotIsReported();
     void updateBotWritesFieldsAndMovesToTop();
@@ -228,6 +231,27 @@ void TstCoreDataStack::insertChatPairStampsNowAndKeepsUsage()
     const UserChatGPTPair back = read->conversationPairs->first();
     QCOMPARE(back, *stored);
     QVERIFY(!back.coreUsage->modelName);
+}
+
+// A long answer, once written, must not stay alive in the store's cached statements: neither
+// as Qt's reference to the bound text nor as SQLite's UTF-8 translation of it.
+void TstCoreDataStack::writtenTextsAreNotHeldAfterTheWrite()
+{
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("chat")), BotType::conversaion());
+    QVERIFY(bot.ok());
+    const qint64 before = sqlite3_memory_used();
+    QString answer(4 * 1024 * 1024, QLatin1Char('a'));
+    {
+        UserChatGPTPair pair = makePair(QStringLiteral("hi"), at(1, 0));
+        pair.gpt = answer;
+        QVERIFY(m_stack->insertChatPair(pair, bot->id).ok());
+        Bot changed = *bot;
+        changed.basePrompt = answer;
+        QVERIFY(m_stack->updateBot(changed).ok());
+    }
+    QVERIFY(answer.isDetached());
+    // What remains is the page cache, far below one copy of the 4 MiB text.
+    QCOMPARE_LT(sqlite3_memory_used() - before, qint64(2 * 1024 * 1024));
 }
 
 void TstCoreDataStack::insertIntoMissingBotIsReported_data()
