@@ -44,6 +44,22 @@ QVariant optionalText(const std::optional<QString> &text)
     return text ? QVariant(*text) : QVariant(QMetaType::fromType<QString>());
 }
 
+// Texts that can be long (questions, answers, requests, prompts) are bound as their UTF-8 bytes
+// and cast to text in the statement: bound as a string, SQLite would translate each from UTF-16
+// into a copy of twice its size. A null text stays NULL, an empty one stays empty.
+QVariant longText(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.isNull() && !text.isNull())
+        bytes = QByteArray("", 0);
+    return bytes;
+}
+
+QVariant optionalLongText(const std::optional<QString> &text)
+{
+    return text ? longText(*text) : QVariant(QMetaType::fromType<QByteArray>());
+}
+
 QVariant imagesColumn(const std::optional<QStringList> &images)
 {
     if (!images)
@@ -435,8 +451,10 @@ StoreResult<CoreDataStack::Private::PairRows> CoreDataStack::Private::insertPair
     qint64 botRow, const UserChatGPTPair &pair, qint64 stamp)
 {
     QSqlQuery &q = query("INSERT INTO chat_pair (bot_id, user, user_images, gpt, gpt_images,"
-                         " res_success, timestamp, origin_id, gpt_error) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!exec(q, {botRow, pair.user, imagesColumn(pair.userImages), pair.gpt, imagesColumn(pair.gptImages),
+                         " res_success, timestamp, origin_id, gpt_error)"
+                         " VALUES (?, CAST(? AS TEXT), ?, CAST(? AS TEXT), ?, ?, ?, ?, ?)");
+    if (!exec(q, {botRow, longText(pair.user), imagesColumn(pair.userImages), longText(pair.gpt),
+                  imagesColumn(pair.gptImages),
                   pair.resSuccess, stamp, originKey(pair.id), optionalText(pair.gptError)}))
         return failure(q);
     PairRows rows {q.lastInsertId().toLongLong(), 0};
@@ -908,10 +926,10 @@ StoreResult<Bot> CoreDataStack::insertBotUnlessFound(
     QSqlQuery &q = d->query(
         "INSERT INTO bot (title, api_type, base_prompt, stored_request, timestamp,"
         " accompany_with_context, context_num, favorited, is_template, group_id, origin_id)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        " VALUES (?, ?, CAST(? AS TEXT), CAST(? AS TEXT), ?, ?, ?, ?, ?, ?, ?)");
     if (!d->exec(q,
-            {optionalText(bot.title), rawValue(bot.apiType), bot.basePrompt,
-                optionalText(bot.storedRequestEncodeString()), stamp,
+            {optionalText(bot.title), rawValue(bot.apiType), longText(bot.basePrompt),
+                optionalLongText(bot.storedRequestEncodeString()), stamp,
                 bot.accompanyWithContext.value_or(true), bot.contextNum.value_or(3), bot.favorited,
                 type.kind() == BotType::Kind::templet, groupRow, originKey(bot.id)})) {
         StoreError e = d->failure(q);
@@ -1013,11 +1031,11 @@ StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
     const qint64 stamp = d->nextStamp();
     QSqlQuery &q = d->query(
         "UPDATE bot SET title = ?, favorited = ?, accompany_with_context = ?, context_num = ?,"
-        " stored_request = ?, base_prompt = ?, timestamp = ? WHERE id = ?");
+        " stored_request = CAST(? AS TEXT), base_prompt = CAST(? AS TEXT), timestamp = ? WHERE id = ?");
     if (!d->exec(q,
             {optionalText(bot->title), bot->favorited, bot->accompanyWithContext.value_or(true),
-                bot->contextNum.value_or(3), optionalText(bot->storedRequestEncodeString()),
-                bot->basePrompt, stamp, *row}))
+                bot->contextNum.value_or(3), optionalLongText(bot->storedRequestEncodeString()),
+                longText(bot->basePrompt), stamp, *row}))
         return d->failure(q);
     if (q.numRowsAffected() == 0)
         return noTask(bot->id);

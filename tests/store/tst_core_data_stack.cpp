@@ -86,6 +86,8 @@ private Q_SLOTS:
     void insertBotFillsContextDefaults();
     void insertChatPairStampsNowAndKeepsUsage();
     void writtenTextsAreNotHeldAfterTheWrite();
+    void longTextsStayTextsAndEmptyStaysApartFromNull_data();
+    void longTextsStayTextsAndEmptyStaysApartFromNull();
     void insertIntoMissingBotIsReported_data();
     void insertIntoMissingBotIsReported();
     void updateBotWritesFieldsAndMovesToTop();
@@ -252,6 +254,50 @@ void TstCoreDataStack::writtenTextsAreNotHeldAfterTheWrite()
     QVERIFY(answer.isDetached());
     // What remains is the page cache, far below one copy of the 4 MiB text.
     QCOMPARE_LT(sqlite3_memory_used() - before, qint64(2 * 1024 * 1024));
+}
+
+void TstCoreDataStack::longTextsStayTextsAndEmptyStaysApartFromNull_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sqlType");
+    QTest::newRow("ascii") << QStringLiteral("hello") << QStringLiteral("text");
+    QTest::newRow("chinese and emoji") << QStringLiteral("你好 🙂") << QStringLiteral("text");
+    QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("text");
+    QTest::newRow("null") << QString() << QStringLiteral("null");
+}
+
+// Answers and prompts are written as bytes cast to text: other tools reading the file must still
+// see text, and an empty answer must not come back as a missing one.
+void TstCoreDataStack::longTextsStayTextsAndEmptyStaysApartFromNull()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, sqlType);
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("chat")), BotType::conversaion());
+    QVERIFY(bot.ok());
+    UserChatGPTPair pair = makePair(QStringLiteral("q"), at(1, 0));
+    pair.gpt = text;
+    QVERIFY(m_stack->insertChatPair(pair, bot->id).ok());
+    Bot changed = *bot;
+    changed.basePrompt = text;
+    QVERIFY(m_stack->updateBot(changed).ok());
+
+    const auto read = m_stack->bot(bot->id);
+    QVERIFY(read.ok());
+    QCOMPARE(read->conversationPairs->first().gpt, text);
+    QCOMPARE(read->conversationPairs->first().gpt.isNull(), text.isNull());
+    QCOMPARE(read->basePrompt, text);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("types"));
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT typeof(gpt), typeof(user) FROM chat_pair")) && q.next());
+        QCOMPARE(q.value(0).toString(), sqlType);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("text"));
+        QVERIFY(q.exec(QStringLiteral("SELECT typeof(base_prompt) FROM bot")) && q.next());
+        QCOMPARE(q.value(0).toString(), sqlType);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("types"));
 }
 
 void TstCoreDataStack::insertIntoMissingBotIsReported_data()
