@@ -1,8 +1,8 @@
 #include "agent/auto_gpt.h"
 
 #include "agent/agent_reply.h"
+#include "agent/logging.h"
 #include "bots/stream_text.h"
-#include "foundation/logging.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -17,7 +17,7 @@ const char *const kStepLimitText = QT_TRANSLATE_NOOP("AutoGPT", "已达到最大
 
 QString autoGPTDemoQuestion()
 {
-    return QStringLiteral("三阶魔方世界记录是谁保持的？多少时间？");
+    return QCoreApplication::translate("AutoGPT", "三阶魔方世界记录是谁保持的？多少时间？");
 }
 
 QString autoGPTPromptTemplate()

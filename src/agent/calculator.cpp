@@ -1,6 +1,6 @@
 #include "agent/calculator.h"
 
-#include "foundation/logging.h"
+#include "agent/logging.h"
 
 #include <QLocale>
 #include <cmath>

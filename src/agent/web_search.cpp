@@ -1,9 +1,9 @@
 #include "agent/web_search.h"
 
+#include "agent/logging.h"
 #include "agent/search_result.h"
 #include "foundation/deployment.h"
 #include "foundation/host_address.h"
-#include "foundation/logging.h"
 #include "platform/secret_store.h"
 
 #include <QCoro/QCoroNetworkReply>

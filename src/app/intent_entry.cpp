@@ -3,9 +3,9 @@
 #include "app/intents/intent_command.h"
 #include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
+#include "app/logging.h"
 #include "app/startup.h"
 #include "foundation/app_init.h"
-#include "foundation/logging.h"
 #include "platform/secret_store.h"
 #include "store/core_data_stack.h"
 

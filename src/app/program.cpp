@@ -2,10 +2,10 @@
 
 #include "app/intent_entry.h"
 #include "app/intents/intent_command.h"
+#include "app/logging.h"
 #include "app/startup.h"
 #include "foundation/app_init.h"
 #include "foundation/bot_file_opener.h"
-#include "foundation/logging.h"
 #include "platform/secret_store.h"
 
 #include <QCommandLineParser>

@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
 #include "app/intents/terminal_text.h"
+#include "app/logging.h"
 #include "bots/bot_file.h"
 #include "foundation/bot_file_opener.h"
 #include "foundation/chat_config.h"
-#include "foundation/logging.h"
 #include "hud/container_manager.h"
 #include "modelapi/client.h"
 #include "server/main_user.h"

@@ -2,7 +2,7 @@
 
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
-#include "foundation/logging.h"
+#include "bots/logging.h"
 #include "foundation/runtime.h"
 #include "foundation/settings_keys.h"
 #include "json/record.h"
@@ -11,6 +11,7 @@
 #include "store/core_data_stack.h"
 #include "store/record_coding.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,10 @@ namespace quillora {
 
 namespace {
 
-const QString kUntitled = QStringLiteral("未命名");
+QString untitled()
+{
+    return QCoreApplication::translate("BotFile", "未命名");
+}
 
 std::optional<QStringList> allowedImages(const std::optional<QStringList> &images)
 {
@@ -126,7 +130,7 @@ QString botFileBaseName(const std::optional<QString> &title)
     while (name.toUtf8().size() > 200)
         name = substringLength(name, 0, characterCount(name) - 1);
     if (name.isEmpty())
-        return kUntitled;
+        return untitled();
     return name;
 }
 
@@ -142,10 +146,10 @@ BotExport exportBot(const Bot &bot, const QString &folderPath, ExistingBotFile e
 {
     const QString folder = folderPath.isEmpty() ? documentsFolder() : folderPath;
     if (folder.isEmpty())
-        return {std::nullopt, QStringLiteral("找不到文稿文件夹")};
+        return {std::nullopt, QCoreApplication::translate("BotFile", "找不到文稿文件夹")};
     const QDir dir(folder);
     if (!dir.exists())
-        return {std::nullopt, QStringLiteral("找不到文稿文件夹")};
+        return {std::nullopt, QCoreApplication::translate("BotFile", "找不到文稿文件夹")};
 
     const QByteArray bytes = bot.toJsonBytes();
     const QString base = botFileBaseName(bot.title);
@@ -160,7 +164,7 @@ BotExport exportBot(const Bot &bot, const QString &folderPath, ExistingBotFile e
     }
     // The name is one component, so the file can only land directly in the folder.
     if (QFileInfo(path).absoluteDir().canonicalPath() != dir.canonicalPath())
-        return {std::nullopt, QStringLiteral("文件名无效")};
+        return {std::nullopt, QCoreApplication::translate("BotFile", "文件名无效")};
     if (QFileInfo::exists(path) && sameContents(path, bytes))
         return {path, {}};
 
@@ -192,21 +196,21 @@ std::optional<Bot> readBotFile(const QByteArray &bytes, QString *message)
         return std::nullopt;
     };
     if (bytes.size() > kMaxBotFileBytes)
-        return refuse(QStringLiteral("机器人文件太大，无法导入"));
+        return refuse(QCoreApplication::translate("BotFile", "机器人文件太大，无法导入"));
     std::optional<QJsonObject> parsed = jsonio::parseObject(bytes);
     if (!parsed)
-        return refuse(QStringLiteral("不是有效的机器人文件"));
+        return refuse(QCoreApplication::translate("BotFile", "不是有效的机器人文件"));
 
     QJsonObject object = std::move(*parsed);
     // Defaults alone are no bot: the file must say what kind of bot it is and what it says.
     if (!object.contains(QStringLiteral("apiType")) || !object.contains(QStringLiteral("basePrompt")))
-        return refuse(QStringLiteral("机器人文件缺少必要的内容"));
+        return refuse(QCoreApplication::translate("BotFile", "机器人文件缺少必要的内容"));
     // The file's identifier is never used; a fresh one also spares a malformed one.
     object.insert(QStringLiteral("id"), WrappedID::makeUuid().toJson());
     json::DecodeResult<Bot> decoded = json::decode<Bot>(object);
     if (!decoded) {
         qCInfo(lcBots).noquote() << "bot file does not decode:" << (decoded.error ? decoded.error->message : QString());
-        return refuse(QStringLiteral("不是有效的机器人文件"));
+        return refuse(QCoreApplication::translate("BotFile", "不是有效的机器人文件"));
     }
 
     Bot bot = *decoded;
@@ -244,7 +248,8 @@ BotImport importBot(const QByteArray &bytes, const BotType &type, CoreDataStack 
     const StoreResult<Bot> inserted = target.insertBot(*bot, type);
     if (!inserted) {
         qCWarning(lcBots).noquote() << "imported bot not stored:" << inserted.error().message;
-        return {std::nullopt, QStringLiteral("导入失败：") + inserted.error().message};
+        return {std::nullopt,
+            QCoreApplication::translate("BotFile", "导入失败：") + inserted.error().message};
     }
     return {inserted.value(), {}};
 }
@@ -253,9 +258,9 @@ BotImport importBotFile(const QString &path, const BotType &type, CoreDataStack 
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("无法读取文件")};
+        return {std::nullopt, QCoreApplication::translate("BotFile", "无法读取文件")};
     if (file.size() > kMaxBotFileBytes)
-        return {std::nullopt, QStringLiteral("机器人文件太大，无法导入")};
+        return {std::nullopt, QCoreApplication::translate("BotFile", "机器人文件太大，无法导入")};
     return importBot(file.read(kMaxBotFileBytes + 1), type, store);
 }
 

@@ -2,7 +2,7 @@
 
 #include "bots/bot_request.h"
 #include "bots/lenient_body_reader.h"
-#include "foundation/logging.h"
+#include "bots/logging.h"
 #include "foundation/notification_bus.h"
 
 namespace quillora {

@@ -1,7 +1,7 @@
 #include "bots/bot_request.h"
 
 #include "bots/lenient_body_reader.h"
-#include "foundation/logging.h"
+#include "bots/logging.h"
 #include "foundation/settings_keys.h"
 #include "modelapi/json_io.h"
 #include "modelapi/model_api_error.h"

@@ -1,8 +1,8 @@
 #include "bots/default_requests.h"
 
 #include "bots/bot_request.h"
+#include "bots/logging.h"
 #include "bots/prompter.h"
-#include "foundation/logging.h"
 #include "foundation/settings_keys.h"
 #include "modelapi/model_api_error.h"
 #include "modelapi/stored_request.h"

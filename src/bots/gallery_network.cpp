@@ -2,8 +2,8 @@
 // which declare names of their own that the request layer declares too.
 #include "bots/gallery_network.h"
 
+#include "bots/logging.h"
 #include "foundation/deployment.h"
-#include "foundation/logging.h"
 #include "foundation/network.h"
 #include "server/network_cookies.h"
 #include "server/network_custom_plugin.h"

@@ -1,6 +1,6 @@
 #include "bots/gpt_list.h"
 
-#include "foundation/logging.h"
+#include "bots/logging.h"
 #include "foundation/runtime.h"
 #include "modelapi/json_io.h"
 #include "server/date_transforms.h"

@@ -1,8 +1,9 @@
 #include "bots/gpt_robot.h"
 
-#include "foundation/logging.h"
+#include "bots/logging.h"
 #include "foundation/runtime.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,7 +70,7 @@ QList<UserCommonWord> GPTRobot::commonWords() const
     QList<UserCommonWord> out;
     if (words) {
         for (const AppWords &w : *words) {
-            const QString fallback = QStringLiteral("继续");
+            const QString fallback = QCoreApplication::translate("GPTRobot", "继续");
             out.append({WrappedID::makeUuid(), w.displayName.value_or(fallback), w.content.value_or(fallback), now});
         }
         return out;

@@ -1,7 +1,7 @@
 #include "bots/prompter.h"
 
 #include "bots/bot_request.h"
-#include "foundation/logging.h"
+#include "bots/logging.h"
 #include "foundation/runtime.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"

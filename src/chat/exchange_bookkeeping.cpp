@@ -1,9 +1,10 @@
 #include "chat/exchange_bookkeeping.h"
 
 #include "chat/gpt3_tokenizer.h"
+#include "chat/logging.h"
 #include "chat/message_list_model.h"
-#include "foundation/logging.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -137,6 +138,11 @@ std::optional<UserChatCoreUsage> makeCoreUsage(const std::optional<Usage> &usage
     return core;
 }
 
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("exchange", text);
+}
+
 QString stripProviderNames(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("(miscrsoft|Azure)"),
@@ -150,7 +156,7 @@ FailureText failureText(const ModelApiError &error)
 {
     FailureText out;
     if (error.kind() == ModelApiError::Kind::Cancelled) {
-        out.text = QString::fromUtf8(kCancelledText);
+        out.text = translated(kCancelledText);
         return out;
     }
     const ErrorBody &body = error.body();
@@ -165,11 +171,11 @@ FailureText failureText(const ModelApiError &error)
         out.text = text.value_or(QString());
         out.wantsSignIn = out.text.contains(QString::fromUtf8(kNotSignedInText));
         if (out.text.isEmpty())
-            out.text = QString::fromUtf8(kGenericFailureText);
+            out.text = translated(kGenericFailureText);
     } else if (error.kind() == ModelApiError::Kind::PlainText) {
-        out.text = error.message().isEmpty() ? QString::fromUtf8(kEmptyReplyText) : error.message();
+        out.text = error.message().isEmpty() ? translated(kEmptyReplyText) : error.message();
     } else {
-        out.text = error.message().isEmpty() ? QString::fromUtf8(kGenericFailureText) : error.message();
+        out.text = error.message().isEmpty() ? translated(kGenericFailureText) : error.message();
     }
     out.text = stripProviderNames(out.text);
     return out;
@@ -177,7 +183,9 @@ FailureText failureText(const ModelApiError &error)
 
 FailureText emptyReplyText(const QString &finishReasons)
 {
-    return {stripProviderNames(finishReasons.isEmpty() ? QString::fromUtf8(kEmptyReplyText) : finishReasons), false};
+    return {
+        stripProviderNames(finishReasons.isEmpty() ? translated(kEmptyReplyText) : finishReasons),
+        false};
 }
 
 qint64 messageTokens(const QList<ChatMessage> &messages, Gpt3Tokenizer &tokenizer)

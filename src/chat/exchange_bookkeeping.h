@@ -29,11 +29,13 @@ inline constexpr double kEstimateFactor = 1.3;
 // The model name of a usage record that names none.
 inline constexpr auto kFallbackModelName = "gpt-3.5-turbo";
 
-inline constexpr auto kCancelledText = "回复取消";
-inline constexpr auto kEmptyReplyText = "用户取消";
+inline constexpr auto kCancelledText = QT_TRANSLATE_NOOP("exchange", "回复取消");
+inline constexpr auto kEmptyReplyText = QT_TRANSLATE_NOOP("exchange", "用户取消");
 inline constexpr auto kNotSignedInText = "未登录";
 // A failure whose server gave no text of its own still reads as a failure.
-inline constexpr auto kGenericFailureText = "请求失败";
+inline constexpr auto kGenericFailureText = QT_TRANSLATE_NOOP("exchange", "请求失败");
+// The texts above as the user reads them, in the interface language.
+[[nodiscard]] QString translated(const char *text);
 
 // prompt = total = count × factor (cut to a whole number); no text gives zeros.
 [[nodiscard]] Usage estimatePromptUsage(const std::optional<QString> &promptText, Gpt3Tokenizer &tokenizer,

@@ -1,6 +1,6 @@
 #include "chat/gpt3_tokenizer.h"
 
-#include "foundation/logging.h"
+#include "chat/logging.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "chat/input_bar.h"
 
 #include "chat/image_attachment.h"
+#include "chat/logging.h"
 #include "chat/view_model.h"
 #include "foundation/global_keys.h"
-#include "foundation/logging.h"
 
 #include <QPointer>
 

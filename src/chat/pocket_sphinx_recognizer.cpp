@@ -1,6 +1,6 @@
 #include "chat/pocket_sphinx_recognizer.h"
 
-#include "foundation/logging.h"
+#include "chat/logging.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,16 +1,14 @@
 #include "chat/speech_handler.h"
 
+#include "chat/logging.h"
 #include "chat/speech_recognizer.h"
 #include "foundation/chat_config.h"
-#include "foundation/logging.h"
 #include "foundation/secret_key.h"
 #include "hud/container_manager.h"
 
 namespace quillora {
 
 namespace {
-
-const QString kBannerTitle = QStringLiteral("开始朗读");
 
 // A key kept in the keyring (entered for this machine) wins over the deployment's.
 QString speechServiceKey()
@@ -102,8 +100,8 @@ void SpeechHandler::startNext()
             Q_EMIT utteranceFinished(next.text, {SpeechResult::Reason::Completed, {}});
             continue;
         }
-        qCDebug(lcChat).noquote() << kBannerTitle + u':' + next.text;
-        showBanner(kBannerTitle);
+        qCDebug(lcChat).noquote() << tr("开始朗读") + u':' + next.text;
+        showBanner(tr("开始朗读"));
         m_current = next;
         m_currentConnection = connect(next.synthesizer.get(), &SpeechSynthesizer::finished, this,
                                       &SpeechHandler::onUtteranceFinished);

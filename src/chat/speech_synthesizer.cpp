@@ -1,7 +1,7 @@
 #include "chat/speech_synthesizer.h"
 
+#include "chat/logging.h"
 #include "chat/wav_audio.h"
-#include "foundation/logging.h"
 #include "foundation/network.h"
 
 #include <QAudioDevice>

@@ -6,10 +6,10 @@
 #include "bots/stream_text.h"
 #include "chat/exchange_bookkeeping.h"
 #include "chat/gpt3_tokenizer.h"
+#include "chat/logging.h"
 #include "chat/markdown_stream_parser.h"
 #include "chat/speech_handler.h"
 #include "foundation/chat_config.h"
-#include "foundation/logging.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
 #include "hud/container_manager.h"
@@ -497,7 +497,8 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
 
     const auto cancelled = [&exchange] { return exchange->cancelled; };
     const auto cancelledError = [] {
-        return ModelApiError(ModelApiError::Kind::Cancelled, QString::fromUtf8(exchange::kCancelledText));
+        return ModelApiError(
+            ModelApiError::Kind::Cancelled, exchange::translated(exchange::kCancelledText));
     };
     // The row's text is the only copy of the answer: a row removed from the view meanwhile is
     // kept here, and the exchange goes on with it and ends as it would.

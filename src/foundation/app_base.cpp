@@ -67,12 +67,13 @@ void AppBase::setInfoForTesting(const Info &info)
 
 QString AppBase::versionText()
 {
-    return QStringLiteral("Version %1 (%2)").arg(shortVersion().value_or(QString()), buildVersion().value_or(QString()));
+    return QCoreApplication::translate("AppBase", "Version %1 (%2)")
+        .arg(shortVersion().value_or(QString()), buildVersion().value_or(QString()));
 }
 
 QString AppBase::makerLine()
 {
-    return QStringLiteral("Made by Morvendale");
+    return QCoreApplication::translate("AppBase", "Made by Morvendale");
 }
 
 QString AppBase::creditText()

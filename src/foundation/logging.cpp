@@ -1,16 +1,3 @@
 #include "foundation/logging.h"
 
 Q_LOGGING_CATEGORY(lcFoundation, "quillora.foundation", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcJson, "quillora.json", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcHud, "quillora.hud", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcModelApi, "quillora.modelapi", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcStore, "quillora.store", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcServer, "quillora.server", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcBots, "quillora.bots", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcChat, "quillora.chat", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcUi, "quillora.ui", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcWindow, "quillora.window", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcApp, "quillora.app", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcScreens, "quillora.screens", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcAccount, "quillora.account", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcAgent, "quillora.agent", QtInfoMsg)

@@ -2,19 +2,6 @@
 
 #include <QLoggingCategory>
 
-// One category per module, named quillora.<module>. Enable debug output with
-// QT_LOGGING_RULES="quillora.*.debug=true".
+// Each module declares its own category, quillora.<module>, in its logging.h. Enable debug output
+// with QT_LOGGING_RULES="quillora.*.debug=true".
 Q_DECLARE_LOGGING_CATEGORY(lcFoundation)
-Q_DECLARE_LOGGING_CATEGORY(lcJson)
-Q_DECLARE_LOGGING_CATEGORY(lcHud)
-Q_DECLARE_LOGGING_CATEGORY(lcModelApi)
-Q_DECLARE_LOGGING_CATEGORY(lcStore)
-Q_DECLARE_LOGGING_CATEGORY(lcServer)
-Q_DECLARE_LOGGING_CATEGORY(lcBots)
-Q_DECLARE_LOGGING_CATEGORY(lcChat)
-Q_DECLARE_LOGGING_CATEGORY(lcUi)
-Q_DECLARE_LOGGING_CATEGORY(lcWindow)
-Q_DECLARE_LOGGING_CATEGORY(lcApp)
-Q_DECLARE_LOGGING_CATEGORY(lcScreens)
-Q_DECLARE_LOGGING_CATEGORY(lcAccount)
-Q_DECLARE_LOGGING_CATEGORY(lcAgent)

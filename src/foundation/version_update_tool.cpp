@@ -181,8 +181,9 @@ QCoro::Task<bool> VersionUpdateTool::versionUpdate()
     if (!isNeedUpdate(storeVersion, curVersion()))
         co_return false;
 
-    const QString text = QStringLiteral("Version %1 \n\n%2")
-                             .arg(storeVersion, m_info.value(QLatin1String("releaseNotes")).toString());
+    const QString text
+        = tr("Version %1 \n\n%2")
+              .arg(storeVersion, m_info.value(QLatin1String("releaseNotes")).toString());
     Q_EMIT updateOffered(storeVersion, text);
     if (m_prompt)
         m_prompt(tr("发现新版本"), text, [this] { openURLInAppKit(); });

@@ -1,8 +1,8 @@
 #include "hud/hud_message.h"
 
-#include "foundation/logging.h"
 #include "hud/container_manager.h"
 #include "hud/hud_target.h"
+#include "hud/logging.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

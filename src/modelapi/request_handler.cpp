@@ -2,7 +2,7 @@
 
 #include "foundation/deployment.h"
 #include "foundation/host_address.h"
-#include "foundation/logging.h"
+#include "modelapi/logging.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

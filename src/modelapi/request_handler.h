@@ -4,7 +4,7 @@
 #include "modelapi/model_api_error.h"
 #include "modelapi/request.h"
 
-#include "foundation/logging.h"
+#include "modelapi/logging.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "modelapi/stored_request.h"
 
-#include "foundation/logging.h"
+#include "modelapi/logging.h"
 #include "modelapi/model_api_error.h"
 
 namespace quillora {

@@ -28,11 +28,11 @@ QString title(FaceTaskStatus status)
 {
     switch (status) {
     case FaceTaskStatus::processing:
-        return QStringLiteral("处理中");
+        return QCoreApplication::translate("FaceTask", "处理中");
     case FaceTaskStatus::success:
-        return QStringLiteral("完成");
+        return QCoreApplication::translate("FaceTask", "完成");
     case FaceTaskStatus::fail:
-        return QStringLiteral("失败");
+        return QCoreApplication::translate("FaceTask", "失败");
     }
     return {};
 }
@@ -54,7 +54,7 @@ QString faceSwapRefusalText(const std::optional<QString> &reason)
 {
     const QString why = reason && !reason->trimmed().isEmpty() ? *reason
                                                                : QCoreApplication::translate("FaceTask", "请求失败");
-    return QStringLiteral("❌ 出错啦！") + why;
+    return QCoreApplication::translate("FaceTask", "❌ 出错啦！") + why;
 }
 
 FaceTask::FaceTask()

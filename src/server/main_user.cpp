@@ -1,15 +1,16 @@
 #include "server/main_user.h"
 
 #include "foundation/deployment.h"
-#include "foundation/logging.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_store.h"
+#include "server/logging.h"
 #include "server/network_api_interactor.h"
 #include "server/network_cookies.h"
 #include "server/server_notices.h"
 #include "server/strict_json.h"
 #include "server/user_token.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QTimer>
@@ -116,7 +117,9 @@ void MainUser::saveCurrent(const std::optional<MainUser> &user)
     NotificationBus::shared().post(QString::fromLatin1(refreshedNotification),
                                    user ? QVariant::fromValue(*user) : QVariant());
     if (!user || !user->hasUserID()) {
-        QTimer::singleShot(500, [] { ServerNotices::showMessage(QStringLiteral("😊 退出成功"), 2.5); });
+        QTimer::singleShot(500, [] {
+            ServerNotices::showMessage(QCoreApplication::translate("MainUser", "😊 退出成功"), 2.5);
+        });
     }
 }
 

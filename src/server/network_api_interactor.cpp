@@ -1,11 +1,13 @@
 #include "server/network_api_interactor.h"
 
-#include "foundation/logging.h"
 #include "foundation/notification_bus.h"
+#include "server/logging.h"
 #include "server/network_error_handling.h"
 #include "server/server_notices.h"
 
 #include <memory>
+
+#include <QCoreApplication>
 
 namespace quillora {
 
@@ -26,7 +28,12 @@ std::optional<AvatarDataModel::AvatarType> avatarTypeFromRaw(const QString &raw)
 namespace {
 
 const QString jwtExpiredText = QStringLiteral("JWT is expired");
-const QString expiredMessage = QStringLiteral("⚠️ 登录已过期，请重新登陆");
+
+QString expiredMessage()
+{
+    return QCoreApplication::translate(
+        "NetworkAPIInteractor", "⚠️ 登录已过期，请重新登陆");
+}
 
 bool isExtraConflict(const QString &message)
 {
@@ -63,7 +70,7 @@ void NetworkAPIInteractor::handleServerError(BaseError &error)
     ServerNotices::dismissHUDContainers();
     if (error.message.contains(jwtExpiredText)) {
         NotificationBus::shared().post(QStringLiteral("JWTExpired"));
-        error.message = expiredMessage;
+        error.message = expiredMessage();
     } else if (isExtraConflict(error.message)) {
         postExtraConflict();
     }
@@ -72,7 +79,7 @@ void NetworkAPIInteractor::handleServerError(BaseError &error)
 void NetworkAPIInteractor::reportFailure(const BaseError &error)
 {
     qCWarning(lcServer).noquote() << "[QuilloraAPI]❌ 错误：" + error.message;
-    ServerNotices::showMessage(QStringLiteral("❌ 出错啦！") + error.message, 2.5);
+    ServerNotices::showMessage(tr("❌ 出错啦！") + error.message, 2.5);
 }
 
 QCoro::Task<std::optional<QJsonObject>> NetworkAPIInteractor::requestJson(NetworkAPIPointer api)
@@ -118,13 +125,13 @@ NetworkAPIInteractor::requestWithProgress(NetworkAPIPointer api, ProgressHandler
         const BaseError error = errorOf(*failure);
         ServerNotices::dismissHUDContainers();
         if (error.message.contains(jwtExpiredText)) {
-            ServerNotices::showMessage(expiredMessage, 2.5);
+            ServerNotices::showMessage(expiredMessage(), 2.5);
             NotificationBus::shared().post(QStringLiteral("JWTExpired"));
         } else {
             if (isExtraConflict(error.message))
                 postExtraConflict();
             qCWarning(lcServer).noquote() << "[QuilloraAPI]❌ 上传失败：" + error.message;
-            ServerNotices::showMessage(QStringLiteral("❌ Error！") + error.message, 2.5);
+            ServerNotices::showMessage(tr("❌ Error！") + error.message, 2.5);
         }
         co_return std::nullopt;
     }
@@ -387,13 +394,13 @@ QCoro::Task<void> NetworkAPIInteractor::submitFaceSwapTask(QString userId, QList
             source = publicVariantURL(*s->remoteURL);
     }
     if (!target || !source) {
-        ServerNotices::showMessage(QStringLiteral("图片存在错误"), 2.5);
+        ServerNotices::showMessage(tr("图片存在错误"), 2.5);
         if (onSubmit)
             onSubmit(false);
         co_return;
     }
 
-    ServerNotices::showMessage(QStringLiteral("提交换脸任务"), 2.5);
+    ServerNotices::showMessage(tr("提交换脸任务"), 2.5);
     const QString targetText = target->toString(QUrl::FullyEncoded);
     const QString sourceText = source->toString(QUrl::FullyEncoded);
     const auto answer = co_await addTask(targetText, sourceText);
@@ -424,14 +431,14 @@ QCoro::Task<void> NetworkAPIInteractor::uploadJINImage(QString categoryName, QSt
         }
     }
     if (!target) {
-        ServerNotices::showMessage(QStringLiteral("target is nil"), 2.5);
+        ServerNotices::showMessage(tr("target is nil"), 2.5);
         co_return;
     }
     if (onStart)
         onStart(true);
     const QString address = target->toString(QUrl::FullyEncoded);
     const auto answer = co_await uploadNewJIN(categoryName, address);
-    ServerNotices::showMessage(answer && answer->data ? *answer->data : QStringLiteral("未知"), 2.5);
+    ServerNotices::showMessage(answer && answer->data ? *answer->data : tr("未知"), 2.5);
 }
 
 } // namespace quillora

@@ -8,6 +8,7 @@
 #include "server/server_records.h"
 #include "server/user_avatar_face.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -28,7 +29,10 @@ struct ImageUploadBatch
     int failures = 0;
 
     [[nodiscard]] bool succeeded() const { return failures == 0; }
-    static QString failureText() { return QStringLiteral("存在上传失败图片"); }
+    static QString failureText()
+    {
+        return QCoreApplication::translate("ImageUploadBatch", "存在上传失败图片");
+    }
 };
 
 // Runs every call to the product server. No call throws: a failure is reported once (a

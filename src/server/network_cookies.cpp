@@ -1,7 +1,7 @@
 #include "server/network_cookies.h"
 
-#include "foundation/logging.h"
 #include "platform/secret_store.h"
+#include "server/logging.h"
 
 #include <QDateTime>
 #include <QNetworkCookieJar>

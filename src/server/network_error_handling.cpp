@@ -1,7 +1,8 @@
 #include "server/network_error_handling.h"
 
-#include "foundation/logging.h"
+#include "server/logging.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 namespace quillora {
@@ -37,9 +38,10 @@ BaseError errorOf(const NetworkFailure &failure)
             qCDebug(lcServer).noquote() << "❌报错:" << message.value_or(QString())
                                         << ", data: (" << object->size() << "members)";
             if (failure.response->statusCode == 404)
-                message = QStringLiteral("404 Not Found");
+                message = QCoreApplication::translate("NetworkErrorHandling", "404 Not Found");
             BaseError error;
-            error.message = message.value_or(QStringLiteral("😭 出现错误"));
+            error.message = message.value_or(
+                QCoreApplication::translate("NetworkErrorHandling", "😭 出现错误"));
             if (code)
                 error.name = QString::number(*code);
             return error;

@@ -1,6 +1,6 @@
 #include "server/network_requests.h"
 
-#include "foundation/logging.h"
+#include "server/logging.h"
 #include "server/network_cookies.h"
 #include "server/user_token.h"
 

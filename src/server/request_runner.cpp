@@ -1,7 +1,7 @@
 #include "server/request_runner.h"
 
-#include "foundation/logging.h"
 #include "foundation/network.h"
+#include "server/logging.h"
 #include "server/network_api.h"
 #include "server/network_cookies.h"
 #include "server/network_custom_plugin.h"

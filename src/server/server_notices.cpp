@@ -1,7 +1,7 @@
 #include "server/server_notices.h"
 
-#include "foundation/logging.h"
 #include "hud/container_manager.h"
+#include "server/logging.h"
 
 #include <QCoreApplication>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "server/server_records.h"
 
-#include "foundation/logging.h"
+#include "server/logging.h"
 #include "server/server_notices.h"
 
 #include <QHashFunctions>

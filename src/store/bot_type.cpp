@@ -1,5 +1,7 @@
 #include "store/bot_type.h"
 
+#include <QCoreApplication>
+
 namespace quillora {
 
 BotType BotType::fromKey(const QString &key)
@@ -32,11 +34,11 @@ QString BotType::description() const
 {
     switch (m_kind) {
     case Kind::conversaion:
-        return QStringLiteral("对话");
+        return QCoreApplication::translate("BotType", "对话");
     case Kind::templet:
-        return QStringLiteral("模板");
+        return QCoreApplication::translate("BotType", "模板");
     case Kind::star:
-        return QStringLiteral("精选");
+        return QCoreApplication::translate("BotType", "精选");
     case Kind::list:
         return m_group ? m_group->title : QString();
     }

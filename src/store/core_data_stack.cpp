@@ -1,6 +1,6 @@
 #include "store/core_data_stack.h"
 
-#include "foundation/logging.h"
+#include "store/logging.h"
 #include "store/store_file.h"
 #include "store/store_schema.h"
 #include "store/string_array_transformer.h"
@@ -870,7 +870,7 @@ StoreResult<QList<BotGroup>> CoreDataStack::groups() const
     QList<BotGroup> out;
     while (q.next()) {
         out.append({d->objectId(StoreEntity::Group, q.value(0).toLongLong()),
-            q.value(1).isNull() ? QStringLiteral("默认") : q.value(1).toString()});
+            q.value(1).isNull() ? tr("默认") : q.value(1).toString()});
     }
     q.finish();
     return out;

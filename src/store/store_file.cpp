@@ -1,7 +1,7 @@
 #include "store/store_file.h"
 
-#include "foundation/logging.h"
 #include "platform/regular_file.h"
+#include "store/logging.h"
 
 #include <QDir>
 #include <QFile>

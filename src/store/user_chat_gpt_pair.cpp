@@ -1,5 +1,7 @@
 #include "store/user_chat_gpt_pair.h"
 
+#include <QCoreApplication>
+
 namespace quillora {
 
 QString UserChatGPTPair::completionText() const
@@ -10,12 +12,12 @@ QString UserChatGPTPair::completionText() const
 
 QString UserChatGPTPair::userLine() const
 {
-    return QStringLiteral("我：") + user;
+    return QCoreApplication::translate("UserChatGPTPair", "我：") + user;
 }
 
 QString UserChatGPTPair::gptLine() const
 {
-    return QStringLiteral("AI：") + gpt;
+    return QCoreApplication::translate("UserChatGPTPair", "AI：") + gpt;
 }
 
 QString completionTranscript(const QList<UserChatGPTPair> &pairs)

@@ -45,7 +45,7 @@ QString ImageSaver::suggestedFileName(const QString &title)
     while (name.startsWith(u'.'))
         name.remove(0, 1);
     if (name.isEmpty())
-        name = QStringLiteral("Quillora Snapshot");
+        name = QCoreApplication::translate("ImageSaver", "Quillora Snapshot");
     if (name.size() > 200)
         name.truncate(200);
     if (formatFor(name).isEmpty())

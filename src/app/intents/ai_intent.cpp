@@ -1,6 +1,6 @@
 #include "app/intents/ai_intent.h"
 
-#include "foundation/logging.h"
+#include "app/logging.h"
 #include "foundation/runtime.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"

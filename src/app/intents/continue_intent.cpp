@@ -1,7 +1,7 @@
 #include "app/intents/continue_intent.h"
 
 #include "app/intents/ai_intent.h"
-#include "foundation/logging.h"
+#include "app/logging.h"
 #include "store/core_data_stack.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include "app/intents/continue_intent.h"
 #include "app/intents/intents_service.h"
 #include "app/intents/terminal_text.h"
+#include "app/logging.h"
 #include "chat/view_model.h"
-#include "foundation/logging.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "app/intents/ai_intent.h"
 #include "app/intents/continue_intent.h"
-#include "foundation/logging.h"
+#include "app/logging.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

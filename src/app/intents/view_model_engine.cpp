@@ -1,8 +1,8 @@
 #include "app/intents/view_model_engine.h"
 
 #include "app/intents/one_shot_ask.h"
+#include "app/logging.h"
 #include "chat/view_model.h"
-#include "foundation/logging.h"
 
 namespace quillora {
 

@@ -1,0 +1,3 @@
+#include "bots/logging.h"
+
+Q_LOGGING_CATEGORY(lcBots, "quillora.bots", QtInfoMsg)

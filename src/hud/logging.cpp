@@ -1,0 +1,3 @@
+#include "hud/logging.h"
+
+Q_LOGGING_CATEGORY(lcHud, "quillora.hud", QtInfoMsg)
