@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -68,8 +69,9 @@ public:
     // The typed body encoded afresh for the wire; nullopt without a typed body. Throws
     // ModelApiError (InvalidValue) for a body that cannot be sent.
     [[nodiscard]] virtual std::optional<QByteArray> jsonBody() const = 0;
-    // The typed body with its own field names, as a bot keeps it; nullopt without one.
-    [[nodiscard]] virtual std::optional<QJsonObject> storedBody() const = 0;
+    // The typed body as a bot keeps it: a record with its own field names, or (for a body of
+    // raw bytes) a string of Base64; nullopt without one.
+    [[nodiscard]] virtual std::optional<QJsonValue> storedBody() const = 0;
 };
 
 // A request whose typed body is a JSON record with toJson(KeyStyle) and fromJson(object,
@@ -92,11 +94,11 @@ public:
             return std::nullopt;
         return jsonio::compact(bodyData->toJson(jsonio::KeyStyle::Wire));
     }
-    [[nodiscard]] std::optional<QJsonObject> storedBody() const override
+    [[nodiscard]] std::optional<QJsonValue> storedBody() const override
     {
         if (!bodyData)
             return std::nullopt;
-        return bodyData->toJson(jsonio::KeyStyle::Stored);
+        return QJsonValue(bodyData->toJson(jsonio::KeyStyle::Stored));
     }
 
 protected:
@@ -119,7 +121,7 @@ public:
     [[nodiscard]] std::optional<QByteArray> encodedBody() const override { return body; }
     [[nodiscard]] bool hasBodyData() const override { return false; }
     [[nodiscard]] std::optional<QByteArray> jsonBody() const override { return std::nullopt; }
-    [[nodiscard]] std::optional<QJsonObject> storedBody() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<QJsonValue> storedBody() const override { return std::nullopt; }
 };
 
 // Multipart form bodies of the upload-style requests. Texts are written as UTF-8, unescaped.

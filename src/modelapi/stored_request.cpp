@@ -1,5 +1,6 @@
 #include "modelapi/stored_request.h"
 
+#include "foundation/json_text.h"
 #include "modelapi/logging.h"
 #include "modelapi/model_api_error.h"
 
@@ -16,7 +17,7 @@ StoredRequest StoredRequest::fromRequest(const Request &request)
     s.path = request.path();
     try {
         if (const auto body = request.storedBody())
-            s.bodyData = QString::fromUtf8(compact(*body));
+            s.bodyData = jsonTextFromObject(*body);
     } catch (const ModelApiError &error) {
         qCWarning(lcModelApi).noquote() << QStringLiteral("JSONEncoder.requestEncoder 报错:") + error.message();
     }

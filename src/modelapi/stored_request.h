@@ -7,8 +7,9 @@
 namespace quillora {
 
 // The snapshot of a request that a bot keeps with it: where it went and its typed body as
-// JSON text with the body's own field names. It never decides where a request goes: the
-// executor takes scheme, host and path from the request type and the settings.
+// JSON text with the body's own field names (a body of raw bytes as a JSON string of Base64).
+// It never decides where a request goes: the executor takes scheme, host and path from the
+// request type and the settings.
 struct StoredRequest
 {
     ApiMethod method = ApiMethod::Post;

@@ -523,7 +523,7 @@ void TstChatRecords::chatBodyKeysByForm()
     // The request built from it sends the wire form.
     const CreateChatRequest request = CreateChatRequest::fromBody(b);
     QCOMPARE(QJsonDocument::fromJson(*request.body).object(), wire);
-    QCOMPARE(*request.storedBody(), stored);
+    QCOMPARE(*request.storedBody(), QJsonValue(stored));
 }
 
 void TstChatRecords::chatBodyReadsMinimalObject()
