@@ -9,6 +9,7 @@
 #include "modelapi/client.h"
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"
+#include "ui/markdown/image_network_factory.h"
 #include "ui/theme.h"
 
 #include <QDir>
@@ -35,6 +36,11 @@ private:
 };
 
 } // namespace
+
+void prepareQmlEngine(QQmlEngine &engine)
+{
+    ImageNetworkFactory::install(engine);
+}
 
 AppInitHooks makeStartupHooks()
 {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+class QQmlEngine;
+
 namespace quillora {
 
 class BotFileOpener;
@@ -16,6 +18,10 @@ AppInitHooks makeStartupHooks();
 // The process-wide wiring of the lower modules to one another: the model-API client behind the
 // chat core's shared client, and the signed-in user's avatar. Called once, before start-up.
 void wireModules();
+
+// Readies a QML engine of the program before it loads any QML: pictures named by answers reach
+// the network only through the image policy (https and data: only, a byte cap, a decoding limit).
+void prepareQmlEngine(QQmlEngine &engine);
 
 // The one bot-file importer of the program: an opened ".gpt" file becomes a saved conversation;
 // a refused one is logged and shown in a banner.

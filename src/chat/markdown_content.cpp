@@ -35,7 +35,7 @@ struct Parser
     {
         ensureExtensions();
         parser = cmark_parser_new(kParseOptions);
-        for (const char *name : {"table", "strikethrough", "autolink"}) {
+        for (const char *name : {"table", "strikethrough", "autolink", "tasklist"}) {
             if (cmark_syntax_extension *ext = cmark_find_syntax_extension(name))
                 cmark_parser_attach_syntax_extension(parser, ext);
         }
@@ -100,6 +100,12 @@ void sanitize(cmark_node *document)
         unwrap(node);
 }
 
+bool isNamed(cmark_node *node, const char *name)
+{
+    const char *type = cmark_node_get_type_string(node);
+    return type && std::strcmp(type, name) == 0;
+}
+
 MarkdownBlock::Kind kindOf(cmark_node *node)
 {
     switch (cmark_node_get_type(node)) {
@@ -118,8 +124,7 @@ MarkdownBlock::Kind kindOf(cmark_node *node)
     default:
         break;
     }
-    const char *type = cmark_node_get_type_string(node);
-    if (type && std::strcmp(type, "table") == 0)
+    if (isNamed(node, "table"))
         return MarkdownBlock::Kind::Table;
     return MarkdownBlock::Kind::Other;
 }
@@ -147,7 +152,111 @@ qsizetype lineEnd(const QString &text, const QList<qsizetype> &starts, int line)
     return end;
 }
 
+// cmark escapes every ">" inside attribute values, so an image element ends at the first one.
+QString stripImages(QString html)
+{
+    static const QRegularExpression image(QStringLiteral("<img\\b[^>]*>"));
+    if (html.contains(QLatin1String("<img")))
+        html.remove(image);
+    return html;
+}
+
+QString renderHtml(cmark_node *node, cmark_llist *extensions)
+{
+    char *html = cmark_render_html(node, kRenderOptions, extensions);
+    QString out = fromCmark(html);
+    std::free(html);
+    return out;
+}
+
+// The HTML of a node's children, without the node's own element.
+QString renderChildren(cmark_node *node, cmark_llist *extensions)
+{
+    QString out;
+    for (cmark_node *child = cmark_node_first_child(node); child; child = cmark_node_next(child))
+        out += renderHtml(child, extensions);
+    return stripImages(out);
+}
+
+QString plainText(cmark_node *node)
+{
+    QString out;
+    cmark_iter *iter = cmark_iter_new(node);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *n = cmark_iter_get_node(iter);
+        if (ev != CMARK_EVENT_ENTER || n == node)
+            continue;
+        switch (cmark_node_get_type(n)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+            out += fromCmark(cmark_node_get_literal(n));
+            break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            out += u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    cmark_iter_free(iter);
+    return out;
+}
+
+QList<MarkdownImage> imagesOf(cmark_node *block)
+{
+    QList<MarkdownImage> out;
+    cmark_iter *iter = cmark_iter_new(block);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *n = cmark_iter_get_node(iter);
+        if (ev == CMARK_EVENT_ENTER && cmark_node_get_type(n) == CMARK_NODE_IMAGE)
+            out << MarkdownImage{fromCmark(cmark_node_get_url(n)), plainText(n)};
+    }
+    cmark_iter_free(iter);
+    return out;
+}
+
+void readTable(cmark_node *table, cmark_llist *extensions, MarkdownBlock &b)
+{
+    const uint16_t columns = cmark_gfm_extensions_get_table_columns(table);
+    const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(table);
+    for (uint16_t c = 0; c < columns; ++c) {
+        const uint8_t a = alignments ? alignments[c] : 0;
+        b.tableAlignments << (a == 'l'   ? Qt::AlignLeft
+                                 : a == 'c' ? Qt::AlignHCenter
+                                 : a == 'r' ? Qt::AlignRight
+                                            : Qt::Alignment());
+    }
+    for (cmark_node *row = cmark_node_first_child(table); row; row = cmark_node_next(row)) {
+        QStringList cells;
+        for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell))
+            cells << renderChildren(cell, extensions);
+        b.tableRows << cells;
+    }
+}
+
+void readTaskItems(cmark_node *list, cmark_llist *extensions, MarkdownBlock &b)
+{
+    bool anyTask = false;
+    for (cmark_node *item = cmark_node_first_child(list); item; item = cmark_node_next(item))
+        anyTask = anyTask || isNamed(item, "tasklist");
+    if (!anyTask)
+        return;
+    for (cmark_node *item = cmark_node_first_child(list); item; item = cmark_node_next(item)) {
+        MarkdownListItem entry;
+        entry.html = renderChildren(item, extensions);
+        entry.task = isNamed(item, "tasklist");
+        entry.checked = entry.task && cmark_gfm_extensions_get_tasklist_item_checked(item);
+        b.taskItems << entry;
+    }
+}
+
 } // namespace
+
+QString MarkdownBlock::htmlWithoutImages() const
+{
+    return images.isEmpty() ? html : stripImages(html);
+}
 
 namespace markdown_detail {
 
@@ -278,9 +387,12 @@ QList<ParsedBlock> parseBlocks(const QString &text)
             const QString info = fromCmark(cmark_node_get_fence_info(node)).trimmed();
             b.language = info.section(u' ', 0, 0, QString::SectionSkipEmpty);
         }
-        char *html = cmark_render_html(node, kRenderOptions, extensions);
-        b.html = fromCmark(html);
-        std::free(html);
+        b.html = renderHtml(node, extensions);
+        b.images = imagesOf(node);
+        if (b.kind == MarkdownBlock::Kind::Table)
+            readTable(node, extensions, b);
+        else if (b.kind == MarkdownBlock::Kind::List)
+            readTaskItems(node, extensions, b);
 
         const int from = qBound(0, first[i], lastLine);
         const int to = qBound(from, last[i], lastLine);

@@ -3,10 +3,39 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 namespace quillora {
+
+// A picture a block names, for a view that shows it as an item of its own.
+struct MarkdownImage
+{
+    Q_GADGET
+    Q_PROPERTY(QString url MEMBER url)
+    Q_PROPERTY(QString alt MEMBER alt)
+
+public:
+    QString url; // already allowed: https or a raster data: URL
+    QString alt; // the description as plain text
+    friend bool operator==(const MarkdownImage &, const MarkdownImage &) = default;
+};
+
+// One item of a list that holds task items.
+struct MarkdownListItem
+{
+    Q_GADGET
+    Q_PROPERTY(QString html MEMBER html)
+    Q_PROPERTY(bool task MEMBER task)
+    Q_PROPERTY(bool checked MEMBER checked)
+
+public:
+    QString html;      // the item's content, without its marker or images
+    bool task = false; // written with a "[ ]" or "[x]" marker
+    bool checked = false;
+    friend bool operator==(const MarkdownListItem &, const MarkdownListItem &) = default;
+};
 
 // One top-level block of a parsed answer, ready for a view: its kind, its safe HTML and, for
 // code, the literal text and language a highlighter needs.
@@ -30,6 +59,15 @@ public:
     QString code;     // a code block's literal text
     QString language; // a fenced code block's language (the first word of its info text)
     QString source;   // the block's Markdown lines as written
+    // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
+    // pictures are listed in images instead.
+    QList<MarkdownImage> images;          // every picture of the block, in order
+    QList<QStringList> tableRows;         // a table's cells as inline HTML; row 0 is the header
+    QList<Qt::Alignment> tableAlignments; // per column: left, centre, right, or none given
+    QList<MarkdownListItem> taskItems;    // a list's items, when one of them is a task item
+
+    // The HTML for rich text, which must never fetch: pictures left out.
+    [[nodiscard]] QString htmlWithoutImages() const;
 
     friend bool operator==(const MarkdownBlock &, const MarkdownBlock &) = default;
 };

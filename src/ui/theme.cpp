@@ -96,6 +96,9 @@ QString Theme::fontFamily() { return QStringLiteral("Noto Sans CJK SC"); }
 
 QColor Theme::systemLabel() const { return m_dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
 QColor Theme::systemPink() const { return m_dark ? QColor(255, 55, 95) : QColor(255, 45, 85); }
+QColor Theme::systemMint() const { return m_dark ? QColor(99, 230, 226) : QColor(0, 199, 190); }
+QColor Theme::systemRed() const { return m_dark ? QColor(255, 69, 58) : QColor(255, 59, 48); }
+QColor Theme::systemGray() const { return m_dark ? QColor(152, 152, 157) : QColor(142, 142, 147); }
 QColor Theme::appBkgColor() const { return m_dark ? QColor(0x1E, 0x1F, 0x22) : QColor(0xF7, 0xF8, 0xFA); }
 QColor Theme::chatListBkgColor() const { return m_dark ? QColor(0x26, 0x27, 0x2B) : QColor(0xFF, 0xFF, 0xFF); }
 

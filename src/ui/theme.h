@@ -27,6 +27,9 @@ class Theme : public QObject
 
     Q_PROPERTY(QColor systemLabel READ systemLabel NOTIFY darkChanged)
     Q_PROPERTY(QColor systemPink READ systemPink NOTIFY darkChanged)
+    Q_PROPERTY(QColor systemMint READ systemMint NOTIFY darkChanged)
+    Q_PROPERTY(QColor systemRed READ systemRed NOTIFY darkChanged)
+    Q_PROPERTY(QColor systemGray READ systemGray NOTIFY darkChanged)
     Q_PROPERTY(QColor appBkgColor READ appBkgColor NOTIFY darkChanged)
     Q_PROPERTY(QColor chatListBkgColor READ chatListBkgColor NOTIFY darkChanged)
     Q_PROPERTY(QColor appAccent READ appAccent WRITE setAppAccent NOTIFY appAccentChanged)
@@ -73,6 +76,9 @@ public:
     [[nodiscard]] static QString fontFamily();
     [[nodiscard]] QColor systemLabel() const;
     [[nodiscard]] QColor systemPink() const;
+    [[nodiscard]] QColor systemMint() const;
+    [[nodiscard]] QColor systemRed() const;
+    [[nodiscard]] QColor systemGray() const;
     [[nodiscard]] QColor appBkgColor() const;
     [[nodiscard]] QColor chatListBkgColor() const;
     [[nodiscard]] QColor appAccent() const { return m_appAccent; }

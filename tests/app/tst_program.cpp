@@ -7,7 +7,11 @@
 #include "foundation/settings_store.h"
 #include "server/main_user.h"
 
+#include "ui/markdown/image_network_factory.h"
+
 #include <QDir>
+#include <QImageReader>
+#include <QQmlEngine>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +33,7 @@ private Q_SLOTS:
     void argumentsBecomeUrls();
     void accountAddressesReachTheAccountConfiguration();
     void signedInAvatarReachesTheChatCore();
+    void qmlEnginesFetchPicturesUnderThePolicy();
 
 private:
     struct Run
@@ -187,6 +192,14 @@ void TstProgram::signedInAvatarReachesTheChatCore()
     // Messages the user sends carry the signed-in user's picture.
     QCOMPARE(ChatConfig::avatarURL(), QStringLiteral("https://img.example.test/u1.png"));
     MainUser::setStore(nullptr);
+}
+
+void TstProgram::qmlEnginesFetchPicturesUnderThePolicy()
+{
+    QQmlEngine engine;
+    prepareQmlEngine(engine);
+    QVERIFY(qobject_cast<ImageNetworkAccessManager *>(engine.networkAccessManager()));
+    QCOMPARE(QImageReader::allocationLimit(), ImageNetworkAccessManager::kAllocationLimitMb);
 }
 
 QTEST_GUILESS_MAIN(TstProgram)

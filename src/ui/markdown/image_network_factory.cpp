@@ -76,8 +76,10 @@ QNetworkReply *ImageNetworkAccessManager::createRequest(
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, safe, outgoingData);
     // A body over the cap is cut off, whether the server announces its size or not.
     const auto overCap = [reply](qint64 bytes) {
-        if (bytes > kMaxImageBytes)
+        if (bytes > kMaxImageBytes && !reply->isFinished()) {
+            reply->setProperty(kOverCapProperty, true);
             reply->abort();
+        }
     };
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, overCap] {
         bool ok = false;

@@ -17,6 +17,8 @@ public:
     static constexpr qint64 kMaxImageBytes = 10 * 1024 * 1024;
     static constexpr int kAllocationLimitMb = 128;
     static constexpr qint64 kMaxCacheBytes = 100 * 1024 * 1024;
+    // Set on a reply cut off for carrying more than kMaxImageBytes.
+    static constexpr char kOverCapProperty[] = "quillora.overCap";
 
     explicit ImageNetworkAccessManager(QObject *parent = nullptr);
 

@@ -19,6 +19,90 @@ void MarkdownBlockModel::setText(const QString &text)
     apply(MarkdownContent::parse(text));
 }
 
+void MarkdownBlockModel::setLinkColor(const QColor &color)
+{
+    if (color == m_linkColor)
+        return;
+    m_linkColor = color;
+    if (m_rows > 0)
+        emit dataChanged(index(0), index(int(m_rows - 1)),
+            {RichTextRole, TableRowsRole, TaskItemsRole});
+    emit linkColorChanged();
+}
+
+QString MarkdownBlockModel::typeName(MarkdownBlock::Kind kind)
+{
+    switch (kind) {
+    case MarkdownBlock::Kind::Paragraph:
+        return QStringLiteral("paragraph");
+    case MarkdownBlock::Kind::Heading:
+        return QStringLiteral("heading");
+    case MarkdownBlock::Kind::CodeBlock:
+        return QStringLiteral("code");
+    case MarkdownBlock::Kind::BlockQuote:
+        return QStringLiteral("quote");
+    case MarkdownBlock::Kind::List:
+        return QStringLiteral("list");
+    case MarkdownBlock::Kind::Table:
+        return QStringLiteral("table");
+    case MarkdownBlock::Kind::ThematicBreak:
+        return QStringLiteral("break");
+    case MarkdownBlock::Kind::Other:
+        break;
+    }
+    return QStringLiteral("other");
+}
+
+namespace {
+
+// Drops the element around a block's content: "<p>", "</p>\n" and the like.
+void unwrapElement(QString &html, const QString &open, const QString &close)
+{
+    if (!html.startsWith(open))
+        return;
+    while (html.endsWith(u'\n'))
+        html.chop(1);
+    if (!html.endsWith(close))
+        return;
+    html.chop(close.size());
+    html.remove(0, open.size());
+}
+
+} // namespace
+
+QString MarkdownBlockModel::richText(
+    const QString &source, MarkdownBlock::Kind kind, const QColor &linkColor)
+{
+    QString html = source;
+    switch (kind) {
+    case MarkdownBlock::Kind::Paragraph:
+        unwrapElement(html, QStringLiteral("<p>"), QStringLiteral("</p>"));
+        break;
+    case MarkdownBlock::Kind::Heading:
+        if (html.size() > 4 && html.startsWith(QLatin1String("<h")) && html.at(3) == u'>')
+            unwrapElement(html, html.left(4), QStringLiteral("</h") + html.at(2) + u'>');
+        break;
+    case MarkdownBlock::Kind::BlockQuote:
+        unwrapElement(html, QStringLiteral("<blockquote>\n"), QStringLiteral("</blockquote>"));
+        break;
+    default:
+        break;
+    }
+    // cmark writes these elements without attributes, so plain replacements find them all.
+    html.replace(QLatin1String("<a href="),
+        QStringLiteral("<a style=\"color:%1\" href=").arg(linkColor.name(QColor::HexRgb)));
+    html.replace(QLatin1String("<em>"), QLatin1String("<em style=\"text-decoration:underline\">"));
+    html.replace(QLatin1String("<strong>"), QLatin1String("<strong style=\"font-weight:900\">"));
+    html.replace(QLatin1String("<pre><code"), QLatin1String("<pre><tt"));
+    html.replace(QLatin1String("<code>"),
+        QLatin1String("<code style=\"background-color:#80fe5d23\">"));
+    html.replace(QLatin1String("<pre><tt"), QLatin1String("<pre><code"));
+    // The rich text engine strikes <s> but not <del>.
+    html.replace(QLatin1String("<del>"), QLatin1String("<s>"));
+    html.replace(QLatin1String("</del>"), QLatin1String("</s>"));
+    return html;
+}
+
 void MarkdownBlockModel::apply(const MarkdownContent &content)
 {
     const qsizetype oldCount = m_rows;
@@ -89,6 +173,40 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
         return block.language;
     case SourceRole:
         return block.source;
+    case TypeRole:
+        return typeName(block.kind);
+    case RichTextRole:
+        return richText(block.htmlWithoutImages(), block.kind, m_linkColor);
+    case ImagesRole: {
+        QVariantList images;
+        for (const MarkdownImage &image : block.images)
+            images << QVariantMap{{QStringLiteral("url"), image.url}, {QStringLiteral("alt"), image.alt}};
+        return images;
+    }
+    case TableRowsRole: {
+        QVariantList rows;
+        for (const QStringList &row : block.tableRows) {
+            QStringList cells;
+            for (const QString &cell : row)
+                cells << richText(cell, MarkdownBlock::Kind::Other, m_linkColor);
+            rows << QVariant(cells);
+        }
+        return rows;
+    }
+    case TableAlignmentsRole: {
+        QVariantList alignments;
+        for (Qt::Alignment a : block.tableAlignments)
+            alignments << int(a ? a : Qt::AlignLeft);
+        return alignments;
+    }
+    case TaskItemsRole: {
+        QVariantList items;
+        for (const MarkdownListItem &item : block.taskItems)
+            items << QVariantMap{
+                {QStringLiteral("richText"), richText(item.html, MarkdownBlock::Kind::Other, m_linkColor)},
+                {QStringLiteral("task"), item.task}, {QStringLiteral("checked"), item.checked}};
+        return items;
+    }
     default:
         return {};
     }
@@ -97,7 +215,9 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
 {
     return {{KindRole, "kind"}, {LevelRole, "level"}, {HtmlRole, "html"}, {CodeRole, "code"},
-        {LanguageRole, "language"}, {SourceRole, "source"}};
+        {LanguageRole, "language"}, {SourceRole, "source"}, {TypeRole, "type"},
+        {RichTextRole, "richText"}, {ImagesRole, "images"}, {TableRowsRole, "tableRows"},
+        {TableAlignmentsRole, "tableAlignments"}, {TaskItemsRole, "taskItems"}};
 }
 
 } // namespace quillora

@@ -1,0 +1,52 @@
+# The Markdown message view, part of the UI kit's QML module: block model, code highlighting,
+# image policy and loading, share state, and the view's components. Included by the kit's
+# CMakeLists.txt, since QML files take their cache paths from the module's own folder.
+set(markdown_dir ${CMAKE_CURRENT_LIST_DIR})
+set(markdown_sources
+    markdown_block_model.h markdown_block_model.cpp
+    code_highlighter.h code_highlighter.cpp
+    highlighted_code.h highlighted_code.cpp
+    image_network_factory.h image_network_factory.cpp
+    remote_image.h remote_image.cpp
+    inkarel_global_keys.h inkarel_global_keys.cpp
+    markdown_links.h markdown_links.cpp
+    markdown_theme.h markdown_theme.cpp
+)
+list(TRANSFORM markdown_sources PREPEND ${markdown_dir}/)
+target_sources(quillora_ui PRIVATE ${markdown_sources})
+# The QML type registration includes these headers by their bare names.
+target_include_directories(quillora_ui PRIVATE ${markdown_dir})
+# GNU source-highlight and the Boost.Regex it is built on; global, since executables of other
+# folders link the static kit and its dependencies.
+pkg_check_modules(SOURCE_HIGHLIGHT REQUIRED IMPORTED_TARGET GLOBAL source-highlight)
+target_link_libraries(quillora_ui PUBLIC quillora_chat Qt6::Network PRIVATE PkgConfig::SOURCE_HIGHLIGHT)
+
+set(markdown_qml
+    ThemedMarkdownView.qml
+    MarkdownBlockDelegate.qml
+    MarkdownText.qml
+    MarkdownParagraph.qml
+    MarkdownHeading.qml
+    MarkdownCodeBlock.qml
+    MarkdownTable.qml
+    MarkdownQuote.qml
+    MarkdownList.qml
+    MarkdownBreak.qml
+    MarkdownImageView.qml
+)
+foreach(file IN LISTS markdown_qml)
+    set_source_files_properties(markdown/qml/${file} PROPERTIES QT_RESOURCE_ALIAS ${file})
+endforeach()
+list(TRANSFORM markdown_qml PREPEND markdown/qml/)
+qt_target_qml_sources(quillora_ui QML_FILES ${markdown_qml})
+
+qt_add_resources(quillora_ui "markdown_definitions"
+    PREFIX "/quillora/markdown"
+    BASE ${markdown_dir}
+    FILES ${markdown_dir}/generic.lang
+)
+qt_add_resources(quillora_ui "markdown_icons"
+    PREFIX /quillora/icons
+    BASE ${CMAKE_SOURCE_DIR}/resources/icons
+    FILES ${CMAKE_SOURCE_DIR}/resources/icons/xmark-circle.svg
+)

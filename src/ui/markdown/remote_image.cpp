@@ -1,0 +1,132 @@
+#include "ui/markdown/remote_image.h"
+
+#include "ui/markdown/image_network_factory.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlEngine>
+
+namespace quillora {
+
+RemoteImage::RemoteImage(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+RemoteImage::~RemoteImage()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+void RemoteImage::setUrl(const QUrl &url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    emit urlChanged();
+    if (isComponentComplete())
+        load();
+}
+
+void RemoteImage::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(radius, m_radius))
+        return;
+    m_radius = radius;
+    emit radiusChanged();
+    update();
+}
+
+void RemoteImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    load();
+}
+
+void RemoteImage::setStatus(Status status, const QString &error)
+{
+    m_status = status;
+    m_error = error;
+    emit statusChanged();
+    update();
+}
+
+void RemoteImage::load()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    m_image = QImage();
+    if (m_url.isEmpty()) {
+        setStatus(Null);
+        return;
+    }
+    QQmlEngine *engine = qmlEngine(this);
+    QNetworkAccessManager *manager = engine ? engine->networkAccessManager() : nullptr;
+    if (!manager) {
+        setStatus(Error, tr("不支持的图像地址"));
+        return;
+    }
+    QNetworkRequest request(m_url);
+    request.setTransferTimeout(60'000);
+    m_reply = manager->get(request);
+    setStatus(Loading);
+    connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data()] { finish(reply); });
+}
+
+void RemoteImage::finish(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply != m_reply)
+        return;
+    m_reply.clear();
+    if (reply->property(ImageNetworkAccessManager::kOverCapProperty).toBool()) {
+        setStatus(Error, tr("图像大于 %1 MB").arg(ImageNetworkAccessManager::kMaxImageBytes >> 20));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        setStatus(Error, reply->errorString());
+        return;
+    }
+    QByteArray bytes = reply->readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // Decoded under the process's allocation limit, which the factory sets.
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        setStatus(Error, reader.errorString());
+        return;
+    }
+    m_image = std::move(image);
+    setStatus(Ready);
+}
+
+void RemoteImage::paint(QPainter *painter)
+{
+    if (m_image.isNull() || width() <= 0 || height() <= 0)
+        return;
+    // Fill the frame, cutting what sticks out, as an aspect-fill image does.
+    const QSizeF frame(width(), height());
+    QSizeF scaled = QSizeF(m_image.size()).scaled(frame, Qt::KeepAspectRatioByExpanding);
+    const QRectF target((frame.width() - scaled.width()) / 2, (frame.height() - scaled.height()) / 2,
+        scaled.width(), scaled.height());
+    painter->setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+    if (m_radius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(QPointF(), frame), m_radius, m_radius);
+        painter->setClipPath(clip);
+    }
+    painter->drawImage(target, m_image);
+}
+
+} // namespace quillora
