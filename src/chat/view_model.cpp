@@ -225,6 +225,33 @@ bool ViewModel::renameBot(const QString &title)
     return saveBot();
 }
 
+bool ViewModel::toggleFavorite()
+{
+    m_bot.favorited = !m_bot.favorited;
+    Q_EMIT initialBotChanged();
+    return saveBot();
+}
+
+bool ViewModel::setBasePrompt(const QString &basePrompt)
+{
+    m_bot.basePrompt = basePrompt;
+    Q_EMIT initialBotChanged();
+    return saveBot();
+}
+
+bool ViewModel::selectModel(const QString &modelName)
+{
+    // The stored request announces the change, so the per-bot model cache follows.
+    updateStoredRequest(m_bot, QStringLiteral("model"), modelName);
+    Q_EMIT initialBotChanged();
+    return saveBot();
+}
+
+QString ViewModel::modelName() const
+{
+    return modelId(model());
+}
+
 void ViewModel::setSelectedVoice(ChineseVoice voice)
 {
     const bool changed = m_selectedVoice != voice;
@@ -750,8 +777,11 @@ std::optional<Bot> ViewModel::saveAsTemplate()
              m_bot.commonWords.value_or(QList<UserCommonWord>()), QDateTime::currentDateTime(),
              m_bot.accompanyWithContext, m_bot.contextNum);
     const StoreResult<Bot> stored = m_store->insertBot(copy, BotType::templet());
-    if (!stored)
-        qCDebug(lcChat).noquote() << "template not stored:" << stored.error().message;
+    if (!stored) {
+        qCWarning(lcChat).noquote() << "template not stored:" << stored.error().message;
+        notice(stored.error().message, 2.5);
+        return std::nullopt;
+    }
     return copy;
 }
 

@@ -70,6 +70,9 @@ class ViewModel : public QObject
     // Only the conversation that has focus answers the send hot key.
     Q_PROPERTY(bool focused READ hasFocus WRITE setFocused NOTIFY focusedChanged)
     Q_PROPERTY(QString title READ title NOTIFY initialBotChanged)
+    Q_PROPERTY(bool favorited READ favorited NOTIFY initialBotChanged)
+    // The identifier of the bot's model.
+    Q_PROPERTY(QString modelName READ modelName NOTIFY initialBotChanged)
 
 public:
     // The two request kinds a conversation can send.
@@ -86,6 +89,8 @@ public:
     [[nodiscard]] PairKind pairKind() const { return m_kind; }
     [[nodiscard]] const Bot &initialBot() const { return m_bot; }
     [[nodiscard]] QString title() const { return m_bot.title.value_or(QString()); }
+    [[nodiscard]] bool favorited() const { return m_bot.favorited; }
+    [[nodiscard]] QString modelName() const;
     [[nodiscard]] MessageListModel *messages() const { return m_messages; }
     [[nodiscard]] InputBar *input() const { return m_input; }
     [[nodiscard]] Prompter &prompter();
@@ -150,8 +155,15 @@ public:
     // Gives the conversation a new title and saves it; false (and the failure shown) when the
     // store did not take it.
     Q_INVOKABLE bool renameBot(const QString &title);
+    // These change the bot and save it the same way; false (and the failure shown) when the
+    // store did not take it.
+    Q_INVOKABLE bool toggleFavorite();
+    Q_INVOKABLE bool setBasePrompt(const QString &basePrompt);
+    // Names the model in the stored request; a request without a model keeps its own.
+    Q_INVOKABLE bool selectModel(const QString &modelName);
 
-    // Copies of the conversation in the store: as a template, or as a new conversation.
+    // Copies of the conversation in the store: as a template, or as a new conversation. The
+    // template is answered only when the store took it; otherwise the store's text is shown.
     std::optional<Bot> saveAsTemplate();
     std::optional<Bot> saveAsNewConversation();
 

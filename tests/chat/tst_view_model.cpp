@@ -25,6 +25,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +142,9 @@ private Q_SLOTS:
     void partialAnswerIsStoredWithItsMark_data();
     void partialAnswerIsStoredWithItsMark();
     void renameSavesTheTitle();
+    void botEditsAreSaved_data();
+    void botEditsAreSaved();
+    void templateRefusedByTheStoreIsNoTemplate();
     void failedSavesAreShownAndReported();
     void inputBarFollowsTheExchange();
 
@@ -1001,6 +1006,65 @@ void TstViewModel::renameSavesTheTitle()
     QVERIFY(vm->renameBot(QStringLiteral("")));
     QCOMPARE(m_store->bot(bot.id).value().title.value_or(QStringLiteral("none")), QString());
     QVERIFY(m_banners.isEmpty());
+}
+
+void TstViewModel::botEditsAreSaved_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("favourite on, then off again") << QStringLiteral("favourite");
+    QTest::newRow("base prompt replaced") << QStringLiteral("basePrompt");
+    QTest::newRow("model named in the stored request") << QStringLiteral("model");
+}
+
+void TstViewModel::botEditsAreSaved()
+{
+    QFETCH(QString, edit);
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    QSignalSpy changed(vm.get(), &ViewModel::initialBotChanged);
+    const auto stored = [&] { return m_store->bot(bot.id).value(); };
+    if (edit == QLatin1String("favourite")) {
+        QVERIFY(vm->toggleFavorite());
+        QVERIFY(vm->favorited());
+        QVERIFY(stored().favorited);
+        QVERIFY(vm->toggleFavorite());
+        QVERIFY(!stored().favorited);
+        QCOMPARE(changed.count(), 2);
+    } else if (edit == QLatin1String("basePrompt")) {
+        QVERIFY(vm->setBasePrompt(QStringLiteral(R"([{"role":"system","content":"新"}])")));
+        QCOMPARE(stored().basePrompt, QStringLiteral(R"([{"role":"system","content":"新"}])"));
+        QCOMPARE(changed.count(), 1);
+    } else {
+        QCOMPARE(vm->modelName(), QStringLiteral("gpt-3.5-turbo"));
+        QVERIFY(vm->selectModel(QStringLiteral("gpt-4")));
+        QCOMPARE(vm->modelName(), QStringLiteral("gpt-4"));
+        QCOMPARE(vm->model(), Model::GPT3::gpt4);
+        QCOMPARE(chatRequest(*storedRequest(stored()))->bodyData->model, QStringLiteral("gpt-4"));
+    }
+    QVERIFY(m_banners.isEmpty());
+}
+
+void TstViewModel::templateRefusedByTheStoreIsNoTemplate()
+{
+    // A store of a newer version is read but takes nothing: the template must not look saved.
+    const QString path = m_dir.filePath(QStringLiteral("newer-%1.sqlite").arg(m_run));
+    { CoreDataStack created(path); }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bump"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        db.exec(QStringLiteral("PRAGMA user_version = 99"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bump"));
+    CoreDataStack broken(path);
+    const Bot bot = makeChatBot(QStringLiteral("模板源"), {}, {}, true, 3);
+    ViewModel vm(ViewModel::PairKind::Chat, false, bot, &broken);
+    vm.setNoticeSink([this](const QString &title, double) { m_banners << title; });
+    QVERIFY(!vm.saveAsTemplate());
+    QCOMPARE(m_banners.size(), 1);
+    QVERIFY(!m_banners.first().isEmpty());
+    QVERIFY(m_banners.first() != ViewModel::saveFailedText());
 }
 
 void TstViewModel::failedSavesAreShownAndReported()

@@ -8,8 +8,12 @@ Menu {
 
     property string text
     property url file
-    readonly property var services: file.toString().length > 0 ? SharingServices.servicesForFile(file)
-                                                               : SharingServices.servicesForText(text)
+    // A function that writes the file when an entry is picked and answers its url (empty when
+    // it could not): the file is made only when it is really shared.
+    property var fileProvider: null
+    readonly property bool sharesFile: file.toString().length > 0 || fileProvider !== null
+    readonly property var services: sharesFile ? SharingServices.servicesForFile(file.toString().length > 0 ? file : "file:///")
+                                               : SharingServices.servicesForText(text)
     signal shared(int service, bool sent)
 
     title: qsTr("分享")
@@ -20,8 +24,12 @@ Menu {
             required property var modelData
             text: modelData.title
             onTriggered: {
-                const sent = root.file.toString().length > 0 ? SharingServices.shareFile(modelData.service, root.file)
-                                                             : SharingServices.shareText(modelData.service, root.text);
+                if (!root.sharesFile) {
+                    root.shared(modelData.service, SharingServices.shareText(modelData.service, root.text));
+                    return;
+                }
+                const target = root.fileProvider ? root.fileProvider() : root.file;
+                const sent = target.toString().length > 0 && SharingServices.shareFile(modelData.service, target);
                 root.shared(modelData.service, sent);
             }
         }

@@ -1,0 +1,616 @@
+#include "screens/conversation_page.h"
+
+#include "bots/bot_file.h"
+#include "bots/bot_request.h"
+#include "bots/prompter.h"
+#include "foundation/chat_config.h"
+#include "foundation/logging.h"
+#include "foundation/notification_bus.h"
+#include "foundation/settings_keys.h"
+#include "hud/container_manager.h"
+#include "screens/heif_image.h"
+#include "store/core_data_stack.h"
+#include "store/model_api_settings.h"
+
+#include <QCoro/QCoroTask>
+#include <QQmlEngine>
+#include <algorithm>
+
+namespace quillora {
+
+namespace {
+
+constexpr auto kHiddenTextKeyBoard = "HiddenTextKeyBoard";
+
+QVariantMap rowMap(const MessageRow &r)
+{
+    QVariantMap usage;
+    if (r.usage)
+        usage = {{QStringLiteral("promptTokens"), r.usage->promptTokens},
+            {QStringLiteral("completionTokens"), r.usage->completionTokens},
+            {QStringLiteral("totalTokens"), r.usage->totalTokens}};
+    return {
+        {QStringLiteral("id"), r.id.toString(QUuid::WithoutBraces)},
+        {QStringLiteral("isInteractingWithChatGPT"), r.isInteractingWithChatGPT},
+        {QStringLiteral("sendImage"), r.sendImage},
+        {QStringLiteral("sendText"), r.sendText},
+        {QStringLiteral("sendImageURLs"), r.sendImageURLs},
+        {QStringLiteral("usage"), r.usage ? QVariant(usage) : QVariant()},
+        {QStringLiteral("responseImage"), r.responseImage},
+        {QStringLiteral("responseText"), r.responseText},
+        {QStringLiteral("responseImageURLs"), r.responseImageURLs},
+        {QStringLiteral("markdownContent"),
+            r.markdownContent ? QVariant::fromValue(*r.markdownContent) : QVariant()},
+        {QStringLiteral("returnSuccess"), r.returnSuccessValue()},
+        {QStringLiteral("responseError"),
+            r.responseError ? QVariant(*r.responseError) : QVariant()},
+        {QStringLiteral("modelName"), r.modelName ? QVariant(*r.modelName) : QVariant()},
+    };
+}
+
+} // namespace
+
+ConversationPage::ConversationPage(QQuickItem *parent)
+    : QQuickItem(parent)
+    , m_current(true)
+{
+    connect(&SettingsStore::appGroup(), &SettingsStore::changed, this, [this](const QString &name) {
+        if (name == useAzureAPIKey().name())
+            Q_EMIT azureAPIChanged();
+    });
+    connect(
+        &NotificationBus::shared(), &NotificationBus::posted, this, [this](const QString &name) {
+            if (name == QLatin1String(kHiddenTextKeyBoard))
+                Q_EMIT keyboardHidden();
+        });
+}
+
+ConversationPage::~ConversationPage()
+{
+    releaseViewModel();
+}
+
+void ConversationPage::releaseViewModel()
+{
+    if (!m_viewModel)
+        return;
+    // The engine goes with the screen: its history, listening and speech end here.
+    m_viewModel->setFocused(false);
+    m_viewModel->screenDisappeared();
+    m_viewModel.reset();
+}
+
+void ConversationPage::setBot(const std::optional<Bot> &bot)
+{
+    releaseViewModel();
+    m_selection.clear();
+    m_editing = false;
+    m_exportImage = m_exportingMulti = false;
+    if (bot) {
+        CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
+        Bot record = *bot;
+        // Lists hand out summaries; the screen needs the exchanges and the phrases too.
+        if (bot->id.kind() == WrappedID::Kind::ObjectID) {
+            if (const StoreResult<Bot> read = store->bot(bot->id)) {
+                record = read.value();
+                // The greeting lives only in the bot handed over (the store keeps no extra).
+                if (!record.extra)
+                    record.extra = bot->extra;
+            } else
+                qCWarning(lcChat).noquote() << "conversation not read:" << read.error().message;
+        }
+        const bool speech = keys::enableSpeech().value();
+        m_viewModel = std::make_unique<ViewModel>(
+            ViewModel::pairKindFor(record.apiType), speech, record, store);
+        QQmlEngine::setObjectOwnership(m_viewModel.get(), QQmlEngine::CppOwnership);
+        connect(
+            m_viewModel.get(), &ViewModel::initialBotChanged, this, &ConversationPage::botEdited);
+        connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
+            &ConversationPage::dropHiddenAttachments);
+        connect(m_viewModel->messages(), &QAbstractItemModel::rowsRemoved, this, [this] {
+            // A removed row cannot stay ticked.
+            const qsizetype before = m_selection.size();
+            m_selection.removeIf([this](const QString &id) {
+                return !m_viewModel->messages()->contains(QUuid::fromString(id));
+            });
+            if (m_selection.size() != before)
+                Q_EMIT selectionChanged();
+        });
+        connect(m_viewModel->messages(), &QAbstractItemModel::modelReset, this, [this] {
+            if (m_selection.isEmpty())
+                return;
+            m_selection.clear();
+            Q_EMIT selectionChanged();
+        });
+    }
+    updateFocus();
+    Q_EMIT botChanged();
+    Q_EMIT botEdited();
+    Q_EMIT selectionChanged();
+    Q_EMIT exportChanged();
+}
+
+QString ConversationPage::botId() const
+{
+    return m_viewModel ? m_viewModel->initialBot().idString() : QString();
+}
+
+void ConversationPage::setBotId(const QString &id)
+{
+    if (id == botId())
+        return;
+    if (id.isEmpty()) {
+        setBot(std::nullopt);
+        return;
+    }
+    const std::optional<StoreObjectId> objectId = StoreObjectId::fromUri(id);
+    if (!objectId) {
+        qCWarning(lcChat).noquote() << "no stored conversation" << id;
+        setBot(std::nullopt);
+        return;
+    }
+    Bot bot;
+    bot.id = *objectId;
+    CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
+    const StoreResult<Bot> read = store->bot(bot.id);
+    if (!read) {
+        qCWarning(lcChat).noquote() << "conversation not read:" << read.error().message;
+        setBot(std::nullopt);
+        return;
+    }
+    setBot(read.value());
+}
+
+void ConversationPage::setCurrent(bool current)
+{
+    if (m_current == current)
+        return;
+    m_current = current;
+    updateFocus();
+    Q_EMIT currentChanged();
+}
+
+void ConversationPage::itemChange(ItemChange change, const ItemChangeData &data)
+{
+    QQuickItem::itemChange(change, data);
+    if (change == ItemVisibleHasChanged)
+        updateFocus();
+}
+
+void ConversationPage::updateFocus()
+{
+    if (m_viewModel)
+        m_viewModel->setFocused(m_current && isVisible());
+}
+
+// --- the bot as shown
+
+QString ConversationPage::untitledText()
+{
+    return tr("未命名");
+}
+
+QString ConversationPage::title() const
+{
+    if (!m_viewModel)
+        return untitledText();
+    return m_viewModel->initialBot().title.value_or(untitledText());
+}
+
+bool ConversationPage::favorited() const
+{
+    return m_viewModel && m_viewModel->favorited();
+}
+
+QString ConversationPage::emptyStateHint() const
+{
+    if (m_viewModel) {
+        const auto &extra = m_viewModel->initialBot().extra;
+        if (extra && extra->Greeting)
+            return *extra->Greeting + tr("\n点击下方「常用命令」试着问我第一个问题吧");
+    }
+    return tr("暂无内容");
+}
+
+QVariantList ConversationPage::commonWords() const
+{
+    QVariantList out;
+    if (!m_viewModel)
+        return out;
+    for (const UserCommonWord &word :
+        m_viewModel->initialBot().commonWords.value_or(QList<UserCommonWord>()))
+        out << QVariantMap {{QStringLiteral("id"), word.id.description()},
+            {QStringLiteral("displayName"), word.displayName},
+            {QStringLiteral("content"), word.content}};
+    return out;
+}
+
+QString ConversationPage::modelName() const
+{
+    return m_viewModel ? m_viewModel->modelName() : QString();
+}
+
+bool ConversationPage::expensiveModel() const
+{
+    return m_viewModel && isGPT4(m_viewModel->model());
+}
+
+bool ConversationPage::acceptsImages() const
+{
+    // Exactly this one: the other vision models take no pictures from the bar.
+    return m_viewModel && m_viewModel->model() == Model::GPT3::gpt4_vision;
+}
+
+QStringList ConversationPage::modelNames() const
+{
+    if (!m_viewModel)
+        return {};
+    QStringList names;
+    for (const Model::GPT3 model : gpt3Models(m_viewModel->initialBot().apiType))
+        names << modelId(model);
+    return mergeExtraModelNames(names);
+}
+
+QString ConversationPage::avatarText() const
+{
+    return ChatConfig::avatarURL();
+}
+
+void ConversationPage::dropHiddenAttachments()
+{
+    // Pictures the bar no longer shows must not go out with the next message.
+    if (m_viewModel && !acceptsImages() && !m_viewModel->inputImageURLs().isEmpty())
+        m_viewModel->setInputImageURLs({});
+}
+
+bool ConversationPage::azureAPI() const
+{
+    return useAzureAPIKey().value();
+}
+
+// --- select mode
+
+void ConversationPage::setEditing(bool editing)
+{
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    Q_EMIT selectionChanged();
+}
+
+void ConversationPage::toggleSelection(const QString &rowId)
+{
+    if (!m_editing || rowId.isEmpty())
+        return;
+    if (!m_selection.removeAll(rowId))
+        m_selection.append(rowId);
+    Q_EMIT selectionChanged();
+}
+
+void ConversationPage::resetSelection()
+{
+    setExport(m_exportImage, false);
+    m_editing = false;
+    m_selection.clear();
+    Q_EMIT selectionChanged();
+}
+
+QList<MessageRow> ConversationPage::rowsOf(const QStringList &ids) const
+{
+    QList<MessageRow> rows;
+    if (!m_viewModel)
+        return rows;
+    for (const QString &id : ids) {
+        if (const MessageRow *row = m_viewModel->messages()->find(QUuid::fromString(id)))
+            rows << *row;
+    }
+    return rows;
+}
+
+void ConversationPage::deleteSelectedRows()
+{
+    if (m_viewModel)
+        m_viewModel->deleteMessages(rowsOf(m_selection));
+    m_editing = false;
+    m_selection.clear();
+    Q_EMIT selectionChanged();
+}
+
+void ConversationPage::useSelectionAsPrompts()
+{
+    setEditing(false);
+    if (!m_viewModel)
+        return;
+    QList<MessageRow> rows = rowsOf(m_selection);
+    std::stable_sort(rows.begin(), rows.end(),
+        [](const MessageRow &a, const MessageRow &b) { return a.timeStamp < b.timeStamp; });
+    const Bot &bot = m_viewModel->initialBot();
+    QList<ChatMessage> messages;
+    if (bot.apiType == BotAPIType::chatgpt)
+        messages = basePromptMessages(bot).value_or(QList<ChatMessage>());
+    else if (bot.apiType == BotAPIType::completions)
+        messages << ChatMessage(ChatMessage::Role::system, bot.basePrompt);
+    for (const MessageRow &row : std::as_const(rows)) {
+        messages << ChatMessage(ChatMessage::Role::user, row.sendText);
+        messages << ChatMessage(ChatMessage::Role::assistant, row.responseText);
+    }
+    m_viewModel->setBasePrompt(messagesJsonText(messages));
+}
+
+// --- menu and bar
+
+void ConversationPage::toggleFavourite()
+{
+    if (m_viewModel)
+        m_viewModel->toggleFavorite();
+}
+
+void ConversationPage::rename(const QString &title)
+{
+    // An empty text is a title too, never "no title".
+    if (m_viewModel)
+        m_viewModel->renameBot(title.isNull() ? QStringLiteral("") : title);
+}
+
+QString ConversationPage::templateSavedText()
+{
+    return tr("✅ 保存到模板成功");
+}
+
+void ConversationPage::saveAsTemplate()
+{
+    // The engine shows the store's text when the template was refused.
+    if (m_viewModel && m_viewModel->saveAsTemplate())
+        notice(templateSavedText());
+}
+
+void ConversationPage::selectModel(const QString &name)
+{
+    if (m_viewModel)
+        m_viewModel->selectModel(name);
+}
+
+QString ConversationPage::noKeyText()
+{
+    return tr("您当前没有配置 API KEY，无法切换哦");
+}
+
+void ConversationPage::switchConversationMode()
+{
+    const bool relay = useAzureAPIKey().value();
+    if (relay && keys::openAiApiKey().value().value_or(QString()).isEmpty()) {
+        notice(noKeyText());
+        return;
+    }
+    useAzureAPIKey().setValue(!relay);
+}
+
+void ConversationPage::deleteAllMessages()
+{
+    if (m_viewModel)
+        m_viewModel->deleteAllMessages();
+}
+
+QUrl ConversationPage::writeBotFile() const
+{
+    if (!m_viewModel)
+        return {};
+    const BotExport written = exportBot(m_viewModel->initialBot());
+    if (!written.ok()) {
+        qCWarning(lcChat).noquote() << "bot file not written:" << written.error;
+        return {};
+    }
+    return QUrl::fromLocalFile(*written.filePath);
+}
+
+// --- rows
+
+void ConversationPage::retryRow(const QString &rowId, bool again)
+{
+    if (!m_viewModel)
+        return;
+    const QUuid id = QUuid::fromString(rowId);
+    const std::optional<MessageRow> row = m_viewModel->messages()->row(id);
+    if (!row)
+        return;
+    if (!again) {
+        m_viewModel->resend(rowId);
+        return;
+    }
+    // The failed exchange is dropped only once its retry has gone out: a refused retry (another
+    // message on its way) keeps it.
+    [](QPointer<ViewModel> vm, QUuid id, MessageRow row) -> QCoro::Task<void> {
+        auto task = vm->retry(id);
+        const ChatReply reply = co_await std::move(task);
+        if (!vm
+            || (reply.outcome == ChatReply::Outcome::Failed && reply.text == ViewModel::busyText()))
+            co_return;
+        vm->deleteMessages({row});
+    }(m_viewModel.get(), id, *row);
+}
+
+void ConversationPage::removeRow(const QString &rowId)
+{
+    if (!m_viewModel)
+        return;
+    if (const std::optional<MessageRow> row
+        = m_viewModel->messages()->row(QUuid::fromString(rowId)))
+        m_viewModel->deleteMessages({*row});
+}
+
+// --- export
+
+QString ConversationPage::exportingText()
+{
+    return tr("正在导出");
+}
+
+QString ConversationPage::nothingToExportText()
+{
+    return tr("暂无可导出的对话");
+}
+
+QString ConversationPage::exportFailedText()
+{
+    return tr("导出失败");
+}
+
+QString ConversationPage::exportSavedText()
+{
+    return tr("导出成功！");
+}
+
+QString ConversationPage::saveFailedText()
+{
+    return tr("保存失败");
+}
+
+void ConversationPage::setExport(bool image, bool multi)
+{
+    if (m_exportImage == image && m_exportingMulti == multi)
+        return;
+    m_exportImage = image;
+    m_exportingMulti = multi;
+    Q_EMIT exportChanged();
+}
+
+bool ConversationPage::startImageExport()
+{
+    if (m_exportImage)
+        return false;
+    setExport(true, !m_selection.isEmpty() && m_editing);
+    notice(exportingText(), 5);
+    if (!m_viewModel || m_viewModel->messages()->count() == 0) {
+        ContainerManager::dismissHUDContainers();
+        setExport(false, false);
+        resetSelection();
+        notice(nothingToExportText());
+        return false;
+    }
+    return true;
+}
+
+QVariantList ConversationPage::exportRows() const
+{
+    QVariantList out;
+    if (!m_viewModel)
+        return out;
+    if (m_exportingMulti) {
+        for (const MessageRow &row : rowsOf(m_selection))
+            out << rowMap(row);
+        return out;
+    }
+    for (const MessageRow &row : m_viewModel->messages()->rows())
+        out << rowMap(row);
+    return out;
+}
+
+void ConversationPage::exportGrabFailed()
+{
+    ContainerManager::dismissHUDContainers();
+    setExport(false, false);
+    resetSelection();
+    notice(exportFailedText());
+}
+
+bool ConversationPage::acceptExportImage(const QVariant &image)
+{
+    const QImage picture = image.value<QImage>();
+    if (picture.isNull() || qint64(picture.width()) * picture.height() > kMaxExportPixels) {
+        exportGrabFailed();
+        return false;
+    }
+    ContainerManager::dismissHUDContainers();
+    return true;
+}
+
+void ConversationPage::imageExportSaved(bool success)
+{
+    ContainerManager::dismissHUDContainers();
+    setExport(false, false);
+    resetSelection();
+    notice(success ? exportSavedText() : saveFailedText());
+}
+
+// --- attachments
+
+QString ConversationPage::pickerFailedText(const QString &description)
+{
+    return QStringLiteral("❌") + tr("相册发生错误") + QStringLiteral("：") + description;
+}
+
+void ConversationPage::attachImages(const QList<QUrl> &files)
+{
+    if (!m_viewModel)
+        return;
+    QList<QUrl> urls;
+    for (const QUrl &file : files) {
+        if (!heif::isHeifFile(file.toLocalFile())) {
+            urls << file;
+            continue;
+        }
+        QString error;
+        const std::optional<QString> png = heif::convertToPng(file.toLocalFile(), &error);
+        if (!png) {
+            attachFailed(error);
+            return;
+        }
+        urls << QUrl::fromLocalFile(*png);
+    }
+    m_viewModel->setInputImageURLs(urls);
+}
+
+void ConversationPage::attachFailed(const QString &description)
+{
+    notice(pickerFailedText(description));
+    if (m_viewModel)
+        m_viewModel->setInputImageURLs({});
+}
+
+void ConversationPage::notice(const QString &title, double seconds)
+{
+    Q_EMIT noticeShown(title, seconds);
+    ContainerManager::showHUDMessage(title, std::nullopt, std::nullopt, false, seconds);
+}
+
+bool ConversationPage::firstUseGate()
+{
+    if (keys::firstUseCommands().value())
+        return false;
+    keys::firstUseCommands().setValue(true);
+    notice(firstUseText(), 5);
+    return true;
+}
+
+QString ConversationPage::phraseText(const QVariantMap &word)
+{
+    const QString content = word.value(QStringLiteral("content")).toString();
+    return content.isEmpty() ? word.value(QStringLiteral("displayName")).toString() : content;
+}
+
+void ConversationPage::sendPhrase(const QVariantMap &word)
+{
+    if (firstUseGate() || !m_viewModel)
+        return;
+    auto task = m_viewModel->send(phraseText(word));
+    Q_UNUSED(task);
+}
+
+void ConversationPage::appendPhrase(const QVariantMap &word)
+{
+    if (firstUseGate() || !m_viewModel)
+        return;
+    m_viewModel->setInputMessage(m_viewModel->inputMessage() + phraseText(word));
+}
+
+void ConversationPage::hideKeyboard()
+{
+    NotificationBus::shared().post(QLatin1String(kHiddenTextKeyBoard));
+}
+
+QString ConversationPage::firstUseText()
+{
+    return tr("这是你第一次尝试命令\n单击命令可快速发送，长按可加入输入框");
+}
+
+} // namespace quillora

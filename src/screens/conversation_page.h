@@ -1,0 +1,193 @@
+#pragma once
+
+#include "chat/view_model.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+namespace quillora {
+
+class CoreDataStack;
+
+// QML reaches the conversation engine of a page through this page; the engine's own module
+// registers it, this names it for the screens' type information.
+struct ViewModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(quillora::ViewModel)
+    QML_ANONYMOUS
+};
+
+// The screen of one conversation. It reads the whole record from the store, owns the
+// conversation engine for it, keeps the presentation state of the screen (select mode, the
+// selection, the export flags) and runs the screen's actions. The views over it live in
+// ChatListView.qml. Without a bot there is no engine and the screen shows its placeholder.
+class ConversationPage : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // The store's identifier of the bot (its object address); empty for none.
+    Q_PROPERTY(QString botId READ botId WRITE setBotId NOTIFY botChanged)
+    Q_PROPERTY(quillora::ViewModel *viewModel READ viewModel NOTIFY botChanged)
+    Q_PROPERTY(bool hasBot READ hasBot NOTIFY botChanged)
+    // The page is the detail column's screen: its engine answers the send hot key.
+    Q_PROPERTY(bool current READ isCurrent WRITE setCurrent NOTIFY currentChanged)
+
+    // The bot as the screen shows it; every one follows the engine's bot.
+    Q_PROPERTY(QString title READ title NOTIFY botEdited)
+    Q_PROPERTY(bool favorited READ favorited NOTIFY botEdited)
+    Q_PROPERTY(QString emptyStateHint READ emptyStateHint NOTIFY botEdited)
+    // {id, displayName, content} of each saved phrase, in list order.
+    Q_PROPERTY(QVariantList commonWords READ commonWords NOTIFY botEdited)
+    Q_PROPERTY(QString modelName READ modelName NOTIFY botEdited)
+    Q_PROPERTY(bool expensiveModel READ expensiveModel NOTIFY botEdited)
+    // Images can be attached only for exactly this model.
+    Q_PROPERTY(bool acceptsImages READ acceptsImages NOTIFY botEdited)
+    Q_PROPERTY(QStringList modelNames READ modelNames NOTIFY botEdited)
+    // The user's picture for the input bar.
+    Q_PROPERTY(QString avatarText READ avatarText CONSTANT)
+    // Relay mode ("use_azure_api"): a global setting, not the conversation's.
+    Q_PROPERTY(bool azureAPI READ azureAPI NOTIFY azureAPIChanged)
+
+    // Select mode and the ticked rows' ids, in the order they were ticked.
+    Q_PROPERTY(bool isEditing READ isEditing WRITE setEditing NOTIFY selectionChanged)
+    Q_PROPERTY(QStringList selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(bool exportImage READ exportImage NOTIFY exportChanged)
+    Q_PROPERTY(bool exportingMulti READ exportingMulti NOTIFY exportChanged)
+
+public:
+    // Past this many pixels an exported picture is refused rather than grabbed.
+    static constexpr qint64 kMaxExportPixels = 60'000'000;
+    Q_PROPERTY(double maxExportPixels READ maxExportPixels CONSTANT)
+
+    explicit ConversationPage(QQuickItem *parent = nullptr);
+    ~ConversationPage() override;
+
+    // Tests and the program may name the store before the bot; the shared one otherwise.
+    void setStore(CoreDataStack *store) { m_store = store; }
+    // Shows this bot: its whole record is read from the store first.
+    void setBot(const std::optional<Bot> &bot);
+
+    [[nodiscard]] QString botId() const;
+    void setBotId(const QString &id);
+    [[nodiscard]] ViewModel *viewModel() const { return m_viewModel.get(); }
+    [[nodiscard]] bool hasBot() const { return bool(m_viewModel); }
+    [[nodiscard]] bool isCurrent() const { return m_current; }
+    void setCurrent(bool current);
+
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] bool favorited() const;
+    [[nodiscard]] QString emptyStateHint() const;
+    [[nodiscard]] QVariantList commonWords() const;
+    [[nodiscard]] QString modelName() const;
+    [[nodiscard]] bool expensiveModel() const;
+    [[nodiscard]] bool acceptsImages() const;
+    [[nodiscard]] QStringList modelNames() const;
+    [[nodiscard]] bool azureAPI() const;
+    [[nodiscard]] QString avatarText() const;
+
+    [[nodiscard]] bool isEditing() const { return m_editing; }
+    void setEditing(bool editing);
+    [[nodiscard]] QStringList selection() const { return m_selection; }
+    [[nodiscard]] bool exportImage() const { return m_exportImage; }
+    [[nodiscard]] bool exportingMulti() const { return m_exportingMulti; }
+    [[nodiscard]] double maxExportPixels() const { return double(kMaxExportPixels); }
+
+    // --- select mode
+    Q_INVOKABLE bool isSelected(const QString &rowId) const { return m_selection.contains(rowId); }
+    // A tick or an untick in select mode; nothing outside it.
+    Q_INVOKABLE void toggleSelection(const QString &rowId);
+    Q_INVOKABLE void resetSelection();
+    Q_INVOKABLE void deleteSelectedRows();
+    // Leaves select mode (the selection stays) and makes the base prompt of the bot's base
+    // messages and the ticked exchanges in time order.
+    Q_INVOKABLE void useSelectionAsPrompts();
+
+    // --- menu and bar
+    Q_INVOKABLE void toggleFavourite();
+    Q_INVOKABLE void rename(const QString &title);
+    Q_INVOKABLE void saveAsTemplate();
+    Q_INVOKABLE void selectModel(const QString &name);
+    Q_INVOKABLE void switchConversationMode();
+    Q_INVOKABLE void deleteAllMessages();
+    // Writes the bot file for sharing; an empty url when it could not be written.
+    Q_INVOKABLE QUrl writeBotFile() const;
+
+    // --- saved phrases ({id, displayName, content}): the first use only explains the gestures.
+    Q_INVOKABLE bool firstUseGate();
+    Q_INVOKABLE void sendPhrase(const QVariantMap &word);
+    Q_INVOKABLE void appendPhrase(const QVariantMap &word);
+    [[nodiscard]] static QString phraseText(const QVariantMap &word);
+
+    // A tap on the list or a row: the editor gives up the keyboard ("HiddenTextKeyBoard").
+    Q_INVOKABLE void hideKeyboard();
+
+    // --- rows
+    Q_INVOKABLE void retryRow(const QString &rowId, bool again);
+    Q_INVOKABLE void removeRow(const QString &rowId);
+
+    // --- export: begin, then the view grabs its copy and hands the picture to finish.
+    // false when there is nothing to export (the message is shown and the flags reset).
+    Q_INVOKABLE bool startImageExport();
+    // The rows the export copy shows: the ticked ones in ticking order, or all.
+    Q_INVOKABLE QVariantList exportRows() const;
+    // The grab is done: a null picture (or one past the pixel cap) fails the export.
+    Q_INVOKABLE void exportGrabFailed();
+    // The grabbed picture: false (and the export failed) for none or one past the cap.
+    Q_INVOKABLE bool acceptExportImage(const QVariant &image);
+    Q_INVOKABLE void imageExportSaved(bool success);
+
+    // --- attachments from the file dialog: HEIC and HEIF become PNG files first.
+    Q_INVOKABLE void attachImages(const QList<QUrl> &files);
+    Q_INVOKABLE void attachFailed(const QString &description);
+
+    // A title-only banner for this screen (the HUD unless a test listens to noticeShown).
+    Q_INVOKABLE void notice(const QString &title, double seconds = 2.5);
+
+    // The user-facing texts of the screen.
+    static QString untitledText();
+    static QString noKeyText();
+    static QString templateSavedText();
+    static QString exportingText();
+    static QString nothingToExportText();
+    static QString exportFailedText();
+    static QString exportSavedText();
+    static QString saveFailedText();
+    static QString firstUseText();
+    static QString pickerFailedText(const QString &description);
+
+Q_SIGNALS:
+    void botChanged();
+    void botEdited();
+    void currentChanged();
+    void azureAPIChanged();
+    void selectionChanged();
+    void exportChanged();
+    void noticeShown(const QString &title, double seconds);
+    // "HiddenTextKeyBoard" was posted, by anyone.
+    void keyboardHidden();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+
+private:
+    void releaseViewModel();
+    void dropHiddenAttachments();
+    void updateFocus();
+    void setExport(bool image, bool multi);
+    [[nodiscard]] QList<MessageRow> rowsOf(const QStringList &ids) const;
+
+    CoreDataStack *m_store = nullptr;
+    std::unique_ptr<ViewModel> m_viewModel;
+    bool m_current = false;
+    bool m_editing = false;
+    QStringList m_selection;
+    bool m_exportImage = false;
+    bool m_exportingMulti = false;
+};
+
+} // namespace quillora

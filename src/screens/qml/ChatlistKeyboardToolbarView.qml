@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora.Ui
+import Quillora.Screens
+
+// Above the input: the mode (relay "Token" or own key "Key"), the model, carrying context
+// and how much of it, and deleting every message after a confirmation.
+Flickable {
+    id: root
+
+    required property ConversationPage page
+    readonly property var vm: page.viewModel
+    readonly property bool carrying: vm ? vm.accompanyWithContext : false
+    readonly property alias deleteAlert: confirm
+
+    implicitHeight: items.implicitHeight
+    contentWidth: items.implicitWidth
+    contentHeight: height
+    flickableDirection: Flickable.HorizontalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    component Capsule: Text {
+        property color fill
+        leftPadding: 5; rightPadding: 5; topPadding: 3; bottomPadding: 3
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        color: "white"
+        Rectangle { z: -1; anchors.fill: parent; radius: 6; color: parent.fill }
+    }
+    component BarButton: Button {
+        id: button
+        property alias label: labelRow.data
+        padding: 6
+        font.family: Theme.fontFamily
+        background: Rectangle {
+            radius: 6
+            color: button.down ? Qt.rgba(0.5, 0.5, 0.5, 0.3) : Qt.rgba(0.5, 0.5, 0.5, 0.15)
+        }
+        contentItem: Row {
+            id: labelRow
+            spacing: 6
+        }
+    }
+    component LabelText: Text {
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        color: Theme.systemLabel
+    }
+
+    Row {
+        id: items
+        leftPadding: 8
+        rightPadding: 8
+        bottomPadding: 4
+        spacing: 8
+
+        Item {
+            width: 5 + mode.width
+            height: Math.max(mode.height, countButton.height, carry.height)
+            Capsule {
+                id: mode
+                objectName: "modeLabel"
+                x: 5
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("对话模式:%1").arg(root.page.azureAPI ? "Token" : "Key")
+                fill: Theme.brandOrange
+                MouseArea { anchors.fill: parent; onClicked: root.page.switchConversationMode() }
+            }
+        }
+        Capsule {
+            id: modelLabel
+            objectName: "modelLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("模型:%1").arg(root.page.modelName)
+            fill: root.page.expensiveModel ? Theme.alertRed : Theme.violet
+            MouseArea { anchors.fill: parent; onClicked: modelMenu.popup(modelLabel, 0, modelLabel.height) }
+            Menu {
+                id: modelMenu
+                objectName: "modelMenu"
+                title: qsTr("选择模型")
+                Instantiator {
+                    model: root.page.modelNames
+                    delegate: MenuItem {
+                        required property string modelData
+                        text: modelData
+                        checkable: true
+                        checked: modelData === root.page.modelName
+                        onTriggered: root.page.selectModel(modelData)
+                    }
+                    onObjectAdded: (index, object) => modelMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => modelMenu.removeItem(object)
+                }
+            }
+        }
+        BarButton {
+            id: carry
+            objectName: "carryContext"
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: if (root.vm) root.vm.accompanyWithContext = !root.vm.accompanyWithContext
+            label: [
+                Rectangle {
+                    objectName: "carryCircle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 15; height: 15; radius: 7.5
+                    color: root.carrying ? Theme.successGreen : Theme.gray180
+                },
+                LabelText { text: qsTr("携带上下文") }
+            ]
+        }
+        BarButton {
+            id: countButton
+            objectName: "contextCount"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.carrying
+            scale: visible ? 1 : 0
+            Behavior on scale { NumberAnimation { duration: 200 } }
+            label: [
+                LabelText { text: qsTr("📎携带") },
+                ComboBox {
+                    id: countPicker
+                    objectName: "countPicker"
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitHeight: 24
+                    implicitWidth: 76
+                    palette.button: Theme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+                    palette.buttonText: Theme.systemLabel
+                    palette.text: Theme.systemLabel
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    model: 11
+                    displayText: root.countText(currentIndex)
+                    currentIndex: root.vm ? Math.max(0, Math.min(10, root.vm.contextNum)) : 0
+                    delegate: ItemDelegate {
+                        required property int index
+                        width: countPicker.width
+                        text: root.countText(index)
+                        font: countPicker.font
+                    }
+                    onActivated: index => { if (root.vm) root.vm.contextNum = index }
+                },
+                LabelText { text: qsTr("上下文") }
+            ]
+        }
+        BarButton {
+            objectName: "deleteAll"
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: confirm.open()
+            label: [ LabelText { text: qsTr("🗑️一键清理上下文") } ]
+        }
+    }
+
+    Dialog {
+        id: confirm
+        objectName: "deleteAllAlert"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("确定全部删除吗？")
+        font.family: Theme.fontFamily
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmDelete"
+                text: qsTr("删除")
+                palette.buttonText: Theme.alertRed
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: { confirm.close(); root.page.deleteAllMessages() }
+            }
+            Button {
+                text: qsTr("取消")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+
+    function countText(n) {
+        return n === 0 ? qsTr("全部") : qsTr("%1条").arg(n);
+    }
+}

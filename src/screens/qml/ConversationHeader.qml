@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora.Ui
+import Quillora.Screens
+
+// The detail column's header over a conversation: the editable title (the window's title
+// follows it) and the two toolbar items, which change in select mode.
+ToolBar {
+    id: root
+
+    required property ConversationPage page
+    signal renameRequested()
+    signal exportRequested()
+
+    implicitHeight: 44
+    background: Rectangle { color: Theme.appBkgColor }
+
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+        TextField {
+            id: titleField
+            objectName: "titleField"
+            width: Math.min(Math.max(implicitWidth, 120), root.width - trailing.width - leading.width - 60)
+            text: root.page.title
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            font.bold: true
+            color: Theme.systemLabel
+            enabled: root.page.hasBot
+            selectByMouse: true
+            background: Rectangle {
+                radius: 6
+                color: titleField.activeFocus ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
+            }
+            onEditingFinished: if (text !== root.page.title) root.page.rename(text)
+        }
+    }
+
+    Row {
+        id: leading
+        anchors.right: trailing.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        Button {
+            objectName: "exitSelectMode"
+            visible: root.page.isEditing
+            text: qsTr("退出多选")
+            font.family: Theme.fontFamily
+            palette.buttonText: Theme.alertRed
+            onClicked: root.page.resetSelection()
+        }
+        Text {
+            objectName: "favouriteMark"
+            visible: !root.page.isEditing && root.page.favorited
+            text: "🔖"
+            color: "#FFC000"
+            font.pixelSize: 18
+            Accessible.name: qsTr("收藏")
+        }
+    }
+
+    Row {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+        Button {
+            objectName: "deleteSelected"
+            visible: root.page.isEditing
+            text: qsTr("删除对话")
+            font.family: Theme.fontFamily
+            palette.buttonText: Theme.alertRed
+            onClicked: root.page.deleteSelectedRows()
+        }
+        Button {
+            objectName: "selectionAsPrompts"
+            visible: root.page.isEditing
+            text: qsTr("作为 Prompts")
+            font.family: Theme.fontFamily
+            onClicked: root.page.useSelectionAsPrompts()
+        }
+        ToolButton {
+            id: menuButton
+            objectName: "menuButton"
+            visible: !root.page.isEditing && root.page.hasBot
+            text: "⋯"
+            font.pixelSize: 20
+            Accessible.name: qsTr("更多")
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("更多")
+            onClicked: menu.popup(menuButton, 0, menuButton.height)
+        }
+    }
+
+    ConversationMenu {
+        id: menu
+        objectName: "conversationMenu"
+        page: root.page
+        onRenameRequested: root.renameRequested()
+        onExportRequested: root.exportRequested()
+    }
+}

@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Quillora.Ui
+import Quillora.Screens
+
+// The bottom row of the conversation: the user's picture (or the live-voice mark), the
+// editor, the picture control for the vision model, and send or stop. Return sends, and so
+// does Shift-Return (the send hot key, taken here so other editors keep it); Alt-Return
+// starts a new line; while an input method composes, Return only commits its text.
+Item {
+    id: root
+
+    required property ConversationPage page
+    property string imageurl
+    // The message list, brought to its last row when a message goes.
+    property ListView list
+    readonly property var vm: page.viewModel
+    readonly property alias editor: editorView.editor
+    readonly property bool streaming: vm ? vm.isLastMessageStreaming : false
+    readonly property bool canSend: vm ? vm.inputMessage.trim().length > 0 : false
+    readonly property bool liveChat: vm ? vm.liveChatMode : false
+
+    implicitHeight: Math.max(editorView.implicitHeight, 40)
+
+    Row {
+        id: bar
+        x: 10
+        width: root.width - 20
+        height: root.height
+        spacing: 8
+
+        Item {
+            id: badge
+            objectName: "userBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            width: root.liveChat ? 40 : (badgeKind === "" ? 0 : 30)
+            height: root.liveChat ? 50 : 30
+            readonly property string badgeKind: root.imageurl === "quillora_icon" ? "logo"
+                                              : (root.imageurl.startsWith("http") && RowImages.source(root.imageurl, false).toString().length > 0) ? "picture" : ""
+            AudioDotAnimation {
+                objectName: "liveSpeech"
+                anchors.fill: parent
+                visible: root.liveChat
+            }
+            Image {
+                objectName: "logo"
+                anchors.centerIn: parent
+                width: 30; height: 24
+                visible: !root.liveChat && badge.badgeKind === "logo"
+                source: RowImages.avatar("quillora_icon")
+                sourceSize: Qt.size(60, 48)
+                fillMode: Image.PreserveAspectFit
+            }
+            RoundedClip {
+                anchors.fill: parent
+                radius: 15
+                visible: !root.liveChat && badge.badgeKind === "picture"
+                Image {
+                    objectName: "picture"
+                    anchors.fill: parent
+                    source: badge.badgeKind === "picture" ? RowImages.source(root.imageurl, false) : ""
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                }
+            }
+        }
+
+        TextEditorView {
+            id: editorView
+            objectName: "inputEditor"
+            anchors.verticalCenter: parent.verticalCenter
+            width: bar.width - badge.width - attach.width - sendStop.width - bar.spacing * 3
+            text: root.vm ? root.vm.inputMessage : ""
+            onTextChanged: if (root.vm && root.vm.inputMessage !== text) root.vm.inputMessage = text
+        }
+
+        Item {
+            id: attach
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.page.acceptsImages
+            width: visible ? 34 : 0
+            height: 34
+            readonly property var images: root.vm ? root.vm.inputImageURLs : []
+            AbstractButton {
+                objectName: "attachButton"
+                anchors.fill: parent
+                Accessible.name: qsTr("输入图片")
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("输入图片")
+                hoverEnabled: true
+                onClicked: picker.visible ? picker.close() : picker.open()
+                contentItem: Item {
+                    Text {
+                        anchors.centerIn: parent
+                        visible: attach.images.length === 0
+                        text: "🖼"
+                        font.pixelSize: 24
+                        color: Theme.inkNavy
+                    }
+                    RoundedClip {
+                        anchors.centerIn: parent
+                        width: 30; height: 30
+                        radius: 6
+                        visible: attach.images.length > 0
+                        Image {
+                            objectName: "attachedThumbnail"
+                            anchors.fill: parent
+                            source: attach.images.length > 0 ? attach.images[0] : ""
+                            fillMode: Image.PreserveAspectCrop
+                            sourceSize: Qt.size(60, 60)
+                            asynchronous: true
+                        }
+                    }
+                }
+                background: null
+            }
+        }
+
+        Item {
+            id: sendStop
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !root.liveChat
+            width: visible ? 34 : 0
+            height: 34
+            RoundButton {
+                objectName: "stopButton"
+                anchors.fill: parent
+                visible: root.streaming
+                Accessible.name: qsTr("停止")
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("停止")
+                hoverEnabled: true
+                onClicked: root.vm.stop()
+                background: Rectangle { radius: width / 2; color: "#FF3B30" }
+                contentItem: Item {
+                    Rectangle { anchors.centerIn: parent; width: 12; height: 12; radius: 2; color: "white" }
+                }
+            }
+            RoundButton {
+                objectName: "sendButton"
+                anchors.fill: parent
+                visible: !root.streaming
+                enabled: root.canSend
+                Accessible.name: qsTr("发送")
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("发送")
+                hoverEnabled: true
+                onClicked: root.send()
+                background: Rectangle {
+                    radius: width / 2
+                    color: Theme.brandOrange
+                    opacity: parent.enabled ? 1 : 0.4
+                }
+                contentItem: Text {
+                    text: "➤"
+                    rotation: -45
+                    color: "white"
+                    font.pixelSize: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: picker
+        title: qsTr("输入图片")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("图片") + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic *.heif *.PNG *.JPG *.JPEG *.HEIC *.HEIF)"]
+        onAccepted: root.page.attachImages([selectedFile])
+    }
+
+    Connections {
+        target: root.page
+        function onKeyboardHidden() { root.editor.focus = false }
+    }
+
+    function send() {
+        if (!canSend || !vm)
+            return;
+        editor.focus = false;
+        if (list && list.count > 0)
+            list.positionViewAtEnd();
+        vm.submitInput();
+    }
+
+    function handleKey(event) {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return;
+        event.accepted = true;
+        // The input method's text is committed by this Return; nothing else happens.
+        if (editor.inputMethodComposing) {
+            Qt.inputMethod.commit();
+            return;
+        }
+        if (event.modifiers & Qt.AltModifier) {
+            editor.insert(editor.cursorPosition, "\n");
+            return;
+        }
+        send();
+    }
+
+    Component.onCompleted: editor.Keys.pressed.connect(handleKey)
+}

@@ -1,0 +1,75 @@
+import QtQuick
+import Quillora.Ui
+import Quillora.Foundation
+import Quillora.Screens
+
+// The bot's saved phrases as tags: a tap sends one at once, a long press adds it to the
+// input; "常用命令" opens the bot editor. The very first use only explains the two gestures.
+Flickable {
+    id: root
+
+    required property ConversationPage page
+    readonly property var words: page.commonWords
+
+    implicitHeight: strip.implicitHeight
+    contentWidth: strip.implicitWidth
+    contentHeight: height
+    flickableDirection: Flickable.HorizontalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+    // A changed list is a new strip, shown from its start.
+    onWordsChanged: contentX = 0
+
+    Row {
+        id: strip
+        leftPadding: 8
+        rightPadding: 8
+        bottomPadding: 8
+        spacing: 3
+
+        Item {
+            objectName: "editorOpener"
+            width: opener.implicitWidth + 2
+            height: Math.max(opener.implicitHeight, 26)
+            Row {
+                id: opener
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Text {
+                    objectName: "gear"
+                    text: "⚙"
+                    font.pixelSize: 14
+                    font.bold: true
+                    color: Theme.systemLabel
+                    rotation: GlobalKeys.showBotEditing ? 180 : 0
+                    Behavior on rotation { SpringAnimation { spring: 4; damping: 1 } }
+                }
+                Text {
+                    text: qsTr("常用命令")
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    font.bold: true
+                    color: Theme.systemLabel
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: GlobalKeys.showBotEditing = true
+            }
+        }
+
+        Repeater {
+            model: root.words
+            delegate: TagText {
+                required property var modelData
+                objectName: "phrase"
+                text: modelData.displayName
+                bkgcolor: Theme.brandOrange
+                fontSize: 13
+                onTapAction: root.page.sendPhrase(modelData)
+                onLongPressAction: root.page.appendPhrase(modelData)
+            }
+        }
+    }
+}

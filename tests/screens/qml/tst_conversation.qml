@@ -1,0 +1,306 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import Quillora.Foundation
+import Quillora.Screens
+import Quillora.ScreensTest
+
+// The whole conversation screen over stored bots: the empty state, the input bar's Return
+// rules, the phrase strip's first-use gate, the model and context bar, select mode with
+// "作为 Prompts", and the export's messages.
+Item {
+    id: root
+    width: 1000
+    height: 940
+
+    Component {
+        id: screenComponent
+        ChatListView { anchors.fill: parent }
+    }
+    Component { id: spyComponent; SignalSpy {} }
+
+    TestCase {
+        name: "ConversationScreen"
+        when: windowShown
+
+        property var screen
+        property var notices
+
+        function init() {
+            failOnWarning(/.*/)
+            root.Window.window.requestActivate()
+            tryCompare(root.Window.window, "active", true)
+            Fixture.setFirstUseDone(true)
+            Fixture.sendNowhere()
+            Fixture.setApiKey("")
+            GlobalKeys.showBotEditing = false
+        }
+        function cleanup() {
+            if (screen && screen.vm)
+                tryCompare(screen.vm, "busy", false)
+        }
+
+        function open(spec) {
+            const id = Fixture.storeBot(spec || {})
+            verify(id.length > 0)
+            screen = createTemporaryObject(screenComponent, root, { botId: id })
+            verify(screen.hasBot)
+            notices = createTemporaryObject(spyComponent, root, { target: screen, signalName: "noticeShown" })
+            waitForRendering(screen)
+            return id
+        }
+        // Every object below item with this name: visual children, other data, popup contents.
+        function named(item, name, found, seen) {
+            found = found || []
+            seen = seen || new Set()
+            if (!item || seen.has(item))
+                return found
+            seen.add(item)
+            if (item.objectName === name)
+                found.push(item)
+            for (const list of [item.children, item.data, item.contentData, item.flickableData]) {
+                if (!list)
+                    continue
+                for (let i = 0; i < list.length; ++i)
+                    named(list[i], name, found, seen)
+            }
+            return found
+        }
+        function one(name) {
+            const found = named(screen, name)
+            verify(found.length > 0, name)
+            return found[0]
+        }
+        function noticeTexts() {
+            const out = []
+            for (let i = 0; i < notices.count; ++i)
+                out.push(notices.signalArguments[i][0])
+            return out
+        }
+        function row(i) {
+            screen.list.forceLayout()
+            const item = screen.list.itemAtIndex(i)
+            verify(item, "row " + i)
+            return item
+        }
+        function typeIn(text) {
+            const editor = screen.inputBar.editor
+            editor.forceActiveFocus()
+            editor.text = text
+            editor.cursorPosition = editor.length
+        }
+
+        function test_emptyState_data() {
+            return [
+                { tag: "no greeting", spec: {}, hint: "暂无内容" },
+            ]
+        }
+        function test_emptyState(data) {
+            open(data.spec)
+            verify(one("emptyState").visible)
+            compare(one("emptyStateHint").text, data.hint)
+            verify(!one("phraseStrip").visible)
+        }
+
+        function test_rowsHideTheEmptyState() {
+            open({ pairs: [{ user: "问", gpt: "答" }] })
+            verify(!one("emptyState").visible)
+            compare(screen.list.count, 1)
+        }
+
+        function test_returnRules_data() {
+            return [
+                { tag: "Return sends", text: "你好", key: Qt.Key_Return, modifiers: Qt.NoModifier, sent: true, after: "" },
+                { tag: "Enter sends", text: "你好", key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, sent: true, after: "" },
+                { tag: "Shift-Return sends too", text: "你好", key: Qt.Key_Return, modifiers: Qt.ShiftModifier, sent: true, after: "" },
+                { tag: "Alt-Return starts a new line", text: "你好", key: Qt.Key_Return, modifiers: Qt.AltModifier, sent: false, after: "你好\n" },
+                { tag: "only blanks: nothing goes", text: "  \n ", key: Qt.Key_Return, modifiers: Qt.NoModifier, sent: false, after: "  \n " },
+            ]
+        }
+        function test_returnRules(data) {
+            open({})
+            typeIn(data.text)
+            compare(one("sendButton").enabled, data.text.trim().length > 0)
+            keyClick(data.key, data.modifiers)
+            compare(screen.list.count, data.sent ? 1 : 0)
+            compare(screen.vm.inputMessage, data.after)
+            if (data.sent) {
+                compare(screen.vm.messages.get(0).sendText, data.text)
+                verify(!screen.inputBar.editor.activeFocus)
+            }
+        }
+
+        function test_returnWhileComposingOnlyCommits() {
+            open({})
+            typeIn("你")
+            Fixture.compose("hao")
+            verify(screen.inputBar.editor.inputMethodComposing)
+            keyClick(Qt.Key_Return)
+            compare(screen.list.count, 0)
+            Fixture.commit("好")
+            verify(!screen.inputBar.editor.inputMethodComposing)
+            compare(screen.vm.inputMessage, "你好")
+            keyClick(Qt.Key_Return)
+            compare(screen.list.count, 1)
+        }
+
+        function test_keyboardHiddenTakesTheFocus() {
+            open({ pairs: [{ user: "问", gpt: "答" }] })
+            typeIn("x")
+            verify(screen.inputBar.editor.activeFocus)
+            mouseClick(row(0), 8, 4)
+            verify(!screen.inputBar.editor.activeFocus)
+        }
+
+        function test_attachmentControlOnlyForTheVisionModel_data() {
+            return [
+                { tag: "gpt-4", model: "gpt-4", shown: false },
+                { tag: "yi-vision", model: "yi-vision", shown: false },
+                { tag: "gpt-4-vision", model: "gpt-4-vision", shown: true },
+            ]
+        }
+        function test_attachmentControlOnlyForTheVisionModel(data) {
+            open({ model: data.model })
+            compare(one("attachButton").parent.visible, data.shown)
+        }
+
+        function test_phraseGateThenSendAndAppend() {
+            Fixture.setFirstUseDone(false)
+            open({ phrases: [{ displayName: "翻译", content: "请翻译：" }, { displayName: "总结", content: "" }] })
+            verify(one("phraseStrip").visible)
+            const tags = named(screen, "phrase")
+            compare(tags.map(t => t.text), ["翻译", "总结"])
+            mouseClick(tags[1])
+            compare(noticeTexts(), ["这是你第一次尝试命令\n单击命令可快速发送，长按可加入输入框"])
+            compare(screen.list.count, 0)
+            verify(Fixture.firstUseDone())
+            mouseClick(tags[1])
+            compare(screen.list.count, 1)
+            compare(screen.vm.messages.get(0).sendText, "总结")
+            tryCompare(screen.vm, "busy", false)
+            tags[0].longPressAction()
+            compare(screen.vm.inputMessage, "请翻译：")
+            mouseClick(one("editorOpener"))
+            verify(GlobalKeys.showBotEditing)
+        }
+
+        function test_modeSwitchWithoutKey() {
+            Fixture.setRelayMode(true)
+            open({})
+            compare(one("modeLabel").text, "对话模式:Token")
+            mouseClick(one("modeLabel"))
+            compare(noticeTexts(), ["您当前没有配置 API KEY，无法切换哦"])
+            compare(one("modeLabel").text, "对话模式:Token")
+            Fixture.setApiKey("sk-test")
+            mouseClick(one("modeLabel"))
+            compare(one("modeLabel").text, "对话模式:Key")
+            verify(!Fixture.relayMode())
+            mouseClick(one("modeLabel"))
+            compare(one("modeLabel").text, "对话模式:Token")
+        }
+
+        function test_modelLabelColour_data() {
+            return [
+                { tag: "gpt-4 is red", model: "gpt-4", text: "模型:gpt-4", colour: "#ef3a3a" },
+                { tag: "16k is violet", model: "gpt-3.5-turbo-16k", text: "模型:gpt-3.5-turbo-16k", colour: "#743ee3" },
+            ]
+        }
+        function test_modelLabelColour(data) {
+            open({ model: data.model })
+            compare(one("modelLabel").text, data.text)
+            compare(one("modelLabel").fill, Qt.color(data.colour))
+        }
+
+        function test_contextControls() {
+            open({})
+            const picker = one("countPicker")
+            compare(picker.count, 11)
+            compare(picker.displayText, "3条")
+            screen.vm.contextNum = 0
+            compare(picker.displayText, "全部")
+            verify(one("contextCount").visible)
+            mouseClick(one("carryContext"))
+            verify(!screen.vm.accompanyWithContext)
+            verify(!one("contextCount").visible)
+            compare(one("carryCircle").color, Qt.color("#b4b4b4"))
+            mouseClick(one("carryContext"))
+            compare(screen.vm.contextNum, 0)
+        }
+
+        function test_deleteAllAsksFirst() {
+            const id = open({ pairs: [{ user: "a", gpt: "b" }, { user: "c", gpt: "d" }] })
+            mouseClick(one("deleteAll"))
+            const alert = one("keyboardToolbar").deleteAlert
+            tryCompare(alert, "opened", true)
+            compare(alert.title, "确定全部删除吗？")
+            compare(screen.list.count, 2)
+            named(alert.footer, "confirmDelete")[0].clicked()
+            compare(screen.list.count, 0)
+            compare(Fixture.storedPairs(id), 0)
+        }
+
+        function test_ticksInOrderBecomePrompts() {
+            const id = open({ pairs: [{ user: "问1", gpt: "答1" }, { user: "问2", gpt: "答2" }, { user: "问3", gpt: "答3" }] })
+            screen.isEditing = true
+            verify(!one("exportButton").shown)
+            for (const i of [2, 0, 1])
+                mouseClick(row(i), 8, 4)
+            compare(screen.selection, [row(2).rowId, row(0).rowId, row(1).rowId])
+            verify(one("exportButton").shown)
+            compare(row(0).opacity, 1)
+            mouseClick(one("selectionAsPrompts"))
+            verify(!screen.isEditing)
+            const lines = JSON.parse(Fixture.basePrompt(id)).map(m => m.role + ":" + m.content)
+            verify(lines[0].startsWith("system:"))
+            compare(lines.slice(1), ["user:问1", "assistant:答1", "user:问2", "assistant:答2",
+                            "user:问3", "assistant:答3"])
+            screen.isEditing = true
+            compare(screen.selection.length, 3)
+            mouseClick(one("exitSelectMode"))
+            compare(screen.selection.length, 0)
+        }
+
+        function test_exportMessages() {
+            open({})
+            screen.exportImages()
+            compare(noticeTexts(), ["正在导出", "暂无可导出的对话"])
+            verify(!screen.exportImage)
+        }
+
+        function test_exportOfTheSelectionShowsOnlyTicked() {
+            open({ pairs: [{ user: "问1", gpt: "答1" }, { user: "问2", gpt: "答2" }] })
+            screen.isEditing = true
+            mouseClick(row(1), 8, 4)
+            const copy = one("exportCopy")
+            screen.startImageExport()
+            verify(copy.item)
+            compare(copy.item.model.length, 1)
+            compare(copy.item.model[0].sendText, "问2")
+            // The grab waits for the copy to be drawn, then asks where to save the picture.
+            tryCompare(screen.saveDialog, "visible", true)
+            screen.saveDialog.reject()
+            compare(noticeTexts().slice(-1), ["保存失败"])
+            verify(!screen.exportImage)
+            verify(!screen.isEditing)
+        }
+
+        function test_favouriteMarkFollowsTheMenu() {
+            open({})
+            verify(!one("favouriteMark").visible)
+            named(screen, "favouriteItem")[0].triggered()
+            verify(one("favouriteMark").visible)
+            compare(named(screen, "favouriteItem")[0].text, "★ 取消收藏")
+            named(screen, "favouriteItem")[0].triggered()
+            verify(!one("favouriteMark").visible)
+        }
+
+        function test_renameKeepsTheTypedText() {
+            open({ title: "旧名" })
+            const field = one("titleField")
+            compare(field.text, "旧名")
+            screen.rename("新名")
+            compare(field.text, "新名")
+            compare(screen.vm.title, "新名")
+        }
+    }
+}

@@ -1,0 +1,158 @@
+import QtQuick
+import QtTest
+import Quillora.Foundation
+import Quillora.Screens
+
+// One exchange drawn from fixture records: streaming, failed (with and without success),
+// pictures of each kind, no model name, zero tokens; and which taps reach the row.
+Item {
+    id: root
+    width: 800
+    height: 700
+
+    Component {
+        id: rowComponent
+        MessageRowView {
+            width: root.width
+            rowId: "r1"
+            sendText: "你好"
+            responseText: "世界"
+            sendImage: "quillora_icon"
+            responseImage: "openai"
+            modelName: "gpt-3.5-turbo"
+            usage: ({ promptTokens: 12, completionTokens: 7, totalTokens: 19 })
+            returnSuccess: true
+        }
+    }
+
+    TestCase {
+        name: "MessageRowView"
+        when: windowShown
+
+        function init() { failOnWarning(/.*/) }
+
+        function named(item, name, found) {
+            found = found || []
+            if (item.objectName === name)
+                found.push(item)
+            const kids = item.children || []
+            for (let i = 0; i < kids.length; ++i)
+                named(kids[i], name, found)
+            return found
+        }
+        function shown(item, name) { return named(item, name).filter(i => i.visible) }
+        function section(row, response) { return named(row, response ? "answerSection" : "userSection")[0] }
+
+        function test_sections_data() {
+            return [
+                { tag: "finished", props: {}, answerText: true, dots: false, error: false, mark: "✓", info: ["gpt-3.5-turbo | Ⓣ12", "gpt-3.5-turbo | Ⓣ7"] },
+                { tag: "streaming without text yet", props: { streaming: true, responseText: "", returnSuccess: undefined },
+                  answerText: false, dots: true, error: false, mark: "", info: ["gpt-3.5-turbo | Ⓣ12", "gpt-3.5-turbo | Ⓣ7"] },
+                { tag: "failed", props: { returnSuccess: false, responseError: "回复取消" },
+                  answerText: true, dots: false, error: true, mark: "✕", info: ["gpt-3.5-turbo | Ⓣ12", "gpt-3.5-turbo | Ⓣ7"] },
+                { tag: "failed yet successful", props: { returnSuccess: true, responseError: "部分" },
+                  answerText: true, dots: false, error: true, mark: "✓", info: ["gpt-3.5-turbo | Ⓣ12", "gpt-3.5-turbo | Ⓣ7"] },
+                { tag: "no model name", props: { modelName: undefined }, answerText: true, dots: false, error: false, mark: "✓", info: [] },
+                { tag: "zero tokens", props: { usage: { promptTokens: 0, completionTokens: 0, totalTokens: 0 } },
+                  answerText: true, dots: false, error: false, mark: "✓", info: ["gpt-3.5-turbo | Ⓣ", "gpt-3.5-turbo | Ⓣ"] },
+                { tag: "no usage", props: { usage: undefined }, answerText: true, dots: false, error: false, mark: "✓", info: ["gpt-3.5-turbo | Ⓣ", "gpt-3.5-turbo | Ⓣ"] },
+            ]
+        }
+        function test_sections(data) {
+            const row = createTemporaryObject(rowComponent, root, data.props)
+            waitForRendering(row)
+            const answer = section(row, true)
+            compare(shown(answer, "answerText").length, data.answerText ? 1 : 0)
+            compare(shown(answer, "dots").length, data.dots ? 1 : 0)
+            compare(shown(answer, "errorBlock").length, data.error ? 1 : 0)
+            if (data.error) {
+                compare(shown(answer, "errorText")[0].text, "Error: " + data.props.responseError)
+                compare(shown(answer, "retryButton").length, 1)
+                compare(shown(answer, "removeButton").length, 1)
+            }
+            const marks = shown(answer, "statusMark")
+            compare(marks.length ? marks[0].text : "", data.mark)
+            compare(shown(section(row, false), "statusMark").length, 0)
+            const lines = shown(row, "infoLine").map(t => t.text)
+            compare(lines, data.info)
+            // "复制" on both sections, "再来一次" only under what was sent.
+            compare(shown(row, "copyChip").length, 2)
+            compare(shown(section(row, false), "againChip").length, 1)
+            compare(shown(answer, "againChip").length, 0)
+        }
+
+        function test_emptySentTextStillCopies() {
+            const row = createTemporaryObject(rowComponent, root, { sendText: "" })
+            compare(shown(section(row, false), "sendText").length, 0)
+            compare(shown(section(row, false), "copyChip").length, 1)
+        }
+
+        function test_pictures_data() {
+            const png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="
+            return [
+                { tag: "data URL, any case", images: [png.replace("data:image/png;base64", "DATA:IMAGE/PNG;BASE64")], badges: ["BASE64"], loads: [true] },
+                { tag: "web address, not reached", images: ["https://img.example.invalid/a.png"], badges: ["URL"], loads: [false], source: ["https://img.example.invalid/a.png"] },
+                { tag: "empty address gives no cell", images: ["", png], badges: ["BASE64"], loads: [true] },
+                { tag: "data URL without base64 is not loaded", images: ["data:image/png,abc"], badges: ["URL"], loads: [false], source: [""] },
+                { tag: "plain http is not loaded", images: ["http://img.example.com/a.png"], badges: ["URL"], loads: [false], source: [""] },
+            ]
+        }
+        function test_pictures(data) {
+            const row = createTemporaryObject(rowComponent, root, { responseImageURLs: data.images })
+            const answer = section(row, true)
+            const badges = shown(answer, "imageBadge")
+            compare(badges.map(b => b.text), data.badges)
+            const cells = badges.map(b => b.parent)
+            for (let i = 0; i < cells.length; ++i) {
+                if (data.loads[i]) {
+                    tryCompare(cells[i], "loaded", true)
+                } else {
+                    verify(!cells[i].loaded)
+                    compare(cells[i].image.source.toString(), data.source[i])
+                }
+            }
+        }
+
+        function test_imageTapOpensTheViewerOnlyOnceLoaded() {
+            GlobalKeys.showImageViewer = false
+            const row = createTemporaryObject(rowComponent, root, { responseImageURLs: ["https://img.example.invalid/a.png"] })
+            const cell = shown(section(row, true), "imageBadge")[0].parent
+            const tapped = createTemporaryObject(spyComponent, root, { target: row, signalName: "tapped" })
+            mouseClick(cell)
+            verify(!GlobalKeys.showImageViewer)
+            compare(tapped.count, 0)
+        }
+
+        Component { id: spyComponent; SignalSpy {} }
+
+        function test_tapsReachTheirOwnTargets() {
+            const row = createTemporaryObject(rowComponent, root, { returnSuccess: false, responseError: "x" })
+            waitForRendering(row)
+            const tapped = createTemporaryObject(spyComponent, root, { target: row, signalName: "tapped" })
+            const retried = createTemporaryObject(spyComponent, root, { target: row, signalName: "retryRequested" })
+            const removed = createTemporaryObject(spyComponent, root, { target: row, signalName: "removeRequested" })
+            mouseClick(shown(section(row, false), "againChip")[0])
+            mouseClick(shown(row, "copyChip")[0])
+            mouseClick(shown(row, "retryButton")[0])
+            mouseClick(shown(row, "removeButton")[0])
+            compare(tapped.count, 0)
+            compare(retried.count, 2)
+            compare(retried.signalArguments[0][0], false)
+            compare(retried.signalArguments[1][0], true)
+            compare(removed.count, 1)
+            // A tap beside the content is the row's own.
+            mouseClick(row, row.width - 4, 4)
+            compare(tapped.count, 1)
+        }
+
+        function test_selectModeMarksAndDims() {
+            const row = createTemporaryObject(rowComponent, root, { isEditing: true, selected: false })
+            compare(row.opacity, 0.6)
+            verify(named(row, "selectionMark")[0].visible)
+            row.selected = true
+            tryCompare(row, "opacity", 1)
+            row.isEditing = false
+            verify(!named(row, "selectionMark")[0].visible)
+        }
+    }
+}

@@ -1,0 +1,39 @@
+// The conversation screen's parts under Qt Quick Test, offscreen, over bots in the sandbox's
+// store.
+#include "platform/secret_store.h"
+#include "screen_fixture.h"
+
+#include <QCoro/QCoroTask>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
+
+namespace {
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        qmlRegisterSingletonInstance(
+            "Quillora.ScreensTest", 1, 0, "Fixture", new quillora::test::ScreenFixture);
+        // The sandbox has no keyring: its one warning comes now, before any test watches.
+        QCoro::waitFor(quillora::SecretStore::shared().load());
+    }
+};
+
+} // namespace
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_screens_quick, Setup)
+#include "tst_screens_quick.moc"
