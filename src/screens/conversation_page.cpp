@@ -4,11 +4,11 @@
 #include "bots/bot_request.h"
 #include "bots/prompter.h"
 #include "foundation/chat_config.h"
-#include "foundation/logging.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
 #include "hud/container_manager.h"
 #include "screens/heif_image.h"
+#include "screens/logging.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 
@@ -97,7 +97,7 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
                 if (!record.extra)
                     record.extra = bot->extra;
             } else
-                qCWarning(lcChat).noquote() << "conversation not read:" << read.error().message;
+                qCWarning(lcScreens).noquote() << "conversation not read:" << read.error().message;
         }
         const bool speech = keys::enableSpeech().value();
         m_viewModel = std::make_unique<ViewModel>(
@@ -145,7 +145,7 @@ void ConversationPage::setBotId(const QString &id)
     }
     const std::optional<StoreObjectId> objectId = StoreObjectId::fromUri(id);
     if (!objectId) {
-        qCWarning(lcChat).noquote() << "no stored conversation" << id;
+        qCWarning(lcScreens).noquote() << "no stored conversation" << id;
         setBot(std::nullopt);
         return;
     }
@@ -154,7 +154,7 @@ void ConversationPage::setBotId(const QString &id)
     CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
     const StoreResult<Bot> read = store->bot(bot.id);
     if (!read) {
-        qCWarning(lcChat).noquote() << "conversation not read:" << read.error().message;
+        qCWarning(lcScreens).noquote() << "conversation not read:" << read.error().message;
         setBot(std::nullopt);
         return;
     }
@@ -391,13 +391,14 @@ void ConversationPage::deleteAllMessages()
         m_viewModel->deleteAllMessages();
 }
 
-QUrl ConversationPage::writeBotFile() const
+QUrl ConversationPage::writeBotFile()
 {
     if (!m_viewModel)
         return {};
     const BotExport written = exportBot(m_viewModel->initialBot());
     if (!written.ok()) {
-        qCWarning(lcChat).noquote() << "bot file not written:" << written.error;
+        qCWarning(lcScreens).noquote() << "bot file not written:" << written.error;
+        notice(written.error);
         return {};
     }
     return QUrl::fromLocalFile(*written.filePath);

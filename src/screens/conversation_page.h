@@ -114,8 +114,8 @@ public:
     Q_INVOKABLE void selectModel(const QString &name);
     Q_INVOKABLE void switchConversationMode();
     Q_INVOKABLE void deleteAllMessages();
-    // Writes the bot file for sharing; an empty url when it could not be written.
-    Q_INVOKABLE QUrl writeBotFile() const;
+    // Writes the bot file for sharing; an empty url (and the reason shown) when it could not.
+    Q_INVOKABLE QUrl writeBotFile();
 
     // --- saved phrases ({id, displayName, content}): the first use only explains the gestures.
     Q_INVOKABLE bool firstUseGate();

@@ -1,0 +1,3 @@
+#include "screens/logging.h"
+
+Q_LOGGING_CATEGORY(lcScreens, "quillora.screens", QtInfoMsg)
