@@ -1,21 +1,33 @@
 import QtQuick
 import Quillora.Ui
 
-// The text of a section. Stands where the themed Markdown view goes; only this file changes
-// when it comes.
-TextEdit {
+// The text of a section as themed Markdown: the parsed answer when the row carries one (a
+// streaming answer then updates only its growing last block), else the text, parsed here.
+Item {
     id: root
 
+    property string text
     property var markdownContent
     property bool selectable: true
-    property color baseColor: Theme.systemLabel
+    property color baseColor: MarkdownTheme.plainText
+    readonly property bool hasContent: markdownContent !== undefined && markdownContent !== null
+    readonly property alias view: view
 
-    readOnly: true
-    selectByMouse: selectable
-    wrapMode: TextEdit.Wrap
-    textFormat: TextEdit.PlainText
-    font.family: Theme.fontFamily
-    font.pixelSize: 14
-    color: baseColor
-    selectionColor: Theme.brandOrange
+    implicitHeight: view.implicitHeight
+
+    ThemedMarkdownView {
+        id: view
+        width: root.width
+        content: root.hasContent ? root.markdownContent : undefined
+        selectable: root.selectable
+        textColor: root.baseColor
+    }
+    // Parsed content wins; the text is parsed only for rows that carry none.
+    Binding {
+        target: view
+        property: "text"
+        value: root.text
+        when: !root.hasContent
+        restoreMode: Binding.RestoreNone
+    }
 }

@@ -165,7 +165,7 @@ Item {
                 AnswerText {
                     objectName: "errorText"
                     width: parent.width
-                    text: qsTr("Error: ") + (section.error || "")
+                    text: "**Error:** " + (section.error || "")
                     baseColor: "#FF3B30"
                     selectable: !root.isEditing
                 }

@@ -66,7 +66,7 @@ Item {
             compare(shown(answer, "dots").length, data.dots ? 1 : 0)
             compare(shown(answer, "errorBlock").length, data.error ? 1 : 0)
             if (data.error) {
-                compare(shown(answer, "errorText")[0].text, "Error: " + data.props.responseError)
+                compare(shown(answer, "errorText")[0].text, "**Error:** " + data.props.responseError)
                 compare(shown(answer, "retryButton").length, 1)
                 compare(shown(answer, "removeButton").length, 1)
             }
