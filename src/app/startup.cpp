@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "account/url_handler.h"
 #include "app/intents/terminal_text.h"
 #include "app/logging.h"
 #include "bots/bot_file.h"
@@ -47,6 +48,7 @@ AppInitHooks makeStartupHooks()
     AppInitHooks hooks;
     hooks.setUrlPreHandlers = [](QList<AppInitHooks::UrlPreHandler> handlers) {
         qCDebug(lcApp) << "URL pre-handlers installed:" << handlers.size();
+        UrlHandler::setPreHandlers(std::move(handlers));
     };
     hooks.setAccentColor = [](const QColor &accent) { Theme::setAccent(accent); };
     hooks.setServerBaseUrl = [](const QString &baseUrl) {

@@ -11,8 +11,8 @@ namespace quillora {
 
 class BotFileOpener;
 
-// What the program entry hands to start-up. The account module and the UI kit are not part of
-// the program yet; their hooks only log what they are given.
+// What the program entry hands to start-up: the URL pre-handlers go to the account module's URL
+// handler, the accent to the UI kit, the addresses to the server and account configuration.
 AppInitHooks makeStartupHooks();
 
 // The process-wide wiring of the lower modules to one another: the model-API client behind the

@@ -141,11 +141,10 @@ void MainUser::merge(const std::optional<QuilloraUser> &user)
     saveCurrent(signedIn);
 }
 
-void MainUser::signOut()
+namespace {
+
+void clearWebCookies()
 {
-    saveCurrent(std::nullopt);
-    UserToken::setValue(std::nullopt);
-    NetworkCookies::shared().clearCookies();
     std::function<void()> clearWeb;
     {
         QMutexLocker lock(&hookMutex);
@@ -153,6 +152,22 @@ void MainUser::signOut()
     }
     if (clearWeb)
         clearWeb();
+}
+
+} // namespace
+
+void MainUser::signOut()
+{
+    saveCurrent(std::nullopt);
+    UserToken::setValue(std::nullopt);
+    NetworkCookies::shared().clearCookies();
+    clearWebCookies();
+}
+
+void MainUser::dropSignInToken()
+{
+    UserToken::setValue(std::nullopt);
+    clearWebCookies();
 }
 
 std::optional<QNetworkCookie> MainUser::makeHankoCookie()

@@ -134,6 +134,9 @@ struct MainUser
     // Signs out: the stored user, the token and every cookie (the request layer's, and the
     // embedded web view's through the cookie hooks) are deleted.
     static void signOut();
+    // A sign-in that got no product user: its token and the web view's cookies go, the stored
+    // user (if any) stays.
+    static void dropSignInToken();
 
     // The "hanko" cookie for the login site (token as value, one month), or nothing without a
     // token or a login host.

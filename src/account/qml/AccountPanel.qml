@@ -1,0 +1,44 @@
+import QtQuick
+import Quillora.Account
+
+// What the user banner opens: the profile panel for a signed-in user, otherwise the login
+// page. Chosen from the stored user when the sheet is built, not bound to it.
+Item {
+    id: panel
+
+    property url logo
+    readonly property bool showsProfile: choice.profile
+    readonly property Item content: loader.item
+
+    implicitWidth: loader.item ? loader.item.implicitWidth : 500
+    implicitHeight: loader.item ? loader.item.implicitHeight : 500
+
+    QtObject {
+        id: choice
+        property bool profile: false
+    }
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        onLoaded: {
+            if (!choice.profile) {
+                item.url = AccountSession.loginPageAddress
+                item.exitHandler = function() { AccountSession.closeSheet() }
+            }
+        }
+    }
+
+    Component {
+        id: profile
+        UserView { logo: panel.logo }
+    }
+
+    Component.onCompleted: {
+        choice.profile = AccountSession.signedIn
+        if (choice.profile)
+            loader.sourceComponent = profile
+        else
+            loader.source = Qt.resolvedUrl("AccountWebSheet.qml")
+    }
+}

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Quillora.Ui
+
+// The circular user picture with a white ring and a soft shadow. Until the picture has loaded,
+// and when it cannot be loaded, the logo shows on white. The edit badge, when editable, only
+// asks for the editor (editRequested); nothing here ever closes it.
+Item {
+    id: root
+
+    property url url
+    property size size: Qt.size(40, 40)
+    property bool editable: false
+    property url logo
+    readonly property bool loaded: picture.status === Image.Ready
+    signal editRequested()
+
+    implicitWidth: size.width
+    implicitHeight: size.height
+    width: size.width
+    height: size.height
+
+    DropShadow {
+        anchors.fill: disc
+        source: disc
+        radius: 10
+        samples: 21
+        color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+    }
+
+    Item {
+        id: disc
+        anchors.fill: parent
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: disc.width
+                height: disc.height
+                radius: width / 2
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            color: "white"
+            visible: !root.loaded
+            QuilloraICONView {
+                objectName: "avatarPlaceholder"
+                anchors.centerIn: parent
+                logo: root.logo
+                size: Qt.size(root.size.width * 0.7, root.size.height * 0.7)
+            }
+        }
+        Image {
+            id: picture
+            objectName: "avatarPicture"
+            anchors.fill: parent
+            source: root.url
+            sourceSize: Qt.size(root.size.width * 2, root.size.height * 2)
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            opacity: root.loaded ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 300 } }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: "transparent"
+        border.color: "white"
+        border.width: 2.5
+    }
+
+    AbstractButton {
+        id: badge
+        objectName: "avatarEditBadge"
+        visible: root.editable
+        enabled: root.editable
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        padding: 10
+        Accessible.name: qsTr("修改资料")
+        ToolTip.visible: hovered
+        ToolTip.text: qsTr("修改资料")
+        background: Rectangle {
+            radius: width / 2
+            color: Theme.appBkgColor
+        }
+        contentItem: Item {
+            implicitWidth: 20
+            implicitHeight: 20
+            Image {
+                id: pencil
+                anchors.fill: parent
+                source: "qrc:/quillora/account/pencil-line.svg"
+                sourceSize: Qt.size(40, 40)
+                visible: false
+            }
+            ColorOverlay {
+                anchors.fill: pencil
+                source: pencil
+                color: Theme.alertRed
+            }
+        }
+        onClicked: root.editRequested()
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+
+// The logo tile: the logo fitted into its frame, keeping its aspect, growing in as it appears.
+Item {
+    id: root
+
+    property url logo
+    property size size: Qt.size(30, 24)
+
+    implicitWidth: size.width
+    implicitHeight: size.height
+    width: size.width
+    height: size.height
+
+    Image {
+        anchors.fill: parent
+        source: root.logo
+        sourceSize: Qt.size(root.size.width * 2, root.size.height * 2)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        scale: visible ? 1 : 0
+        Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutBack } }
+    }
+}

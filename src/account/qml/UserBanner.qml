@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Quillora.Account
+import Quillora.Ui
+
+// The account row of the sidebar: who is signed in (picture, name, invited people and one
+// counter) on a slate card, or the sign-in prompt. A click opens the account panel.
+ScaleButton {
+    id: banner
+
+    property url logo
+    property string subtitle: "Token数目"
+
+    implicitWidth: 260
+    implicitHeight: content.implicitHeight
+    Accessible.name: AccountSession.signedIn ? nameText.text : qsTranslate("Localizable", "点击登录")
+    onClicked: AccountSession.presentAccountPanel(true, banner.logo)
+
+    Item {
+        width: banner.width
+        height: banner.height
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: banner.width
+                height: banner.height
+                radius: 10
+            }
+        }
+
+        LinearGradient {
+            anchors.fill: parent
+            start: Qt.point(0, 0)
+            end: Qt.point(width, height)
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.slate }
+                GradientStop { position: 1; color: Theme.deepNavy }
+            }
+        }
+        Image {
+            objectName: "bannerWatermark"
+            x: parent.width - width + 20
+            y: -30
+            width: 120
+            height: 120
+            source: banner.logo
+            sourceSize: Qt.size(240, 240)
+            fillMode: Image.PreserveAspectFit
+            opacity: 0.3
+        }
+
+        Row {
+            id: content
+            x: 12
+            width: parent.width - 24
+            height: implicitHeight
+            topPadding: 12
+            bottomPadding: 12
+            spacing: 8
+
+            Avatar {
+                objectName: "bannerAvatar"
+                visible: AccountSession.signedIn
+                anchors.verticalCenter: parent.verticalCenter
+                url: AccountSession.avatarUrl
+                size: Qt.size(40, 40)
+                editable: false
+                logo: banner.logo
+            }
+            Column {
+                visible: AccountSession.signedIn
+                anchors.verticalCenter: parent.verticalCenter
+                width: content.width - 48
+                spacing: 4
+                Label {
+                    id: nameText
+                    objectName: "bannerName"
+                    width: parent.width
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 20
+                    font.bold: true
+                    text: AccountSession.userName !== undefined ? AccountSession.userName
+                                                                 : qsTranslate("Localizable", "昵称")
+                }
+                Label {
+                    objectName: "bannerInvitations"
+                    width: parent.width
+                    elide: Text.ElideRight
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    text: qsTranslate("Localizable", "邀请人数") + "：" + AccountSession.invitations
+                }
+                Label {
+                    objectName: "bannerTokens"
+                    width: parent.width
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    text: banner.subtitle + "：" + AccountSession.tokens
+                }
+            }
+            Label {
+                objectName: "bannerSignIn"
+                visible: !AccountSession.signedIn
+                anchors.verticalCenter: parent.verticalCenter
+                color: "white"
+                font.family: Theme.fontFamily
+                font.pixelSize: 20
+                font.weight: Font.Medium
+                text: qsTranslate("Localizable", "点击登录")
+            }
+        }
+    }
+}

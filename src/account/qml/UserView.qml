@@ -1,0 +1,265 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillora.Account
+import Quillora.Hud
+import Quillora.Ui
+
+// The profile panel of a signed-in user: picture, name with its verification mark and the
+// action cards. The picture's badge opens the editor, "退出登录" the profile page, where the
+// user signs out. The cards are made anew whenever the stored user changes.
+Rectangle {
+    id: panel
+
+    property url logo
+    // Cards in front of the built-in ones; the last given comes first.
+    property var extraModels: []
+    property bool showEditUser: false
+    property string safariLink: ""
+    property bool userRefreshLoading: false
+    readonly property var cards: {
+        const list = AccountSession.profileCards.slice()
+        for (let i = 0; i < extraModels.length; ++i)
+            list.unshift(extraModels[i])
+        return list
+    }
+    // What a tap on a card does, by its name.
+    signal cardAction(string name)
+
+    // Relative to the window, as every sheet of the account is.
+    readonly property size windowSize: Window.window ? Qt.size(Window.window.width, Window.window.height)
+                                                     : Qt.size(1000, 1400)
+    implicitWidth: Math.max(500, Math.min(1000, windowSize.width / 1.5))
+    implicitHeight: Math.max(500, Math.min(1000, windowSize.height / 1.5))
+    color: Theme.inkNavy
+
+    function copyShareLink() { return AccountSession.copyShareLink() }
+    function refreshUser() {
+        userRefreshLoading = true
+        AccountSession.refresh()
+    }
+    function act(name) {
+        if (name === "邀请链接")
+            copyShareLink()
+        else if (name === "退出登录")
+            safariLink = AccountSession.profilePageAddress
+        cardAction(name)
+    }
+
+    Connections {
+        target: AccountSession
+        // The first refresh that ends stops the indicator.
+        function onRefreshFinished() { panel.userRefreshLoading = false }
+        function onUserRevisionChanged() {
+            grid.active = false
+            grid.active = true
+        }
+    }
+
+    Label {
+        id: title
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 12
+        text: qsTranslate("Localizable", "个人资料")
+        color: "white"
+        font.family: Theme.fontFamily
+        font.pixelSize: 22
+        font.bold: true
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "profileScroll"
+        anchors.top: title.bottom
+        anchors.topMargin: 12
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        contentWidth: width
+        contentHeight: column.implicitHeight + 20
+        ScrollBar.vertical: ScrollBar {}
+        // Pulled down past the top: the same refresh as the button, without its indicator.
+        onDragEnded: {
+            if (contentY < -70)
+                AccountSession.refresh()
+        }
+
+        Column {
+            id: column
+            width: scroller.width
+            spacing: 10
+
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 270
+                height: 204
+                Image {
+                    anchors.fill: parent
+                    source: "qrc:/quillora/account/avatar-back.svg"
+                    sourceSize: Qt.size(540, 408)
+                }
+                Avatar {
+                    objectName: "profileAvatar"
+                    anchors.centerIn: parent
+                    url: AccountSession.avatarUrl
+                    size: Qt.size(120, 120)
+                    editable: true
+                    logo: panel.logo
+                    onEditRequested: panel.showEditUser = true
+                }
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 6
+                Label {
+                    objectName: "profileName"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, column.width - 80)
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 25
+                    font.weight: Font.Medium
+                    text: AccountSession.userName !== undefined ? AccountSession.userName
+                                                                 : qsTranslate("Localizable", "昵称")
+                }
+                Item {
+                    objectName: "profileVerified"
+                    visible: AccountSession.verified !== undefined
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28
+                    height: 28
+                    property color tint: AccountSession.verified === true ? Theme.successGreen : Theme.gray183
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 14
+                        color: parent.tint
+                    }
+                    Image {
+                        anchors.fill: parent
+                        source: "qrc:/quillora/account/checkmark-circle.svg"
+                        sourceSize: Qt.size(56, 56)
+                    }
+                }
+            }
+
+            Loader {
+                id: grid
+                objectName: "profileGrid"
+                width: column.width
+                height: item ? item.implicitHeight + 60 : 0
+                sourceComponent: GridLayout {
+                    // One adaptive column kind: as many 135-wide columns as fit, 30 apart.
+                    x: 30
+                    y: 30
+                    width: grid.width - 60
+                    columns: Math.max(1, Math.floor((width + 30) / (135 + 30)))
+                    columnSpacing: 30
+                    rowSpacing: 20
+                    Repeater {
+                        model: panel.cards
+                        delegate: Item {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 165
+                            Card {
+                                anchors.centerIn: parent
+                                entry: parent.modelData
+                                onTapped: panel.act(entry.name)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Button {
+        objectName: "profileRefresh"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        flat: true
+        Accessible.name: qsTranslate("Localizable", "刷新")
+        contentItem: Item {
+            implicitWidth: panel.userRefreshLoading ? 20 : refreshText.implicitWidth
+            implicitHeight: Math.max(20, refreshText.implicitHeight)
+            BusyIndicator {
+                objectName: "profileRefreshing"
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                visible: panel.userRefreshLoading
+                running: visible
+                palette.dark: "white"
+            }
+            Label {
+                id: refreshText
+                anchors.centerIn: parent
+                visible: !panel.userRefreshLoading
+                text: qsTranslate("Localizable", "刷新")
+                color: Theme.appAccent
+                font.family: Theme.fontFamily
+            }
+        }
+        onClicked: panel.refreshUser()
+    }
+
+    Button {
+        objectName: "profileCancel"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: 8
+        flat: true
+        contentItem: Label {
+            text: qsTranslate("Localizable", "取消")
+            color: Theme.appAccent
+            font.family: Theme.fontFamily
+        }
+        onClicked: AccountSession.closeSheet()
+    }
+
+    Popup {
+        id: editorSheet
+        objectName: "editorSheet"
+        parent: Overlay.overlay
+        modal: true
+        visible: panel.showEditUser
+        anchors.centerIn: parent
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: panel.showEditUser = false
+        background: Rectangle { color: Theme.appBkgColor; radius: 12 }
+        contentItem: Loader {
+            active: panel.showEditUser
+            sourceComponent: UserEditView {
+                logo: panel.logo
+                onCloseRequested: panel.showEditUser = false
+            }
+        }
+    }
+
+    Popup {
+        id: webSheet
+        objectName: "profileWebSheet"
+        parent: Overlay.overlay
+        modal: true
+        visible: panel.safariLink !== ""
+        anchors.centerIn: parent
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: panel.safariLink = ""
+        background: Rectangle { color: Theme.appBkgColor; radius: 12 }
+        contentItem: Loader {
+            active: panel.safariLink !== ""
+            source: active ? Qt.resolvedUrl("AccountWebSheet.qml") : ""
+            onLoaded: {
+                item.url = panel.safariLink
+                item.exitHandler = function() { panel.safariLink = "" }
+            }
+        }
+    }
+}
