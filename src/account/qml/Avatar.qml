@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Quillora.Ui
 
 // The circular user picture with a white ring and a soft shadow. Until the picture has loaded,
@@ -21,37 +20,34 @@ Item {
     width: size.width
     height: size.height
 
-    DropShadow {
-        anchors.fill: disc
-        source: disc
-        radius: 10
-        samples: 21
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+    // A soft grey shadow of plain circles, so it shows with every renderer.
+    Repeater {
+        model: 5
+        Rectangle {
+            required property int index
+            anchors.centerIn: parent
+            width: root.width + 4 * (index + 1)
+            height: width
+            radius: width / 2
+            color: Qt.rgba(0.5, 0.5, 0.5, 0.3 / 5)
+        }
     }
 
-    Item {
-        id: disc
+    Rectangle {
         anchors.fill: parent
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: disc.width
-                height: disc.height
-                radius: width / 2
-            }
+        radius: width / 2
+        color: "white"
+        visible: !root.loaded
+        QuilloraICONView {
+            objectName: "avatarPlaceholder"
+            anchors.centerIn: parent
+            logo: root.logo
+            size: Qt.size(root.size.width * 0.7, root.size.height * 0.7)
         }
-
-        Rectangle {
-            anchors.fill: parent
-            color: "white"
-            visible: !root.loaded
-            QuilloraICONView {
-                objectName: "avatarPlaceholder"
-                anchors.centerIn: parent
-                logo: root.logo
-                size: Qt.size(root.size.width * 0.7, root.size.height * 0.7)
-            }
-        }
+    }
+    RoundedClip {
+        anchors.fill: parent
+        radius: width / 2
         Image {
             id: picture
             objectName: "avatarPicture"
@@ -91,17 +87,11 @@ Item {
         contentItem: Item {
             implicitWidth: 20
             implicitHeight: 20
+            // Drawn in the alert red.
             Image {
-                id: pencil
                 anchors.fill: parent
                 source: "qrc:/quillora/account/pencil-line.svg"
                 sourceSize: Qt.size(40, 40)
-                visible: false
-            }
-            ColorOverlay {
-                anchors.fill: pencil
-                source: pencil
-                color: Theme.alertRed
             }
         }
         onClicked: root.editRequested()

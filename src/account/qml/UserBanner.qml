@@ -17,20 +17,24 @@ ScaleButton {
     Accessible.name: AccountSession.signedIn ? nameText.text : qsTranslate("Localizable", "点击登录")
     onClicked: AccountSession.presentAccountPanel(true, banner.logo)
 
-    Item {
+    RoundedClip {
         width: banner.width
         height: banner.height
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: banner.width
-                height: banner.height
-                radius: 10
+        radius: 10
+
+        // The diagonal gradient needs shaders; the software renderer gets a vertical one.
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            visible: GraphicsInfo.api === GraphicsInfo.Software
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.slate }
+                GradientStop { position: 1; color: Theme.deepNavy }
             }
         }
-
         LinearGradient {
             anchors.fill: parent
+            visible: GraphicsInfo.api !== GraphicsInfo.Software
             start: Qt.point(0, 0)
             end: Qt.point(width, height)
             gradient: Gradient {
@@ -38,16 +42,20 @@ ScaleButton {
                 GradientStop { position: 1; color: Theme.deepNavy }
             }
         }
-        Image {
-            objectName: "bannerWatermark"
-            x: parent.width - width + 20
-            y: -30
-            width: 120
-            height: 120
-            source: banner.logo
-            sourceSize: Qt.size(240, 240)
-            fillMode: Image.PreserveAspectFit
-            opacity: 0.3
+        Item {
+            anchors.fill: parent
+            clip: true
+            Image {
+                objectName: "bannerWatermark"
+                x: parent.width - width + 20
+                y: -30
+                width: 120
+                height: 120
+                source: banner.logo
+                sourceSize: Qt.size(240, 240)
+                fillMode: Image.PreserveAspectFit
+                opacity: 0.3
+            }
         }
 
         Row {

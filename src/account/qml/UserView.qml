@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillora.Account
 import Quillora.Hud
 import Quillora.Ui
@@ -17,7 +16,11 @@ Rectangle {
     property bool showEditUser: false
     property string safariLink: ""
     property bool userRefreshLoading: false
-    readonly property var cards: {
+    readonly property alias editorSheet: editorSheet
+    readonly property alias webSheet: webSheet
+
+    // The cards of the stored user now; each grid takes them once, when it is built.
+    function cards() {
         const list = AccountSession.profileCards.slice()
         for (let i = 0; i < extraModels.length; ++i)
             list.unshift(extraModels[i])
@@ -149,27 +152,21 @@ Rectangle {
             Loader {
                 id: grid
                 objectName: "profileGrid"
-                width: column.width
-                height: item ? item.implicitHeight + 60 : 0
-                sourceComponent: GridLayout {
-                    // One adaptive column kind: as many 135-wide columns as fit, 30 apart.
-                    x: 30
-                    y: 30
-                    width: grid.width - 60
-                    columns: Math.max(1, Math.floor((width + 30) / (135 + 30)))
+                anchors.horizontalCenter: parent.horizontalCenter
+                sourceComponent: Grid {
+                    // As many columns as fit, 30 apart, centred, 30 from the edges.
+                    padding: 30
+                    columns: Math.max(1, Math.floor((column.width - 60 + 30) / (165 + 30)))
                     columnSpacing: 30
                     rowSpacing: 20
+                    property var built: []
+                    Component.onCompleted: built = panel.cards()
                     Repeater {
-                        model: panel.cards
-                        delegate: Item {
+                        model: parent.built
+                        delegate: Card {
                             required property var modelData
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 165
-                            Card {
-                                anchors.centerIn: parent
-                                entry: parent.modelData
-                                onTapped: panel.act(entry.name)
-                            }
+                            entry: modelData
+                            onTapped: panel.act(entry.name)
                         }
                     }
                 }
@@ -203,6 +200,7 @@ Rectangle {
                 text: qsTranslate("Localizable", "刷新")
                 color: Theme.appAccent
                 font.family: Theme.fontFamily
+                font.pixelSize: 15
             }
         }
         onClicked: panel.refreshUser()
@@ -218,6 +216,7 @@ Rectangle {
             text: qsTranslate("Localizable", "取消")
             color: Theme.appAccent
             font.family: Theme.fontFamily
+            font.pixelSize: 15
         }
         onClicked: AccountSession.closeSheet()
     }

@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Quillora.Account
+import Quillora.AccountTest
+import Quillora.Hud
+import Quillora.Ui
+
+// The user banner and the avatar: signed out and in, counters, placeholder, badge.
+Rectangle {
+    id: root
+    width: 1000
+    height: 940
+    color: Theme.appBkgColor
+
+    readonly property url logo: "qrc:/quillora/images/quill_app_icon.svg"
+
+    // The window's sidebar as the banner sits in it.
+    Rectangle {
+        id: sidebar
+        width: 280
+        height: parent.height
+        color: Theme.chatListBkgColor
+    }
+
+    Component {
+        id: bannerComponent
+        UserBanner {
+            x: 10
+            y: 10
+            width: 260
+            logo: root.logo
+            subtitle: "Token数目"
+        }
+    }
+    Component {
+        id: avatarComponent
+        Avatar {
+            property int edits: 0
+            logo: root.logo
+            onEditRequested: edits += 1
+        }
+    }
+
+    TestCase {
+        name: "UserBanner"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.*/)
+            AccountTestHelper.signOut()
+            AccountTestHelper.clearBanners()
+            VelitraGlobalKeys.resetSheetModel()
+        }
+        function cleanupTestCase() { AccountTestHelper.setDark(false) }
+
+        function named(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = named(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_signed_out_offers_sign_in() {
+            const banner = createTemporaryObject(bannerComponent, sidebar)
+            waitForRendering(banner)
+            verify(named(banner, "bannerSignIn").visible)
+            compare(named(banner, "bannerSignIn").text, "点击登录")
+            verify(!named(banner, "bannerAvatar").visible)
+            mouseClick(banner)
+            const model = VelitraGlobalKeys.showSheetModel
+            verify(model.presented)
+            verify(String(model.sheetContent.source).endsWith("/AccountPanel.qml"))
+            compare(model.sheetContent.properties.logo, root.logo)
+        }
+
+        function test_user_and_counters_data() {
+            return [
+                { tag: "full record", server: { UserID: "u1", UserName: "林小禾", Invitations: 3, Tokens: 12000 },
+                  name: "林小禾", invitations: "邀请人数：3", tokens: "Token数目：12000" },
+                { tag: "counts as text", server: { UserID: "u1", UserName: "A", Invitations: "7", Tokens: "42" },
+                  name: "A", invitations: "邀请人数：7", tokens: "Token数目：42" },
+                { tag: "nothing but an id", server: { UserID: "u1" },
+                  name: "昵称", invitations: "邀请人数：0", tokens: "Token数目：0" },
+            ]
+        }
+        function test_user_and_counters(data) {
+            AccountTestHelper.signIn(data.server)
+            const banner = createTemporaryObject(bannerComponent, sidebar)
+            waitForRendering(banner)
+            verify(!named(banner, "bannerSignIn").visible)
+            verify(named(banner, "bannerAvatar").visible)
+            compare(named(banner, "bannerName").text, data.name)
+            compare(named(banner, "bannerInvitations").text, data.invitations)
+            compare(named(banner, "bannerTokens").text, data.tokens)
+            // A sign-out turns it back into the prompt.
+            AccountTestHelper.signOut()
+            verify(named(banner, "bannerSignIn").visible)
+        }
+
+        function test_click_replaces_a_shown_sheet() {
+            AccountTestHelper.signIn({ UserID: "u1", UserName: "A" })
+            VelitraGlobalKeys.presentSheet("qrc:/qt/qml/Quillora/Account/qml/QuilloraICONView.qml", {})
+            const before = VelitraGlobalKeys.showSheetModel
+            const banner = createTemporaryObject(bannerComponent, sidebar)
+            mouseClick(banner)
+            verify(VelitraGlobalKeys.showSheetModel !== before)
+            verify(String(VelitraGlobalKeys.showSheetModel.sheetContent.source).endsWith("/AccountPanel.qml"))
+        }
+
+        function test_avatar_placeholder_data() {
+            return [
+                { tag: "40 gives a logo of 28", side: 40, logo: 28 },
+                { tag: "120 gives a logo of 84", side: 120, logo: 84 },
+            ]
+        }
+        function test_avatar_placeholder(data) {
+            // Nothing answers on port 1: the picture never loads.
+            ignoreWarning(/Connection refused/)
+            const avatar = createTemporaryObject(avatarComponent, root,
+                { url: "http://127.0.0.1:1/a.png", size: Qt.size(data.side, data.side) })
+            tryCompare(named(avatar, "avatarPicture"), "status", Image.Error)
+            const placeholder = named(avatar, "avatarPlaceholder")
+            verify(placeholder.parent.visible)
+            compare(placeholder.width, data.logo)
+            compare(placeholder.height, data.logo)
+            verify(!avatar.loaded)
+        }
+
+        function test_avatar_badge_data() {
+            return [ { tag: "editable", editable: true }, { tag: "not editable", editable: false } ]
+        }
+        function test_avatar_badge(data) {
+            const avatar = createTemporaryObject(avatarComponent, root,
+                { size: Qt.size(120, 120), editable: data.editable })
+            waitForRendering(avatar)
+            const badge = named(avatar, "avatarEditBadge")
+            compare(badge.visible, data.editable)
+            mouseClick(avatar, avatar.width - 10, avatar.height - 10)
+            mouseClick(avatar, avatar.width - 10, avatar.height - 10)
+            // One request per tap; nothing here ever takes one back.
+            compare(avatar.edits, data.editable ? 2 : 0)
+        }
+
+        function test_screenshots_data() {
+            return [ { tag: "light", dark: false }, { tag: "dark", dark: true } ]
+        }
+        function test_screenshots(data) {
+            AccountTestHelper.setDark(data.dark)
+            const banner = createTemporaryObject(bannerComponent, sidebar)
+            waitForRendering(root)
+            wait(400)
+            grabImage(root).save(AccountTestHelper.screenshotPath("banner-signed-out"))
+            AccountTestHelper.signIn({ UserID: "u1", UserName: "林小禾", Invitations: 3, Tokens: 12000,
+                                       })
+            waitForRendering(root)
+            wait(400)
+            grabImage(root).save(AccountTestHelper.screenshotPath("banner-signed-in"))
+        }
+    }
+}
