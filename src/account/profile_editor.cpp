@@ -1,8 +1,8 @@
 #include "account/profile_editor.h"
 
 #include "account/account_session.h"
+#include "account/logging.h"
 #include "foundation/account_localized.h"
-#include "foundation/logging.h"
 #include "hud/container_manager.h"
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"

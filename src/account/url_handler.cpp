@@ -1,9 +1,9 @@
 #include "account/url_handler.h"
 
 #include "account/account_session.h"
+#include "account/logging.h"
 #include "account/sign_in_session.h"
 #include "foundation/app_enviroment.h"
-#include "foundation/logging.h"
 #include "foundation/notification_bus.h"
 #include "json/record.h"
 #include "server/main_user.h"

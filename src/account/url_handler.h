@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/sign_in_session.h"
 #include "server/main_user.h"
 
 #include <QCoroTask>
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace quillora {
-
-class SignInSession;
 
 // Where a URL comes from: opened from outside the program (the desktop, the command line, a
 // second instance), or navigated to by an embedded page during its sign-in session.
