@@ -2,6 +2,7 @@
 #include "chat/markdown_stream_parser.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quillora;
@@ -55,6 +56,11 @@ private Q_SLOTS:
     void referenceDefinitionMakesEarlierTextLinks();
     void emptyTextHasNoBlocks();
     void stableBlocksAreSharedAcrossUpdates();
+    void tableCellsWithAlignment();
+    void picturesAreListedAndLeftOutOfRichText_data();
+    void picturesAreListedAndLeftOutOfRichText();
+    void taskItemsCarryTheirState_data();
+    void taskItemsCarryTheirState();
 };
 
 void TstMarkdown::blockKinds_data()
@@ -298,6 +304,83 @@ void TstMarkdown::stableBlocksAreSharedAcrossUpdates()
     QCOMPARE(previous.blockAt(0).html, QStringLiteral("<p>Paragraph 0 with <strong>bold</strong> words.</p>\n"));
     QCOMPARE(previous.blockAt(previous.blockCount()), MarkdownBlock());
     QCOMPARE(previous.blockAt(-1), MarkdownBlock());
+}
+
+void TstMarkdown::tableCellsWithAlignment()
+{
+    const MarkdownContent content = MarkdownContent::parse(QStringLiteral(
+        "| 名称 | 数量 | 说明 | x |\n|:---|:---:|---:|---|\n| *苹果* | 1 | [红](https://example.org/r) |\n| 香蕉 | 2 | ![p](https://example.org/p.png) 黄 | y |\n"));
+    QCOMPARE(content.blockCount(), 1);
+    const MarkdownBlock table = content.block(0);
+    QCOMPARE(table.kind, Kind::Table);
+    QCOMPARE(table.tableAlignments,
+             (QList<Qt::Alignment>{Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::Alignment()}));
+    QCOMPARE(table.tableRows.size(), 3);
+    QCOMPARE(table.tableRows.at(0), (QStringList{u"名称"_qs, u"数量"_qs, u"说明"_qs, u"x"_qs}));
+    // A short row is filled up to the header's width; cells hold inline HTML only.
+    QCOMPARE(table.tableRows.at(1),
+             (QStringList{u"<em>苹果</em>"_qs, u"1"_qs, u"<a href=\"https://example.org/r\">红</a>"_qs, QString()}));
+    QCOMPARE(table.tableRows.at(2).at(2), u" 黄"_qs);
+    QCOMPARE(table.images, (QList<MarkdownImage>{{u"https://example.org/p.png"_qs, u"p"_qs}}));
+}
+
+void TstMarkdown::picturesAreListedAndLeftOutOfRichText_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QStringList>("alts");
+    QTest::newRow("paragraph with two") << u"看 ![一只 **猫**](https://example.org/c.png) 和 ![](data:image/png;base64,AAAA) 。"_qs
+                                        << QStringList{u"https://example.org/c.png"_qs, u"data:image/png;base64,AAAA"_qs}
+                                        << QStringList{u"一只 猫"_qs, QString()};
+    QTest::newRow("inside a link") << u"[![logo](https://example.org/l.png)](https://example.org)"_qs
+                                   << QStringList{u"https://example.org/l.png"_qs} << QStringList{u"logo"_qs};
+    QTest::newRow("in a quote") << u"> ![q](https://example.org/q.png)"_qs
+                                << QStringList{u"https://example.org/q.png"_qs} << QStringList{u"q"_qs};
+    QTest::newRow("refused address keeps only its text") << u"![秘密](file:///etc/passwd)"_qs << QStringList{} << QStringList{};
+    QTest::newRow("no pictures") << u"plain *text*"_qs << QStringList{} << QStringList{};
+}
+
+void TstMarkdown::picturesAreListedAndLeftOutOfRichText()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QStringList, urls);
+    QFETCH(QStringList, alts);
+    const MarkdownBlock block = MarkdownContent::parse(markdown).block(0);
+    QStringList gotUrls, gotAlts;
+    for (const MarkdownImage &image : block.images) {
+        gotUrls << image.url;
+        gotAlts << image.alt;
+    }
+    QCOMPARE(gotUrls, urls);
+    QCOMPARE(gotAlts, alts);
+    QCOMPARE(block.html.contains(u"<img"_qs), !urls.isEmpty());
+    QVERIFY2(!block.htmlWithoutImages().contains(u"<img"_qs), qPrintable(block.htmlWithoutImages()));
+}
+
+void TstMarkdown::taskItemsCarryTheirState_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QStringList>("items"); // "x text" done, "o text" open, "- text" no task
+    QTest::newRow("done and open") << u"- [x] 已完成\n- [ ] 未完成\n"_qs << QStringList{u"x 已完成"_qs, u"o 未完成"_qs};
+    QTest::newRow("upper-case mark, numbered") << u"1. [X] one\n2. [ ] two\n"_qs << QStringList{u"x one"_qs, u"o two"_qs};
+    QTest::newRow("mixed with a plain item") << u"- [ ] task\n- plain\n"_qs << QStringList{u"o task"_qs, u"- plain"_qs};
+    QTest::newRow("plain list has none") << u"- a\n- b\n"_qs << QStringList{};
+    QTest::newRow("brackets in text are no marker") << u"- a [x] b\n"_qs << QStringList{};
+}
+
+void TstMarkdown::taskItemsCarryTheirState()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QStringList, items);
+    const MarkdownBlock list = MarkdownContent::parse(markdown).block(0);
+    QCOMPARE(list.kind, Kind::List);
+    QStringList got;
+    for (const MarkdownListItem &item : list.taskItems) {
+        QVERIFY2(!item.html.contains(u"<input"_qs), qPrintable(item.html));
+        const QString mark = !item.task ? u"-"_qs : item.checked ? u"x"_qs : u"o"_qs;
+        got << mark + u' ' + QString(item.html).remove(QRegularExpression(u"<[^>]*>|\\n"_qs)).trimmed();
+    }
+    QCOMPARE(got, items);
 }
 
 QTEST_GUILESS_MAIN(TstMarkdown)

@@ -1,5 +1,7 @@
 #include "chat/markdown_stream_parser.h"
 #include "ui/markdown/markdown_block_model.h"
+#include "ui/markdown/markdown_theme.h"
+#include "ui/theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -16,6 +18,10 @@ private slots:
     void announcesOnlyChangedBlocks();
     void streamingNeverResetsAndLeavesFinishedBlocks();
     void rolesCarryTheBlock();
+    void richTextForOneItem_data();
+    void richTextForOneItem();
+    void linkColourChangeKeepsRows();
+    void tableRowsAlternate();
 };
 
 void TestMarkdownBlockModel::announcesOnlyChangedBlocks_data()
@@ -134,5 +140,71 @@ void TestMarkdownBlockModel::rolesCarryTheBlock()
     QCOMPARE(model.index(3).data(role("html")), QVariant());
 }
 
-QTEST_GUILESS_MAIN(TestMarkdownBlockModel)
+void TestMarkdownBlockModel::richTextForOneItem_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("richText");
+    QTest::newRow("paragraph loses its element") << "a *b* **c**" << "paragraph"
+        << R"(a <em style="text-decoration:underline">b</em> <strong style="font-weight:900">c</strong>)";
+    QTest::newRow("heading loses its element") << "### 三级" << "heading" << "三级";
+    QTest::newRow("quote keeps its paragraphs") << "> q" << "quote" << "<p>q</p>\n";
+    QTest::newRow("link in the link colour") << "[x](https://example.org)" << "paragraph"
+        << R"(<a style="color:#00c7be" href="https://example.org">x</a>)";
+    QTest::newRow("inline code on its ground") << "`a<b`" << "paragraph"
+        << R"(<code style="background-color:#80fe5d23">a&lt;b</code>)";
+    QTest::newRow("strike the engine understands") << "~~x~~" << "paragraph" << "<s>x</s>";
+    QTest::newRow("no picture") << "a ![p](https://example.org/p.png) b" << "paragraph" << "a  b";
+    QTest::newRow("code inside a list stays code") << "- x\n\n      y" << "list"
+        << "<ul>\n<li>\n<p>x</p>\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n";
+    QTest::newRow("thematic break") << "---" << "break" << "<hr />\n";
+}
+
+void TestMarkdownBlockModel::richTextForOneItem()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, type);
+    QFETCH(QString, richText);
+    MarkdownBlockModel model;
+    model.setText(markdown);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0).data(MarkdownBlockModel::TypeRole).toString(), type);
+    QCOMPARE(model.index(0).data(MarkdownBlockModel::RichTextRole).toString(), richText);
+}
+
+void TestMarkdownBlockModel::linkColourChangeKeepsRows()
+{
+    MarkdownBlockModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setText(QStringLiteral("[a](https://example.org)\n\n| [b](https://example.org) |\n|---|\n"));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    model.setLinkColor(QColor(99, 230, 226));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(model.index(0).data(MarkdownBlockModel::RichTextRole).toString().contains(u"#63e6e2"_qs));
+    const QVariantList rows = model.index(1).data(MarkdownBlockModel::TableRowsRole).toList();
+    QVERIFY(rows.at(0).toStringList().at(0).contains(u"#63e6e2"_qs));
+    model.setLinkColor(QColor(99, 230, 226));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestMarkdownBlockModel::tableRowsAlternate()
+{
+    for (const bool dark : {false, true}) {
+        Theme::shared().setDark(dark);
+        const MarkdownTheme &theme = MarkdownTheme::shared();
+        const QColor background = MarkdownTheme::background(dark);
+        const QColor secondary = MarkdownTheme::secondaryBackground(dark);
+        QCOMPARE(theme.rowBackground(0), background);
+        QCOMPARE(theme.rowBackground(1), background);
+        QCOMPARE(theme.rowBackground(2), secondary);
+        QCOMPARE(theme.rowBackground(3), background);
+        QCOMPARE(theme.rowBackground(4), secondary);
+        QCOMPARE(theme.plainText().rgba(), dark ? qRgba(0xFB, 0xFB, 0xFC, 204) : qRgba(6, 6, 6, 204));
+    }
+    Theme::shared().setDark(false);
+}
+
+QTEST_MAIN(TestMarkdownBlockModel)
 #include "tst_markdown_block_model.moc"
