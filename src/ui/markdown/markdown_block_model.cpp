@@ -68,6 +68,34 @@ void unwrapElement(QString &html, const QString &open, const QString &close)
     html.remove(0, open.size());
 }
 
+// Bullets go filled circle, circle, then square with depth; numbered lists count their depth
+// too, so a bullet list inside a numbered one is at its second level.
+void markBulletsByDepth(QString &html)
+{
+    if (!html.contains(QLatin1String("<ul>")))
+        return;
+    static const QLatin1String styles[] = {QLatin1String("disc"), QLatin1String("circle"), QLatin1String("square")};
+    QString out;
+    out.reserve(html.size() + 64);
+    int depth = 0;
+    qsizetype from = 0;
+    for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
+        const QStringView tag = QStringView(html).sliced(at);
+        if (tag.startsWith(u"<ul>")) {
+            out += QStringView(html).sliced(from, at - from);
+            out += QStringLiteral("<ul type=\"%1\">").arg(styles[std::min(depth, 2)]);
+            from = at + 4;
+            ++depth;
+        } else if (tag.startsWith(u"<ol")) {
+            ++depth;
+        } else if (tag.startsWith(u"</ul>") || tag.startsWith(u"</ol>")) {
+            depth = std::max(0, depth - 1);
+        }
+    }
+    out += QStringView(html).sliced(from);
+    html = out;
+}
+
 } // namespace
 
 QString MarkdownBlockModel::richText(
@@ -97,9 +125,10 @@ QString MarkdownBlockModel::richText(
     html.replace(QLatin1String("<code>"),
         QLatin1String("<code style=\"background-color:#80fe5d23\">"));
     html.replace(QLatin1String("<pre><tt"), QLatin1String("<pre><code"));
-    // The rich text engine strikes <s> but not <del>.
-    html.replace(QLatin1String("<del>"), QLatin1String("<s>"));
-    html.replace(QLatin1String("</del>"), QLatin1String("</s>"));
+    // The rich text engine strikes neither <del> nor <s> by itself.
+    html.replace(QLatin1String("<del>"), QLatin1String("<span style=\"text-decoration:line-through\">"));
+    html.replace(QLatin1String("</del>"), QLatin1String("</span>"));
+    markBulletsByDepth(html);
     return html;
 }
 

@@ -153,10 +153,16 @@ void TestMarkdownBlockModel::richTextForOneItem_data()
         << R"(<a style="color:#00c7be" href="https://example.org">x</a>)";
     QTest::newRow("inline code on its ground") << "`a<b`" << "paragraph"
         << R"(<code style="background-color:#80fe5d23">a&lt;b</code>)";
-    QTest::newRow("strike the engine understands") << "~~x~~" << "paragraph" << "<s>x</s>";
+    QTest::newRow("strike the engine understands") << "~~x~~" << "paragraph"
+        << R"(<span style="text-decoration:line-through">x</span>)";
+    QTest::newRow("bullets by depth") << "- a\n  - b\n    - c\n      - d" << "list"
+        << "<ul type=\"disc\">\n<li>a\n<ul type=\"circle\">\n<li>b\n<ul type=\"square\">\n<li>c\n"
+           "<ul type=\"square\">\n<li>d</li>\n</ul>\n</li>\n</ul>\n</li>\n</ul>\n</li>\n</ul>\n";
+    QTest::newRow("bullets inside numbers") << "1. a\n   - b" << "list"
+        << "<ol>\n<li>a\n<ul type=\"circle\">\n<li>b</li>\n</ul>\n</li>\n</ol>\n";
     QTest::newRow("no picture") << "a ![p](https://example.org/p.png) b" << "paragraph" << "a  b";
     QTest::newRow("code inside a list stays code") << "- x\n\n      y" << "list"
-        << "<ul>\n<li>\n<p>x</p>\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n";
+        << "<ul type=\"disc\">\n<li>\n<p>x</p>\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n";
     QTest::newRow("thematic break") << "---" << "break" << "<hr />\n";
 }
 

@@ -1,0 +1,204 @@
+import QtQuick
+import QtTest
+import Quillora.Ui
+import Quillora.MarkdownTest
+
+// An answer with every element the view draws, at the window's size, light and dark.
+Item {
+    id: root
+    width: 1000
+    height: 940
+
+    Rectangle {
+        anchors.fill: parent
+        color: MarkdownTheme.background
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        anchors.margins: 24
+        contentHeight: view.height
+        clip: true
+
+        ThemedMarkdownView {
+            id: view
+            width: flick.width
+            text: MarkdownTestHelper.fixture("gallery_answer.md")
+        }
+    }
+
+    TestCase {
+        name: "MarkdownGallery"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.*/)
+            MarkdownTestHelper.setDark(false)
+            MarkdownTestHelper.clearOpenedLinks()
+            flick.contentY = 0
+        }
+
+        function rows(type) {
+            const out = []
+            for (let i = 0; i < view.blockCount; ++i) {
+                const row = view.blockItem(i)
+                if (type === undefined || row.type === type)
+                    out.push(row)
+            }
+            return out
+        }
+
+        function collect(item, name, out) {
+            if (item.objectName === name)
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                collect(item.children[i], name, out)
+            return out
+        }
+
+        function textItems(item, out) {
+            if (item.getText !== undefined && item.textFormat !== undefined)
+                out.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                textItems(item.children[i], out)
+            return out
+        }
+
+        function images() {
+            return collect(view, "image", [])
+        }
+
+        function showRow(row) {
+            flick.contentY = Math.min(row.mapToItem(view, 0, 0).y, Math.max(0, flick.contentHeight - flick.height))
+            waitForRendering(flick)
+        }
+
+        function test_everyElementIsThere() {
+            const types = rows().map(r => r.type)
+            compare(rows("heading").map(r => r.level), [1, 2, 3, 4, 5, 6])
+            compare(rows("code").map(r => r.language), ["python", "json", "cpp", "sh", "unknownlang", ""])
+            compare(rows("list").length, 3)
+            compare(rows("quote").length, 1)
+            compare(rows("table").length, 1)
+            compare(rows("break").length, 1)
+            compare(images().length, 5)
+            compare(types[types.length - 1], "paragraph")
+            // Headings: level 1 in Trebuchet MS bold at 2.5 em, level 6 semibold in the tertiary colour.
+            const h1 = rows("heading")[0].item.children[0]
+            compare(h1.font.family, "Trebuchet MS")
+            compare(h1.font.weight, Font.Bold)
+            verify(Math.abs(h1.font.pixelSize - 15 * 2.5) <= 0.5)
+            const h6 = rows("heading")[5].item.children[0]
+            compare(h6.font.weight, Font.DemiBold)
+            compare(h6.color, MarkdownTheme.tertiaryText)
+            compare(rows("heading")[3].item.children[0].font.pixelSize, 15)
+        }
+
+        function test_tasksShowTheirState() {
+            const tasks = rows("list")[2]
+            compare(tasks.taskItems.length, 2)
+            compare(collect(tasks, "checkmark.circle.fill", []).length, 1)
+            compare(collect(tasks, "circle", []).length, 1)
+        }
+
+        function test_rawHtmlNeverShows() {
+            const texts = textItems(view, [])
+            verify(texts.length > 20)
+            for (const t of texts) {
+                const plain = t.getText !== undefined ? t.getText(0, t.length) : t.text
+                verify(plain.indexOf("<") < 0 || t.objectName === "code", plain)
+                verify(plain.indexOf("script") < 0, plain)
+            }
+            const styled = rows("paragraph")[0].item.getText(0, 1000)
+            verify(styled.indexOf("原始") >= 0)
+        }
+
+        function test_onlyHttpsLinksOpen_data() {
+            return [
+                { tag: "https", word: "网页", opened: ["https://example.org/docs"] },
+                { tag: "javascript", word: "脚本", opened: [] },
+                { tag: "own scheme", word: "本应用", opened: [] },
+                { tag: "file", word: "文件", opened: [] },
+            ]
+        }
+        function test_onlyHttpsLinksOpen(data) {
+            const row = rows("paragraph").find(r => r.richText.indexOf("网页") >= 0)
+            showRow(row)
+            const text = row.item
+            const at = text.getText(0, text.length).indexOf(data.word)
+            verify(at >= 0)
+            const r = text.positionToRectangle(at + 1)
+            mouseClick(text, r.x + 1, r.y + r.height / 2)
+            compare(MarkdownTestHelper.openedLinks, data.opened)
+            // Checked again at the click, whatever reaches the handler.
+            compare(MarkdownLinks.open(data.word === "网页" ? "https://example.org/docs" : "javascript:alert(1)"),
+                    data.word === "网页")
+        }
+
+        function test_picturesLoadOrSayWhy_data() {
+            return [
+                { tag: "https", index: 0, status: RemoteImage.Ready },
+                { tag: "data", index: 1, status: RemoteImage.Ready },
+                { tag: "http", index: 2, status: RemoteImage.Error },
+                { tag: "missing", index: 3, status: RemoteImage.Error },
+                { tag: "over the cap", index: 4, status: RemoteImage.Error },
+            ]
+        }
+        function test_picturesLoadOrSayWhy(data) {
+            const image = images()[data.index]
+            tryVerify(() => image.status === RemoteImage.Ready || image.status === RemoteImage.Error, 20000)
+            compare(image.status, data.status, image.errorString)
+            const failure = collect(image, "failure", [])[0]
+            compare(failure.visible, data.status === RemoteImage.Error)
+            if (data.status === RemoteImage.Error) {
+                const text = collect(image, "failureText", [])[0]
+                verify(text.text.startsWith("无法加载图像:"), text.text)
+                verify(text.text.length > "无法加载图像:".length)
+                compare(text.color, Theme.systemRed)
+            }
+        }
+
+        function test_tableRowsAlternate() {
+            const table = rows("table")[0].item
+            const fills = [0, 1, 2, 3].map(i => collect(table, "row-" + i, [])[0].fill)
+            compare(fills, [MarkdownTheme.background, MarkdownTheme.background,
+                            MarkdownTheme.secondaryBackground, MarkdownTheme.background])
+            verify(MarkdownTheme.background !== MarkdownTheme.secondaryBackground)
+        }
+
+        function test_darkRecoloursCodeInPlace() {
+            const code = rows("code")
+            const before = code.map(r => ({ row: r, item: r.item, html: r.item.highlighter.html,
+                                            lines: r.item.highlighter.highlightedLines }))
+            const count = view.blockCount
+            MarkdownTestHelper.setDark(true)
+            compare(view.blockCount, count)
+            for (let i = 0; i < code.length; ++i) {
+                verify(view.blockItem(code[i].index) === before[i].row)
+                verify(code[i].item === before[i].item)
+                compare(code[i].item.highlighter.highlightedLines, before[i].lines)
+                verify(code[i].item.highlighter.html !== before[i].html, code[i].language)
+            }
+        }
+
+        function test_screenshots() {
+            for (const dark of [false, true]) {
+                MarkdownTestHelper.setDark(dark)
+                for (const image of images())
+                    tryVerify(() => image.status === RemoteImage.Ready || image.status === RemoteImage.Error, 20000)
+                for (const part of ["top", "middle", "end"]) {
+                    flick.contentY = part === "top" ? 0
+                                   : part === "middle" ? (flick.contentHeight - flick.height) / 2
+                                   : flick.contentHeight - flick.height
+                    wait(300) // the pictures fade in
+                    const shot = grabImage(root)
+                    compare(shot.width, 1000)
+                    compare(shot.height, 940)
+                    const path = MarkdownTestHelper.screenshotPath("gallery-" + part, dark)
+                    shot.save(path)
+                }
+            }
+        }
+    }
+}
