@@ -39,24 +39,16 @@ Column {
 
     objectName: "block-" + index
     topPadding: index === 0 ? 0 : marginAbove
-    bottomPadding: index === view.blockCount - 1 ? 0 : marginBelow
+    bottomPadding: marginBelow
     spacing: images.length > 0 && richText.length > 0 ? em * 1.6 : 0
 
     Loader {
         id: body
         width: row.width
+        // The loaded item reads its block through this.
+        readonly property Item block: row
         active: row.type !== "paragraph" || row.richText.length > 0
-        sourceComponent: {
-            switch (row.type) {
-            case "heading": return heading
-            case "code": return codeBlock
-            case "table": return table
-            case "quote": return quote
-            case "list": return list
-            case "break": return rule
-            default: return paragraph
-            }
-        }
+        sourceComponent: row.view.componentFor(row.type)
     }
 
     Loader {
@@ -77,66 +69,5 @@ Column {
                 }
             }
         }
-    }
-
-    Component {
-        id: paragraph
-        MarkdownParagraph {
-            richText: row.richText
-            selectable: row.view.selectable
-            color: row.view.textColor
-            textSize: row.em
-        }
-    }
-    Component {
-        id: heading
-        MarkdownHeading {
-            richText: row.richText
-            level: row.level
-            selectable: row.view.selectable
-            baseColor: row.view.textColor
-            textSize: row.em
-        }
-    }
-    Component {
-        id: codeBlock
-        MarkdownCodeBlock {
-            code: row.code
-            language: row.language
-            textSize: row.em
-        }
-    }
-    Component {
-        id: table
-        MarkdownTable {
-            rows: row.tableRows
-            alignments: row.tableAlignments
-            selectable: row.view.selectable
-            textColor: row.view.textColor
-            textSize: row.em
-        }
-    }
-    Component {
-        id: quote
-        MarkdownQuote {
-            richText: row.richText
-            selectable: row.view.selectable
-            textColor: row.view.textColor
-            textSize: row.em
-        }
-    }
-    Component {
-        id: list
-        MarkdownList {
-            richText: row.richText
-            taskItems: row.taskItems
-            selectable: row.view.selectable
-            textColor: row.view.textColor
-            textSize: row.em
-        }
-    }
-    Component {
-        id: rule
-        MarkdownBreak {}
     }
 }

@@ -37,8 +37,9 @@ Item {
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
-        clip: contentWidth > width
-        interactive: contentWidth > width
+        // Not before the block has its width, or every block would make a scroll bar first.
+        interactive: width > 0 && contentWidth > width
+        clip: interactive
 
         Text {
             id: codeText
@@ -53,8 +54,18 @@ Item {
             lineHeight: 1.225
         }
 
-        ScrollBar.horizontal: ScrollBar {
-            policy: scroller.contentWidth > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
+    // Made only for code wider than the block: most blocks never need one.
+    Loader {
+        active: scroller.interactive
+        anchors.bottom: scroller.bottom
+        width: scroller.width
+        sourceComponent: ScrollBar {
+            orientation: Qt.Horizontal
+            policy: ScrollBar.AlwaysOn
+            size: scroller.visibleArea.widthRatio
+            position: scroller.visibleArea.xPosition
+            onPositionChanged: if (pressed) scroller.contentX = position * scroller.contentWidth
         }
     }
 
@@ -74,20 +85,28 @@ Item {
             font.family: "monospace"
             font.pixelSize: block.textSize * 0.8
         }
-        ToolButton {
+        // A plain text button: a Controls button in every code block costs more than the code.
+        Text {
+            id: copy
             objectName: "copy"
             anchors.right: parent.right
-            anchors.rightMargin: block.padding / 2
+            anchors.rightMargin: block.padding
             anchors.verticalCenter: parent.verticalCenter
-            height: 26
             text: qsTr("复制")
+            color: copyHover.hovered ? MarkdownTheme.text : MarkdownTheme.tertiaryText
             font.family: Theme.fontFamily
             font.pixelSize: block.textSize * 0.8
-            palette.buttonText: MarkdownTheme.tertiaryText
-            Accessible.name: qsTr("复制")
-            ToolTip.visible: hovered
-            ToolTip.text: qsTr("复制")
-            onClicked: PasteBoard.copy(block.code)
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Accessible.onPressAction: PasteBoard.copy(block.code)
+
+            HoverHandler {
+                id: copyHover
+                cursorShape: Qt.PointingHandCursor
+            }
+            TapHandler {
+                onTapped: PasteBoard.copy(block.code)
+            }
         }
     }
 

@@ -66,6 +66,16 @@ Item {
             compare(kinds(view), ["heading", "paragraph", "code", "table", "paragraph"])
         }
 
+        function test_copyButtonCopiesTheCode() {
+            const view = createTemporaryObject(viewComponent, root, { text: "```sh\necho 1\n```" })
+            const copy = findChild(view, "copy")
+            verify(copy)
+            compare(copy.text, "复制")
+            compare(findChild(view, "language").text, "sh")
+            mouseClick(copy)
+            compare(PasteBoard.read(), "echo 1\n")
+        }
+
         // Light and dark colour the same tokens: no new items, no tokenising again.
         function test_darkRecoloursCode() {
             const view = createTemporaryObject(viewComponent, root, { text: "```python\nwhile x:\n    pass\n```" })

@@ -1,0 +1,122 @@
+// Laying out a long answer: a 1 MB Markdown answer in ThemedMarkdownView (parse, one item per
+// block, rich text and highlighted code laid out at a fixed width) against a plain Text item
+// holding the same text. The goal is the view within five times the plain text.
+#include "chat/markdown_content.h"
+#include "ui/markdown/image_network_factory.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
+
+using namespace quillora;
+
+namespace {
+
+constexpr qsizetype kAnswerSize = 1024 * 1024;
+
+const QString &answer()
+{
+    static const QString text = [] {
+        QString t;
+        for (int i = 0; t.size() < kAnswerSize; ++i) {
+            t += QStringLiteral("第 %1 步解释下面的代码为什么可行 (step %1 explains *why* the code "
+                                "below works), with `inline` code and a [link](https://example.org/%1).\n\n")
+                     .arg(i);
+            if (i % 6 == 0)
+                t += QStringLiteral("```python\ndef step_%1(x):\n    # keep it small\n"
+                                    "    return x * %1 + \"done\"\n```\n\n")
+                         .arg(i);
+            if (i % 9 == 0)
+                t += QStringLiteral("| name | value |\n|---|---|\n| a | %1 |\n| b | 2 |\n| c | 3 |\n\n").arg(i);
+            if (i % 7 == 0)
+                t += QStringLiteral("- one **%1**\n- two\n  - nested\n\n").arg(i);
+        }
+        return t;
+    }();
+    return text;
+}
+
+struct Engine
+{
+    QQmlEngine engine;
+    Engine()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ImageNetworkFactory::install(engine);
+    }
+};
+
+Engine &engine()
+{
+    static Engine e;
+    return e;
+}
+
+// Makes the item, gives it the text and asks for its height, which lays the text out.
+void layOut(benchmark::State &state, const QByteArray &qml)
+{
+    QQmlComponent component(&engine().engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Layout.qml")));
+    if (!component.isReady()) {
+        state.SkipWithError(component.errorString().toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::unique_ptr<QObject> object(component.beginCreate(engine().engine.rootContext()));
+        auto *item = qobject_cast<QQuickItem *>(object.get());
+        item->setProperty("text", answer());
+        component.completeCreate();
+        QCoreApplication::processEvents(); // queued table layouts
+        benchmark::DoNotOptimize(item->implicitHeight());
+        state.PauseTiming();
+        object.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * answer().size() * 2);
+}
+
+// The share of the view's time spent before any item: parsing into blocks.
+void BM_ParseAnswer(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MarkdownContent::parse(answer()).blockCount());
+    state.SetLabel(QStringLiteral("%1 blocks").arg(MarkdownContent::parse(answer()).blockCount()).toStdString());
+}
+
+void BM_LayOutPlainText(benchmark::State &state)
+{
+    layOut(state, "import QtQuick\nText { width: 900; wrapMode: Text.Wrap; textFormat: Text.PlainText }");
+}
+
+void BM_LayOutMarkdownView(benchmark::State &state)
+{
+    layOut(state, "import QtQuick\nimport Quillora.Ui\nThemedMarkdownView { width: 900 }");
+}
+
+} // namespace
+
+BENCHMARK(BM_ParseAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayOutPlainText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayOutMarkdownView)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
