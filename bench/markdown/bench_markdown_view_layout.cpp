@@ -1,6 +1,7 @@
 // Laying out a long answer: a 1 MB Markdown answer in ThemedMarkdownView (parse, one item per
 // block, rich text and highlighted code laid out at a fixed width) against a plain Text item
 // holding the same text. The goal is the view within five times the plain text.
+#include "bench_answer.h"
 #include "chat/markdown_content.h"
 #include "ui/markdown/image_network_factory.h"
 
@@ -26,23 +27,7 @@ constexpr qsizetype kAnswerSize = 1024 * 1024;
 
 const QString &answer()
 {
-    static const QString text = [] {
-        QString t;
-        for (int i = 0; t.size() < kAnswerSize; ++i) {
-            t += QStringLiteral("第 %1 步解释下面的代码为什么可行 (step %1 explains *why* the code "
-                                "below works), with `inline` code and a [link](https://example.org/%1).\n\n")
-                     .arg(i);
-            if (i % 6 == 0)
-                t += QStringLiteral("```python\ndef step_%1(x):\n    # keep it small\n"
-                                    "    return x * %1 + \"done\"\n```\n\n")
-                         .arg(i);
-            if (i % 9 == 0)
-                t += QStringLiteral("| name | value |\n|---|---|\n| a | %1 |\n| b | 2 |\n| c | 3 |\n\n").arg(i);
-            if (i % 7 == 0)
-                t += QStringLiteral("- one **%1**\n- two\n  - nested\n\n").arg(i);
-        }
-        return t;
-    }();
+    static const QString text = benchAnswer(kAnswerSize);
     return text;
 }
 

@@ -2,6 +2,7 @@
 // highlighting of a growing code block, over the first and the last thousand chunks of an
 // answer of about 20,000 tokens (chunks of four characters, about one token each). The goal is
 // the last thousand within twice the first.
+#include "bench_answer.h"
 #include "chat/markdown_stream_parser.h"
 #include "ui/markdown/code_highlighter.h"
 #include "ui/markdown/markdown_block_model.h"
@@ -19,23 +20,7 @@ constexpr qsizetype kWindow = 1000;
 
 const QString &answer()
 {
-    static const QString text = [] {
-        QString t;
-        for (int i = 0; t.size() < 80000; ++i) {
-            t += QStringLiteral("Step %1 explains *why* the code below works, with `inline` "
-                                "code and a [link](https://example.org/%1).\n\n")
-                     .arg(i);
-            if (i % 6 == 0)
-                t += QStringLiteral("```python\ndef step_%1(x):\n    # keep it small\n"
-                                    "    return x * %1 + \"done\"\n```\n\n")
-                         .arg(i);
-            if (i % 9 == 0)
-                t += QStringLiteral("| name | value |\n|---|---|\n| a | %1 |\n| b | 2 |\n| c | 3 "
-                                    "|\n\n")
-                         .arg(i);
-        }
-        return t;
-    }();
+    static const QString text = benchAnswer(80000);
     return text;
 }
 
