@@ -78,7 +78,11 @@ Item {
                 required property int index
                 readonly property bool last: index === table.rows.length - 1
                 objectName: "row-" + index
-                property color fill: MarkdownTheme.rowBackground(index)
+                // Reading dark ties the fill to the appearance; the call alone would not.
+                property color fill: {
+                    MarkdownTheme.dark
+                    return MarkdownTheme.rowBackground(index)
+                }
                 width: body.width
                 height: cells.height
 

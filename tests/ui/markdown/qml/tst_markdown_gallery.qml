@@ -159,12 +159,19 @@ Item {
             }
         }
 
-        function test_tableRowsAlternate() {
+        function test_tableRowsAlternate_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_tableRowsAlternate(data) {
+            MarkdownTestHelper.setDark(data.dark)
             const table = rows("table")[0].item
             const fills = [0, 1, 2, 3].map(i => collect(table, "row-" + i, [])[0].fill)
             compare(fills, [MarkdownTheme.background, MarkdownTheme.background,
                             MarkdownTheme.secondaryBackground, MarkdownTheme.background])
-            verify(MarkdownTheme.background !== MarkdownTheme.secondaryBackground)
+            verify(!Qt.colorEqual(MarkdownTheme.background, MarkdownTheme.secondaryBackground))
+            // Cells read in the appearance's text colour.
+            const cell = textItems(table, [])[0]
+            compare(cell.color, MarkdownTheme.plainText)
         }
 
         function test_darkRecoloursCodeInPlace() {

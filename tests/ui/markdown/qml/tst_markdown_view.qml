@@ -76,6 +76,25 @@ Item {
             compare(PasteBoard.read(), "echo 1\n")
         }
 
+        // A streaming block can turn into another kind: its row stays and draws the new kind.
+        function test_blockChangesKind_data() {
+            return [
+                { tag: "paragraph to heading", before: "x\n\ny", after: "x\n\ny\n===", kinds: ["paragraph", "heading"] },
+                { tag: "paragraph to table", before: "x\n\n| a | b |", after: "x\n\n| a | b |\n|---|---|\n| 1 | 2 |", kinds: ["paragraph", "table"] },
+                { tag: "list to task list", before: "x\n\n- a", after: "x\n\n- [x] a", kinds: ["paragraph", "list"] },
+            ]
+        }
+        function test_blockChangesKind(data) {
+            const view = createTemporaryObject(viewComponent, root, { text: data.before })
+            const first = view.blockItem(0)
+            const second = view.blockItem(1)
+            view.text = data.after
+            compare(kinds(view), data.kinds)
+            verify(view.blockItem(0) === first)
+            verify(view.blockItem(1) === second)
+            verify(second.item !== null)
+        }
+
         // Light and dark colour the same tokens: no new items, no tokenising again.
         function test_darkRecoloursCode() {
             const view = createTemporaryObject(viewComponent, root, { text: "```python\nwhile x:\n    pass\n```" })
