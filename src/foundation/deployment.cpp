@@ -36,6 +36,10 @@ constexpr Member kMembers[] = {
     {"speechKey", &Deployment::speechKey},
     {"serpApiKey", &Deployment::serpApiKey},
     {"webSearchUrl", &Deployment::webSearchUrl},
+    {"userGuideUrl", &Deployment::userGuideUrl},
+    {"qaPageUrl", &Deployment::qaPageUrl},
+    {"qaGroupQrCodeUrl", &Deployment::qaGroupQrCodeUrl},
+    {"storeWebHost", &Deployment::storeWebHost},
 };
 
 // Far above any real deployment file; a larger one is not one.

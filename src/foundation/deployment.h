@@ -28,6 +28,10 @@ struct Deployment
     QString speechKey;
     QString serpApiKey;
     QString webSearchUrl;      // base address of the agent's web-search service
+    QString userGuideUrl;      // the maker's user guide
+    QString qaPageUrl;         // the maker's questions-and-answers page
+    QString qaGroupQrCodeUrl;  // picture of the QR code of the users' help group
+    QString storeWebHost;      // web host of the store that lists the product (with storeIdentifier)
 
     // The deployment of this process, read once on first use.
     static const Deployment &current();

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillora.Foundation
+import Quillora.Ui
+import Quillora.Window
+
+// The sidebar: one row per sidebar page with its live count, the user section and "设置".
+// Choosing a row shows its page in the content column and closes the detail column.
+Rectangle {
+    id: sidebar
+
+    property int robotCount
+    property int templetCount
+    property int conversationCount
+    property int starCount
+
+    color: Theme.dark ? Qt.darker(Theme.appBkgColor, 1.15) : Qt.darker(Theme.appBkgColor, 1.03)
+
+    function countOf(kind) {
+        switch (kind) {
+        case Pages.Charactor: return sidebar.robotCount
+        case Pages.Mytemplet: return sidebar.templetCount
+        case Pages.Mine: return sidebar.conversationCount
+        case Pages.Star: return sidebar.starCount
+        case Pages.Tutorial: return 2
+        }
+        return 0
+    }
+    function iconOf(kind) {
+        switch (kind) {
+        case Pages.Charactor: return "qrc:/quillora/icons/sidebar-characters.svg"
+        case Pages.Mytemplet: return "qrc:/quillora/icons/sidebar-templates.svg"
+        case Pages.Mine: return "qrc:/quillora/icons/sidebar-conversations.svg"
+        case Pages.Star: return "qrc:/quillora/icons/sidebar-favourites.svg"
+        case Pages.Tutorial: return "qrc:/quillora/icons/sidebar-course.svg"
+        }
+        return ""
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        HeaderBar {
+            Layout.fillWidth: true
+            title: qsTr("首页")
+            color: "transparent"
+        }
+
+        ListView {
+            id: rows
+            objectName: "sidebarRows"
+            Layout.fillWidth: true
+            Layout.preferredHeight: contentHeight
+            Layout.topMargin: 8
+            interactive: false
+            spacing: 2
+            model: Pages.sidebarPages()
+            delegate: SidebarItemView {
+                required property var modelData
+                required property int index
+                objectName: "sidebarRow" + index
+                x: 8
+                width: ListView.view.width - 16
+                page: modelData
+                iconSource: sidebar.iconOf(modelData.kind)
+                count: sidebar.countOf(modelData.kind)
+                selected: ThreeStore.contentID !== undefined && ThreeStore.contentID.equals(modelData)
+                onClicked: ThreeStore.selectContent(modelData)
+            }
+        }
+
+        Label {
+            objectName: "userSectionHeader"
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            Layout.leftMargin: 16
+            text: qsTr("用户信息")
+            color: Theme.systemLabel
+            opacity: 0.55
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            font.bold: true
+        }
+        Loader {
+            id: userBanner
+            objectName: "userBanner"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            Component.onCompleted: {
+                const registered = WindowRegistry.sheetComponent(WindowRegistry.UserBanner)
+                if (registered)
+                    sourceComponent = registered
+                else if (WindowRegistry.hasSheet(WindowRegistry.UserBanner))
+                    source = WindowRegistry.sheetSource(WindowRegistry.UserBanner)
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        Button {
+            objectName: "settingsButton"
+            Layout.fillWidth: true
+            Layout.margins: 8
+            flat: true
+            text: qsTr("设置")
+            icon.source: "qrc:/quillora/icons/settings.svg"
+            icon.color: Theme.systemLabel
+            font.family: Theme.fontFamily
+            Accessible.name: qsTr("设置")
+            onClicked: GlobalKeys.showSettings = true
+        }
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillora.Ui
+
+// One sidebar row: the page's icon and title, and its count at the right.
+ItemDelegate {
+    id: row
+
+    required property var page
+    property url iconSource
+    property int count
+    property bool selected
+
+    implicitHeight: 36
+    highlighted: row.selected
+    Accessible.name: row.page.title
+    Accessible.role: Accessible.ListItem
+
+    background: Rectangle {
+        radius: 6
+        color: row.selected ? Qt.alpha(Theme.brandOrange, Theme.dark ? 0.35 : 0.22)
+                            : row.hovered ? (Theme.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05))
+                                          : "transparent"
+    }
+
+    contentItem: RowLayout {
+        spacing: 8
+
+        Image {
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 18
+            source: row.iconSource
+            sourceSize: Qt.size(36, 36)
+            Accessible.ignored: true
+        }
+        Label {
+            objectName: "rowTitle"
+            Layout.fillWidth: true
+            text: row.page.title
+            elide: Text.ElideRight
+            color: Theme.systemLabel
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+        }
+        Label {
+            objectName: "rowCount"
+            text: String(row.count)
+            color: Theme.systemLabel
+            opacity: 0.6
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+            font.weight: Font.Medium
+        }
+    }
+}

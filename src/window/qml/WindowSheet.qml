@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora.Ui
+import Quillora.Window
+
+// A window-level sheet: its content, registered by the program or given here, is made while
+// the sheet is open and sized by the kit's window-relative frame.
+Popup {
+    id: sheet
+
+    property int registeredSheet: -1
+    property Component content: null
+    property bool shown: false
+    // Set when the platform's own dismissal (Escape, a click outside) is not to close it.
+    property bool locked: false
+    signal dismissed()
+
+    readonly property Item body: loader.item
+    readonly property size frame: Kit.windowRelativeSize(Qt.size(parent ? parent.width : 1000,
+                                                                  parent ? parent.height : 940))
+
+    visible: shown
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: locked ? Popup.NoAutoClose : Popup.CloseOnEscape
+    width: Math.min(parent ? parent.width : frame.width, frame.width)
+    height: Math.min(parent ? parent.height : frame.height, frame.height)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? Math.max(0, (parent.height - height) / 2) : 0
+    onClosed: {
+        if (sheet.shown)
+            sheet.dismissed()
+    }
+
+    background: Rectangle {
+        color: Theme.appBkgColor
+        radius: 12
+        border.width: 1
+        border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
+    }
+
+    // The registered content: a component, else one made from the registered file.
+    readonly property Component resolved: {
+        if (sheet.content)
+            return sheet.content
+        if (sheet.registeredSheet < 0 || !WindowRegistry.hasSheet(sheet.registeredSheet))
+            return null
+        return WindowRegistry.sheetComponent(sheet.registeredSheet)
+                || Qt.createComponent(WindowRegistry.sheetSource(sheet.registeredSheet))
+    }
+
+    contentItem: Loader {
+        id: loader
+        active: sheet.shown
+        clip: true
+        sourceComponent: sheet.resolved
+    }
+}

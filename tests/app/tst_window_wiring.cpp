@@ -1,0 +1,52 @@
+// What the program registers in the window: every registered screen loads.
+#include "app/window_wiring.h"
+#include "window/window_registry.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quillora_AgentPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
+
+using namespace quillora;
+
+class TstWindowWiring : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    void registeredSheetsLoad_data()
+    {
+        QTest::addColumn<WindowRegistry::Sheet>("sheet");
+        QTest::newRow("agent") << WindowRegistry::Sheet::Agent;
+    }
+    void registeredSheetsLoad()
+    {
+        QFETCH(WindowRegistry::Sheet, sheet);
+        WindowRegistry::shared().clear();
+        wireWindow();
+        QVERIFY(WindowRegistry::shared().hasSheet(sheet));
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine, WindowRegistry::shared().sheetSource(sheet));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    }
+
+    void unregisteredSheetsStayEmpty()
+    {
+        WindowRegistry::shared().clear();
+        wireWindow();
+        QVERIFY(!WindowRegistry::shared().hasSheet(WindowRegistry::Sheet::SignIn));
+        QVERIFY(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::SignIn).isEmpty());
+        QCOMPARE(WindowRegistry::shared().pageSource(Pages::Kind::Chatlist), WindowRegistry::placeholderSource());
+    }
+};
+
+QTEST_MAIN(TstWindowWiring)
+#include "tst_window_wiring.moc"

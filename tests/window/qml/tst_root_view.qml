@@ -1,0 +1,277 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Quillora.Foundation
+import Quillora.Hud
+import Quillora.Window
+import Quillora.WindowTest
+
+// The root view over the program's store with fixture bots and a stored user.
+Item {
+    id: host
+    width: 1000
+    height: 940
+
+    TestCase {
+        id: testCase
+        name: "RootView"
+        when: windowShown
+        width: 1000
+        height: 940
+
+        Component {
+            id: rootComponent
+            RootView { width: 1000; height: 940 }
+        }
+        Component {
+            id: signInPage
+            Rectangle { objectName: "signInPage"; color: "white" }
+        }
+        Component {
+            id: pickerPage
+            Rectangle { objectName: "pickerPage"; color: "white" }
+        }
+
+        SignalSpy { id: noticeSpy; signalName: "noticed" }
+
+        function init() {
+            failOnWarning(/.*/)
+            WindowTest.removeAllBots()
+            WindowTest.storeUser(true)
+            WindowTest.setLoginPage(true)
+            ThreeStore.contentID = undefined
+            ThreeStore.detailID = undefined
+            GlobalKeys.showSettings = false
+            GlobalKeys.showImageViewer = false
+            GlobalKeys.showCharactorSelectView = false
+            VelitraGlobalKeys.resetSheetModel()
+            HotKeyManager.registerKeys()
+            noticeSpy.clear()
+        }
+
+        // A HUD container torn down while a banner is still leaving takes the scene graph
+        // with it, so banners are dismissed and let go before the view is destroyed.
+        function cleanup() {
+            if (noticeSpy.count === 0)
+                return
+            ContainerManager.dismissAll([Hud.appContainerName], false, false)
+            wait(700)
+        }
+
+        function makeRoot() {
+            const root = createTemporaryObject(rootComponent, host)
+            verify(root)
+            noticeSpy.target = root.controller
+            waitForRendering(root)
+            return root
+        }
+
+        function rowTitles(root) {
+            const rows = findChild(root, "sidebarRows")
+            const titles = []
+            for (let i = 0; i < rows.count; ++i)
+                titles.push(findChild(rows.itemAtIndex(i), "rowTitle").text)
+            return titles
+        }
+        function rowCount(root, index) {
+            const rows = findChild(root, "sidebarRows")
+            return findChild(rows.itemAtIndex(index), "rowCount").text
+        }
+
+        function test_rows_and_live_counts_in_order() {
+            WindowTest.addBots("templet", 3)
+            WindowTest.addBots("conversaion", 2)
+            const root = makeRoot()
+            compare(rowTitles(root), ["角色", "模板", "对话", "精选", "Prompt 进阶课程"])
+            tryCompare(findChild(findChild(root, "sidebarRows").itemAtIndex(1), "rowCount"), "text", "3")
+            verify(Number(rowCount(root, 0)) > 0)
+            compare(rowCount(root, 2), "2")
+            compare(rowCount(root, 3), "0")
+            compare(rowCount(root, 4), "2")
+            compare(findChild(root, "userSectionHeader").text, "用户信息")
+
+            // The counts follow the store.
+            WindowTest.addBots("conversaion", 1)
+            tryCompare(findChild(findChild(root, "sidebarRows").itemAtIndex(2), "rowCount"), "text", "3")
+            // A favourite is a conversation too.
+            WindowTest.addBots("star", 2)
+            tryCompare(findChild(findChild(root, "sidebarRows").itemAtIndex(3), "rowCount"), "text", "2")
+            tryCompare(findChild(findChild(root, "sidebarRows").itemAtIndex(2), "rowCount"), "text", "5")
+        }
+
+        function test_first_appearance_selects_the_conversations() {
+            const root = makeRoot()
+            verify(ThreeStore.contentID !== undefined)
+            compare(ThreeStore.contentID.kind, Pages.Mine)
+            compare(findChild(root, "sidebarRow2").selected, true)
+            // The content column shows the page's placeholder until its screen is registered.
+            compare(findChild(findChild(root, "contentPage"), "placeholderTitle").text, "对话")
+            compare(findChild(findChild(root, "detailPage"), "emptyColumn").visible, true)
+            // A second appearance keeps the selection.
+            ThreeStore.contentID = Pages.star()
+            root.controller.firstAppear()
+            compare(ThreeStore.contentID.kind, Pages.Star)
+        }
+
+        function test_row_click_selects_and_empties_the_detail() {
+            const root = makeRoot()
+            ThreeStore.detailID = Pages.markdown("打开的页面")
+            const row = findChild(root, "sidebarRow3")
+            mouseClick(row)
+            compare(ThreeStore.contentID.kind, Pages.Star)
+            compare(ThreeStore.detailID, undefined)
+            compare(row.selected, true)
+            compare(findChild(findChild(root, "contentPage"), "placeholderTitle").text, "精选")
+        }
+
+        function test_equal_page_keeps_its_screen() {
+            const root = makeRoot()
+            const column = findChild(root, "contentPage")
+            const before = column.screen
+            ThreeStore.contentID = Pages.mine()
+            verify(column.screen === before)
+            // Same hash value, other page: a new screen.
+            ThreeStore.contentID = Pages.markdown("mine")
+            verify(column.screen !== before)
+            compare(findChild(column, "placeholderTitle").text, "详情")
+        }
+
+        function test_settings_button_and_hot_key_open_the_sheet() {
+            const root = makeRoot()
+            const sheet = findChild(root, "settingsSheet")
+            mouseClick(findChild(root, "settingsButton"))
+            compare(GlobalKeys.showSettings, true)
+            tryCompare(sheet, "opened", true)
+            GlobalKeys.showSettings = false
+            tryCompare(sheet, "visible", false)
+
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            compare(GlobalKeys.showSettings, true)
+            tryCompare(sheet, "opened", true)
+            // Pressed again while open, it stays open.
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            compare(GlobalKeys.showSettings, true)
+            compare(sheet.visible, true)
+            mouseClick(findChild(sheet.body, "cancelButton"))
+            compare(GlobalKeys.showSettings, false)
+            tryCompare(sheet, "visible", false)
+        }
+
+        function test_new_chat_hot_key_opens_an_untitled_chat() {
+            const root = makeRoot()
+            ThreeStore.contentID = Pages.star()
+            const posts = WindowTest.newChatPosts
+            keyClick(Qt.Key_N, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(WindowTest.newChatPosts, posts + 1)
+            compare(WindowTest.storedConversations(), 1)
+            compare(ThreeStore.detailID.kind, Pages.Chatlist)
+            compare(ThreeStore.detailID.title, "未命名")
+            compare(ThreeStore.contentID.kind, Pages.Star)
+            compare(findChild(findChild(root, "detailPage"), "placeholderTitle").text, "未命名")
+        }
+
+        function test_hot_keys_after_unregister_and_double_register() {
+            makeRoot()
+            const posts = WindowTest.newChatPosts
+            HotKeyManager.unregisterKeys()
+            keyClick(Qt.Key_N, Qt.ControlModifier | Qt.ShiftModifier)
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            compare(WindowTest.newChatPosts, posts)
+            compare(GlobalKeys.showSettings, false)
+            HotKeyManager.unregisterKeys()
+
+            HotKeyManager.registerKeys()
+            HotKeyManager.registerKeys()
+            keyClick(Qt.Key_N, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(WindowTest.newChatPosts, posts + 1)
+            // Shift+Return belongs to the conversation's input, not to the window.
+            keyClick(Qt.Key_Return, Qt.ShiftModifier)
+            compare(WindowTest.newChatPosts, posts + 1)
+        }
+
+        function test_expired_sign_in_opens_the_sign_in_sheet_and_says_so() {
+            WindowRegistry.registerSheetComponent(WindowRegistry.SignIn, signInPage)
+            const root = makeRoot()
+            VelitraGlobalKeys.presentSheetComponent(pickerPage)
+            const previous = VelitraGlobalKeys.showSheetModel
+            WindowTest.postJWTExpired()
+            verify(VelitraGlobalKeys.showSheetModel !== previous)
+            compare(VelitraGlobalKeys.showSheetModel.presented, true)
+            verify(VelitraGlobalKeys.showSheetModel.sheetContent.component === signInPage)
+            compare(noticeSpy.count, 1)
+            compare(noticeSpy.signalArguments[0][0], "⚠️ 登录已过期，请重新登陆")
+            // A user is stored, so the window's own sign-in sheet stays closed.
+            compare(findChild(root, "signInSheet").visible, false)
+            VelitraGlobalKeys.resetSheetModel()
+        }
+
+        function test_sign_in_sheet_covers_the_window_without_a_user() {
+            WindowRegistry.registerSheetComponent(WindowRegistry.SignIn, signInPage)
+            WindowTest.storeUser(false)
+            let root = makeRoot()
+            const sheet = findChild(root, "signInSheet")
+            tryCompare(sheet, "opened", true)
+            verify(sheet.body)
+            compare(sheet.body.objectName, "signInPage")
+            // Escape does not close it; storing a user does.
+            keyClick(Qt.Key_Escape)
+            compare(sheet.visible, true)
+            WindowTest.storeUser(true)
+            tryCompare(sheet, "visible", false)
+
+            // Without a login page to sign in on, no sheet shows (it could never close).
+            WindowTest.storeUser(false)
+            WindowTest.setLoginPage(false)
+            root = makeRoot()
+            compare(root.controller.signInRequired, false)
+            compare(findChild(root, "signInSheet").visible, false)
+        }
+
+        function test_drop_imports_each_file_once_and_reports_refusals() {
+            const root = makeRoot()
+            const good = WindowTest.writeBotFile("翻译.gpt", "翻译助手")
+            const notJson = WindowTest.writeFile("notes.gpt", "这不是 JSON")
+            const finished = createTemporaryObject(spyComponent, testCase, { target: root.controller })
+            verify(root.controller.importDroppedFiles([good, good, notJson, "https://example.org/a.gpt"]))
+            compare(root.controller.importing, true)
+            finished.wait(5000)
+            compare(finished.signalArguments[0][0], 1)
+            compare(root.controller.importing, false)
+            compare(WindowTest.storedConversations(), 1)
+            compare(noticeSpy.count, 2)
+            verify(noticeSpy.signalArguments[0][0].startsWith("notes.gpt："))
+            verify(noticeSpy.signalArguments[1][0].indexOf("https://example.org/a.gpt") >= 0)
+            tryCompare(findChild(root, "sidebarRow2"), "count", 1)
+        }
+        Component {
+            id: spyComponent
+            SignalSpy { signalName: "importFinished" }
+        }
+
+        function test_image_viewer_shows_the_picture() {
+            const root = makeRoot()
+            const viewer = findChild(root, "imageViewer")
+            compare(viewer.visible, false)
+            WindowTest.setViewerImage(64, 32)
+            GlobalKeys.showImageViewer = true
+            tryCompare(viewer, "opened", true)
+            const image = findChild(viewer.contentItem, "viewerImage") || viewer.contentItem
+            tryCompare(image, "status", Image.Ready)
+            compare(image.implicitWidth, 64)
+            mouseClick(image)
+            compare(GlobalKeys.showImageViewer, false)
+            tryCompare(viewer, "visible", false)
+        }
+
+        function test_registered_character_picker_opens_in_its_sheet() {
+            WindowRegistry.registerSheetComponent(WindowRegistry.CharacterPicker, pickerPage)
+            const root = makeRoot()
+            GlobalKeys.showCharactorSelectView = true
+            const sheet = findChild(root, "characterSheet")
+            tryCompare(sheet, "opened", true)
+            compare(sheet.body.objectName, "pickerPage")
+            keyClick(Qt.Key_Escape)
+            compare(GlobalKeys.showCharactorSelectView, false)
+        }
+    }
+}
