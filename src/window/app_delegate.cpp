@@ -1,7 +1,7 @@
 #include "window/app_delegate.h"
 
-#include "foundation/logging.h"
 #include "window/hot_key_manager.h"
+#include "window/logging.h"
 
 #include <QGuiApplication>
 
@@ -12,7 +12,8 @@ void AppDelegate::applicationDidFinishLaunching(QGuiApplication &app)
     qCDebug(lcWindow) << "[Window] no notification permission or push registration on this desktop";
     qCDebug(lcWindow).noquote() << "[Window]洛禾";
     HotKeyManager::shared().registerKeys();
-    connect(&app, &QGuiApplication::applicationStateChanged, this, &AppDelegate::applicationStateChanged);
+    connect(&app, &QGuiApplication::applicationStateChanged, this,
+        &AppDelegate::applicationStateChanged);
 }
 
 void AppDelegate::applicationStateChanged(Qt::ApplicationState state)

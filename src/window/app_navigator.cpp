@@ -10,7 +10,8 @@ void NavigatorSheetContent::setContent(QQmlComponent *content)
     Q_EMIT contentChanged();
 }
 
-NavigatorSheetModel::NavigatorSheetModel(bool presented, NavigatorSheetContent *sheetContent, QObject *parent)
+NavigatorSheetModel::NavigatorSheetModel(
+    bool presented, NavigatorSheetContent *sheetContent, QObject *parent)
     : QObject(parent)
 {
     setPresented(presented);

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QSizeF>
-
 #include <functional>
 
 namespace quillora {
@@ -41,8 +40,8 @@ class NavigatorSheetModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool presented READ presented WRITE setPresented NOTIFY presentedChanged)
-    Q_PROPERTY(quillora::NavigatorSheetContent *sheetContent READ sheetContent WRITE setSheetContent NOTIFY
-                   sheetContentChanged)
+    Q_PROPERTY(quillora::NavigatorSheetContent *sheetContent READ sheetContent WRITE setSheetContent
+            NOTIFY sheetContentChanged)
 
 public:
     explicit NavigatorSheetModel(QObject *parent = nullptr)
@@ -50,7 +49,8 @@ public:
     {
     }
     // Takes ownership of sheetContent.
-    NavigatorSheetModel(bool presented, NavigatorSheetContent *sheetContent, QObject *parent = nullptr);
+    NavigatorSheetModel(
+        bool presented, NavigatorSheetContent *sheetContent, QObject *parent = nullptr);
 
     [[nodiscard]] bool presented() const { return m_presented; }
     void setPresented(bool presented);

@@ -1,7 +1,6 @@
 #include "window/edit_param.h"
 
 #include <QLocale>
-
 #include <cmath>
 #include <limits>
 
@@ -65,11 +64,10 @@ QStringView numericPrefix(const QString &text, bool fraction)
 
 QVariantMap EditParam::toVariant() const
 {
-    return {{QStringLiteral("key"), key},         {QStringLiteral("title"), title},
-            {QStringLiteral("desc"), desc},       {QStringLiteral("from"), from},
-            {QStringLiteral("to"), to},           {QStringLiteral("step"), step},
-            {QStringLiteral("valueType"), valueTypeName(valueType)},
-            {QStringLiteral("disable"), disable}};
+    return {{QStringLiteral("key"), key}, {QStringLiteral("title"), title},
+        {QStringLiteral("desc"), desc}, {QStringLiteral("from"), from}, {QStringLiteral("to"), to},
+        {QStringLiteral("step"), step}, {QStringLiteral("valueType"), valueTypeName(valueType)},
+        {QStringLiteral("disable"), disable}};
 }
 
 namespace slider_text {
@@ -120,13 +118,15 @@ qint64 parseInt(const QString &text)
         return value;
     // Digits beyond the range saturate rather than read as nothing.
     if (!prefix.isEmpty())
-        return prefix.startsWith(u'-') ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+        return prefix.startsWith(u'-') ? std::numeric_limits<qint64>::min()
+                                       : std::numeric_limits<qint64>::max();
     return 0;
 }
 
 EditParam::ValueType valueTypeFromName(const QString &name)
 {
-    for (const auto type : {EditParam::ValueType::Int, EditParam::ValueType::Int64, EditParam::ValueType::Bool}) {
+    for (const auto type :
+        {EditParam::ValueType::Int, EditParam::ValueType::Int64, EditParam::ValueType::Bool}) {
         if (name == valueTypeName(type))
             return type;
     }

@@ -60,7 +60,10 @@ public:
     Q_INVOKABLE QString display(const QString &valueType, const QString &text) const;
     Q_INVOKABLE QString fromSlider(const QString &valueType, double position) const;
     Q_INVOKABLE QString doubleText(double value) const { return slider_text::doubleText(value); }
-    Q_INVOKABLE double parseDouble(const QString &text) const { return slider_text::parseDouble(text); }
+    Q_INVOKABLE double parseDouble(const QString &text) const
+    {
+        return slider_text::parseDouble(text);
+    }
     Q_INVOKABLE qint64 parseInt(const QString &text) const { return slider_text::parseInt(text); }
 };
 

@@ -8,7 +8,7 @@ namespace quillora {
 namespace {
 
 // In the order they are compared.
-constexpr std::array<std::pair<KeyEquivalent, const char *>, 15> kNamedKeys{{
+constexpr std::array<std::pair<KeyEquivalent, const char *>, 15> kNamedKeys {{
     {KeyEquivalent::space(), "space"},
     {KeyEquivalent::clear(), "clear"},
     {KeyEquivalent::delete_(), "delete"},
@@ -26,7 +26,7 @@ constexpr std::array<std::pair<KeyEquivalent, const char *>, 15> kNamedKeys{{
     {KeyEquivalent::upArrow(), "up arrow"},
 }};
 
-constexpr std::array<std::pair<int, KeyEquivalent>, 16> kQtKeys{{
+constexpr std::array<std::pair<int, KeyEquivalent>, 16> kQtKeys {{
     {Qt::Key_Space, KeyEquivalent::space()},
     {Qt::Key_Clear, KeyEquivalent::clear()},
     {Qt::Key_Backspace, KeyEquivalent::delete_()},
@@ -56,7 +56,7 @@ std::optional<KeyEquivalent> KeyEquivalent::fromQtKey(int key, const QString &te
     const QList<uint> units = text.toUcs4();
     if (units.size() != 1)
         return std::nullopt;
-    return KeyEquivalent{char32_t(units.first())};
+    return KeyEquivalent {char32_t(units.first())};
 }
 
 std::optional<QString> KeyEquivalent::displayName() const

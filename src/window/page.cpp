@@ -24,27 +24,54 @@ bool sameRobot(const GPTRobot &a, const GPTRobot &b)
 
 // --- Pages
 
-Page Pages::charactor(RobotPushType pushType) const { return Page::charactor(pushType); }
-Page Pages::chatlist(const QString &botId) const { return Page::chatlist(storedBot(botId)); }
+Page Pages::charactor(RobotPushType pushType) const
+{
+    return Page::charactor(pushType);
+}
+Page Pages::chatlist(const QString &botId) const
+{
+    return Page::chatlist(storedBot(botId));
+}
 
 Page Pages::botDetail(const QString &botId) const
 {
     return Page::botDetail(wrappedIdFromText(botId), storedBot(botId));
 }
 
-Page Pages::tutorialWebView(const QUrl &url) const { return Page::tutorialWebView(url); }
-Page Pages::markdown(const QString &text) const { return Page::markdown(text); }
-Page Pages::gallery() const { return Page::gallery(); }
-Page Pages::mytemplet() const { return Page::mytemplet(); }
-Page Pages::mine() const { return Page::mine(); }
-Page Pages::star() const { return Page::star(); }
-Page Pages::tutorial() const { return Page::tutorial(); }
+Page Pages::tutorialWebView(const QUrl &url) const
+{
+    return Page::tutorialWebView(url);
+}
+Page Pages::markdown(const QString &text) const
+{
+    return Page::markdown(text);
+}
+Page Pages::gallery() const
+{
+    return Page::gallery();
+}
+Page Pages::mytemplet() const
+{
+    return Page::mytemplet();
+}
+Page Pages::mine() const
+{
+    return Page::mine();
+}
+Page Pages::star() const
+{
+    return Page::star();
+}
+Page Pages::tutorial() const
+{
+    return Page::tutorial();
+}
 
 QVariantList Pages::sidebarPages() const
 {
-    return {QVariant::fromValue(Page::charactor(RobotPushType::Detail)), QVariant::fromValue(Page::mytemplet()),
-            QVariant::fromValue(Page::mine()), QVariant::fromValue(Page::star()),
-            QVariant::fromValue(Page::tutorial())};
+    return {QVariant::fromValue(Page::charactor(RobotPushType::Detail)),
+        QVariant::fromValue(Page::mytemplet()), QVariant::fromValue(Page::mine()),
+        QVariant::fromValue(Page::star()), QVariant::fromValue(Page::tutorial())};
 }
 
 // --- Page
@@ -183,12 +210,14 @@ size_t qHash(const Page &page, size_t seed)
     case Kind::Chatlist:
         if (!page.bot())
             return ::qHash(uchar(0), seed);
-        return qHashMulti(seed, uchar(1), page.bot()->id, page.bot()->timestamp.toMSecsSinceEpoch());
+        return qHashMulti(
+            seed, uchar(1), page.bot()->id, page.bot()->timestamp.toMSecsSinceEpoch());
     case Kind::BotDetail:
         return qHash(page.objectId(), seed);
     case Kind::GalleryDetail:
-        return page.bot() ? qHashMulti(seed, page.bot()->id, page.bot()->timestamp.toMSecsSinceEpoch())
-                          : ::qHash(uchar(0), seed);
+        return page.bot()
+            ? qHashMulti(seed, page.bot()->id, page.bot()->timestamp.toMSecsSinceEpoch())
+            : ::qHash(uchar(0), seed);
     case Kind::TutorialWebView:
         return qHash(page.url(), seed);
     case Kind::Markdown:
@@ -196,8 +225,8 @@ size_t qHash(const Page &page, size_t seed)
     case Kind::CharactorDetail:
         if (!page.robot())
             return qHash(QStringLiteral("charactorDetail_"), seed);
-        return qHashMulti(seed, QStringLiteral("charactorDetail_"), page.robot()->ID, page.robot()->Name,
-                          page.robot()->Prompt);
+        return qHashMulti(seed, QStringLiteral("charactorDetail_"), page.robot()->ID,
+            page.robot()->Name, page.robot()->Prompt);
     case Kind::Gallery:
         return qHash(QStringLiteral("gallery"), seed);
     case Kind::Mytemplet:

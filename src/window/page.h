@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
 #include <optional>
 
 class QJSEngine;

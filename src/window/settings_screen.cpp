@@ -31,7 +31,8 @@ QUrl storePage(const Deployment &deployment, const QString &query = {})
     QString host = deployment.storeWebHost;
     if (host.startsWith(QLatin1String("https://")))
         host = host.mid(8);
-    if (id.isEmpty() || host.isEmpty() || !std::all_of(id.begin(), id.end(), [](QChar c) { return c.isDigit(); }))
+    if (id.isEmpty() || host.isEmpty()
+        || !std::all_of(id.begin(), id.end(), [](QChar c) { return c.isDigit(); }))
         return {};
     QUrl url;
     url.setScheme(QStringLiteral("https"));
@@ -57,8 +58,14 @@ SettingsScreen::SettingsScreen(QObject *parent)
     });
 }
 
-bool SettingsScreen::relayMode() const { return modelapi_settings::relayModeKey().value(); }
-void SettingsScreen::setRelayMode(bool on) { modelapi_settings::relayModeKey().setValue(on); }
+bool SettingsScreen::relayMode() const
+{
+    return modelapi_settings::relayModeKey().value();
+}
+void SettingsScreen::setRelayMode(bool on)
+{
+    modelapi_settings::relayModeKey().setValue(on);
+}
 
 QString SettingsScreen::customHost() const
 {
@@ -70,8 +77,14 @@ void SettingsScreen::setCustomHost(const QString &host)
     modelapi_settings::customHostKey().setValue(host);
 }
 
-QString SettingsScreen::organization() const { return keys::openaiAppOrg().value().value_or(QString()); }
-void SettingsScreen::setOrganization(const QString &organization) { keys::openaiAppOrg().setValue(organization); }
+QString SettingsScreen::organization() const
+{
+    return keys::openaiAppOrg().value().value_or(QString());
+}
+void SettingsScreen::setOrganization(const QString &organization)
+{
+    keys::openaiAppOrg().setValue(organization);
+}
 
 void SettingsScreen::setApiKey(const QString &key)
 {
@@ -82,7 +95,8 @@ QStringList SettingsScreen::modelNames()
 {
     using GPT3 = Model::GPT3;
     QStringList names;
-    for (const GPT3 model : {GPT3::gpt3_5Turbo, GPT3::gpt3_5Turbo_16, GPT3::gpt4, GPT3::gpt4_32, GPT3::gpt4_vision})
+    for (const GPT3 model :
+        {GPT3::gpt3_5Turbo, GPT3::gpt3_5Turbo_16, GPT3::gpt4, GPT3::gpt4_32, GPT3::gpt4_vision})
         names << modelId(model);
     return mergeExtraModelNames(names);
 }
@@ -90,7 +104,7 @@ QStringList SettingsScreen::modelNames()
 int SettingsScreen::maxTokensLimit()
 {
     return int(std::clamp<qint64>(contextTokenLimit(Model::GPT3::gpt3_5Turbo), kMinMaxTokens,
-                                  std::numeric_limits<int>::max()));
+        std::numeric_limits<int>::max()));
 }
 
 QList<EditParam> SettingsScreen::editParams()
@@ -98,14 +112,18 @@ QList<EditParam> SettingsScreen::editParams()
     using Type = EditParam::ValueType;
     return {
         {QStringLiteral("temperature"), tr("🎲 答案随机性"),
-         tr("控制输出随机性的参数。值越高，答案越随机，值越低输出越确定。通常，我们建议在调整 temperature 和 top_p 时，只调整其中一个"),
-         0, 1, 0.1, Type::Double, false},
+            tr("控制输出随机性的参数。值越高，答案越随机，值越低输出越确定。通常，我们建议在调整 "
+               "temperature 和 top_p 时，只调整其中一个"),
+            0, 1, 0.1, Type::Double, false},
         {QStringLiteral("maxTokens"), tr("🪙 单次最大 Token 上限"),
-         tr("生成答案的最大 Token 数量限制(包含所有问题和答案)。如果超出上限，你仍然可以在截断的答案下方回复”继续“，以获得未说完的内容"),
-         double(kMinMaxTokens), double(maxTokensLimit()), 1, Type::Int, false},
+            tr("生成答案的最大 Token "
+               "数量限制(包含所有问题和答案)"
+               "。如果超出上限，你仍然可以在截断的答案下方回复”继续“，以获得未说完的内容"),
+            double(kMinMaxTokens), double(maxTokensLimit()), 1, Type::Int, false},
         {QStringLiteral("presencePenalty"), tr("🍅 话题新鲜度"),
-         tr("控制模型讨论新话题的倾向，正值使模型更倾向于谈论新话题。值越大，越大概率拓展到新话题"), -2, 2, 0.01,
-         Type::Double, false},
+            tr("控制模型讨论新话题的倾向，正值使模型更倾向于谈论新话题。值越大，越大概率拓展到新话"
+               "题"),
+            -2, 2, 0.01, Type::Double, false},
     };
 }
 
@@ -132,13 +150,22 @@ QVariantList SettingsScreen::links()
     QVariantList list;
     for (const auto &[label, url] : all) {
         if (!url.isEmpty())
-            list << QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("url"), url}};
+            list << QVariantMap {{QStringLiteral("label"), label}, {QStringLiteral("url"), url}};
     }
     return list;
 }
 
-QString SettingsScreen::creditText() { return AppBase::creditText(); }
-QUrl SettingsScreen::termsUrl() { return webAddress(Deployment::current().termsOfUseUrl); }
-QUrl SettingsScreen::privacyUrl() { return webAddress(Deployment::current().privacyPolicyUrl); }
+QString SettingsScreen::creditText()
+{
+    return AppBase::creditText();
+}
+QUrl SettingsScreen::termsUrl()
+{
+    return webAddress(Deployment::current().termsOfUseUrl);
+}
+QUrl SettingsScreen::privacyUrl()
+{
+    return webAddress(Deployment::current().privacyPolicyUrl);
+}
 
 } // namespace quillora

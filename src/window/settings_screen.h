@@ -19,7 +19,8 @@ class SettingsScreen : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool relayMode READ relayMode WRITE setRelayMode NOTIFY relayModeChanged)
     Q_PROPERTY(QString customHost READ customHost WRITE setCustomHost NOTIFY customHostChanged)
-    Q_PROPERTY(QString organization READ organization WRITE setOrganization NOTIFY organizationChanged)
+    Q_PROPERTY(
+        QString organization READ organization WRITE setOrganization NOTIFY organizationChanged)
     Q_PROPERTY(QStringList modelNames READ modelNames CONSTANT)
     Q_PROPERTY(int maxTokensLimit READ maxTokensLimit CONSTANT)
     Q_PROPERTY(QVariantList params READ params CONSTANT)

@@ -12,7 +12,8 @@ namespace quillora {
 namespace {
 
 template<class Signal>
-void assign(ThreeStore *store, std::optional<Page> &slot, const std::optional<Page> &page, Signal changed)
+void assign(
+    ThreeStore *store, std::optional<Page> &slot, const std::optional<Page> &page, Signal changed)
 {
     // Equal pages keep the column's screen: nothing to announce.
     if (slot == page)
@@ -40,10 +41,10 @@ ThreeStore::ThreeStore(CoreDataStack *store, QObject *parent)
     , m_storeGiven(store != nullptr)
 {
     connect(&NotificationBus::shared(), &NotificationBus::posted, this,
-            [this](const QString &name, const QVariant &object) {
-                if (name == notifications::newChat)
-                    handleNewChat(object);
-            });
+        [this](const QString &name, const QVariant &object) {
+            if (name == notifications::newChat)
+                handleNewChat(object);
+        });
 }
 
 CoreDataStack &ThreeStore::store() const
@@ -125,14 +126,14 @@ void ThreeStore::handleNewChat(const QVariant &object)
 
 void ThreeStore::newChat(BotAPIType apiType, const GPTRobot &robot)
 {
-    const QList<ChatMessage> base{ChatMessage(ChatMessage::Role::system, robot.Prompt)};
+    const QList<ChatMessage> base {ChatMessage(ChatMessage::Role::system, robot.Prompt)};
     Bot bot = createBot(apiType, robot.Name, base);
     bot.commonWords = robot.commonWords();
     std::optional<Bot> record = store(bot);
     if (!record)
         return;
     // The store does not keep the greeting; it lives in this page's record only.
-    record->extra = BotExtra{robot.Greeting};
+    record->extra = BotExtra {robot.Greeting};
     setContentID(Page::mine());
     setDetailID(Page::chatlist(std::move(record)));
 }

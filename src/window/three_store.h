@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 #include <optional>
 
@@ -28,7 +27,8 @@ class ThreeStore : public QObject
     QML_ELEMENT
     QML_SINGLETON
     // A Page, or undefined for none.
-    Q_PROPERTY(QVariant contentID READ contentIDValue WRITE setContentIDValue NOTIFY contentIDChanged)
+    Q_PROPERTY(
+        QVariant contentID READ contentIDValue WRITE setContentIDValue NOTIFY contentIDChanged)
     Q_PROPERTY(QVariant detailID READ detailIDValue WRITE setDetailIDValue NOTIFY detailIDChanged)
     Q_PROPERTY(QVariant fourthID READ fourthIDValue WRITE setFourthIDValue NOTIFY fourthIDChanged)
     // The sidebar list's identity; nothing changes it.

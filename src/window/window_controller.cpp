@@ -5,7 +5,6 @@
 #include "foundation/app_enviroment.h"
 #include "foundation/deployment.h"
 #include "foundation/global_keys.h"
-#include "foundation/logging.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_key.h"
 #include "hud/container_manager.h"
@@ -13,6 +12,7 @@
 #include "server/main_user.h"
 #include "store/bot_type.h"
 #include "window/app_delegate.h"
+#include "window/logging.h"
 #include "window/notification_names.h"
 #include "window/three_store.h"
 #include "window/window_registry.h"
@@ -47,25 +47,22 @@ QUrl dataUrl(const QImage &image)
 WindowController::WindowController(QObject *parent)
     : QObject(parent)
 {
-    m_connections << connect(&NotificationBus::shared(), &NotificationBus::posted, this,
-                             [this](const QString &name) {
-                                 if (name == notifications::jwtExpired)
-                                     handleJWTExpired();
-                             });
-    m_connections << connect(&MainUser::store(), &SettingsStore::changed, this, [this](const QString &name) {
+    connect(
+        &NotificationBus::shared(), &NotificationBus::posted, this, [this](const QString &name) {
+            if (name == notifications::jwtExpired)
+                handleJWTExpired();
+        });
+    connect(&MainUser::store(), &SettingsStore::changed, this, [this](const QString &name) {
         if (name == QLatin1String(MainUser::storageKey))
             refreshUser();
     });
-    m_connections << connect(&GlobalKeys::shared(), &GlobalKeys::viewerImageChanged, this,
-                             &WindowController::refreshViewerImage);
+    connect(&GlobalKeys::shared(), &GlobalKeys::viewerImageChanged, this,
+        &WindowController::refreshViewerImage);
+    // A sign-in page registered later may make the sheet due.
+    connect(&WindowRegistry::shared(), &WindowRegistry::changed, this,
+        &WindowController::userStoredChanged);
     m_userStored = MainUser::current().has_value();
     m_viewerImageUrl = dataUrl(GlobalKeys::shared().viewerImage());
-}
-
-WindowController::~WindowController()
-{
-    for (const QMetaObject::Connection &c : std::as_const(m_connections))
-        disconnect(c);
 }
 
 bool WindowController::isSignInRequired() const
@@ -101,7 +98,8 @@ void WindowController::handleJWTExpired()
     WindowRegistry &registry = WindowRegistry::shared();
     if (QQmlComponent *component = registry.sheetComponent(WindowRegistry::Sheet::SignIn))
         sheets.presentSheetComponent(component);
-    else if (const QUrl source = registry.sheetSource(WindowRegistry::Sheet::SignIn); !source.isEmpty())
+    else if (const QUrl source = registry.sheetSource(WindowRegistry::Sheet::SignIn);
+             !source.isEmpty())
         sheets.presentSheet(source);
     else
         qCDebug(lcWindow) << "no sign-in page registered for the expired sign-in";
@@ -166,13 +164,15 @@ void WindowController::importNext()
 
 void WindowController::logApplicationState(int state) const
 {
-    if (const QString line = AppDelegate::scenePhaseLine(Qt::ApplicationState(state)); !line.isEmpty())
+    if (const QString line = AppDelegate::scenePhaseLine(Qt::ApplicationState(state));
+        !line.isEmpty())
         qCDebug(lcWindow).noquote() << line;
 }
 
 void WindowController::logWindowVisibility(int visibility) const
 {
-    if (const QString line = AppDelegate::scenePhaseLine(QWindow::Visibility(visibility)); !line.isEmpty())
+    if (const QString line = AppDelegate::scenePhaseLine(QWindow::Visibility(visibility));
+        !line.isEmpty())
         qCDebug(lcWindow).noquote() << line;
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 
 namespace quillora {
@@ -31,7 +29,6 @@ class WindowController : public QObject
 
 public:
     explicit WindowController(QObject *parent = nullptr);
-    ~WindowController() override;
 
     [[nodiscard]] bool isUserStored() const { return m_userStored; }
     [[nodiscard]] bool isSignInRequired() const;
@@ -79,7 +76,6 @@ private:
     QUrl m_viewerImageUrl;
     CoreDataStack *m_store = nullptr;
     NoticeSink m_noticeSink;
-    QList<QMetaObject::Connection> m_connections;
 };
 
 } // namespace quillora

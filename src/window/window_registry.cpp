@@ -1,7 +1,7 @@
 #include "window/window_registry.h"
 
-#include "foundation/logging.h"
 #include "foundation/qml_singleton.h"
+#include "window/logging.h"
 
 namespace quillora {
 

@@ -8,7 +8,6 @@
 #include <QQmlComponent>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 
 class QJSEngine;
@@ -30,9 +29,9 @@ class WindowRegistry : public QObject
 public:
     enum class Sheet {
         CharacterPicker, // the robot browser that starts a chat with the picked robot
-        Agent,           // the agent screen
-        SignIn,          // the login page
-        UserBanner,      // the sidebar's user banner
+        Agent, // the agent screen
+        SignIn, // the login page
+        UserBanner, // the sidebar's user banner
     };
     Q_ENUM(Sheet)
 
@@ -44,7 +43,8 @@ public:
     // A component made in QML; kept while the component lives.
     Q_INVOKABLE void registerPageComponent(quillora::Pages::Kind kind, QQmlComponent *component);
     void registerSheet(Sheet sheet, const QUrl &source);
-    Q_INVOKABLE void registerSheetComponent(quillora::WindowRegistry::Sheet sheet, QQmlComponent *component);
+    Q_INVOKABLE void registerSheetComponent(
+        quillora::WindowRegistry::Sheet sheet, QQmlComponent *component);
     // Forgets every registration (tests).
     void clear();
 

@@ -1,5 +1,6 @@
 // What the program registers in the window: every registered screen loads.
 #include "app/window_wiring.h"
+#include "window/hot_key_manager.h"
 #include "window/window_registry.h"
 
 #include <QQmlComponent>
@@ -38,13 +39,23 @@ private Q_SLOTS:
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     }
 
+    void hotKeysFollowTheApplication()
+    {
+        wireWindow();
+        QVERIFY(HotKeyManager::shared().isEnabled());
+        wireWindow(); // a second call installs nothing more
+        HotKeyManager::shared().unregisterKeys();
+        QVERIFY(!HotKeyManager::shared().isEnabled());
+    }
+
     void unregisteredSheetsStayEmpty()
     {
         WindowRegistry::shared().clear();
         wireWindow();
         QVERIFY(!WindowRegistry::shared().hasSheet(WindowRegistry::Sheet::SignIn));
         QVERIFY(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::SignIn).isEmpty());
-        QCOMPARE(WindowRegistry::shared().pageSource(Pages::Kind::Chatlist), WindowRegistry::placeholderSource());
+        QCOMPARE(WindowRegistry::shared().pageSource(Pages::Kind::Chatlist),
+            WindowRegistry::placeholderSource());
     }
 };
 

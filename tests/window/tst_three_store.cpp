@@ -23,8 +23,9 @@ GPTRobot teacher()
     robot.Name = QStringLiteral("英语老师");
     robot.Prompt = QStringLiteral("你是一位耐心的英语老师");
     robot.Greeting = QStringLiteral("Hello! 今天学什么？");
-    robot.words = QList<GPTRobot::AppWords>{{QStringLiteral("纠错"), QStringLiteral("请纠正我的语法")},
-                                            {QStringLiteral("翻译"), QStringLiteral("请翻译成英文")}};
+    robot.words
+        = QList<GPTRobot::AppWords> {{QStringLiteral("纠错"), QStringLiteral("请纠正我的语法")},
+            {QStringLiteral("翻译"), QStringLiteral("请翻译成英文")}};
     return robot;
 }
 
@@ -165,9 +166,11 @@ void TstThreeStore::newChatWithRobot()
     const auto base = basePromptMessages(bot);
     QVERIFY(base && base->size() == 1);
     QCOMPARE(base->first().role, ChatMessage::Role::system);
-    QCOMPARE(base->first().text(), std::optional<QString>(QStringLiteral("你是一位耐心的英语老师")));
-    QCOMPARE(phraseNames(bot.commonWords), (QStringList{QStringLiteral("纠错"), QStringLiteral("翻译")}));
-    QCOMPARE(bot.extra, std::optional(BotExtra{QStringLiteral("Hello! 今天学什么？")}));
+    QCOMPARE(
+        base->first().text(), std::optional<QString>(QStringLiteral("你是一位耐心的英语老师")));
+    QCOMPARE(phraseNames(bot.commonWords),
+        (QStringList {QStringLiteral("纠错"), QStringLiteral("翻译")}));
+    QCOMPARE(bot.extra, std::optional(BotExtra {QStringLiteral("Hello! 今天学什么？")}));
     // The phrases are stored with the bot, the greeting only travels in the page.
     const Bot stored = m_stack->bot(bot.id).value();
     QCOMPARE(phraseNames(stored.commonWords), phraseNames(bot.commonWords));
@@ -194,9 +197,12 @@ void TstThreeStore::refusingStoreKeepsBothColumnsAndSaysWhy()
     QFETCH(bool, withRobot);
     // A store of a newer version is read but never written.
     const QString path = m_dir->filePath(QStringLiteral("Newer.sqlite"));
-    { CoreDataStack make(path); }
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        CoreDataStack make(path);
+    }
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 9999")));
@@ -217,7 +223,8 @@ void TstThreeStore::refusingStoreKeepsBothColumnsAndSaysWhy()
     QCOMPARE(m_three->contentID(), std::optional(Page::star()));
     QCOMPARE(m_three->detailID(), std::optional(Page::markdown(QStringLiteral("x"))));
     QCOMPARE(m_notices.size(), 1);
-    QVERIFY2(m_notices.first().contains(QStringLiteral("newer version")), qPrintable(m_notices.first()));
+    QVERIFY2(
+        m_notices.first().contains(QStringLiteral("newer version")), qPrintable(m_notices.first()));
     m_three->setStore(m_stack.get());
 }
 
@@ -236,27 +243,29 @@ void TstThreeStore::clearDetailIfShowing_data()
     QTest::addColumn<std::optional<Bot>>("argument");
     QTest::addColumn<bool>("cleared");
     QTest::newRow("nothing shown") << std::optional<Page>() << std::optional(shown) << false;
-    QTest::newRow("the shown chat") << std::optional(Page::chatlist(shown)) << std::optional(shown) << true;
+    QTest::newRow("the shown chat")
+        << std::optional(Page::chatlist(shown)) << std::optional(shown) << true;
     // The store renews the time stamp on every update: a deleted bot must still close.
-    QTest::newRow("the shown chat, renewed since") << std::optional(Page::chatlist(shown))
-                                                   << std::optional(renewed) << true;
-    QTest::newRow("another chat") << std::optional(Page::chatlist(shown)) << std::optional(other) << false;
-    QTest::newRow("no bot, bot-less chat shown") << std::optional(Page::chatlist(std::nullopt))
-                                                 << std::optional<Bot>() << true;
-    QTest::newRow("no bot, a chat shown") << std::optional(Page::chatlist(shown)) << std::optional<Bot>()
-                                          << false;
-    QTest::newRow("a bot, bot-less chat shown") << std::optional(Page::chatlist(std::nullopt))
-                                                << std::optional(shown) << false;
-    QTest::newRow("the shown detail") << std::optional(Page::botDetail(shown.id, shown)) << std::optional(renewed)
-                                      << true;
-    QTest::newRow("a detail without record") << std::optional(Page::botDetail(shown.id, std::nullopt))
-                                             << std::optional(shown) << true;
-    QTest::newRow("another detail") << std::optional(Page::botDetail(other.id, other)) << std::optional(shown)
-                                    << false;
-    QTest::newRow("gallery detail of the bot") << std::optional(Page::galleryDetail(shown))
-                                               << std::optional(shown) << false;
-    QTest::newRow("character detail, no bot") << std::optional(Page::charactorDetail(GPTRobot()))
-                                              << std::optional<Bot>() << false;
+    QTest::newRow("the shown chat, renewed since")
+        << std::optional(Page::chatlist(shown)) << std::optional(renewed) << true;
+    QTest::newRow("another chat") << std::optional(Page::chatlist(shown)) << std::optional(other)
+                                  << false;
+    QTest::newRow("no bot, bot-less chat shown")
+        << std::optional(Page::chatlist(std::nullopt)) << std::optional<Bot>() << true;
+    QTest::newRow("no bot, a chat shown")
+        << std::optional(Page::chatlist(shown)) << std::optional<Bot>() << false;
+    QTest::newRow("a bot, bot-less chat shown")
+        << std::optional(Page::chatlist(std::nullopt)) << std::optional(shown) << false;
+    QTest::newRow("the shown detail")
+        << std::optional(Page::botDetail(shown.id, shown)) << std::optional(renewed) << true;
+    QTest::newRow("a detail without record")
+        << std::optional(Page::botDetail(shown.id, std::nullopt)) << std::optional(shown) << true;
+    QTest::newRow("another detail")
+        << std::optional(Page::botDetail(other.id, other)) << std::optional(shown) << false;
+    QTest::newRow("gallery detail of the bot")
+        << std::optional(Page::galleryDetail(shown)) << std::optional(shown) << false;
+    QTest::newRow("character detail, no bot")
+        << std::optional(Page::charactorDetail(GPTRobot())) << std::optional<Bot>() << false;
 }
 
 void TstThreeStore::clearDetailIfShowing()
@@ -277,14 +286,14 @@ void TstThreeStore::clearDetailIfShowing()
 void TstThreeStore::openChatCarriesTheWholeRecord()
 {
     const Bot bot = storedBot(*m_stack, QStringLiteral("周报"));
-    UserCommonWord word{WrappedID::makeUuid(), QStringLiteral("总结"), QStringLiteral("请总结"),
-                        QDateTime::currentDateTimeUtc()};
+    UserCommonWord word {WrappedID::makeUuid(), QStringLiteral("总结"), QStringLiteral("请总结"),
+        QDateTime::currentDateTimeUtc()};
     QVERIFY(m_stack->insertCommonWord(word, bot.id).ok());
 
     m_three->openChat(bot.idString());
     const std::optional<Page> detail = m_three->detailID();
     QVERIFY(detail && detail->bot());
-    QCOMPARE(phraseNames(detail->bot()->commonWords), QStringList{QStringLiteral("总结")});
+    QCOMPARE(phraseNames(detail->bot()->commonWords), QStringList {QStringLiteral("总结")});
     QVERIFY(detail->bot()->conversationPairs.has_value());
 
     m_three->openChat(QStringLiteral("x-quillora://nowhere/C_Bot/p999"));

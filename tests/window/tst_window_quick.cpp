@@ -25,8 +25,8 @@ public Q_SLOTS:
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         quillora::test::WindowTestHelper::loadSecrets();
-        qmlRegisterSingletonInstance("Quillora.WindowTest", 1, 0, "WindowTest",
-                                     new quillora::test::WindowTestHelper);
+        qmlRegisterSingletonInstance(
+            "Quillora.WindowTest", 1, 0, "WindowTest", new quillora::test::WindowTestHelper);
     }
 };
 

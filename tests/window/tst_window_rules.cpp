@@ -24,12 +24,16 @@ private Q_SLOTS:
         QTest::addColumn<Type>("type");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("double two places") << Type::Double << QStringLiteral("0.6") << QStringLiteral("0.60");
-        QTest::newRow("double rounds") << Type::Double << QStringLiteral("0.126") << QStringLiteral("0.13");
-        QTest::newRow("negative double") << Type::Double << QStringLiteral("-2.0") << QStringLiteral("-2.00");
+        QTest::newRow("double two places")
+            << Type::Double << QStringLiteral("0.6") << QStringLiteral("0.60");
+        QTest::newRow("double rounds")
+            << Type::Double << QStringLiteral("0.126") << QStringLiteral("0.13");
+        QTest::newRow("negative double")
+            << Type::Double << QStringLiteral("-2.0") << QStringLiteral("-2.00");
         QTest::newRow("int") << Type::Int << QStringLiteral("1024") << QStringLiteral("1024");
         QTest::newRow("int64") << Type::Int64 << QStringLiteral("4096") << QStringLiteral("4096");
-        QTest::newRow("unreadable is zero") << Type::Double << QStringLiteral("abc") << QStringLiteral("0.00");
+        QTest::newRow("unreadable is zero")
+            << Type::Double << QStringLiteral("abc") << QStringLiteral("0.00");
     }
     void display()
     {
@@ -65,15 +69,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("asDouble");
         QTest::addColumn<qint64>("asInt");
         QTest::newRow("plain") << QStringLiteral("0.6") << 0.6 << qint64(0);
-        QTest::newRow("leading space and trailing words") << QStringLiteral("  12.5 度") << 12.5 << qint64(12);
+        QTest::newRow("leading space and trailing words")
+            << QStringLiteral("  12.5 度") << 12.5 << qint64(12);
         QTest::newRow("negative") << QStringLiteral("-2") << -2.0 << qint64(-2);
         QTest::newRow("exponent") << QStringLiteral("1e3") << 1000.0 << qint64(1);
         QTest::newRow("no number") << QStringLiteral("abc") << 0.0 << qint64(0);
         QTest::newRow("empty") << QString() << 0.0 << qint64(0);
         QTest::newRow("lone point") << QStringLiteral(".") << 0.0 << qint64(0);
         QTest::newRow("fraction only") << QStringLiteral(".5") << 0.5 << qint64(0);
-        QTest::newRow("beyond int range saturates") << QStringLiteral("99999999999999999999") << 1e20
-                                                    << std::numeric_limits<qint64>::max();
+        QTest::newRow("beyond int range saturates")
+            << QStringLiteral("99999999999999999999") << 1e20 << std::numeric_limits<qint64>::max();
     }
     void numbers()
     {
@@ -107,11 +112,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("keysOn");
-        QTest::newRow("active") << int(Qt::ApplicationActive) << QStringLiteral("newPhase: app active") << true;
-        QTest::newRow("inactive") << int(Qt::ApplicationInactive) << QStringLiteral("newPhase: Inactive") << false;
-        QTest::newRow("hidden") << int(Qt::ApplicationHidden) << QStringLiteral("newPhase: Background") << false;
-        QTest::newRow("suspended") << int(Qt::ApplicationSuspended) << QStringLiteral("newPhase: Background")
-                                   << false;
+        QTest::newRow("active") << int(Qt::ApplicationActive)
+                                << QStringLiteral("newPhase: app active") << true;
+        QTest::newRow("inactive") << int(Qt::ApplicationInactive)
+                                  << QStringLiteral("newPhase: Inactive") << false;
+        QTest::newRow("hidden") << int(Qt::ApplicationHidden)
+                                << QStringLiteral("newPhase: Background") << false;
+        QTest::newRow("suspended")
+            << int(Qt::ApplicationSuspended) << QStringLiteral("newPhase: Background") << false;
     }
     void scenePhase()
     {
@@ -130,7 +138,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("visibility");
         QTest::addColumn<QString>("line");
-        QTest::newRow("minimised") << int(QWindow::Minimized) << QStringLiteral("newPhase: Background");
+        QTest::newRow("minimised")
+            << int(QWindow::Minimized) << QStringLiteral("newPhase: Background");
         QTest::newRow("hidden") << int(QWindow::Hidden) << QStringLiteral("newPhase: Background");
         QTest::newRow("shown") << int(QWindow::Windowed) << QStringLiteral("newPhase: app active");
         QTest::newRow("automatic") << int(QWindow::AutomaticVisibility) << QString();
@@ -166,22 +175,26 @@ private Q_SLOTS:
             << QString() << QString() << QString() << QStringList() << QStringList();
         QTest::newRow("store links share the id, review is https")
             << QStringLiteral("1234") << QStringLiteral("apps.example.com") << QString()
-            << QStringList{QStringLiteral("评价"), QStringLiteral("分享给朋友")}
-            << QStringList{QStringLiteral("https://apps.example.com/app/id1234?action=write-review"),
-                           QStringLiteral("https://apps.example.com/app/id1234")};
+            << QStringList {QStringLiteral("评价"), QStringLiteral("分享给朋友")}
+            << QStringList {
+                   QStringLiteral("https://apps.example.com/app/id1234?action=write-review"),
+                   QStringLiteral("https://apps.example.com/app/id1234")};
         QTest::newRow("a store host given with its scheme")
             << QStringLiteral("1234") << QStringLiteral("https://apps.example.com") << QString()
-            << QStringList{QStringLiteral("评价"), QStringLiteral("分享给朋友")}
-            << QStringList{QStringLiteral("https://apps.example.com/app/id1234?action=write-review"),
-                           QStringLiteral("https://apps.example.com/app/id1234")};
+            << QStringList {QStringLiteral("评价"), QStringLiteral("分享给朋友")}
+            << QStringList {
+                   QStringLiteral("https://apps.example.com/app/id1234?action=write-review"),
+                   QStringLiteral("https://apps.example.com/app/id1234")};
         QTest::newRow("an id that is no number hides the store links")
-            << QStringLiteral("12/../x") << QStringLiteral("apps.example.com") << QString() << QStringList()
-            << QStringList();
+            << QStringLiteral("12/../x") << QStringLiteral("apps.example.com") << QString()
+            << QStringList() << QStringList();
         QTest::newRow("a guide page")
             << QString() << QString() << QStringLiteral("https://example.org/guide")
-            << QStringList{QStringLiteral("使用指南")} << QStringList{QStringLiteral("https://example.org/guide")};
+            << QStringList {QStringLiteral("使用指南")}
+            << QStringList {QStringLiteral("https://example.org/guide")};
         QTest::newRow("a guide that is no web page is hidden")
-            << QString() << QString() << QStringLiteral("file:///etc/passwd") << QStringList() << QStringList();
+            << QString() << QString() << QStringLiteral("file:///etc/passwd") << QStringList()
+            << QStringList();
     }
     void links()
     {
@@ -222,7 +235,7 @@ private Q_SLOTS:
             store.remove(QStringLiteral("currentExtraSetting"));
         else
             store.setValue(QStringLiteral("currentExtraSetting"),
-                           QJsonObject{{QStringLiteral("limit_token_3_5"), limit}});
+                QJsonObject {{QStringLiteral("limit_token_3_5"), limit}});
         QCOMPARE(SettingsScreen::maxTokensLimit(), upper);
         const EditParam maxTokens = SettingsScreen::editParams().at(1);
         QCOMPARE(maxTokens.from, 256.0);

@@ -33,12 +33,13 @@ class WindowTestHelper : public QObject
 public:
     WindowTestHelper()
     {
-        connect(&NotificationBus::shared(), &NotificationBus::posted, this, [this](const QString &name) {
-            if (name == QLatin1String("NewChat")) {
-                ++m_newChatPosts;
-                Q_EMIT newChatPostsChanged();
-            }
-        });
+        connect(&NotificationBus::shared(), &NotificationBus::posted, this,
+            [this](const QString &name) {
+                if (name == QLatin1String("NewChat")) {
+                    ++m_newChatPosts;
+                    Q_EMIT newChatPostsChanged();
+                }
+            });
     }
 
     [[nodiscard]] int newChatPosts() const { return m_newChatPosts; }
@@ -59,7 +60,8 @@ public:
     Q_INVOKABLE void addBots(const QString &listKey, int count)
     {
         for (int i = 0; i < count; ++i) {
-            Bot bot = createBot(BotAPIType::chatgpt, QStringLiteral("%1 %2").arg(listKey).arg(i + 1));
+            Bot bot
+                = createBot(BotAPIType::chatgpt, QStringLiteral("%1 %2").arg(listKey).arg(i + 1));
             bot.favorited = listKey == QLatin1String("star");
             (void)CoreDataStack::shared().insertBot(bot, BotType::fromKey(listKey));
         }
@@ -105,7 +107,10 @@ public:
         Deployment::setCurrentForTesting(deployment);
     }
 
-    Q_INVOKABLE void postJWTExpired() { NotificationBus::shared().post(QStringLiteral("JWTExpired")); }
+    Q_INVOKABLE void postJWTExpired()
+    {
+        NotificationBus::shared().post(QStringLiteral("JWTExpired"));
+    }
 
     // A file in the test's home folder with the given bytes; its file URL.
     Q_INVOKABLE QUrl writeFile(const QString &name, const QString &contents)
@@ -142,9 +147,9 @@ public:
     Q_INVOKABLE void resetSettings()
     {
         SettingsStore &store = SettingsStore::appGroup();
-        for (const char *name : {"currentExtraSetting", "api_temperature", "api_maxTokens", "presencePenalty",
-                                 "api_stream_mode", "use_azure_api", "customHost", "openaiAppOrg",
-                                 "defaultGPTModelName"})
+        for (const char *name : {"currentExtraSetting", "api_temperature", "api_maxTokens",
+                 "presencePenalty", "api_stream_mode", "use_azure_api", "customHost",
+                 "openaiAppOrg", "defaultGPTModelName"})
             store.remove(QString::fromLatin1(name));
         keys::openAiApiKey().setValue(std::nullopt);
     }

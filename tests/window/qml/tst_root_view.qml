@@ -104,6 +104,7 @@ Item {
             verify(ThreeStore.contentID !== undefined)
             compare(ThreeStore.contentID.kind, Pages.Mine)
             compare(findChild(root, "sidebarRow2").selected, true)
+            compare(WindowTest.storedValue("AppIsFirstInstalled"), false)
             // The content column shows the page's placeholder until its screen is registered.
             compare(findChild(findChild(root, "contentPage"), "placeholderTitle").text, "对话")
             compare(findChild(findChild(root, "detailPage"), "emptyColumn").visible, true)
