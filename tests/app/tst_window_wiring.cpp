@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+Q_IMPORT_QML_PLUGIN(Quillora_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_AgentPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
@@ -26,6 +27,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<WindowRegistry::Sheet>("sheet");
         QTest::newRow("agent") << WindowRegistry::Sheet::Agent;
+        QTest::newRow("user banner") << WindowRegistry::Sheet::UserBanner;
     }
     void registeredSheetsLoad()
     {
