@@ -42,12 +42,16 @@ private Q_SLOTS:
     void screen_data()
     {
         QTest::addColumn<bool>("settings");
-        QTest::newRow("window") << false;
-        QTest::newRow("settings") << true;
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("window") << false << false;
+        QTest::newRow("settings") << true << false;
+        // The defaults of new conversations at the sheet's end.
+        QTest::newRow("settings-parameters") << true << true;
     }
     void screen()
     {
         QFETCH(bool, settings);
+        QFETCH(bool, scrolled);
         const QString name = QString::fromLatin1(QTest::currentDataTag());
         for (const bool dark : {false, true}) {
             Theme::shared().setDark(dark);
@@ -63,6 +67,16 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&view));
             GlobalKeys::shared().setShowSettings(settings);
             QTest::qWait(700); // the counts arrive and the sheet's entry settles
+            if (scrolled) {
+                auto *scroll
+                    = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("settingsScroll"));
+                QVERIFY(scroll);
+                auto *flick = scroll->property("contentItem").value<QQuickItem *>();
+                QVERIFY(flick);
+                flick->setProperty(
+                    "contentY", flick->property("contentHeight").toReal() - flick->height());
+                QTest::qWait(100);
+            }
             const QImage image = view.grabWindow();
             QCOMPARE(image.size(), QSize(1000, 940) * view.devicePixelRatio());
             const QString path = QStringLiteral(SCREENSHOT_FOLDER "/") + name
