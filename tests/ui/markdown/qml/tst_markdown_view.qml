@@ -66,6 +66,20 @@ Item {
             compare(kinds(view), ["heading", "paragraph", "code", "table", "paragraph"])
         }
 
+        // Off by default; when on, a drag selects within the block it starts in.
+        function test_selection_data() {
+            return [{ tag: "off", selectable: false }, { tag: "on", selectable: true }]
+        }
+        function test_selection(data) {
+            const view = createTemporaryObject(viewComponent, root,
+                                               { text: "第一段文字，足够长以便拖动选择。\n\n第二段", selectable: data.selectable })
+            const text = view.blockItem(0).item
+            waitForRendering(view)
+            mouseDrag(text, 2, text.height / 2, 120, 0)
+            compare(text.selectedText.length > 0, data.selectable)
+            compare(view.blockItem(1).item.selectedText, "")
+        }
+
         function test_copyButtonCopiesTheCode() {
             const view = createTemporaryObject(viewComponent, root, { text: "```sh\necho 1\n```" })
             const copy = findChild(view, "copy")
