@@ -1,5 +1,6 @@
 #include "app/window_wiring.h"
 
+#include "account/url_handler.h"
 #include "window/app_delegate.h"
 #include "window/window_registry.h"
 
@@ -14,6 +15,11 @@ void wireWindow()
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Agent/qml/AutoGPTView.qml")));
     registry.registerSheet(WindowRegistry::Sheet::UserBanner,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/UserBanner.qml")));
+    // URLs the desktop opens come from outside: the account's handler takes only what an
+    // outside URL may do (never a sign-in or sign-out).
+    registry.setUrlHandler([](const QUrl &url) {
+        return UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::outside());
+    });
 
     // The hot keys follow the application's activation from now on.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {

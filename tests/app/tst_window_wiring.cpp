@@ -1,11 +1,14 @@
 // What the program registers in the window: every registered screen loads.
+#include "account/url_handler.h"
 #include "app/window_wiring.h"
+#include "foundation/notification_bus.h"
 #include "window/hot_key_manager.h"
 #include "window/window_registry.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -48,6 +51,35 @@ private Q_SLOTS:
         wireWindow(); // a second call installs nothing more
         HotKeyManager::shared().unregisterKeys();
         QVERIFY(!HotKeyManager::shared().isEnabled());
+    }
+
+    void openedUrlsGoToTheAccountHandler_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QString>("posted");
+        QTest::newRow("tasks") << QStringLiteral("quillora://tasks?id=7") << true
+                               << QStringLiteral("go_to_tasks");
+        // Signing out is for the account's own page, never for a link from outside.
+        QTest::newRow("sign-out from outside")
+            << QStringLiteral("quillora://logout") << false << QString();
+        QTest::newRow("another scheme") << QStringLiteral("ftp://tasks?id=7") << false << QString();
+    }
+    void openedUrlsGoToTheAccountHandler()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, handled);
+        QFETCH(QString, posted);
+        UrlHandler::setSupportedSchemes({QStringLiteral("quillora"), QStringLiteral("https")});
+        WindowRegistry::shared().clear();
+        QVERIFY(!WindowRegistry::shared().handleUrl(QUrl(url)));
+        wireWindow();
+        QSignalSpy spy(&NotificationBus::shared(), &NotificationBus::posted);
+        QCOMPARE(WindowRegistry::shared().handleUrl(QUrl(url)), handled);
+        QStringList names;
+        for (const QList<QVariant> &call : std::as_const(spy))
+            names << call.at(0).toString();
+        QCOMPARE(names, posted.isEmpty() ? QStringList() : QStringList {posted});
     }
 
     void unregisteredSheetsStayEmpty()
