@@ -4,6 +4,7 @@
 #include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
 #include "app/logging.h"
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "foundation/app_init.h"
 #include "platform/secret_store.h"
@@ -30,9 +31,7 @@ int runIntentCommandLine(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
 
-    // Standard error carries the command's errors; start-up's notes stay out of it unless
-    // QT_LOGGING_RULES asks for them.
-    QLoggingCategory::setFilterRules(QStringLiteral("quillora.*.info=false"));
+    quietCommandLog();
 
     QTextStream in(stdin);
     QTextStream out(stdout);
@@ -46,43 +45,66 @@ int runIntentCommandLine(int argc, char *argv[])
             qCDebug(lcApp) << "asking the running program";
             return makeBusBackend(bus);
         }
-        // No running program: the same start-up as the program's, without a window.
         local = true;
-        wireModules();
-        AppInit::configure(makeStartupHooks(), nullptr);
-        QCoro::waitFor(SecretStore::shared().load());
-        CoreDataStack &store = CoreDataStack::shared();
-        // A store moved aside, kept in memory or read only is said before the command's output.
-        if (!store.notice().isEmpty())
-            err << store.notice() << Qt::endl;
-        return makeLocalBackend(programIntentServices(store));
+        return makeLocalBackend(startWindowless(err));
     });
     if (local)
         QCoro::waitFor(SecretStore::shared().flush());
     return status;
 }
 
-AppServiceStart startAppService(QObject *parent, QString *why)
+void quietCommandLog()
+{
+    // Standard error carries the command's errors; start-up's notes stay out of it unless
+    // QT_LOGGING_RULES asks for them.
+    QLoggingCategory::setFilterRules(QStringLiteral("quillora.*.info=false"));
+}
+
+IntentServices startWindowless(QTextStream &err)
+{
+    wireModules();
+    AppInit::configure(makeStartupHooks(), nullptr);
+    QCoro::waitFor(SecretStore::shared().load());
+    CoreDataStack &store = CoreDataStack::shared();
+    // A store moved aside, kept in memory or read only is said before the command's output.
+    if (!store.notice().isEmpty())
+        err << store.notice() << Qt::endl;
+    return programIntentServices(store);
+}
+
+AppServiceStart startAppService(QObject *parent, DesktopEntry *entry, ScriptWindow window, QString *why)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    // Another instance answers every call already; a second one would only wait for nothing.
-    if (isServiceRunning(bus)) {
+    const auto nameTaken = [why] {
         if (why) {
             *why = QCoreApplication::translate("Program", "Quillora 已在运行：会话总线上的名字 %1 已被占用")
                        .arg(QLatin1String(dbus_names::kService));
         }
         return AppServiceStart::NameTaken;
-    }
-    auto *service = new AppService(programIntentServices(CoreDataStack::shared()), parent);
+    };
+    if (isServiceRunning(bus))
+        return nameTaken();
+    const IntentServices services = programIntentServices(CoreDataStack::shared());
+    auto *service = new AppService(services, parent);
+    // Adaptors join the object before it is registered, so every interface is there at once.
+    auto *application = new ApplicationAdaptor(service, entry);
+    auto *script = new ScriptAdaptor(service, services, std::move(window));
     QString reason;
     if (!service->registerOn(bus, &reason)) {
-        qCInfo(lcApp) << "the intents are not offered on the session bus:" << reason;
+        qCInfo(lcApp) << "the program is not offered on the session bus:" << reason;
         delete service;
-        if (bus.isConnected() && why)
+        if (!bus.isConnected())
+            return AppServiceStart::NoBus;
+        // Lost the race to another start.
+        if (isServiceRunning(bus))
+            return nameTaken();
+        if (why)
             *why = QCoreApplication::translate("Program", "无法在会话总线上提供调用：%1").arg(reason);
-        return bus.isConnected() ? AppServiceStart::NameTaken : AppServiceStart::NoBus;
+        return AppServiceStart::Failed;
     }
-    qCInfo(lcApp) << "intents offered on the session bus as" << dbus_names::kService;
+    application->setConnection(bus);
+    script->setConnection(bus);
+    qCInfo(lcApp) << "offered on the session bus as" << dbus_names::kService;
     return AppServiceStart::Offered;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QTextStream>
+
+#include "app/script_command.h"
 
 namespace quillora {
 
@@ -12,10 +15,20 @@ namespace quillora {
 // Returns the exit status.
 int runIntentCommandLine(int argc, char *argv[]);
 
-enum class AppServiceStart { Offered, NoBus, NameTaken };
+// Keeps start-up's notes off standard error, which carries a command's errors.
+void quietCommandLog();
 
-// Offers the intents of this running program on the session bus. The program works without it
-// when there is no bus; when another instance holds the name, `why` says so for the user.
-AppServiceStart startAppService(QObject *parent, QString *why = nullptr);
+// The program's start-up without a window, for a command that runs in this process: the
+// intents' services over the shared store. A store notice goes to `err`.
+[[nodiscard]] IntentServices startWindowless(QTextStream &err);
+
+class DesktopEntry;
+
+enum class AppServiceStart { Offered, NoBus, NameTaken, Failed };
+
+// Offers this running program on the session bus under its name: the intents, the script
+// command and what the desktop opens (through `entry`). The program works without it when there
+// is no bus; `why` says for the user why another instance or the bus kept it from being offered.
+AppServiceStart startAppService(QObject *parent, DesktopEntry *entry, ScriptWindow window, QString *why = nullptr);
 
 } // namespace quillora

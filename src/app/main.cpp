@@ -1,5 +1,6 @@
 #include "app/intent_entry.h"
 #include "app/program.h"
+#include "app/script_command_line.h"
 
 #include <QCoreApplication>
 
@@ -11,8 +12,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quillora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
 
-    // "quillora ask" and "quillora continue" answer on the terminal and open no window.
+    // "quillora ask", "continue" and "script" answer on the terminal and open no window.
     if (isIntentCommandLine(argc, argv))
         return runIntentCommandLine(argc, argv);
+    if (isScriptCommandLine(argc, argv))
+        return runScriptCommandLine(argc, argv);
     return runProgram(argc, argv);
 }

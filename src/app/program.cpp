@@ -3,6 +3,8 @@
 #include "app/intent_entry.h"
 #include "app/intents/intent_command.h"
 #include "app/logging.h"
+#include "app/script_command.h"
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "foundation/app_init.h"
 #include "foundation/bot_file_opener.h"
@@ -11,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDBusConnection>
 #include <QDir>
 #include <QTimer>
 
@@ -53,6 +56,28 @@ std::optional<int> parseProgramArguments(
     return std::nullopt;
 }
 
+namespace {
+
+// One instance a session: a start that finds the program running hands it what it was given
+// and leaves. Nothing when no instance holds the name (or there is no bus).
+std::optional<int> handedToRunningInstance(const QDBusConnection &bus, const QList<QUrl> &urls)
+{
+    QString why;
+    switch (forwardToRunningInstance(bus, urls, &why)) {
+    case Forwarding::Forwarded:
+        qCInfo(lcApp) << "handed to the running instance:" << urls.size() << "URLs";
+        return exit_status::kOk;
+    case Forwarding::Failed:
+        QTextStream(stderr) << why << Qt::endl;
+        return exit_status::kFailed;
+    case Forwarding::NoInstance:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int runProgram(int argc, char *argv[])
 {
     QStringList arguments;
@@ -68,6 +93,11 @@ int runProgram(int argc, char *argv[])
 
     // Nothing here shows a view yet, so the program needs no display.
     QCoreApplication app(argc, argv);
+    const QList<QUrl> urls = openedUrls(options.files, QDir::currentPath());
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (const std::optional<int> status = handedToRunningInstance(bus, urls))
+        return *status;
+
     wireModules();
     BotFileOpener *botFiles = makeBotFileOpener(&app);
     bool refused = false;
@@ -77,21 +107,30 @@ int runProgram(int argc, char *argv[])
     // Secrets are read once; every later read is answered from memory.
     QCoro::waitFor(SecretStore::shared().load());
 
-    for (const QUrl &url : openedUrls(options.files, QDir::currentPath())) {
-        if (AppInit::handleOpenURL(url))
-            qCInfo(lcApp) << "not a bot file, ignored:" << url.toDisplayString();
-    }
-
+    auto *entry = new DesktopEntry(botFiles, &app);
     int status = exit_status::kOk;
     if (options.stay) {
         QString why;
-        if (startAppService(&app, &why) == AppServiceStart::NameTaken) {
+        switch (startAppService(&app, entry, ScriptWindow{}, &why)) {
+        case AppServiceStart::NameTaken:
+            // Another start took the name meanwhile.
+            if (const std::optional<int> handed = handedToRunningInstance(bus, urls)) {
+                QCoro::waitFor(SecretStore::shared().flush());
+                return *handed;
+            }
+            [[fallthrough]];
+        case AppServiceStart::Failed:
             QTextStream(stderr) << why << Qt::endl;
-            status = exit_status::kFailed;
-        } else {
-            status = QCoreApplication::exec();
+            QCoro::waitFor(SecretStore::shared().flush());
+            return exit_status::kFailed;
+        case AppServiceStart::Offered:
+        case AppServiceStart::NoBus:
+            break;
         }
+        entry->open(urls);
+        status = QCoreApplication::exec();
     } else {
+        entry->open(urls);
         // Finish what start-up queued (opened files), then leave.
         QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
         status = QCoreApplication::exec();

@@ -9,7 +9,7 @@ namespace quillora {
 // The program's own exit statuses; the command forms add theirs (see intent_command.h).
 namespace exit_status {
 inline constexpr int kOk = 0;
-inline constexpr int kFailed = 1; // an opened file was refused, the bus name is taken
+inline constexpr int kFailed = 1; // an opened file was refused, the bus refused the service or the hand-over
 inline constexpr int kUsage = 2; // an unknown option or a missing value
 } // namespace exit_status
 
@@ -26,7 +26,8 @@ struct ProgramArguments
 [[nodiscard]] std::optional<int> parseProgramArguments(
     const QStringList &arguments, ProgramArguments &parsed, QTextStream &out, QTextStream &err);
 
-// Runs the program: start-up, the opened files, and with --stay the service on the session bus.
+// Runs the program: hands the opened files and links to the running instance when there is one;
+// otherwise start-up, the opened files, and with --stay the service on the session bus.
 // Returns the exit status.
 int runProgram(int argc, char *argv[]);
 

@@ -28,6 +28,7 @@ constexpr Member kMembers[] = {
     {"staticWebHost", &Deployment::staticWebHost},
     {"galleryServiceUrl", &Deployment::galleryServiceUrl},
     {"updateLookupHost", &Deployment::updateLookupHost},
+    {"updateFeedUrl", &Deployment::updateFeedUrl},
     {"storeIdentifier", &Deployment::storeIdentifier},
     {"analyticsAppSecret", &Deployment::analyticsAppSecret},
     {"termsOfUseUrl", &Deployment::termsOfUseUrl},

@@ -20,6 +20,7 @@ struct Deployment
     QString staticWebHost;     // maker's web host serving the policy pages and the templates
     QString galleryServiceUrl; // outside prompt-gallery service
     QString updateLookupHost;  // host of the version lookup service
+    QString updateFeedUrl;     // the update check's feed; empty: no update check
     QString storeIdentifier;   // the product's numeric store identifier
     QString analyticsAppSecret;
     QString termsOfUseUrl;     // derived from staticWebHost when empty

@@ -109,6 +109,26 @@ QString VersionUpdateTool::appstoreVersion(const QJsonObject &answer)
     return firstResult(answer).value(QLatin1String("version")).toString();
 }
 
+QString VersionUpdateTool::offerTitle()
+{
+    return tr("发现新版本");
+}
+
+QString VersionUpdateTool::offerText(const QString &version, const QString &releaseNotes)
+{
+    return tr("Version %1 \n\n%2").arg(version, releaseNotes);
+}
+
+QString VersionUpdateTool::offerAcceptText()
+{
+    return tr("立即更新");
+}
+
+QString VersionUpdateTool::offerLaterText()
+{
+    return tr("以后再说");
+}
+
 QJsonObject VersionUpdateTool::chooseAnswer(const QJsonObject &regional, const QJsonObject &global)
 {
     const auto r = releaseDay(regional);
@@ -181,12 +201,10 @@ QCoro::Task<bool> VersionUpdateTool::versionUpdate()
     if (!isNeedUpdate(storeVersion, curVersion()))
         co_return false;
 
-    const QString text
-        = tr("Version %1 \n\n%2")
-              .arg(storeVersion, m_info.value(QLatin1String("releaseNotes")).toString());
+    const QString text = offerText(storeVersion, m_info.value(QLatin1String("releaseNotes")).toString());
     Q_EMIT updateOffered(storeVersion, text);
     if (m_prompt)
-        m_prompt(tr("发现新版本"), text, [this] { openURLInAppKit(); });
+        m_prompt(offerTitle(), text, [this] { openURLInAppKit(); });
     co_return true;
 }
 

@@ -61,6 +61,12 @@ public:
     [[nodiscard]] QJsonObject info() const { return m_info; }
     [[nodiscard]] QString curVersion() const;
 
+    // The offer's texts, also used by the update check of the menu.
+    [[nodiscard]] static QString offerTitle();
+    [[nodiscard]] static QString offerText(const QString &version, const QString &releaseNotes);
+    [[nodiscard]] static QString offerAcceptText();
+    [[nodiscard]] static QString offerLaterText();
+
     static QJsonObject chooseAnswer(const QJsonObject &regional, const QJsonObject &global);
     static QString currentVersionReleaseDate(const QJsonObject &answer);
     static QString appstoreVersion(const QJsonObject &answer);

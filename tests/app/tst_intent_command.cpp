@@ -2,6 +2,7 @@
 #include "app/intents/continue_intent.h"
 #include "app/intents/terminal_text.h"
 #include "store/core_data_stack.h"
+#include "app_fixtures.h"
 #include "support/fake_model_server.h"
 
 #include <QDBusConnection>
@@ -155,18 +156,11 @@ private Q_SLOTS:
     void programAnswerOnATerminalIsDefused();
 
 private:
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
+    using Run = ProgramRun;
     // Runs the real program in `home` (settings pointing at the fake server) and keeps the
     // event loop turning, so the fake server in this process can answer it.
     Run runProgram(const QString &home, const QStringList &arguments, const QByteArray &input = {},
                    bool withBus = false, const QProcessEnvironment &extra = {});
-    static void writeSettings(const QString &home, const QJsonObject &settings);
-    static QString storePath(const QString &home);
     QProcessEnvironment environment(const QString &home, bool withBus) const;
 };
 
@@ -477,32 +471,12 @@ void TstIntentCommand::outsideTextCannotDriveTheTerminal()
 
 QProcessEnvironment TstIntentCommand::environment(const QString &home, bool withBus) const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    if (!withBus)
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quillora-bus"));
+    QProcessEnvironment env = homeEnvironment(home, withBus);
     // The command needs no display.
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
-}
-
-void TstIntentCommand::writeSettings(const QString &home, const QJsonObject &settings)
-{
-    const QString dir = home + QStringLiteral("/.config/Quillora/quillora");
-    QVERIFY(QDir().mkpath(dir));
-    QFile file(dir + QStringLiteral("/settings.json"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(settings).toJson());
-}
-
-QString TstIntentCommand::storePath(const QString &home)
-{
-    return home + QStringLiteral("/.local/share/Quillora/quillora/App.sqlite");
 }
 
 TstIntentCommand::Run TstIntentCommand::runProgram(const QString &home, const QStringList &arguments,
@@ -519,15 +493,7 @@ TstIntentCommand::Run TstIntentCommand::runProgram(const QString &home, const QS
         return {};
     program.write(input);
     program.closeWriteChannel();
-    for (int waited = 0; program.state() != QProcess::NotRunning && waited < 60000; waited += 10)
-        QTest::qWait(10);
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished();
-        return {};
-    }
-    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-            QString::fromUtf8(program.readAllStandardOutput()), QString::fromUtf8(program.readAllStandardError())};
+    return finishProgram(program);
 }
 
 void TstIntentCommand::programAnswersWithoutARunningInstance()
@@ -659,7 +625,7 @@ void TstIntentCommand::programAsksTheRunningInstance()
     // This command's own home points nowhere, so only the running program can answer it.
     QTemporaryDir clientHome;
     const Run r = runProgram(clientHome.path(), {QStringLiteral("ask"), QStringLiteral("你好")}, {}, true);
-    // A second instance that is to stay says why it cannot and leaves.
+    // A second start hands itself to the running one and leaves.
     const Run second = runProgram(clientHome.path(), {QStringLiteral("--stay")}, {}, true);
     instance.terminate();
     if (!instance.waitForFinished(10000))
@@ -669,8 +635,8 @@ void TstIntentCommand::programAsksTheRunningInstance()
     QCOMPARE(r.out, QStringLiteral("运行中的程序回答\n"));
     QCOMPARE(server.requests().size(), 1);
     QVERIFY(!QFile::exists(storePath(clientHome.path())));
-    QCOMPARE(second.status, 1);
-    QVERIFY2(second.err.contains(QStringLiteral("org.quillora.Quillora 已被占用")), qPrintable(second.err));
+    QVERIFY2(second.status == 0, qPrintable(second.err));
+    QVERIFY(!QFile::exists(storePath(clientHome.path())));
 }
 
 void TstIntentCommand::programReportsAnExchangeItCouldNotKeep_data()

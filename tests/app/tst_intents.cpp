@@ -5,6 +5,7 @@
 #include "foundation/settings_key.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
+#include "app_fixtures.h"
 #include "support/fake_model_server.h"
 
 #include <QDBusConnection>
@@ -23,18 +24,6 @@ using namespace quillora;
 using namespace quillora::test;
 
 namespace {
-
-const SettingsKey<bool> &relayKey()
-{
-    static const SettingsKey<bool> key(QStringLiteral("use_azure_api"), true);
-    return key;
-}
-
-const SettingsKey<std::optional<QString>> &customHostKey()
-{
-    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
-    return key;
-}
 
 QByteArray chatAnswer(const QString &text)
 {
@@ -145,8 +134,7 @@ void TstIntents::init()
     m_store = std::make_unique<CoreDataStack>(m_dir->filePath(QStringLiteral("App.sqlite")));
     m_server = std::make_unique<FakeModelServer>();
     QVERIFY(m_server->listen());
-    relayKey().setValue(false);
-    customHostKey().setValue(m_server->baseUrl().toString());
+    useModelServer(m_server->baseUrl());
     keys::apiMaxTokens().reset();
     m_service = std::make_unique<AppService>(programIntentServices(*m_store));
     QString why;
@@ -159,8 +147,7 @@ void TstIntents::cleanup()
     m_server.reset();
     m_store.reset();
     m_dir.reset();
-    relayKey().reset();
-    customHostKey().reset();
+    resetModelServerSettings();
     keys::apiMaxTokens().reset();
 }
 
@@ -188,22 +175,7 @@ Reply TstIntents::call(const QString &method, const QVariantList &arguments)
 
 Bot TstIntents::storeConversation(const QString &title, const QList<QPair<QString, QString>> &exchanges)
 {
-    Bot bot = QCoro::waitFor(programIntentServices(*m_store).makeBot(BotAPIType::chatgpt, title));
-    const StoreResult<Bot> stored = m_store->insertBot(bot, BotType::conversaion());
-    if (!stored)
-        qFatal("store refused a test conversation");
-    int second = 0;
-    for (const auto &[user, gpt] : exchanges) {
-        UserChatGPTPair pair;
-        pair.id = WrappedID::makeUuid();
-        pair.user = user;
-        pair.gpt = gpt;
-        pair.resSuccess = true;
-        pair.timestamp = QDateTime::currentDateTimeUtc().addSecs(-100 + ++second);
-        if (!m_store->insertChatPair(pair, stored->id))
-            qFatal("store refused a test exchange");
-    }
-    return stored.value();
+    return test::storeConversation(*m_store, title, exchanges);
 }
 
 QList<Bot> TstIntents::conversationsTitled(const QString &title)

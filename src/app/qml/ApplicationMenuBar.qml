@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The window's menu bar: the application menu with the update check. A newer release is offered
+// in a dialog; nothing happens unless the user takes it.
+MenuBar {
+    id: bar
+
+    // A CheckForUpdatesViewModel.
+    required property QtObject updateCheck
+
+    Menu {
+        objectName: "applicationMenu"
+        title: qsTr("洛禾")
+
+        MenuItem {
+            objectName: "checkForUpdates"
+            text: bar.updateCheck.title
+            enabled: bar.updateCheck.canCheckForUpdates
+            onTriggered: bar.updateCheck.checkForUpdates()
+        }
+    }
+
+    Dialog {
+        id: offer
+        objectName: "updateOffer"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(420, parent ? parent.width - 40 : 420)
+
+        property alias text: offerText.text
+        property alias acceptText: acceptButton.text
+        property alias laterText: laterButton.text
+
+        Label {
+            id: offerText
+            width: parent.width
+            wrapMode: Text.Wrap
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                id: acceptButton
+                objectName: "acceptUpdate"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                id: laterButton
+                objectName: "laterUpdate"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+
+        onAccepted: bar.updateCheck.acceptOffer()
+    }
+
+    Connections {
+        target: bar.updateCheck
+        function onOffered(title, text, acceptText, laterText) {
+            offer.title = title
+            offer.text = text
+            offer.acceptText = acceptText
+            offer.laterText = laterText
+            offer.open()
+        }
+    }
+}

@@ -1,0 +1,161 @@
+#include "app/script_command.h"
+
+#include "app/intents/ai_intent.h"
+#include "app/intents/continue_intent.h"
+#include "chat/exchange_bookkeeping.h"
+#include "app/logging.h"
+#include "store/core_data_stack.h"
+
+#include <QCoreApplication>
+#include <QDBusError>
+#include <QTimer>
+
+namespace quillora {
+
+bool isJumpCommand(const QString &text)
+{
+    return text == QString::fromUtf8(script_texts::kJumpCommand);
+}
+
+QString scriptError(const QString &text)
+{
+    return QLatin1String(script_texts::kErrorPrefix) + text;
+}
+
+bool isScriptError(const QString &result)
+{
+    return result.startsWith(QLatin1String(script_texts::kErrorPrefix));
+}
+
+QString jumpedText()
+{
+    return QCoreApplication::translate("Script", script_texts::kJumped);
+}
+
+bool openFirstConversation(CoreDataStack &store, const ScriptWindow &window)
+{
+    const QList<Bot> conversations = fetchConversationBots(store);
+    if (conversations.isEmpty())
+        return false;
+    // The list holds summaries; the detail column shows the conversation with its exchanges.
+    StoreResult<Bot> whole = store.bot(conversations.first().id);
+    if (!whole) {
+        qCWarning(lcApp) << "the newest conversation could not be read:" << whole.error().message;
+        return false;
+    }
+    if (window.showConversation)
+        window.showConversation(whole.value());
+    return true;
+}
+
+namespace {
+
+QString noAnswer()
+{
+    return scriptError(intentText(intent_texts::kNoAnswer));
+}
+
+QCoro::Task<QString> converse(IntentServices services, QString title, QString text)
+{
+    CoreDataStack &store = *services.store;
+    const QList<Bot> matches = filterBotsByTitle(fetchConversationBots(store), title);
+    WrappedID chosen;
+    if (!matches.isEmpty()) {
+        chosen = matches.first().id;
+    } else {
+        const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, title);
+        // Looked up again as it is stored, so overlapping calls for a new title make one.
+        const StoreResult<Bot> stored = store.insertBotUnlessFound(
+            fresh, BotType::conversaion(), [&](const Bot &bot) { return !filterBotsByTitle({bot}, title).isEmpty(); });
+        if (!stored) {
+            qCWarning(lcApp) << "the script's new conversation could not be stored:" << stored.error().message;
+            co_return noAnswer();
+        }
+        chosen = stored->id;
+    }
+
+    try {
+        checkPromptLength(text);
+    } catch (const IntentError &e) {
+        co_return scriptError(e.message());
+    }
+
+    // Driven by its id as stored now, with its history.
+    StoreResult<Bot> whole = store.bot(chosen);
+    if (!whole) {
+        qCWarning(lcApp) << "the script's conversation could not be read:" << whole.error().message;
+        co_return noAnswer();
+    }
+    const std::unique_ptr<ConversationEngine> engine = services.makeEngine(whole.value());
+    const EngineReply reply = co_await engine->send(text);
+    if (!reply.saved)
+        qCWarning(lcApp) << "the script was answered, but the exchange was not saved";
+    switch (reply.outcome) {
+    case EngineReply::Outcome::Failed:
+        // The engine files an answer without any text as a failure of its own wording; to a
+        // script it is no answer.
+        if (reply.text.isEmpty() || reply.text == QString::fromUtf8(exchange::kEmptyReplyText))
+            co_return noAnswer();
+        co_return scriptError(reply.text);
+    case EngineReply::Outcome::Nothing:
+        co_return noAnswer();
+    case EngineReply::Outcome::Answer:
+        break;
+    }
+    co_return reply.text.isEmpty() ? noAnswer() : reply.text;
+}
+
+QCoro::Task<> sendResult(QCoro::Task<QString> work, QDBusMessage call, QDBusConnection connection)
+{
+    const QString result = co_await std::move(work);
+    qCDebug(lcApp).noquote() << "获得结果：" << result;
+    if (!connection.send(call.createReply(result)))
+        qCWarning(lcApp) << "the script's result could not be sent to" << call.service();
+}
+
+} // namespace
+
+QCoro::Task<QString> runScriptConversation(IntentServices services, QString title, QString text)
+{
+    try {
+        co_return co_await converse(std::move(services), std::move(title), std::move(text));
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "the script failed unexpectedly:" << e.what();
+        co_return noAnswer();
+    }
+}
+
+ScriptAdaptor::ScriptAdaptor(QObject *object, IntentServices services, ScriptWindow window)
+    : QDBusAbstractAdaptor(object)
+    , m_services(std::move(services))
+    , m_window(std::move(window))
+    , m_connection(QDBusConnection::sessionBus())
+{
+}
+
+QString ScriptAdaptor::Run(const QString &CMD, const QString &COVS, const QDBusMessage &message)
+{
+    qCInfo(lcApp) << "Run from" << message.service();
+    qCDebug(lcApp).noquote() << "监听到输入：" << CMD;
+    if (COVS.isEmpty()) {
+        message.setDelayedReply(true);
+        m_connection.send(message.createErrorReply(
+            QDBusError::InvalidArgs, QCoreApplication::translate("Script", "缺少对话标题 COVS")));
+        return {};
+    }
+    if (isJumpCommand(CMD)) {
+        if (m_window.raise)
+            m_window.raise();
+        // Answered at once; the conversation opens right after.
+        QTimer::singleShot(0, parent(), [store = m_services.store, window = m_window] {
+            if (!openFirstConversation(*store, window))
+                qCDebug(lcApp) << "the jump found no conversation to open";
+        });
+        return jumpedText();
+    }
+    message.setDelayedReply(true);
+    (void)sendResult(runScriptConversation(m_services, COVS, CMD), message, m_connection);
+    return {};
+}
+
+} // namespace quillora

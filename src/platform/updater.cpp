@@ -1,0 +1,115 @@
+#include "platform/updater.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace quillora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcUpdater, "quillora.platform.updater")
+
+constexpr int kTimeoutMs = 30'000;
+constexpr auto kTooLarge = "quilloraTooLarge";
+
+} // namespace
+
+Updater::Updater(QUrl feed, QString runningVersion, IsNewer isNewer, QNetworkAccessManager *network, QObject *parent)
+    : QObject(parent)
+    , m_feed(std::move(feed))
+    , m_runningVersion(std::move(runningVersion))
+    , m_isNewer(std::move(isNewer))
+    , m_network(network)
+{
+}
+
+Updater::~Updater()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+QString Updater::unreachableText()
+{
+    return tr("检查更新失败：无法连接更新服务器");
+}
+
+QString Updater::serverErrorText(int status)
+{
+    return tr("检查更新失败：更新服务器返回错误（HTTP %1）").arg(status);
+}
+
+QString Updater::unreadableText()
+{
+    return tr("检查更新失败：无法读取更新信息");
+}
+
+void Updater::checkForUpdates()
+{
+    if (m_reply)
+        return;
+    QNetworkRequest request(m_feed);
+    request.setTransferTimeout(kTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    qCDebug(lcUpdater) << "checking" << m_feed.host();
+    QNetworkReply *reply = m_network->get(request);
+    m_reply = reply;
+    // A feed larger than any release note needs is not read to its end.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxFeedBytes) {
+            reply->setProperty(kTooLarge, true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    Q_EMIT canCheckForUpdatesChanged();
+}
+
+void Updater::finish(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    m_reply = nullptr;
+    m_releasePage.clear();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool tooLarge = reply->property(kTooLarge).toBool() || reply->bytesAvailable() > kMaxFeedBytes;
+    const QByteArray body = reply->read(kMaxFeedBytes);
+    Q_EMIT canCheckForUpdatesChanged();
+
+    if (reply->error() != QNetworkReply::NoError && !tooLarge) {
+        qCInfo(lcUpdater) << "the update feed did not answer:" << reply->errorString();
+        Q_EMIT checkFailed(status != 0 ? serverErrorText(status) : unreachableText());
+        return;
+    }
+    QJsonParseError parsed;
+    const QJsonObject feed = QJsonDocument::fromJson(body, &parsed).object();
+    const QString version = feed.value(QLatin1String("version")).toString();
+    if (tooLarge || parsed.error != QJsonParseError::NoError || version.isEmpty()) {
+        qCInfo(lcUpdater) << "the update feed could not be read";
+        Q_EMIT checkFailed(unreadableText());
+        return;
+    }
+    if (!m_isNewer(version, m_runningVersion)) {
+        Q_EMIT upToDate(m_runningVersion);
+        return;
+    }
+    m_releasePage = QUrl(feed.value(QLatin1String("url")).toString(), QUrl::StrictMode);
+    Q_EMIT newerFound(version, feed.value(QLatin1String("releaseNotes")).toString());
+}
+
+bool Updater::openReleasePage()
+{
+    // A feed may name any address; only a web page over https is opened.
+    if (!m_releasePage.isValid() || m_releasePage.scheme() != QLatin1String("https") || m_releasePage.host().isEmpty()) {
+        qCInfo(lcUpdater) << "no https release page to open";
+        return false;
+    }
+    return m_opener ? m_opener(m_releasePage) : QDesktopServices::openUrl(m_releasePage);
+}
+
+} // namespace quillora

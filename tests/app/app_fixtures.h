@@ -1,0 +1,52 @@
+#pragma once
+
+#include "store/bot.h"
+#include "store/bot_api_type.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace quillora {
+class CoreDataStack;
+}
+
+namespace quillora::test {
+
+// Stores a conversation with these (question, answer) exchanges, oldest first; a refusing store
+// stops the test.
+Bot storeConversation(CoreDataStack &store, const QString &title, const QList<QPair<QString, QString>> &exchanges,
+                      BotAPIType apiType = BotAPIType::chatgpt);
+
+// The environment of a program run in `home`: HOME and the XDG folders point there. `withBus`
+// false points it at a session bus where nothing answers.
+[[nodiscard]] QProcessEnvironment homeEnvironment(const QString &home, bool withBus);
+
+// The settings file of a program run in `home`.
+void writeSettings(const QString &home, const QJsonObject &settings);
+// Own-key mode against a model server of the test.
+[[nodiscard]] QJsonObject modelServerSettings(const QUrl &baseUrl);
+
+// Points this process's model requests at a model server of the test (own-key mode, custom
+// host), and back to the defaults.
+void useModelServer(const QUrl &baseUrl);
+void resetModelServerSettings();
+
+// How a program run ended: its status (-1 when it crashed or had to be killed) and its output.
+struct ProgramRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+// Waits up to a minute for a started program, keeping this thread's event loop turning (a
+// service of the test may have to answer it), and kills it when it does not end.
+[[nodiscard]] ProgramRun finishProgram(QProcess &program);
+
+// The store file of a program run in `home`.
+[[nodiscard]] QString storePath(const QString &home);
+
+} // namespace quillora::test
