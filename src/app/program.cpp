@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "account/url_handler.h"
 #include "app/intent_entry.h"
 #include "app/intents/intent_command.h"
 #include "app/logging.h"
@@ -108,6 +109,10 @@ int runProgram(int argc, char *argv[])
     QCoro::waitFor(SecretStore::shared().load());
 
     auto *entry = new DesktopEntry(botFiles, &app);
+    // The account module decides what a link may do; one from outside never signs anybody in.
+    entry->setUrlHandler([](const QUrl &url) {
+        UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::outside());
+    });
     int status = exit_status::kOk;
     if (options.stay) {
         QString why;

@@ -58,7 +58,7 @@ void DesktopEntry::open(const QList<QUrl> &urls)
         }
         qCDebug(lcApp).noquote() << "link from outside:" << shown;
         if (m_urlHandler)
-            m_urlHandler(url, true);
+            m_urlHandler(url);
         else
             qCInfo(lcApp) << "no window takes the link";
     }

@@ -25,7 +25,8 @@ class DesktopEntry : public QObject
     Q_OBJECT
 
 public:
-    using UrlHandler = std::function<void(const QUrl &url, bool fromOutside)>;
+    // Every link it is given comes from outside the program.
+    using UrlHandler = std::function<void(const QUrl &url)>;
 
     explicit DesktopEntry(BotFileOpener *botFiles, QObject *parent = nullptr);
 

@@ -93,7 +93,7 @@ private:
         std::unique_ptr<DesktopEntry> entry;
         std::unique_ptr<BotFileOpener> botFiles;
         QList<QUrl> imported;
-        QList<QPair<QUrl, bool>> links;
+        QList<QUrl> links;
         int raised = 0;
     };
     // The program's object with its desktop interface, in this process.
@@ -125,7 +125,7 @@ std::unique_ptr<TstDesktop::Served> TstDesktop::serve()
     });
     s->entry = std::make_unique<DesktopEntry>(s->botFiles.get());
     s->entry->setRaise([raw] { ++raw->raised; });
-    s->entry->setUrlHandler([raw](const QUrl &url, bool fromOutside) { raw->links.append({url, fromOutside}); });
+    s->entry->setUrlHandler([raw](const QUrl &url) { raw->links.append(url); });
     s->service = std::make_unique<AppService>(programIntentServices(*s->store));
     auto *adaptor = new ApplicationAdaptor(s->service.get(), s->entry.get());
     if (!s->service->registerOn(QDBusConnection::sessionBus()))
@@ -184,10 +184,8 @@ void TstDesktop::openHandsEachUrlToItsTaker()
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(s->imported.size(), 1);
     QCOMPARE(s->imported.first(), file);
-    // The link goes to the window marked as coming from outside; the web page and the text go nowhere.
-    QCOMPARE(s->links.size(), 1);
-    QCOMPARE(s->links.first().first, login);
-    QVERIFY(s->links.first().second);
+    // The link goes to the outside-link handler; the web page and the text go nowhere.
+    QCOMPARE(s->links, QList<QUrl>{login});
     QCOMPARE(s->raised, 1);
 }
 
@@ -252,7 +250,7 @@ void TstDesktop::secondStartHandsOverAndLeaves()
     QVERIFY(bot.open(QIODevice::WriteOnly));
     bot.write(createBot(BotAPIType::chatgpt, QStringLiteral("交出的")).toJsonBytes());
     bot.close();
-    const Run second = runProgram(secondHome.path(), {QStringLiteral("交出的.gpt"), QStringLiteral("quillora://login?token=t2")},
+    const Run second = runProgram(secondHome.path(), {QStringLiteral("交出的.gpt"), QStringLiteral("quillora://login?user=%7B%7D&token=tok-secret-77")},
                                   true, work.path());
     QCOMPARE(second.status, 0);
     QVERIFY2(second.err.contains(QLatin1String("handed to the running instance: 2 URLs")), qPrintable(second.err));
@@ -267,6 +265,8 @@ void TstDesktop::secondStartHandsOverAndLeaves()
         }(),
         20000);
     QTRY_VERIFY(QString::fromUtf8(instance.peek(1 << 20)).contains(QLatin1String("link from outside: quillora://login")));
+    // The account module met it as a link from outside, which never signs anybody in.
+    QTRY_VERIFY(QString::fromUtf8(instance.peek(1 << 20)).contains(QLatin1String("sign-in callback refused: not from the login page")));
 
     // A plain second start only raises the running one.
     const Run plain = runProgram(secondHome.path(), {}, true);
@@ -275,7 +275,7 @@ void TstDesktop::secondStartHandsOverAndLeaves()
     stop(instance);
     const QString log = QString::fromUtf8(instance.readAll());
     // The sign-in token never reaches the log.
-    QVERIFY2(!log.contains(QLatin1String("t2")), qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String("tok-secret-77")), qPrintable(log));
 }
 
 void TstDesktop::scriptCommandStatuses_data()
