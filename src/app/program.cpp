@@ -7,16 +7,30 @@
 #include "app/script_command.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/check_for_updates.h"
+#include "app/main_window.h"
+#include "app/window_wiring.h"
+#include "foundation/deployment.h"
+#include "foundation/network.h"
+#include "hud/container_manager.h"
+#include "platform/updater.h"
+#include "window/key_input.h"
+#include "window/page.h"
+#include "window/three_store.h"
 #include "foundation/app_init.h"
 #include "foundation/bot_file_opener.h"
 #include "platform/secret_store.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QDir>
-#include <QTimer>
 
 namespace quillora {
 
@@ -92,8 +106,9 @@ int runProgram(int argc, char *argv[])
             return *status;
     }
 
-    // Nothing here shows a view yet, so the program needs no display.
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
+    // The Wayland app id, and the launcher entry the desktop matches the window with.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillora.Quillora"));
     const QList<QUrl> urls = openedUrls(options.files, QDir::currentPath());
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (const std::optional<int> status = handedToRunningInstance(bus, urls))
@@ -103,43 +118,66 @@ int runProgram(int argc, char *argv[])
     BotFileOpener *botFiles = makeBotFileOpener(&app);
     bool refused = false;
     QObject::connect(botFiles, &BotFileOpener::failed, &app, [&refused] { refused = true; });
+    QObject::connect(botFiles, &BotFileOpener::imported, &app, [] { qCInfo(lcApp) << "bot file imported"; });
     AppInit::configure(makeStartupHooks(), botFiles);
 
     // Secrets are read once; every later read is answered from memory.
     QCoro::waitFor(SecretStore::shared().load());
+
+    // Nothing reads key presses from it yet; it lives as long as the program.
+    new KeyInputSubjectWrapper(&app);
 
     auto *entry = new DesktopEntry(botFiles, &app);
     // The account module decides what a link may do; one from outside never signs anybody in.
     entry->setUrlHandler([](const QUrl &url) {
         UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::outside());
     });
-    int status = exit_status::kOk;
-    if (options.stay) {
-        QString why;
-        switch (startAppService(&app, entry, ScriptWindow{}, &why)) {
-        case AppServiceStart::NameTaken:
-            // Another start took the name meanwhile.
-            if (const std::optional<int> handed = handedToRunningInstance(bus, urls)) {
-                QCoro::waitFor(SecretStore::shared().flush());
-                return *handed;
-            }
-            [[fallthrough]];
-        case AppServiceStart::Failed:
-            QTextStream(stderr) << why << Qt::endl;
+    // The window is made once the name is held, so a start that loses the race opens none.
+    QPointer<QQuickWindow> window;
+    const auto raise = [&window] {
+        if (!window)
+            return;
+        window->show();
+        window->raise();
+        window->requestActivate();
+        qCDebug(lcApp) << "window raised";
+    };
+    entry->setRaise(raise);
+    const ScriptWindow scriptWindow{raise, [](const Bot &conversation) {
+                                        ThreeStore::shared().setDetailID(Page::chatlist(conversation));
+                                    }};
+    QString why;
+    switch (startAppService(&app, entry, scriptWindow, &why)) {
+    case AppServiceStart::NameTaken:
+        if (const std::optional<int> handed = handedToRunningInstance(bus, urls)) {
             QCoro::waitFor(SecretStore::shared().flush());
-            return exit_status::kFailed;
-        case AppServiceStart::Offered:
-        case AppServiceStart::NoBus:
-            break;
+            return *handed;
         }
-        entry->open(urls);
-        status = QCoreApplication::exec();
-    } else {
-        entry->open(urls);
-        // Finish what start-up queued (opened files), then leave.
-        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
-        status = QCoreApplication::exec();
+        [[fallthrough]];
+    case AppServiceStart::Failed:
+        // The window works without the bus.
+        QTextStream(stderr) << why << Qt::endl;
+        break;
+    case AppServiceStart::Offered:
+    case AppServiceStart::NoBus:
+        break;
     }
+
+    Updater *updater = makeUpdater(Deployment::current(), QCoreApplication::applicationVersion(), &sharedNetwork(), &app);
+    auto *updateCheck = new CheckForUpdatesViewModel(
+        updater, [](const QString &text) { ContainerManager::showHUDMessage(text, std::nullopt, std::nullopt, false, 2.5); },
+        &app);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    wireWindow();
+    window = openMainWindow(engine, updateCheck);
+    if (!window) {
+        QTextStream(stderr) << QCoreApplication::translate("Program", "窗口无法打开") << Qt::endl;
+        QCoro::waitFor(SecretStore::shared().flush());
+        return exit_status::kFailed;
+    }
+    entry->open(urls);
+    int status = QCoreApplication::exec();
     QCoro::waitFor(SecretStore::shared().flush());
     if (status == exit_status::kOk && refused)
         status = exit_status::kFailed;

@@ -27,8 +27,8 @@ struct ProgramArguments
     const QStringList &arguments, ProgramArguments &parsed, QTextStream &out, QTextStream &err);
 
 // Runs the program: hands the opened files and links to the running instance when there is one;
-// otherwise start-up, the opened files, and with --stay the service on the session bus.
-// Returns the exit status.
+// otherwise start-up, the service on the session bus, the window and the opened files, until the
+// window closes. Returns the exit status.
 int runProgram(int argc, char *argv[]);
 
 } // namespace quillora

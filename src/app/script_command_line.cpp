@@ -84,7 +84,6 @@ std::unique_ptr<ScriptBackend> startProgramForJump(const QDBusConnection &bus)
             scriptError(QCoreApplication::translate("Script", "没有会话总线，无法跳转到正在运行的 Quillora")));
     QProcess program;
     program.setProgram(QCoreApplication::applicationFilePath());
-    program.setArguments({QStringLiteral("--stay")});
     program.setStandardInputFile(QProcess::nullDevice());
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());

@@ -626,7 +626,9 @@ void TstIntentCommand::programAsksTheRunningInstance()
     QTemporaryDir clientHome;
     const Run r = runProgram(clientHome.path(), {QStringLiteral("ask"), QStringLiteral("你好")}, {}, true);
     // A second start hands itself to the running one and leaves.
-    const Run second = runProgram(clientHome.path(), {QStringLiteral("--stay")}, {}, true);
+    QProcessEnvironment display;
+    display.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Run second = runProgram(clientHome.path(), {QStringLiteral("--stay")}, {}, true, display);
     instance.terminate();
     if (!instance.waitForFinished(10000))
         instance.kill();

@@ -25,7 +25,7 @@ class TstProgram : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void startsAndExits();
+    void startsWithItsWindow();
     void commandLineNeedsNoDisplay_data();
     void commandLineNeedsNoDisplay();
     void importsOpenedBotFiles_data();
@@ -41,11 +41,13 @@ private:
         int status = -1;
         QString log;
     };
-    Run run(const QStringList &arguments, bool display = true);
+    // Runs the program until it ends, or, given `until`, until its log shows that text; then it
+    // is stopped.
+    Run run(const QStringList &arguments, bool display = true, const QString &until = {});
     QTemporaryDir m_home;
 };
 
-TstProgram::Run TstProgram::run(const QStringList &arguments, bool display)
+TstProgram::Run TstProgram::run(const QStringList &arguments, bool display, const QString &until)
 {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -64,6 +66,18 @@ TstProgram::Run TstProgram::run(const QStringList &arguments, bool display)
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(QUILLORA_PROGRAM), arguments);
+    if (!until.isEmpty()) {
+        QString log;
+        for (int waited = 0; !log.contains(until) && program.state() != QProcess::NotRunning && waited < 30000;
+             waited += 50) {
+            program.waitForReadyRead(50);
+            log += QString::fromUtf8(program.readAll());
+        }
+        program.terminate();
+        if (!program.waitForFinished(10000))
+            program.kill();
+        return {-1, log + QString::fromUtf8(program.readAll())};
+    }
     if (!program.waitForFinished(30000)) {
         program.kill();
         return {};
@@ -72,10 +86,10 @@ TstProgram::Run TstProgram::run(const QStringList &arguments, bool display)
             QString::fromUtf8(program.readAll())};
 }
 
-void TstProgram::startsAndExits()
+void TstProgram::startsWithItsWindow()
 {
-    const Run r = run({});
-    QCOMPARE(r.status, 0);
+    const Run r = run({}, true, QStringLiteral("first frame"));
+    QVERIFY2(r.log.contains(QLatin1String("first frame")), qPrintable(r.log));
     QVERIFY2(r.log.contains(QLatin1String("URL pre-handlers installed: 1")), qPrintable(r.log));
     QVERIFY(r.log.contains(QLatin1String("crash and usage reporting off")));
 }
@@ -88,7 +102,7 @@ void TstProgram::commandLineNeedsNoDisplay_data()
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quillora [options] [files...]";
     QTest::newRow("version") << QStringList{"--version"} << 0 << "quillora " QUILLORA_VERSION;
     QTest::newRow("bad option") << QStringList{"--frobnicate"} << 2 << "Unknown option 'frobnicate'";
-    QTest::newRow("start-up and exit") << QStringList{} << 0 << "URL pre-handlers installed";
+    QTest::newRow("script help") << QStringList{"script", "--help"} << 0 << "Usage: quillora script";
     QTest::newRow("ask help") << QStringList{"ask", "--help"} << 0 << "Usage: quillora ask";
     QTest::newRow("ask with a temperature out of range") << QStringList{"ask", "-t", "5", "问题"} << 2
                                                          << "随机性必须是 0 到 2 之间的数";
@@ -111,24 +125,23 @@ void TstProgram::importsOpenedBotFiles_data()
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("logged");
     QTest::addColumn<QString>("storedTitle"); // the conversation the import leaves, if any
-    QTest::addColumn<int>("status");
 
     const QByteArray bot = createBot(BotAPIType::chatgpt, QStringLiteral("打开的机器人")).toJsonBytes();
     QTest::newRow("bot file becomes a conversation") << QStringLiteral("@bot.gpt") << bot
-                                                     << QStringLiteral("importing bot file")
-                                                     << QStringLiteral("打开的机器人") << 0;
+                                                     << QStringLiteral("bot file imported")
+                                                     << QStringLiteral("打开的机器人");
     QTest::newRow("bot file without a bot's fields is refused")
         << QStringLiteral("@empty.gpt") << QByteArray(R"({"title":"x"})")
-        << QStringLiteral("机器人文件缺少必要的内容") << QString() << 1;
+        << QStringLiteral("机器人文件缺少必要的内容") << QString();
     QTest::newRow("web bot file is refused") << QStringLiteral("https://example.test/x.gpt") << QByteArray()
-                                             << QStringLiteral("not a local file") << QString() << 1;
+                                             << QStringLiteral("not a local file") << QString();
     QTest::newRow("other file") << QStringLiteral("@notes.txt") << bot << QStringLiteral("not a bot file")
-                                << QString() << 0;
+                                << QString();
     QTest::newRow("a refused file's name cannot drive the terminal")
         << QStringLiteral("@\x1b]0;owned\x07.gpt") << QByteArray(R"({"title":"x"})")
-        << QStringLiteral("\\x1b]0;owned\\x07.gpt") << QString() << 1;
+        << QStringLiteral("\\x1b]0;owned\\x07.gpt") << QString();
     QTest::newRow("missing bot file") << QStringLiteral("/nonexistent/x.gpt") << QByteArray()
-                                      << QStringLiteral("no such regular file") << QString() << 1;
+                                      << QStringLiteral("no such regular file") << QString();
 }
 
 void TstProgram::importsOpenedBotFiles()
@@ -137,7 +150,6 @@ void TstProgram::importsOpenedBotFiles()
     QFETCH(QByteArray, contents);
     QFETCH(QString, logged);
     QFETCH(QString, storedTitle);
-    QFETCH(int, status);
     if (argument.startsWith(QLatin1Char('@'))) {
         argument = m_home.filePath(argument.mid(1));
         QFile f(argument);
@@ -147,9 +159,9 @@ void TstProgram::importsOpenedBotFiles()
     const QString storeFile = m_home.filePath(QStringLiteral(".local/share/Quillora/quillora/App.sqlite"));
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(storeFile + QLatin1String(suffix));
-    const Run r = run({argument});
+    // The window stays open; the run ends once the file was taken or refused.
+    const Run r = run({argument}, true, logged);
     QVERIFY2(r.log.contains(logged), qPrintable(r.log));
-    QCOMPARE(r.status, status); // a refused file is a failed run
     QVERIFY(!r.log.contains(QLatin1Char('\x1b')));
 
     CoreDataStack store(storeFile);

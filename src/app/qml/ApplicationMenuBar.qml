@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
+import Quillora.Ui
 
 // The window's menu bar: the application menu with the update check. A newer release is offered
 // in a dialog; nothing happens unless the user takes it.
@@ -8,6 +9,15 @@ MenuBar {
 
     // A CheckForUpdatesViewModel.
     required property QtObject updateCheck
+
+    // The bar and its menus follow the window's light or dark appearance.
+    palette.window: Theme.chatListBkgColor
+    palette.button: Theme.chatListBkgColor
+    palette.base: Theme.chatListBkgColor
+    palette.windowText: Theme.systemLabel
+    palette.buttonText: Theme.systemLabel
+    palette.text: Theme.systemLabel
+    font.family: Theme.fontFamily
 
     Menu {
         objectName: "applicationMenu"

@@ -1,0 +1,67 @@
+#include "app/main_window.h"
+
+#include "app/check_for_updates.h"
+#include "app/logging.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_StorePlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_AgentPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_BotsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
+
+namespace quillora {
+
+namespace {
+
+// Its debug line "first frame" is what the start-up benchmark waits for.
+Q_LOGGING_CATEGORY(lcStartup, "quillora.startup", QtInfoMsg)
+
+} // namespace
+
+QSize initialWindowSize(const QSize &available)
+{
+    return kDefaultWindowSize.boundedTo(available).expandedTo(kMinimumWindowSize);
+}
+
+QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewModel *updateCheck)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qml")));
+    QQuickWindow *window = engine.rootObjects().isEmpty() ? nullptr
+                                                          : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window) {
+        qCWarning(lcApp) << "the window did not load";
+        return nullptr;
+    }
+    window->setMinimumSize(kMinimumWindowSize);
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame] {
+        QObject::disconnect(*firstFrame);
+        qCDebug(lcStartup) << "first frame";
+    });
+    if (const QScreen *screen = window->screen())
+        window->resize(initialWindowSize(screen->availableGeometry().size()));
+
+    QQmlComponent menu(&engine, QUrl(QStringLiteral("qrc:/quillora/app/ApplicationMenuBar.qml")));
+    QObject *bar = menu.createWithInitialProperties({{QStringLiteral("updateCheck"), QVariant::fromValue<QObject *>(updateCheck)}});
+    if (bar) {
+        bar->setParent(window);
+        window->setProperty("menuBar", QVariant::fromValue(bar));
+    } else {
+        qCWarning(lcApp) << "the menu bar did not load:" << menu.errorString();
+    }
+    return window;
+}
+
+} // namespace quillora

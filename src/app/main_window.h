@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSize>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace quillora {
+
+class CheckForUpdatesViewModel;
+
+inline constexpr QSize kDefaultWindowSize{1000, 940};
+inline constexpr QSize kMinimumWindowSize{700, 680};
+
+// The window's first size: the default, made to fit a screen of this available size, never
+// below the minimum.
+[[nodiscard]] QSize initialWindowSize(const QSize &available);
+
+// Loads the program's one window on the engine, sized for its screen, with the application menu
+// bar over `updateCheck`. Null (with the reason logged) when it did not load.
+QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewModel *updateCheck);
+
+} // namespace quillora

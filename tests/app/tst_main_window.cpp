@@ -1,0 +1,177 @@
+// The program's window as main() opens it: its sizes, the application menu with the update
+// check, no QML warning, and pictures light and dark under screenshots/app in the build folder.
+#include "app/check_for_updates.h"
+#include "app/main_window.h"
+#include "foundation/deployment.h"
+#include "platform/updater.h"
+#include "support/fake_product_server.h"
+#include "ui/theme.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace quillora;
+using namespace quillora::test;
+
+namespace {
+
+QStringList &warnings()
+{
+    static QStringList list;
+    return list;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        warnings().append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstSizeFitsTheScreen_data();
+    void firstSizeFitsTheScreen();
+    void windowOpensWithItsSizes();
+    void updateItemFollowsTheUpdater();
+    void screenshots();
+
+private:
+    QQuickWindow *open(QQmlApplicationEngine &engine, CheckForUpdatesViewModel *updateCheck);
+    static QObject *updateItem(QQuickWindow *window);
+
+    QNetworkAccessManager m_network;
+};
+
+void TstMainWindow::initTestCase()
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    previousHandler = qInstallMessageHandler(collectWarnings);
+}
+
+void TstMainWindow::init()
+{
+    warnings().clear();
+}
+
+void TstMainWindow::cleanup()
+{
+    // Any warning while the window lived fails the test that opened it.
+    QVERIFY2(warnings().isEmpty(), qPrintable(warnings().join(QLatin1Char('\n'))));
+}
+
+QQuickWindow *TstMainWindow::open(QQmlApplicationEngine &engine, CheckForUpdatesViewModel *updateCheck)
+{
+    QQuickWindow *window = openMainWindow(engine, updateCheck);
+    if (window && !QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    return window;
+}
+
+QObject *TstMainWindow::updateItem(QQuickWindow *window)
+{
+    QObject *bar = window->property("menuBar").value<QObject *>();
+    return bar ? bar->findChild<QObject *>(QStringLiteral("checkForUpdates")) : nullptr;
+}
+
+void TstMainWindow::firstSizeFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("room to spare") << QSize(1920, 1080) << QSize(1000, 940);
+    QTest::newRow("exactly the default") << QSize(1000, 940) << QSize(1000, 940);
+    QTest::newRow("a low screen") << QSize(1366, 728) << QSize(1000, 728);
+    QTest::newRow("below the minimum, the minimum holds") << QSize(640, 480) << QSize(700, 680);
+}
+
+void TstMainWindow::firstSizeFitsTheScreen()
+{
+    QFETCH(QSize, available);
+    QFETCH(QSize, size);
+    QCOMPARE(initialWindowSize(available), size);
+}
+
+void TstMainWindow::windowOpensWithItsSizes()
+{
+    CheckForUpdatesViewModel noUpdates(nullptr, {});
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = open(engine, &noUpdates);
+    QVERIFY(window);
+    QCOMPARE(window->minimumSize(), QSize(700, 680));
+    QCOMPARE(window->size(), initialWindowSize(window->screen()->availableGeometry().size()));
+    // No upper bound.
+    QCOMPARE(window->maximumSize(), QSize((1 << 24) - 1, (1 << 24) - 1));
+    QObject *item = updateItem(window);
+    QVERIFY(item);
+    QCOMPARE(item->property("text").toString(), QStringLiteral("🚀检查更新…"));
+    // Without a feed the item stays disabled.
+    QCOMPARE(item->property("enabled").toBool(), false);
+}
+
+void TstMainWindow::updateItemFollowsTheUpdater()
+{
+    FakeProductServer feed;
+    QVERIFY(feed.start());
+    feed.setResponse(QStringLiteral("/feed.json"),
+                     FakeAnswer::json(QJsonObject{{QStringLiteral("version"), QStringLiteral("0.0.1")}}));
+    Deployment deployment;
+    deployment.updateFeedUrl = feed.baseUrl(QStringLiteral("/feed.json")).toString();
+    Updater *updater = makeUpdater(deployment, QStringLiteral("1.0.0"), &m_network, this);
+    QStringList banners;
+    CheckForUpdatesViewModel updateCheck(updater, [&banners](const QString &text) { banners.append(text); });
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = open(engine, &updateCheck);
+    QVERIFY(window);
+    QObject *item = updateItem(window);
+    QVERIFY(item);
+    QVERIFY(item->property("enabled").toBool());
+    QVERIFY(QMetaObject::invokeMethod(item, "triggered"));
+    // Disabled while the check runs, enabled again once it told its outcome.
+    QVERIFY(!item->property("enabled").toBool());
+    QTRY_COMPARE(banners, QStringList{QStringLiteral("已是最新版本")});
+    QVERIFY(item->property("enabled").toBool());
+    QCOMPARE(feed.count(), 1);
+    delete updater;
+}
+
+void TstMainWindow::screenshots()
+{
+    const QString folder = QStringLiteral(SCREENSHOT_FOLDER);
+    QVERIFY(QDir().mkpath(folder));
+    for (const bool dark : {false, true}) {
+        Theme::shared().setDark(dark);
+        CheckForUpdatesViewModel noUpdates(nullptr, {});
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = open(engine, &noUpdates);
+        QVERIFY(window);
+        window->resize(1000, 940);
+        QTest::qWait(500); // the counts arrive
+        const QImage image = window->grabWindow();
+        const QString path = folder + (dark ? QStringLiteral("/window-dark.png") : QStringLiteral("/window-light.png"));
+        QVERIFY(image.save(path));
+        qInfo("wrote %s", qPrintable(path));
+    }
+    Theme::shared().setDark(false);
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_main_window.moc"
