@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Cold start to first frame and idle RSS of quillora against a blank Qt Quick window.
+
+Both are spawned alternately with the same platform plugin; the first frame is the debug line
+"first frame" of the category quillora.startup, the RSS is read after a fixed idle time. The
+program runs in a home folder holding a store of 1,000 conversations with exchanges and a
+stored user (made once by bench_app_fixture). Goal: each figure at most 1.5 times the blank
+window's.
+
+usage: run_startup_bench.py QUILLORA BLANK FIXTURE [--rounds N] [--idle SECONDS] [--platform NAME]
+"""
+import argparse
+import os
+import select
+import statistics
+import subprocess
+import tempfile
+import time
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def one_run(command, env, idle):
+    start = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    first_frame = None
+    buffer = b""
+    deadline = start + 60
+    try:
+        while first_frame is None and time.monotonic() < deadline:
+            ready, _, _ = select.select([process.stderr], [], [], 1.0)
+            if not ready:
+                if process.poll() is not None:
+                    break
+                continue
+            chunk = os.read(process.stderr.fileno(), 65536)
+            if not chunk:
+                break
+            buffer += chunk
+            if b"first frame" in buffer:
+                first_frame = time.monotonic() - start
+        if first_frame is None:
+            raise RuntimeError(f"{command[0]} never showed a frame:\n{buffer.decode(errors='replace')[-2000:]}")
+        time.sleep(idle)
+        rss = rss_kib(process.pid)
+    finally:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    return first_frame, rss
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("quillora")
+    parser.add_argument("blank")
+    parser.add_argument("fixture")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--idle", type=float, default=5.0)
+    parser.add_argument("--platform", default=os.environ.get("QT_QPA_PLATFORM") or "offscreen")
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ)
+        env.update({
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "QT_QPA_PLATFORM": args.platform,
+            "QT_LOGGING_RULES": "quillora.startup.debug=true",
+            # No bus: the program runs alone and reaches no keyring.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/quillora-bench",
+        })
+        subprocess.run([args.fixture], env=env, check=True)
+        figures = {"quillora": [], "blank": []}
+        for _ in range(args.rounds):
+            figures["blank"].append(one_run([args.blank], env, args.idle))
+            figures["quillora"].append(one_run([args.quillora], env, args.idle))
+
+    blank_ms = statistics.median(f for f, _ in figures["blank"]) * 1000
+    blank_rss = statistics.median(r for _, r in figures["blank"])
+    app_ms = statistics.median(f for f, _ in figures["quillora"]) * 1000
+    app_rss = statistics.median(r for _, r in figures["quillora"])
+    print(f"platform {args.platform}, {args.rounds} rounds, idle {args.idle:g} s, medians")
+    print(f"first frame: quillora {app_ms:.0f} ms, blank window {blank_ms:.0f} ms, ratio {app_ms / blank_ms:.2f} (goal <= 1.5)")
+    print(f"idle RSS:    quillora {app_rss / 1024:.1f} MiB, blank window {blank_rss / 1024:.1f} MiB, ratio {app_rss / blank_rss:.2f} (goal <= 1.5)")
+
+
+if __name__ == "__main__":
+    main()
