@@ -21,6 +21,16 @@ void requireAnyValue(const QList<T> &values)
         throw ModelApiError::emptyAnswer();
 }
 
+// The first value of type T the answer to `request` holds; fails with ModelApiError(NoValue)
+// when it holds none.
+template<class T>
+[[nodiscard]] QCoro::Task<T> performFirst(const RequestHandler &handler, const Request &request)
+{
+    QList<T> values = co_await handler.template perform<T>(request);
+    requireAnyValue(values);
+    co_return std::move(values.first());
+}
+
 // The base of every endpoint provider: one request handler and the one-shot exchange that
 // answers the first decoded value.
 template<class Pair>
@@ -38,9 +48,7 @@ public:
     // Fails with ModelApiError(NoValue) when the answer held no value at all.
     [[nodiscard]] QCoro::Task<Result> perform(const RequestType &request) const
     {
-        QList<Result> values = co_await requestHandler.template perform<Result>(request);
-        requireAnyValue(values);
-        co_return std::move(values.first());
+        return performFirst<Result>(requestHandler, request);
     }
 
 protected:

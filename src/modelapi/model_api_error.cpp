@@ -206,6 +206,18 @@ ModelApiError ModelApiError::emptyAnswer()
     return ModelApiError(Kind::NoValue, tr("回答为空"));
 }
 
+ModelApiError ModelApiError::missingValue(const QString &key)
+{
+    if (key.isEmpty())
+        return ModelApiError(Kind::NoValue, tr("回答中没有所需的结果"));
+    return ModelApiError(Kind::NoValue, tr("回答中没有所需的结果：缺少“%1”").arg(key));
+}
+
+ModelApiError ModelApiError::invalidBoundary()
+{
+    return ModelApiError(Kind::InvalidValue, tr("请求正文的分隔符无效，无法发送"));
+}
+
 ModelApiError ModelApiError::unreadableAnswer(const QString &excerpt)
 {
     return ModelApiError(Kind::NoValue, tr("无法读取的回答：%1").arg(excerpt));

@@ -103,6 +103,10 @@ public:
     [[nodiscard]] static ModelApiError cutOffInsideEvent();
     [[nodiscard]] static ModelApiError missingEndMarker();
     [[nodiscard]] static ModelApiError emptyAnswer();
+    // A whole answer of JSON that is no value of the expected type; `key` names what it lacks.
+    [[nodiscard]] static ModelApiError missingValue(const QString &key);
+    // Finished multipart bytes whose first line is no boundary.
+    [[nodiscard]] static ModelApiError invalidBoundary();
     [[nodiscard]] static ModelApiError unreadableAnswer(const QString &excerpt);
     [[nodiscard]] static ModelApiError eventTooLarge(qsizetype capBytes);
     [[nodiscard]] static ModelApiError notFinite(const char *parameter);

@@ -134,7 +134,7 @@ QByteArray multipartFieldPart(const QString &name, const QString &value, const Q
     QByteArray out;
     out += "--" + boundary.toUtf8() + "\r\n";
     out += "Content-Disposition: form-data; name=\"" + headerSafe(name) + "\"\r\n";
-    out += "Content-Type: text/plain; charset=ISO-8859-1\r\n";
+    out += "Content-Type: text/plain; charset=utf-8\r\n";
     out += "\r\n";
     out += value.toUtf8();
     out += "\r\n";

@@ -2,6 +2,7 @@
 
 #include "foundation/deployment.h"
 #include "foundation/host_address.h"
+#include "json/strict_decoder.h"
 #include "modelapi/logging.h"
 
 #include <QNetworkAccessManager>
@@ -135,6 +136,25 @@ ModelApiError errorFromBody(const ErrorBody &body)
     return ModelApiError::errorBody(body);
 }
 
+bool isOneJsonValue(const QByteArray &bytes)
+{
+    try {
+        (void)json::strict::parse(bytes);
+        return true;
+    } catch (const json::DecodingError &) {
+        return false;
+    }
+}
+
+void throwErrorBody(const QByteArray &bytes)
+{
+    if (const auto object = readObject(bytes)) {
+        const ErrorBody body = readErrorBody(*object);
+        if (!std::holds_alternative<std::monostate>(body))
+            throw errorFromBody(body);
+    }
+}
+
 } // namespace answer
 
 // --- StreamExchange ---------------------------------------------------------------------
@@ -241,6 +261,10 @@ void StreamExchange::onReadyRead()
             m_errorBody.append(bytes.left(kErrorBodyCap - m_errorBody.size()));
         return;
     }
+    if (m_request.wholeBody) {
+        m_body.append(bytes);
+        return;
+    }
     const qsizetype before = m_events.size();
     if (lcModelApi().isDebugEnabled()) {
         qCDebug(lcModelApi).noquote() << QStringLiteral("收到原始string:") + QString::fromUtf8(bytes);
@@ -276,6 +300,11 @@ void StreamExchange::onFinished()
         if (m_headReady && !isSuccess(m_status)) {
             m_errorBody.append(rest.left(qMax<qsizetype>(0, kErrorBodyCap - m_errorBody.size())));
             fail(httpStatusError(m_status, m_errorBody));
+            return;
+        }
+        if (m_request.wholeBody) {
+            m_body.append(rest);
+            finishOk();
             return;
         }
         m_decoder.feed(rest, m_events);
@@ -401,13 +430,36 @@ PreparedRequest RequestHandler::prepare(const Request &request, int idleTimeoutM
     PreparedRequest out;
     out.method = httpMethodName(request.method()).toLatin1();
     out.url = makeURL(request, relay);
-    out.headers = configuration.headers(relay) + request.headers();
+    // The request's own header wins over the configuration's of the same name (a multipart
+    // body's Content-Type over the relay's JSON one), so each goes out once.
+    const HeaderList own = request.headers();
+    for (const auto &header : configuration.headers(relay)) {
+        if (!headerValue(own, header.first))
+            out.headers.append(header);
+    }
+    out.headers += own;
     out.body = request.hasBodyData() ? request.jsonBody() : request.encodedBody();
     out.relay = relay;
     out.relayBase = relay ? effectiveRelayBase() : QUrl();
     out.idleTimeoutMs = idleTimeoutMs;
     out.overallTimeoutMs = overallTimeoutMs;
     return out;
+}
+
+QCoro::Task<WholeAnswer> RequestHandler::performWhole(
+    const Request &request, StreamHandle *handle) const
+{
+    PreparedRequest prepared = prepare(request, performTimeoutMs);
+    prepared.wholeBody = true;
+    ExchangePtr ex = makeExchange(*httpClient, std::move(prepared));
+    if (handle)
+        *handle = StreamHandle(ex);
+    ex->start();
+    while (ex->state() == StreamExchange::State::Running)
+        co_await ex->nextChange();
+    if (ex->state() == StreamExchange::State::Failed)
+        throw *ex->error();
+    co_return WholeAnswer{ex->takeBody(), ex->responseHeaders(), ex->trustedRelay()};
 }
 
 } // namespace quillora

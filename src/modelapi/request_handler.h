@@ -56,6 +56,8 @@ struct PreparedRequest
     int idleTimeoutMs = 60'000;
     // However the server trickles, the exchange ends by then.
     int overallTimeoutMs = 1'800'000;
+    // The answer is kept whole as it came (takeBody()) instead of being read as events.
+    bool wholeBody = false;
 };
 
 // One HTTP exchange whose body is read as server-sent events while it arrives. The typed
@@ -79,6 +81,8 @@ public:
     [[nodiscard]] const std::optional<ModelApiError> &error() const { return m_error; }
     [[nodiscard]] QList<EventStreamDecoder::Event> takeEvents() { return std::exchange(m_events, {}); }
     [[nodiscard]] const EventStreamDecoder &decoder() const { return m_decoder; }
+    // The body of a whole-body exchange, once it has finished.
+    [[nodiscard]] QByteArray takeBody() { return std::exchange(m_body, {}); }
     [[nodiscard]] qint64 receivedBytes() const { return m_received; }
     [[nodiscard]] int status() const { return m_status; }
     // The response headers; the relay's extras only when the answer is the relay's.
@@ -141,6 +145,7 @@ private:
     EventStreamDecoder m_decoder;
     QList<EventStreamDecoder::Event> m_events;
     QByteArray m_errorBody; // body of a non-2xx answer, capped
+    QByteArray m_body; // a whole-body exchange's answer
     qint64 m_received = 0;
     std::optional<qint64> m_expectedLength;
     int m_status = 0;
@@ -182,6 +187,10 @@ namespace answer {
 // The JSON object of one event (or whole body), with the answer's keys in camelCase.
 [[nodiscard]] std::optional<QJsonObject> readObject(const QByteArray &bytes);
 [[nodiscard]] ModelApiError errorFromBody(const ErrorBody &body);
+// True when the bytes are one JSON value, however it is laid out over lines.
+[[nodiscard]] bool isOneJsonValue(const QByteArray &bytes);
+// Throws the error body the bytes hold; returns when they hold none.
+void throwErrorBody(const QByteArray &bytes);
 
 // Reads events as T, or throws the first error body that fits. Counts what fitted nothing.
 template<class T>
@@ -236,6 +245,34 @@ public:
         return out;
     }
 
+    // A whole answer: one JSON value (pretty-printed or not) is one T, or fails with the error
+    // body it is, or with NoValue naming what it lacks; any other body is read line by line as
+    // events and lines of plain JSON.
+    QList<T> whole(const QByteArray &body)
+    {
+        if (isOneJsonValue(body)) {
+            try {
+                return {take(body)};
+            } catch (const JsonReadError &error) {
+                throwErrorBody(body);
+                throw ModelApiError::missingValue(error.key());
+            }
+        }
+        EventStreamDecoder decoder;
+        QList<EventStreamDecoder::Event> events;
+        decoder.feed(body, events);
+        if (decoder.overflowed())
+            throw ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap);
+        decoder.finish(events);
+        QList<T> out;
+        for (const auto &event : std::as_const(events)) {
+            if (auto value = this->event(event.data))
+                out.append(std::move(*value));
+        }
+        out += end(decoder, false);
+        return out;
+    }
+
     [[nodiscard]] int values() const { return m_values; }
 
 private:
@@ -252,22 +289,24 @@ private:
         }
     }
 
+    // Throws JsonReadError when the bytes are no T.
+    T take(const QByteArray &bytes)
+    {
+        T value = read(bytes);
+        if constexpr (requires(T t) { t.dropRelayExtras(); }) {
+            if (!m_trustedRelay)
+                value.dropRelayExtras();
+        }
+        ++m_values;
+        return value;
+    }
+
     std::optional<T> plainValue(const QByteArray &bytes)
     {
         try {
-            T value = read(bytes);
-            if constexpr (requires(T t) { t.dropRelayExtras(); }) {
-                if (!m_trustedRelay)
-                    value.dropRelayExtras();
-            }
-            ++m_values;
-            return value;
+            return take(bytes);
         } catch (const JsonReadError &) {
-            if (const auto object = readObject(bytes)) {
-                const ErrorBody body = readErrorBody(*object);
-                if (!std::holds_alternative<std::monostate>(body))
-                    throw errorFromBody(body);
-            }
+            throwErrorBody(bytes);
         }
         return std::nullopt;
     }
@@ -333,6 +372,14 @@ private:
     HeadersHandler m_headersHandler;
 };
 
+// A whole answer with a 2xx status.
+struct WholeAnswer
+{
+    QByteArray body;
+    HeaderList headers; // the relay's extras only when the answer is the relay's
+    bool trustedRelay = false;
+};
+
 // Sends requests to the model API and reads their answers. Copies share the HTTP client.
 class RequestHandler
 {
@@ -360,29 +407,21 @@ public:
     // Throws ModelApiError (InvalidUrl, InvalidValue).
     [[nodiscard]] PreparedRequest prepare(const Request &request, int idleTimeoutMs) const;
 
-    // One exchange read whole; the values of every line in order (possibly none). A status
-    // outside 2xx fails with HttpStatus. `handle`, when given, can stop it.
+    // One exchange read whole, its body as it came. A status outside 2xx fails with
+    // HttpStatus (through the error bodies). `handle`, when given, can stop it.
+    [[nodiscard]] QCoro::Task<WholeAnswer> performWhole(
+        const Request &request, StreamHandle *handle = nullptr) const;
+
+    // One exchange read whole: a body of one JSON value is one T, however it is laid out;
+    // otherwise the values of every line in order (possibly none). Fails like performWhole(),
+    // and with BodyMissing for an empty body.
     template<class T>
     QCoro::Task<QList<T>> perform(const Request &request, StreamHandle *handle = nullptr) const
     {
-        ExchangePtr ex = makeExchange(*httpClient, prepare(request, performTimeoutMs));
-        if (handle)
-            *handle = StreamHandle(ex);
-        ex->start();
-        while (ex->state() == StreamExchange::State::Running)
-            co_await ex->nextChange();
-        if (ex->state() == StreamExchange::State::Failed)
-            throw *ex->error();
-        if (ex->receivedBytes() == 0)
+        const WholeAnswer answer = co_await performWhole(request, handle);
+        if (answer.body.isEmpty())
             throw ModelApiError::fromRequestHandlerError(RequestHandlerError::responseBodyMissing);
-        answer::Reader<T> reader(ex->trustedRelay());
-        QList<T> out;
-        for (const auto &event : ex->takeEvents()) {
-            if (auto value = reader.event(event.data))
-                out.append(std::move(*value));
-        }
-        out += reader.end(ex->decoder(), false);
-        co_return out;
+        co_return answer::Reader<T>(answer.trustedRelay).whole(answer.body);
     }
 
     // The answer as a stream of T; the request is sent at once. Throws (before anything is

@@ -80,6 +80,12 @@ void TstTranslatedTexts::goesThroughTranslator_data()
     QTest::newRow("cancelled answer") << Text {[] {
         return exchange::failureText(ModelApiError(ModelApiError::Kind::Cancelled, {})).text;
     }} << u"‹回复取消›"_qs;
+    QTest::newRow("answer without the needed value")
+        << Text {[] { return ModelApiError::missingValue(u"usage"_qs).message(); }}
+        << u"‹回答中没有所需的结果：缺少“%1”›"_qs.arg(u"usage"_qs);
+    QTest::newRow("multipart boundary refused")
+        << Text {[] { return ModelApiError::invalidBoundary().message(); }}
+        << u"‹请求正文的分隔符无效，无法发送›"_qs;
     QTest::newRow("bot file refused")
         << Text {[] { return refusalOf("not json"); }} << u"‹不是有效的机器人文件›"_qs;
     QTest::newRow("untitled file name")

@@ -7,10 +7,9 @@
 #include "modelapi/model_provider.h"
 #include "support/fake_model_server.h"
 
-#include "model_api_settings.h"
+#include "fake_server_session.h"
 
 #include "foundation/settings_key.h"
-#include "platform/secret_store.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -22,6 +21,7 @@
 using namespace quillora;
 using quillora::test::customHostKey;
 using quillora::test::relayKey;
+using quillora::test::run;
 using quillora::test::FakeModelServer;
 using quillora::test::ScriptedResponse;
 
@@ -74,22 +74,6 @@ QCoro::Task<> drain(ResponseStream<Chat> &stream, Outcome &out,
     } catch (const ModelApiError &e) {
         out.error = e;
     }
-}
-
-// QCoro::waitFor() never returns when the task throws, so failures are caught inside.
-template<class T>
-std::pair<std::optional<T>, std::optional<ModelApiError>> run(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::optional<ModelApiError> error;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
-        try {
-            value = co_await task;
-        } catch (const ModelApiError &e) {
-            error = e;
-        }
-    }());
-    return {std::move(value), std::move(error)};
 }
 
 HeadersHandler recordHeaders(Outcome &out)
@@ -154,23 +138,18 @@ void TstRequestHandler::init()
 {
     m_server = std::make_unique<FakeModelServer>();
     QVERIFY(m_server->listen());
-    relayKey().setValue(false);
-    customHostKey().setValue(m_server->baseUrl().toString());
-    SecretStore::shared().setValue(QStringLiteral("currentQuilloraUserToken"), std::nullopt);
+    quillora::test::useServer(*m_server);
 }
 
 void TstRequestHandler::cleanup()
 {
     m_server.reset();
-    relayKey().reset();
-    customHostKey().reset();
+    quillora::test::resetServerSettings();
 }
 
 RequestHandler TstRequestHandler::handler()
 {
-    RequestHandler h(m_nam, Configuration{QStringLiteral("sk-test"), QStringLiteral("org-1"), {}});
-    h.relayBase = m_server->baseUrl();
-    return h;
+    return quillora::test::serverHandler(m_nam, *m_server);
 }
 
 void TstRequestHandler::headersByMode_data()
@@ -202,7 +181,7 @@ void TstRequestHandler::headersByMode()
     if (relay)
         customHostKey().setValue(QStringLiteral("http://127.0.0.1:1")); // the relay wins over it
     if (!token.isEmpty())
-        SecretStore::shared().setValue(QStringLiteral("currentQuilloraUserToken"), token);
+        quillora::test::setUserToken(token);
 
     m_server->enqueue(ScriptedResponse::events({sse(chunkJson("a")), "data: [DONE]\n\n"}));
     RequestHandler h = handler();

@@ -356,7 +356,7 @@ void TstTransportRules::multipartBytes()
 {
     QCOMPARE(multipartFieldPart("purpose", "fine-tune", "B"),
              QByteArray("--B\r\nContent-Disposition: form-data; name=\"purpose\"\r\n"
-                        "Content-Type: text/plain; charset=ISO-8859-1\r\n\r\nfine-tune\r\n"));
+                        "Content-Type: text/plain; charset=utf-8\r\n\r\nfine-tune\r\n"));
     QCOMPARE(multipartFilePart("file", "a.json", "{}", "application/json", "B"),
              QByteArray("--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.json\"\r\n"
                         "Content-Type: application/json\r\n\r\n{}\r\n"));
