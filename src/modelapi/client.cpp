@@ -20,6 +20,11 @@ Client::Client(const RequestHandler &handler)
     , chats(std::make_shared<const ChatProvider>(handler))
     , chatsWithImage(std::make_shared<const ChatWithImageProvider>(handler))
     , completions(std::make_shared<const CompletionProvider>(handler))
+    , edits(std::make_shared<const HandlerProvider<EditProviderPair>>(handler))
+    , images(std::make_shared<const HandlerProvider<ImagesPair>>(handler))
+    , embeddings(std::make_shared<const HandlerProvider<EmbeddingsPair>>(handler))
+    , uploadFiles(std::make_shared<const HandlerProvider<FilesUploadPair>>(handler))
+    , moderations(std::make_shared<const HandlerProvider<ModerationsPair>>(handler))
 {
 }
 

@@ -3,20 +3,16 @@
 #include "modelapi/chat_provider.h"
 #include "modelapi/chat_with_image.h"
 #include "modelapi/completion.h"
+#include "modelapi/edit.h"
+#include "modelapi/embedding.h"
+#include "modelapi/file.h"
+#include "modelapi/image.h"
 #include "modelapi/model_provider.h"
+#include "modelapi/moderation.h"
 
 #include <memory>
 
 namespace quillora {
-
-// Endpoint pairs of the extra endpoints (edits, images, embeddings, file upload, moderations).
-// Their request and result types come with those endpoints; until then the fields below stay
-// empty.
-struct EditProviderPair;
-struct ImagesPair;
-struct EmbeddingsPair;
-struct FilesUploadPair;
-struct ModerationsPair;
 
 // The one way into the model API: one provider per endpoint family, all over one request
 // handler value (the same HTTP client, the same configuration). Copies share the providers.
@@ -37,7 +33,7 @@ public:
     std::shared_ptr<const ChatProvider> chats;
     std::shared_ptr<const ChatWithImageProvider> chatsWithImage;
     std::shared_ptr<const CompletionProvider> completions;
-    // Places of the extra endpoints; they plug in here.
+    // The extra endpoints, reached by a bot's API type; no screen sends them.
     std::shared_ptr<const HandlerProvider<EditProviderPair>> edits;
     std::shared_ptr<const HandlerProvider<ImagesPair>> images;
     std::shared_ptr<const HandlerProvider<EmbeddingsPair>> embeddings;

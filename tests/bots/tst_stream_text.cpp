@@ -114,6 +114,38 @@ private Q_SLOTS:
         QCOMPARE(handlerProvider<CompletionsPair>(client, BotAPIType::completions), client.completions);
         QVERIFY(!handlerProvider<ChatPair>(client, BotAPIType::completions));
     }
+
+    void everyApiTypeHasItsPlace_data()
+    {
+        QTest::addColumn<int>("type");
+        for (int i = 0; i < int(kBotAPITypeRawValues.size()); ++i)
+            QTest::newRow(kBotAPITypeRawValues[size_t(i)]) << i;
+    }
+
+    // Each API type gives its own place for its own pair, and every other pair gets nothing.
+    void everyApiTypeHasItsPlace()
+    {
+        QFETCH(int, type);
+        const Client client(Configuration{});
+        const auto t = BotAPIType(type);
+        const QList<const void *> chosen{
+            handlerProvider<ChatPair>(client, t).get(),
+            handlerProvider<ModelsPair>(client, t).get(),
+            handlerProvider<CompletionsPair>(client, t).get(),
+            handlerProvider<EditProviderPair>(client, t).get(),
+            handlerProvider<ImagesPair>(client, t).get(),
+            handlerProvider<EmbeddingsPair>(client, t).get(),
+            handlerProvider<FilesUploadPair>(client, t).get(),
+            handlerProvider<ModerationsPair>(client, t).get(),
+        };
+        const QList<const void *> places{client.chats.get(), client.models.get(),
+            client.completions.get(), client.edits.get(), client.images.get(),
+            client.embeddings.get(), client.uploadFiles.get(), client.moderations.get()};
+        QList<const void *> expected(places.size(), nullptr);
+        expected[type] = places.at(type);
+        QVERIFY(expected[type]);
+        QCOMPARE(chosen, expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstStreamText)

@@ -644,8 +644,15 @@ void TstTransportRules::clientProvidersShareOneHandler()
     const Client copy = client;
     QCOMPARE(copy.chats.get(), client.chats.get());
     QCOMPARE(copy.models.get(), client.models.get());
-    // Their endpoints plug in later.
-    QVERIFY(!static_cast<bool>(client.edits) && !static_cast<bool>(client.moderations));
+    // The extra endpoints' places run over the same handler.
+    for (const RequestHandler *handler : {&client.edits->requestHandler,
+             &client.images->requestHandler, &client.embeddings->requestHandler,
+             &client.uploadFiles->requestHandler, &client.moderations->requestHandler}) {
+        QCOMPARE(handler->httpClient, &nam);
+        QCOMPARE(handler->configuration.apiKey, QStringLiteral("sk"));
+        QVERIFY(handler->resbyteBufferString.isEmpty());
+    }
+    QCOMPARE(copy.uploadFiles.get(), client.uploadFiles.get());
 }
 
 QTEST_GUILESS_MAIN(TstTransportRules)
