@@ -1,6 +1,7 @@
 #include "app/intent_entry.h"
 #include "app/program.h"
 #include "app/script_command_line.h"
+#include "ui/web_profile.h"
 
 #include <QCoreApplication>
 
@@ -17,5 +18,6 @@ int main(int argc, char *argv[])
         return runIntentCommandLine(argc, argv);
     if (isScriptCommandLine(argc, argv))
         return runScriptCommandLine(argc, argv);
+    initializeWebEngine();
     return runProgram(argc, argv);
 }

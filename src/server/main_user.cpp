@@ -175,7 +175,7 @@ std::optional<QNetworkCookie> MainUser::makeHankoCookie()
     const auto token = UserToken::value();
     if (!token || AccountConfig::loginHost.isEmpty())
         return std::nullopt;
-    QNetworkCookie cookie("hanko", token->toUtf8());
+    QNetworkCookie cookie(hankoCookieName, token->toUtf8());
     cookie.setDomain(AccountConfig::loginHost);
     cookie.setPath(QStringLiteral("/"));
     cookie.setExpirationDate(QDateTime::currentDateTime().addMonths(1));

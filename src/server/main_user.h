@@ -138,6 +138,7 @@ struct MainUser
     // user (if any) stays.
     static void dropSignInToken();
 
+    static constexpr auto hankoCookieName = "hanko";
     // The "hanko" cookie for the login site (token as value, one month), or nothing without a
     // token or a login host.
     static std::optional<QNetworkCookie> makeHankoCookie();

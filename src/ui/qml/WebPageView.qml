@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora.Ui
+
+// One web address: a thin progress line along the top while it loads and, once there is
+// history to move in, the navigation bar at the bottom. Each url gets a web view of its own.
+Item {
+    id: root
+
+    required property url url
+    // Scheme → function(url) answering whether it took the URL (the page then does not load it).
+    property var schemeHandlers: ({})
+    readonly property WebViewDriver driver: page.item ? page.item.driver : null
+    readonly property real progress: driver ? driver.progress : 0
+    readonly property bool barShown: driver !== null && (driver.state.canGoBack || driver.state.canGoForward)
+
+    onUrlChanged: {
+        page.active = false;
+        page.active = true;
+    }
+
+    Loader {
+        id: page
+        anchors.fill: parent
+        sourceComponent: NativeWebView {
+            schemeHandlers: root.schemeHandlers
+            Component.onCompleted: driver.load(root.url)
+        }
+    }
+
+    ProgressBar {
+        id: progressLine
+        objectName: "progressLine"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: root.progress < 1.0
+        from: 0
+        to: 1
+        value: root.progress
+        background: Item { implicitHeight: 1 }
+        contentItem: Item {
+            implicitHeight: 1
+            Rectangle {
+                width: progressLine.visualPosition * parent.width
+                height: 1
+                color: Theme.appAccent
+            }
+        }
+    }
+
+    WebViewNavigationBar {
+        id: bar
+        objectName: "navigationBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        y: root.barShown ? root.height - height : root.height
+        visible: root.driver !== null && y < root.height
+        driver: root.driver
+        Behavior on y { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+    }
+}

@@ -1,0 +1,116 @@
+import QtQuick
+import QtTest
+import Quillora.Hud
+import Quillora.Ui
+import Quillora.WebTest
+
+// The sheet form: "退出" runs the caller's handler or closes the shared sheet; its size follows
+// the window; the pages' profile holds only the product's and the sign-in cookie.
+Rectangle {
+    id: root
+    width: 1000
+    height: 940
+    color: Theme.appBkgColor
+
+    property int exits: 0
+
+    Component {
+        id: withHandler
+        ExitWebPageView {
+            anchors.fill: parent
+            url: WebTest.url(0, "/2")
+            exitHandler: () => root.exits++
+        }
+    }
+    Component {
+        id: withoutHandler
+        ExitWebPageView {
+            anchors.fill: parent
+            url: WebTest.url(0, "/2")
+        }
+    }
+    Component {
+        id: historyPage
+        WebPageView {
+            anchors.fill: parent
+            url: WebTest.url(0, "/1")
+        }
+    }
+
+    WebTestCase {
+        name: "WebSheet"
+
+        function init() {
+            failOnWarning(/.*/)
+            root.exits = 0
+        }
+
+        function test_exitRunsTheHandler() {
+            VelitraGlobalKeys.presentSheet("qrc:/nothing.qml")
+            const sheet = VelitraGlobalKeys.showSheetModel
+            const view = createTemporaryObject(withHandler, root)
+            const button = findChild(view, "exitButton")
+            compare(button.text, "退出")
+            mouseClick(button)
+            compare(root.exits, 1)
+            verify(VelitraGlobalKeys.showSheetModel === sheet && sheet.presented)
+            VelitraGlobalKeys.resetSheetModel()
+        }
+
+        function test_exitWithoutHandlerClosesTheSheet() {
+            VelitraGlobalKeys.presentSheet("qrc:/nothing.qml")
+            verify(VelitraGlobalKeys.showSheetModel.presented)
+            const view = createTemporaryObject(withoutHandler, root)
+            mouseClick(findChild(view, "exitButton"))
+            tryVerify(() => !VelitraGlobalKeys.showSheetModel.presented)
+            compare(root.exits, 0)
+        }
+
+        function test_frameFollowsTheWindow() {
+            const view = createTemporaryObject(withoutHandler, root)
+            fuzzyCompare(view.implicitWidth, Math.max(500, Math.min(1000, view.Window.window.width / 1.5)), 0.01)
+            fuzzyCompare(view.implicitHeight, Math.max(500, Math.min(1000, view.Window.window.height / 1.5)), 0.01)
+        }
+
+        function cookiesAre(expected) {
+            return JSON.stringify(WebTest.cookies()) === JSON.stringify(expected)
+        }
+
+        // Signing out (the program's cookies cleared) empties the pages' cookies too.
+        function test_onlyProductAndSignInCookies() {
+            tryVerify(() => cookiesAre(["hanko@localhost", "session@127.0.0.1"]), 10000)
+            verify(!WebTest.offerCookie("tracker", "evil.test"))
+            verify(!WebTest.offerCookie("tracker", "localhost"))
+            verify(WebTest.offerCookie("hanko", "localhost"))
+            compare(WebTest.cookies(), ["hanko@localhost", "session@127.0.0.1"])
+            WebTest.clearProgramCookies()
+            tryVerify(() => cookiesAre([]), 10000)
+        }
+
+        function test_screenshots_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_screenshots(data) {
+            WebTest.setDark(data.dark)
+            const page = createTemporaryObject(historyPage, root)
+            tryVerify(() => page.driver !== null)
+            settled(page.driver, "一")
+            clickLink(page.driver, "next")
+            settled(page.driver, "二")
+            tryCompare(page, "progress", 1)
+            const bar = findChild(page, "navigationBar")
+            tryVerify(() => bar.y === page.height - bar.height)
+            wait(300) // WebEngine hands its first frame to the scene on its own schedule
+            grabImage(root).save(WebTest.screenshotPath("page"))
+            page.destroy()
+
+            const sheet = createTemporaryObject(withHandler, root)
+            const web = findChild(sheet, "webPage")
+            tryVerify(() => web.driver !== null)
+            settled(web.driver, "二")
+            wait(300)
+            grabImage(root).save(WebTest.screenshotPath("exit-sheet"))
+            WebTest.setDark(false)
+        }
+    }
+}
