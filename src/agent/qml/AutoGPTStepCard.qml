@@ -20,7 +20,7 @@ Item {
     readonly property int inset: 12
     readonly property bool isFinal: finalAnswer !== undefined
     readonly property bool isError: error !== undefined
-    readonly property color textColor: isFinal || isError ? "white" : "black"
+    readonly property color textColor: isFinal || isError ? "white" : Theme.dark ? Theme.systemLabel : "black"
 
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitWidth: 600
@@ -45,7 +45,7 @@ Item {
         anchors.margins: card.inset
         implicitHeight: rows.implicitHeight + 2 * card.inset
         radius: 10
-        color: card.isError ? Theme.alertRed : card.isFinal ? Theme.successGreen : "white"
+        color: card.isError ? Theme.alertRed : card.isFinal ? Theme.successGreen : Theme.chatListBkgColor
 
         ColumnLayout {
             id: rows

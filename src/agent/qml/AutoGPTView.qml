@@ -48,7 +48,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            color: Theme.gray234
+            color: Theme.dark ? Theme.appBkgColor : Theme.gray234
 
             ListView {
                 id: steps
