@@ -2,6 +2,7 @@
 
 #include "app/check_for_updates.h"
 #include "app/logging.h"
+#include "app/startup.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -36,6 +37,8 @@ QSize initialWindowSize(const QSize &available)
 
 QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewModel *updateCheck)
 {
+    // Pictures in answers load only under the image policy, so it goes in before any QML.
+    prepareQmlEngine(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qml")));
     QQuickWindow *window = engine.rootObjects().isEmpty() ? nullptr

@@ -115,6 +115,7 @@ void TstMainWindow::windowOpensWithItsSizes()
     QQmlApplicationEngine engine;
     QQuickWindow *window = open(engine, &noUpdates);
     QVERIFY(window);
+    QVERIFY(engine.networkAccessManagerFactory());
     QCOMPARE(window->minimumSize(), QSize(700, 680));
     QCOMPARE(window->size(), initialWindowSize(window->screen()->availableGeometry().size()));
     // No upper bound.
