@@ -4,6 +4,7 @@
 #include "account/logging.h"
 #include "foundation/account_localized.h"
 #include "hud/container_manager.h"
+#include "screens/heif_image.h"
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"
 
@@ -83,7 +84,18 @@ QUrl ProfileEditor::avatarUrl() const
 
 void ProfileEditor::pick(const QUrl &file)
 {
-    m_picture = file;
+    // Qt reads no HEIC or HEIF here: such a picture is shown and sent as the PNG made of it.
+    if (file.isLocalFile() && heif::isHeifFile(file.toLocalFile())) {
+        QString error;
+        const std::optional<QString> png = heif::convertToPng(file.toLocalFile(), &error);
+        if (!png) {
+            pickFailed(error);
+            return;
+        }
+        m_picture = QUrl::fromLocalFile(*png);
+    } else {
+        m_picture = file;
+    }
     Q_EMIT pictureChanged();
 }
 

@@ -9,6 +9,7 @@
 #include "screens/row_images.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
+#include "support/heif_sample.h"
 
 #include <QDir>
 #include <QImage>
@@ -18,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <libheif/heif.h>
 
 using namespace quillora;
 
@@ -533,37 +533,11 @@ void TstConversationPage::rowImageSources()
 
 void TstConversationPage::heifPicturesBecomePng()
 {
-    // A HEIF file written here with whatever encoder this libheif has.
     QImage source(40, 30, QImage::Format_RGBA8888);
     source.fill(QColor(200, 40, 40));
-    heif_context *context = heif_context_alloc();
-    heif_encoder *encoder = nullptr;
-    for (const heif_compression_format format : {heif_compression_HEVC, heif_compression_AV1}) {
-        if (heif_context_get_encoder_for_format(context, format, &encoder).code == heif_error_Ok)
-            break;
-        encoder = nullptr;
-    }
-    if (!encoder) {
-        heif_context_free(context);
-        QSKIP("this libheif has no encoder to make a sample file");
-    }
-    heif_image *image = nullptr;
-    QCOMPARE(
-        heif_image_create(40, 30, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &image).code,
-        heif_error_Ok);
-    QCOMPARE(heif_image_add_plane(image, heif_channel_interleaved, 40, 30, 8).code, heif_error_Ok);
-    int stride = 0;
-    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < 30; ++y)
-        memcpy(plane + y * stride, source.constScanLine(y), 40 * 4);
-    QCOMPARE(
-        heif_context_encode_image(context, image, encoder, nullptr, nullptr).code, heif_error_Ok);
     const QString heic = m_dir.filePath(QStringLiteral("photo.heic"));
-    QCOMPARE(heif_context_write_to_file(context, QFile::encodeName(heic).constData()).code,
-        heif_error_Ok);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
+    if (!test::writeHeifSample(source, heic))
+        QSKIP("this libheif has no encoder to make a sample file");
 
     QVERIFY(heif::isHeifFile(heic));
     const QString png = m_dir.filePath(QStringLiteral("p.png"));
