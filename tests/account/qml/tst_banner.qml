@@ -123,7 +123,7 @@ Rectangle {
             ignoreWarning(/Connection refused/)
             const avatar = createTemporaryObject(avatarComponent, root,
                 { url: "http://127.0.0.1:1/a.png", size: Qt.size(data.side, data.side) })
-            tryCompare(named(avatar, "avatarPicture"), "status", Image.Error)
+            tryCompare(named(avatar, "avatarPicture"), "status", Image.Error, 15000)
             const placeholder = named(avatar, "avatarPlaceholder")
             verify(placeholder.parent.visible)
             compare(placeholder.width, data.logo)

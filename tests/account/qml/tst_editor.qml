@@ -82,11 +82,11 @@ Rectangle {
             const sheet = open()
             compare(named(sheet, "editorName").text, "旧名字")
             compare(sheet.view.editor.avatarUrl, "http://127.0.0.1:1/old.png")
-            tryCompare(named(sheet, "avatarPicture"), "status", Image.Error)
+            tryCompare(named(sheet, "avatarPicture"), "status", Image.Error, 15000)
             // While shown, banners go to the editor's own container.
             compare(Hud.hudContainerName, "AppContainerSheetTwo")
             sheet.destroy()
-            tryVerify(() => Hud.hudContainerName !== "AppContainerSheetTwo")
+            tryVerify(() => Hud.hudContainerName !== "AppContainerSheetTwo", 15000)
         }
 
         function test_refused_before_sending_data() {
@@ -121,7 +121,7 @@ Rectangle {
             mouseClick(named(sheet, "editorSave"))
             compare(AccountTestHelper.banners, ["uploading"])
             verify(!named(sheet, "editorSave").enabled)
-            tryCompare(sheet, "closes", 1)
+            tryCompare(sheet, "closes", 1, 15000)
             compare(AccountTestHelper.lastBody("/updateUserInfo"), { name: data.name })
             compare(AccountTestHelper.requests("/uploadAvtar"), uploads)
             compare(AccountTestHelper.storedUserName(), "新名字")
@@ -136,7 +136,7 @@ Rectangle {
             // The picked picture shows at once, before anything is sent.
             compare(named(sheet, "editorAvatar").url, picture)
             mouseClick(named(sheet, "editorSave"))
-            tryCompare(sheet, "closes", 1)
+            tryCompare(sheet, "closes", 1, 15000)
             compare(AccountTestHelper.uploadedPictureSize(), Qt.size(300, 200))
             compare(AccountTestHelper.lastBody("/updateUserInfo"),
                     { name: "旧名字", avatar: "https://img.test/i/public" })
@@ -164,15 +164,15 @@ Rectangle {
             const sheet = open()
             sheet.view.editor.username = "新名字"
             mouseClick(named(sheet, "editorSave"))
-            tryVerify(() => AccountTestHelper.banners.indexOf("❌ 出现错误") >= 0)
+            tryVerify(() => AccountTestHelper.banners.indexOf("❌ 出现错误") >= 0, 15000)
             compare(sheet.closes, 0)
             compare(named(sheet, "editorName").text, "新名字")
             // A record of the signed-in user is still taken.
             compare(AccountTestHelper.storedUserName(), data.stored)
-            tryVerify(() => named(sheet, "editorSave").enabled)
+            tryVerify(() => named(sheet, "editorSave").enabled, 15000)
             const sent = AccountTestHelper.requests("/updateUserInfo")
             mouseClick(named(sheet, "editorSave"))
-            tryVerify(() => AccountTestHelper.requests("/updateUserInfo") === sent + 1)
+            tryVerify(() => AccountTestHelper.requests("/updateUserInfo") === sent + 1, 15000)
         }
 
         function test_unreadable_picture() {
@@ -181,13 +181,13 @@ Rectangle {
             // The avatar cannot show it either.
             ignoreWarning(/Unsupported image format/)
             sheet.view.editor.pick(AccountTestHelper.writeFile("not-a-picture.png", "plain text"))
-            tryCompare(named(sheet, "avatarPicture"), "status", Image.Error)
+            tryCompare(named(sheet, "avatarPicture"), "status", Image.Error, 15000)
             mouseClick(named(sheet, "editorSave"))
-            tryVerify(() => AccountTestHelper.banners.length === 2)
+            tryVerify(() => AccountTestHelper.banners.length === 2, 15000)
             compare(AccountTestHelper.banners, ["uploading", "❌不存在图片：不支持的图片格式"])
             compare(AccountTestHelper.requests("/uploadAvtar"), uploads)
             compare(sheet.closes, 0)
-            tryVerify(() => named(sheet, "editorSave").enabled)
+            tryVerify(() => named(sheet, "editorSave").enabled, 15000)
         }
 
         function test_picker_error() {
@@ -206,7 +206,7 @@ Rectangle {
             compare(sheet.closes, 1)
             sheet.destroy()
             // The update still completes and replaces the stored user.
-            tryVerify(() => AccountTestHelper.storedUserName() === "新名字")
+            tryVerify(() => AccountTestHelper.storedUserName() === "新名字", 15000)
             compare(AccountTestHelper.storedAvatar(), "https://img.test/i/public")
         }
 

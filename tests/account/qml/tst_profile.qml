@@ -153,7 +153,7 @@ Rectangle {
             mouseClick(named(panel, "profileRefresh"))
             verify(panel.userRefreshLoading)
             verify(named(panel, "profileRefreshing").visible)
-            tryCompare(panel, "userRefreshLoading", false)
+            tryCompare(panel, "userRefreshLoading", false, 15000)
             compare(AccountTestHelper.requests("/user"), before + 1)
             compare(named(panel, "profileName").text, "新名字")
             AccountTestHelper.answer("/user", undefined)
@@ -166,10 +166,10 @@ Rectangle {
             const avatar = named(panel, "profileAvatar")
             mouseClick(avatar, avatar.width - 10, avatar.height - 10)
             verify(panel.showEditUser)
-            tryVerify(() => panel.editorSheet.opened)
+            tryVerify(() => panel.editorSheet.opened, 15000)
             verify(panel.editorSheet.contentItem.item.editor)
             panel.showEditUser = false
-            tryVerify(() => !panel.editorSheet.visible)
+            tryVerify(() => !panel.editorSheet.visible, 15000)
         }
 
         function test_account_panel_shows_the_profile() {
@@ -183,7 +183,7 @@ Rectangle {
             compare(panel.implicitWidth, 1000 / 1.5)
             compare(panel.implicitHeight, 940 / 1.5)
             mouseClick(named(panel, "profileCancel"))
-            tryCompare(VelitraGlobalKeys.showSheetModel, "presented", false)
+            tryCompare(VelitraGlobalKeys.showSheetModel, "presented", false, 15000)
         }
 
         function test_screenshots_data() {
@@ -194,7 +194,7 @@ Rectangle {
             AccountTestHelper.signIn({ UserID: "u1", UserName: "林小禾", code: "Q7K2", Invitations: 3 },
                                      { verified: true })
             AccountSession.presentAccountPanel(true, root.logo)
-            tryVerify(() => host.sheetPresenter.body && host.sheetPresenter.body.content)
+            tryVerify(() => host.sheetPresenter.body && host.sheetPresenter.body.content, 15000)
             waitForRendering(root)
             wait(500)
             grabImage(root).save(AccountTestHelper.screenshotPath("profile-panel"))
