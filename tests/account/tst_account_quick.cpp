@@ -25,6 +25,8 @@ public Q_SLOTS:
             m_helper = new AccountTestHelper;
         qmlRegisterSingletonInstance("Quillora.AccountTest", 1, 0, "AccountTestHelper", m_helper);
     }
+    // Its folder of pictures goes with it.
+    void cleanupTestCase() { delete m_helper; }
 
 private:
     AccountTestHelper *m_helper = nullptr;

@@ -21,24 +21,22 @@ Item {
     Loader {
         id: loader
         anchors.fill: parent
-        onLoaded: {
-            if (!choice.profile) {
-                item.url = AccountSession.loginPageAddress
-                item.exitHandler = function() { AccountSession.closeSheet() }
-            }
-        }
     }
 
     Component {
         id: profile
         UserView { logo: panel.logo }
     }
+    Component {
+        id: loginPage
+        AccountWebSheet {
+            url: AccountSession.loginPageAddress
+            exitHandler: () => AccountSession.closeSheet()
+        }
+    }
 
     Component.onCompleted: {
         choice.profile = AccountSession.signedIn
-        if (choice.profile)
-            loader.sourceComponent = profile
-        else
-            loader.source = Qt.resolvedUrl("AccountWebSheet.qml")
+        loader.sourceComponent = choice.profile ? profile : loginPage
     }
 }

@@ -9,7 +9,7 @@ import Quillora.Ui
 ScaleButton {
     id: banner
 
-    property url logo
+    property url logo: "qrc:/quillora/images/quill_app_icon.svg"
     property string subtitle: "Token数目"
 
     implicitWidth: 260

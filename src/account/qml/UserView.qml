@@ -254,10 +254,9 @@ Rectangle {
         background: Rectangle { color: Theme.appBkgColor; radius: 12 }
         contentItem: Loader {
             active: panel.safariLink !== ""
-            source: active ? Qt.resolvedUrl("AccountWebSheet.qml") : ""
-            onLoaded: {
-                item.url = panel.safariLink
-                item.exitHandler = function() { panel.safariLink = "" }
+            sourceComponent: AccountWebSheet {
+                url: panel.safariLink
+                exitHandler: () => panel.safariLink = ""
             }
         }
     }

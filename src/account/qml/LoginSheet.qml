@@ -1,0 +1,8 @@
+import QtQuick
+import Quillora.Account
+
+// The main window's own login sheet, shown while nobody is signed in.
+AccountWebSheet {
+    url: AccountSession.loginPageAddress
+    mainWindowSheet: true
+}
