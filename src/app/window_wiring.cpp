@@ -15,6 +15,8 @@ void wireWindow()
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Agent/qml/AutoGPTView.qml")));
     registry.registerSheet(WindowRegistry::Sheet::UserBanner,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/UserBanner.qml")));
+    registry.registerSheet(WindowRegistry::Sheet::SignIn,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/LoginSheet.qml")));
     // URLs the desktop opens come from outside: the account's handler takes only what an
     // outside URL may do (never a sign-in or sign-out).
     registry.setUrlHandler([](const QUrl &url) {

@@ -44,6 +44,15 @@ private Q_SLOTS:
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     }
 
+    // The window's own login sheet is the account's (a web page: it is loaded by the web tests).
+    void signInSheetIsTheAccounts()
+    {
+        WindowRegistry::shared().clear();
+        wireWindow();
+        QCOMPARE(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::SignIn),
+            QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/LoginSheet.qml")));
+    }
+
     void hotKeysFollowTheApplication()
     {
         wireWindow();
@@ -86,8 +95,8 @@ private Q_SLOTS:
     {
         WindowRegistry::shared().clear();
         wireWindow();
-        QVERIFY(!WindowRegistry::shared().hasSheet(WindowRegistry::Sheet::SignIn));
-        QVERIFY(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::SignIn).isEmpty());
+        QVERIFY(!WindowRegistry::shared().hasSheet(WindowRegistry::Sheet::CharacterPicker));
+        QVERIFY(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::CharacterPicker).isEmpty());
         QCOMPARE(WindowRegistry::shared().pageSource(Pages::Kind::Chatlist),
             WindowRegistry::placeholderSource());
     }
