@@ -4,6 +4,8 @@
 #include "store/core_data_stack.h"
 
 #include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
@@ -68,6 +70,18 @@ public:
     }
 
     Q_INVOKABLE bool showSettingsInCpp() const { return GlobalKeys::shared().showSettings(); }
+
+    // An empty folder for exported bot files, gone when the test ends.
+    Q_INVOKABLE QUrl exportFolder()
+    {
+        m_folders.push_back(std::make_unique<QTemporaryDir>());
+        return QUrl::fromLocalFile(m_folders.back()->path());
+    }
+
+    Q_INVOKABLE QUrl fileUrl(const QString &path) const { return QUrl::fromLocalFile(path); }
+
+private:
+    std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
 };
 
 class Setup : public QObject

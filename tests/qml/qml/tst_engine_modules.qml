@@ -95,6 +95,68 @@ TestCase {
         verify(robots.rowCount() > 0)
     }
 
+    function test_bot_files() {
+        compare(BotFiles.suffix, "gpt")
+        compare(BotFiles.mimeType, "application/x-quillora-gpt")
+        compare(BotFiles.fileName("助手"), "助手.gpt")
+        compare(BotFiles.fileName("a/b"), "a_b.gpt")
+        compare(BotFiles.fileName(""), "未命名.gpt")
+
+        const botId = Fixtures.storeBotWithRows()
+        const folder = Fixtures.exportFolder()
+        const written = BotFiles.exportBot(botId, folder)
+        compare(written.error, "")
+        verify(written.ok)
+        compare(written.filePath, folder.toString().replace("file://", "") + "/助手.gpt")
+
+        // The file comes back as a new bot of the list it is imported into.
+        const imported = BotFiles.importFile(Fixtures.fileUrl(written.filePath), "templet")
+        compare(imported.error, "")
+        verify(imported.ok)
+        verify(imported.botId !== "" && imported.botId !== botId)
+        const copy = BotFiles.exportBot(imported.botId, folder)
+        verify(copy.ok)
+    }
+
+    function test_bot_file_failures_say_why() {
+        ignoreWarning("can't get task by no-such-bot") // the store's own log line
+        const missing = BotFiles.exportBot("no-such-bot", Fixtures.exportFolder())
+        verify(!missing.ok)
+        verify(missing.error !== "")
+        const remote = BotFiles.importFile("https://example.com/bot.gpt", "conversaion")
+        verify(!remote.ok)
+        compare(remote.error, "无法读取文件")
+        compare(remote.botId, "")
+    }
+
+    function test_default_requests_per_type() {
+        compare(RequestDefaults.modelNames("chatgpt"),
+                ["gpt-3.5-turbo", "gpt-3.5-turbo-16k", "gpt-4", "gpt-4-32k", "gpt-4-vision"])
+        compare(RequestDefaults.modelNames("completions").length, 10)
+        compare(RequestDefaults.defaultModelName("chatgpt"), "gpt-3.5-turbo")
+        // The settings' chat model is no completion model: the type keeps its own default.
+        compare(RequestDefaults.defaultModelName("completions"), "text-davinci-003")
+
+        const stored = JSON.parse(RequestDefaults.storedRequest("chatgpt"))
+        compare(stored.method, "POST")
+        compare(stored.path, "/v1/chat/completions")
+        const body = JSON.parse(stored.bodyData)
+        compare(body.model, "gpt-3.5-turbo")
+        compare(body.stream, AppSettings.apiStreamMode)
+        compare(body.temperature, AppSettings.apiTemperature)
+
+        verify(RequestDefaults.initialBasePrompt("chatgpt").indexOf("Current date: ") > 0)
+        verify(RequestDefaults.initialBasePrompt("completions").indexOf("User: Hello\n") > 0)
+
+        // Types without a request, and texts that name no type, have nothing.
+        for (const type of ["images", "Chatgpt", ""]) {
+            compare(RequestDefaults.modelNames(type), [], type)
+            compare(RequestDefaults.defaultModelName(type), "", type)
+            compare(RequestDefaults.storedRequest(type), "", type)
+            compare(RequestDefaults.initialBasePrompt(type), "", type)
+        }
+    }
+
     function test_conversation_engine() {
         const engine = Fixtures.conversation("你好")
         compare(engine.title, "对话")
