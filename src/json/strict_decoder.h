@@ -166,7 +166,9 @@ I integer(const WireElement &value)
             if (n < 0)
                 break;
         }
-        if (n < int64_t(std::numeric_limits<I>::min()) || uint64_t(n) > uint64_t(std::numeric_limits<I>::max()))
+        // Negatives compare as signed; only a positive value can exceed an unsigned maximum.
+        if (n < int64_t(std::numeric_limits<I>::min())
+            || (n > 0 && uint64_t(n) > uint64_t(std::numeric_limits<I>::max())))
             break;
         return I(n);
     }

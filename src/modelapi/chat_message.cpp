@@ -333,8 +333,7 @@ QJsonObject ChatFunction::Parameters::ParametersValue::toJson() const
 ChatFunction::Parameters::ParametersValue
 ChatFunction::Parameters::ParametersValue::fromJson(const QJsonObject &o)
 {
-    return {optionalString(o, QStringLiteral("type")), optionalString(o, QStringLiteral("description")),
-            optionalStringList(o, QStringLiteral("enum"))};
+    return readStored<ParametersValue>(o);
 }
 
 QString ChatFunction::Parameters::id() const
@@ -366,16 +365,7 @@ QJsonObject ChatFunction::Parameters::toJson() const
 
 ChatFunction::Parameters ChatFunction::Parameters::fromJson(const QJsonObject &o)
 {
-    Parameters p;
-    p.type = optionalString(o, QStringLiteral("type"));
-    if (const auto props = optionalObject(o, QStringLiteral("properties"))) {
-        QMap<QString, ParametersValue> map;
-        for (auto it = props->begin(); it != props->end(); ++it)
-            map.insert(it.key(), ParametersValue::fromJson(toObject(it.value(), it.key())));
-        p.properties = map;
-    }
-    p.required = optionalStringList(o, QStringLiteral("required"));
-    return p;
+    return readStored<Parameters>(o);
 }
 
 QString ChatFunction::id() const
@@ -398,12 +388,7 @@ QJsonObject ChatFunction::toJson() const
 
 ChatFunction ChatFunction::fromJson(const QJsonObject &o)
 {
-    ChatFunction f;
-    f.name = optionalString(o, QStringLiteral("name"));
-    f.description = optionalString(o, QStringLiteral("description"));
-    if (const auto params = optionalObject(o, QStringLiteral("parameters")))
-        f.parameters = Parameters::fromJson(*params);
-    return f;
+    return readStored<ChatFunction>(o);
 }
 
 // --- lenient decoder ------------------------------------------------------------------

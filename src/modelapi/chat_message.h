@@ -106,6 +106,12 @@ struct ChatFunction
             [[nodiscard]] QString id() const;
             [[nodiscard]] QJsonObject toJson() const;
             [[nodiscard]] static ParametersValue fromJson(const QJsonObject &object);
+
+            static constexpr auto fields = std::tuple{
+                json::field("type", &ParametersValue::type),
+                json::field("description", &ParametersValue::description),
+                json::field("enum", &ParametersValue::enum_),
+            };
         };
 
         std::optional<QString> type;
@@ -115,6 +121,12 @@ struct ChatFunction
         [[nodiscard]] QString id() const;
         [[nodiscard]] QJsonObject toJson() const;
         [[nodiscard]] static Parameters fromJson(const QJsonObject &object);
+
+        static constexpr auto fields = std::tuple{
+            json::field("type", &Parameters::type),
+            json::field("properties", &Parameters::properties),
+            json::field("required", &Parameters::required),
+        };
     };
 
     std::optional<QString> name;
@@ -123,7 +135,14 @@ struct ChatFunction
 
     [[nodiscard]] QString id() const;
     [[nodiscard]] QJsonObject toJson() const;
+    // Read strictly: a member of the wrong type throws JsonReadError naming it.
     [[nodiscard]] static ChatFunction fromJson(const QJsonObject &object);
+
+    static constexpr auto fields = std::tuple{
+        json::field("name", &ChatFunction::name),
+        json::field("description", &ChatFunction::description),
+        json::field("parameters", &ChatFunction::parameters),
+    };
 };
 
 // The strict reader of answers: a message (a whole answer's or a streamed delta) and its parts.

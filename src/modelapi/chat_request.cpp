@@ -1,6 +1,6 @@
 #include "modelapi/chat_request.h"
 
-#include "modelapi/request_body_keys.h"
+#include "modelapi/answer_fields.h"
 
 namespace quillora {
 
@@ -40,17 +40,7 @@ QJsonObject ChatRequestBody::toJson(KeyStyle style) const
 
 ChatRequestBody ChatRequestBody::fromJson(const QJsonObject &input)
 {
-    const QJsonObject o = withCodingKeys(input, {"model", "messages", "functions", "function_call",
-                                                 "temperature", "topP", "n", "stream", "stop",
-                                                 "maxTokens", "presencePenalty", "frequencyPenalty",
-                                                 "logitBias", "user"});
-    ChatRequestBody b;
-    b.model = requireString(o, QStringLiteral("model"));
-    b.messages = optionalRecords<ChatMessage>(o, QStringLiteral("messages")).value_or(QList<ChatMessage>());
-    b.functions = optionalRecords<ChatFunction>(o, QStringLiteral("functions"));
-    b.function_call = optionalString(o, QStringLiteral("function_call"));
-    readChatSampling(o, b);
-    return b;
+    return readStored<ChatRequestBody>(withCodingKeys<ChatRequestBody>(input));
 }
 
 QJsonObject ChatRequestAzureBody::toJson() const
@@ -77,18 +67,7 @@ QJsonObject ChatRequestAzureBody::toJson() const
 
 ChatRequestAzureBody ChatRequestAzureBody::fromJson(const QJsonObject &o)
 {
-    ChatRequestAzureBody b;
-    b.messages = optionalRecords<ChatMessage>(o, QStringLiteral("messages"));
-    b.temperature = requireDouble(o, QStringLiteral("temperature"));
-    b.top_p = requireDouble(o, QStringLiteral("top_p"));
-    b.n = requireInt(o, QStringLiteral("n"));
-    b.stream = requireBool(o, QStringLiteral("stream"));
-    b.stop = requireStringList(o, QStringLiteral("stop"));
-    b.max_tokens = optionalInt(o, QStringLiteral("max_tokens"));
-    b.presence_penalty = requireDouble(o, QStringLiteral("presence_penalty"));
-    b.frequency_penalty = requireDouble(o, QStringLiteral("frequency_penalty"));
-    b.logit_bias = requireIntMap(o, QStringLiteral("logit_bias"));
-    return b;
+    return readStored<ChatRequestAzureBody>(o);
 }
 
 CreateChatRequest CreateChatRequest::fromBody(std::optional<Body> body)

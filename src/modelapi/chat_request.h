@@ -2,6 +2,7 @@
 
 #include "modelapi/chat_message.h"
 #include "modelapi/request.h"
+#include "modelapi/request_body_keys.h"
 
 namespace quillora {
 
@@ -29,24 +30,17 @@ struct ChatRequestBody
     // (InvalidValue) for a number that is not finite.
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
 
-    // For json::decode<ChatRequestBody>(): a bot's stored body read leniently, a missing or
-    // unreadable member taking its default. The writers above keep their own omission rules.
-    static inline const auto fields = std::tuple{
-        json::field("model", &ChatRequestBody::model),
-        json::field("messages", &ChatRequestBody::messages),
-        json::field("functions", &ChatRequestBody::functions),
-        json::field("function_call", &ChatRequestBody::function_call),
-        json::field("temperature", &ChatRequestBody::temperature, 1.0),
-        json::field("topP", &ChatRequestBody::topP, 1.0),
-        json::field("n", &ChatRequestBody::n, qint64(1)),
-        json::field("stream", &ChatRequestBody::stream),
-        json::field("stop", &ChatRequestBody::stops),
-        json::field("maxTokens", &ChatRequestBody::maxTokens),
-        json::field("presencePenalty", &ChatRequestBody::presencePenalty),
-        json::field("frequencyPenalty", &ChatRequestBody::frequencyPenalty),
-        json::field("logitBias", &ChatRequestBody::logitBias),
-        json::field("user", &ChatRequestBody::user),
-    };
+    // For json::decode<ChatRequestBody>() (a bot's stored body read leniently, a missing or
+    // unreadable member taking its default) and for fromJson() (strictly). The writers above
+    // keep their own omission rules.
+    static constexpr auto fields = std::tuple_cat(
+        std::tuple{
+            json::field("model", &ChatRequestBody::model).require(),
+            json::field("messages", &ChatRequestBody::messages),
+            json::field("functions", &ChatRequestBody::functions),
+            json::field("function_call", &ChatRequestBody::function_call),
+        },
+        jsonio::chatSamplingFields<ChatRequestBody>());
     // Reads the field names, or their snake_case forms. Throws JsonReadError.
     [[nodiscard]] static ChatRequestBody fromJson(const QJsonObject &object);
 };
@@ -70,6 +64,19 @@ struct ChatRequestAzureBody
 
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] static ChatRequestAzureBody fromJson(const QJsonObject &object);
+
+    static constexpr auto fields = std::tuple{
+        json::field("messages", &ChatRequestAzureBody::messages),
+        json::field("temperature", &ChatRequestAzureBody::temperature).require(),
+        json::field("top_p", &ChatRequestAzureBody::top_p).require(),
+        json::field("n", &ChatRequestAzureBody::n).require(),
+        json::field("stream", &ChatRequestAzureBody::stream).require(),
+        json::field("stop", &ChatRequestAzureBody::stop).require(),
+        json::field("max_tokens", &ChatRequestAzureBody::max_tokens),
+        json::field("presence_penalty", &ChatRequestAzureBody::presence_penalty).require(),
+        json::field("frequency_penalty", &ChatRequestAzureBody::frequency_penalty).require(),
+        json::field("logit_bias", &ChatRequestAzureBody::logit_bias).require(),
+    };
 };
 
 // "POST" "/v1/chat/completions".

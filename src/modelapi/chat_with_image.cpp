@@ -133,14 +133,7 @@ QJsonObject ChatWithImageRequestBody::toJson(KeyStyle style) const
 
 ChatWithImageRequestBody ChatWithImageRequestBody::fromJson(const QJsonObject &input)
 {
-    const QJsonObject o = withCodingKeys(input, {"topP", "maxTokens", "presencePenalty",
-                                                 "frequencyPenalty", "logitBias"});
-    ChatWithImageRequestBody b;
-    b.model = requireString(o, QStringLiteral("model"));
-    b.messages = optionalRecords<ChatWithImage::Message>(o, QStringLiteral("messages"))
-                     .value_or(QList<ChatWithImage::Message>());
-    readChatSampling(o, b);
-    return b;
+    return readStored<ChatWithImageRequestBody>(withCodingKeys<ChatWithImageRequestBody>(input));
 }
 
 CreateChatWithImageRequest CreateChatWithImageRequest::fromBody(std::optional<Body> body)

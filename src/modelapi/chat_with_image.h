@@ -2,6 +2,7 @@
 
 #include "modelapi/handler_provider.h"
 #include "modelapi/model.h"
+#include "modelapi/request_body_keys.h"
 #include "modelapi/usage.h"
 
 #include "json/field.h"
@@ -129,6 +130,13 @@ struct ChatWithImageRequestBody
 
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
     [[nodiscard]] static ChatWithImageRequestBody fromJson(const QJsonObject &object);
+
+    static constexpr auto fields = std::tuple_cat(
+        std::tuple{
+            json::field("model", &ChatWithImageRequestBody::model).require(),
+            json::field("messages", &ChatWithImageRequestBody::messages),
+        },
+        jsonio::chatSamplingFields<ChatWithImageRequestBody>());
 };
 
 // "POST" "/v1/chat/completions" with the vision message model.

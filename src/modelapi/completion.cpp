@@ -85,26 +85,7 @@ QJsonObject CompletionRequestBody::toJson(KeyStyle style) const
 
 CompletionRequestBody CompletionRequestBody::fromJson(const QJsonObject &input)
 {
-    const QJsonObject o = withCodingKeys(input, {"maxTokens", "topP", "presencePenalty",
-                                                 "frequencyPenalty", "bestOf", "logitBias"});
-    CompletionRequestBody b;
-    b.model = requireString(o, QStringLiteral("model"));
-    b.prompts = optionalStringList(o, QStringLiteral("prompt")).value_or(QStringList());
-    b.suffix = optionalString(o, QStringLiteral("suffix"));
-    b.maxTokens = requireInt(o, QStringLiteral("maxTokens"));
-    b.temperature = requireDouble(o, QStringLiteral("temperature"));
-    b.topP = requireDouble(o, QStringLiteral("topP"));
-    b.n = requireInt(o, QStringLiteral("n"));
-    b.stream = requireBool(o, QStringLiteral("stream"));
-    b.logprobs = optionalInt(o, QStringLiteral("logprobs"));
-    b.echo = requireBool(o, QStringLiteral("echo"));
-    b.stops = optionalStringList(o, QStringLiteral("stop")).value_or(QStringList());
-    b.presencePenalty = requireDouble(o, QStringLiteral("presencePenalty"));
-    b.frequencyPenalty = requireDouble(o, QStringLiteral("frequencyPenalty"));
-    b.bestOf = requireInt(o, QStringLiteral("bestOf"));
-    b.logitBias = optionalIntMap(o, QStringLiteral("logitBias")).value_or(QMap<QString, qint64>());
-    b.user = optionalString(o, QStringLiteral("user"));
-    return b;
+    return readStored<CompletionRequestBody>(withCodingKeys<CompletionRequestBody>(input));
 }
 
 CreateCompletionRequest CreateCompletionRequest::fromBody(std::optional<Body> body)

@@ -96,22 +96,23 @@ struct CompletionRequestBody
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
     [[nodiscard]] static CompletionRequestBody fromJson(const QJsonObject &object);
 
-    // For json::decode<CompletionRequestBody>(): a bot's stored body read leniently.
-    static inline const auto fields = std::tuple{
-        json::field("model", &CompletionRequestBody::model),
+    // For json::decode<CompletionRequestBody>() (a bot's stored body read leniently) and for
+    // fromJson() (strictly).
+    static constexpr auto fields = std::tuple{
+        json::field("model", &CompletionRequestBody::model).require(),
         json::field("prompt", &CompletionRequestBody::prompts),
         json::field("suffix", &CompletionRequestBody::suffix),
-        json::field("maxTokens", &CompletionRequestBody::maxTokens, qint64(16)),
-        json::field("temperature", &CompletionRequestBody::temperature, 1.0),
-        json::field("topP", &CompletionRequestBody::topP, 1.0),
-        json::field("n", &CompletionRequestBody::n, qint64(1)),
-        json::field("stream", &CompletionRequestBody::stream),
+        json::field("maxTokens", &CompletionRequestBody::maxTokens, qint64(16)).require(),
+        json::field("temperature", &CompletionRequestBody::temperature, 1.0).require(),
+        json::field("topP", &CompletionRequestBody::topP, 1.0).require(),
+        json::field("n", &CompletionRequestBody::n, qint64(1)).require(),
+        json::field("stream", &CompletionRequestBody::stream).require(),
         json::field("logprobs", &CompletionRequestBody::logprobs),
-        json::field("echo", &CompletionRequestBody::echo),
+        json::field("echo", &CompletionRequestBody::echo).require(),
         json::field("stop", &CompletionRequestBody::stops),
-        json::field("presencePenalty", &CompletionRequestBody::presencePenalty),
-        json::field("frequencyPenalty", &CompletionRequestBody::frequencyPenalty),
-        json::field("bestOf", &CompletionRequestBody::bestOf, qint64(1)),
+        json::field("presencePenalty", &CompletionRequestBody::presencePenalty).require(),
+        json::field("frequencyPenalty", &CompletionRequestBody::frequencyPenalty).require(),
+        json::field("bestOf", &CompletionRequestBody::bestOf, qint64(1)).require(),
         json::field("logitBias", &CompletionRequestBody::logitBias),
         json::field("user", &CompletionRequestBody::user),
     };

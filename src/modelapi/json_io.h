@@ -60,38 +60,6 @@ enum class KeyStyle { Stored, Wire };
 [[nodiscard]] std::optional<QJsonObject> parseObject(const QByteArray &bytes);
 [[nodiscard]] QByteArray compact(const QJsonObject &object);
 
-// Strict readers. A missing key throws KeyNotFound, a null ValueNotFound, a wrong type
-// TypeMismatch. The optional forms read a missing key or a null as nullopt.
-[[nodiscard]] QJsonValue require(const QJsonObject &o, const QString &key);
-[[nodiscard]] QString requireString(const QJsonObject &o, const QString &key);
-[[nodiscard]] std::optional<QString> optionalString(const QJsonObject &o, const QString &key);
-[[nodiscard]] qint64 requireInt(const QJsonObject &o, const QString &key);
-[[nodiscard]] std::optional<qint64> optionalInt(const QJsonObject &o, const QString &key);
-[[nodiscard]] double requireDouble(const QJsonObject &o, const QString &key);
-[[nodiscard]] std::optional<double> optionalDouble(const QJsonObject &o, const QString &key);
-[[nodiscard]] bool requireBool(const QJsonObject &o, const QString &key);
-[[nodiscard]] std::optional<bool> optionalBool(const QJsonObject &o, const QString &key);
-[[nodiscard]] QJsonObject requireObject(const QJsonObject &o, const QString &key);
-[[nodiscard]] std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &key);
-[[nodiscard]] QJsonArray requireArray(const QJsonObject &o, const QString &key);
-[[nodiscard]] std::optional<QJsonArray> optionalArray(const QJsonObject &o, const QString &key);
-[[nodiscard]] std::optional<QStringList> optionalStringList(const QJsonObject &o, const QString &key);
-[[nodiscard]] std::optional<QMap<QString, qint64>> optionalIntMap(const QJsonObject &o,
-                                                                  const QString &key);
-// An array of records, each read by T::fromJson; an element that is no object is a
-// TypeMismatch under the array's key.
-template<class T>
-[[nodiscard]] QList<T> requireRecords(const QJsonObject &o, const QString &key);
-template<class T>
-[[nodiscard]] std::optional<QList<T>> optionalRecords(const QJsonObject &o, const QString &key);
-// The API's time stamps are seconds since 1970 (UTC).
-[[nodiscard]] QDateTime requireEpochSeconds(const QJsonObject &o, const QString &key);
-
-// Value forms used inside arrays.
-[[nodiscard]] QString toString(const QJsonValue &v, const QString &key);
-[[nodiscard]] qint64 toInt(const QJsonValue &v, const QString &key);
-[[nodiscard]] QJsonObject toObject(const QJsonValue &v, const QString &key);
-
 // Writers.
 [[nodiscard]] QJsonArray fromStringList(const QStringList &list);
 [[nodiscard]] QJsonObject fromIntMap(const QMap<QString, qint64> &map);
@@ -100,31 +68,6 @@ template<class T>
 // A body with a number that is not finite is refused before anything is sent; the platform
 // writer would otherwise put a null in its place.
 void requireFinite(double value, const char *name);
-
-namespace detail {
-template<class T>
-QList<T> readRecords(const QJsonArray &array, const QString &key)
-{
-    QList<T> out;
-    for (const QJsonValue &item : array)
-        out.append(T::fromJson(toObject(item, key)));
-    return out;
-}
-} // namespace detail
-
-template<class T>
-QList<T> requireRecords(const QJsonObject &o, const QString &key)
-{
-    return detail::readRecords<T>(requireArray(o, key), key);
-}
-
-template<class T>
-std::optional<QList<T>> optionalRecords(const QJsonObject &o, const QString &key)
-{
-    if (const auto array = optionalArray(o, key))
-        return detail::readRecords<T>(*array, key);
-    return std::nullopt;
-}
 
 } // namespace jsonio
 } // namespace quillora

@@ -1,6 +1,7 @@
 #include "modelapi/model.h"
 
 #include "foundation/settings_store.h"
+#include "modelapi/answer_fields.h"
 
 #include <QJsonDocument>
 #include <QUrl>
@@ -178,20 +179,7 @@ QJsonObject Model::Permission::toJson(KeyStyle style) const
 
 Model::Permission Model::Permission::fromJson(const QJsonObject &o)
 {
-    Permission p;
-    p.id = requireString(o, QStringLiteral("id"));
-    p.object = requireString(o, QStringLiteral("object"));
-    p.created = requireEpochSeconds(o, QStringLiteral("created"));
-    p.allowCreateEngine = requireBool(o, QStringLiteral("allowCreateEngine"));
-    p.allowSampling = requireBool(o, QStringLiteral("allowSampling"));
-    p.allowLogprobs = requireBool(o, QStringLiteral("allowLogprobs"));
-    p.allowSearchIndices = requireBool(o, QStringLiteral("allowSearchIndices"));
-    p.allowView = requireBool(o, QStringLiteral("allowView"));
-    p.allowFineTuning = requireBool(o, QStringLiteral("allowFineTuning"));
-    p.organization = requireString(o, QStringLiteral("organization"));
-    p.group = optionalString(o, QStringLiteral("group"));
-    p.isBlocking = requireBool(o, QStringLiteral("isBlocking"));
-    return p;
+    return readStored<Permission>(o);
 }
 
 QJsonObject Model::toJson(KeyStyle style) const
@@ -212,15 +200,7 @@ QJsonObject Model::toJson(KeyStyle style) const
 
 Model Model::fromJson(const QJsonObject &o)
 {
-    Model m;
-    m.id = requireString(o, QStringLiteral("id"));
-    m.object = requireString(o, QStringLiteral("object"));
-    m.created = requireEpochSeconds(o, QStringLiteral("created"));
-    m.ownedBy = requireString(o, QStringLiteral("ownedBy"));
-    m.permission = requireRecords<Permission>(o, QStringLiteral("permission"));
-    m.root = requireString(o, QStringLiteral("root"));
-    m.parent = optionalString(o, QStringLiteral("parent"));
-    return m;
+    return readStored<Model>(o);
 }
 
 // A slash, "?" or "#" in the id stays inside its segment; an id of "." or ".." is refused when
@@ -232,9 +212,7 @@ RetrieveModelRequest::RetrieveModelRequest(const QString &id)
 
 ListModelsResponse ListModelsResponse::fromJson(const QJsonObject &o)
 {
-    ListModelsResponse r;
-    r.data = requireRecords<Model>(o, QStringLiteral("data"));
-    return r;
+    return readStored<ListModelsResponse>(o);
 }
 
 } // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "modelapi/request.h"
 
+#include "json/field.h"
+
 #include <QDateTime>
 
 namespace quillora {
@@ -36,6 +38,21 @@ struct Model
 
         [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
         [[nodiscard]] static Permission fromJson(const QJsonObject &object);
+
+        static constexpr auto fields = std::tuple{
+            json::field("id", &Permission::id).require(),
+            json::field("object", &Permission::object).require(),
+            json::field("created", &Permission::created).date(json::DateFormat::SecondsSince1970).require(),
+            json::field("allowCreateEngine", &Permission::allowCreateEngine).require(),
+            json::field("allowSampling", &Permission::allowSampling).require(),
+            json::field("allowLogprobs", &Permission::allowLogprobs).require(),
+            json::field("allowSearchIndices", &Permission::allowSearchIndices).require(),
+            json::field("allowView", &Permission::allowView).require(),
+            json::field("allowFineTuning", &Permission::allowFineTuning).require(),
+            json::field("organization", &Permission::organization).require(),
+            json::field("group", &Permission::group),
+            json::field("isBlocking", &Permission::isBlocking).require(),
+        };
     };
 
     QString id;
@@ -49,6 +66,16 @@ struct Model
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style = jsonio::KeyStyle::Stored) const;
     // Throws JsonReadError naming the key.
     [[nodiscard]] static Model fromJson(const QJsonObject &object);
+
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Model::id).require(),
+        json::field("object", &Model::object).require(),
+        json::field("created", &Model::created).date(json::DateFormat::SecondsSince1970).require(),
+        json::field("ownedBy", &Model::ownedBy).require(),
+        json::field("permission", &Model::permission).require(),
+        json::field("root", &Model::root).require(),
+        json::field("parent", &Model::parent),
+    };
 };
 
 struct ListModelsResponse
@@ -56,6 +83,8 @@ struct ListModelsResponse
     QList<Model> data;
 
     [[nodiscard]] static ListModelsResponse fromJson(const QJsonObject &object);
+
+    static constexpr auto fields = std::tuple{json::field("data", &ListModelsResponse::data).require()};
 };
 
 // "GET" "/v1/models".

@@ -1,6 +1,6 @@
 #include "modelapi/model_api_error.h"
 
-#include "modelapi/json_io.h"
+#include "modelapi/answer_fields.h"
 
 #include <QNetworkReply>
 
@@ -10,11 +10,12 @@ using namespace jsonio;
 
 namespace {
 
-template<class F>
-auto attempt(F &&f) -> std::optional<decltype(f())>
+// The object read as the record, or nothing when it has not the record's shape.
+template<class T>
+std::optional<T> attempt(const QJsonObject &object)
 {
     try {
-        return f();
+        return readStored<T>(object);
     } catch (const JsonReadError &) {
         return std::nullopt;
     }
@@ -24,12 +25,7 @@ auto attempt(F &&f) -> std::optional<decltype(f())>
 
 std::optional<APIError> APIError::tryRead(const QJsonObject &o)
 {
-    return attempt([&] {
-        return APIError{requireString(o, QStringLiteral("message")),
-                        optionalString(o, QStringLiteral("type")),
-                        optionalString(o, QStringLiteral("param")),
-                        optionalString(o, QStringLiteral("code"))};
-    });
+    return attempt<APIError>(o);
 }
 
 std::optional<APIErrorResponse> APIErrorResponse::tryRead(const QJsonObject &o)
@@ -48,12 +44,7 @@ std::optional<QuilloraAPIError> QuilloraAPIError::tryRead(const QJsonObject &o)
                             || o.contains(QLatin1String("error")) || o.contains(QLatin1String("data"));
     if (!carriesOne)
         return std::nullopt;
-    return attempt([&] {
-        return QuilloraAPIError{optionalBool(o, QStringLiteral("success")),
-                                optionalInt(o, QStringLiteral("status")),
-                                optionalString(o, QStringLiteral("error")),
-                                optionalString(o, QStringLiteral("data"))};
-    });
+    return attempt<QuilloraAPIError>(o);
 }
 
 QString QuilloraAPIError::text() const
@@ -64,11 +55,7 @@ QString QuilloraAPIError::text() const
 
 std::optional<API2DAPIError> API2DAPIError::tryRead(const QJsonObject &o)
 {
-    return attempt([&] {
-        return API2DAPIError{requireString(o, QStringLiteral("message")),
-                             optionalInt(o, QStringLiteral("code")),
-                             optionalString(o, QStringLiteral("object"))};
-    });
+    return attempt<API2DAPIError>(o);
 }
 
 ErrorBody readErrorBody(const QJsonObject &object)

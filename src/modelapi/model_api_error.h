@@ -1,5 +1,7 @@
 #pragma once
 
+#include "json/field.h"
+
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QString>
@@ -20,6 +22,13 @@ struct APIError
 
     // nullopt when the object has not this shape (message missing, a member of the wrong type).
     [[nodiscard]] static std::optional<APIError> tryRead(const QJsonObject &object);
+
+    static constexpr auto fields = std::tuple{
+        json::field("message", &APIError::message).require(),
+        json::field("type", &APIError::type),
+        json::field("param", &APIError::param),
+        json::field("code", &APIError::code),
+    };
 };
 
 // The model API's envelope {"error": {...}}.
@@ -43,6 +52,13 @@ struct QuilloraAPIError
     [[nodiscard]] static std::optional<QuilloraAPIError> tryRead(const QJsonObject &object);
     // `error`, or `data` when `error` is empty.
     [[nodiscard]] QString text() const;
+
+    static constexpr auto fields = std::tuple{
+        json::field("success", &QuilloraAPIError::success),
+        json::field("status", &QuilloraAPIError::status),
+        json::field("error", &QuilloraAPIError::error),
+        json::field("data", &QuilloraAPIError::data),
+    };
 };
 
 // The error body of another relay service.
@@ -53,6 +69,12 @@ struct API2DAPIError
     std::optional<QString> object;
 
     [[nodiscard]] static std::optional<API2DAPIError> tryRead(const QJsonObject &object);
+
+    static constexpr auto fields = std::tuple{
+        json::field("message", &API2DAPIError::message).require(),
+        json::field("code", &API2DAPIError::code),
+        json::field("object", &API2DAPIError::object),
+    };
 };
 
 enum class RequestHandlerError { invalidURLGenerated, responseBodyMissing };

@@ -3,19 +3,51 @@
 #include "modelapi/chat_message.h"
 #include "modelapi/json_io.h"
 
-#include <initializer_list>
+#include "json/field.h"
+
+#include <tuple>
 #include <type_traits>
 
 namespace quillora::jsonio {
 
+// The sampling members of the chat and vision bodies in their field tables: the lenient decoder
+// takes the declared defaults, the strict reader requires what every written body carries.
+template<class Body>
+constexpr auto chatSamplingFields()
+{
+    return std::tuple{
+        json::field("temperature", &Body::temperature, 1.0).require(),
+        json::field("topP", &Body::topP, 1.0).require(),
+        json::field("n", &Body::n, qint64(1)).require(),
+        json::field("stream", &Body::stream).require(),
+        json::field("stop", &Body::stops),
+        json::field("maxTokens", &Body::maxTokens),
+        json::field("presencePenalty", &Body::presencePenalty).require(),
+        json::field("frequencyPenalty", &Body::frequencyPenalty).require(),
+        json::field("logitBias", &Body::logitBias),
+        json::field("user", &Body::user),
+    };
+}
+
+// Copies the member under the snake_case of the field name to the field name, unless the field
+// name is there.
+void copyWireKey(QJsonObject &out, const QJsonObject &object, const QString &field);
+
 // A body is read under its field names; a body written for the wire has them in snake_case.
 // This copies each wire-form member under its field name when the field name is missing.
-[[nodiscard]] QJsonObject withCodingKeys(const QJsonObject &object,
-                                         std::initializer_list<const char *> codingKeys);
+template<class Body>
+[[nodiscard]] QJsonObject withCodingKeys(const QJsonObject &object)
+{
+    QJsonObject out = object;
+    std::apply(
+        [&](const auto &...field) {
+            (copyWireKey(out, object, QString::fromLatin1(field.name)), ...);
+        },
+        Body::fields);
+    return out;
+}
 
 [[nodiscard]] QJsonArray messagesToJson(const QList<ChatMessage> &messages);
-[[nodiscard]] QStringList requireStringList(const QJsonObject &o, const QString &key);
-[[nodiscard]] QMap<QString, qint64> requireIntMap(const QJsonObject &o, const QString &key);
 
 // The sampling members the chat, vision and completion bodies share: temperature, topP, n,
 // stream, stop, maxTokens, the penalties, logitBias and user. A number that is not finite is
@@ -24,8 +56,7 @@ namespace quillora::jsonio {
 // completion body, where it is no optional.
 template<class Body>
 void writeSampling(QJsonObject &o, const Body &b, KeyStyle style)
-{
-    requireFinite(b.temperature, "temperature");
+{    requireFinite(b.temperature, "temperature");
     requireFinite(b.topP, "topP");
     requireFinite(b.presencePenalty, "presencePenalty");
     requireFinite(b.frequencyPenalty, "frequencyPenalty");
@@ -47,22 +78,6 @@ void writeSampling(QJsonObject &o, const Body &b, KeyStyle style)
         o.insert(key(style, "logitBias"), fromIntMap(b.logitBias));
     if (b.user)
         o.insert(QStringLiteral("user"), *b.user);
-}
-
-// The same members of a chat or vision body, read in this order after the messages.
-template<class Body>
-void readChatSampling(const QJsonObject &o, Body &b)
-{
-    b.temperature = requireDouble(o, QStringLiteral("temperature"));
-    b.topP = requireDouble(o, QStringLiteral("topP"));
-    b.n = requireInt(o, QStringLiteral("n"));
-    b.stream = requireBool(o, QStringLiteral("stream"));
-    b.stops = optionalStringList(o, QStringLiteral("stop")).value_or(QStringList());
-    b.maxTokens = optionalInt(o, QStringLiteral("maxTokens"));
-    b.presencePenalty = requireDouble(o, QStringLiteral("presencePenalty"));
-    b.frequencyPenalty = requireDouble(o, QStringLiteral("frequencyPenalty"));
-    b.logitBias = optionalIntMap(o, QStringLiteral("logitBias")).value_or(QMap<QString, qint64>());
-    b.user = optionalString(o, QStringLiteral("user"));
 }
 
 } // namespace quillora::jsonio

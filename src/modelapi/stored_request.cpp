@@ -1,6 +1,7 @@
 #include "modelapi/stored_request.h"
 
 #include "foundation/json_text.h"
+#include "modelapi/answer_fields.h"
 #include "modelapi/logging.h"
 #include "modelapi/model_api_error.h"
 
@@ -37,18 +38,15 @@ QJsonObject StoredRequest::toJson() const
 
 StoredRequest StoredRequest::fromJson(const QJsonObject &o)
 {
-    StoredRequest s;
-    const QString method = requireString(o, QStringLiteral("method"));
-    const auto parsed = httpMethodFromName(method);
-    if (!parsed)
-        throw JsonReadError(JsonReadError::Kind::DataCorrupted, QStringLiteral("method"),
-                            QStringLiteral("Invalid method"));
-    s.method = *parsed;
-    s.scheme = requireString(o, QStringLiteral("scheme"));
-    s.host = requireString(o, QStringLiteral("host"));
-    s.path = requireString(o, QStringLiteral("path"));
-    s.bodyData = optionalString(o, QStringLiteral("bodyData"));
-    return s;
+    return readStored<StoredRequest>(o);
+}
+
+ApiMethod json::StrictCodec<ApiMethod>::decode(const json::WireElement &value, json::KeyForm)
+{
+    const auto method = httpMethodFromName(json::strict::take<QString>(value, json::KeyForm::Stored));
+    if (!method)
+        json::strict::corrupted(QStringLiteral("Invalid method"));
+    return *method;
 }
 
 } // namespace quillora

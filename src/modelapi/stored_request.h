@@ -3,6 +3,7 @@
 #include "modelapi/request.h"
 
 #include "json/record.h"
+#include "json/strict_codec.h"
 
 namespace quillora {
 
@@ -26,12 +27,13 @@ struct StoredRequest
     // Throws JsonReadError for a missing or mistyped key, or an unknown method.
     [[nodiscard]] static StoredRequest fromJson(const QJsonObject &object);
 
-    // For json::decode<StoredRequest>() (a bot's stored request text, read leniently).
+    // For json::decode<StoredRequest>() (a bot's stored request text, read leniently) and
+    // fromJson() (strictly).
     static constexpr auto fields = std::tuple{
-        json::field("method", &StoredRequest::method),
-        json::field("scheme", &StoredRequest::scheme),
-        json::field("host", &StoredRequest::host),
-        json::field("path", &StoredRequest::path),
+        json::field("method", &StoredRequest::method).require(),
+        json::field("scheme", &StoredRequest::scheme).require(),
+        json::field("host", &StoredRequest::host).require(),
+        json::field("path", &StoredRequest::path).require(),
         json::field("bodyData", &StoredRequest::bodyData),
     };
 };
@@ -44,6 +46,13 @@ struct json::EnumTable<ApiMethod>
                                        std::pair{ApiMethod::Delete, "DELETE"}, std::pair{ApiMethod::Head, "HEAD"}};
     static constexpr ApiMethod fallback = ApiMethod::Post;
     static constexpr const char *name = "HTTPMethod";
+};
+
+// Read strictly, a method outside the table is an error, never the lenient fallback.
+template<>
+struct json::StrictCodec<ApiMethod>
+{
+    static ApiMethod decode(const json::WireElement &value, json::KeyForm form);
 };
 
 } // namespace quillora

@@ -1,0 +1,67 @@
+// The strict reader's integers: any integer that fits the field, written as an integer or as a
+// number without fraction; nothing else.
+#include "json/strict_decoder.h"
+
+#include <QTest>
+
+using namespace quillora;
+
+class TstStrictDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void integers_data();
+    void integers();
+};
+
+void TstStrictDecoder::integers_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("fitsInt64");
+    QTest::addColumn<bool>("fitsInt32");
+    QTest::addColumn<bool>("fitsUInt32");
+    QTest::addColumn<qint64>("expected");
+
+    QTest::newRow("positive") << QByteArray("12") << true << true << true << qint64(12);
+    QTest::newRow("negative") << QByteArray("-100") << true << true << false << qint64(-100);
+    QTest::newRow("zero") << QByteArray("0") << true << true << true << qint64(0);
+    QTest::newRow("smallest of 32 bits") << QByteArray("-2147483648") << true << true << false
+                                         << qint64(-2147483648LL);
+    QTest::newRow("below 32 bits") << QByteArray("-2147483649") << true << false << false
+                                   << qint64(-2147483649LL);
+    QTest::newRow("above signed 32 bits") << QByteArray("4294967295") << true << false << true
+                                          << qint64(4294967295LL);
+    QTest::newRow("smallest of 64 bits") << QByteArray("-9223372036854775808") << true << false
+                                         << false << std::numeric_limits<qint64>::min();
+    QTest::newRow("integral fraction") << QByteArray("-3.0") << true << true << false << qint64(-3);
+    QTest::newRow("fraction") << QByteArray("3.5") << false << false << false << qint64(0);
+    QTest::newRow("numeric text") << QByteArray(R"("12")") << false << false << false << qint64(0);
+    QTest::newRow("above 64 bits") << QByteArray("18446744073709551615") << false << false << false
+                                   << qint64(0);
+}
+
+void TstStrictDecoder::integers()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, fitsInt64);
+    QFETCH(bool, fitsInt32);
+    QFETCH(bool, fitsUInt32);
+    QFETCH(qint64, expected);
+
+    if (fitsInt64)
+        QCOMPARE(json::decodeStrict<qint64>(json), expected);
+    else
+        QVERIFY_THROWS_EXCEPTION(json::DecodingError, (void)json::decodeStrict<qint64>(json));
+    if (fitsInt32)
+        QCOMPARE(qint64(json::decodeStrict<qint32>(json)), expected);
+    else
+        QVERIFY_THROWS_EXCEPTION(json::DecodingError, (void)json::decodeStrict<qint32>(json));
+    if (fitsUInt32)
+        QCOMPARE(qint64(json::decodeStrict<quint32>(json)), expected);
+    else
+        QVERIFY_THROWS_EXCEPTION(json::DecodingError, (void)json::decodeStrict<quint32>(json));
+}
+
+QTEST_GUILESS_MAIN(TstStrictDecoder)
+#include "tst_strict_decoder.moc"
