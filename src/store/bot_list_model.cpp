@@ -21,33 +21,10 @@ BotListModel::BotListModel(QObject *parent)
 {
 }
 
+// Exchanges and phrases do not change which bots are listed or their order.
 BotListModel::BotListModel(CoreDataStack *stack, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_stack(stack)
-    , m_stackGiven(stack != nullptr)
+    : StoreListModel(stack, CoreDataStack::BotsChanged | CoreDataStack::GroupsChanged, parent)
 {
-}
-
-CoreDataStack *BotListModel::stack()
-{
-    if (!m_stack && !m_stackGiven)
-        m_stack = &CoreDataStack::shared();
-    if (!m_stack)
-        return nullptr;
-    if (!m_connected) {
-        m_connected = true;
-        connect(m_stack, &CoreDataStack::changed, this, [this](CoreDataStack::Changes changes) {
-            // Exchanges and phrases do not change which bots are listed or their order.
-            if (changes & (CoreDataStack::BotsChanged | CoreDataStack::GroupsChanged))
-                scheduleRefresh();
-        });
-    }
-    return m_stack;
-}
-
-int BotListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_bots.size());
 }
 
 QVariant BotListModel::data(const QModelIndex &index, int role) const
@@ -142,18 +119,8 @@ int BotListModel::indexOfId(const QString &id) const
     return -1;
 }
 
-void BotListModel::scheduleRefresh()
-{
-    // Several changes in one turn of the event loop give one fetch.
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &BotListModel::refresh, Qt::QueuedConnection);
-}
-
 void BotListModel::refresh()
 {
-    m_refreshPending = false;
     if (m_mock) {
         apply(*m_mock);
         return;

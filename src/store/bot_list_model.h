@@ -3,16 +3,13 @@
 #include "store/bot.h"
 #include "store/bot_fetch_request.h"
 #include "store/bot_type.h"
+#include "store/store_list_model.h"
 
-#include <QAbstractListModel>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace quillora {
-
-class CoreDataStack;
 
 // A live list of bots for a view: the bots of one list, newest first, fetched from the store
 // and fetched again after each change of the store, or a fixed list of bots given by the
@@ -20,11 +17,10 @@ class CoreDataStack;
 // a list with the same bots in the same order changes nothing but the rows whose fields
 // differ. The first list resets the model (a view shows it without row animations); later
 // ones insert, move and remove rows, so the view keeps its position.
-class BotListModel : public QAbstractListModel
+class BotListModel : public StoreListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(QString listKey READ listKey WRITE setListKey NOTIFY listKeyChanged)
 
 public:
@@ -44,7 +40,6 @@ public:
     // A model over the given stack; without one it uses CoreDataStack::shared().
     explicit BotListModel(CoreDataStack *stack, QObject *parent = nullptr);
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
@@ -67,25 +62,20 @@ public:
     [[nodiscard]] Q_INVOKABLE int indexOfId(const QString &id) const;
 
 Q_SIGNALS:
-    void countChanged();
     void listKeyChanged();
-    void fetchFailed(const QString &message);
+
+protected:
+    [[nodiscard]] qsizetype size() const override { return m_bots.size(); }
+    void refresh() override;
 
 private:
-    CoreDataStack *stack();
-    void scheduleRefresh();
-    void refresh();
     void apply(QList<Bot> bots);
 
-    QPointer<CoreDataStack> m_stack;
-    bool m_stackGiven = false; // a given stack that is gone is not replaced by the shared one
-    bool m_connected = false;
     std::optional<BotFetchRequest> m_request;
     std::optional<QList<Bot>> m_mock;
     QString m_listKey;
     QList<Bot> m_bots;
     bool m_firstApplied = false;
-    bool m_refreshPending = false;
 };
 
 } // namespace quillora

@@ -8,10 +8,10 @@
 
 namespace quillora {
 
-// What the store's smaller live lists (groups, and the exchanges and phrases of one bot) share:
+// What the store's live lists (bots, groups, and the exchanges and phrases of one bot) share:
 // the stack they read, the changes they refetch on, and one fetch per turn of the event loop
-// however many changes arrive. A fetch that gives the same rows changes nothing; other rows
-// replace the list as a whole, since these lists are short.
+// however many changes arrive. For the short lists, replace() keeps the same rows as they are
+// and replaces other rows as a whole; the bot list applies its rows by id instead.
 class StoreListModel : public QAbstractListModel
 {
     Q_OBJECT
