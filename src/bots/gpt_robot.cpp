@@ -3,59 +3,24 @@
 #include "bots/logging.h"
 #include "foundation/runtime.h"
 
+#include "json/strict_decoder.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cmath>
-#include <stdexcept>
-
 namespace quillora {
 
 namespace {
 
-[[noreturn]] void fail(const QString &key, const char *what)
+// The catalogue document: its robots under one key.
+struct RobotsDocument
 {
-    throw std::runtime_error(QStringLiteral("%1: %2").arg(key, QString::fromLatin1(what)).toStdString());
-}
+    QList<GPTRobot> robots;
 
-QJsonValue required(const QJsonObject &o, const QString &key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isUndefined())
-        fail(key, "key not found");
-    if (v.isNull())
-        fail(key, "value not found");
-    return v;
-}
-
-QString requireText(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = required(o, QString::fromLatin1(key));
-    if (!v.isString())
-        fail(QString::fromLatin1(key), "expected a string");
-    return v.toString();
-}
-
-qint64 requireInteger(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = required(o, QString::fromLatin1(key));
-    const double d = v.toDouble();
-    if (!v.isDouble() || d != std::trunc(d))
-        fail(QString::fromLatin1(key), "expected an integer");
-    return qint64(d);
-}
-
-std::optional<QString> optionalText(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QString::fromLatin1(key));
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isString())
-        fail(QString::fromLatin1(key), "expected a string");
-    return v.toString();
-}
+    static constexpr auto fields = std::tuple{json::field("robots", &RobotsDocument::robots).require()};
+};
 
 } // namespace
 
@@ -117,62 +82,14 @@ QJsonObject GPTRobot::toJson() const
 
 GPTRobot GPTRobot::fromJson(const QJsonObject &o)
 {
-    GPTRobot r;
-    r.ID = requireInteger(o, "ID");
-    r.Name = requireText(o, "Name");
-    r.Prompt = requireText(o, "Prompt");
-    r.Gender = requireInteger(o, "Gender");
-    r.Category = requireText(o, "Category");
-    r.Avatar = requireText(o, "Avatar");
-    r.Signature = requireText(o, "Signature");
-    const QJsonValue people = required(o, QStringLiteral("PeopleType"));
-    if (!people.isObject())
-        fail(QStringLiteral("PeopleType"), "expected an object");
-    r.PeopleType.PeopleType = requireInteger(people.toObject(), "PeopleType");
-    r.PeopleType.ChatbotType = requireInteger(people.toObject(), "ChatbotType");
-    r.Source = requireInteger(o, "Source");
-    r.Add = requireText(o, "Add");
-    r.Like = requireText(o, "Like");
-    r.FirstCommand = requireText(o, "FirstCommand");
-    r.Greeting = requireText(o, "Greeting");
-    r.emoji = optionalText(o, "emoji");
-    r.bkgColor = optionalText(o, "bkgColor");
-    r.displayName = optionalText(o, "displayName");
-    const QJsonValue words = o.value(QStringLiteral("words"));
-    if (words.isArray()) {
-        QList<AppWords> list;
-        for (const QJsonValue &item : words.toArray()) {
-            if (!item.isObject())
-                fail(QStringLiteral("words"), "expected an object");
-            list.append({optionalText(item.toObject(), "displayName"), optionalText(item.toObject(), "content")});
-        }
-        r.words = list;
-    } else if (!words.isUndefined() && !words.isNull()) {
-        fail(QStringLiteral("words"), "expected an array");
-    }
-    return r;
+    return json::decodeStrict<GPTRobot>(QJsonDocument(o).toJson(QJsonDocument::Compact), json::KeyForm::Stored);
 }
 
 std::optional<QList<GPTRobot>> decodeRobots(const QByteArray &document, QString *error)
 {
     try {
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(document, &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            throw std::runtime_error(parseError.errorString().toStdString());
-        if (!doc.isObject())
-            throw std::runtime_error("expected an object");
-        const QJsonValue robots = required(doc.object(), QStringLiteral("robots"));
-        if (!robots.isArray())
-            fail(QStringLiteral("robots"), "expected an array");
-        QList<GPTRobot> out;
-        for (const QJsonValue &item : robots.toArray()) {
-            if (!item.isObject())
-                fail(QStringLiteral("robots"), "expected an object");
-            out.append(GPTRobot::fromJson(item.toObject()));
-        }
-        return out;
-    } catch (const std::runtime_error &e) {
+        return json::decodeStrict<RobotsDocument>(document, json::KeyForm::Stored).robots;
+    } catch (const json::DecodingError &e) {
         if (error)
             *error = QString::fromUtf8(e.what());
         return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "store/user_common_word.h"
 
+#include "json/field.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -14,6 +16,11 @@ struct PeopleTypeModel
 {
     qint64 PeopleType = 0;
     qint64 ChatbotType = 0;
+
+    static constexpr auto fields = std::tuple{
+        json::field("PeopleType", &PeopleTypeModel::PeopleType).require(),
+        json::field("ChatbotType", &PeopleTypeModel::ChatbotType).require(),
+    };
 };
 
 // One persona of the robot catalogue (or one made from a gallery app). JSON keys are the
@@ -24,6 +31,11 @@ struct GPTRobot
     {
         std::optional<QString> displayName;
         std::optional<QString> content;
+
+        static constexpr auto fields = std::tuple{
+            json::field("displayName", &AppWords::displayName),
+            json::field("content", &AppWords::content),
+        };
     };
 
     qint64 ID = 0;
@@ -51,8 +63,28 @@ struct GPTRobot
     [[nodiscard]] QList<UserCommonWord> commonWords() const;
 
     [[nodiscard]] QJsonObject toJson() const;
-    // Throws std::runtime_error naming the key that is missing or of the wrong type.
+    // Throws json::DecodingError naming the key that is missing or of the wrong type.
     [[nodiscard]] static GPTRobot fromJson(const QJsonObject &object);
+
+    static constexpr auto fields = std::tuple{
+        json::field("ID", &GPTRobot::ID).require(),
+        json::field("Name", &GPTRobot::Name).require(),
+        json::field("Prompt", &GPTRobot::Prompt).require(),
+        json::field("Gender", &GPTRobot::Gender).require(),
+        json::field("Category", &GPTRobot::Category).require(),
+        json::field("Avatar", &GPTRobot::Avatar).require(),
+        json::field("Signature", &GPTRobot::Signature).require(),
+        json::field("PeopleType", &GPTRobot::PeopleType).require(),
+        json::field("Source", &GPTRobot::Source).require(),
+        json::field("Add", &GPTRobot::Add).require(),
+        json::field("Like", &GPTRobot::Like).require(),
+        json::field("FirstCommand", &GPTRobot::FirstCommand).require(),
+        json::field("Greeting", &GPTRobot::Greeting).require(),
+        json::field("emoji", &GPTRobot::emoji),
+        json::field("bkgColor", &GPTRobot::bkgColor),
+        json::field("displayName", &GPTRobot::displayName),
+        json::field("words", &GPTRobot::words),
+    };
 };
 
 // The robots of a catalogue document {"robots": [...]}, strictly: one bad entry fails all.
