@@ -11,7 +11,9 @@ import Quillora.Screens
 Item {
     id: root
 
-    required property ConversationPage page
+    // The conversation page (any object with its viewModel, acceptsImages, attachImages() and
+    // keyboardHidden).
+    required property QtObject page
     property string imageurl
     // The message list, brought to its last row when a message goes.
     property ListView list
