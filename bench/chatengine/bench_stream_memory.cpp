@@ -21,7 +21,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 using namespace quillora;
@@ -48,19 +47,17 @@ qint64 statusKiB(const char *field)
 
 QByteArray chunkEvent(const QString &piece)
 {
-    const QJsonObject choice{{"index", 0}, {"delta", QJsonObject{{"content", piece}}}};
-    const QJsonObject chunk{{"id", "c"},
-                            {"object", "chat.completion.chunk"},
-                            {"created", 1700000000},
-                            {"model", "gpt-3.5-turbo"},
-                            {"choices", QJsonArray{choice}}};
+    const QJsonObject choice {{"index", 0}, {"delta", QJsonObject {{"content", piece}}}};
+    const QJsonObject chunk {{"id", "c"}, {"object", "chat.completion.chunk"},
+        {"created", 1700000000}, {"model", "gpt-3.5-turbo"}, {"choices", QJsonArray {choice}}};
     return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
 QList<QByteArray> answerEvents(qint64 bytes, bool chinese, qint64 *answerBytes)
 {
-    const QString words = chinese ? QStringLiteral("这是一个很长的回答，其中有**粗体**字和`代码`。")
-                                  : QStringLiteral("the answer is a long text with **bold** words and `code` in it. ");
+    const QString words = chinese
+        ? QStringLiteral("这是一个很长的回答，其中有**粗体**字和`代码`。")
+        : QStringLiteral("the answer is a long text with **bold** words and `code` in it. ");
     QString piece;
     while (piece.size() < kPieceSize)
         piece += words;
@@ -85,17 +82,19 @@ int runChild(const QString &baseUrl)
     CoreDataStack store(dir.filePath(QStringLiteral("bench.sqlite")));
     useAzureAPIKey().setValue(false);
     customHostKey().setValue(baseUrl);
-    const Bot bot =
-        store.insertBot(makeChatBot(QStringLiteral("bench"), {}, {}, true, 3), BotType::conversaion()).value();
+    const Bot bot = store
+                        .insertBot(makeChatBot(QStringLiteral("bench"), {}, {}, true, 3),
+                            BotType::conversaion())
+                        .value();
     ViewModel vm(ViewModel::PairKind::Chat, false, bot, &store);
     vm.setNoticeSink([](const QString &, double) {});
     const qint64 before = statusKiB("VmRSS");
     const ChatReply reply = QCoro::waitFor(vm.send(QStringLiteral("tell me a very long story")));
     const qint64 peak = statusKiB("VmHWM");
     const qint64 shown = vm.messages()->rows().value(0).responseText.toUtf8().size();
-    std::printf("%s %lld %lld %lld %s\n", reply.isAnswer() ? "answer" : "failed", static_cast<long long>(before),
-                static_cast<long long>(peak), static_cast<long long>(shown),
-                qPrintable(reply.isAnswer() ? QString() : reply.text.left(200)));
+    std::printf("%s %lld %lld %lld %s\n", reply.isAnswer() ? "answer" : "failed",
+        static_cast<long long>(before), static_cast<long long>(peak), static_cast<long long>(shown),
+        qPrintable(reply.isAnswer() ? QString() : reply.text.left(200)));
     return 0;
 }
 
@@ -109,12 +108,13 @@ int runParent(int argc, char **argv)
         return 1;
     }
     const bool chinese = argc > 2 && qstrcmp(argv[2], "cjk") == 0;
-    server.enqueue(ScriptedResponse::events(answerEvents(megabytes * 1000 * 1000, chinese, &answerBytes), 0));
+    server.enqueue(
+        ScriptedResponse::events(answerEvents(megabytes * 1000 * 1000, chinese, &answerBytes), 0));
 
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(&child, &QProcess::finished, qApp, &QCoreApplication::quit);
-    QStringList arguments{QStringLiteral("--child"), server.baseUrl().toString()};
+    QStringList arguments {QStringLiteral("--child"), server.baseUrl().toString()};
     // BENCH_CHILD_WRAP=heaptrack (or another tool) runs the child under that tool.
     QString program = QCoreApplication::applicationFilePath();
     if (const QString wrap = qEnvironmentVariable("BENCH_CHILD_WRAP"); !wrap.isEmpty()) {
@@ -123,7 +123,8 @@ int runParent(int argc, char **argv)
     }
     child.start(program, arguments);
     QCoreApplication::exec();
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    const QList<QByteArray> fields
+        = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
     if (child.exitCode() != 0 || fields.size() < 4) {
         std::fprintf(stderr, "child failed: %s\n", fields.join(' ').constData());
         return 1;
@@ -131,10 +132,12 @@ int runParent(int argc, char **argv)
     const double before = fields.at(1).toDouble() * 1024;
     const double peak = fields.at(2).toDouble() * 1024;
     const double mb = 1000.0 * 1000.0;
-    std::printf("%s answer %.1f MB (%s, %.1f MB kept), RSS before %.1f MB, peak %.1f MB: growth %.1f MB = %.2fx the "
+    std::printf("%s answer %.1f MB (%s, %.1f MB kept), RSS before %.1f MB, peak %.1f MB: growth "
+                "%.1f MB = %.2fx the "
                 "answer\n",
-                chinese ? "Chinese" : "English", double(answerBytes) / mb, fields.at(0).constData(), fields.at(3).toDouble() / mb, before / mb,
-                peak / mb, (peak - before) / mb, (peak - before) / double(answerBytes));
+        chinese ? "Chinese" : "English", double(answerBytes) / mb, fields.at(0).constData(),
+        fields.at(3).toDouble() / mb, before / mb, peak / mb, (peak - before) / mb,
+        (peak - before) / double(answerBytes));
     return 0;
 }
 

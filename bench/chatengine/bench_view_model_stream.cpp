@@ -3,10 +3,11 @@
 // engine keeps each chunk's cost flat as the answer grows (goal: the last within 2x of the
 // first).
 #include "bots/default_requests.h"
-#include "chat/markdown_content.h"
 #include "chat/gpt3_tokenizer.h"
+#include "chat/markdown_content.h"
 #include "chat/view_model.h"
 #include "foundation/settings_keys.h"
+#include "recorded_answer.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 #include "support/fake_model_server.h"
@@ -17,9 +18,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <ctime>
 
 using namespace quillora;
@@ -28,47 +27,17 @@ using quillora::test::ScriptedResponse;
 
 namespace {
 
-constexpr int kChunks = 20000;
+using quillora::bench::chunkEvent;
+using quillora::bench::kChunks;
+using quillora::bench::recordedPieces;
+
 constexpr int kWindow = 1000;
 
 double threadCpuMicros()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
-}
-
-// One piece per chunk, nearly all of one token: words, punctuation and paragraph breaks of a
-// Markdown answer, with a list item and a code block now and then.
-QStringList recordedPieces()
-{
-    static const QStringList words{QStringLiteral(" the"),   QStringLiteral(" answer"), QStringLiteral(" is"),
-                                   QStringLiteral(" a"),     QStringLiteral(" long"),   QStringLiteral(" bold"),
-                                   QStringLiteral(" text"),  QStringLiteral(" with"),   QStringLiteral(" code"),
-                                   QStringLiteral(" and"),   QStringLiteral(" more"),   QStringLiteral(" words"),
-                                   QStringLiteral("."),      QStringLiteral(" It"),     QStringLiteral(" goes"),
-                                   QStringLiteral(" on")};
-    QStringList pieces;
-    pieces.reserve(kChunks);
-    for (int i = 0; pieces.size() < kChunks; ++i) {
-        if (i % 97 == 96)
-            pieces << QStringLiteral("\n\n");
-        else if (i % 997 == 996)
-            pieces << QStringLiteral("\n\n```cpp\nint x = 1;\n```\n\n");
-        else if (i % 499 == 498)
-            pieces << QStringLiteral("\n- item");
-        else
-            pieces << words.at(i % words.size());
-    }
-    return pieces;
-}
-
-QByteArray chunkEvent(const QString &piece)
-{
-    const QJsonObject choice{{"index", 0}, {"delta", QJsonObject{{"content", piece}}}};
-    const QJsonObject chunk{{"id", "c"},     {"object", "chat.completion.chunk"}, {"created", 1700000000},
-                            {"model", "gpt-3.5-turbo"}, {"choices", QJsonArray{choice}}};
-    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
 void BM_StreamRecordedAnswer(benchmark::State &state)
@@ -97,7 +66,9 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Bot bot = store.insertBot(makeChatBot(QStringLiteral("bench"), {}, {}, true, 3), BotType::conversaion())
+        const Bot bot = store
+                            .insertBot(makeChatBot(QStringLiteral("bench"), {}, {}, true, 3),
+                                BotType::conversaion())
                             .value();
         ViewModel vm(ViewModel::PairKind::Chat, false, bot, &store);
         vm.setNoticeSink([](const QString &, double) {});
@@ -107,7 +78,7 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
         QList<double> stamps;
         stamps.reserve(kChunks + 8);
         QObject::connect(vm.messages(), &QAbstractItemModel::dataChanged, &vm,
-                         [&stamps] { stamps << threadCpuMicros(); });
+            [&stamps] { stamps << threadCpuMicros(); });
         state.ResumeTiming();
 
         const ChatReply reply = QCoro::waitFor(vm.send(QStringLiteral("tell me a long story")));

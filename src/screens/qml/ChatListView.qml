@@ -57,7 +57,10 @@ ConversationPage {
         ListView {
             id: list
             objectName: "messageList"
-            anchors.fill: parent
+            // Never below zero while the page has no size yet: a list of negative height would
+            // make a delegate for every row.
+            width: parent.width
+            height: Math.max(0, parent.height)
             clip: true
             model: page.vm ? page.vm.messages : null
             boundsBehavior: Flickable.StopAtBounds
@@ -90,8 +93,14 @@ ConversationPage {
                     page.hideKeyboard();
                 }
             }
-            // The first appearance opens the conversation at its end.
-            Component.onCompleted: Qt.callLater(page.showLastRow)
+            // The first appearance opens the conversation at its end, before its first frame: the
+            // list gets its size only after it is made, so it keeps to the end until the user
+            // scrolls.
+            property bool userMoved: false
+            onMovementStarted: userMoved = true
+            onHeightChanged: if (!userMoved) page.showLastRow()
+            onCountChanged: if (!userMoved) page.showLastRow()
+            Component.onCompleted: page.showLastRow()
         }
 
         Connections {

@@ -67,13 +67,16 @@ Item {
         }
     }
 
-    Column {
+    // Placed by hand rather than by a Column: a positioner knows its height only once it has
+    // been polished, and a list given rows of no height makes a delegate for every row.
+    Item {
         id: exchange
         x: mark.width + (root.isEditing ? 10 : 0)
         width: root.width - x
-        spacing: 0
+        implicitHeight: userSection.height + answerSection.height + 2
 
         Section {
+            id: userSection
             objectName: "userSection"
             isResponse: false
             text: root.sendText
@@ -82,9 +85,16 @@ Item {
             tokens: root.usage ? root.usage.promptTokens : undefined
             background: Theme.dark ? Qt.rgba(52 / 255, 53 / 255, 65 / 255, 0.5) : "white"
         }
-        Rectangle { width: parent.width; height: 1; color: Theme.dark ? "#3a3b45" : "#e2e2e2" }
+        Rectangle {
+            y: userSection.height
+            width: parent.width
+            height: 1
+            color: Theme.dark ? "#3a3b45" : "#e2e2e2"
+        }
         Section {
+            id: answerSection
             objectName: "answerSection"
+            y: userSection.height + 1
             isResponse: true
             text: root.responseText
             content: root.markdownContent
@@ -95,7 +105,12 @@ Item {
             streaming: root.streaming
             background: Theme.dark ? Qt.rgba(52 / 255, 53 / 255, 65 / 255, 1) : Qt.rgba(0.5, 0.5, 0.5, 0.1)
         }
-        Rectangle { width: parent.width; height: 1; color: Theme.dark ? "#3a3b45" : "#e2e2e2" }
+        Rectangle {
+            y: answerSection.y + answerSection.height
+            width: parent.width
+            height: 1
+            color: Theme.dark ? "#3a3b45" : "#e2e2e2"
+        }
     }
 
     component Section: Rectangle {
@@ -111,6 +126,7 @@ Item {
         property color background
 
         width: exchange.width
+        height: implicitHeight
         implicitHeight: Math.max(column.implicitHeight, 30) + 32
         color: background
 

@@ -108,6 +108,16 @@ Item {
             compare(screen.list.count, 1)
         }
 
+        function test_longConversationOpensAtItsEndWithFewRows() {
+            const pairs = []
+            for (let i = 0; i < 200; ++i)
+                pairs.push({ user: "问" + i, gpt: "答" + i })
+            open({ pairs: pairs })
+            compare(screen.list.count, 200)
+            verify(screen.list.atYEnd)
+            verify(screen.list.contentItem.children.length < 30, "rows made: " + screen.list.contentItem.children.length)
+        }
+
         function test_returnRules_data() {
             return [
                 { tag: "Return sends", text: "你好", key: Qt.Key_Return, modifiers: Qt.NoModifier, sent: true, after: "" },

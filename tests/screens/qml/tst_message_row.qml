@@ -81,6 +81,13 @@ Item {
             compare(shown(answer, "againChip").length, 0)
         }
 
+        // A list fills its view by the rows' heights as they are made: a row that knows its
+        // height only after it is first laid out makes the list build every row.
+        function test_rowHasItsHeightAsSoonAsItIsMade() {
+            const row = createTemporaryObject(rowComponent, root)
+            verify(row.implicitHeight >= 124, "height " + row.implicitHeight)
+        }
+
         function test_emptySentTextStillCopies() {
             const row = createTemporaryObject(rowComponent, root, { sendText: "" })
             compare(shown(section(row, false), "sendText").length, 0)
