@@ -11,6 +11,8 @@ namespace quillora {
 void wireWindow()
 {
     WindowRegistry &registry = WindowRegistry::shared();
+    registry.registerPage(Page::Kind::Chatlist,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/ChatListView.qml")));
     registry.registerSheet(WindowRegistry::Sheet::Agent,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Agent/qml/AutoGPTView.qml")));
     registry.registerSheet(WindowRegistry::Sheet::UserBanner,

@@ -11,9 +11,11 @@
 #include "screens/logging.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
+#include "window/page.h"
 
 #include <QCoro/QCoroTask>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <algorithm>
 
 namespace quillora {
@@ -107,6 +109,8 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
             m_viewModel.get(), &ViewModel::initialBotChanged, this, &ConversationPage::botEdited);
         connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
             &ConversationPage::dropHiddenAttachments);
+        connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
+            &ConversationPage::updateWindowTitle);
         connect(m_viewModel->messages(), &QAbstractItemModel::rowsRemoved, this, [this] {
             // A removed row cannot stay ticked.
             const qsizetype before = m_selection.size();
@@ -124,10 +128,20 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
         });
     }
     updateFocus();
+    updateWindowTitle();
     Q_EMIT botChanged();
     Q_EMIT botEdited();
     Q_EMIT selectionChanged();
     Q_EMIT exportChanged();
+}
+
+void ConversationPage::setPage(const QVariant &page)
+{
+    m_page = page;
+    if (page.canConvert<Page>())
+        setBot(page.value<Page>().bot());
+    else
+        setBot(std::nullopt);
 }
 
 QString ConversationPage::botId() const
@@ -167,6 +181,7 @@ void ConversationPage::setCurrent(bool current)
         return;
     m_current = current;
     updateFocus();
+    updateWindowTitle();
     Q_EMIT currentChanged();
 }
 
@@ -175,6 +190,15 @@ void ConversationPage::itemChange(ItemChange change, const ItemChangeData &data)
     QQuickItem::itemChange(change, data);
     if (change == ItemVisibleHasChanged)
         updateFocus();
+    if (change == ItemSceneChange)
+        updateWindowTitle();
+}
+
+void ConversationPage::updateWindowTitle()
+{
+    // The window's title follows the conversation in front.
+    if (m_viewModel && m_current && window())
+        window()->setTitle(title());
 }
 
 void ConversationPage::updateFocus()

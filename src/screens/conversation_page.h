@@ -32,6 +32,8 @@ class ConversationPage : public QQuickItem
     QML_ELEMENT
     // The store's identifier of the bot (its object address); empty for none.
     Q_PROPERTY(QString botId READ botId WRITE setBotId NOTIFY botChanged)
+    // The window's page (a chat page with its bot, or none) that the window hands every screen.
+    Q_PROPERTY(QVariant page READ page WRITE setPage NOTIFY botChanged)
     Q_PROPERTY(quillora::ViewModel *viewModel READ viewModel NOTIFY botChanged)
     Q_PROPERTY(bool hasBot READ hasBot NOTIFY botChanged)
     // The page is the detail column's screen: its engine answers the send hot key.
@@ -72,6 +74,8 @@ public:
     // Shows this bot: its whole record is read from the store first.
     void setBot(const std::optional<Bot> &bot);
 
+    [[nodiscard]] QVariant page() const { return m_page; }
+    void setPage(const QVariant &page);
     [[nodiscard]] QString botId() const;
     void setBotId(const QString &id);
     [[nodiscard]] ViewModel *viewModel() const { return m_viewModel.get(); }
@@ -181,7 +185,10 @@ private:
     void setExport(bool image, bool multi);
     [[nodiscard]] QList<MessageRow> rowsOf(const QStringList &ids) const;
 
+    void updateWindowTitle();
+
     CoreDataStack *m_store = nullptr;
+    QVariant m_page;
     std::unique_ptr<ViewModel> m_viewModel;
     bool m_current = false;
     bool m_editing = false;

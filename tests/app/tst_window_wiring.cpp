@@ -16,6 +16,10 @@ Q_IMPORT_QML_PLUGIN(Quillora_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_AgentPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
 using namespace quillora;
 
@@ -51,6 +55,18 @@ private Q_SLOTS:
         wireWindow();
         QCOMPARE(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::SignIn),
             QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/LoginSheet.qml")));
+    }
+
+    void registeredPagesLoad()
+    {
+        WindowRegistry::shared().clear();
+        wireWindow();
+        const QUrl source = WindowRegistry::shared().pageSource(Pages::Kind::Chatlist);
+        QVERIFY(source != WindowRegistry::placeholderSource());
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine, source);
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     }
 
     void hotKeysFollowTheApplication()
@@ -97,7 +113,7 @@ private Q_SLOTS:
         wireWindow();
         QVERIFY(!WindowRegistry::shared().hasSheet(WindowRegistry::Sheet::CharacterPicker));
         QVERIFY(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::CharacterPicker).isEmpty());
-        QCOMPARE(WindowRegistry::shared().pageSource(Pages::Kind::Chatlist),
+        QCOMPARE(WindowRegistry::shared().pageSource(Pages::Kind::Gallery),
             WindowRegistry::placeholderSource());
     }
 };

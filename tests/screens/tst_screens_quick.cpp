@@ -14,6 +14,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
 namespace {
 

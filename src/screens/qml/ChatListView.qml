@@ -9,7 +9,7 @@ import Quillora.Screens
 // export button, then the phrase strip, the model and context bar and the input bar. The
 // conversation itself lives in the page's engine; this file lays it out.
 ConversationPage {
-    id: page
+    id: screen
 
     readonly property alias list: list
     readonly property alias inputBar: inputBar
@@ -39,9 +39,9 @@ ConversationPage {
         id: header
         objectName: "conversationHeader"
         width: parent.width
-        page: page
+        page: screen
         onRenameRequested: renameDialog.open()
-        onExportRequested: page.exportImages()
+        onExportRequested: screen.exportImages()
     }
 
     Item {
@@ -51,7 +51,7 @@ ConversationPage {
         // Clicks on the list's empty space take the keyboard from the editor.
         MouseArea {
             anchors.fill: parent
-            onClicked: page.hideKeyboard()
+            onClicked: screen.hideKeyboard()
         }
 
         ListView {
@@ -62,7 +62,7 @@ ConversationPage {
             width: parent.width
             height: Math.max(0, parent.height)
             clip: true
-            model: page.vm ? page.vm.messages : null
+            model: screen.vm ? screen.vm.messages : null
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: MessageRowView {
@@ -70,7 +70,7 @@ ConversationPage {
                 required property int index
                 width: ListView.view.width
                 // The last row grows as its answer streams in: its bottom stays in view.
-                onImplicitHeightChanged: if (index === list.count - 1) Qt.callLater(page.showLastRow)
+                onImplicitHeightChanged: if (index === list.count - 1) Qt.callLater(screen.showLastRow)
                 rowId: model.id
                 sendText: model.sendText
                 responseText: model.responseText
@@ -84,13 +84,13 @@ ConversationPage {
                 returnSuccess: model.returnSuccess
                 responseError: model.responseError
                 modelName: model.modelName
-                isEditing: page.isEditing
-                selected: page.selection.indexOf(rowId) >= 0
-                onRetryRequested: again => page.retryRow(rowId, again)
-                onRemoveRequested: page.removeRow(rowId)
+                isEditing: screen.isEditing
+                selected: screen.selection.indexOf(rowId) >= 0
+                onRetryRequested: again => screen.retryRow(rowId, again)
+                onRemoveRequested: screen.removeRow(rowId)
                 onTapped: {
-                    page.toggleSelection(rowId);
-                    page.hideKeyboard();
+                    screen.toggleSelection(rowId);
+                    screen.hideKeyboard();
                 }
             }
             // The first appearance opens the conversation at its end, before its first frame: the
@@ -98,26 +98,26 @@ ConversationPage {
             // scrolls.
             property bool userMoved: false
             onMovementStarted: userMoved = true
-            onHeightChanged: if (!userMoved) page.showLastRow()
-            onCountChanged: if (!userMoved) page.showLastRow()
-            Component.onCompleted: page.showLastRow()
+            onHeightChanged: if (!userMoved) screen.showLastRow()
+            onCountChanged: if (!userMoved) screen.showLastRow()
+            Component.onCompleted: screen.showLastRow()
         }
 
         Connections {
-            target: page.vm ? page.vm.messages : null
+            target: screen.vm ? screen.vm.messages : null
             // A streamed chunk changes the last row: keep its bottom in view.
             function onDataChanged(topLeft) {
                 if (topLeft.row === list.count - 1)
-                    Qt.callLater(page.showLastRow);
+                    Qt.callLater(screen.showLastRow);
             }
-            function onRowsInserted() { Qt.callLater(page.showLastRow) }
+            function onRowsInserted() { Qt.callLater(screen.showLastRow) }
         }
 
         Column {
             objectName: "emptyState"
             anchors.centerIn: parent
             width: parent.width - 40
-            visible: page.empty
+            visible: screen.empty
             spacing: 0
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -132,7 +132,7 @@ ConversationPage {
                 padding: 16
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: page.emptyStateHint
+                text: screen.emptyStateHint
                 font.family: Theme.fontFamily
                 font.pixelSize: 16
                 font.weight: Font.Medium
@@ -143,14 +143,14 @@ ConversationPage {
         BusyIndicator {
             objectName: "exportSpinner"
             anchors.centerIn: parent
-            running: page.exportImage
+            running: screen.exportImage
             visible: running
         }
 
         CircleButton {
             id: exportButton
             objectName: "exportButton"
-            readonly property bool shown: page.isEditing && page.selection.length > 0
+            readonly property bool shown: screen.isEditing && screen.selection.length > 0
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 16
             x: shown ? parent.width - width - 16 : parent.width + 16
@@ -158,7 +158,7 @@ ConversationPage {
             bkgColor: Theme.brandOrange
             toolTipText: qsTr("导出成图片")
             Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            onClicked: page.exportImages()
+            onClicked: screen.exportImages()
             Image {
                 anchors.centerIn: parent
                 width: 30; height: 30
@@ -186,25 +186,25 @@ ConversationPage {
             UserCommonWordsScrollView {
                 objectName: "phraseStrip"
                 width: parent.width
-                page: page
-                visible: page.commonWords.length > 0
+                page: screen
+                visible: screen.commonWords.length > 0
                 height: visible ? implicitHeight : 0
             }
             ChatlistKeyboardToolbarView {
                 objectName: "keyboardToolbar"
                 width: parent.width
                 height: implicitHeight
-                page: page
-                visible: page.hasBot
+                page: screen
+                visible: screen.hasBot
             }
             InputToolbarView {
                 id: inputBar
                 objectName: "inputBar"
                 width: parent.width
-                page: page
-                imageurl: page.avatarText
+                page: screen
+                imageurl: screen.avatarText
                 list: list
-                visible: page.hasBot
+                visible: screen.hasBot
             }
         }
     }
@@ -212,7 +212,7 @@ ConversationPage {
     UploadOverlay {
         objectName: "uploadOverlay"
         anchors.fill: parent
-        vm: page.vm
+        vm: screen.vm
     }
 
     // The export's copy of the rows, built only while an export runs; the grab starts once it
@@ -220,13 +220,13 @@ ConversationPage {
     Loader {
         id: exportCopy
         objectName: "exportCopy"
-        active: page.exportImage
+        active: screen.exportImage
         width: listArea.width
         y: listArea.y
         z: -1
         sourceComponent: ExportableList {
             width: exportCopy.width
-            model: page.exportRows()
+            model: screen.exportRows()
             delegate: MessageRowView {
                 required property var modelData
                 width: exportCopy.width
@@ -244,20 +244,20 @@ ConversationPage {
                 modelName: modelData.modelName
             }
         }
-        onLoaded: waitForFrame.target = page.Window.window
+        onLoaded: waitForFrame.target = screen.Window.window
     }
     Connections {
         id: waitForFrame
         target: null
         function onFrameSwapped() {
             waitForFrame.target = null;
-            page.grabExportCopy();
+            screen.grabExportCopy();
         }
     }
 
     ImageSaveDialog {
         id: saveDialog
-        onFinished: saved => page.imageExportSaved(saved)
+        onFinished: saved => screen.imageExportSaved(saved)
     }
 
     Dialog {
@@ -297,8 +297,8 @@ ConversationPage {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
-        onAccepted: page.rename(tempName)
-        Component.onCompleted: tempName = page.title
+        onAccepted: screen.rename(tempName)
+        Component.onCompleted: tempName = screen.title
     }
 
     // After the row has been laid out anew, so its bottom is what comes into view.
@@ -308,7 +308,7 @@ ConversationPage {
     }
 
     function exportImages() {
-        page.startImageExport();
+        screen.startImageExport();
     }
 
     function grabExportCopy() {
@@ -317,13 +317,13 @@ ConversationPage {
             return;
         const ratio = Screen.devicePixelRatio;
         // A picture past the cap is refused before anything is drawn into memory for it.
-        if (copy.contentHeight * copy.width * ratio * ratio > page.maxExportPixels) {
-            page.exportGrabFailed();
+        if (copy.contentHeight * copy.width * ratio * ratio > screen.maxExportPixels) {
+            screen.exportGrabFailed();
             return;
         }
         copy.snapshot(RowImages.avatar("app_ios_icon"), image => {
-            if (page.acceptExportImage(image))
-                saveDialog.saveImage(image, page.vm ? page.vm.title : "");
+            if (screen.acceptExportImage(image))
+                saveDialog.saveImage(image, screen.vm ? screen.vm.title : "");
         });
     }
 }

@@ -4,6 +4,7 @@ import QtTest
 import Quillora.Foundation
 import Quillora.Screens
 import Quillora.ScreensTest
+import Quillora.Window
 
 // The whole conversation screen over stored bots: the empty state, the input bar's Return
 // rules, the phrase strip's first-use gate, the model and context bar, select mode with
@@ -100,6 +101,23 @@ Item {
             verify(one("emptyState").visible)
             compare(one("emptyStateHint").text, data.hint)
             verify(!one("phraseStrip").visible)
+        }
+
+        function test_theWindowsChatPageShowsItsConversation() {
+            const id = Fixture.storeBot({ title: "窗口里的对话", pairs: [{ user: "问", gpt: "答" }] })
+            screen = createTemporaryObject(screenComponent, root, { page: Pages.chatlist(id) })
+            verify(screen.hasBot)
+            compare(screen.botId, id)
+            compare(screen.title, "窗口里的对话")
+            compare(screen.list.count, 1)
+            compare(root.Window.window.title, "窗口里的对话")
+            screen.rename("新名字")
+            compare(root.Window.window.title, "新名字")
+            // A chat page without a bot shows the empty placeholder.
+            screen.page = undefined
+            verify(!screen.hasBot)
+            verify(one("emptyState").visible)
+            compare(one("emptyStateHint").text, "暂无内容")
         }
 
         function test_rowsHideTheEmptyState() {
