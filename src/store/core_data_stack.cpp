@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlResult>
 #include <QStandardPaths>
 #include <QThread>
@@ -324,7 +325,33 @@ public:
     StoreResult<QList<Bot>> listBots(const BotFetchRequest &request);
     StoreResult<qint64> insertWordRow(qint64 botRow, const UserCommonWord &word, qint64 stamp);
     StoreResult<void> deleteRow(StoreEntity entity, qint64 row, const QString &what);
+    StoreResult<void> updateBotRow(const Bot &bot, qint64 row, qint64 stamp);
+    // The bot as updateBotRow() left it.
+    Bot updatedBot(const Bot &bot, qint64 row, qint64 stamp) const
+    {
+        Bot stored = bot;
+        stored.id = objectId(StoreEntity::Bot, row);
+        stored.timestamp = timeFrom(stamp);
+        stored.accompanyWithContext = bot.accompanyWithContext.value_or(true);
+        stored.contextNum = bot.contextNum.value_or(3);
+        return stored;
+    }
 };
+
+StoreResult<void> CoreDataStack::Private::updateBotRow(const Bot &bot, qint64 row, qint64 stamp)
+{
+    QSqlQuery &q = query(
+        "UPDATE bot SET title = ?, favorited = ?, accompany_with_context = ?, context_num = ?,"
+        " stored_request = CAST(? AS TEXT), base_prompt = CAST(? AS TEXT), timestamp = ? WHERE id = ?");
+    if (!exec(q,
+            {optionalText(bot.title), bot.favorited, bot.accompanyWithContext.value_or(true),
+                bot.contextNum.value_or(3), optionalLongText(bot.storedRequestEncodeString()),
+                longText(bot.basePrompt), stamp, row}))
+        return failure(q);
+    if (q.numRowsAffected() == 0)
+        return noTask(bot.id);
+    return {};
+}
 
 bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *problem,
     bool *fileAtFault, int *migratedFrom, bool readOnly)
@@ -1029,23 +1056,77 @@ StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
     if (!row)
         return noTask(bot->id);
     const qint64 stamp = d->nextStamp();
-    QSqlQuery &q = d->query(
-        "UPDATE bot SET title = ?, favorited = ?, accompany_with_context = ?, context_num = ?,"
-        " stored_request = CAST(? AS TEXT), base_prompt = CAST(? AS TEXT), timestamp = ? WHERE id = ?");
-    if (!d->exec(q,
-            {optionalText(bot->title), bot->favorited, bot->accompanyWithContext.value_or(true),
-                bot->contextNum.value_or(3), optionalLongText(bot->storedRequestEncodeString()),
-                longText(bot->basePrompt), stamp, *row}))
-        return d->failure(q);
-    if (q.numRowsAffected() == 0)
-        return noTask(bot->id);
+    if (auto r = d->updateBotRow(*bot, *row, stamp); !r)
+        return r.error();
     Q_EMIT changed(BotsChanged);
-    Bot stored = *bot;
-    stored.id = d->objectId(StoreEntity::Bot, *row);
-    stored.timestamp = timeFrom(stamp);
-    stored.accompanyWithContext = bot->accompanyWithContext.value_or(true);
-    stored.contextNum = bot->contextNum.value_or(3);
-    return stored;
+    return d->updatedBot(*bot, *row, stamp);
+}
+
+StoreResult<Bot> CoreDataStack::saveBotEdits(
+    const std::optional<Bot> &bot, const QList<UserCommonWord> &words)
+{
+    if (auto wrong = refuseChange())
+        return *wrong;
+    if (!bot)
+        return noInput(QStringLiteral("No Bot Input"));
+    const auto row = d->resolve(StoreEntity::Bot, bot->id);
+    if (!row)
+        return noTask(bot->id);
+    if (auto r = d->begin(true); !r)
+        return r.error();
+    auto abort = [&](StoreError e) {
+        d->rollback();
+        return e;
+    };
+    const qint64 botStamp = d->nextStamp();
+    if (auto r = d->updateBotRow(*bot, *row, botStamp); !r)
+        return abort(r.error());
+
+    QSet<qint64> oldRows;
+    QSqlQuery &rows = d->query("SELECT id FROM common_word WHERE bot_id = ?");
+    if (!d->exec(rows, {*row}))
+        return abort(d->failure(rows));
+    while (rows.next())
+        oldRows.insert(rows.value(0).toLongLong());
+    rows.finish();
+
+    // A phrase without a title is not kept; the others keep their rows, in list order.
+    QList<std::pair<UserCommonWord, std::optional<qint64>>> kept;
+    for (const UserCommonWord &word : words) {
+        if (word.displayName.isEmpty())
+            continue;
+        std::optional<qint64> wordRow = d->resolve(StoreEntity::CommonWord, word.id);
+        if (wordRow && !oldRows.contains(*wordRow))
+            wordRow.reset();
+        if (wordRow)
+            oldRows.remove(*wordRow);
+        kept.append({word, wordRow});
+    }
+    for (const qint64 gone : std::as_const(oldRows)) {
+        if (auto r = d->deleteRow(StoreEntity::CommonWord, gone, QString::number(gone)); !r)
+            return abort(r.error());
+    }
+    QList<UserCommonWord> stored;
+    for (const auto &[word, wordRow] : std::as_const(kept)) {
+        const qint64 stamp = d->nextStamp();
+        if (wordRow) {
+            QSqlQuery &q = d->query(kUpdateWordSql);
+            if (!d->exec(q, {word.displayName, word.content, stamp, *wordRow}))
+                return abort(d->failure(q));
+            stored.append(d->storedWord(*wordRow, word, stamp));
+            continue;
+        }
+        auto newRow = d->insertWordRow(*row, word, stamp);
+        if (!newRow)
+            return abort(botRowError(newRow.error(), bot->id));
+        stored.append(d->storedWord(*newRow, word, stamp));
+    }
+    if (auto r = d->commit(); !r)
+        return r.error();
+    Q_EMIT changed(BotsChanged | CommonWordsChanged);
+    Bot saved = d->updatedBot(*bot, *row, botStamp);
+    saved.commonWords = stored;
+    return saved;
 }
 
 StoreResult<UserCommonWord> CoreDataStack::updateCommonWord(

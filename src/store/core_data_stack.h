@@ -95,6 +95,10 @@ public:
     // Writes title, favourite, context flag and count (true and 3 when absent), request and
     // base prompt, and stamps the bot with now; exchanges and phrases are not touched.
     StoreResult<Bot> updateBot(const std::optional<Bot> &bot);
+    // The bot editor's save, in one transaction: the bot's fields as updateBot writes them, and
+    // its phrases made to be the given list by id: stored ones updated, new ones added, the
+    // others deleted. A phrase without a title is left out. Gives the bot with its phrases.
+    StoreResult<Bot> saveBotEdits(const std::optional<Bot> &bot, const QList<UserCommonWord> &words);
     StoreResult<UserCommonWord> updateCommonWord(const std::optional<UserCommonWord> &word);
     // Updates the stored phrases and adds the others to the bot, all in one transaction.
     StoreResult<QList<UserCommonWord>> updateCommonWords(

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "modelapi/model.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -26,6 +29,12 @@ struct EditParam
 
     // {key, title, desc, from, to, step, valueType ("Double", "Int", "Int64", "Bool"), disable}
     [[nodiscard]] QVariantMap toVariant() const;
+
+    // The request body keys a bot's editor has controls for; "maxTokens" runs from 256 to the
+    // model's context limit (never below 256).
+    [[nodiscard]] static QList<EditParam> params(Model::GPT3 model);
+    // The stop words, edited as text.
+    [[nodiscard]] static EditParam stopParam();
 };
 
 // The text forms an EditSlider row and the settings' number keys go through.
@@ -42,6 +51,12 @@ namespace slider_text {
 [[nodiscard]] double parseDouble(const QString &text);
 [[nodiscard]] qint64 parseInt(const QString &text);
 [[nodiscard]] EditParam::ValueType valueTypeFromName(const QString &name);
+// The Bool rule of a request body value: after leading white space, a sign and leading
+// zeros, it begins with Y, y, T, t or a digit 1 to 9.
+[[nodiscard]] bool readsTrue(const QString &text);
+// What a bot's parameter slider writes: Int and Int64 truncated toward zero, Bool by the rule
+// above, Double as doubleText() (an exponent below 1e-4).
+[[nodiscard]] QString bodyText(EditParam::ValueType type, double position);
 } // namespace slider_text
 
 // slider_text for QML.
@@ -65,6 +80,8 @@ public:
         return slider_text::parseDouble(text);
     }
     Q_INVOKABLE qint64 parseInt(const QString &text) const { return slider_text::parseInt(text); }
+    Q_INVOKABLE bool readsTrue(const QString &text) const { return slider_text::readsTrue(text); }
+    Q_INVOKABLE QString bodyText(const QString &valueType, double position) const;
 };
 
 } // namespace quillora

@@ -109,22 +109,15 @@ int SettingsScreen::maxTokensLimit()
 
 QList<EditParam> SettingsScreen::editParams()
 {
-    using Type = EditParam::ValueType;
-    return {
-        {QStringLiteral("temperature"), tr("🎲 答案随机性"),
-            tr("控制输出随机性的参数。值越高，答案越随机，值越低输出越确定。通常，我们建议在调整 "
-               "temperature 和 top_p 时，只调整其中一个"),
-            0, 1, 0.1, Type::Double, false},
-        {QStringLiteral("maxTokens"), tr("🪙 单次最大 Token 上限"),
-            tr("生成答案的最大 Token "
-               "数量限制(包含所有问题和答案)"
-               "。如果超出上限，你仍然可以在截断的答案下方回复”继续“，以获得未说完的内容"),
-            double(kMinMaxTokens), double(maxTokensLimit()), 1, Type::Int, false},
-        {QStringLiteral("presencePenalty"), tr("🍅 话题新鲜度"),
-            tr("控制模型讨论新话题的倾向，正值使模型更倾向于谈论新话题。值越大，越大概率拓展到新话"
-               "题"),
-            -2, 2, 0.01, Type::Double, false},
-    };
+    // Three of a bot's parameter rows, bounded as the default chat model.
+    QList<EditParam> rows;
+    for (const QString &key : {QStringLiteral("temperature"), QStringLiteral("maxTokens"),
+             QStringLiteral("presencePenalty")}) {
+        for (const EditParam &param : EditParam::params(Model::GPT3::gpt3_5Turbo))
+            if (param.key == key)
+                rows << param;
+    }
+    return rows;
 }
 
 QVariantList SettingsScreen::params() const

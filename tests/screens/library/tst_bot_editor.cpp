@@ -1,6 +1,10 @@
 // The bot editor's state, without views.
 
 #include "bots/bot_request.h"
+#include "bots/default_requests.h"
+#include "screens/library/bot_editor.h"
+#include "store/core_data_stack.h"
+#include "window/edit_param.h"
 #include "modelapi/json_io.h"
 #include "screens/library/context_message.h"
 #include "screens/library/context_message_list_model.h"
@@ -12,6 +16,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillora;
@@ -67,7 +72,63 @@ private slots:
     void contextModelAddsOfferedRolesOnly();
     void phraseModelEditsById();
     void phraseModelDeletesOneOfTwoSharingATimestamp();
+
+    void sliderBodyTexts_data();
+    void sliderBodyTexts();
+    void boolRule_data();
+    void boolRule();
+    void chatBodyControls_data();
+    void chatBodyControls();
+    void modelPickSetsTokenLimit();
+    void openingWritesNothing();
+    void badValueBlocksSave();
+    void otherTypesGetNoControls();
+
+    void init();
+    void cleanup();
+    void saveRoundTrip();
+    void completionBotSavedTwiceKeepsItsText();
+    void untitledPhraseIsNotStored();
+    void deletesOneOfTwoStoredPhrasesSharingATimestamp();
+    void failedSaveKeepsTheEdits();
+
+private:
+    Bot storedChatBot(const QList<UserCommonWord> &words = {});
+    QTemporaryDir m_dir;
+    std::unique_ptr<CoreDataStack> m_store;
+    int m_run = 0;
 };
+
+namespace {
+
+const BodyParameters &fullChatBody()
+{
+    static const BodyParameters table{
+        {"model", "gpt-3.5-turbo"},
+        {"messages", R"([{"role":"user","content":[{"type":"text","text":"看"},{"type":"image_url","image_url":{"url":"https://127.0.0.1/b.png"}}]}])"},
+        {"temperature", "0.7"},
+        {"topP", "1"},
+        {"n", "1"},
+        {"stream", "1"},
+        {"stop", R"(["END"])"},
+        {"maxTokens", "4096"},
+        {"presencePenalty", "0"},
+        {"frequencyPenalty", "0.5"},
+        {"logitBias", R"({"50256":-100})"},
+        {"user", "u1"},
+    };
+    return table;
+}
+
+Bot fullChatBot()
+{
+    Bot bot = makeChatBot(QStringLiteral("对话"), {ChatMessage(Role::system, QStringLiteral("基础")), imageMessage()},
+                          {}, true, 3);
+    replaceBodyParameters(bot, fullChatBody());
+    return bot;
+}
+
+} // namespace
 
 void TestBotEditor::newIdsAreUpperCaseUuids()
 {
@@ -177,7 +238,7 @@ void TestBotEditor::basePromptWrittenBack_data()
     QTest::addColumn<QString>("basePrompt");
     QTest::addColumn<bool>("clear");
     QTest::addColumn<QString>("written");
-    const QString chat = QStringLiteral(R"([{"role":"system","content":"S"}])");
+    const QString chat = QStringLiteral(R"([{"content":"S","role":"system"}])");
     QTest::newRow("completions unchanged keeps plain text")
         << int(BotAPIType::completions) << QStringLiteral("第一行\n第二行") << false << QStringLiteral("第一行\n第二行");
     QTest::newRow("chat unchanged") << int(BotAPIType::chatgpt) << chat << false << chat;
@@ -324,6 +385,299 @@ void TestBotEditor::phraseModelDeletesOneOfTwoSharingATimestamp()
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.words().at(0).id, WrappedID("b"));
     QCOMPARE(model.words().at(1).id, WrappedID("c"));
+}
+
+void TestBotEditor::sliderBodyTexts_data()
+{
+    using Type = EditParam::ValueType;
+    QTest::addColumn<Type>("type");
+    QTest::addColumn<double>("position");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole double") << Type::Double << 1.0 << "1.0";
+    QTest::newRow("negative whole double") << Type::Double << -2.0 << "-2.0";
+    QTest::newRow("shortest digits") << Type::Double << 0.35000000000000003 << "0.35000000000000003";
+    QTest::newRow("plain fraction") << Type::Double << 0.7 << "0.7";
+    QTest::newRow("small gets an exponent") << Type::Double << 5e-05 << "5e-05";
+    QTest::newRow("1e-4 stays plain") << Type::Double << 0.0001 << "0.0001";
+    QTest::newRow("large whole double") << Type::Double << 123456789.0 << "123456789.0";
+    QTest::newRow("int truncates") << Type::Int << 512.9 << "512";
+    QTest::newRow("int truncates toward zero") << Type::Int << -3.7 << "-3";
+    QTest::newRow("int64") << Type::Int64 << 4096.0 << "4096";
+    QTest::newRow("bool one") << Type::Bool << 1.0 << "1";
+    QTest::newRow("bool one and a half") << Type::Bool << 1.5 << "1";
+    QTest::newRow("bool half") << Type::Bool << 0.5 << "0";
+    QTest::newRow("bool zero") << Type::Bool << 0.0 << "0";
+}
+
+void TestBotEditor::sliderBodyTexts()
+{
+    QFETCH(EditParam::ValueType, type);
+    QFETCH(double, position);
+    QFETCH(QString, text);
+    QCOMPARE(slider_text::bodyText(type, position), text);
+}
+
+void TestBotEditor::boolRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("on");
+    for (const char *on : {"true", "True", "1", "yes", "Y", "  +007", "-1", "9"})
+        QTest::newRow(on) << QString::fromLatin1(on) << true;
+    for (const char *off : {"0", "false", "no", "", "00", "  ", "-0", ".5", "abc"})
+        QTest::newRow(*off ? off : "empty") << QString::fromLatin1(off) << false;
+}
+
+void TestBotEditor::boolRule()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, on);
+    QCOMPARE(slider_text::readsTrue(text), on);
+}
+
+void TestBotEditor::chatBodyControls_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("disabled");
+    QTest::newRow("frequencyPenalty") << "frequencyPenalty" << "slider" << false;
+    QTest::newRow("logitBias") << "logitBias" << "" << false;
+    QTest::newRow("maxTokens") << "maxTokens" << "slider" << false;
+    QTest::newRow("messages") << "messages" << "" << false;
+    QTest::newRow("model") << "model" << "model" << false;
+    QTest::newRow("n") << "n" << "slider" << true;
+    QTest::newRow("presencePenalty") << "presencePenalty" << "slider" << false;
+    QTest::newRow("stop") << "stop" << "stop" << false;
+    QTest::newRow("stream") << "stream" << "switch" << true;
+    QTest::newRow("temperature") << "temperature" << "slider" << false;
+    QTest::newRow("topP") << "topP" << "slider" << false;
+    QTest::newRow("user") << "user" << "" << false;
+}
+
+void TestBotEditor::chatBodyControls()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, kind);
+    QFETCH(bool, disabled);
+    BotEditor editor;
+    editor.open(fullChatBot());
+    QStringList keys = fullChatBody().keys();
+    QCOMPARE(editor.paramKeys(), keys);
+    QCOMPARE(editor.controlKind(key), kind);
+    const QVariantMap descriptor = editor.descriptor(key);
+    QCOMPARE(descriptor.isEmpty(), kind.isEmpty() || kind == QLatin1String("model"));
+    if (!descriptor.isEmpty())
+        QCOMPARE(descriptor.value(QStringLiteral("disable")).toBool(), disabled);
+    if (kind == QLatin1String("stop"))
+        QCOMPARE(descriptor.value(QStringLiteral("title")).toString(), QStringLiteral("🛑 结束符"));
+}
+
+void TestBotEditor::modelPickSetsTokenLimit()
+{
+    BotEditor editor;
+    editor.open(fullChatBot());
+    QCOMPARE(editor.modelNames().mid(0, 5), (QStringList{"gpt-3.5-turbo", "gpt-3.5-turbo-16k", "gpt-4", "gpt-4-32k",
+                                                         "gpt-4-vision"}));
+    editor.setParam(QStringLiteral("gpt-4-32k"), QStringLiteral("model"));
+    QCOMPARE(editor.paramValue(QStringLiteral("maxTokens")), QStringLiteral("32768"));
+    QVariantMap maxTokens = editor.descriptor(QStringLiteral("maxTokens"));
+    QCOMPARE(maxTokens.value(QStringLiteral("from")).toDouble(), 256.0);
+    QCOMPARE(maxTokens.value(QStringLiteral("to")).toDouble(), 32768.0);
+    QVERIFY(editor.canSave());
+
+    // An unknown model keeps "maxTokens" and is bounded as the default chat model.
+    editor.setParam(QStringLiteral("my-own-model"), QStringLiteral("model"));
+    QCOMPARE(editor.paramValue(QStringLiteral("maxTokens")), QStringLiteral("32768"));
+    maxTokens = editor.descriptor(QStringLiteral("maxTokens"));
+    QCOMPARE(maxTokens.value(QStringLiteral("to")).toDouble(),
+             double(std::max<qint64>(256, contextTokenLimit(Model::GPT3::gpt3_5Turbo))));
+    // A model key spelled otherwise leaves "maxTokens" alone.
+    editor.setParam(QStringLiteral("gpt-4"), QStringLiteral("Model"));
+    QCOMPARE(editor.paramValue(QStringLiteral("maxTokens")), QStringLiteral("32768"));
+}
+
+void TestBotEditor::openingWritesNothing()
+{
+    Bot bot = fullChatBot();
+    BodyParameters table = fullChatBody();
+    table.insert(QStringLiteral("topP"), QStringLiteral("5"));
+    replaceBodyParameters(bot, table);
+    BotEditor editor;
+    QSignalSpy params(&editor, &BotEditor::paramsChanged);
+    editor.open(bot);
+    QCOMPARE(editor.paramValue(QStringLiteral("topP")), QStringLiteral("5"));
+    QVERIFY(editor.save());
+    QCOMPARE(editor.bot().storedRequestEncodeString(), bot.storedRequestEncodeString());
+    QCOMPARE(editor.bot().basePrompt, bot.basePrompt);
+    QCOMPARE(params.count(), 1);
+}
+
+void TestBotEditor::badValueBlocksSave()
+{
+    const Bot bot = fullChatBot();
+    BotEditor editor;
+    editor.open(bot);
+    const auto good = editor.storedRequestEdit();
+    QSignalSpy block(&editor, &BotEditor::blockChanged);
+    editor.setParam(QStringLiteral("not a number"), QStringLiteral("temperature"));
+    QVERIFY(!editor.canSave());
+    QVERIFY(!editor.blockText().isEmpty());
+    QCOMPARE(editor.paramValue(QStringLiteral("temperature")), QStringLiteral("not a number"));
+    QCOMPARE(editor.storedRequestEdit()->bodyData, good->bodyData);
+    QVERIFY(!editor.save());
+    QCOMPARE(editor.bot().storedRequestEncodeString(), bot.storedRequestEncodeString());
+
+    // A good value again lifts the block and is taken.
+    editor.setParam(QStringLiteral("0.25"), QStringLiteral("temperature"));
+    QVERIFY(editor.canSave());
+    QCOMPARE(block.count(), 2);
+    QVERIFY(editor.save());
+    QCOMPARE(bodyParameters(editor.bot()).value(QStringLiteral("temperature")).toDouble(), 0.25);
+}
+
+void TestBotEditor::otherTypesGetNoControls()
+{
+    Bot bot = fullChatBot();
+    bot.apiType = BotAPIType::images;
+    BotEditor editor;
+    editor.open(bot);
+    QVERIFY(editor.modelNames().isEmpty() || !editor.modelNames().contains(QStringLiteral("gpt-4")));
+    for (const QString &key : editor.paramKeys())
+        QCOMPARE(editor.controlKind(key), QString());
+    const BodyParameters before = bodyParameters(bot);
+    editor.setParam(QStringLiteral("0.1"), QStringLiteral("temperature"));
+    QVERIFY(editor.save());
+    QCOMPARE(bodyParameters(editor.bot()), before);
+}
+
+void TestBotEditor::init()
+{
+    m_store = std::make_unique<CoreDataStack>(m_dir.filePath(QStringLiteral("store-%1.sqlite").arg(++m_run)));
+}
+
+void TestBotEditor::cleanup()
+{
+    m_store.reset();
+}
+
+Bot TestBotEditor::storedChatBot(const QList<UserCommonWord> &words)
+{
+    Bot bot = fullChatBot();
+    bot.commonWords = words;
+    const StoreResult<Bot> stored = m_store->insertBot(bot, BotType::conversaion());
+    if (!stored)
+        qFatal("bot not stored");
+    return m_store->bot(stored->id).value();
+}
+
+void TestBotEditor::saveRoundTrip()
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    const Bot bot = storedChatBot({word("a", "甲", at), word("b", "乙", at), word("c", "丙", at)});
+    QCOMPARE(bot.commonWords->size(), 3);
+    BotEditor editor(m_store.get());
+    editor.open(bot);
+
+    ContextMessageListModel &rows = *editor.contextMessages();
+    const QString imageRow = rows.messages().at(1).id;
+    rows.setText(imageRow, QStringLiteral("看看这张"));
+    rows.add(QStringLiteral("assistant"));
+    rows.setText(rows.messages().last().id, QStringLiteral("好的"));
+    PhraseListModel &phrases = *editor.phrases();
+    const WrappedID kept = phrases.words().at(2).id;
+    phrases.remove(phrases.index(0).data(PhraseListModel::IdRole));
+    phrases.setContent(QVariant::fromValue(kept), QStringLiteral("丙的内容"));
+    phrases.add();
+    phrases.setTitle(phrases.index(2).data(PhraseListModel::IdRole), QStringLiteral("新"));
+    editor.setParam(QStringLiteral("0.25"), QStringLiteral("temperature"));
+    QVERIFY2(editor.save(), qPrintable(editor.errorText()));
+
+    const Bot back = m_store->bot(bot.id).value();
+    QCOMPARE(back.basePrompt, editor.bot().basePrompt);
+    const QList<ChatMessage> messages = basePromptMessages(back).value();
+    QCOMPARE(messages.size(), 3);
+    QCOMPARE(messages[1].content->size(), 2);
+    QCOMPARE(*messages[1].content->at(0).textValue(), QStringLiteral("看看这张"));
+    QCOMPARE(messages[1].content->at(1).imageUrlValue()->url, QStringLiteral("https://127.0.0.1/a.png"));
+    QCOMPARE(messages[2].role, std::optional<Role>(Role::assistant));
+
+    BodyParameters expected = bodyParameters(bot);
+    expected.insert(QStringLiteral("temperature"), bodyParameters(back).value(QStringLiteral("temperature")));
+    QCOMPARE(bodyParameters(back).value(QStringLiteral("temperature")).toDouble(), 0.25);
+    QCOMPARE(bodyParameters(back), expected);
+    QVERIFY(bodyParameters(back).value(QStringLiteral("messages")).contains(QStringLiteral("https://127.0.0.1/b.png")));
+
+    const QList<UserCommonWord> words = back.commonWords.value();
+    QCOMPARE(words.size(), 3);
+    QCOMPARE(words[0].id, bot.commonWords->at(1).id);
+    QCOMPARE(words[1].id, kept);
+    QCOMPARE(words[1].content, QStringLiteral("丙的内容"));
+    QCOMPARE(words[2].displayName, QStringLiteral("新"));
+    QCOMPARE(editor.bot().commonWords.value(), words);
+}
+
+void TestBotEditor::completionBotSavedTwiceKeepsItsText()
+{
+    Bot bot = fullChatBot();
+    bot.apiType = BotAPIType::completions;
+    bot.setStoredRequestEncodeString(defaultStoredRequest(BotAPIType::completions));
+    bot.basePrompt = QStringLiteral("你是一位诗人。\n请写诗。");
+    const Bot stored = m_store->insertBot(bot, BotType::conversaion()).value();
+    BotEditor editor(m_store.get());
+    for (int i = 0; i < 2; ++i) {
+        editor.open(m_store->bot(stored.id).value());
+        QCOMPARE(editor.contextMessages()->rowCount(), 1);
+        QVERIFY(editor.save());
+        QCOMPARE(m_store->bot(stored.id)->basePrompt, bot.basePrompt);
+    }
+}
+
+void TestBotEditor::untitledPhraseIsNotStored()
+{
+    const Bot bot = storedChatBot({word("old", "旧", QDateTime::currentDateTime())});
+    BotEditor editor(m_store.get());
+    editor.open(bot);
+    PhraseListModel &phrases = *editor.phrases();
+    phrases.remove(phrases.index(0).data(PhraseListModel::IdRole));
+    phrases.add();
+    phrases.add();
+    phrases.setTitle(phrases.index(0).data(PhraseListModel::IdRole), QStringLiteral("A"));
+    phrases.setContent(phrases.index(1).data(PhraseListModel::IdRole), QStringLiteral("B 只有内容"));
+    QVERIFY(editor.save());
+    const QList<UserCommonWord> words = m_store->bot(bot.id)->commonWords.value();
+    QCOMPARE(words.size(), 1);
+    QCOMPARE(words[0].displayName, QStringLiteral("A"));
+    QCOMPARE(editor.bot().commonWords.value(), words);
+}
+
+void TestBotEditor::deletesOneOfTwoStoredPhrasesSharingATimestamp()
+{
+    const QDateTime shared = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+    const Bot bot = storedChatBot({word("a", "甲", shared), word("b", "乙", shared)});
+    BotEditor editor(m_store.get());
+    editor.open(bot);
+    editor.phrases()->remove(editor.phrases()->index(1).data(PhraseListModel::IdRole));
+    QVERIFY(editor.save());
+    const QList<UserCommonWord> words = m_store->bot(bot.id)->commonWords.value();
+    QCOMPARE(words.size(), 1);
+    QCOMPARE(words[0].id, bot.commonWords->at(0).id);
+    QCOMPARE(words[0].displayName, QStringLiteral("甲"));
+}
+
+void TestBotEditor::failedSaveKeepsTheEdits()
+{
+    const Bot bot = storedChatBot();
+    QVERIFY(m_store->deleteBot(bot));
+    BotEditor editor(m_store.get());
+    editor.open(bot);
+    editor.contextMessages()->add(QStringLiteral("user"));
+    editor.phrases()->add();
+    QSignalSpy saved(&editor, &BotEditor::saved);
+    QVERIFY(!editor.save());
+    QVERIFY(!editor.errorText().isEmpty());
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(editor.contextMessages()->rowCount(), 3);
+    QCOMPARE(editor.phrases()->rowCount(), 1);
+    QCOMPARE(editor.bot().basePrompt, bot.basePrompt);
 }
 
 QTEST_GUILESS_MAIN(TestBotEditor)
