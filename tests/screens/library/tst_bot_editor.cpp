@@ -9,13 +9,17 @@
 #include "screens/library/context_message.h"
 #include "screens/library/context_message_list_model.h"
 #include "screens/library/phrase_list_model.h"
+#include "screens/library/share_bot.h"
 #include "store/bot.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +95,7 @@ private slots:
     void untitledPhraseIsNotStored();
     void deletesOneOfTwoStoredPhrasesSharingATimestamp();
     void failedSaveKeepsTheEdits();
+    void sharesIntoDocuments();
 
 private:
     Bot storedChatBot(const QList<UserCommonWord> &words = {});
@@ -678,6 +683,22 @@ void TestBotEditor::failedSaveKeepsTheEdits()
     QCOMPARE(editor.contextMessages()->rowCount(), 3);
     QCOMPARE(editor.phrases()->rowCount(), 1);
     QCOMPARE(editor.bot().basePrompt, bot.basePrompt);
+}
+
+void TestBotEditor::sharesIntoDocuments()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(documents.startsWith(QDir::homePath()));
+    QDir(documents).removeRecursively();
+    Bot bot = fullChatBot();
+    bot.title = QStringLiteral("T");
+    exportForSharing(bot);
+    QVERIFY(QFileInfo::exists(documents + QStringLiteral("/T.gpt")));
+
+    QDir(documents).removeRecursively();
+    QTest::ignoreMessage(QtInfoMsg, "no share bot");
+    exportForSharing(std::nullopt);
+    QVERIFY(QDir(documents).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
 
 QTEST_GUILESS_MAIN(TestBotEditor)
