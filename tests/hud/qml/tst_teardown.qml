@@ -39,10 +39,11 @@ Item {
 
         function test_hostGoesWhileABannerLeaves_data() {
             return [
-                { tag: "one banner", banners: 1, wait: true, byManager: false },
-                { tag: "several", banners: 3, wait: true, byManager: false },
-                { tag: "while entering", banners: 2, wait: false, byManager: false },
-                { tag: "dismissed by the manager", banners: 2, wait: true, byManager: true },
+                { tag: "one banner", banners: 1, icon: false, wait: true, byManager: false },
+                { tag: "with an icon", banners: 1, icon: true, wait: true, byManager: false },
+                { tag: "several", banners: 3, icon: true, wait: true, byManager: false },
+                { tag: "while entering", banners: 2, icon: true, wait: false, byManager: false },
+                { tag: "dismissed by the manager", banners: 2, icon: true, wait: true, byManager: true },
             ]
         }
 
@@ -52,7 +53,7 @@ Item {
             const host = view.host
             const queue = host.appContainer.handler
             for (let i = 0; i < data.banners; ++i)
-                ContainerManager.showMessage("正在离开" + i, "", "", false, 30)
+                ContainerManager.showMessage("正在离开" + i, "", data.icon ? testDataFolder + "/check.svg" : "", false, 30)
             tryCompare(queue, "count", data.banners)
             tryVerify(() => entries(host, false).length === data.banners)
             const shown = host.appContainer.shownEntries()

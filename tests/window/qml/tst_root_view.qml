@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Quillora.Foundation
-import Quillora.Hud
 import Quillora.Window
 import Quillora.WindowTest
 
@@ -47,15 +46,6 @@ Item {
             VelitraGlobalKeys.resetSheetModel()
             HotKeyManager.registerKeys()
             noticeSpy.clear()
-        }
-
-        // A HUD container torn down while a banner is still leaving takes the scene graph
-        // with it, so banners are dismissed and let go before the view is destroyed.
-        function cleanup() {
-            if (noticeSpy.count === 0)
-                return
-            ContainerManager.dismissAll([Hud.appContainerName], false, false)
-            wait(700)
         }
 
         function makeRoot() {
