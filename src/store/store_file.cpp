@@ -75,6 +75,10 @@ StoreFile::Kind StoreFile::fromContent(const QString &path, int currentVersion, 
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
         if (db.open()) {
+            // One read transaction, so all the answers come from one snapshot: another instance
+            // making the store commits its tables and version between separate reads, and a
+            // half-seen store would look like another program's and be moved aside.
+            db.transaction();
             QSqlQuery q(db);
             auto number = [&](const QString &sql) -> std::optional<qint64> {
                 if (!q.exec(sql) || !q.next())
@@ -110,6 +114,8 @@ StoreFile::Kind StoreFile::fromContent(const QString &path, int currentVersion, 
             } else {
                 kind = Kind::Foreign;
             }
+            q.finish();
+            db.rollback();
         } else {
             *problem = db.lastError().text();
         }
