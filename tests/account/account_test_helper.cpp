@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -54,6 +55,11 @@ AccountTestHelper::~AccountTestHelper()
 
 void AccountTestHelper::addBanner(const QString &title)
 {
+    // The fixture's own sign-outs say so half a second later, whichever test runs by then.
+    if (m_fixtureSignOuts > 0 && title == QCoreApplication::translate("MainUser", "😊 退出成功")) {
+        --m_fixtureSignOuts;
+        return;
+    }
     m_banners << title;
     Q_EMIT bannersChanged();
 }
@@ -73,11 +79,15 @@ void AccountTestHelper::signIn(const QVariantMap &server, const QVariantMap &han
 {
     const auto user = QuilloraUser::fromServer(QJsonObject::fromVariantMap(server));
     const auto record = HankoCreateUserResponse::fromStored(QJsonObject::fromVariantMap(hanko));
-    MainUser::saveCurrent(MainUser(user.value_or(QuilloraUser{}), record.value_or(HankoCreateUserResponse{})));
+    const MainUser stored(user.value_or(QuilloraUser{}), record.value_or(HankoCreateUserResponse{}));
+    if (!stored.hasUserID())
+        ++m_fixtureSignOuts;
+    MainUser::saveCurrent(stored);
 }
 
 void AccountTestHelper::signOut()
 {
+    ++m_fixtureSignOuts;
     MainUser::saveCurrent(std::nullopt);
 }
 

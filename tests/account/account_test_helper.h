@@ -64,4 +64,6 @@ private:
     quillora::test::FakeProductServer m_server;
     QHash<QString, quillora::test::FakeAnswer> m_answers;
     QStringList m_banners;
+    // Sign-outs made by signIn()/signOut() whose delayed banner has not come yet.
+    int m_fixtureSignOuts = 0;
 };
