@@ -32,34 +32,34 @@ public:
     // {title, apiType ("chatgpt"/"completions"), model, greeting, favorited,
     //  phrases: [{displayName, content}], pairs: [{user, gpt, success, error, images, gptImages,
     //  tokens: [prompt, completion], model}]} → the stored bot's identifier.
-    Q_INVOKABLE QString storeBot(const QVariantMap &spec) const
+    Q_INVOKABLE QString storeBot(const QVariantMap &fields) const
     {
         QList<UserCommonWord> words;
-        for (const QVariant &item : spec.value(QStringLiteral("phrases")).toList()) {
+        for (const QVariant &item : fields.value(QStringLiteral("phrases")).toList()) {
             const QVariantMap w = item.toMap();
             words << UserCommonWord {WrappedID::makeUuid(),
                 w.value(QStringLiteral("displayName")).toString(),
                 w.value(QStringLiteral("content")).toString(), QDateTime::currentDateTimeUtc()};
         }
         Bot bot = makeChatBot(
-            spec.value(QStringLiteral("title"), QStringLiteral("测试对话")).toString(),
+            fields.value(QStringLiteral("title"), QStringLiteral("测试对话")).toString(),
             {ChatMessage(ChatMessage::Role::system, QStringLiteral("你是助手"))}, words, true, 3);
-        if (spec.value(QStringLiteral("apiType")).toString() == QLatin1String("completions")) {
+        if (fields.value(QStringLiteral("apiType")).toString() == QLatin1String("completions")) {
             bot.apiType = BotAPIType::completions;
             bot.basePrompt = QStringLiteral("你是助手");
         }
-        if (spec.contains(QStringLiteral("greeting")))
-            bot.extra = BotExtra {spec.value(QStringLiteral("greeting")).toString()};
-        bot.favorited = spec.value(QStringLiteral("favorited")).toBool();
-        if (spec.contains(QStringLiteral("model")))
+        if (fields.contains(QStringLiteral("greeting")))
+            bot.extra = BotExtra {fields.value(QStringLiteral("greeting")).toString()};
+        bot.favorited = fields.value(QStringLiteral("favorited")).toBool();
+        if (fields.contains(QStringLiteral("model")))
             updateStoredRequest(
-                bot, QStringLiteral("model"), spec.value(QStringLiteral("model")).toString());
+                bot, QStringLiteral("model"), fields.value(QStringLiteral("model")).toString());
         const StoreResult<Bot> stored = m_store->insertBot(bot, BotType::conversaion());
         if (!stored)
             return {};
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1000);
         int i = 0;
-        for (const QVariant &item : spec.value(QStringLiteral("pairs")).toList()) {
+        for (const QVariant &item : fields.value(QStringLiteral("pairs")).toList()) {
             const QVariantMap p = item.toMap();
             UserChatGPTPair pair;
             pair.id = WrappedID::makeUuid();

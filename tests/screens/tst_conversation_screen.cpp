@@ -230,16 +230,16 @@ void TstConversationScreen::screenshots()
     };
     for (const bool dark : {false, true}) {
         Theme::shared().setDark(dark);
-        QVariantMap spec;
+        QVariantMap fields;
         if (state == QLatin1String("empty")) {
-            spec = {{"phrases",
+            fields = {{"phrases",
                 QVariantList {
                     QVariantMap {{"displayName", "翻译成英文"}, {"content", "请翻译成英文："}},
                     QVariantMap {{"displayName", "润色"}, {"content", "请润色："}}}}};
         } else {
-            spec = {{"pairs", pairs}, {"title", "最小的程序"}};
+            fields = {{"pairs", pairs}, {"title", "最小的程序"}};
         }
-        const QString id = m_fixture.storeBot(spec);
+        const QString id = m_fixture.storeBot(fields);
         if (state == QLatin1String("upload")) {
             const QString picture = QDir::temp().filePath(QStringLiteral("upload-preview.png"));
             QImage image(600, 400, QImage::Format_RGB32);

@@ -41,8 +41,8 @@ Item {
                 tryCompare(screen.vm, "busy", false)
         }
 
-        function open(spec) {
-            const id = Fixture.storeBot(spec || {})
+        function open(fields) {
+            const id = Fixture.storeBot(fields || {})
             verify(id.length > 0)
             screen = createTemporaryObject(screenComponent, root, { botId: id })
             verify(screen.hasBot)
@@ -93,11 +93,11 @@ Item {
 
         function test_emptyState_data() {
             return [
-                { tag: "no greeting", spec: {}, hint: "暂无内容" },
+                { tag: "no greeting", fields: {}, hint: "暂无内容" },
             ]
         }
         function test_emptyState(data) {
-            open(data.spec)
+            open(data.fields)
             verify(one("emptyState").visible)
             compare(one("emptyStateHint").text, data.hint)
             verify(!one("phraseStrip").visible)
