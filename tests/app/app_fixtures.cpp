@@ -1,11 +1,13 @@
 #include "app_fixtures.h"
 
+#include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
 #include "foundation/settings_key.h"
 #include "store/core_data_stack.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <QUrl>
@@ -85,6 +87,46 @@ void resetModelServerSettings()
 {
     relayKey().reset();
     customHostKey().reset();
+}
+
+QDBusMessage awaitMessage(const QDBusPendingCall &pending, int timeoutMs)
+{
+    for (int waited = 0; !pending.isFinished() && waited < timeoutMs; waited += 10)
+        QTest::qWait(10);
+    return pending.reply();
+}
+
+BusReply awaitReply(const QDBusPendingCall &pending, int timeoutMs)
+{
+    const QDBusMessage reply = awaitMessage(pending, timeoutMs);
+    BusReply out;
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        out.ok = true;
+        out.text = reply.arguments().value(0).toString();
+    } else {
+        out.errorName = reply.errorName();
+        out.errorMessage = reply.errorMessage();
+    }
+    return out;
+}
+
+QString introspectProgram(const QDBusConnection &client)
+{
+    const QDBusMessage message = QDBusMessage::createMethodCall(
+        QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    return awaitMessage(client.asyncCall(message), 10000).arguments().value(0).toString();
+}
+
+QStringList sentTexts(const QByteArray &requestBody, const QString &role)
+{
+    QStringList out;
+    const QJsonArray messages = QJsonDocument::fromJson(requestBody).object().value(QStringLiteral("messages")).toArray();
+    for (const QJsonValue &m : messages) {
+        if (role.isEmpty() || m.toObject().value(QStringLiteral("role")).toString() == role)
+            out.append(m.toObject().value(QStringLiteral("content")).toString());
+    }
+    return out;
 }
 
 ProgramRun finishProgram(QProcess &program)

@@ -3,6 +3,9 @@
 #include "store/bot.h"
 #include "store/bot_api_type.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -45,6 +48,24 @@ struct ProgramRun
 // Waits up to a minute for a started program, keeping this thread's event loop turning (a
 // service of the test may have to answer it), and kills it when it does not end.
 [[nodiscard]] ProgramRun finishProgram(QProcess &program);
+
+// A bus call's outcome: its first text argument, or the error it was answered with.
+struct BusReply
+{
+    bool ok = false;
+    QString text;
+    QString errorName;
+    QString errorMessage;
+};
+// Waits up to `timeoutMs` for a reply, keeping this thread's event loop turning (the service of
+// the test answers from it).
+[[nodiscard]] QDBusMessage awaitMessage(const QDBusPendingCall &pending, int timeoutMs = 60000);
+[[nodiscard]] BusReply awaitReply(const QDBusPendingCall &pending, int timeoutMs = 60000);
+// The introspection XML of the program's object, asked over `client`.
+[[nodiscard]] QString introspectProgram(const QDBusConnection &client);
+
+// The texts of the messages a recorded request sent (of one role, when given), in order.
+[[nodiscard]] QStringList sentTexts(const QByteArray &requestBody, const QString &role = {});
 
 // The store file of a program run in `home`.
 [[nodiscard]] QString storePath(const QString &home);

@@ -136,11 +136,7 @@ std::unique_ptr<TstDesktop::Served> TstDesktop::serve()
 
 QDBusMessage TstDesktop::callAndWait(const QDBusMessage &message)
 {
-    QDBusPendingCall pending = m_client.asyncCall(message, 10000);
-    // The service answers from this thread's event loop, so the wait must keep it turning.
-    for (int waited = 0; !pending.isFinished() && waited < 10000; waited += 10)
-        QTest::qWait(10);
-    return pending.reply();
+    return awaitMessage(m_client.asyncCall(message, 10000), 10000);
 }
 
 bool TstDesktop::startInstance(QProcess &instance, const QString &home)

@@ -3,6 +3,7 @@
 #include "app/intents/terminal_text.h"
 #include "store/core_data_stack.h"
 #include "app_fixtures.h"
+#include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
 
 #include <QDBusConnection>
@@ -110,19 +111,6 @@ Transcript runScripted(QStringList arguments, Script &script, QString input, boo
 const QString kTwoCandidates = QStringLiteral("哪一个？\n"
                                               "x-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t较新的回答\n"
                                               "x-quillora://s/C_Bot/p1\t2026-01-01T10:00:00Z\t");
-
-QByteArray chatAnswer(const QString &text)
-{
-    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
-                              {QStringLiteral("content"), text}};
-    const QJsonObject choice{{QStringLiteral("index"), 0}, {QStringLiteral("message"), message}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("id"), QStringLiteral("c1")},
-                                     {QStringLiteral("object"), QStringLiteral("chat.completion")},
-                                     {QStringLiteral("created"), 1700000000},
-                                     {QStringLiteral("model"), QStringLiteral("gpt-3.5-turbo")},
-                                     {QStringLiteral("choices"), QJsonArray{choice}}})
-        .toJson(QJsonDocument::Compact);
-}
 
 } // namespace
 
@@ -503,7 +491,7 @@ void TstIntentCommand::programAnswersWithoutARunningInstance()
     QTemporaryDir home;
     writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
                                 {QStringLiteral("customHost"), server.baseUrl().toString()}});
-    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("命令行的回答"))));
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("命令行的回答"))));
 
     const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("--model"), QStringLiteral("GPT4"),
                                            QStringLiteral("你好")});
@@ -575,8 +563,8 @@ void TstIntentCommand::programContinuesFromStandardInput()
     QTemporaryDir home;
     writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
                                 {QStringLiteral("customHost"), server.baseUrl().toString()}});
-    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("一"))));
-    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("二"))));
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("二"))));
 
     const QStringList arguments{QStringLiteral("continue"), QStringLiteral("--title"), QStringLiteral("笔记")};
     Run r = runProgram(home.path(), arguments, "第一问\n");
@@ -588,11 +576,7 @@ void TstIntentCommand::programContinuesFromStandardInput()
 
     // The second run continued the conversation the first one made.
     QCOMPARE(server.requests().size(), 2);
-    const QJsonArray sent =
-        QJsonDocument::fromJson(server.requests().at(1).body).object().value(QStringLiteral("messages")).toArray();
-    QStringList texts;
-    for (const QJsonValue &m : sent)
-        texts.append(m.toObject().value(QStringLiteral("content")).toString());
+    const QStringList texts = sentTexts(server.requests().at(1).body);
     QCOMPARE(texts.mid(texts.size() - 3),
              (QStringList{QStringLiteral("第一问"), QStringLiteral("一"), QStringLiteral("第二问")}));
     CoreDataStack store(storePath(home.path()));
@@ -610,7 +594,7 @@ void TstIntentCommand::programAsksTheRunningInstance()
     QTemporaryDir instanceHome;
     writeSettings(instanceHome.path(), {{QStringLiteral("use_azure_api"), false},
                                         {QStringLiteral("customHost"), server.baseUrl().toString()}});
-    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("运行中的程序回答"))));
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("运行中的程序回答"))));
 
     QProcess instance;
     QProcessEnvironment env = environment(instanceHome.path(), true);
@@ -670,7 +654,7 @@ void TstIntentCommand::programReportsAnExchangeItCouldNotKeep()
                                       : QStringList{QStringLiteral("continue"), QStringLiteral("--title"), title,
                                                     QStringLiteral("第二问")};
     // A conversation with one kept exchange, made before the fault.
-    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("一"))));
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
     Run r = runProgram(home.path(), {QStringLiteral("continue"), QStringLiteral("--title"), title,
                                      QStringLiteral("第一问")});
     QVERIFY2(r.status == 0, qPrintable(r.err));
@@ -702,7 +686,7 @@ void TstIntentCommand::programReportsAnExchangeItCouldNotKeep()
             QSKIP("root writes any file, and this file system cannot make one immutable");
     }
 
-    server.enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("二"))));
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("二"))));
     r = runProgram(home.path(), arguments, {}, false, extra);
     if (!immutable.isEmpty() && geteuid() == 0)
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), immutable});
@@ -743,7 +727,7 @@ void TstIntentCommand::programAnswerOnATerminalIsDefused()
     writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
                                 {QStringLiteral("customHost"), server.baseUrl().toString()}});
     server.enqueue(ScriptedResponse::whole(
-        200, chatAnswer(QStringLiteral("前\x1b]52;c;ZXZpbA==\x07中\x1b]0;owned\x07") + QChar(0x9b)
+        200, chatCompletionBody(QStringLiteral("前\x1b]52;c;ZXZpbA==\x07中\x1b]0;owned\x07") + QChar(0x9b)
                         + QStringLiteral("2J后"))));
 
     int master = -1;

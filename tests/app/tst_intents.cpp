@@ -6,6 +6,7 @@
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
 #include "app_fixtures.h"
+#include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
 
 #include <QDBusConnection>
@@ -25,47 +26,12 @@ using namespace quillora::test;
 
 namespace {
 
-QByteArray chatAnswer(const QString &text)
-{
-    const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
-                              {QStringLiteral("content"), text}};
-    const QJsonObject choice{{QStringLiteral("index"), 0},
-                             {QStringLiteral("message"), message},
-                             {QStringLiteral("finish_reason"), QStringLiteral("stop")}};
-    const QJsonObject body{{QStringLiteral("id"), QStringLiteral("chatcmpl-1")},
-                           {QStringLiteral("object"), QStringLiteral("chat.completion")},
-                           {QStringLiteral("created"), 1700000000},
-                           {QStringLiteral("model"), QStringLiteral("gpt-3.5-turbo")},
-                           {QStringLiteral("choices"), QJsonArray{choice}},
-                           {QStringLiteral("usage"), QJsonObject{{QStringLiteral("prompt_tokens"), 5},
-                                                                 {QStringLiteral("completion_tokens"), 3},
-                                                                 {QStringLiteral("total_tokens"), 8}}}};
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
-}
-
 QJsonObject requestBody(const RecordedRequest &request)
 {
     return QJsonDocument::fromJson(request.body).object();
 }
 
-// The texts of the messages a request sent (of one role, when given), in order.
-QStringList sentTexts(const RecordedRequest &request, const QString &role = {})
-{
-    QStringList out;
-    for (const QJsonValue &m : requestBody(request).value(QStringLiteral("messages")).toArray()) {
-        if (role.isEmpty() || m.toObject().value(QStringLiteral("role")).toString() == role)
-            out.append(m.toObject().value(QStringLiteral("content")).toString());
-    }
-    return out;
-}
-
-struct Reply
-{
-    bool ok = false;
-    QString answer;
-    QString errorName;
-    QString errorMessage;
-};
+using Reply = BusReply;
 
 } // namespace
 
@@ -157,20 +123,7 @@ Reply TstIntents::call(const QString &method, const QVariantList &arguments)
                                                           QLatin1String(dbus_names::kObjectPath),
                                                           QLatin1String(dbus_names::kIntentsInterface), method);
     message.setArguments(arguments);
-    QDBusPendingCall pending = m_client.asyncCall(message, 60000);
-    // The service answers from this thread's event loop, so the wait must keep it turning.
-    for (int waited = 0; !pending.isFinished() && waited < 60000; waited += 10)
-        QTest::qWait(10);
-    const QDBusMessage reply = pending.reply();
-    Reply out;
-    if (reply.type() == QDBusMessage::ReplyMessage) {
-        out.ok = true;
-        out.answer = reply.arguments().value(0).toString();
-    } else {
-        out.errorName = reply.errorName();
-        out.errorMessage = reply.errorMessage();
-    }
-    return out;
+    return awaitReply(m_client.asyncCall(message, 60000));
 }
 
 Bot TstIntents::storeConversation(const QString &title, const QList<QPair<QString, QString>> &exchanges)
@@ -191,13 +144,7 @@ Bot TstIntents::whole(const Bot &bot)
 
 void TstIntents::interfaceIsIntrospectable()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
-        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-    QDBusPendingCall pending = m_client.asyncCall(message);
-    for (int waited = 0; !pending.isFinished() && waited < 10000; waited += 10)
-        QTest::qWait(10);
-    const QString xml = pending.reply().arguments().value(0).toString();
+    const QString xml = introspectProgram(m_client);
     QVERIFY2(xml.contains(QLatin1String(R"(<interface name="org.quillora.Quillora.Intents">)")), qPrintable(xml));
     for (const char *method : {"Ask", "Continue", "ContinueConversation"})
         QVERIFY2(xml.contains(QStringLiteral(R"(<method name="%1">)").arg(QLatin1String(method))), method);
@@ -207,16 +154,16 @@ void TstIntents::interfaceIsIntrospectable()
 
 void TstIntents::askStoresTheExchangeInANewConversation()
 {
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("答案在这里"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案在这里"))));
     const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5});
     QVERIFY2(r.ok, qPrintable(r.errorMessage));
-    QCOMPARE(r.answer, QStringLiteral("答案在这里"));
+    QCOMPARE(r.text, QStringLiteral("答案在这里"));
 
     QCOMPARE(m_server->requests().size(), 1);
     // A new question: the base prompt may go first, but no history does.
-    QCOMPARE(sentTexts(m_server->requests().first(), QStringLiteral("user")),
+    QCOMPARE(sentTexts(m_server->requests().first().body, QStringLiteral("user")),
              QStringList{QStringLiteral("天为什么是蓝的？")});
-    QCOMPARE(sentTexts(m_server->requests().first(), QStringLiteral("assistant")), QStringList{});
+    QCOMPARE(sentTexts(m_server->requests().first().body, QStringLiteral("assistant")), QStringList{});
 
     const QList<Bot> siri = conversationsTitled(QStringLiteral("来自Siri"));
     QCOMPARE(siri.size(), 1);
@@ -227,7 +174,7 @@ void TstIntents::askStoresTheExchangeInANewConversation()
     QCOMPARE(stored.conversationPairs->first().gpt, QStringLiteral("答案在这里"));
 
     // Every ask is a conversation of its own.
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("第二个"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("第二个"))));
     QVERIFY(call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("再问"), 0.5}).ok);
     QCOMPARE(conversationsTitled(QStringLiteral("来自Siri")).size(), 2);
 }
@@ -250,7 +197,7 @@ void TstIntents::modelChoiceSelectsTheRequestModel()
     QFETCH(QString, model);
     QFETCH(double, temperature);
     QFETCH(QString, sentModel);
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("ok"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("ok"))));
     const Reply r = call(QStringLiteral("Ask"), {model, QStringLiteral("问题"), temperature});
     QVERIFY2(r.ok, qPrintable(r.errorMessage));
     QCOMPARE(m_server->requests().size(), 1);
@@ -318,13 +265,13 @@ void TstIntents::promptLengthCountsUserPerceivedCharacters()
     QFETCH(QString, refusal);
     if (limit >= 0)
         keys::apiMaxTokens().setValue(limit);
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("ok"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("ok"))));
 
     const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), prompt, 0.5});
     if (refusal.isEmpty()) {
         QVERIFY2(r.ok, qPrintable(r.errorMessage));
         QCOMPARE(m_server->requests().size(), 1);
-        QCOMPARE(sentTexts(m_server->requests().first()).last(), prompt);
+        QCOMPARE(sentTexts(m_server->requests().first().body).last(), prompt);
     } else {
         QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.PromptTooLong"));
         QCOMPARE(r.errorMessage, refusal);
@@ -333,7 +280,7 @@ void TstIntents::promptLengthCountsUserPerceivedCharacters()
     }
 
     // The continue call keeps the same limit.
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("ok"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("ok"))));
     const Reply c = call(QStringLiteral("Continue"), {QStringLiteral("长度"), prompt});
     if (refusal.isEmpty()) {
         QVERIFY2(c.ok, qPrintable(c.errorMessage));
@@ -358,12 +305,12 @@ void TstIntents::storeRefusalStillAnswers()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("refuser"));
 
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("照样回答"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("照样回答"))));
     // The caller gets its answer; the lost exchange is a warning of the service.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ask.*answered, but the exchange was not saved")));
     const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5});
     QVERIFY2(r.ok, qPrintable(r.errorMessage));
-    QCOMPARE(r.answer, QStringLiteral("照样回答"));
+    QCOMPARE(r.text, QStringLiteral("照样回答"));
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(fetchConversationBots(*m_store).size(), 0);
 
@@ -387,7 +334,7 @@ void TstIntents::unsendableTemperatureIsRefusedBeforeStoring()
 {
     QFETCH(double, temperature);
     const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), temperature});
-    QVERIFY2(!r.ok, qPrintable(r.answer));
+    QVERIFY2(!r.ok, qPrintable(r.text));
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NeedsValue"));
     QCOMPARE(r.errorMessage, QStringLiteral("随机性必须是 0 到 2 之间的数"));
     QCOMPARE(m_server->requests().size(), 0);
@@ -420,7 +367,7 @@ void TstIntents::failingServerIsAnErrorNotAnAnswer()
                                        ? QVariantList{QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5}
                                        : QVariantList{QStringLiteral("失败"), QStringLiteral("问题")};
     const Reply r = call(method, arguments);
-    QVERIFY2(!r.ok, qPrintable(r.answer));
+    QVERIFY2(!r.ok, qPrintable(r.text));
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.RequestFailed"));
     QVERIFY2(r.errorMessage.contains(message), qPrintable(r.errorMessage));
 }
@@ -429,13 +376,13 @@ void TstIntents::continueFindsTheExactTitle()
 {
     const Bot other = storeConversation(QStringLiteral("旅行"), {{QStringLiteral("去哪"), QStringLiteral("海边")}});
     const Bot work = storeConversation(QStringLiteral("工作"), {{QStringLiteral("第一问"), QStringLiteral("第一答")}});
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("第二答"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("第二答"))));
 
     const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("工作"), QStringLiteral("第二问")});
     QVERIFY2(r.ok, qPrintable(r.errorMessage));
-    QCOMPARE(r.answer, QStringLiteral("第二答"));
+    QCOMPARE(r.text, QStringLiteral("第二答"));
     // The conversation's history went along.
-    const QStringList sent = sentTexts(m_server->requests().first());
+    const QStringList sent = sentTexts(m_server->requests().first().body);
     QCOMPARE(sent.mid(sent.size() - 3),
              (QStringList{QStringLiteral("第一问"), QStringLiteral("第一答"), QStringLiteral("第二问")}));
 
@@ -448,8 +395,8 @@ void TstIntents::continueFindsTheExactTitle()
 
 void TstIntents::continueCreatesAMissingTitleAndReusesIt()
 {
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("一"))));
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("二"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("二"))));
     QVERIFY(call(QStringLiteral("Continue"), {QStringLiteral("读书笔记"), QStringLiteral("问一")}).ok);
     QCOMPARE(conversationsTitled(QStringLiteral("读书笔记")).size(), 1);
     QVERIFY(call(QStringLiteral("Continue"), {QStringLiteral("读书笔记"), QStringLiteral("问二")}).ok);
@@ -459,7 +406,7 @@ void TstIntents::continueCreatesAMissingTitleAndReusesIt()
     const Bot stored = whole(notes.first());
     QCOMPARE(stored.title, QStringLiteral("读书笔记"));
     QCOMPARE(stored.conversationPairs->size(), 2);
-    const QStringList sent = sentTexts(m_server->requests().at(1));
+    const QStringList sent = sentTexts(m_server->requests().at(1).body);
     QCOMPARE(sent.mid(sent.size() - 3), (QStringList{QStringLiteral("问一"), QStringLiteral("一"), QStringLiteral("问二")}));
 }
 
@@ -482,7 +429,7 @@ void TstIntents::continueTitleMatchesExactly()
     QFETCH(QString, asked);
     QFETCH(bool, matches);
     const Bot existing = storeConversation(stored, {});
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("ok"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("ok"))));
     QVERIFY(call(QStringLiteral("Continue"), {asked, QStringLiteral("问题")}).ok);
     QCOMPARE(whole(existing).conversationPairs->size(), matches ? 1 : 0);
     QCOMPARE(fetchConversationBots(*m_store).size(), matches ? 1 : 2);
@@ -511,7 +458,7 @@ void TstIntents::severalMatchesAreChosenByIdentifier()
 
     // Conversations without exchanges, and one of two with equal last answers, can be chosen.
     for (const Bot &chosen : {empty, first}) {
-        m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("选中了"))));
+        m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("选中了"))));
         const Reply c = call(QStringLiteral("ContinueConversation"),
                              {QStringLiteral("周报"), QStringLiteral("问题"), conversationIdentifier(chosen)});
         QVERIFY2(c.ok, qPrintable(c.errorMessage));
@@ -570,14 +517,14 @@ void TstIntents::oneShotAskWithoutRecording()
 {
     const Bot bot = storeConversation(QStringLiteral("来自Siri"), {});
     auto vm = conversationModel(bot);
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("Hel")) + "\n" + chatAnswer(QStringLiteral("lo"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("Hel")) + "\n" + chatCompletionBody(QStringLiteral("lo"))));
     QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false, QStringLiteral("gpt-4"))),
              ChatReply::answer(QStringLiteral("Hello")));
     const QJsonObject body = requestBody(m_server->requests().first());
     QCOMPARE(body.value(QStringLiteral("model")).toString(), QStringLiteral("gpt-4"));
     QCOMPARE(body.value(QStringLiteral("temperature")).toDouble(), 0.2);
     QCOMPARE(body.value(QStringLiteral("stream")).toBool(true), false);
-    QCOMPARE(sentTexts(m_server->requests().first()).last(), QStringLiteral("问"));
+    QCOMPARE(sentTexts(m_server->requests().first().body).last(), QStringLiteral("问"));
     QCOMPARE(vm->messages()->count(), 0);
     QVERIFY(whole(bot).conversationPairs->isEmpty());
 
@@ -585,7 +532,7 @@ void TstIntents::oneShotAskWithoutRecording()
     QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false)),
              ChatReply::failed(QStringLiteral("Rate limit reached")));
     // An answer without any text is no answer, not a cancelled one.
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QString())));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QString())));
     QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false)), ChatReply::nothing());
     QCOMPARE(vm->messages()->count(), 0);
 }
@@ -594,7 +541,7 @@ void TstIntents::oneShotAskRecorded()
 {
     const Bot bot = storeConversation(QStringLiteral("来自Siri"), {});
     auto vm = conversationModel(bot);
-    m_server->enqueue(ScriptedResponse::whole(200, chatAnswer(QStringLiteral("答案"))));
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案"))));
     QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
              ChatReply::answer(QStringLiteral("答案")));
     QCOMPARE(vm->messages()->count(), 1);

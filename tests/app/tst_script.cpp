@@ -27,24 +27,7 @@ namespace {
 
 const QString kNoAnswer = QStringLiteral("[quillora-error]抱歉，发生错误，请返回主应用查看信息");
 
-struct Reply
-{
-    bool ok = false;
-    QString result;
-    QString errorName;
-};
-
-// The user texts of the messages a request sent, in order.
-QStringList sentUserTexts(const RecordedRequest &request)
-{
-    QStringList out;
-    const QJsonArray messages = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("messages")).toArray();
-    for (const QJsonValue &m : messages) {
-        if (m.toObject().value(QStringLiteral("role")).toString() == QLatin1String("user"))
-            out.append(m.toObject().value(QStringLiteral("content")).toString());
-    }
-    return out;
-}
+using Reply = BusReply;
 
 } // namespace
 
@@ -143,16 +126,7 @@ QDBusPendingCall TstScript::callAsync(const QString &cmd, const QString &covs)
 
 Reply TstScript::call(const QString &cmd, const QString &covs)
 {
-    QDBusPendingCall pending = callAsync(cmd, covs);
-    // The service answers from this thread's event loop, so the wait must keep it turning.
-    for (int waited = 0; !pending.isFinished() && waited < 60000; waited += 10)
-        QTest::qWait(10);
-    const QDBusMessage reply = pending.reply();
-    Reply out;
-    out.ok = reply.type() == QDBusMessage::ReplyMessage;
-    out.result = reply.arguments().value(0).toString();
-    out.errorName = reply.errorName();
-    return out;
+    return awaitReply(callAsync(cmd, covs));
 }
 
 Bot TstScript::storeConversation(const QString &title, const QStringList &answers, BotAPIType apiType)
@@ -176,12 +150,7 @@ qsizetype TstScript::exchangesOf(const Bot &bot)
 
 void TstScript::interfaceIsIntrospectable()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
-        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
-    QDBusPendingCall pending = m_client.asyncCall(message);
-    QTRY_VERIFY(pending.isFinished());
-    const QString xml = pending.reply().arguments().value(0).toString();
+    const QString xml = introspectProgram(m_client);
     QVERIFY2(xml.contains(QLatin1String(R"(<interface name="org.quillora.Quillora.Script">)")), qPrintable(xml));
     // Run(CMD, COVS) → s, beside the intents on the same object.
     QVERIFY2(xml.contains(QLatin1String(R"(<arg name="CMD" type="s" direction="in"/>)")), qPrintable(xml));
@@ -207,7 +176,7 @@ void TstScript::jumpOpensTheNewestConversation()
     }
     const Reply r = call(QStringLiteral("跳转到洛禾"), QStringLiteral("随便"));
     QVERIFY(r.ok);
-    QCOMPARE(r.result, QStringLiteral("跳转成功"));
+    QCOMPARE(r.text, QStringLiteral("跳转成功"));
     QCOMPARE(m_raised, 1);
     if (shown.isEmpty()) {
         QTest::qWait(50);
@@ -235,10 +204,10 @@ void TstScript::onlyTheExactJumpTextJumps()
     QFETCH(QString, text);
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("普通回答"))));
     const Reply r = call(text, QStringLiteral("对话"));
-    QCOMPARE(r.result, QStringLiteral("普通回答"));
+    QCOMPARE(r.text, QStringLiteral("普通回答"));
     QCOMPARE(m_raised, 0);
     QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(sentUserTexts(m_server->requests().first()).last(), text);
+    QCOMPARE(sentTexts(m_server->requests().first().body, QStringLiteral("user")).last(), text);
 }
 
 void TstScript::sharedTitleUsesTheNewer()
@@ -249,9 +218,9 @@ void TstScript::sharedTitleUsesTheNewer()
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("接着新的"))));
 
     const Reply r = call(QStringLiteral("下一步"), QStringLiteral("工作"));
-    QCOMPARE(r.result, QStringLiteral("接着新的"));
+    QCOMPARE(r.text, QStringLiteral("接着新的"));
     // The newer one's history went with the question, and the exchange is kept there.
-    QCOMPARE(sentUserTexts(m_server->requests().first()),
+    QCOMPARE(sentTexts(m_server->requests().first().body, QStringLiteral("user")),
              (QStringList{QStringLiteral("问新答"), QStringLiteral("下一步")}));
     QCOMPARE(exchangesOf(newer), 2);
     QCOMPARE(exchangesOf(older), 1);
@@ -261,13 +230,13 @@ void TstScript::missingTitleIsCreatedThenReused()
 {
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("第一答"))));
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("第二答"))));
-    QCOMPARE(call(QStringLiteral("第一问"), QStringLiteral("新对话")).result, QStringLiteral("第一答"));
-    QCOMPARE(call(QStringLiteral("第二问"), QStringLiteral("新对话")).result, QStringLiteral("第二答"));
+    QCOMPARE(call(QStringLiteral("第一问"), QStringLiteral("新对话")).text, QStringLiteral("第一答"));
+    QCOMPARE(call(QStringLiteral("第二问"), QStringLiteral("新对话")).text, QStringLiteral("第二答"));
 
     const QList<Bot> made = conversationsTitled(QStringLiteral("新对话"));
     QCOMPARE(made.size(), 1);
     QCOMPARE(exchangesOf(made.first()), 2);
-    QCOMPARE(sentUserTexts(m_server->requests().last()),
+    QCOMPARE(sentTexts(m_server->requests().last().body, QStringLiteral("user")),
              (QStringList{QStringLiteral("第一问"), QStringLiteral("第二问")}));
 }
 
@@ -290,7 +259,7 @@ void TstScript::lengthIsCountedInCharacters()
         m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("收到"))));
     const Reply r = call(text, QStringLiteral("长度"));
     QVERIFY(r.ok);
-    QCOMPARE(r.result, refusal.isEmpty() ? QStringLiteral("收到") : refusal);
+    QCOMPARE(r.text, refusal.isEmpty() ? QStringLiteral("收到") : refusal);
     QCOMPARE(m_server->requests().size(), refusal.isEmpty() ? 1 : 0);
     // The conversation made for the title stays either way.
     QCOMPARE(conversationsTitled(QStringLiteral("长度")).size(), 1);
@@ -319,7 +288,7 @@ void TstScript::failuresCarryThePrefix()
         m_server->enqueue(ScriptedResponse::whole(status, body));
     const Reply r = call(text, QStringLiteral("失败"));
     QVERIFY(r.ok); // a failure is a result, not a bus error
-    QCOMPARE(r.result, result);
+    QCOMPARE(r.text, result);
     QCOMPARE(m_server->requests().size(), status != 0 ? 1 : 0);
 }
 
@@ -329,7 +298,7 @@ void TstScript::refusingStoreIsStillAnswered()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("new conversation could not be stored")));
     const Reply r = call(QStringLiteral("问题"), QStringLiteral("存不下"));
     QVERIFY(r.ok);
-    QCOMPARE(r.result, kNoAnswer);
+    QCOMPARE(r.text, kNoAnswer);
     QCOMPARE(m_server->requests().size(), 0);
     QVERIFY(conversationsTitled(QStringLiteral("存不下")).isEmpty());
 }
@@ -340,7 +309,7 @@ void TstScript::completionsConversationGoesThroughChat()
     // completions endpoint behind its back, and the script hears that no answer came.
     const Bot bot = storeConversation(QStringLiteral("补全"), {}, BotAPIType::completions);
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("不该有"))));
-    QCOMPARE(call(QStringLiteral("问题"), QStringLiteral("补全")).result, kNoAnswer);
+    QCOMPARE(call(QStringLiteral("问题"), QStringLiteral("补全")).text, kNoAnswer);
     QCOMPARE(m_server->requests().size(), 0);
     QCOMPARE(exchangesOf(bot), 0);
 }
