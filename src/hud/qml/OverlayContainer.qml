@@ -91,20 +91,26 @@ Item {
         y: container.layout.insetTop + ((alignment & Qt.AlignBottom) ? availableHeight - height
                                         : (alignment & Qt.AlignVCenter) ? (availableHeight - height) / 2 : 0)
 
-        remove: Transition {
-            id: leaving
-            NumberAnimation {
-                property: "exitProgress"
-                to: 1
-                duration: leaving.ViewTransition.item ? leaving.ViewTransition.item.exitDuration : 0
-            }
-        }
         displaced: Transition {
             NumberAnimation { properties: "x,y"; duration: 200; easing.type: Easing.InOutQuad }
         }
 
         delegate: ContainerEntry {
-            ListView.onRemove: leaving = true
+            id: listed
+            // The entry holds its place in the view until its exit has run: the view's own
+            // remove transition is skipped for a row removed among others.
+            ListView.onRemove: {
+                leaving = true
+                exit.duration = exitDuration
+                exit.easing.type = easingType
+                exitRun.start()
+            }
+            SequentialAnimation {
+                id: exitRun
+                PropertyAction { target: listed; property: "ListView.delayRemove"; value: true }
+                NumberAnimation { id: exit; target: listed; property: "exitProgress"; to: 1 }
+                PropertyAction { target: listed; property: "ListView.delayRemove"; value: false }
+            }
             onWidthChanged: Qt.callLater(list.measure)
             onHeightChanged: Qt.callLater(list.measure)
             Component.onCompleted: Qt.callLater(list.measure)
