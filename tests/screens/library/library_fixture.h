@@ -40,6 +40,12 @@ public:
         watch(model);
         return model;
     }
+    // A model a view made (the editor's, the detail screen's) watched from now on.
+    Q_INVOKABLE void watchModel(QObject *model) const
+    {
+        if (auto *m = qobject_cast<QAbstractItemModel *>(model))
+            watch(m);
+    }
     // "text:…" and "image:…" for each content part of the row.
     Q_INVOKABLE QStringList contextParts(QObject *model, int row) const
     {

@@ -42,6 +42,8 @@ Item {
         function show(properties) {
             detail = createTemporaryObject(detailComponent, root, properties)
             verify(detail)
+            Library.watchModel(detail.contextMessages)
+            Library.watchModel(detail.phrases)
             waitForRendering(detail)
             return detail
         }
@@ -95,6 +97,19 @@ Item {
             compare(stored.title, "Tutor")
             compare(Number(stored.body.temperature), 0.2)
             compare(detail.title, "Tutor")
+        }
+
+        function test_store_changes_show_at_once() {
+            const id = Library.storeBot({ template: true, title: "旧名", phrases: [{ displayName: "甲", content: "1" }] })
+            show({ botId: id })
+            verify(Library.renameStored(id, "别处改的名"))
+            compare(detail.title, "别处改的名")
+            // The name editor keeps what it had.
+            compare(one("nameEditor").text, "旧名")
+            ignoreWarning(/can't get task by/)
+            verify(Library.deleteStored(id))
+            compare(detail.hasRecord, false)
+            compare(one("typeText").text, "暂无类型")
         }
 
         function test_use_opens_a_new_conversation_and_keeps_the_template() {

@@ -62,6 +62,8 @@ Item {
             const loader = one("botEditor", screen)
             tryVerify(() => loader.item && loader.item.opened)
             sheet = loader.item
+            Library.watchModel(sheet.editor.contextMessages)
+            Library.watchModel(sheet.editor.phrases)
             waitForRendering(screen)
             return sheet
         }
