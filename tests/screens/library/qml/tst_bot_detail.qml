@@ -97,6 +97,13 @@ Item {
             compare(stored.title, "Tutor")
             compare(Number(stored.body.temperature), 0.2)
             compare(detail.title, "Tutor")
+            // An empty name is saved as it is.
+            const editor = one("nameEditor")
+            mouseClick(editor)
+            editor.selectAll()
+            keyClick(Qt.Key_Delete)
+            mouseClick(one("confirmButton"))
+            compare(Library.storedBot(id).title, "")
         }
 
         function test_store_changes_show_at_once() {
