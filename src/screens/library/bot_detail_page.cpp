@@ -21,19 +21,9 @@ BotDetailPage::BotDetailPage(QQuickItem *parent)
 
 BotDetailPage::~BotDetailPage() = default;
 
-void BotDetailPage::setStore(CoreDataStack *store)
-{
-    m_store = store;
-}
-
 CoreDataStack &BotDetailPage::store() const
 {
     return m_store ? *m_store : CoreDataStack::shared();
-}
-
-ThreeStore &BotDetailPage::threeStore() const
-{
-    return m_threeStore ? *m_threeStore : ThreeStore::shared();
 }
 
 void BotDetailPage::setPage(const QVariant &page)
@@ -186,7 +176,7 @@ bool BotDetailPage::startChat()
         notice(stored.error().message);
         return false;
     }
-    ThreeStore &selection = threeStore();
+    ThreeStore &selection = ThreeStore::shared();
     selection.setContentID(Page::mine());
     selection.setDetailID(Page::chatlist(*stored));
     return true;

@@ -4,8 +4,8 @@
 #include "screens/library/context_message_list_model.h"
 #include "screens/library/phrase_list_model.h"
 #include "store/bot.h"
+#include "store/core_data_stack.h"
 #include "store/mock_bot.h"
-#include "window/three_store.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -48,9 +48,8 @@ public:
     explicit BotDetailPage(QQuickItem *parent = nullptr);
     ~BotDetailPage() override;
 
-    // Tests name their own store and selection state; the shared ones otherwise.
-    void setStore(CoreDataStack *store);
-    void setThreeStore(ThreeStore *threeStore) { m_threeStore = threeStore; }
+    // Tests may name their own store; the shared one otherwise.
+    void setStore(CoreDataStack *store) { m_store = store; }
 
     [[nodiscard]] QVariant page() const { return m_page; }
     void setPage(const QVariant &page);
@@ -90,10 +89,8 @@ private:
     void reload();
     void notice(const QString &title);
     [[nodiscard]] CoreDataStack &store() const;
-    [[nodiscard]] ThreeStore &threeStore() const;
 
     QPointer<CoreDataStack> m_store;
-    QPointer<ThreeStore> m_threeStore;
     QVariant m_page;
     std::optional<WrappedID> m_storedId;
     std::unique_ptr<MockBot> m_gallery;

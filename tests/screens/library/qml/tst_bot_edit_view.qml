@@ -280,6 +280,10 @@ Item {
                                        { role: "user", text: "用英语出一个口语题" }],
                             phrases: [{ displayName: "出题", content: "请出一道雅思口语题" }] })
                 verify(Library.saveWindow(screen, "bot-editor-chat"))
+                const flick = one("sheetContent")
+                flick.contentY = one("phraseSection").mapToItem(flick.contentItem, 0, 0).y - 8
+                waitForRendering(screen)
+                verify(Library.saveWindow(screen, "bot-editor-chat-parameters"))
                 openSheet({ apiType: "completions", title: "续写", basePrompt: "续写下面的故事：" })
                 verify(Library.saveWindow(screen, "bot-editor-completions"))
             }
