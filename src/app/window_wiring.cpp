@@ -13,6 +13,9 @@ void wireWindow()
     WindowRegistry &registry = WindowRegistry::shared();
     registry.registerPage(Page::Kind::Chatlist,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/ChatListView.qml")));
+    // A template's detail and a gallery bot's detail are one screen.
+    for (const Page::Kind kind : {Page::Kind::BotDetail, Page::Kind::GalleryDetail})
+        registry.registerPage(kind, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/BotDetail.qml")));
     registry.registerSheet(WindowRegistry::Sheet::Agent,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Agent/qml/AutoGPTView.qml")));
     registry.registerSheet(WindowRegistry::Sheet::UserBanner,

@@ -225,6 +225,36 @@ bool ViewModel::renameBot(const QString &title)
     return saveBot();
 }
 
+StoreResult<Bot> ViewModel::saveBotEdits(const Bot &edited, const QList<UserCommonWord> &words)
+{
+    // The editor's copy was taken when it opened; exchanges and menu actions since then changed
+    // the conversation's own fields, which must not go back.
+    Bot next = edited;
+    next.title = m_bot.title;
+    next.favorited = m_bot.favorited;
+    next.accompanyWithContext = m_bot.accompanyWithContext;
+    next.contextNum = m_bot.contextNum;
+    next.extra = m_bot.extra;
+    next.conversationPairs = m_bot.conversationPairs;
+    if (m_bot.id.kind() == WrappedID::Kind::ObjectID) {
+        StoreResult<Bot> saved = m_store->saveBotEdits(next, words);
+        if (!saved)
+            return saved;
+        next = *saved;
+        next.conversationPairs = m_bot.conversationPairs;
+    } else {
+        // A conversation that was never stored keeps the edits for as long as it is open.
+        QList<UserCommonWord> kept;
+        for (const UserCommonWord &word : words)
+            if (!word.displayName.isEmpty())
+                kept.append(word);
+        next.commonWords = kept;
+    }
+    m_bot = next;
+    Q_EMIT initialBotChanged();
+    return m_bot;
+}
+
 bool ViewModel::toggleFavorite()
 {
     m_bot.favorited = !m_bot.favorited;

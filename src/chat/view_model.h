@@ -7,6 +7,7 @@
 #include "chat/message_list_model.h"
 #include "modelapi/client.h"
 #include "store/bot.h"
+#include "store/store_result.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -161,6 +162,12 @@ public:
     Q_INVOKABLE bool setBasePrompt(const QString &basePrompt);
     // Names the model in the stored request; a request without a model keeps its own.
     Q_INVOKABLE bool selectModel(const QString &modelName);
+
+    // The bot editor's save onto this conversation's bot as it is now: the editor's base prompt,
+    // stored request and phrases (everything else stays the conversation's), in one store
+    // transaction, so the next message is sent with them. The store's error when it did not
+    // take them; nothing changes then.
+    StoreResult<Bot> saveBotEdits(const Bot &edited, const QList<UserCommonWord> &words);
 
     // Copies of the conversation in the store: as a template, or as a new conversation. The
     // template is answered only when the store took it; otherwise the store's text is shown.

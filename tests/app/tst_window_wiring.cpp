@@ -57,11 +57,19 @@ private Q_SLOTS:
             QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/LoginSheet.qml")));
     }
 
+    void registeredPagesLoad_data()
+    {
+        QTest::addColumn<Pages::Kind>("kind");
+        QTest::newRow("conversation") << Pages::Kind::Chatlist;
+        QTest::newRow("template detail") << Pages::Kind::BotDetail;
+        QTest::newRow("gallery detail") << Pages::Kind::GalleryDetail;
+    }
     void registeredPagesLoad()
     {
+        QFETCH(Pages::Kind, kind);
         WindowRegistry::shared().clear();
         wireWindow();
-        const QUrl source = WindowRegistry::shared().pageSource(Pages::Kind::Chatlist);
+        const QUrl source = WindowRegistry::shared().pageSource(kind);
         QVERIFY(source != WindowRegistry::placeholderSource());
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

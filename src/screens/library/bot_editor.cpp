@@ -45,6 +45,25 @@ void BotEditor::open(const Bot &bot)
     emit paramsChanged();
 }
 
+void BotEditor::setViewModel(ViewModel *viewModel)
+{
+    if (m_viewModel == viewModel)
+        return;
+    m_viewModel = viewModel;
+    if (viewModel)
+        open(viewModel->initialBot());
+    else
+        emit botChanged();
+}
+
+QVariantMap BotEditor::paramsMap() const
+{
+    QVariantMap map;
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
 QStringList BotEditor::modelNames() const
 {
     QStringList names;
@@ -148,8 +167,9 @@ bool BotEditor::save()
     } else if (!m_bot.storedRequestEncodeString()) {
         edited.setStoredRequestEncodeString(QStringLiteral("null"));
     }
-    if (m_store) {
-        const StoreResult<Bot> result = m_store->saveBotEdits(edited, m_phrases.words());
+    if (m_viewModel || m_store) {
+        const StoreResult<Bot> result = m_viewModel ? m_viewModel->saveBotEdits(edited, m_phrases.words())
+                                                    : m_store->saveBotEdits(edited, m_phrases.words());
         if (!result) {
             setErrorText(result.error().message);
             return false;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "bots/bot_request.h"
+#include "chat/view_model.h"
 #include "screens/library/context_message_list_model.h"
 #include "screens/library/phrase_list_model.h"
 #include "store/bot.h"
 #include "window/edit_param.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -23,7 +25,12 @@ class BotEditor : public QObject
     QML_ELEMENT
     Q_PROPERTY(quillora::ContextMessageListModel *contextMessages READ contextMessages CONSTANT)
     Q_PROPERTY(quillora::PhraseListModel *phrases READ phrases CONSTANT)
+    // The conversation whose bot is edited: setting it opens that bot, and the save goes
+    // through it, so the conversation sends with the edits at once.
+    Q_PROPERTY(quillora::ViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY botChanged)
     Q_PROPERTY(QStringList paramKeys READ paramKeys NOTIFY paramsChanged)
+    // Key to value text of the request body.
+    Q_PROPERTY(QVariantMap params READ paramsMap NOTIFY paramsChanged)
     Q_PROPERTY(QStringList modelNames READ modelNames NOTIFY botChanged)
     // {method, scheme, host, path} of the stored request; empty texts without one.
     Q_PROPERTY(QVariantMap address READ address NOTIFY botChanged)
@@ -39,11 +46,14 @@ public:
 
     void open(const Bot &bot);
     [[nodiscard]] const Bot &bot() const { return m_bot; }
+    [[nodiscard]] ViewModel *viewModel() const { return m_viewModel; }
+    void setViewModel(ViewModel *viewModel);
 
     [[nodiscard]] ContextMessageListModel *contextMessages() { return &m_contextMessages; }
     [[nodiscard]] PhraseListModel *phrases() { return &m_phrases; }
     // Sorted by code point.
     [[nodiscard]] QStringList paramKeys() const { return m_params.keys(); }
+    [[nodiscard]] QVariantMap paramsMap() const;
     [[nodiscard]] QStringList modelNames() const;
     [[nodiscard]] QVariantMap address() const;
     [[nodiscard]] bool canSave() const { return m_blockText.isEmpty(); }
@@ -75,6 +85,7 @@ private:
     void setErrorText(const QString &text);
 
     CoreDataStack *m_store = nullptr;
+    QPointer<ViewModel> m_viewModel;
     Bot m_bot;
     std::optional<StoredRequest> m_stored;
     BodyParameters m_params;

@@ -52,6 +52,18 @@ void ContextMessageListModel::setMessages(QList<ContextMessage> rows)
     }
 }
 
+void ContextMessageListModel::setPlainMessages(const QVariantList &messages)
+{
+    QList<ChatMessage> plain;
+    for (const QVariant &item : messages) {
+        const QVariantMap m = item.toMap();
+        ChatMessage message(ChatMessage::Role::user, m.value(QStringLiteral("text")).toString());
+        message.role = roleFromName(m.value(QStringLiteral("role")).toString());
+        plain.append(message);
+    }
+    setMessages(ContextMessage::wrapAll(plain));
+}
+
 void ContextMessageListModel::add(const QString &name)
 {
     const auto role = roleFromName(name);

@@ -29,6 +29,9 @@ public:
     [[nodiscard]] const QList<ContextMessage> &messages() const { return m_rows; }
     // A new list; the changed flag goes back to false.
     void setMessages(QList<ContextMessage> rows);
+    // For hosts that show fixed messages read-only: [{role, text}], each with a new id; an
+    // entry without a known role keeps its place as a message without one.
+    Q_INVOKABLE void setPlainMessages(const QVariantList &messages);
     [[nodiscard]] bool isChanged() const { return m_changed; }
 
     // Appends an empty message of the role ("user", "assistant", "system"); an unknown name

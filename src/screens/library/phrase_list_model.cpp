@@ -47,6 +47,18 @@ void PhraseListModel::setWords(QList<UserCommonWord> words)
         emit countChanged();
 }
 
+void PhraseListModel::setPlainWords(const QVariantList &words)
+{
+    QList<UserCommonWord> plain;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QVariant &item : words) {
+        const QVariantMap w = item.toMap();
+        plain.append(UserCommonWord{WrappedID::makeUuid(), w.value(QStringLiteral("displayName")).toString(),
+                                    w.value(QStringLiteral("content")).toString(), now});
+    }
+    setWords(std::move(plain));
+}
+
 void PhraseListModel::add()
 {
     const int row = int(m_words.size());

@@ -27,6 +27,8 @@ public:
 
     [[nodiscard]] const QList<UserCommonWord> &words() const { return m_words; }
     void setWords(QList<UserCommonWord> words);
+    // For hosts that show fixed phrases read-only: [{displayName, content}], each with a new id.
+    Q_INVOKABLE void setPlainWords(const QVariantList &words);
 
     // Appends an empty phrase with a new UUID and the current time.
     Q_INVOKABLE void add();

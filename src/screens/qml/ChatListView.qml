@@ -255,6 +255,14 @@ ConversationPage {
         }
     }
 
+    // "修改参数": the editor sheet over this conversation while the flag is up.
+    Loader {
+        id: botEditor
+        objectName: "botEditor"
+        active: GlobalKeys.showBotEditing && screen.hasBot && screen.current
+        sourceComponent: BotEditView { vm: screen.vm }
+    }
+
     ImageSaveDialog {
         id: saveDialog
         onFinished: saved => screen.imageExportSaved(saved)

@@ -13,6 +13,9 @@ ColumnLayout {
     // {key, title, desc, from, to, valueType ("Double", "Int", "Int64", "Bool"), disable}
     required property var param
     required property string value
+    // A bot's request body keeps the dragged Double exactly (shortest round trip, an exponent
+    // below 1e-4) and truncates whole numbers; a setting rounds them.
+    property bool requestBody: false
     signal edited(string value)
 
     readonly property alias slider: slider
@@ -49,7 +52,8 @@ ColumnLayout {
         to: row.param.to
         enabled: !row.param.disable
         Accessible.name: row.param.title
-        onMoved: row.edited(SliderText.fromSlider(row.param.valueType, slider.value))
+        onMoved: row.edited(row.requestBody ? SliderText.bodyText(row.param.valueType, slider.value)
+                                            : SliderText.fromSlider(row.param.valueType, slider.value))
         Binding on value {
             value: SliderText.parseDouble(row.value)
         }

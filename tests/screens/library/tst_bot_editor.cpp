@@ -2,6 +2,7 @@
 
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
+#include "chat/view_model.h"
 #include "screens/library/bot_editor.h"
 #include "store/core_data_stack.h"
 #include "window/edit_param.h"
@@ -76,6 +77,7 @@ private slots:
     void contextModelAddsOfferedRolesOnly();
     void phraseModelEditsById();
     void phraseModelDeletesOneOfTwoSharingATimestamp();
+    void readOnlyHostsFillPlainLists();
 
     void sliderBodyTexts_data();
     void sliderBodyTexts();
@@ -95,6 +97,7 @@ private slots:
     void untitledPhraseIsNotStored();
     void deletesOneOfTwoStoredPhrasesSharingATimestamp();
     void failedSaveKeepsTheEdits();
+    void saveThroughTheConversation();
     void sharesIntoDocuments();
 
 private:
@@ -392,6 +395,31 @@ void TestBotEditor::phraseModelDeletesOneOfTwoSharingATimestamp()
     QCOMPARE(model.words().at(1).id, WrappedID("c"));
 }
 
+void TestBotEditor::readOnlyHostsFillPlainLists()
+{
+    ContextMessageListModel messages;
+    QAbstractItemModelTester messagesTester(&messages, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    messages.setPlainMessages({QVariantMap{{"role", "system"}, {"text", "你是考官"}}, QVariantMap{{"text", "无角色"}},
+                               QVariantMap{{"role", "function"}, {"text", "结果"}}});
+    QCOMPARE(messages.rowCount(), 3);
+    QCOMPARE(messages.index(0).data(ContextMessageListModel::RoleLabelRole).toString(), QStringLiteral("SYSTEM"));
+    QCOMPARE(messages.index(0).data(ContextMessageListModel::TextRole).toString(), QStringLiteral("你是考官"));
+    // A message without a known role keeps its place.
+    QVERIFY(!messages.index(1).data(ContextMessageListModel::HasRoleRole).toBool());
+    QCOMPARE(messages.index(2).data(ContextMessageListModel::RoleLabelRole).toString(), QStringLiteral("FUNCTION"));
+    QVERIFY(!messages.isChanged());
+    QCOMPARE(QSet<QString>({messages.messages()[0].id, messages.messages()[1].id, messages.messages()[2].id}).size(), 3);
+
+    PhraseListModel phrases;
+    QAbstractItemModelTester phrasesTester(&phrases, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    phrases.setPlainWords({QVariantMap{{"displayName", "翻译"}, {"content", "请翻译："}},
+                           QVariantMap{{"displayName", "润色"}, {"content", "请润色："}}});
+    QCOMPARE(phrases.rowCount(), 2);
+    QCOMPARE(phrases.words()[1].displayName, QStringLiteral("润色"));
+    QCOMPARE(phrases.words()[1].content, QStringLiteral("请润色："));
+    QVERIFY(phrases.words()[0].id != phrases.words()[1].id);
+}
+
 void TestBotEditor::sliderBodyTexts_data()
 {
     using Type = EditParam::ValueType;
@@ -683,6 +711,52 @@ void TestBotEditor::failedSaveKeepsTheEdits()
     QCOMPARE(editor.contextMessages()->rowCount(), 3);
     QCOMPARE(editor.phrases()->rowCount(), 1);
     QCOMPARE(editor.bot().basePrompt, bot.basePrompt);
+}
+
+void TestBotEditor::saveThroughTheConversation()
+{
+    const Bot bot = storedChatBot({word("a", "甲", QDateTime::currentDateTime())});
+    ViewModel conversation(ViewModel::PairKind::Chat, false, bot, m_store.get());
+    BotEditor editor;
+    editor.setViewModel(&conversation);
+    QCOMPARE(editor.phrases()->rowCount(), 1);
+    editor.contextMessages()->add(QStringLiteral("assistant"));
+    editor.phrases()->setTitle(editor.phrases()->index(0).data(PhraseListModel::IdRole), QStringLiteral("甲二"));
+    editor.setParam(QStringLiteral("gpt-4"), QStringLiteral("model"));
+    // The conversation goes on while the sheet is open: its own fields must not go back.
+    QVERIFY(conversation.renameBot(QStringLiteral("后来的标题")));
+    QSignalSpy changed(&conversation, &ViewModel::initialBotChanged);
+    QVERIFY2(editor.save(), qPrintable(editor.errorText()));
+    QVERIFY(changed.count() > 0);
+
+    const Bot back = m_store->bot(bot.id).value();
+    QCOMPARE(back.title, std::optional<QString>(QStringLiteral("后来的标题")));
+    QCOMPARE(back.basePrompt, editor.bot().basePrompt);
+    QCOMPARE(basePromptMessages(back)->size(), 3);
+    QCOMPARE(back.commonWords->at(0).id, bot.commonWords->at(0).id);
+    // The open conversation sends with the edits at once.
+    QCOMPARE(conversation.initialBot().basePrompt, back.basePrompt);
+    QCOMPARE(conversation.modelName(), QStringLiteral("gpt-4"));
+    QCOMPARE(conversation.initialBot().commonWords->at(0).displayName, QStringLiteral("甲二"));
+    QCOMPARE(conversation.initialBot().title, back.title);
+
+    // A refused save changes nothing in the conversation.
+    QVERIFY(m_store->deleteBot(back));
+    editor.contextMessages()->add(QStringLiteral("user"));
+    QVERIFY(!editor.save());
+    QVERIFY(!editor.errorText().isEmpty());
+    QCOMPARE(conversation.initialBot().basePrompt, back.basePrompt);
+
+    // A conversation that was never stored keeps the edits while it is open.
+    Bot loose = fullChatBot();
+    loose.id = WrappedID(QStringLiteral("loose"));
+    ViewModel unstored(ViewModel::PairKind::Chat, false, loose, m_store.get());
+    editor.setViewModel(&unstored);
+    editor.phrases()->add();
+    editor.contextMessages()->add(QStringLiteral("user"));
+    QVERIFY(editor.save());
+    QCOMPARE(basePromptMessages(unstored.initialBot())->size(), 3);
+    QCOMPARE(unstored.initialBot().commonWords->size(), 0);
 }
 
 void TestBotEditor::sharesIntoDocuments()
