@@ -25,8 +25,6 @@ set(markdown_qml
     ThemedMarkdownView.qml
     MarkdownBlockDelegate.qml
     MarkdownText.qml
-    MarkdownParagraph.qml
-    MarkdownHeading.qml
     MarkdownCodeBlock.qml
     MarkdownTable.qml
     MarkdownQuote.qml

@@ -114,7 +114,7 @@ Item {
                             required property int index
                             width: table.columnWidths[index] !== undefined ? table.columnWidths[index]
                                                                            : implicitWidth
-                            text: modelData
+                            richText: modelData
                             selectable: table.selectable
                             color: table.textColor
                             textSize: table.textSize
