@@ -397,7 +397,8 @@ QList<ParsedBlock> parseBlocks(const QString &text)
         const int from = qBound(0, first[i], lastLine);
         const int to = qBound(from, last[i], lastLine);
         parsed.startOffset = starts[from];
-        b.source = text.mid(starts[from], lineEnd(text, starts, to) - starts[from]);
+        b.sourceStart = starts[from];
+        b.sourceLength = lineEnd(text, starts, to) - starts[from];
         out << parsed;
     }
     return out;

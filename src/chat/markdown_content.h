@@ -47,7 +47,6 @@ struct MarkdownBlock
     Q_PROPERTY(QString html MEMBER html)
     Q_PROPERTY(QString code MEMBER code)
     Q_PROPERTY(QString language MEMBER language)
-    Q_PROPERTY(QString source MEMBER source)
 
 public:
     enum class Kind { Paragraph, Heading, CodeBlock, BlockQuote, List, Table, ThematicBreak, Other };
@@ -58,7 +57,10 @@ public:
     QString html;     // the block rendered: no raw HTML, links only http(s), images http(s) or data
     QString code;     // a code block's literal text
     QString language; // a fenced code block's language (the first word of its info text)
-    QString source;   // the block's Markdown lines as written
+    // Where the block's Markdown lines stand in the text it was parsed from: a block keeps no
+    // copy of them, so a long answer is not held twice over.
+    qsizetype sourceStart = 0;
+    qsizetype sourceLength = 0;
     // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
     // pictures are listed in images instead.
     QList<MarkdownImage> images;          // every picture of the block, in order
@@ -68,6 +70,11 @@ public:
 
     // The HTML for rich text, which must never fetch: pictures left out.
     [[nodiscard]] QString htmlWithoutImages() const;
+    // The block's Markdown lines as written, from the text it was parsed from.
+    [[nodiscard]] QString sourceIn(QStringView text) const
+    {
+        return text.mid(sourceStart, sourceLength).toString();
+    }
 
     friend bool operator==(const MarkdownBlock &, const MarkdownBlock &) = default;
 };

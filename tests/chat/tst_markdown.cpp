@@ -87,16 +87,16 @@ void TstMarkdown::blockKinds()
 
 void TstMarkdown::codeBlockKeepsLiteralAndLanguage()
 {
-    const MarkdownContent c = MarkdownContent::parse(
-        QStringLiteral("## 标题\n\n```cpp linenos\nint main() { return 1 < 2; }\n```\n"));
+    const QString markdown = QStringLiteral("## 标题\n\n```cpp linenos\nint main() { return 1 < 2; }\n```\n");
+    const MarkdownContent c = MarkdownContent::parse(markdown);
     QCOMPARE(c.blockCount(), 2);
     QCOMPARE(c.block(0).level, 2);
-    QCOMPARE(c.block(0).source, QStringLiteral("## 标题"));
+    QCOMPARE(c.block(0).sourceIn(markdown), QStringLiteral("## 标题"));
     const MarkdownBlock &code = c.block(1);
     QCOMPARE(code.language, QStringLiteral("cpp"));
     QCOMPARE(code.code, QStringLiteral("int main() { return 1 < 2; }\n"));
     QVERIFY(code.html.contains(QStringLiteral("1 &lt; 2")));
-    QCOMPARE(code.source, QStringLiteral("```cpp linenos\nint main() { return 1 < 2; }\n```"));
+    QCOMPARE(code.sourceIn(markdown), QStringLiteral("```cpp linenos\nint main() { return 1 < 2; }\n```"));
 }
 
 void TstMarkdown::unsafeContentIsDropped_data()

@@ -405,12 +405,6 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
         return block.code;
     case LanguageRole:
         return block.language;
-    case SourceRole: {
-        QStringList sources;
-        for (qsizetype i = span.first; i < span.end(); ++i)
-            sources << m_content.block(i).source;
-        return sources.join(u"\n\n"_qs);
-    }
     case TypeRole:
         return isText(block) ? QStringLiteral("text") : typeName(block.kind);
     case RichTextRole:
@@ -465,7 +459,7 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
 {
     return {{KindRole, "kind"}, {LevelRole, "level"}, {HtmlRole, "html"}, {CodeRole, "code"},
-        {LanguageRole, "language"}, {SourceRole, "source"}, {TypeRole, "type"},
+        {LanguageRole, "language"}, {TypeRole, "type"},
         {RichTextRole, "richText"}, {ImagesRole, "images"}, {TableRowsRole, "tableRows"},
         {TableAlignmentsRole, "tableAlignments"}, {TaskItemsRole, "taskItems"},
         {BlockTypesRole, "blockTypes"}, {FirstBlockRole, "firstBlock"},

@@ -40,7 +40,6 @@ public:
         HtmlRole,
         CodeRole,
         LanguageRole,
-        SourceRole,
         TypeRole,            // "text" for a row of text blocks, else the kind as a word: "code", "quote", ...
         RichTextRole,        // the text for a rich-text item: styled, no pictures, no outer element
         ImagesRole,          // [{url, alt}]
