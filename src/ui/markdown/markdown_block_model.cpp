@@ -303,6 +303,28 @@ QString MarkdownBlockModel::rowRichText(Span span) const
     return out;
 }
 
+// A table as one rich text: its cells with their padding, 2 pixels apart and from the edge,
+// where the view draws the lines; the header row semibold.
+QString MarkdownBlockModel::tableRichText(const MarkdownBlock &table) const
+{
+    QString out = QStringLiteral("<table border=\"0\" cellspacing=\"2\" cellpadding=\"0\">");
+    for (qsizetype r = 0; r < table.tableRows.size(); ++r) {
+        out += QStringLiteral("<tr>");
+        const QStringList &cells = table.tableRows.at(r);
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const Qt::Alignment a = table.tableAlignments.value(c);
+            out += a == Qt::AlignHCenter ? QStringLiteral("<td align=\"center\"")
+                 : a == Qt::AlignRight  ? QStringLiteral("<td align=\"right\"")
+                                        : QStringLiteral("<td");
+            out += r == 0 ? QStringLiteral(" style=\"padding:6px 13px;font-weight:600\">")
+                          : QStringLiteral(" style=\"padding:6px 13px\">");
+            out += richText(cells.at(c), MarkdownBlock::Kind::Other, m_linkColor) + QStringLiteral("</td>");
+        }
+        out += QStringLiteral("</tr>");
+    }
+    return out + QStringLiteral("</table>");
+}
+
 void MarkdownBlockModel::apply(const MarkdownContent &content)
 {
     const qsizetype oldBlocks = m_content.blockCount();
@@ -408,7 +430,11 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     case TypeRole:
         return isText(block) ? QStringLiteral("text") : typeName(block.kind);
     case RichTextRole:
-        return isText(block) ? rowRichText(span) : richText(block.htmlWithoutImages(), block.kind, m_linkColor);
+        if (isText(block))
+            return rowRichText(span);
+        if (block.kind == MarkdownBlock::Kind::Table)
+            return tableRichText(block);
+        return richText(block.htmlWithoutImages(), block.kind, m_linkColor);
     case ImagesRole: {
         QVariantList images;
         for (const MarkdownImage &image : last.images)

@@ -41,7 +41,7 @@ public:
         CodeRole,
         LanguageRole,
         TypeRole,            // "text" for a row of text blocks, else the kind as a word: "code", "quote", ...
-        RichTextRole,        // the text for a rich-text item: styled, no pictures, no outer element
+        RichTextRole,        // the text for a rich-text item: styled, no pictures, no outer element; a whole table
         ImagesRole,          // [{url, alt}]
         TableRowsRole,       // [[cell rich text]], row 0 the header
         TableAlignmentsRole, // [Qt alignment flag per column]
@@ -93,6 +93,7 @@ private:
     };
     [[nodiscard]] static QList<Span> spans(const MarkdownContent &content, qsizetype from);
     [[nodiscard]] QString rowRichText(Span span) const;
+    [[nodiscard]] QString tableRichText(const MarkdownBlock &table) const;
     [[nodiscard]] qreal marginAbove(const MarkdownBlock &block) const;
     [[nodiscard]] qreal marginBelow(const MarkdownBlock &block) const;
     void apply(const MarkdownContent &content);

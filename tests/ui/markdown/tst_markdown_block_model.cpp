@@ -230,6 +230,12 @@ void TestMarkdownBlockModel::richTextForOneItem_data()
     QTest::newRow("code inside a list stays code") << "- x\n\n      y" << "text"
         << "<ul type=\"disc\">\n<li>\n<p>x</p>\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n";
     QTest::newRow("thematic break") << "---" << "break" << "<hr />\n";
+    // The view draws the lines and fills in the spacing around the cells.
+    QTest::newRow("a table in one rich text") << "| a | *b* |\n|:-:|--:|\n| 1 | 2 |" << "table"
+        << R"(<table border="0" cellspacing="2" cellpadding="0"><tr>)"
+           R"(<td align="center" style="padding:6px 13px;font-weight:600">a</td>)"
+           R"(<td align="right" style="padding:6px 13px;font-weight:600"><em style="text-decoration:underline">b</em></td></tr><tr>)"
+           R"(<td align="center" style="padding:6px 13px">1</td><td align="right" style="padding:6px 13px">2</td></tr></table>)";
 }
 
 void TestMarkdownBlockModel::richTextForOneItem()

@@ -17,8 +17,6 @@ Column {
     required property string code
     required property string language
     required property var images
-    required property var tableRows
-    required property var tableAlignments
     required property var taskItems
     property Item view
     // The item drawing the block's kind.

@@ -85,8 +85,7 @@ Item {
         MarkdownTable {
             readonly property Item block: parent?.block ?? null
             width: block?.width ?? 0
-            rows: block?.tableRows ?? []
-            alignments: block?.tableAlignments ?? []
+            richText: block?.richText ?? ""
             selectable: markdownView.selectable
             textColor: markdownView.textColor
             textSize: markdownView.textSize

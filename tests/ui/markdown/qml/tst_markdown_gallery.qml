@@ -132,7 +132,7 @@ Item {
 
         function test_rawHtmlNeverShows() {
             const texts = textItems(view, [])
-            verify(texts.length >= 15) // rows of text, task items, the quote, table cells
+            verify(texts.length >= 5) // rows of text, task items, the quote, the table's cells
             for (const t of texts) {
                 const plain = t.getText !== undefined ? t.getText(0, t.length) : t.text
                 verify(plain.indexOf("<") < 0 || t.objectName === "code", plain)
@@ -200,6 +200,19 @@ Item {
             // Cells read in the appearance's text colour.
             const cell = textItems(table, [])[0]
             compare(cell.color, MarkdownTheme.plainText)
+            // The fills and lines stand where the rich text put the cells: each cell's words
+            // inside its row and its column, the outline around them all.
+            compare(table.rowEdges.length, 5)
+            compare(table.columnEdges.length, 4)
+            const cellText = table.cells.getText(0, table.cells.length)
+            const words = [["名称", 0, 0], ["数量", 0, 1], ["香蕉", 2, 0], ["紫色", 3, 2]]
+            for (const [word, r, c] of words) {
+                const at = table.cells.positionToRectangle(cellText.indexOf(word) + 1)
+                verify(at.y > table.rowEdges[r] && at.y + at.height < table.rowEdges[r + 1], word)
+                verify(at.x > table.columnEdges[c] && at.x < table.columnEdges[c + 1], word)
+            }
+            verify(table.frame.x === 0 && table.frame.y === 0)
+            compare(table.implicitHeight, table.rowEdges[4] + table.line)
         }
 
         function test_darkRecoloursCodeInPlace() {
