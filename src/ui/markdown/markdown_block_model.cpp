@@ -6,7 +6,7 @@ namespace quillora {
 
 namespace {
 
-// A row of text blocks ends after this many blocks or characters of HTML: a longer row would
+// A row of text blocks ends after this many blocks or bytes of HTML: a longer row would
 // cost more to lay out again on each streamed chunk than another item costs to make.
 constexpr qsizetype kRowBlocks = 16;
 constexpr qsizetype kRowHtml = 4096;
@@ -420,7 +420,7 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     case HtmlRole: {
         QString html;
         for (qsizetype i = span.first; i < span.end(); ++i)
-            html += m_content.block(i).html;
+            html += m_content.block(i).htmlText();
         return html;
     }
     case CodeRole:
@@ -434,6 +434,9 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             return rowRichText(span);
         if (block.kind == MarkdownBlock::Kind::Table)
             return tableRichText(block);
+        // A code block is drawn from its code; its HTML would only be styled to be dropped.
+        if (block.kind == MarkdownBlock::Kind::CodeBlock)
+            return QString();
         return richText(block.htmlWithoutImages(), block.kind, m_linkColor);
     case ImagesRole: {
         QVariantList images;

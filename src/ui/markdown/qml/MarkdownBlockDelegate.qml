@@ -9,7 +9,6 @@ Column {
 
     required property int index
     required property string type
-    required property int level
     required property var blockTypes
     required property real marginAbove
     required property real marginBelow
