@@ -1,23 +1,15 @@
 // Laying out a long answer: a 1 MB Markdown answer in ThemedMarkdownView (parse, one item per
-// block, rich text and highlighted code laid out at a fixed width) against a plain Text item
-// holding the same text. The goal is the view within five times the plain text.
+// row of text blocks or per code block or table, rich text and highlighted code laid out at a
+// fixed width) against a plain Text item holding the same text. The goal is the view within
+// five times the plain text.
 #include "bench_answer.h"
+#include "bench_quick.h"
 #include "chat/markdown_content.h"
-#include "ui/markdown/image_network_factory.h"
 
-#include <QGuiApplication>
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
-#include <QtQml/qqmlextensionplugin.h>
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
 
 using namespace quillora;
 
@@ -31,33 +23,17 @@ const QString &answer()
     return text;
 }
 
-struct Engine
-{
-    QQmlEngine engine;
-    Engine()
-    {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        ImageNetworkFactory::install(engine);
-    }
-};
-
-Engine &engine()
-{
-    static Engine e;
-    return e;
-}
-
 // Makes the item, gives it the text and asks for its height, which lays the text out.
 void layOut(benchmark::State &state, const QByteArray &qml)
 {
-    QQmlComponent component(&engine().engine);
+    QQmlComponent component(&benchEngine());
     component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Layout.qml")));
     if (!component.isReady()) {
         state.SkipWithError(component.errorString().toStdString().c_str());
         return;
     }
     for (auto _ : state) {
-        std::unique_ptr<QObject> object(component.beginCreate(engine().engine.rootContext()));
+        std::unique_ptr<QObject> object(component.beginCreate(benchEngine().rootContext()));
         auto *item = qobject_cast<QQuickItem *>(object.get());
         item->setProperty("text", answer());
         component.completeCreate();
@@ -97,11 +73,5 @@ BENCHMARK(BM_LayOutMarkdownView)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQuickBenchmarks(argc, argv);
 }

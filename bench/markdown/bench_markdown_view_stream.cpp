@@ -1,13 +1,19 @@
-// CPU per streamed chunk of a long answer on the way to the view: parse, block model update and
-// highlighting of a growing code block, over the first and the last thousand chunks of an
-// answer of about 20,000 tokens (chunks of four characters, about one token each). The goal is
-// the last thousand within twice the first.
+// CPU per streamed chunk of a long answer on its way to the view, over the first and the last
+// thousand chunks of an answer of about 20,000 tokens (chunks of four characters, about one
+// token each). The answer grows in place and is parsed by extending, as the engine does. The
+// goal is the last thousand within twice the first.
+//
+// BM_StreamChunksToModel: parse, block model update and highlighting of a growing code block.
+// BM_StreamChunksIntoView: the same contents shown by a ThemedMarkdownView at a fixed width,
+// laid out after every chunk.
 #include "bench_answer.h"
+#include "bench_quick.h"
 #include "chat/markdown_stream_parser.h"
 #include "ui/markdown/code_highlighter.h"
 #include "ui/markdown/markdown_block_model.h"
 
-#include <benchmark/benchmark.h>
+#include <QQmlComponent>
+#include <QQuickItem>
 
 #include <memory>
 
@@ -24,8 +30,8 @@ const QString &answer()
     return text;
 }
 
-// The view's side of one stream: the model and the highlighter of the growing code block.
-struct Stream
+// The model's side of one stream: the model and the highlighter of the growing code block.
+struct ModelStream
 {
     MarkdownStreamParser parser;
     MarkdownBlockModel model;
@@ -34,7 +40,7 @@ struct Stream
 
     void update(const QString &text)
     {
-        const MarkdownContent &content = parser.update(text);
+        const MarkdownContent &content = parser.extend(text);
         model.setContent(content);
         const qsizetype last = content.blockCount() - 1;
         if (last < 0 || content.block(last).kind != MarkdownBlock::Kind::CodeBlock)
@@ -47,26 +53,76 @@ struct Stream
     }
 };
 
-// Arg 0: the first thousand chunks; arg 1: the last thousand.
-void BM_StreamChunksToView(benchmark::State &state)
+// The view's side: the view takes each content and is laid out before the next chunk.
+struct ViewStream
 {
-    const QString &text = answer();
-    const qsizetype chunks = text.size() / kChunk;
+    MarkdownStreamParser parser;
+    std::unique_ptr<QQuickItem> view;
+
+    ViewStream()
+    {
+        QQmlComponent component(&benchEngine());
+        component.setData("import QtQuick\nimport Quillora.Ui\nThemedMarkdownView { width: 900 }",
+            QUrl(QStringLiteral("qrc:/bench/Stream.qml")));
+        view.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!view)
+            qFatal("%s", qPrintable(component.errorString()));
+    }
+
+    void update(const QString &text)
+    {
+        view->setProperty("content", QVariant::fromValue(parser.extend(text)));
+        QCoreApplication::processEvents(); // queued table layouts
+        // No window polishes the items: the positioners are polished here.
+        for (QQuickItem *child : view->childItems())
+            child->ensurePolished();
+        benchmark::DoNotOptimize(view->implicitHeight());
+    }
+};
+
+// Arg 0: the first thousand chunks; arg 1: the last thousand.
+template<typename Stream>
+void streamChunks(benchmark::State &state)
+{
+    const QString &full = answer();
+    const qsizetype chunks = full.size() / kChunk;
     const qsizetype from = state.range(0) == 0 ? 1 : chunks - kWindow;
     for (auto _ : state) {
         state.PauseTiming();
-        Stream stream;
-        if (from > 1)
-            stream.update(text.left((from - 1) * kChunk));
+        auto stream = std::make_unique<Stream>();
+        QString text = full.first((from - 1) * kChunk);
+        if (!text.isEmpty())
+            stream->update(text);
         state.ResumeTiming();
-        for (qsizetype c = from; c < from + kWindow; ++c)
-            stream.update(text.left(c * kChunk));
+        for (qsizetype c = from; c < from + kWindow; ++c) {
+            text += QStringView(full).sliced((c - 1) * kChunk, kChunk);
+            stream->update(text);
+        }
+        state.PauseTiming();
+        stream.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kWindow);
     state.SetLabel(QStringLiteral("%1 chunks in all").arg(chunks).toStdString());
 }
 
+void BM_StreamChunksToModel(benchmark::State &state)
+{
+    streamChunks<ModelStream>(state);
+}
+
+void BM_StreamChunksIntoView(benchmark::State &state)
+{
+    streamChunks<ViewStream>(state);
+}
+
 } // namespace
 
-BENCHMARK(BM_StreamChunksToView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_StreamChunksToModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamChunksIntoView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return runQuickBenchmarks(argc, argv);
+}

@@ -161,10 +161,10 @@ QString stripImages(QString html)
     return html;
 }
 
-QString renderHtml(cmark_node *node, cmark_llist *extensions)
+QByteArray renderHtml(cmark_node *node, cmark_llist *extensions)
 {
     char *html = cmark_render_html(node, kRenderOptions, extensions);
-    QString out = fromCmark(html);
+    QByteArray out(html ? html : "");
     std::free(html);
     return out;
 }
@@ -172,10 +172,10 @@ QString renderHtml(cmark_node *node, cmark_llist *extensions)
 // The HTML of a node's children, without the node's own element.
 QString renderChildren(cmark_node *node, cmark_llist *extensions)
 {
-    QString out;
+    QByteArray out;
     for (cmark_node *child = cmark_node_first_child(node); child; child = cmark_node_next(child))
         out += renderHtml(child, extensions);
-    return stripImages(out);
+    return stripImages(QString::fromUtf8(out));
 }
 
 QString plainText(cmark_node *node)
@@ -255,7 +255,7 @@ void readTaskItems(cmark_node *list, cmark_llist *extensions, MarkdownBlock &b)
 
 QString MarkdownBlock::htmlWithoutImages() const
 {
-    return images.isEmpty() ? html : stripImages(html);
+    return images.isEmpty() ? htmlText() : stripImages(htmlText());
 }
 
 namespace markdown_detail {
@@ -397,7 +397,8 @@ QList<ParsedBlock> parseBlocks(const QString &text)
         const int from = qBound(0, first[i], lastLine);
         const int to = qBound(from, last[i], lastLine);
         parsed.startOffset = starts[from];
-        b.source = text.mid(starts[from], lineEnd(text, starts, to) - starts[from]);
+        b.sourceStart = starts[from];
+        b.sourceLength = lineEnd(text, starts, to) - starts[from];
         out << parsed;
     }
     return out;
@@ -449,7 +450,7 @@ QString MarkdownContent::html() const
 {
     QString out;
     for (qsizetype i = 0; i < blockCount(); ++i)
-        out += block(i).html;
+        out += block(i).htmlText();
     return out;
 }
 

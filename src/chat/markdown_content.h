@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -44,10 +45,9 @@ struct MarkdownBlock
     Q_GADGET
     Q_PROPERTY(Kind kind MEMBER kind)
     Q_PROPERTY(int level MEMBER level)
-    Q_PROPERTY(QString html MEMBER html)
+    Q_PROPERTY(QString html READ htmlText)
     Q_PROPERTY(QString code MEMBER code)
     Q_PROPERTY(QString language MEMBER language)
-    Q_PROPERTY(QString source MEMBER source)
 
 public:
     enum class Kind { Paragraph, Heading, CodeBlock, BlockQuote, List, Table, ThematicBreak, Other };
@@ -55,10 +55,15 @@ public:
 
     Kind kind = Kind::Other;
     int level = 0;    // heading level 1 to 6, else 0
-    QString html;     // the block rendered: no raw HTML, links only http(s), images http(s) or data
+    // The block rendered: no raw HTML, links only http(s), images http(s) or data. Kept in
+    // UTF-8 as the renderer writes it, half the size of a text's characters.
+    QByteArray html;
     QString code;     // a code block's literal text
     QString language; // a fenced code block's language (the first word of its info text)
-    QString source;   // the block's Markdown lines as written
+    // Where the block's Markdown lines stand in the text it was parsed from: a block keeps no
+    // copy of them, so a long answer is not held twice over.
+    qsizetype sourceStart = 0;
+    qsizetype sourceLength = 0;
     // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
     // pictures are listed in images instead.
     QList<MarkdownImage> images;          // every picture of the block, in order
@@ -66,8 +71,14 @@ public:
     QList<Qt::Alignment> tableAlignments; // per column: left, centre, right, or none given
     QList<MarkdownListItem> taskItems;    // a list's items, when one of them is a task item
 
+    [[nodiscard]] QString htmlText() const { return QString::fromUtf8(html); }
     // The HTML for rich text, which must never fetch: pictures left out.
     [[nodiscard]] QString htmlWithoutImages() const;
+    // The block's Markdown lines as written, from the text it was parsed from.
+    [[nodiscard]] QString sourceIn(QStringView text) const
+    {
+        return text.mid(sourceStart, sourceLength).toString();
+    }
 
     friend bool operator==(const MarkdownBlock &, const MarkdownBlock &) = default;
 };

@@ -45,10 +45,11 @@ bool MarkdownStreamParser::splitsCleanly(const QString &window, qsizetype cut,
         if (!(before[i].block == parsed[i].block))
             return false;
     }
-    const QList<markdown_detail::ParsedBlock> after = markdown_detail::parseBlocks(window.sliced(cut));
+    QList<markdown_detail::ParsedBlock> after = markdown_detail::parseBlocks(window.sliced(cut));
     if (after.size() != parsed.size() - keep)
         return false;
     for (qsizetype i = 0; i < after.size(); ++i) {
+        after[i].block.sourceStart += cut;
         if (!(after[i].block == parsed[keep + i].block))
             return false;
     }
@@ -103,10 +104,13 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
     m_lastParsed = window.size();
     QList<markdown_detail::ParsedBlock> parsed = markdown_detail::parseBlocks(window);
 
+    // Blocks name their lines in the whole text, not in the window.
     QList<MarkdownBlock> tail;
     tail.reserve(parsed.size());
-    for (const markdown_detail::ParsedBlock &p : parsed)
+    for (const markdown_detail::ParsedBlock &p : parsed) {
         tail << p.block;
+        tail.last().sourceStart += m_windowStart;
+    }
     m_content = MarkdownContent(m_final, std::move(tail));
 
     // Only the last line can still change, and it can reach back at most into the block before
@@ -117,8 +121,10 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
         const qsizetype keep = parsed.size() - 2;
         const qsizetype cut = parsed[keep].startOffset;
         if (cut > parsed[keep - 1].startOffset && splitsCleanly(window, cut, parsed, keep)) {
-            for (qsizetype i = 0; i < keep; ++i)
+            for (qsizetype i = 0; i < keep; ++i) {
+                parsed[i].block.sourceStart += m_windowStart;
                 appendFinal(std::move(parsed[i].block));
+            }
             m_windowStart += cut;
         }
     }

@@ -87,16 +87,16 @@ void TstMarkdown::blockKinds()
 
 void TstMarkdown::codeBlockKeepsLiteralAndLanguage()
 {
-    const MarkdownContent c = MarkdownContent::parse(
-        QStringLiteral("## 标题\n\n```cpp linenos\nint main() { return 1 < 2; }\n```\n"));
+    const QString markdown = QStringLiteral("## 标题\n\n```cpp linenos\nint main() { return 1 < 2; }\n```\n");
+    const MarkdownContent c = MarkdownContent::parse(markdown);
     QCOMPARE(c.blockCount(), 2);
     QCOMPARE(c.block(0).level, 2);
-    QCOMPARE(c.block(0).source, QStringLiteral("## 标题"));
+    QCOMPARE(c.block(0).sourceIn(markdown), QStringLiteral("## 标题"));
     const MarkdownBlock &code = c.block(1);
     QCOMPARE(code.language, QStringLiteral("cpp"));
     QCOMPARE(code.code, QStringLiteral("int main() { return 1 < 2; }\n"));
-    QVERIFY(code.html.contains(QStringLiteral("1 &lt; 2")));
-    QCOMPARE(code.source, QStringLiteral("```cpp linenos\nint main() { return 1 < 2; }\n```"));
+    QVERIFY(code.htmlText().contains(QStringLiteral("1 &lt; 2")));
+    QCOMPARE(code.sourceIn(markdown), QStringLiteral("```cpp linenos\nint main() { return 1 < 2; }\n```"));
 }
 
 void TstMarkdown::unsafeContentIsDropped_data()
@@ -301,7 +301,7 @@ void TstMarkdown::stableBlocksAreSharedAcrossUpdates()
     }
     QVERIFY(previous.stableBlockCount() > 4 * MarkdownContent::kSegmentSize);
     QVERIFY(previous.tail().size() <= 3);
-    QCOMPARE(previous.blockAt(0).html, QStringLiteral("<p>Paragraph 0 with <strong>bold</strong> words.</p>\n"));
+    QCOMPARE(previous.blockAt(0).htmlText(), QStringLiteral("<p>Paragraph 0 with <strong>bold</strong> words.</p>\n"));
     QCOMPARE(previous.blockAt(previous.blockCount()), MarkdownBlock());
     QCOMPARE(previous.blockAt(-1), MarkdownBlock());
 }
@@ -353,7 +353,7 @@ void TstMarkdown::picturesAreListedAndLeftOutOfRichText()
     }
     QCOMPARE(gotUrls, urls);
     QCOMPARE(gotAlts, alts);
-    QCOMPARE(block.html.contains(u"<img"_qs), !urls.isEmpty());
+    QCOMPARE(block.htmlText().contains(u"<img"_qs), !urls.isEmpty());
     QVERIFY2(!block.htmlWithoutImages().contains(u"<img"_qs), qPrintable(block.htmlWithoutImages()));
 }
 

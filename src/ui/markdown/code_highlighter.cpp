@@ -326,8 +326,7 @@ QString CodeHighlighter::toHtml(const QList<CodeLine> &lines, bool dark)
                 continue;
             }
             const QColor color = codeTokenColor(run.token, dark).value_or(QColor());
-            html += QStringLiteral("<span style=\"color:%1\">%2</span>")
-                        .arg(color.name(QColor::HexRgb), text);
+            html += QStringLiteral("<font color=\"%1\">%2</font>").arg(color.name(QColor::HexRgb), text);
         }
     }
     return html;

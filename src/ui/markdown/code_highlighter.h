@@ -61,7 +61,8 @@ public:
     // How many lines the last call highlighted afresh.
     [[nodiscard]] qsizetype lastHighlightedLineCount() const;
 
-    // Rich text for a Text item: runs coloured for the appearance, whitespace left uncoloured.
+    // Styled text for a Text item (the light markup that needs no text document): runs coloured
+    // for the appearance, whitespace left uncoloured.
     [[nodiscard]] static QString toHtml(const QList<CodeLine> &lines, bool dark);
 
 private:

@@ -37,8 +37,16 @@ void HighlightedCode::setDark(bool dark)
     recolour();
 }
 
+void HighlightedCode::componentComplete()
+{
+    m_complete = true;
+    rehighlight();
+}
+
 void HighlightedCode::rehighlight()
 {
+    if (!m_complete)
+        return;
     if (!m_highlighter)
         m_highlighter = std::make_unique<CodeHighlighter>(m_language);
     // The fence's closing line break is not a line of code.
@@ -52,7 +60,7 @@ void HighlightedCode::rehighlight()
 
 void HighlightedCode::recolour()
 {
-    if (!m_highlighter)
+    if (!m_complete || !m_highlighter)
         return;
     m_html = CodeHighlighter::toHtml(m_highlighter->lines(), m_dark);
     emit htmlChanged();

@@ -3,6 +3,7 @@
 #include "ui/markdown/code_highlighter.h"
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -11,9 +12,11 @@ namespace quillora {
 
 // A code block's rich text for the view. It keeps the highlighted lines: a growing block is
 // highlighted again from its first changed line, and a change of appearance only re-colours.
-class HighlightedCode : public QObject
+// Made from QML, it highlights once its code and language are both given.
+class HighlightedCode : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
@@ -35,6 +38,9 @@ public:
     [[nodiscard]] QString html() const { return m_html; }
     [[nodiscard]] int highlightedLines() const { return m_highlightedLines; }
 
+    void classBegin() override { m_complete = false; }
+    void componentComplete() override;
+
 signals:
     void codeChanged();
     void languageChanged();
@@ -50,6 +56,7 @@ private:
     bool m_dark = false;
     QString m_html;
     int m_highlightedLines = 0;
+    bool m_complete = true;
     std::unique_ptr<CodeHighlighter> m_highlighter;
 };
 

@@ -10,6 +10,7 @@ set(markdown_sources
     remote_image.h remote_image.cpp
     inkarel_global_keys.h inkarel_global_keys.cpp
     markdown_links.h markdown_links.cpp
+    markdown_table_layout.h markdown_table_layout.cpp
     markdown_theme.h markdown_theme.cpp
 )
 list(TRANSFORM markdown_sources PREPEND ${markdown_dir}/)
@@ -25,8 +26,6 @@ set(markdown_qml
     ThemedMarkdownView.qml
     MarkdownBlockDelegate.qml
     MarkdownText.qml
-    MarkdownParagraph.qml
-    MarkdownHeading.qml
     MarkdownCodeBlock.qml
     MarkdownTable.qml
     MarkdownQuote.qml

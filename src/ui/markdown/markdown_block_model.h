@@ -6,12 +6,20 @@
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 namespace quillora {
 
-// The blocks of one message for a view that makes one delegate per block. A new content is
-// compared with the last one: blocks held in the same shared segments are skipped by pointer,
-// the rest block by block, and only changed blocks are announced (dataChanged, rowsInserted,
-// rowsRemoved), so a streaming answer never resets the view and finished blocks keep their
+// The blocks of one message for a view that makes one delegate per row. Neighbouring text
+// blocks (paragraphs, headings, lists without task items) share one row and so one rich text,
+// since every text item costs more to make than its text costs to lay out; a row holds at most
+// a few blocks, so a growing last row stays cheap to lay out again. Code, tables, task lists,
+// quotes and breaks have rows of their own, and a block with pictures ends its row.
+//
+// A new content is compared with the last one: blocks held in the same shared segments are
+// skipped by pointer, the rest block by block, rows are made again only from the one before the
+// first changed block, and only changed rows are announced (dataChanged, rowsInserted,
+// rowsRemoved), so a streaming answer never resets the view and finished rows keep their
 // delegates.
 class MarkdownBlockModel : public QAbstractListModel
 {
@@ -22,6 +30,8 @@ class MarkdownBlockModel : public QAbstractListModel
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY contentChanged)
     // Links in the rich text take this colour; a change re-colours the rows in place.
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY linkColorChanged)
+    // The body text size: headings and the space between blocks are measured in it.
+    Q_PROPERTY(qreal textSize READ textSize WRITE setTextSize NOTIFY textSizeChanged)
 
 public:
     enum Role {
@@ -30,13 +40,16 @@ public:
         HtmlRole,
         CodeRole,
         LanguageRole,
-        SourceRole,
-        TypeRole,            // the kind as a word: "paragraph", "heading", "code", "quote", ...
-        RichTextRole,        // the text for a rich-text item: styled, no pictures, no outer element
+        TypeRole,            // "text" for a row of text blocks, else the kind as a word: "code", "quote", ...
+        RichTextRole,        // the text for a rich-text item: styled, no pictures, no outer element; a whole table
         ImagesRole,          // [{url, alt}]
         TableRowsRole,       // [[cell rich text]], row 0 the header
         TableAlignmentsRole, // [Qt alignment flag per column]
         TaskItemsRole,       // [{richText, task, checked}]
+        BlockTypesRole,      // the kind as a word of each block of the row
+        FirstBlockRole,      // the index of the row's first block in the content
+        MarginAboveRole,     // pixels above the row, when a row comes before it
+        MarginBelowRole,     // pixels below the row
     };
     Q_ENUM(Role)
 
@@ -49,12 +62,16 @@ public:
     void setText(const QString &text);
     [[nodiscard]] QColor linkColor() const { return m_linkColor; }
     void setLinkColor(const QColor &color);
+    [[nodiscard]] qreal textSize() const { return m_textSize; }
+    void setTextSize(qreal size);
 
     // A block's HTML as rich text for one item: the block's own element (paragraph, heading,
     // quote) left to the item, inline styles the rich text engine understands, links coloured.
     [[nodiscard]] static QString richText(
         const QString &html, MarkdownBlock::Kind kind, const QColor &linkColor);
     [[nodiscard]] static QString typeName(MarkdownBlock::Kind kind);
+    // True for the kinds that share a row with their text neighbours.
+    [[nodiscard]] static bool isText(const MarkdownBlock &block);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -63,14 +80,31 @@ public:
 signals:
     void contentChanged();
     void linkColorChanged();
+    void textSizeChanged();
 
 private:
+    // The blocks a row shows: first .. first + count - 1.
+    struct Span
+    {
+        qsizetype first = 0;
+        qsizetype count = 1;
+        [[nodiscard]] qsizetype end() const { return first + count; }
+        friend bool operator==(const Span &, const Span &) = default;
+    };
+    [[nodiscard]] static QList<Span> spans(const MarkdownContent &content, qsizetype from);
+    [[nodiscard]] QString rowRichText(Span span) const;
+    [[nodiscard]] QString tableRichText(const MarkdownBlock &table) const;
+    [[nodiscard]] qreal marginAbove(const MarkdownBlock &block) const;
+    [[nodiscard]] qreal marginBelow(const MarkdownBlock &block) const;
     void apply(const MarkdownContent &content);
+    // Announces a change of the rows' rich text, for a change of style; rows and items stay.
+    void restyle(const std::function<bool(Span)> &affected);
 
     MarkdownContent m_content;
-    qsizetype m_rows = 0; // apart from the content, so rows change only inside their signals
+    QList<Span> m_rows; // apart from the content, so rows change only inside their signals
     QString m_text;
     QColor m_linkColor{0, 199, 190};
+    qreal m_textSize = 15;
 };
 
 } // namespace quillora

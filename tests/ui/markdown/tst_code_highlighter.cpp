@@ -176,8 +176,8 @@ void TestCodeHighlighter::keepsTextAndLeavesWhitespaceUncoloured()
         QCOMPARE(flat.text.at(i).isSpace(), flat.tokens.at(i) == CodeToken::Whitespace);
     for (bool dark : {false, true}) {
         const QString html = CodeHighlighter::toHtml(highlighter.lines(), dark);
-        QVERIFY(!html.contains(QLatin1String("<span style=\"color:#000000\"> ")));
-        QVERIFY(!html.contains(QLatin1String("<span style=\"color:#ffffff\"> ")));
+        QVERIFY(!html.contains(QLatin1String("<font color=\"#000000\"> ")));
+        QVERIFY(!html.contains(QLatin1String("<font color=\"#ffffff\"> ")));
     }
 }
 

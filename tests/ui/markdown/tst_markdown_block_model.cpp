@@ -16,6 +16,8 @@ class TestMarkdownBlockModel : public QObject
 private slots:
     void announcesOnlyChangedBlocks_data();
     void announcesOnlyChangedBlocks();
+    void rowsHoldNeighbouringTextBlocks_data();
+    void rowsHoldNeighbouringTextBlocks();
     void streamingNeverResetsAndLeavesFinishedBlocks();
     void rolesCarryTheBlock();
     void richTextForOneItem_data();
@@ -31,22 +33,28 @@ void TestMarkdownBlockModel::announcesOnlyChangedBlocks_data()
     QTest::addColumn<QList<int>>("changedRows");
     QTest::addColumn<int>("inserted");
     QTest::addColumn<int>("removed");
-    QTest::newRow("same text") << "# a\n\nb"
-                               << "# a\n\nb" << QList<int> {} << 0 << 0;
-    QTest::newRow("last paragraph grows") << "# a\n\nb"
-                                          << "# a\n\nbc" << QList<int> {1} << 0 << 0;
-    QTest::newRow("new block") << "# a\n\nb"
-                               << "# a\n\nb\n\nc" << QList<int> {} << 1 << 0;
-    QTest::newRow("middle block changes") << "a\n\nb\n\nc"
-                                          << "a\n\nB\n\nc" << QList<int> {1} << 0 << 0;
+    QTest::addColumn<int>("rows");
+    const QString code = u"\n\n```\nc\n```\n\n"_qs;
+    QTest::newRow("same text") << "# a" + code + "b"
+                               << "# a" + code + "b" << QList<int> {} << 0 << 0 << 3;
+    QTest::newRow("last paragraph grows") << "# a" + code + "b"
+                                          << "# a" + code + "bc" << QList<int> {2} << 0 << 0 << 3;
+    QTest::newRow("new text block joins the last row") << "# a" + code + "b"
+                                                       << "# a" + code + "b\n\nc" << QList<int> {2} << 0 << 0 << 3;
+    QTest::newRow("new code block") << "a"
+                                    << "a" + code << QList<int> {} << 1 << 0 << 2;
+    QTest::newRow("middle block changes") << "a\n\n```\nb\n```\n\nc"
+                                          << "a\n\n```\nB\n```\n\nc" << QList<int> {1} << 0 << 0 << 3;
     QTest::newRow("paragraph turns into a heading") << "x\n\ny"
-                                                    << "x\n\ny\n===" << QList<int> {1} << 0 << 0;
-    QTest::newRow("blocks go away") << "a\n\nb\n\nc"
-                                    << "a" << QList<int> {} << 0 << 2;
+                                                    << "x\n\ny\n===" << QList<int> {0} << 0 << 0 << 1;
+    QTest::newRow("paragraph turns into code") << "x\n\ny"
+                                               << "x\n\n```\ny" << QList<int> {0} << 1 << 0 << 2;
+    QTest::newRow("rows go away") << "a\n\n---\n\nc"
+                                  << "a" << QList<int> {} << 0 << 2 << 1;
     QTest::newRow("from nothing") << ""
-                                  << "a\n\nb" << QList<int> {} << 2 << 0;
-    QTest::newRow("to nothing") << "a\n\nb"
-                                << "" << QList<int> {} << 0 << 2;
+                                  << "a\n\n---" << QList<int> {} << 2 << 0 << 2;
+    QTest::newRow("to nothing") << "a\n\n---"
+                                << "" << QList<int> {} << 0 << 2 << 0;
 }
 
 void TestMarkdownBlockModel::announcesOnlyChangedBlocks()
@@ -56,6 +64,7 @@ void TestMarkdownBlockModel::announcesOnlyChangedBlocks()
     QFETCH(QList<int>, changedRows);
     QFETCH(int, inserted);
     QFETCH(int, removed);
+    QFETCH(int, rows);
 
     MarkdownBlockModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -68,12 +77,12 @@ void TestMarkdownBlockModel::announcesOnlyChangedBlocks()
     model.setText(after);
 
     QCOMPARE(reset.count(), 0);
-    QList<int> rows;
+    QList<int> changedSeen;
     for (const auto &args : changed) {
         for (int r = args.at(0).toModelIndex().row(); r <= args.at(1).toModelIndex().row(); ++r)
-            rows.append(r);
+            changedSeen.append(r);
     }
-    QCOMPARE(rows, changedRows);
+    QCOMPARE(changedSeen, changedRows);
     int insertedRows = 0;
     for (const auto &args : insertedSpy)
         insertedRows += args.at(2).toInt() - args.at(1).toInt() + 1;
@@ -82,8 +91,55 @@ void TestMarkdownBlockModel::announcesOnlyChangedBlocks()
         removedRows += args.at(2).toInt() - args.at(1).toInt() + 1;
     QCOMPARE(insertedRows, inserted);
     QCOMPARE(removedRows, removed);
-    QCOMPARE(model.rowCount(), int(MarkdownContent::parse(after).blockCount()));
+    QCOMPARE(model.rowCount(), rows);
     QCOMPARE(model.text(), after);
+}
+
+void TestMarkdownBlockModel::rowsHoldNeighbouringTextBlocks_data()
+{
+    QTest::addColumn<QString>("markdown");
+    // Per row: its type, then the kinds of its blocks.
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("headings, paragraphs and lists share")
+        << "# h\n\np\n\n- a\n- b\n\n1. c" << QStringList {"text: heading paragraph list list"};
+    QTest::newRow("code between text") << "p\n\n```\nc\n```\n\nq"
+                                       << QStringList {"text: paragraph", "code: code", "text: paragraph"};
+    QTest::newRow("a task list stands alone") << "p\n\n- [ ] t\n\nq"
+                                              << QStringList {"text: paragraph", "list: list", "text: paragraph"};
+    QTest::newRow("a quote stands alone") << "p\n\n> q\n\nr"
+                                          << QStringList {"text: paragraph", "quote: quote", "text: paragraph"};
+    QTest::newRow("a break stands alone") << "p\n\n---\n\nr"
+                                          << QStringList {"text: paragraph", "break: break", "text: paragraph"};
+    QTest::newRow("pictures end their row") << "p ![i](https://example.org/i.png)\n\nq\n\nr"
+                                            << QStringList {"text: paragraph", "text: paragraph paragraph"};
+    QString many;
+    for (int i = 0; i < 20; ++i)
+        many += QStringLiteral("p%1\n\n").arg(i);
+    QTest::newRow("a row holds at most sixteen blocks")
+        << many << QStringList {"text:" + QString(" paragraph").repeated(16), "text:" + QString(" paragraph").repeated(4)};
+    QTest::newRow("a row holds a few thousand characters")
+        << QString("x").repeated(3000) + "\n\n" + QString("y").repeated(3000) + "\n\nz"
+        << QStringList {"text: paragraph paragraph", "text: paragraph"};
+}
+
+void TestMarkdownBlockModel::rowsHoldNeighbouringTextBlocks()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QStringList, rows);
+    MarkdownBlockModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setText(markdown);
+    QStringList seen;
+    int block = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QModelIndex row = model.index(r);
+        const QStringList blocks = row.data(MarkdownBlockModel::BlockTypesRole).toStringList();
+        seen << row.data(MarkdownBlockModel::TypeRole).toString() + u": "_qs + blocks.join(u' ');
+        QCOMPARE(row.data(MarkdownBlockModel::FirstBlockRole).toInt(), block);
+        block += int(blocks.size());
+    }
+    QCOMPARE(seen, rows);
+    QCOMPARE(block, int(MarkdownContent::parse(markdown).blockCount()));
 }
 
 void TestMarkdownBlockModel::streamingNeverResetsAndLeavesFinishedBlocks()
@@ -145,25 +201,41 @@ void TestMarkdownBlockModel::richTextForOneItem_data()
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("richText");
-    QTest::newRow("paragraph loses its element") << "a *b* **c**" << "paragraph"
+    QTest::newRow("paragraph loses its element") << "a *b* **c**" << "text"
         << R"(a <em style="text-decoration:underline">b</em> <strong style="font-weight:900">c</strong>)";
-    QTest::newRow("heading loses its element") << "### 三级" << "heading" << "三级";
+    QTest::newRow("heading sized and weighted") << "### 三级" << "text"
+        << R"(<p style="margin-top:0px;margin-bottom:0;font-size:19px;font-weight:600">三级</p>)";
+    QTest::newRow("first heading in its typeface, bold") << "# 一级" << "text"
+        << R"(<p style="margin-top:0px;margin-bottom:0;font-size:38px;font-weight:700;font-family:'Trebuchet MS'">一级</p>)";
+    // Between blocks: the space below the one before plus the space above the next.
+    QTest::newRow("paragraphs of one row") << "a\n\nb" << "text"
+        << R"(a<p style="margin-top:16px;margin-bottom:0">b</p>)";
+    QTest::newRow("a heading after a paragraph") << "a\n\n#### h" << "text"
+        << R"(a<p style="margin-top:40px;margin-bottom:0;font-size:15px;font-weight:600">h</p>)";
+    QTest::newRow("a list after a paragraph") << "a\n\n1. b" << "text"
+        << "a<ol style=\"margin-top:16px;margin-bottom:0\">\n<li>b</li>\n</ol>\n";
     QTest::newRow("quote keeps its paragraphs") << "> q" << "quote" << "<p>q</p>\n";
-    QTest::newRow("link in the link colour") << "[x](https://example.org)" << "paragraph"
+    QTest::newRow("link in the link colour") << "[x](https://example.org)" << "text"
         << R"(<a style="color:#00c7be" href="https://example.org">x</a>)";
-    QTest::newRow("inline code on its ground") << "`a<b`" << "paragraph"
+    QTest::newRow("inline code on its ground") << "`a<b`" << "text"
         << R"(<code style="background-color:#80fe5d23">a&lt;b</code>)";
-    QTest::newRow("strike the engine understands") << "~~x~~" << "paragraph"
+    QTest::newRow("strike the engine understands") << "~~x~~" << "text"
         << R"(<span style="text-decoration:line-through">x</span>)";
-    QTest::newRow("bullets by depth") << "- a\n  - b\n    - c\n      - d" << "list"
+    QTest::newRow("bullets by depth") << "- a\n  - b\n    - c\n      - d" << "text"
         << "<ul type=\"disc\">\n<li>a\n<ul type=\"circle\">\n<li>b\n<ul type=\"square\">\n<li>c\n"
            "<ul type=\"square\">\n<li>d</li>\n</ul>\n</li>\n</ul>\n</li>\n</ul>\n</li>\n</ul>\n";
-    QTest::newRow("bullets inside numbers") << "1. a\n   - b" << "list"
+    QTest::newRow("bullets inside numbers") << "1. a\n   - b" << "text"
         << "<ol>\n<li>a\n<ul type=\"circle\">\n<li>b</li>\n</ul>\n</li>\n</ol>\n";
-    QTest::newRow("no picture") << "a ![p](https://example.org/p.png) b" << "paragraph" << "a  b";
-    QTest::newRow("code inside a list stays code") << "- x\n\n      y" << "list"
+    QTest::newRow("no picture") << "a ![p](https://example.org/p.png) b" << "text" << "a  b";
+    QTest::newRow("code inside a list stays code") << "- x\n\n      y" << "text"
         << "<ul type=\"disc\">\n<li>\n<p>x</p>\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n";
     QTest::newRow("thematic break") << "---" << "break" << "<hr />\n";
+    // The view draws the lines and fills in the spacing around the cells.
+    QTest::newRow("a table in one rich text") << "| a | *b* |\n|:-:|--:|\n| 1 | 2 |" << "table"
+        << R"(<table border="0" cellspacing="2" cellpadding="0"><tr>)"
+           R"(<td align="center" style="padding:6px 13px;font-weight:600">a</td>)"
+           R"(<td align="right" style="padding:6px 13px;font-weight:600"><em style="text-decoration:underline">b</em></td></tr><tr>)"
+           R"(<td align="center" style="padding:6px 13px">1</td><td align="right" style="padding:6px 13px">2</td></tr></table>)";
 }
 
 void TestMarkdownBlockModel::richTextForOneItem()

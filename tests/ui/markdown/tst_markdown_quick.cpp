@@ -11,7 +11,10 @@
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickTextDocument>
+#include <QTextCursor>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
@@ -81,6 +84,22 @@ public:
         text.replace(QLatin1String("PLAIN"), QString::number(m_backendPort));
         text.replace(QLatin1String("PNGDATA"), QString::fromLatin1(pngBytes(QColor(255, 140, 0)).toBase64()));
         return text;
+    }
+
+    // The character format at a position of a rich text item: what a row of text blocks draws
+    // its headings in.
+    Q_INVOKABLE QVariantMap formatAt(QQuickItem *edit, int position) const
+    {
+        auto *document = edit ? edit->property("textDocument").value<QQuickTextDocument *>() : nullptr;
+        if (!document)
+            return {};
+        QTextCursor cursor(document->textDocument());
+        cursor.setPosition(position + 1); // the format of the character before the cursor
+        const QTextCharFormat format = cursor.charFormat();
+        return {{QStringLiteral("families"), format.fontFamilies()},
+            {QStringLiteral("weight"), format.fontWeight()},
+            {QStringLiteral("pixelSize"), format.intProperty(QTextFormat::FontPixelSize)},
+            {QStringLiteral("color"), format.hasProperty(QTextFormat::ForegroundBrush) ? QVariant(format.foreground().color()) : QVariant()}};
     }
 
     Q_INVOKABLE QString screenshotPath(const QString &name, bool dark) const

@@ -1,41 +1,27 @@
 import QtQuick
 import Quillora.Ui
 
-// One block of a ThemedMarkdownView: the item for its kind, then its pictures. A block that
-// changes kind while it streams (a paragraph becoming a heading) swaps its inner item only.
+// One row of a ThemedMarkdownView: the item for its kind (one rich text for a row of text
+// blocks), then its pictures. A row that changes kind while it streams (a paragraph becoming a
+// code block) swaps its inner item only.
 Column {
     id: row
 
     required property int index
     required property string type
-    required property int level
+    required property var blockTypes
+    required property real marginAbove
+    required property real marginBelow
     required property string richText
     required property string code
     required property string language
     required property var images
-    required property var tableRows
-    required property var tableAlignments
     required property var taskItems
     property Item view
     // The item drawing the block's kind.
     readonly property Item item: body.item
 
     readonly property real em: view.textSize
-    readonly property real marginAbove: {
-        switch (type) {
-        case "heading": return level === 1 ? em * 2.5 : 24
-        case "break": return 24
-        default: return 0
-        }
-    }
-    readonly property real marginBelow: {
-        switch (type) {
-        case "heading": return level === 1 ? em * 2.5 : 16
-        case "break": return 24
-        case "other": return 0
-        default: return 16
-        }
-    }
 
     objectName: "block-" + index
     topPadding: index === 0 ? 0 : marginAbove
@@ -44,10 +30,9 @@ Column {
 
     Loader {
         id: body
-        width: row.width
         // The loaded item reads its block through this.
         readonly property Item block: row
-        active: row.type !== "paragraph" || row.richText.length > 0
+        active: row.type !== "text" || row.richText.length > 0
         sourceComponent: row.view.componentFor(row.type)
     }
 

@@ -14,7 +14,10 @@ Item {
     readonly property alias highlighter: highlighted
     readonly property real padding: 16
 
-    implicitHeight: scroller.height + footer.height + padding
+    // Wider than the block: the code scrolls sideways instead of wrapping.
+    readonly property bool wide: width > 0 && codeText.implicitWidth + 2 * padding > width
+
+    implicitHeight: codeText.height + footer.height + 2 * padding
 
     HighlightedCode {
         id: highlighted
@@ -23,55 +26,52 @@ Item {
         dark: MarkdownTheme.dark
     }
 
+    // The ground and the frame: a faint fill, a thin rounded outline in the text colour.
     Rectangle {
         anchors.fill: parent
         radius: 10
         color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.06)
+        border.width: 2
+        border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.12)
     }
 
-    Flickable {
+    // Made only for wide code: most blocks never scroll, and a Flickable in every block costs
+    // more than its code. The code moves into it when it is made.
+    Loader {
         id: scroller
+        active: block.wide
         width: block.width
         height: codeText.height + block.padding
-        contentWidth: codeText.width + 2 * block.padding
-        contentHeight: height
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        // Not before the block has its width, or every block would make a scroll bar first.
-        interactive: width > 0 && contentWidth > width
-        clip: interactive
-
-        Text {
-            id: codeText
-            objectName: "code"
-            x: block.padding
-            y: block.padding
-            textFormat: Text.RichText
-            text: highlighted.html
-            color: MarkdownTheme.codeText
-            font.family: "monospace"
-            font.pixelSize: block.textSize * 0.85
-            lineHeight: 1.225
+        sourceComponent: Flickable {
+            objectName: "codeScroller"
+            contentWidth: codeText.width + 2 * block.padding
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.horizontal: ScrollBar {
+                policy: ScrollBar.AlwaysOn
+            }
         }
-
     }
-    // Made only for code wider than the block: most blocks never need one.
-    Loader {
-        active: scroller.interactive
-        anchors.bottom: scroller.bottom
-        width: scroller.width
-        sourceComponent: ScrollBar {
-            orientation: Qt.Horizontal
-            policy: ScrollBar.AlwaysOn
-            size: scroller.visibleArea.widthRatio
-            position: scroller.visibleArea.xPosition
-            onPositionChanged: if (pressed) scroller.contentX = position * scroller.contentWidth
-        }
+
+    Text {
+        id: codeText
+        objectName: "code"
+        parent: scroller.item ? scroller.item.contentItem : block
+        x: block.padding
+        y: block.padding
+        textFormat: Text.StyledText
+        text: highlighted.html
+        color: MarkdownTheme.codeText
+        font.family: "monospace"
+        font.pixelSize: block.textSize * 0.85
+        lineHeight: 1.225
     }
 
     Item {
         id: footer
-        anchors.top: scroller.bottom
+        y: codeText.height + block.padding
         width: block.width
         height: 27
 
@@ -108,14 +108,5 @@ Item {
                 onTapped: PasteBoard.copy(block.code)
             }
         }
-    }
-
-    // The frame: a thin rounded outline in the text colour, faint.
-    Rectangle {
-        anchors.fill: parent
-        radius: 10
-        color: "transparent"
-        border.width: 2
-        border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.12)
     }
 }

@@ -1,33 +1,21 @@
 import QtQuick
 import Quillora.Ui
 
-// A list. Bullets and numbers come with the rich text (filled circle, circle, then square by
-// depth; "1."); a list holding task items draws its items itself, with a filled check circle
-// for a done item and an empty circle for an open one.
+// A list holding task items, drawn item by item: a filled check circle for a done item, an
+// empty circle for an open one, a bullet for the others. Other lists are rich text in a row of
+// text, where bullets and numbers come with the rich text.
 Item {
     id: list
 
-    property string richText
     property var taskItems: []
     property bool selectable: false
     property color textColor: MarkdownTheme.plainText
     property real textSize: MarkdownTheme.bodySize
 
-    implicitHeight: taskItems.length > 0 ? tasks.implicitHeight : plain.implicitHeight
-
-    MarkdownText {
-        id: plain
-        visible: list.taskItems.length === 0
-        width: list.width
-        text: visible ? list.richText : ""
-        selectable: list.selectable
-        color: list.textColor
-        textSize: list.textSize
-    }
+    implicitHeight: tasks.implicitHeight
 
     Column {
         id: tasks
-        visible: list.taskItems.length > 0
         width: list.width
         Repeater {
             model: list.taskItems
@@ -66,7 +54,7 @@ Item {
                 }
                 MarkdownText {
                     width: list.width - list.textSize * 1.9
-                    text: item.modelData.richText
+                    richText: item.modelData.richText
                     selectable: list.selectable
                     color: list.textColor
                     textSize: list.textSize

@@ -22,7 +22,7 @@ Item {
         width: quote.width
         padding: 12
         leftPadding: 4 + 16
-        text: quote.richText
+        richText: quote.richText
         selectable: quote.selectable
         color: quote.textColor
         textSize: quote.textSize

@@ -1,11 +1,14 @@
 import QtQuick
 import Quillora.Ui
 
-// Rich text of one block (or cell, or item), never holding a picture, so it never fetches.
-// Links open only through MarkdownLinks, which checks them again at the click.
+// Rich text of a row of blocks (or a cell, or an item), never holding a picture, so it never
+// fetches. Links open only through MarkdownLinks, which checks them again at the click.
 TextEdit {
     id: text
 
+    // The text to show. It reaches the item once the item is complete and has its width: a
+    // text given before would be laid out first without wrapping and then again at the width.
+    property string richText
     property bool selectable: false
     property real textSize: MarkdownTheme.bodySize
 
@@ -19,6 +22,7 @@ TextEdit {
     color: MarkdownTheme.plainText
     selectionColor: Theme.appAccent
     onLinkActivated: link => MarkdownLinks.open(link)
+    Component.onCompleted: text.text = Qt.binding(() => text.richText)
 
     HoverHandler {
         cursorShape: text.hoveredLink.length > 0 ? Qt.PointingHandCursor

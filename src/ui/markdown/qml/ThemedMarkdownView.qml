@@ -2,19 +2,21 @@ import QtQuick
 import Quillora.Ui
 
 // The one way the app shows Markdown: an answer's parsed content (or a text, parsed here)
-// drawn block by block in the app's look. Blocks are diffed in C++, so a streaming answer
-// updates only its growing last block and finished blocks keep their items.
+// drawn row by row in the app's look: neighbouring text blocks share one rich text, code,
+// tables, task lists, quotes and breaks have items of their own. Rows are diffed in C++, so a
+// streaming answer updates only its growing last row and finished rows keep their items.
 Item {
     id: markdownView
 
     // A MarkdownContent, as a message row carries it; or set text instead.
     property var content
     property string text
-    // Off by default; a selection stays within one block.
+    // Off by default; a selection stays within one row.
     property bool selectable: false
     property color textColor: MarkdownTheme.plainText
     property real textSize: MarkdownTheme.bodySize
 
+    // Rows, not blocks: a row of text holds several blocks.
     readonly property int blockCount: blocks.count
     readonly property MarkdownBlockModel model: blockModel
 
@@ -38,15 +40,16 @@ Item {
             blockModel.text = text
     }
 
-    // The block item of a row, or null (for tests and callers that scroll to a block).
+    // The item of a row, or null (for tests and callers that scroll to a row).
     function blockItem(row) {
         return blocks.itemAt(row)
     }
 
-    // One component per kind for all blocks; a loaded item's parent is the Loader of its block.
+    // One component per kind for all rows; a loaded item's parent is the Loader of its row. Items
+    // take their row's width themselves: a Loader of a set width reads its item's natural width,
+    // which lays a wrapped text out once more without wrapping.
     function componentFor(type) {
         switch (type) {
-        case "heading": return heading
         case "code": return codeBlock
         case "table": return table
         case "quote": return quote
@@ -58,8 +61,9 @@ Item {
 
     Component {
         id: paragraph
-        MarkdownParagraph {
+        MarkdownText {
             readonly property Item block: parent?.block ?? null
+            width: block?.width ?? 0
             richText: block?.richText ?? ""
             selectable: markdownView.selectable
             color: markdownView.textColor
@@ -67,20 +71,10 @@ Item {
         }
     }
     Component {
-        id: heading
-        MarkdownHeading {
-            readonly property Item block: parent?.block ?? null
-            richText: block?.richText ?? ""
-            level: block?.level ?? 1
-            selectable: markdownView.selectable
-            baseColor: markdownView.textColor
-            textSize: markdownView.textSize
-        }
-    }
-    Component {
         id: codeBlock
         MarkdownCodeBlock {
             readonly property Item block: parent?.block ?? null
+            width: block?.width ?? 0
             code: block?.code ?? ""
             language: block?.language ?? ""
             textSize: markdownView.textSize
@@ -90,8 +84,8 @@ Item {
         id: table
         MarkdownTable {
             readonly property Item block: parent?.block ?? null
-            rows: block?.tableRows ?? []
-            alignments: block?.tableAlignments ?? []
+            width: block?.width ?? 0
+            richText: block?.richText ?? ""
             selectable: markdownView.selectable
             textColor: markdownView.textColor
             textSize: markdownView.textSize
@@ -101,6 +95,7 @@ Item {
         id: quote
         MarkdownQuote {
             readonly property Item block: parent?.block ?? null
+            width: block?.width ?? 0
             richText: block?.richText ?? ""
             selectable: markdownView.selectable
             textColor: markdownView.textColor
@@ -111,7 +106,7 @@ Item {
         id: list
         MarkdownList {
             readonly property Item block: parent?.block ?? null
-            richText: block?.richText ?? ""
+            width: block?.width ?? 0
             taskItems: block?.taskItems ?? []
             selectable: markdownView.selectable
             textColor: markdownView.textColor
@@ -120,12 +115,15 @@ Item {
     }
     Component {
         id: rule
-        MarkdownBreak {}
+        MarkdownBreak {
+            width: parent?.block?.width ?? 0
+        }
     }
 
     MarkdownBlockModel {
         id: blockModel
         linkColor: Theme.systemMint
+        textSize: markdownView.textSize
     }
 
     Column {

@@ -74,29 +74,57 @@ Item {
             waitForRendering(flick)
         }
 
+        function blockKinds() {
+            let out = []
+            for (const row of rows())
+                out = out.concat(row.blockTypes)
+            return out
+        }
+
+        // The format a heading of the first row of text is drawn in, found by its words.
+        function headingFormat(words) {
+            const text = rows("text")[0].item
+            const at = text.getText(0, text.length).indexOf(words)
+            verify(at >= 0, words)
+            return MarkdownTestHelper.formatAt(text, at)
+        }
+
         function test_everyElementIsThere() {
             const types = rows().map(r => r.type)
-            compare(rows("heading").map(r => r.level), [1, 2, 3, 4, 5, 6])
+            const blocks = blockKinds()
+            compare(blocks.filter(k => k === "heading").length, 6)
             compare(rows("code").map(r => r.language), ["python", "json", "cpp", "sh", "unknownlang", ""])
-            compare(rows("list").length, 3)
+            compare(blocks.filter(k => k === "list").length, 3)
+            compare(rows("list").length, 1) // the task list draws its items itself
             compare(rows("quote").length, 1)
             compare(rows("table").length, 1)
             compare(rows("break").length, 1)
             compare(images().length, 5)
-            compare(types[types.length - 1], "paragraph")
+            compare(types[types.length - 1], "text")
             // Headings: level 1 in Trebuchet MS bold at 2.5 em, level 6 semibold in the tertiary colour.
-            const h1 = rows("heading")[0].item.children[0]
-            compare(h1.font.family, "Trebuchet MS")
-            compare(h1.font.weight, Font.Bold)
-            verify(Math.abs(h1.font.pixelSize - 15 * 2.5) <= 0.5)
-            const h6 = rows("heading")[5].item.children[0]
-            compare(h6.font.weight, Font.DemiBold)
-            compare(h6.color, MarkdownTheme.tertiaryText)
-            compare(rows("heading")[3].item.children[0].font.pixelSize, 15)
+            const h1 = headingFormat("一级标题")
+            verify(h1.families.indexOf("Trebuchet MS") >= 0, h1.families)
+            compare(h1.weight, Font.Bold)
+            verify(Math.abs(h1.pixelSize - 15 * 2.5) <= 0.5)
+            const h6 = headingFormat("六级标题")
+            compare(h6.weight, Font.DemiBold)
+            verify(Qt.colorEqual(h6.color, MarkdownTheme.tertiaryText), h6.color)
+            compare(headingFormat("四级标题").pixelSize, 15)
+        }
+
+        // The heading colours follow the appearance; the row keeps its item.
+        function test_darkRecoloursHeadingsInPlace() {
+            const row = rows("text")[0]
+            const item = row.item
+            MarkdownTestHelper.setDark(true)
+            verify(rows("text")[0] === row)
+            verify(row.item === item)
+            verify(Qt.colorEqual(headingFormat("六级标题").color, MarkdownTheme.tertiaryText))
+            verify(Qt.colorEqual(MarkdownTheme.tertiaryText, "#6d707d"))
         }
 
         function test_tasksShowTheirState() {
-            const tasks = rows("list")[2]
+            const tasks = rows("list")[0]
             compare(tasks.taskItems.length, 2)
             compare(collect(tasks, "checkmark.circle.fill", []).length, 1)
             compare(collect(tasks, "circle", []).length, 1)
@@ -104,13 +132,13 @@ Item {
 
         function test_rawHtmlNeverShows() {
             const texts = textItems(view, [])
-            verify(texts.length > 20)
+            verify(texts.length >= 5) // rows of text, task items, the quote, the table's cells
             for (const t of texts) {
                 const plain = t.getText !== undefined ? t.getText(0, t.length) : t.text
                 verify(plain.indexOf("<") < 0 || t.objectName === "code", plain)
                 verify(plain.indexOf("script") < 0, plain)
             }
-            const styled = rows("paragraph")[0].item.getText(0, 1000)
+            const styled = rows("text")[0].item.getText(0, 1000)
             verify(styled.indexOf("原始") >= 0)
         }
 
@@ -123,7 +151,7 @@ Item {
             ]
         }
         function test_onlyHttpsLinksOpen(data) {
-            const row = rows("paragraph").find(r => r.richText.indexOf("网页") >= 0)
+            const row = rows("text").find(r => r.richText.indexOf("网页") >= 0)
             showRow(row)
             const text = row.item
             const at = text.getText(0, text.length).indexOf(data.word)
@@ -172,6 +200,19 @@ Item {
             // Cells read in the appearance's text colour.
             const cell = textItems(table, [])[0]
             compare(cell.color, MarkdownTheme.plainText)
+            // The fills and lines stand where the rich text put the cells: each cell's words
+            // inside its row and its column, the outline around them all.
+            compare(table.rowEdges.length, 5)
+            compare(table.columnEdges.length, 4)
+            const cellText = table.cells.getText(0, table.cells.length)
+            const words = [["名称", 0, 0], ["数量", 0, 1], ["香蕉", 2, 0], ["紫色", 3, 2]]
+            for (const [word, r, c] of words) {
+                const at = table.cells.positionToRectangle(cellText.indexOf(word) + 1)
+                verify(at.y > table.rowEdges[r] && at.y + at.height < table.rowEdges[r + 1], word)
+                verify(at.x > table.columnEdges[c] && at.x < table.columnEdges[c + 1], word)
+            }
+            verify(table.frame.x === 0 && table.frame.y === 0)
+            compare(table.implicitHeight, table.rowEdges[4] + table.line)
         }
 
         function test_darkRecoloursCodeInPlace() {

@@ -31,18 +31,28 @@ Item {
             return out
         }
 
+        function blockKinds(view) {
+            let out = []
+            for (let i = 0; i < view.blockCount; ++i)
+                out = out.concat(view.blockItem(i).blockTypes)
+            return out
+        }
+
+        // Rows: neighbouring text blocks share one; the other kinds have their own.
         function test_blockKinds_data() {
             return [
-                { tag: "paragraph", text: "一段话", kinds: ["paragraph"] },
-                { tag: "heading and code", text: "## 标题\n\n```python\nx = 1\n```", kinds: ["heading", "code"] },
-                { tag: "quote, list, break", text: "> 引用\n\n- a\n- b\n\n---", kinds: ["quote", "list", "break"] },
-                { tag: "table", text: "| a | b |\n|---|---|\n| 1 | 2 |", kinds: ["table"] },
-                { tag: "raw html only", text: "<div>x</div>", kinds: [] },
+                { tag: "paragraph", text: "一段话", kinds: ["text"], blocks: ["paragraph"] },
+                { tag: "heading and code", text: "## 标题\n\n```python\nx = 1\n```", kinds: ["text", "code"], blocks: ["heading", "code"] },
+                { tag: "quote, list, break", text: "> 引用\n\n- a\n- b\n\n---", kinds: ["quote", "text", "break"], blocks: ["quote", "list", "break"] },
+                { tag: "heading, paragraph, list", text: "# 标题\n\n段落\n\n1. a", kinds: ["text"], blocks: ["heading", "paragraph", "list"] },
+                { tag: "table", text: "| a | b |\n|---|---|\n| 1 | 2 |", kinds: ["table"], blocks: ["table"] },
+                { tag: "raw html only", text: "<div>x</div>", kinds: [], blocks: [] },
             ]
         }
         function test_blockKinds(data) {
             const view = createTemporaryObject(viewComponent, root, { text: data.text })
             compare(kinds(view), data.kinds)
+            compare(blockKinds(view), data.blocks)
             verify(view.height >= 0)
         }
 
@@ -63,21 +73,22 @@ Item {
                     kept.push({ row: view.blockItem(i), item: view.blockItem(i).item })
             }
             view.text = answer
-            compare(kinds(view), ["heading", "paragraph", "code", "table", "paragraph"])
+            compare(kinds(view), ["text", "code", "table", "text"])
+            compare(blockKinds(view), ["heading", "paragraph", "code", "table", "paragraph"])
         }
 
-        // Off by default; when on, a drag selects within the block it starts in.
+        // Off by default; when on, a drag selects within the row it starts in.
         function test_selection_data() {
             return [{ tag: "off", selectable: false }, { tag: "on", selectable: true }]
         }
         function test_selection(data) {
             const view = createTemporaryObject(viewComponent, root,
-                                               { text: "第一段文字，足够长以便拖动选择。\n\n第二段", selectable: data.selectable })
+                                               { text: "第一段文字，足够长以便拖动选择。\n\n---\n\n第二段", selectable: data.selectable })
             const text = view.blockItem(0).item
             waitForRendering(view)
             mouseDrag(text, 2, text.height / 2, 120, 0)
             compare(text.selectedText.length > 0, data.selectable)
-            compare(view.blockItem(1).item.selectedText, "")
+            compare(view.blockItem(2).item.selectedText, "")
         }
 
         function test_copyButtonCopiesTheCode() {
@@ -90,12 +101,34 @@ Item {
             compare(PasteBoard.read(), "echo 1\n")
         }
 
+        // Code wider than the view scrolls sideways; narrow code has nothing to scroll.
+        function test_wideCodeScrolls_data() {
+            return [
+                { tag: "narrow", code: "x = 1", scrolls: false },
+                { tag: "wide", code: "x = " + "1 + ".repeat(300) + "1", scrolls: true },
+            ]
+        }
+        function test_wideCodeScrolls(data) {
+            const view = createTemporaryObject(viewComponent, root, { text: "```python\n" + data.code + "\n```" })
+            const scroller = findChild(view, "codeScroller")
+            const code = findChild(view, "code")
+            compare(scroller !== null, data.scrolls)
+            if (data.scrolls) {
+                verify(scroller.contentWidth > scroller.width)
+                compare(code.parent, scroller.contentItem)
+            } else {
+                verify(code.width < view.width)
+            }
+        }
+
         // A streaming block can turn into another kind: its row stays and draws the new kind.
         function test_blockChangesKind_data() {
+            const code = "```\nc\n```\n\n"
             return [
-                { tag: "paragraph to heading", before: "x\n\ny", after: "x\n\ny\n===", kinds: ["paragraph", "heading"] },
-                { tag: "paragraph to table", before: "x\n\n| a | b |", after: "x\n\n| a | b |\n|---|---|\n| 1 | 2 |", kinds: ["paragraph", "table"] },
-                { tag: "list to task list", before: "x\n\n- a", after: "x\n\n- [x] a", kinds: ["paragraph", "list"] },
+                { tag: "paragraph to heading", before: code + "y", after: code + "y\n===", kinds: ["code", "text"], blocks: ["code", "heading"] },
+                { tag: "paragraph to table", before: code + "| a | b |", after: code + "| a | b |\n|---|---|\n| 1 | 2 |", kinds: ["code", "table"], blocks: ["code", "table"] },
+                { tag: "list to task list", before: code + "- a", after: code + "- [x] a", kinds: ["code", "list"], blocks: ["code", "list"] },
+                { tag: "paragraph to code", before: code + "``", after: code + "```sh\nls", kinds: ["code", "code"], blocks: ["code", "code"] },
             ]
         }
         function test_blockChangesKind(data) {
@@ -104,6 +137,7 @@ Item {
             const second = view.blockItem(1)
             view.text = data.after
             compare(kinds(view), data.kinds)
+            compare(blockKinds(view), data.blocks)
             verify(view.blockItem(0) === first)
             verify(view.blockItem(1) === second)
             verify(second.item !== null)
