@@ -126,6 +126,15 @@ Item {
             compare(screen.list.count, 1)
         }
 
+        // A reopened conversation marks its answers as they were marked when they came.
+        function test_restoredRowsKeepTheirMarks() {
+            open({ pairs: [{ user: "问1", gpt: "答1" },
+                           { user: "问2", gpt: "部分", success: false, error: "回复取消" },
+                           { user: "问3", gpt: "出错了", success: false }] })
+            const marks = [0, 1, 2].map(i => named(row(i), "statusMark").filter(m => m.visible).map(m => m.text))
+            compare(marks, [["✓"], ["✕"], ["✕"]])
+        }
+
         function test_longConversationOpensAtItsEndWithFewRows() {
             const pairs = []
             for (let i = 0; i < 200; ++i)
