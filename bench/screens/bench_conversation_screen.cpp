@@ -196,8 +196,13 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
     customHostKey().setValue(server.baseUrl().toString());
     const QStringList pieces = bench::recordedPieces();
     QList<QByteArray> events;
-    for (const QString &piece : pieces)
+    qsizetype textChunks = 0;
+    for (const QString &piece : pieces) {
         events << bench::chunkEvent(piece);
+        if (!piece.trimmed().isEmpty())
+            ++textChunks;
+    }
+    const QString answer = pieces.join(QString()).trimmed();
     events << QByteArray("data: [DONE]\n\n");
 
     double first = 0;
@@ -211,10 +216,15 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
         auto *page = qobject_cast<ConversationPage *>(view->rootObject());
         ViewModel *vm = page->viewModel();
         server.enqueue(ScriptedResponse::events(events, 0));
+        // One stamp per chunk: each chunk with text grows the row's text once (a chunk of
+        // blanks only waits for the next one); the updates that finish the row do not.
         QList<double> stamps;
-        stamps.reserve(bench::kChunks + 8);
+        stamps.reserve(bench::kChunks);
         QObject::connect(vm->messages(), &QAbstractItemModel::dataChanged, vm,
-            [&stamps] { stamps << processCpuMicros(); });
+            [&stamps](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.contains(MessageListModel::ResponseTextRole))
+                    stamps << processCpuMicros();
+            });
         vm->setInputMessage(QStringLiteral("讲一个很长的故事"));
         state.ResumeTiming();
 
@@ -225,13 +235,15 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 
         state.PauseTiming();
-        if (stamps.size() < bench::kChunks) {
-            state.SkipWithError(
-                qPrintable(QStringLiteral("stream failed after %1 updates").arg(stamps.size())));
+        const MessageRow *row = vm->messages()->last();
+        if (stamps.size() != textChunks || !row || row->returnSuccess != std::optional(true)
+            || row->responseText != answer) {
+            state.SkipWithError(qPrintable(
+                QStringLiteral("stream failed after %1 of %2 chunks").arg(stamps.size()).arg(textChunks)));
             return;
         }
         first += (stamps.at(kWindow) - stamps.at(0)) / kWindow;
-        last += (stamps.at(bench::kChunks - 1) - stamps.at(bench::kChunks - 1 - kWindow)) / kWindow;
+        last += (stamps.last() - stamps.at(stamps.size() - 1 - kWindow)) / kWindow;
         ++runs;
         state.ResumeTiming();
     }
