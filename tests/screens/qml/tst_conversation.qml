@@ -181,6 +181,21 @@ Item {
             compare(screen.list.count, 1)
         }
 
+        // Typed text replaces the editor's binding; the editor still shows what the engine
+        // makes of the input.
+        function test_editorFollowsTheEngine() {
+            open({ phrases: [{ displayName: "翻译", content: "请翻译：" }] })
+            screen.inputBar.editor.forceActiveFocus()
+            Fixture.commit("你好")
+            compare(screen.vm.inputMessage, "你好")
+            named(screen, "phrase")[0].longPressAction()
+            compare(screen.inputBar.editor.text, "你好请翻译：")
+            keyClick(Qt.Key_Return)
+            compare(screen.list.count, 1)
+            compare(screen.vm.messages.get(0).sendText, "你好请翻译：")
+            compare(screen.inputBar.editor.text, "")
+        }
+
         function test_keyboardHiddenTakesTheFocus() {
             open({ pairs: [{ user: "问", gpt: "答" }] })
             typeIn("x")
