@@ -73,7 +73,11 @@ ConversationPage {
                 onImplicitHeightChanged: if (index === list.count - 1) Qt.callLater(screen.showLastRow)
                 rowId: model.id
                 sendText: model.sendText
-                responseText: model.responseText
+                // While the answer streams it is shown through its parsed content alone: the
+                // text grows with every chunk, and each copy of it into the row would cost
+                // the script heap the whole answer again. The finished row takes it once.
+                responseText: model.isInteractingWithChatGPT && model.markdownContent ? "" : model.responseText
+                copyText: response => response ? model.responseText : model.sendText
                 markdownContent: model.markdownContent
                 streaming: model.isInteractingWithChatGPT
                 usage: model.usage
@@ -103,13 +107,10 @@ ConversationPage {
             Component.onCompleted: screen.showLastRow()
         }
 
+        // A new row comes into view. A streamed chunk moves the list only when it makes the
+        // last row taller (its height handler above), not for every chunk.
         Connections {
             target: screen.vm ? screen.vm.messages : null
-            // A streamed chunk changes the last row: keep its bottom in view.
-            function onDataChanged(topLeft) {
-                if (topLeft.row === list.count - 1)
-                    Qt.callLater(screen.showLastRow);
-            }
             function onRowsInserted() { Qt.callLater(screen.showLastRow) }
         }
 

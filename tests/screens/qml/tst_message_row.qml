@@ -1,7 +1,9 @@
 import QtQuick
 import QtTest
 import Quillora.Foundation
+import Quillora.Ui
 import Quillora.Screens
+import Quillora.ScreensTest
 
 // One exchange drawn from fixture records: streaming, failed (with and without success),
 // pictures of each kind, no model name, zero tokens; and which taps reach the row.
@@ -79,6 +81,37 @@ Item {
             compare(shown(row, "copyChip").length, 2)
             compare(shown(section(row, false), "againChip").length, 1)
             compare(shown(answer, "againChip").length, 0)
+        }
+
+        // A streaming answer reaches the row as its parsed content alone; the content decides
+        // whether there is anything to show.
+        function test_answerShownFromItsContent_data() {
+            return [
+                { tag: "content without text", text: "", content: "# 标题\n\n正文", shown: true, blocks: 2 },
+                { tag: "empty content", text: "", content: "", shown: false },
+                { tag: "text alone", text: "正文", content: null, shown: true, blocks: 1 },
+                { tag: "no text, no content", text: "", content: null, shown: false },
+            ]
+        }
+        function test_answerShownFromItsContent(data) {
+            const props = { responseText: data.text }
+            if (data.content !== null)
+                props.markdownContent = Fixture.parsed(data.content)
+            const row = createTemporaryObject(rowComponent, root, props)
+            const views = shown(section(row, true), "answerText")
+            compare(views.length, data.shown ? 1 : 0)
+            if (data.shown)
+                compare(views[0].view.blockCount, data.blocks)
+        }
+
+        function test_copyTakesTheTextFromWhereTheOwnerSays() {
+            const row = createTemporaryObject(rowComponent, root, {
+                responseText: "", markdownContent: Fixture.parsed("整段回答"),
+                copyText: response => response ? "整段回答" : "问题" })
+            mouseClick(shown(section(row, true), "copyChip")[0])
+            compare(PasteBoard.read(), "整段回答")
+            mouseClick(shown(section(row, false), "copyChip")[0])
+            compare(PasteBoard.read(), "问题")
         }
 
         // A list fills its view by the rows' heights as they are made: a row that knows its
