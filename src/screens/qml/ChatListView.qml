@@ -64,6 +64,9 @@ ConversationPage {
             clip: true
             model: screen.vm ? screen.vm.messages : null
             boundsBehavior: Flickable.StopAtBounds
+            // Rows scrolled out are kept and given the rows scrolled in: making a row is most of
+            // what a scrolling frame costs.
+            reuseItems: true
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: MessageRowView {
                 required property var model

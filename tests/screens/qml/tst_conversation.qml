@@ -145,6 +145,33 @@ Item {
             verify(screen.list.contentItem.children.length < 30, "rows made: " + screen.list.contentItem.children.length)
         }
 
+        // Rows scrolled out are given to the rows scrolled in: each shows its own exchange,
+        // whether it carries parsed content (made here) or only its text (from the store).
+        function test_reusedRowsShowTheirOwnExchange() {
+            const pairs = []
+            for (let i = 0; i < 60; ++i)
+                pairs.push(i % 3 === 2 ? { user: "问" + i, gpt: "错" + i, success: false } : { user: "问" + i, gpt: "答" + i })
+            open({ pairs: pairs })
+            typeIn("新问题")
+            keyClick(Qt.Key_Return)
+            tryCompare(screen.vm, "busy", false)
+            compare(screen.list.count, 61)
+            for (const at of [0, 31, 59, 1, 60]) {
+                screen.list.positionViewAtIndex(at, ListView.Center)
+                const item = row(at)
+                const failed = at === 60 || at % 3 === 2
+                compare(item.sendText, at === 60 ? "新问题" : "问" + at)
+                const marks = named(item, "statusMark").filter(m => m.visible).map(m => m.text)
+                compare(marks, [failed ? "✕" : "✓"], "row " + at)
+                const answer = named(item, "answerText")[0]
+                compare(answer.visible, !failed, "row " + at)
+                if (!failed)
+                    verify(answer.view.model.content.html.indexOf("答" + at) >= 0, answer.view.model.content.html)
+                if (failed && at !== 60)
+                    compare(named(item, "errorText").filter(e => e.visible).map(e => e.text), ["**Error:** 错" + at])
+            }
+        }
+
         function test_returnRules_data() {
             return [
                 { tag: "Return sends", text: "你好", key: Qt.Key_Return, modifiers: Qt.NoModifier, sent: true, after: "" },
