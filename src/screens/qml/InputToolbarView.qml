@@ -17,7 +17,8 @@ Item {
     property string imageurl
     // The message list, brought to its last row when a message goes.
     property ListView list
-    readonly property var vm: page.viewModel
+    // The page may go first when both are torn down.
+    readonly property var vm: page ? page.viewModel : null
     readonly property alias editor: editorView.editor
     readonly property bool streaming: vm ? vm.isLastMessageStreaming : false
     readonly property bool canSend: vm ? vm.inputMessage.trim().length > 0 : false
@@ -86,7 +87,7 @@ Item {
         Item {
             id: attach
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.page.acceptsImages
+            visible: root.page ? root.page.acceptsImages : false
             width: visible ? 34 : 0
             height: 34
             readonly property var images: root.vm ? root.vm.inputImageURLs : []
