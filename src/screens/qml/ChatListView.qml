@@ -48,12 +48,6 @@ ConversationPage {
         id: listArea
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: bottomBar.top }
 
-        // Clicks on the list's empty space take the keyboard from the editor.
-        MouseArea {
-            anchors.fill: parent
-            onClicked: screen.hideKeyboard()
-        }
-
         ListView {
             id: list
             objectName: "messageList"
@@ -108,6 +102,15 @@ ConversationPage {
             onHeightChanged: if (!userMoved) screen.showLastRow()
             onCountChanged: if (!userMoved) screen.showLastRow()
             Component.onCompleted: screen.showLastRow()
+
+            // Clicks on the list's empty space take the keyboard from the editor; a row's own tap
+            // does that for a click on the row.
+            TapHandler {
+                onTapped: point => {
+                    if (!list.itemAt(point.position.x + list.contentX, point.position.y + list.contentY))
+                        screen.hideKeyboard();
+                }
+            }
         }
 
         // A new row comes into view. A streamed chunk moves the list only when it makes the

@@ -223,6 +223,15 @@ Item {
             compare(screen.inputBar.editor.text, "")
         }
 
+        function test_clicksOnTheListHideTheKeyboardOnce() {
+            open({ pairs: [{ user: "问", gpt: "答" }] })
+            const hidden = createTemporaryObject(spyComponent, root, { target: screen, signalName: "keyboardHidden" })
+            mouseClick(screen.list, screen.list.width / 2, screen.list.height - 10)
+            compare(hidden.count, 1)
+            mouseClick(row(0), 8, 4)
+            compare(hidden.count, 2)
+        }
+
         function test_keyboardHiddenTakesTheFocus() {
             open({ pairs: [{ user: "问", gpt: "答" }] })
             typeIn("x")
