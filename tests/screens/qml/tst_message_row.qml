@@ -12,6 +12,9 @@ Item {
     width: 800
     height: 700
 
+    // A picture address that is refused at once on this machine (nothing listens on port 9).
+    readonly property string refused: "https://127.0.0.1:9/a.png"
+
     Component {
         id: rowComponent
         MessageRowView {
@@ -43,6 +46,11 @@ Item {
             return found
         }
         function shown(item, name) { return named(item, name).filter(i => i.visible) }
+        // The picture's failure comes within the test that asked for it, not in a later one.
+        function waitForRefusal(image) {
+            ignoreWarning(/Connection refused/)
+            tryCompare(image, "status", Image.Error)
+        }
         function section(row, response) { return named(row, response ? "answerSection" : "userSection")[0] }
 
         function test_sections_data() {
@@ -131,7 +139,7 @@ Item {
             const png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="
             return [
                 { tag: "data URL, any case", images: [png.replace("data:image/png;base64", "DATA:IMAGE/PNG;BASE64")], badges: ["BASE64"], loads: [true] },
-                { tag: "web address, not reached", images: ["https://img.example.invalid/a.png"], badges: ["URL"], loads: [false], source: ["https://img.example.invalid/a.png"] },
+                { tag: "web address, not reached", images: [root.refused], badges: ["URL"], loads: [false], source: [root.refused] },
                 { tag: "empty address gives no cell", images: ["", png], badges: ["BASE64"], loads: [true] },
                 { tag: "data URL without base64 is not loaded", images: ["data:image/png,abc"], badges: ["URL"], loads: [false], source: [""] },
                 { tag: "plain http is not loaded", images: ["http://img.example.com/a.png"], badges: ["URL"], loads: [false], source: [""] },
@@ -149,18 +157,21 @@ Item {
                 } else {
                     verify(!cells[i].loaded)
                     compare(cells[i].image.source.toString(), data.source[i])
+                    if (data.source[i].length > 0)
+                        waitForRefusal(cells[i].image)
                 }
             }
         }
 
         function test_imageTapOpensTheViewerOnlyOnceLoaded() {
             GlobalKeys.showImageViewer = false
-            const row = createTemporaryObject(rowComponent, root, { responseImageURLs: ["https://img.example.invalid/a.png"] })
+            const row = createTemporaryObject(rowComponent, root, { responseImageURLs: [root.refused] })
             const cell = shown(section(row, true), "imageBadge")[0].parent
             const tapped = createTemporaryObject(spyComponent, root, { target: row, signalName: "tapped" })
             mouseClick(cell)
             verify(!GlobalKeys.showImageViewer)
             compare(tapped.count, 0)
+            waitForRefusal(cell.image)
         }
 
         Component { id: spyComponent; SignalSpy {} }
