@@ -90,11 +90,12 @@ std::unique_ptr<QQuickView> openScreen(const QString &botId)
     return view;
 }
 
-// Waits for the next frame the window shows; answers the milliseconds it took.
-double nextFrame(QQuickView &view)
+// Waits for the next frame the window shows; answers the milliseconds since the timer
+// started (now, unless the caller started it before the change the frame shows).
+double nextFrame(QQuickView &view, QElapsedTimer timer = {})
 {
-    QElapsedTimer timer;
-    timer.start();
+    if (!timer.isValid())
+        timer.start();
     bool swapped = false;
     const auto connection
         = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { swapped = true; });
@@ -167,8 +168,11 @@ void BM_ScrollEndToStart(benchmark::State &state)
         while (!list->property("atYBeginning").toBool()) {
             const double y = list->property("contentY").toDouble();
             const double top = list->property("originY").toDouble();
+            // The list makes the rows coming into view as it moves: that is part of the frame.
+            QElapsedTimer step;
+            step.start();
             list->setProperty("contentY", qMax(top, y - 600));
-            frames << nextFrame(*view);
+            frames << nextFrame(*view, step);
             mostAlive = qMax(mostAlive, delegatesAlive(list));
         }
         state.PauseTiming();
@@ -185,8 +189,13 @@ void BM_ScrollEndToStart(benchmark::State &state)
 
 BENCHMARK(BM_ScrollEndToStart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The argument is the server's pause before each chunk in milliseconds. Without one, the
+// chunks of a read are taken one after another without a frame between them, and the
+// answer's first thousand chunks come before its Markdown is first parsed (50 ms); with
+// 1 ms the screen draws and parses while the answer grows, as for a real server.
 void BM_StreamIntoTheScreen(benchmark::State &state)
 {
+    const int pauseMs = int(state.range(0));
     FakeModelServer server;
     if (!server.listen()) {
         state.SkipWithError("no fake server");
@@ -196,8 +205,13 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
     customHostKey().setValue(server.baseUrl().toString());
     const QStringList pieces = bench::recordedPieces();
     QList<QByteArray> events;
-    for (const QString &piece : pieces)
+    qsizetype textChunks = 0;
+    for (const QString &piece : pieces) {
         events << bench::chunkEvent(piece);
+        if (!piece.trimmed().isEmpty())
+            ++textChunks;
+    }
+    const QString answer = pieces.join(QString()).trimmed();
     events << QByteArray("data: [DONE]\n\n");
 
     double first = 0;
@@ -210,11 +224,16 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
         nextFrame(*view);
         auto *page = qobject_cast<ConversationPage *>(view->rootObject());
         ViewModel *vm = page->viewModel();
-        server.enqueue(ScriptedResponse::events(events, 0));
+        server.enqueue(ScriptedResponse::events(events, pauseMs));
+        // One stamp per chunk: each chunk with text grows the row's text once (a chunk of
+        // blanks only waits for the next one); the updates that finish the row do not.
         QList<double> stamps;
-        stamps.reserve(bench::kChunks + 8);
+        stamps.reserve(bench::kChunks);
         QObject::connect(vm->messages(), &QAbstractItemModel::dataChanged, vm,
-            [&stamps] { stamps << processCpuMicros(); });
+            [&stamps](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.contains(MessageListModel::ResponseTextRole))
+                    stamps << processCpuMicros();
+            });
         vm->setInputMessage(QStringLiteral("讲一个很长的故事"));
         state.ResumeTiming();
 
@@ -225,13 +244,15 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 
         state.PauseTiming();
-        if (stamps.size() < bench::kChunks) {
-            state.SkipWithError(
-                qPrintable(QStringLiteral("stream failed after %1 updates").arg(stamps.size())));
+        const MessageRow *row = vm->messages()->last();
+        if (stamps.size() != textChunks || !row || row->returnSuccess != std::optional(true)
+            || row->responseText != answer) {
+            state.SkipWithError(qPrintable(
+                QStringLiteral("stream failed after %1 of %2 chunks").arg(stamps.size()).arg(textChunks)));
             return;
         }
         first += (stamps.at(kWindow) - stamps.at(0)) / kWindow;
-        last += (stamps.at(bench::kChunks - 1) - stamps.at(bench::kChunks - 1 - kWindow)) / kWindow;
+        last += (stamps.last() - stamps.at(stamps.size() - 1 - kWindow)) / kWindow;
         ++runs;
         state.ResumeTiming();
     }
@@ -240,7 +261,8 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
     state.counters["last_over_first"] = last / first;
 }
 
-BENCHMARK(BM_StreamIntoTheScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoTheScreen)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoTheScreen)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

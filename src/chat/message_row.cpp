@@ -22,6 +22,10 @@ MessageRow MessageRow::fromPair(const UserChatGPTPair &pair, const QString &avat
     row.responseImage = QString::fromLatin1(kAssistantAvatar);
     if (pair.resSuccess) {
         row.responseText = pair.gpt;
+        // A reopened conversation marks its answers as they were marked when they came: an
+        // exchange that succeeded with text.
+        if (!pair.gpt.isEmpty())
+            row.returnSuccess = true;
     } else if (pair.gptError) {
         // Part of the answer had arrived when the exchange failed or was stopped.
         row.responseText = pair.gpt;

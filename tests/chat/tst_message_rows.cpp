@@ -51,7 +51,7 @@ void TstMessageRows::rebuiltFromPairs()
     const MessageRow ok = MessageRow::fromPair(pair(true, true, QStringList{"https://i/1"}), QStringLiteral("me"));
     QCOMPARE(ok.responseText, QStringLiteral("答"));
     QVERIFY(!ok.responseError);
-    QVERIFY(!ok.returnSuccess);
+    QCOMPARE(ok.returnSuccess, std::optional(true));
     QVERIFY(!ok.markdownContent);
     QVERIFY(!ok.isInteractingWithChatGPT);
     QCOMPARE(ok.usage, std::optional(Usage{1, 2, 3}));
@@ -66,6 +66,11 @@ void TstMessageRows::rebuiltFromPairs()
     QCOMPARE(failed.responseError, std::optional<QString>("答"));
     QVERIFY(!failed.usage);
     QVERIFY(!failed.modelName);
+    QVERIFY(!failed.returnSuccess);
+    // A success without text was never marked when it came.
+    UserChatGPTPair empty = pair(true, false);
+    empty.gpt.clear();
+    QVERIFY(!MessageRow::fromPair(empty, QStringLiteral("me")).returnSuccess);
     QVERIFY(ok.id != MessageRow::fromPair(pair(true, true), QStringLiteral("me")).id);
 
     // A stopped or cut-off answer keeps what had arrived beside its mark.
@@ -131,13 +136,15 @@ void TstMessageRows::listModel()
     b.id = QUuid::createUuid();
     QVERIFY(a.id != b.id);
     b.responseText = QStringLiteral("B");
+    b.returnSuccess.reset();
     model.setRows({a});
     model.append(b);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(count.count(), 2);
     QCOMPARE(model.data(model.index(1), MessageListModel::ResponseTextRole).toString(), QStringLiteral("B"));
     QCOMPARE(model.data(model.index(0), MessageListModel::UsageRole).toMap().value("totalTokens").toInt(), 3);
-    QVERIFY(!model.data(model.index(0), MessageListModel::ReturnSuccessRole).isValid());
+    QCOMPARE(model.data(model.index(0), MessageListModel::ReturnSuccessRole), QVariant(true));
+    QVERIFY(!model.data(model.index(1), MessageListModel::ReturnSuccessRole).isValid());
     QCOMPARE(model.roleNames().value(MessageListModel::StreamingRole), QByteArray("isInteractingWithChatGPT"));
 
     QVERIFY(model.update(a.id, [](MessageRow &r) { r.responseText = QStringLiteral("A2"); }));

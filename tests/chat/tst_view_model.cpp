@@ -648,11 +648,13 @@ void TstViewModel::rowsRebuiltFromStoredExchanges()
     const MessageRow ok = reopened->messages()->rows().at(0);
     const MessageRow failed = reopened->messages()->rows().at(1);
     QCOMPARE(ok.responseText, QStringLiteral("first"));
-    QVERIFY(!ok.returnSuccess);
+    // Marked as it was when it came.
+    QCOMPARE(ok.returnSuccess, std::optional(true));
     QVERIFY(!ok.markdownContent);
     QVERIFY(ok.usage);
     QCOMPARE(failed.responseText, QString());
     QCOMPARE(failed.responseError, std::optional<QString>("bad"));
+    QVERIFY(!failed.returnSuccess);
     QVERIFY(!reopened->isLastMessageStreaming());
 
     // Deleting a row takes its exchange out of the store as well.

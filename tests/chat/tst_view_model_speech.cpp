@@ -12,6 +12,7 @@
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 #include "support/fake_model_server.h"
+#include "support/fake_recognizer.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -22,6 +23,7 @@
 
 using namespace quillora;
 using quillora::test::FakeModelServer;
+using quillora::test::FakeRecognizer;
 using quillora::test::ScriptedResponse;
 
 namespace {
@@ -57,34 +59,6 @@ struct FakeSpeechService
             return QHttpServerResponse(QByteArray("audio/x-wav"), wav.toWav());
         });
         port = server.listen(QHostAddress::LocalHost, 0);
-    }
-};
-
-class FakeRecognizer : public SpeechRecognizer
-{
-public:
-    QString lang;
-    bool listening = false;
-    int starts = 0;
-    int stops = 0;
-    int cancels = 0;
-    void setLanguage(const QString &code) override { lang = code; }
-    QString language() const override { return lang; }
-    bool isListening() const override { return listening; }
-    void startListening() override
-    {
-        listening = true;
-        ++starts;
-    }
-    void stopListening() override
-    {
-        listening = false;
-        ++stops;
-    }
-    void cancel() override
-    {
-        listening = false;
-        ++cancels;
     }
 };
 

@@ -4,6 +4,7 @@
 // plain description, so QML tests and C++ tests build the same fixtures.
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
+#include "chat/markdown_content.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
@@ -89,6 +90,11 @@ public:
         return stored->idString();
     }
 
+    // A text parsed as a row carries its answer.
+    Q_INVOKABLE QVariant parsed(const QString &text) const
+    {
+        return QVariant::fromValue(MarkdownContent::parse(text));
+    }
     Q_INVOKABLE void setDark(bool dark) const { Theme::shared().setDark(dark); }
     Q_INVOKABLE void setFirstUseDone(bool done) const { keys::firstUseCommands().setValue(done); }
     Q_INVOKABLE bool firstUseDone() const { return keys::firstUseCommands().value(); }

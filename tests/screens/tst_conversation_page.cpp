@@ -9,6 +9,7 @@
 #include "screens/row_images.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
+#include "support/fake_recognizer.h"
 #include "support/heif_sample.h"
 
 #include <QDir>
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void rowImageSources();
     void heifPicturesBecomePng();
     void focusFollowsTheDetailColumn();
+    void leavingEndsListeningAndTheEngine_data();
+    void leavingEndsListeningAndTheEngine();
 
 private:
     Bot storedBot(int pairs, BotAPIType type = BotAPIType::chatgpt, const QString &basePrompt = {});
@@ -581,6 +584,33 @@ void TstConversationPage::focusFollowsTheDetailColumn()
     first->setCurrent(false);
     first->setCurrent(true);
     QVERIFY(first->viewModel()->hasFocus());
+}
+
+void TstConversationPage::leavingEndsListeningAndTheEngine_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("the screen closes") << true;
+    QTest::newRow("the screen shows another conversation") << false;
+}
+
+void TstConversationPage::leavingEndsListeningAndTheEngine()
+{
+    QFETCH(bool, closed);
+    test::FakeRecognizer recognizer;
+    auto p = page(storedBot(1));
+    QPointer<ViewModel> vm = p->viewModel();
+    vm->setSpeechRecognizer(&recognizer);
+    vm->startLiveChat(true);
+    QVERIFY(vm->speechHandler());
+    QVERIFY(recognizer.listening);
+    if (closed)
+        p.reset();
+    else
+        p->setBot(storedBot(0));
+    // The engine, and with it the conversation's history, goes with the screen.
+    QVERIFY(!vm);
+    QVERIFY(!recognizer.listening);
+    QCOMPARE(recognizer.cancels, 1);
 }
 
 QTEST_MAIN(TstConversationPage)

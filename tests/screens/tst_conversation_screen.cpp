@@ -5,6 +5,7 @@
 #include "screen_fixture.h"
 #include "screens/conversation_page.h"
 #include "support/fake_model_server.h"
+#include "ui/paste_board.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -71,12 +72,16 @@ private Q_SLOTS:
     void cleanup();
     void sendStreamsIntoTheLastRow();
     void stopMidStreamKeepsThePartialAnswer();
+    void longAnswerKeepsItsEndInView();
     void screenshots_data();
     void screenshots();
 
 private:
     void show(const QString &botId, const QUrl &source = {});
     [[nodiscard]] ConversationPage *page() const;
+    [[nodiscard]] QQuickItem *messageList() const;
+    // The list's row at this position, once it is made.
+    [[nodiscard]] QQuickItem *row(int index) const;
     void typeAndSend(const QString &text);
 
     std::unique_ptr<FakeModelServer> m_server;
@@ -129,6 +134,18 @@ ConversationPage *TstConversationScreen::page() const
     return root->findChild<ConversationPage *>();
 }
 
+QQuickItem *TstConversationScreen::messageList() const
+{
+    return qobject_cast<QQuickItem *>(m_view->rootObject()->property("list").value<QObject *>());
+}
+
+QQuickItem *TstConversationScreen::row(int index) const
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(messageList(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
+}
+
 void TstConversationScreen::typeAndSend(const QString &text)
 {
     QQuickItem *editor = findNamed(m_view->rootObject(), QStringLiteral("inputEditor"));
@@ -160,6 +177,7 @@ void TstConversationScreen::sendStreamsIntoTheLastRow()
     typeAndSend(QStringLiteral("hello"));
     QTRY_COMPARE(vm->messages()->count(), 2);
     QCOMPARE(vm->inputMessage(), QString());
+    QCOMPARE(findNamed(m_view->rootObject(), QStringLiteral("inputEditor"))->property("text").toString(), QString());
     QTRY_VERIFY(!vm->isBusy());
     const MessageRow row = vm->messages()->rows().last();
     QCOMPARE(row.sendText, QStringLiteral("hello"));
@@ -170,8 +188,7 @@ void TstConversationScreen::sendStreamsIntoTheLastRow()
     QVERIFY(std::all_of(changedRows.begin(), changedRows.end(), [](int r) { return r == 1; }));
 
     // The row on screen shows the answer, and the list shows its end.
-    auto *list
-        = qobject_cast<QQuickItem *>(m_view->rootObject()->property("list").value<QObject *>());
+    auto *list = messageList();
     QVERIFY(list);
     QTRY_VERIFY(findNamed(list, QStringLiteral("answerText")));
     QStringList shown;
@@ -190,23 +207,71 @@ void TstConversationScreen::stopMidStreamKeepsThePartialAnswer()
 {
     show(m_fixture.storeBot({}));
     ViewModel *vm = page()->viewModel();
+    // A first message is answered; the second is stopped while its answer streams.
+    m_server->enqueue(ScriptedResponse::events({sse("第一个"), sse("回答"), kDone}, 10));
+    typeAndSend(QStringLiteral("先问一个"));
+    QTRY_COMPARE(vm->messages()->rows().value(0).returnSuccess, std::optional(true));
     ScriptedResponse partial = ScriptedResponse::events({sse("部分"), sse("回答")});
     partial.ending = ScriptedResponse::Ending::Hang;
     m_server->enqueue(partial);
     typeAndSend(QStringLiteral("讲个故事"));
-    QTRY_COMPARE(vm->messages()->rows().value(0).responseText, QStringLiteral("部分回答"));
+    QTRY_COMPARE(vm->messages()->rows().value(1).responseText, QStringLiteral("部分回答"));
     QQuickItem *stop = nullptr;
     QTRY_VERIFY((stop = findNamed(m_view->rootObject(), QStringLiteral("stopButton"))));
     QVERIFY(!findNamed(m_view->rootObject(), QStringLiteral("sendButton")));
-    click(m_view.get(), stop);
 
+    // "复制" under the streaming answer copies what has arrived, though the row shows it only
+    // through its parsed content.
+    QQuickItem *streaming = nullptr;
+    QTRY_VERIFY((streaming = row(1)));
+    click(m_view.get(), findNamed(findNamed(streaming, QStringLiteral("answerSection")), QStringLiteral("copyChip")));
+    QCOMPARE(PasteBoard::readPasteboardString(), std::optional<QString>(QStringLiteral("部分回答")));
+
+    click(m_view.get(), stop);
     QTRY_VERIFY(!vm->isBusy());
-    const MessageRow row = vm->messages()->rows().first();
-    QCOMPARE(row.responseText, QStringLiteral("部分回答"));
-    QCOMPARE(row.responseError, std::optional<QString>(QStringLiteral("回复取消")));
+    const MessageRow stopped = vm->messages()->rows().last();
+    QCOMPARE(stopped.responseText, QStringLiteral("部分回答"));
+    QCOMPARE(stopped.responseError, std::optional<QString>(QStringLiteral("回复取消")));
     QTRY_COMPARE(m_server->clientAborts(), 1);
     QTRY_VERIFY(findNamed(m_view->rootObject(), QStringLiteral("sendButton")));
     QVERIFY(!findNamed(m_view->rootObject(), QStringLiteral("stopButton")));
+
+    // On screen: the partial answer with its error and cross below the first, answered one.
+    QQuickItem *last = row(1);
+    QVERIFY(last);
+    QCOMPARE(findNamed(last, QStringLiteral("answerText"))->property("text").toString(), QStringLiteral("部分回答"));
+    QCOMPARE(findNamed(last, QStringLiteral("errorText"))->property("text").toString(),
+        QStringLiteral("**Error:** 回复取消"));
+    QCOMPARE(findNamed(last, QStringLiteral("statusMark"))->property("text").toString(), QStringLiteral("✕"));
+    QCOMPARE(findNamed(row(0), QStringLiteral("statusMark"))->property("text").toString(), QStringLiteral("✓"));
+}
+
+void TstConversationScreen::longAnswerKeepsItsEndInView()
+{
+    QVariantList pairs;
+    for (int i = 0; i < 8; ++i)
+        pairs << QVariantMap {{"user", QStringLiteral("问题 %1").arg(i)}, {"gpt", QStringLiteral("回答 %1").arg(i)}};
+    show(m_fixture.storeBot({{"pairs", pairs}}));
+    ViewModel *vm = page()->viewModel();
+    QList<QByteArray> events;
+    for (int i = 0; i < 40; ++i)
+        events << sse(QStringLiteral("第 %1 段，说得长一些，好让这一行在列表里一直长高。\n\n").arg(i));
+    ScriptedResponse answer = ScriptedResponse::events(events, 15);
+    answer.ending = ScriptedResponse::Ending::Hang;
+    m_server->enqueue(answer);
+    typeAndSend(QStringLiteral("讲一个很长的故事"));
+    auto *list = messageList();
+    // While it streams and grows, the row's bottom stays at the list's bottom.
+    for (const int paragraph : {10, 25, 39}) {
+        QTRY_VERIFY(vm->messages()->rows().last().responseText.contains(QStringLiteral("第 %1 段").arg(paragraph)));
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QQuickItem *last = row(int(vm->messages()->count()) - 1);
+        QVERIFY(last);
+        QVERIFY(last->height() > list->height() / 2);
+        QCOMPARE(qRound(last->mapToItem(list, QPointF(0, last->height())).y()), qRound(list->height()));
+    }
+    vm->stop();
+    QTRY_VERIFY(!vm->isBusy());
 }
 
 void TstConversationScreen::screenshots_data()

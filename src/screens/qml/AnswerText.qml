@@ -11,6 +11,9 @@ Item {
     property bool selectable: true
     property color baseColor: MarkdownTheme.plainText
     readonly property bool hasContent: markdownContent !== undefined && markdownContent !== null
+    // Nothing to show. With parsed content the text is not read: a streaming answer grows
+    // with each chunk, and each read would copy all of it into the script heap.
+    readonly property bool empty: hasContent ? markdownContent.blockCount === 0 : text.length === 0
     readonly property alias view: view
 
     implicitHeight: view.implicitHeight
@@ -26,7 +29,7 @@ Item {
     Binding {
         target: view
         property: "text"
-        value: root.text
+        value: root.hasContent ? "" : root.text
         when: !root.hasContent
         restoreMode: Binding.RestoreNone
     }

@@ -48,12 +48,6 @@ ConversationPage {
         id: listArea
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: bottomBar.top }
 
-        // Clicks on the list's empty space take the keyboard from the editor.
-        MouseArea {
-            anchors.fill: parent
-            onClicked: screen.hideKeyboard()
-        }
-
         ListView {
             id: list
             objectName: "messageList"
@@ -64,6 +58,9 @@ ConversationPage {
             clip: true
             model: screen.vm ? screen.vm.messages : null
             boundsBehavior: Flickable.StopAtBounds
+            // Rows scrolled out are kept and given the rows scrolled in: making a row is most of
+            // what a scrolling frame costs.
+            reuseItems: true
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: MessageRowView {
                 required property var model
@@ -73,7 +70,11 @@ ConversationPage {
                 onImplicitHeightChanged: if (index === list.count - 1) Qt.callLater(screen.showLastRow)
                 rowId: model.id
                 sendText: model.sendText
-                responseText: model.responseText
+                // While the answer streams it is shown through its parsed content alone: the
+                // text grows with every chunk, and each copy of it into the row would cost
+                // the script heap the whole answer again. The finished row takes it once.
+                responseText: model.isInteractingWithChatGPT && model.markdownContent ? "" : model.responseText
+                copyText: response => response ? model.responseText : model.sendText
                 markdownContent: model.markdownContent
                 streaming: model.isInteractingWithChatGPT
                 usage: model.usage
@@ -101,15 +102,21 @@ ConversationPage {
             onHeightChanged: if (!userMoved) screen.showLastRow()
             onCountChanged: if (!userMoved) screen.showLastRow()
             Component.onCompleted: screen.showLastRow()
+
+            // Clicks on the list's empty space take the keyboard from the editor; a row's own tap
+            // does that for a click on the row.
+            TapHandler {
+                onTapped: point => {
+                    if (!list.itemAt(point.position.x + list.contentX, point.position.y + list.contentY))
+                        screen.hideKeyboard();
+                }
+            }
         }
 
+        // A new row comes into view. A streamed chunk moves the list only when it makes the
+        // last row taller (its height handler above), not for every chunk.
         Connections {
             target: screen.vm ? screen.vm.messages : null
-            // A streamed chunk changes the last row: keep its bottom in view.
-            function onDataChanged(topLeft) {
-                if (topLeft.row === list.count - 1)
-                    Qt.callLater(screen.showLastRow);
-            }
             function onRowsInserted() { Qt.callLater(screen.showLastRow) }
         }
 

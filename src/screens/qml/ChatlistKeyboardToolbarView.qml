@@ -128,6 +128,9 @@ Flickable {
                     palette.button: Theme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
                     palette.buttonText: Theme.systemLabel
                     palette.text: Theme.systemLabel
+                    // The arrows: the style draws them in the palette's dark colour, which a
+                    // dark background swallows.
+                    palette.dark: Theme.systemLabel
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     model: 11

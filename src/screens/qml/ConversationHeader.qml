@@ -14,6 +14,10 @@ ToolBar {
 
     implicitHeight: 44
     background: Rectangle { color: Theme.appBkgColor }
+    // The buttons take the header's light or dark look wherever the screen is shown.
+    palette.button: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+    palette.mid: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+    palette.buttonText: Theme.systemLabel
 
     Row {
         anchors.left: parent.left

@@ -17,7 +17,8 @@ Item {
     property string imageurl
     // The message list, brought to its last row when a message goes.
     property ListView list
-    readonly property var vm: page.viewModel
+    // The page may go first when both are torn down.
+    readonly property var vm: page ? page.viewModel : null
     readonly property alias editor: editorView.editor
     readonly property bool streaming: vm ? vm.isLastMessageStreaming : false
     readonly property bool canSend: vm ? vm.inputMessage.trim().length > 0 : false
@@ -76,11 +77,17 @@ Item {
             text: root.vm ? root.vm.inputMessage : ""
             onTextChanged: if (root.vm && root.vm.inputMessage !== text) root.vm.inputMessage = text
         }
+        // The editor's own edits replace the binding on its text, so the engine's text is handed
+        // over on each change as well: a sent message empties the editor, a phrase adds to it.
+        Connections {
+            target: root.vm
+            function onInputMessageChanged() { root.showEngineText() }
+        }
 
         Item {
             id: attach
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.page.acceptsImages
+            visible: root.page ? root.page.acceptsImages : false
             width: visible ? 34 : 0
             height: 34
             readonly property var images: root.vm ? root.vm.inputImageURLs : []
@@ -177,6 +184,14 @@ Item {
     Connections {
         target: root.page
         function onKeyboardHidden() { root.editor.focus = false }
+    }
+
+    onVmChanged: showEngineText()
+
+    function showEngineText() {
+        const text = vm ? vm.inputMessage : "";
+        if (editorView.text !== text)
+            editorView.text = text;
     }
 
     function send() {

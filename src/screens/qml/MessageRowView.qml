@@ -24,6 +24,9 @@ Item {
     property var modelName
     property bool isEditing: false
     property bool selected: false
+    // What "复制" copies from each section. A list whose streaming row shows its answer only
+    // through the parsed content hands in where the whole text is read at the tap.
+    property var copyText: response => response ? responseText : sendText
 
     signal retryRequested(bool again)
     signal removeRequested()
@@ -153,7 +156,7 @@ Item {
             AnswerText {
                 objectName: section.isResponse ? "answerText" : "sendText"
                 width: parent.width
-                visible: section.text.length > 0
+                visible: !empty
                 text: section.text
                 markdownContent: section.content
                 selectable: !root.isEditing
@@ -238,7 +241,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("复制")
                     chipColor: Qt.rgba(Theme.brandOrange.r, Theme.brandOrange.g, Theme.brandOrange.b, 0.8)
-                    onTapped: PasteBoard.copy(section.text)
+                    onTapped: PasteBoard.copy(root.copyText(section.isResponse))
                 }
                 Chip {
                     objectName: "againChip"

@@ -126,6 +126,15 @@ Item {
             compare(screen.list.count, 1)
         }
 
+        // A reopened conversation marks its answers as they were marked when they came.
+        function test_restoredRowsKeepTheirMarks() {
+            open({ pairs: [{ user: "问1", gpt: "答1" },
+                           { user: "问2", gpt: "部分", success: false, error: "回复取消" },
+                           { user: "问3", gpt: "出错了", success: false }] })
+            const marks = [0, 1, 2].map(i => named(row(i), "statusMark").filter(m => m.visible).map(m => m.text))
+            compare(marks, [["✓"], ["✕"], ["✕"]])
+        }
+
         function test_longConversationOpensAtItsEndWithFewRows() {
             const pairs = []
             for (let i = 0; i < 200; ++i)
@@ -134,6 +143,33 @@ Item {
             compare(screen.list.count, 200)
             verify(screen.list.atYEnd)
             verify(screen.list.contentItem.children.length < 30, "rows made: " + screen.list.contentItem.children.length)
+        }
+
+        // Rows scrolled out are given to the rows scrolled in: each shows its own exchange,
+        // whether it carries parsed content (made here) or only its text (from the store).
+        function test_reusedRowsShowTheirOwnExchange() {
+            const pairs = []
+            for (let i = 0; i < 60; ++i)
+                pairs.push(i % 3 === 2 ? { user: "问" + i, gpt: "错" + i, success: false } : { user: "问" + i, gpt: "答" + i })
+            open({ pairs: pairs })
+            typeIn("新问题")
+            keyClick(Qt.Key_Return)
+            tryCompare(screen.vm, "busy", false)
+            compare(screen.list.count, 61)
+            for (const at of [0, 31, 59, 1, 60]) {
+                screen.list.positionViewAtIndex(at, ListView.Center)
+                const item = row(at)
+                const failed = at === 60 || at % 3 === 2
+                compare(item.sendText, at === 60 ? "新问题" : "问" + at)
+                const marks = named(item, "statusMark").filter(m => m.visible).map(m => m.text)
+                compare(marks, [failed ? "✕" : "✓"], "row " + at)
+                const answer = named(item, "answerText")[0]
+                compare(answer.visible, !failed, "row " + at)
+                if (!failed)
+                    verify(answer.view.model.content.html.indexOf("答" + at) >= 0, answer.view.model.content.html)
+                if (failed && at !== 60)
+                    compare(named(item, "errorText").filter(e => e.visible).map(e => e.text), ["**Error:** 错" + at])
+            }
         }
 
         function test_returnRules_data() {
@@ -170,6 +206,30 @@ Item {
             compare(screen.vm.inputMessage, "你好")
             keyClick(Qt.Key_Return)
             compare(screen.list.count, 1)
+        }
+
+        // Typed text replaces the editor's binding; the editor still shows what the engine
+        // makes of the input.
+        function test_editorFollowsTheEngine() {
+            open({ phrases: [{ displayName: "翻译", content: "请翻译：" }] })
+            screen.inputBar.editor.forceActiveFocus()
+            Fixture.commit("你好")
+            compare(screen.vm.inputMessage, "你好")
+            named(screen, "phrase")[0].longPressAction()
+            compare(screen.inputBar.editor.text, "你好请翻译：")
+            keyClick(Qt.Key_Return)
+            compare(screen.list.count, 1)
+            compare(screen.vm.messages.get(0).sendText, "你好请翻译：")
+            compare(screen.inputBar.editor.text, "")
+        }
+
+        function test_clicksOnTheListHideTheKeyboardOnce() {
+            open({ pairs: [{ user: "问", gpt: "答" }] })
+            const hidden = createTemporaryObject(spyComponent, root, { target: screen, signalName: "keyboardHidden" })
+            mouseClick(screen.list, screen.list.width / 2, screen.list.height - 10)
+            compare(hidden.count, 1)
+            mouseClick(row(0), 8, 4)
+            compare(hidden.count, 2)
         }
 
         function test_keyboardHiddenTakesTheFocus() {

@@ -71,7 +71,8 @@ Item {
         function test_badge_data() {
             return [
                 { tag: "the logo", imageurl: "quillora_icon", shown: ["logo"] },
-                { tag: "a secure web picture", imageurl: "https://avatar.example.invalid/me.png", shown: ["picture"] },
+                // Refused at once on this machine (nothing listens on port 9).
+                { tag: "a secure web picture", imageurl: "https://127.0.0.1:9/me.png", shown: ["picture"] },
                 { tag: "no picture", imageurl: "", shown: [] },
                 { tag: "a file-transfer address", imageurl: "ftp://example.invalid/me.png", shown: [] },
                 { tag: "plain http is not fetched", imageurl: "http://avatar.example.invalid/me.png", shown: [] },
@@ -81,6 +82,12 @@ Item {
             const view = bar({ imageurl: data.imageurl })
             const kinds = ["logo", "picture", "liveSpeech"].filter(n => shown(view, n).length > 0)
             compare(kinds, data.shown)
+            // The picture's failure comes within this test, not in a later one.
+            const pictures = shown(view, "picture")
+            if (pictures.length > 0) {
+                ignoreWarning(/Connection refused/)
+                tryCompare(pictures[0], "status", Image.Error)
+            }
         }
 
         function test_liveChatHidesSendAndStop() {

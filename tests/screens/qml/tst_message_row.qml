@@ -1,7 +1,9 @@
 import QtQuick
 import QtTest
 import Quillora.Foundation
+import Quillora.Ui
 import Quillora.Screens
+import Quillora.ScreensTest
 
 // One exchange drawn from fixture records: streaming, failed (with and without success),
 // pictures of each kind, no model name, zero tokens; and which taps reach the row.
@@ -9,6 +11,9 @@ Item {
     id: root
     width: 800
     height: 700
+
+    // A picture address that is refused at once on this machine (nothing listens on port 9).
+    readonly property string refused: "https://127.0.0.1:9/a.png"
 
     Component {
         id: rowComponent
@@ -41,6 +46,11 @@ Item {
             return found
         }
         function shown(item, name) { return named(item, name).filter(i => i.visible) }
+        // The picture's failure comes within the test that asked for it, not in a later one.
+        function waitForRefusal(image) {
+            ignoreWarning(/Connection refused/)
+            tryCompare(image, "status", Image.Error)
+        }
         function section(row, response) { return named(row, response ? "answerSection" : "userSection")[0] }
 
         function test_sections_data() {
@@ -81,6 +91,37 @@ Item {
             compare(shown(answer, "againChip").length, 0)
         }
 
+        // A streaming answer reaches the row as its parsed content alone; the content decides
+        // whether there is anything to show.
+        function test_answerShownFromItsContent_data() {
+            return [
+                { tag: "content without text", text: "", content: "# 标题\n\n正文", shown: true, blocks: 2 },
+                { tag: "empty content", text: "", content: "", shown: false },
+                { tag: "text alone", text: "正文", content: null, shown: true, blocks: 1 },
+                { tag: "no text, no content", text: "", content: null, shown: false },
+            ]
+        }
+        function test_answerShownFromItsContent(data) {
+            const props = { responseText: data.text }
+            if (data.content !== null)
+                props.markdownContent = Fixture.parsed(data.content)
+            const row = createTemporaryObject(rowComponent, root, props)
+            const views = shown(section(row, true), "answerText")
+            compare(views.length, data.shown ? 1 : 0)
+            if (data.shown)
+                compare(views[0].view.blockCount, data.blocks)
+        }
+
+        function test_copyTakesTheTextFromWhereTheOwnerSays() {
+            const row = createTemporaryObject(rowComponent, root, {
+                responseText: "", markdownContent: Fixture.parsed("整段回答"),
+                copyText: response => response ? "整段回答" : "问题" })
+            mouseClick(shown(section(row, true), "copyChip")[0])
+            compare(PasteBoard.read(), "整段回答")
+            mouseClick(shown(section(row, false), "copyChip")[0])
+            compare(PasteBoard.read(), "问题")
+        }
+
         // A list fills its view by the rows' heights as they are made: a row that knows its
         // height only after it is first laid out makes the list build every row.
         function test_rowHasItsHeightAsSoonAsItIsMade() {
@@ -98,7 +139,7 @@ Item {
             const png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="
             return [
                 { tag: "data URL, any case", images: [png.replace("data:image/png;base64", "DATA:IMAGE/PNG;BASE64")], badges: ["BASE64"], loads: [true] },
-                { tag: "web address, not reached", images: ["https://img.example.invalid/a.png"], badges: ["URL"], loads: [false], source: ["https://img.example.invalid/a.png"] },
+                { tag: "web address, not reached", images: [root.refused], badges: ["URL"], loads: [false], source: [root.refused] },
                 { tag: "empty address gives no cell", images: ["", png], badges: ["BASE64"], loads: [true] },
                 { tag: "data URL without base64 is not loaded", images: ["data:image/png,abc"], badges: ["URL"], loads: [false], source: [""] },
                 { tag: "plain http is not loaded", images: ["http://img.example.com/a.png"], badges: ["URL"], loads: [false], source: [""] },
@@ -116,18 +157,21 @@ Item {
                 } else {
                     verify(!cells[i].loaded)
                     compare(cells[i].image.source.toString(), data.source[i])
+                    if (data.source[i].length > 0)
+                        waitForRefusal(cells[i].image)
                 }
             }
         }
 
         function test_imageTapOpensTheViewerOnlyOnceLoaded() {
             GlobalKeys.showImageViewer = false
-            const row = createTemporaryObject(rowComponent, root, { responseImageURLs: ["https://img.example.invalid/a.png"] })
+            const row = createTemporaryObject(rowComponent, root, { responseImageURLs: [root.refused] })
             const cell = shown(section(row, true), "imageBadge")[0].parent
             const tapped = createTemporaryObject(spyComponent, root, { target: row, signalName: "tapped" })
             mouseClick(cell)
             verify(!GlobalKeys.showImageViewer)
             compare(tapped.count, 0)
+            waitForRefusal(cell.image)
         }
 
         Component { id: spyComponent; SignalSpy {} }
