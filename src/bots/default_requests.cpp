@@ -60,8 +60,7 @@ std::optional<TypedRequest> makeRequest(BotAPIType apiType, bool stream, const P
 
 std::optional<QString> storedRequestEncodeString(const Request &request)
 {
-    const StoredRequest stored = StoredRequest::fromRequest(request);
-    return jsonText(stored);
+    return QString::fromUtf8(StoredRequest::encodedText(request));
 }
 
 std::optional<QString> storedRequestEncodeString(const TypedRequest &request)
