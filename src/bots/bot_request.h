@@ -28,6 +28,15 @@ namespace quillora {
 
 // --- Reading a bot's stored request (none of these throws; they answer nothing instead)
 
+// A bot's stored body comes from this program's writer, from the parameter editor (every value
+// a text) or from an imported bot file (either key form), and its base prompt may hold entries
+// that are no message: they are read through the body's field table with every adaptation.
+inline constexpr json::Adaptations kStoredBodyAdaptations{.wireKeys = true,
+                                                          .numberTexts = true,
+                                                          .textAsList = true,
+                                                          .textOnlyFromValues = true,
+                                                          .dropUnreadableEntries = true};
+
 // The stored form read leniently from its JSON text: missing members take their defaults.
 [[nodiscard]] std::optional<StoredRequest> decodeStoredRequest(const QString &text);
 [[nodiscard]] std::optional<StoredRequest> storedRequest(const Bot &bot);

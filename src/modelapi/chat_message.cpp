@@ -429,7 +429,8 @@ ChatFunction ChatFunction::fromJson(const QJsonObject &o)
 
 namespace {
 
-// An element of a stored body that does not read becomes an empty one.
+// An element of a stored body that does not read becomes an empty one, or is left out where
+// the decoder drops unreadable entries.
 template<class T>
 T readOrEmpty(json::Decoder &decoder)
 {
@@ -438,7 +439,9 @@ T readOrEmpty(json::Decoder &decoder)
         return {};
     try {
         return T::fromJson(value.toObject());
-    } catch (const JsonReadError &) {
+    } catch (const JsonReadError &error) {
+        if (decoder.options().adaptations.dropUnreadableEntries)
+            throw json::DecodingError::dataCorrupted(decoder.codingPath(), QString::fromUtf8(error.what()));
         return {};
     }
 }
