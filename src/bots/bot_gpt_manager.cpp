@@ -77,7 +77,8 @@ void BotGPTManager::handleStoredRequestChanged(const QVariant &object)
     const QVariantMap map = object.toMap();
     const QVariant id = map.value(QStringLiteral("id"));
     const QVariant text = map.value(QStringLiteral("new"));
-    if (id.metaType() != QMetaType::fromType<WrappedID>() || text.typeId() != QMetaType::QString)
+    if (id.metaType() != QMetaType::fromType<WrappedID>()
+        || (text.typeId() != QMetaType::QString && text.typeId() != QMetaType::QByteArray))
         return;
     const std::optional<StoreObjectId> objectID = id.value<WrappedID>().objectID();
     if (!objectID)

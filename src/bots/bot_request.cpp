@@ -108,7 +108,12 @@ Model::GPT3 settingsModel(BotAPIType type)
 
 std::optional<StoredRequest> decodeStoredRequest(const QString &text)
 {
-    const std::optional<QJsonObject> o = jsonio::parseObject(text.toUtf8());
+    return decodeStoredRequest(text.toUtf8());
+}
+
+std::optional<StoredRequest> decodeStoredRequest(const QByteArray &utf8)
+{
+    const std::optional<QJsonObject> o = jsonio::parseObject(utf8);
     if (!o) {
         qCDebug(lcBots).noquote() << QStringLiteral("StoredRequest decode 失败:") + QStringLiteral("not a JSON object");
         return std::nullopt;
@@ -132,9 +137,9 @@ std::optional<StoredRequest> decodeStoredRequest(const QString &text)
 
 std::optional<StoredRequest> storedRequest(const Bot &bot)
 {
-    if (!bot.storedRequestEncodeString())
+    if (bot.storedRequestUtf8().isNull())
         return std::nullopt;
-    return decodeStoredRequest(*bot.storedRequestEncodeString());
+    return decodeStoredRequest(bot.storedRequestUtf8());
 }
 
 std::optional<CreateChatRequest> chatRequest(const StoredRequest &stored)

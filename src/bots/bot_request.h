@@ -39,6 +39,7 @@ inline constexpr json::Adaptations kStoredBodyAdaptations{.wireKeys = true,
 
 // The stored form read leniently from its JSON text: missing members take their defaults.
 [[nodiscard]] std::optional<StoredRequest> decodeStoredRequest(const QString &text);
+[[nodiscard]] std::optional<StoredRequest> decodeStoredRequest(const QByteArray &utf8);
 [[nodiscard]] std::optional<StoredRequest> storedRequest(const Bot &bot);
 // The typed request rebuilt from the stored body alone: it always carries its own type's
 // method and path, whatever the stored scheme, host and path say.

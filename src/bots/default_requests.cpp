@@ -63,6 +63,12 @@ std::optional<QString> storedRequestEncodeString(const Request &request)
     return QString::fromUtf8(StoredRequest::encodedText(request));
 }
 
+QByteArray storedRequestUtf8(const TypedRequest &request)
+{
+    return std::visit([](const auto &r) { return StoredRequest::encodedText(static_cast<const Request &>(r)); },
+                      request);
+}
+
 std::optional<QString> storedRequestEncodeString(const TypedRequest &request)
 {
     return std::visit([](const auto &r) { return storedRequestEncodeString(static_cast<const Request &>(r)); },
