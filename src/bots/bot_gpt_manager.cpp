@@ -1,7 +1,6 @@
 #include "bots/bot_gpt_manager.h"
 
 #include "bots/bot_request.h"
-#include "bots/lenient_body_reader.h"
 #include "bots/logging.h"
 #include "foundation/notification_bus.h"
 
@@ -41,7 +40,7 @@ Model::GPT3 BotGPTManager::refreshModel(const StoreObjectId &objectID, BotAPITyp
     // request is made of it: that would encode the whole history (with a long answer) again.
     if (!stored->bodyData)
         return fallback;
-    const std::optional<ChatRequestBody> body = readBody<ChatRequestBody>(*stored->bodyData);
+    const std::optional<ChatRequestBody> body = json::decodeObject<ChatRequestBody>(stored->bodyData->toUtf8(), kStoredBodyAdaptations);
     if (!body)
         return fallback;
     const std::optional<Model::GPT3> model = modelFromName(body->model);
@@ -78,7 +77,8 @@ void BotGPTManager::handleStoredRequestChanged(const QVariant &object)
     const QVariantMap map = object.toMap();
     const QVariant id = map.value(QStringLiteral("id"));
     const QVariant text = map.value(QStringLiteral("new"));
-    if (id.metaType() != QMetaType::fromType<WrappedID>() || text.typeId() != QMetaType::QString)
+    if (id.metaType() != QMetaType::fromType<WrappedID>()
+        || (text.typeId() != QMetaType::QString && text.typeId() != QMetaType::QByteArray))
         return;
     const std::optional<StoreObjectId> objectID = id.value<WrappedID>().objectID();
     if (!objectID)

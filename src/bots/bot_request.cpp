@@ -1,6 +1,5 @@
 #include "bots/bot_request.h"
 
-#include "bots/lenient_body_reader.h"
 #include "bots/logging.h"
 #include "foundation/settings_keys.h"
 #include "modelapi/json_io.h"
@@ -49,7 +48,7 @@ std::optional<R> requestOfBody(const StoredRequest &stored)
 {
     if (!stored.bodyData)
         return std::nullopt;
-    const auto body = readBody<typename R::Body>(*stored.bodyData);
+    const auto body = json::decodeObject<typename R::Body>(stored.bodyData->toUtf8(), kStoredBodyAdaptations);
     if (!body) {
         qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:") + QStringLiteral("body is not a JSON object");
         return std::nullopt;
@@ -68,7 +67,7 @@ std::optional<R> requestOfBody(const StoredRequest &stored)
 template<class Body>
 std::optional<QString> bodyText(const QJsonObject &object)
 {
-    const auto body = readBody<Body>(object);
+    const auto body = json::decodeObject<Body>(QJsonValue(object), kStoredBodyAdaptations);
     if (!body)
         return std::nullopt;
     return compactText(body->toJson(jsonio::KeyStyle::Stored));
@@ -109,7 +108,12 @@ Model::GPT3 settingsModel(BotAPIType type)
 
 std::optional<StoredRequest> decodeStoredRequest(const QString &text)
 {
-    const std::optional<QJsonObject> o = jsonio::parseObject(text.toUtf8());
+    return decodeStoredRequest(text.toUtf8());
+}
+
+std::optional<StoredRequest> decodeStoredRequest(const QByteArray &utf8)
+{
+    const std::optional<QJsonObject> o = jsonio::parseObject(utf8);
     if (!o) {
         qCDebug(lcBots).noquote() << QStringLiteral("StoredRequest decode 失败:") + QStringLiteral("not a JSON object");
         return std::nullopt;
@@ -133,9 +137,9 @@ std::optional<StoredRequest> decodeStoredRequest(const QString &text)
 
 std::optional<StoredRequest> storedRequest(const Bot &bot)
 {
-    if (!bot.storedRequestEncodeString())
+    if (bot.storedRequestUtf8().isNull())
         return std::nullopt;
-    return decodeStoredRequest(*bot.storedRequestEncodeString());
+    return decodeStoredRequest(bot.storedRequestUtf8());
 }
 
 std::optional<CreateChatRequest> chatRequest(const StoredRequest &stored)
@@ -153,7 +157,7 @@ std::optional<QList<ChatMessage>> storedChatMessages(const Bot &bot)
     const auto stored = storedRequest(bot);
     if (!stored || !stored->bodyData)
         return std::nullopt;
-    const auto body = readBody<ChatRequestBody>(*stored->bodyData);
+    const auto body = json::decodeObject<ChatRequestBody>(stored->bodyData->toUtf8(), kStoredBodyAdaptations);
     if (!body)
         return std::nullopt;
     return body->messages;
@@ -164,7 +168,7 @@ std::optional<QString> completionPromptText(const Bot &bot)
     const auto stored = storedRequest(bot);
     if (!stored || !stored->bodyData)
         return std::nullopt;
-    const auto body = readBody<CompletionRequestBody>(*stored->bodyData);
+    const auto body = json::decodeObject<CompletionRequestBody>(stored->bodyData->toUtf8(), kStoredBodyAdaptations);
     if (!body || body->prompts.isEmpty())
         return std::nullopt;
     return body->prompts.first();
@@ -181,7 +185,9 @@ std::optional<QList<ChatMessage>> basePromptMessages(const Bot &bot)
     const QJsonDocument doc = QJsonDocument::fromJson(bot.basePrompt.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return std::nullopt;
-    return readMessages(doc.array());
+    json::SuperJSONDecoder decoder;
+    decoder.adaptations = kStoredBodyAdaptations;
+    return decoder.decode<QList<ChatMessage>>(QJsonValue(doc.array())).value.value_or(QList<ChatMessage>());
 }
 
 QList<ChatMessage> requestBaseMessages(const Bot &bot)

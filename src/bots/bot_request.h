@@ -28,8 +28,18 @@ namespace quillora {
 
 // --- Reading a bot's stored request (none of these throws; they answer nothing instead)
 
+// A bot's stored body comes from this program's writer, from the parameter editor (every value
+// a text) or from an imported bot file (either key form), and its base prompt may hold entries
+// that are no message: they are read through the body's field table with every adaptation.
+inline constexpr json::Adaptations kStoredBodyAdaptations{.wireKeys = true,
+                                                          .numberTexts = true,
+                                                          .textAsList = true,
+                                                          .textOnlyFromValues = true,
+                                                          .dropUnreadableEntries = true};
+
 // The stored form read leniently from its JSON text: missing members take their defaults.
 [[nodiscard]] std::optional<StoredRequest> decodeStoredRequest(const QString &text);
+[[nodiscard]] std::optional<StoredRequest> decodeStoredRequest(const QByteArray &utf8);
 [[nodiscard]] std::optional<StoredRequest> storedRequest(const Bot &bot);
 // The typed request rebuilt from the stored body alone: it always carries its own type's
 // method and path, whatever the stored scheme, host and path say.

@@ -60,8 +60,13 @@ std::optional<TypedRequest> makeRequest(BotAPIType apiType, bool stream, const P
 
 std::optional<QString> storedRequestEncodeString(const Request &request)
 {
-    const StoredRequest stored = StoredRequest::fromRequest(request);
-    return jsonText(stored);
+    return QString::fromUtf8(StoredRequest::encodedText(request));
+}
+
+QByteArray storedRequestUtf8(const TypedRequest &request)
+{
+    return std::visit([](const auto &r) { return StoredRequest::encodedText(static_cast<const Request &>(r)); },
+                      request);
 }
 
 std::optional<QString> storedRequestEncodeString(const TypedRequest &request)

@@ -40,6 +40,8 @@ using TypedRequest = std::variant<CreateChatRequest, CreateCompletionRequest>;
 // The stored request text of any typed request; nothing when it does not encode.
 [[nodiscard]] std::optional<QString> storedRequestEncodeString(const Request &request);
 [[nodiscard]] std::optional<QString> storedRequestEncodeString(const TypedRequest &request);
+// The same text in UTF-8, as a bot keeps it.
+[[nodiscard]] QByteArray storedRequestUtf8(const TypedRequest &request);
 
 // "yyyy-MM-dd" of the calendar date (never the week-based year).
 [[nodiscard]] QString currentDateText(const QDate &date = QDate::currentDate());

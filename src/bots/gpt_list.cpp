@@ -5,47 +5,52 @@
 #include "modelapi/json_io.h"
 #include "server/date_transforms.h"
 
+#include "json/record.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QUuid>
 
-#include <cmath>
 
 namespace quillora {
 
 namespace {
 
-std::optional<QString> text(const QJsonObject &o, const char *key)
+// The gallery's own reading: only values of the field's kind, no conversions, no JSON read from
+// text, dates in the gallery's one form.
+json::SuperJSONDecoder galleryDecoder()
 {
-    const QJsonValue v = o.value(QString::fromLatin1(key));
-    return v.isString() ? std::optional(v.toString()) : std::nullopt;
+    json::SuperJSONDecoder decoder;
+    decoder.setValueNotFoundDecodingStrategy(json::ValueNotFoundDecodingStrategy::useDefaultValue());
+    decoder.setJsonStringDecodingStrategy(json::JSONStringDecodingStrategy::containsKeys({}));
+    decoder.adaptations.sameKindOnly = true;
+    decoder.adaptations.dropUnreadableEntries = true;
+    decoder.dateDecodingStrategy = json::DateDecodingStrategy::customized([](json::Decoder &d) {
+        return ISO8601SSSDateTransform().fromJson(d.currentValue()).value_or(QDateTime());
+    });
+    return decoder;
+}
+
+template<class T>
+std::optional<T> readGallery(const QJsonObject &object)
+{
+    return galleryDecoder().decode<T>(QJsonValue(object)).value;
+}
+
+// An "id" of another kind (null included) is replaced rather than left out.
+void replaceOtherId(GPTListApp &app, const QJsonValue &raw)
+{
+    if (!app.id && !raw.isUndefined())
+        app.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
 
 GPTListApp GPTListApp::fromJson(const QJsonObject &o)
 {
-    GPTListApp app;
-    const QJsonValue id = o.value(QStringLiteral("id"));
-    if (id.isString())
-        app.id = id.toString();
-    else if (!id.isUndefined())
-        app.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    app.name = text(o, "name");
-    app.description = text(o, "description");
-    app.icon = text(o, "icon");
-    app.prompt = text(o, "prompt");
-    app.category = text(o, "category");
-    const QJsonValue words = o.value(QStringLiteral("commonWords"));
-    if (words.isArray()) {
-        QList<AppWords> list;
-        for (const QJsonValue &item : words.toArray()) {
-            if (item.isObject())
-                list.append({text(item.toObject(), "displayName"), text(item.toObject(), "content")});
-        }
-        app.commonWords = list;
-    }
+    GPTListApp app = readGallery<GPTListApp>(o).value_or(GPTListApp());
+    replaceOtherId(app, o.value(QStringLiteral("id")));
     return app;
 }
 
@@ -78,23 +83,20 @@ GPTRobot GPTListApp::toGPTRobot() const
 
 std::optional<GPTList> GPTList::fromJsonText(const QByteArray &bytes)
 {
-    const std::optional<QJsonObject> o = jsonio::parseObject(bytes);
-    if (!o)
+    const std::optional<QJsonObject> object = jsonio::parseObject(bytes);
+    if (!object)
         return std::nullopt;
-    GPTList list;
-    const QJsonValue page = o->value(QStringLiteral("pageProps"));
-    if (page.isObject()) {
-        GPTListPage p;
-        const QJsonValue apps = page.toObject().value(QStringLiteral("apps"));
-        if (apps.isArray()) {
-            QList<GPTListApp> out;
-            for (const QJsonValue &item : apps.toArray()) {
-                if (item.isObject())
-                    out.append(GPTListApp::fromJson(item.toObject()));
-            }
-            p.apps = out;
-        }
-        list.pageProps = p;
+    std::optional<GPTList> list = readGallery<GPTList>(*object);
+    if (!list || !list->pageProps || !list->pageProps->apps)
+        return list;
+    // The apps read are the document's object entries, in order.
+    QList<GPTListApp> &apps = *list->pageProps->apps;
+    const QJsonArray entries =
+        object->value(QStringLiteral("pageProps")).toObject().value(QStringLiteral("apps")).toArray();
+    qsizetype next = 0;
+    for (const QJsonValue &entry : entries) {
+        if (entry.isObject() && next < apps.size())
+            replaceOtherId(apps[next++], entry.toObject().value(QStringLiteral("id")));
     }
     return list;
 }
@@ -108,38 +110,13 @@ QList<GPTListApp> GPTList::apps() const
 
 GPTListAppJson GPTListAppJson::fromJson(const QJsonObject &o)
 {
-    GPTListAppJson a;
-    a.id = text(o, "id");
-    a.name = text(o, "name");
-    a.description = text(o, "description");
-    a.icon = text(o, "icon");
-    a.hint = text(o, "hint");
-    a.demoInput = text(o, "demoInput");
-    a.prompt = text(o, "prompt");
-    const QJsonValue used = o.value(QStringLiteral("usedCount"));
-    if (used.isDouble() && used.toDouble() == std::trunc(used.toDouble()))
-        a.usedCount = qint64(used.toDouble());
-    const ISO8601SSSDateTransform transform;
-    a.createdAt = transform.fromJson(o.value(QStringLiteral("createdAt")));
-    a.updatedAt = transform.fromJson(o.value(QStringLiteral("updatedAt")));
-    return a;
+    return readGallery<GPTListAppJson>(o).value_or(GPTListAppJson());
 }
 
 std::optional<GPTListResult> GPTListResult::fromJsonText(const QByteArray &bytes)
 {
-    const std::optional<QJsonObject> o = jsonio::parseObject(bytes);
-    if (!o)
-        return std::nullopt;
-    GPTListResult result;
-    const QJsonValue data = o->value(QStringLiteral("data"));
-    if (data.isObject()) {
-        GPTListResultData d;
-        const QJsonValue json = data.toObject().value(QStringLiteral("json"));
-        if (json.isObject())
-            d.json = GPTListAppJson::fromJson(json.toObject());
-        result.data = d;
-    }
-    return result;
+    const std::optional<QJsonObject> object = jsonio::parseObject(bytes);
+    return object ? readGallery<GPTListResult>(*object) : std::nullopt;
 }
 
 GPTListApp toGPTListApp(const GPTRobot &robot)

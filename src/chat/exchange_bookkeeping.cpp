@@ -64,7 +64,8 @@ Usage estimatePromptUsage(const std::optional<QString> &promptText, Gpt3Tokenize
     return Usage{estimate, 0, estimate};
 }
 
-void estimateCompletionUsage(Usage &usage, const QString &reply, Gpt3Tokenizer &tokenizer, double factor)
+void estimateCompletionUsage(Usage &usage, std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer,
+                             double factor)
 {
     const qint64 estimate = scaled(tokenizer.count(reply), factor);
     usage.completionTokens = estimate;
@@ -111,7 +112,7 @@ std::optional<QJsonObject> userHeader(const HeaderList &headers)
 }
 
 void completeUsage(std::optional<Usage> &usage, bool usageFromAnswer, const std::optional<HeaderList> &headers,
-                   const QString &reply, Gpt3Tokenizer &tokenizer, double factor)
+                   std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer, double factor)
 {
     if (!usage || usageFromAnswer)
         return;
@@ -332,12 +333,9 @@ void Tally::settle(RowEdit &row)
 std::optional<FailureText> Tally::complete(const QString &shown, const std::optional<HeaderList> &headers,
                                            bool streamed, Gpt3Tokenizer &tokenizer)
 {
-    // The estimate counts the answer as it came, blanks at its ends included; only then is
-    // a copy of the whole text made.
-    const QString reply = m_leadingSpace.isEmpty() && m_pendingSpace.isEmpty()
-                              ? shown
-                              : m_leadingSpace + shown + m_pendingSpace;
-    completeUsage(m_usage, m_usageFromAnswer, headers, reply, tokenizer);
+    // The estimate counts the answer as it came, blanks at its ends included, without a
+    // copy of the whole text.
+    completeUsage(m_usage, m_usageFromAnswer, headers, {m_leadingSpace, shown, m_pendingSpace}, tokenizer);
     if (headers && m_userSink) {
         if (const auto user = userHeader(*headers))
             m_userSink(*user);

@@ -40,8 +40,8 @@ inline constexpr auto kGenericFailureText = QT_TRANSLATE_NOOP("exchange", "请�
 // prompt = total = count × factor (cut to a whole number); no text gives zeros.
 [[nodiscard]] Usage estimatePromptUsage(const std::optional<QString> &promptText, Gpt3Tokenizer &tokenizer,
                                         double factor = kEstimateFactor);
-// completion = count of the answer × factor; total = prompt + completion.
-void estimateCompletionUsage(Usage &usage, const QString &reply, Gpt3Tokenizer &tokenizer,
+// completion = count of the answer (its parts joined) × factor; total = prompt + completion.
+void estimateCompletionUsage(Usage &usage, std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer,
                              double factor = kEstimateFactor);
 
 // The text a chunk adds to the answer: its text, else its function calls as
@@ -57,7 +57,8 @@ void estimateCompletionUsage(Usage &usage, const QString &reply, Gpt3Tokenizer &
 // Where the final counts come from: what the answer reported stays; else the relay's header;
 // else the answer is estimated. Answer counts are never mixed with an estimate.
 void completeUsage(std::optional<Usage> &usage, bool usageFromAnswer, const std::optional<HeaderList> &headers,
-                   const QString &reply, Gpt3Tokenizer &tokenizer, double factor = kEstimateFactor);
+                   std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer,
+                   double factor = kEstimateFactor);
 
 [[nodiscard]] std::optional<UserChatCoreUsage> makeCoreUsage(const std::optional<Usage> &usage,
                                                              const std::optional<QString> &modelName);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <array>
@@ -855,25 +856,48 @@ qsizetype Gpt3Tokenizer::countUtf8(std::string_view utf8)
 
 namespace {
 
-// Qt writes an unpaired surrogate as "?"; the reference tokenizer reads it as U+FFFD, as a
-// well-formed conversion does.
-QByteArray toUtf8(QStringView text)
+bool hasUnpairedSurrogate(QStringView text)
 {
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    for (; i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if (!QChar::isSurrogate(c))
             continue;
         if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
             ++i;
         else
-            break;
+            return true;
     }
-    if (i == n)
-        return text.toUtf8();
-    QString fixed = text.toString();
-    for (; i < n; ++i) {
+    return false;
+}
+
+// The parts one after the other in UTF-8, without a joined copy of them: a long answer is
+// counted with its surrounding blanks. Qt writes an unpaired surrogate as "?"; the reference
+// tokenizer reads it as U+FFFD, as a well-formed conversion does.
+QByteArray toUtf8(std::initializer_list<QStringView> parts)
+{
+    qsizetype units = 0;
+    bool wellFormed = true;
+    for (QStringView part : parts) {
+        units += part.size();
+        wellFormed = wellFormed && !hasUnpairedSurrogate(part);
+    }
+    if (wellFormed) {
+        // Room for the longest form; only the pages written are ever touched.
+        QByteArray utf8(units * 3, Qt::Uninitialized);
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        char *end = utf8.data();
+        for (QStringView part : parts)
+            end = encoder.appendToBuffer(end, part);
+        utf8.truncate(end - utf8.constData());
+        return utf8;
+    }
+    QString fixed;
+    fixed.reserve(units);
+    for (QStringView part : parts)
+        fixed += part;
+    const qsizetype n = fixed.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = fixed[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(fixed[i + 1].unicode()))
             ++i;
@@ -887,7 +911,7 @@ QByteArray toUtf8(QStringView text)
 
 QList<int> Gpt3Tokenizer::encode(QStringView text)
 {
-    const QByteArray utf8 = toUtf8(text);
+    const QByteArray utf8 = toUtf8({text});
     std::vector<int> ids;
     encodeUtf8(std::string_view(utf8.constData(), size_t(utf8.size())), ids);
     return QList<int>(ids.begin(), ids.end());
@@ -895,7 +919,12 @@ QList<int> Gpt3Tokenizer::encode(QStringView text)
 
 qsizetype Gpt3Tokenizer::count(QStringView text)
 {
-    const QByteArray utf8 = toUtf8(text);
+    return count({text});
+}
+
+qsizetype Gpt3Tokenizer::count(std::initializer_list<QStringView> parts)
+{
+    const QByteArray utf8 = toUtf8(parts);
     return countUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 

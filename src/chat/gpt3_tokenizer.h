@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     // An unpaired surrogate counts as U+FFFD.
     [[nodiscard]] QList<int> encode(QStringView text);
     [[nodiscard]] qsizetype count(QStringView text);
+    // The count of the parts joined, without joining them.
+    [[nodiscard]] qsizetype count(std::initializer_list<QStringView> parts);
 
     // The same over UTF-8; bytes that are not valid UTF-8 are taken one by one.
     void encodeUtf8(std::string_view utf8, std::vector<int> &out);

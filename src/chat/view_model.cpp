@@ -413,8 +413,7 @@ QCoro::Task<ChatReply> ViewModel::send(QString text, QStringList imageURLs, std:
     if (text.isEmpty())
         co_return ChatReply::failed(emptyInputText());
     // A bot the engine cannot send for says why rather than failing without a word.
-    const auto &stored = m_bot.storedRequestEncodeString();
-    if (!stored || stored->isEmpty())
+    if (m_bot.storedRequestUtf8().isEmpty())
         co_return ChatReply::failed(sendRefusal(m_bot));
     if (m_exchangeRunning)
         co_return ChatReply::failed(busyText());
@@ -676,15 +675,13 @@ bool ViewModel::saveExchange(const std::optional<TypedRequest> &request, const s
 {
     QString why;
     if (request) {
-        if (const auto text = storedRequestEncodeString(*request)) {
-            // The model cache is told the chat request's model rather than decoding the text again.
-            const auto *chat = std::get_if<CreateChatRequest>(&*request);
-            m_bot.setStoredRequestEncodeString(*text, chat && chat->bodyData ? std::optional(chat->bodyData->model)
-                                                                             : std::nullopt);
-            Q_EMIT initialBotChanged();
-            if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)
-                why = updated.error().message;
-        }
+        // The model cache is told the chat request's model rather than decoding the text again.
+        const auto *chat = std::get_if<CreateChatRequest>(&*request);
+        m_bot.setStoredRequestUtf8(storedRequestUtf8(*request),
+                                   chat && chat->bodyData ? std::optional(chat->bodyData->model) : std::nullopt);
+        Q_EMIT initialBotChanged();
+        if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)
+            why = updated.error().message;
     }
     if (pair) {
         if (const StoreResult<UserChatGPTPair> stored = m_store->insertChatPair(*pair, m_bot.id)) {

@@ -292,8 +292,10 @@ std::optional<QDateTime> Decoder::unboxDate(const QJsonValue &value)
         return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
     }
     case Kind::Custom: {
+        // An invalid date is the custom reader's answer for a value it cannot read.
         ValueScope scope(*this, value);
-        return strategy.custom(*this);
+        const QDateTime date = strategy.custom(*this);
+        return date.isValid() ? std::optional(date) : std::nullopt;
     }
     }
     return std::nullopt;
@@ -472,6 +474,44 @@ DateDecodingStrategy dateStrategyFor(DateFormat format)
 }
 
 namespace detail {
+
+QJsonValue unwrapJsonText(const QJsonValue &value)
+{
+    if (!value.isString())
+        return value;
+    const QByteArray bytes = value.toString().trimmed().toUtf8();
+    if (!bytes.startsWith('[') && !bytes.startsWith('{'))
+        return value;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (document.isArray())
+        return document.array();
+    if (document.isObject())
+        return document.object();
+    return value;
+}
+
+QJsonValue adaptedNumber(const QJsonValue &value, bool whole)
+{
+    if (value.isBool())
+        return value;
+    std::optional<double> number;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        // An infinite value could not be sent again.
+        if (ok && std::isfinite(d))
+            number = d;
+    }
+    if (!number)
+        return QJsonValue(QJsonValue::Undefined);
+    if (!whole)
+        return *number;
+    if (*number != std::trunc(*number) || std::abs(*number) >= 9.0e15)
+        return QJsonValue(QJsonValue::Undefined);
+    return qint64(*number);
+}
 
 QString demangledName(const std::type_info &info)
 {

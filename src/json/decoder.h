@@ -228,6 +228,92 @@ private:
 namespace quillora::json {
 
 // ---------------------------------------------------------------------------------------------
+// Adaptations (json::Adaptations): a record's object is adapted member by member before the
+// record reads it, by the field's type.
+
+namespace detail {
+
+// A list or an object written as JSON text, blanks around allowed; otherwise the value itself.
+QJsonValue unwrapJsonText(const QJsonValue &value);
+// The number a value stands for under Adaptations::numberTexts; undefined for the default.
+QJsonValue adaptedNumber(const QJsonValue &value, bool whole);
+
+template<class T> constexpr bool isRecordList = false;
+template<class E> constexpr bool isRecordList<QList<E>> = Record<E> || HasCodec<E>;
+
+template<class T>
+bool sameKind(const QJsonValue &value)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return value.isString();
+    else if constexpr (std::is_same_v<T, bool>)
+        return value.isBool();
+    else if constexpr (std::is_floating_point_v<T>)
+        return value.isDouble();
+    else if constexpr (Integer<T>)
+        return value.isDouble() && value.toDouble() == std::trunc(value.toDouble());
+    else if constexpr (IsList<T>::value || std::is_same_v<T, QJsonArray>)
+        return value.isArray();
+    else if constexpr (Record<T> || IsStringMap<T>::value || std::is_same_v<T, QJsonObject>)
+        return value.isObject();
+    else
+        return true;
+}
+
+template<class T>
+QJsonValue adaptedValue(const QJsonValue &value, const Adaptations &adaptations)
+{
+    if constexpr (!IsOptional<T>::value) {
+        if (adaptations.sameKindOnly && !sameKind<T>(value))
+            return QJsonValue(QJsonValue::Undefined);
+    }
+    if constexpr (IsOptional<T>::value) {
+        return adaptedValue<typename IsOptional<T>::Inner>(value, adaptations);
+    } else if constexpr (std::is_floating_point_v<T> || Integer<T>) {
+        if (adaptations.numberTexts)
+            return adaptedNumber(value, std::is_integral_v<T>);
+    } else if constexpr (std::is_same_v<T, QStringList>) {
+        if (adaptations.textAsList) {
+            const QJsonValue unwrapped = unwrapJsonText(value);
+            return unwrapped.isString() ? QJsonValue(QJsonArray{unwrapped}) : unwrapped;
+        }
+    } else if constexpr (std::is_same_v<T, QString>) {
+        if (adaptations.textOnlyFromValues && (value.isArray() || value.isObject()))
+            return QJsonValue(QJsonValue::Undefined);
+    } else if constexpr (isRecordList<T>) {
+        if (adaptations.dropUnreadableEntries) {
+            const QJsonValue unwrapped = unwrapJsonText(value);
+            return unwrapped.isArray() ? unwrapped : QJsonValue(QJsonValue::Undefined);
+        }
+    }
+    return value;
+}
+
+// The object with each field's member adapted; a member that takes its default (a null
+// among them) is left out.
+template<class R>
+QJsonObject adaptedObject(const QJsonObject &object, const Options &options)
+{
+    const Adaptations &adaptations = options.adaptations;
+    QJsonObject adapted = object;
+    forEachField(R::fields, [&](const auto &field) {
+        using M = typename std::remove_cvref_t<decltype(field)>::Member;
+        const QString &key = fieldKey(field.name, field.wireKey, options.keyForm);
+        QJsonValue value = object.value(key);
+        if (value.isUndefined() && adaptations.wireKeys)
+            value = object.value(fieldKey(field.name, field.wireKey, KeyForm::Wire));
+        adapted.remove(key);
+        if (value.isNull() || value.isUndefined())
+            return;
+        if (QJsonValue member = adaptedValue<M>(value, adaptations); !member.isUndefined())
+            adapted.insert(key, member);
+    });
+    return adapted;
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------------------------------------
 // Decoder templates
 
 template<class T>
@@ -403,8 +489,23 @@ T Decoder::decodeOwn()
         UnkeyedContainer container = unkeyedContainer();
         T result;
         result.reserve(container.count());
-        while (!container.isAtEnd())
+        while (!container.isAtEnd()) {
+            if constexpr (isRecordList<T>) {
+                if (options().adaptations.dropUnreadableEntries) {
+                    Decoder entry = container.superDecoder();
+                    if (!entry.currentValue().isObject())
+                        continue;
+                    try {
+                        if (std::optional<E> value = entry.unboxAny<E>(entry.currentValue()))
+                            result.append(std::move(*value));
+                    } catch (const DecodingError &) {
+                        // an entry that does not read is left out
+                    }
+                    continue;
+                }
+            }
             result.append(container.decode<E>());
+        }
         return result;
     } else if constexpr (HasCodec<T>) {
         return Codec<T>::decode(*this);
@@ -449,6 +550,9 @@ T Decoder::decodeOwn()
                 }
             });
         }
+        std::optional<ValueScope> adapted;
+        if (options().adaptations.any() && currentValue().isObject())
+            adapted.emplace(*this, QJsonValue(adaptedObject<T>(currentValue().toObject(), options())));
         KeyedContainer container = this->container();
         const KeyForm form = options().keyForm;
         forEachField(T::fields, [&](const auto &field) {

@@ -102,8 +102,9 @@ template<class T> concept HasTypeName = requires { { T::typeName } -> std::conve
 template<class T> concept CodecName = requires { { Codec<T>::name } -> std::convertible_to<const char *>; };
 template<class T> concept EnumName = requires { { EnumTable<T>::name } -> std::convertible_to<const char *>; };
 
-// The types the keyed container's embedded-JSON rule never parses for.
-template<class T> constexpr bool isText = std::is_same_v<T, QString>;
+// The types the keyed container's embedded-JSON rule never parses for: texts, and codecs of
+// texts (`static constexpr bool text = true;`).
+template<class T> constexpr bool isText = std::is_same_v<T, QString> || requires { requires Codec<T>::text; };
 
 QString demangledName(const std::type_info &info);
 

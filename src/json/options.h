@@ -119,6 +119,35 @@ enum class KeyForm : quint8 {
     Wire,     // snake_case of the names (or a field's own wire key), as the model API speaks
 };
 
+// Adaptations for records a person edits or another program writes (a bot's stored body, the
+// parameter editor's texts, imported bot files, gallery documents). Each is off by default.
+struct Adaptations
+{
+    // A field missing under its key is read under its wire key (snake_case); its own key wins.
+    bool wireKeys = false;
+    // A number may be a text with blanks around it. A text of no finite number, and for a whole
+    // number a fraction or a magnitude of 9e15 or more, gives the default (an optional stays
+    // empty); a Boolean is left to the conversions.
+    bool numberTexts = false;
+    // A list of texts may be one plain text, or the list written as JSON text.
+    bool textAsList = false;
+    // A text field given an array or an object takes its default (an optional stays empty).
+    bool textOnlyFromValues = false;
+    // A member of another JSON kind than its field's type takes its default (an optional stays
+    // empty): a text for a text, a number for a number, a whole one for a whole number, a
+    // Boolean, a list, an object for a record or a map. Dates are left to the date strategy.
+    bool sameKindOnly = false;
+    // List entries of records that are no object or do not read are left out; a list of
+    // records written as JSON text is read; a field of records given anything but a list takes
+    // its default.
+    bool dropUnreadableEntries = false;
+
+    [[nodiscard]] bool any() const
+    {
+        return wireKeys || numberTexts || textAsList || textOnlyFromValues || sameKindOnly || dropUnreadableEntries;
+    }
+};
+
 // Everything one decode call hands to its inner decoder. Copies share the transformer.
 struct Options
 {
@@ -132,6 +161,7 @@ struct Options
     JSONStringDecodingStrategy jsonStringDecodingStrategy;
     QVariantMap userInfo;
     KeyForm keyForm = KeyForm::Stored;
+    Adaptations adaptations;
 };
 
 } // namespace quillora::json

@@ -253,6 +253,26 @@ DecodeResult<T> decode(const QString &text)
     return SuperJSONDecoder().decode<T>(text.toUtf8());
 }
 
+// Lenient decode of a JSON object with adaptations (json/options.h); nothing for a value that is
+// no object or does not read.
+template<detail::Record T>
+std::optional<T> decodeObject(const QJsonValue &value, const Adaptations &adaptations)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    SuperJSONDecoder decoder;
+    decoder.adaptations = adaptations;
+    return decoder.decode<T>(value).value;
+}
+
+// The same from JSON text.
+template<detail::Record T>
+std::optional<T> decodeObject(const QByteArray &bytes, const Adaptations &adaptations)
+{
+    const std::optional<QJsonValue> top = SuperJSONDecoder::parseFragment(bytes);
+    return top ? decodeObject<T>(*top, adaptations) : std::nullopt;
+}
+
 // Lenient decode with the default configuration, keys in the wire form (snake_case).
 template<class T>
 DecodeResult<T> decodeWire(const QByteArray &bytes)

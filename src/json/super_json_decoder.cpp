@@ -32,6 +32,7 @@ Options SuperJSONDecoder::options() const
     options.jsonStringDecodingStrategy = jsonStringDecodingStrategy();
     options.userInfo = userInfo;
     options.keyForm = m_keyForm;
+    options.adaptations = adaptations;
     return options;
 }
 

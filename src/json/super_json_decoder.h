@@ -55,6 +55,7 @@ public:
     NonConformingFloatDecodingStrategy nonConformingFloatDecodingStrategy;
     KeyDecodingStrategy keyDecodingStrategy;
     QVariantMap userInfo;
+    Adaptations adaptations;
 
     [[nodiscard]] KeyForm keyForm() const { return m_keyForm; }
     void setKeyForm(KeyForm form) { m_keyForm = form; }

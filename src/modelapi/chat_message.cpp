@@ -2,6 +2,8 @@
 
 #include "modelapi/answer_fields.h"
 
+#include "json/compact_writer.h"
+
 #include <QJsonDocument>
 #include <QTextBoundaryFinder>
 
@@ -225,6 +227,48 @@ QString ChatMessage::id() const
 
 QJsonObject ChatMessage::toJson() const
 {
+    QJsonObject o = membersBesideContent();
+    if (content) {
+        if (content->size() == 1 && content->first().isText()) {
+            o.insert(QStringLiteral("content"), *content->first().textValue());
+        } else {
+            QJsonArray parts;
+            for (const Content &part : *content)
+                parts.append(part.toJson());
+            o.insert(QStringLiteral("content"), parts);
+        }
+    }
+    return o;
+}
+
+void ChatMessage::writeJson(json::CompactWriter &writer) const
+{
+    if (!content) {
+        writer.object(membersBesideContent(), {});
+        return;
+    }
+    // The texts go straight to the output; only the small members are built as an object.
+    writer.object(membersBesideContent(), {{u"content", [this](json::CompactWriter &w) {
+                                                if (content->size() == 1 && content->first().isText()) {
+                                                    w.string(*content->first().textValue());
+                                                    return;
+                                                }
+                                                w.beginArray();
+                                                for (const Content &part : *content) {
+                                                    if (const QString *text = part.textValue())
+                                                        w.object({{QStringLiteral("type"), QStringLiteral("text")}},
+                                                                 {{u"text", [text](json::CompactWriter &t) {
+                                                                       t.string(*text);
+                                                                   }}});
+                                                    else
+                                                        w.value(part.toJson());
+                                                }
+                                                w.endArray();
+                                            }}});
+}
+
+QJsonObject ChatMessage::membersBesideContent() const
+{
     QJsonObject o;
     if (role)
         o.insert(QStringLiteral("role"), roleName(*role));
@@ -237,16 +281,6 @@ QJsonObject ChatMessage::toJson() const
         if (functionCall->arguments)
             call.insert(QStringLiteral("arguments"), *functionCall->arguments);
         o.insert(QStringLiteral("function_call"), call);
-    }
-    if (content) {
-        if (content->size() == 1 && content->first().isText()) {
-            o.insert(QStringLiteral("content"), *content->first().textValue());
-        } else {
-            QJsonArray parts;
-            for (const Content &part : *content)
-                parts.append(part.toJson());
-            o.insert(QStringLiteral("content"), parts);
-        }
     }
     return o;
 }
@@ -395,7 +429,8 @@ ChatFunction ChatFunction::fromJson(const QJsonObject &o)
 
 namespace {
 
-// An element of a stored body that does not read becomes an empty one.
+// An element of a stored body that does not read becomes an empty one, or is left out where
+// the decoder drops unreadable entries.
 template<class T>
 T readOrEmpty(json::Decoder &decoder)
 {
@@ -404,7 +439,9 @@ T readOrEmpty(json::Decoder &decoder)
         return {};
     try {
         return T::fromJson(value.toObject());
-    } catch (const JsonReadError &) {
+    } catch (const JsonReadError &error) {
+        if (decoder.options().adaptations.dropUnreadableEntries)
+            throw json::DecodingError::dataCorrupted(decoder.codingPath(), QString::fromUtf8(error.what()));
         return {};
     }
 }

@@ -14,6 +14,10 @@
 
 namespace quillora {
 
+namespace json {
+class CompactWriter;
+}
+
 // The one chat message of the whole system: a role, a content of text and image parts, an
 // optional author name and an optional function call.
 struct ChatMessage
@@ -81,9 +85,14 @@ struct ChatMessage
     [[nodiscard]] QString id() const;
 
     [[nodiscard]] QJsonObject toJson() const;
+    // The same JSON written straight to UTF-8.
+    void writeJson(json::CompactWriter &writer) const;
     // Throws JsonReadError for a bad role, name or function call; a content that cannot be
     // read leaves the message without content.
     [[nodiscard]] static ChatMessage fromJson(const QJsonObject &object);
+
+private:
+    [[nodiscard]] QJsonObject membersBesideContent() const;
 };
 
 [[nodiscard]] QString roleName(ChatMessage::Role role);

@@ -22,11 +22,23 @@ std::optional<ChatRequestBody::FunctionCall> functionCallFromName(const QString 
 
 QJsonObject ChatRequestBody::toJson(KeyStyle style) const
 {
+    QJsonObject o = membersBesideMessages(style);
+    if (!messages.isEmpty())
+        o.insert(QStringLiteral("messages"), messagesToJson(messages));
+    return o;
+}
+
+void ChatRequestBody::writeJson(json::CompactWriter &writer, KeyStyle style) const
+{
+    writeWithList(writer, membersBesideMessages(style), u"messages", messages,
+                  [](json::CompactWriter &w, const ChatMessage &m) { m.writeJson(w); });
+}
+
+QJsonObject ChatRequestBody::membersBesideMessages(KeyStyle style) const
+{
     QJsonObject o;
     writeSampling(o, *this, style);
     o.insert(QStringLiteral("model"), model);
-    if (!messages.isEmpty())
-        o.insert(QStringLiteral("messages"), messagesToJson(messages));
     if (function_call)
         o.insert(QStringLiteral("function_call"), *function_call);
     if (functions) {

@@ -29,6 +29,8 @@ struct ChatRequestBody
     // Empty lists and maps and absent members are left out. Throws ModelApiError
     // (InvalidValue) for a number that is not finite.
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
+    // The same JSON written straight to UTF-8, the messages without a tree of them.
+    void writeJson(json::CompactWriter &writer, jsonio::KeyStyle style) const;
 
     // For json::decode<ChatRequestBody>() (a bot's stored body read leniently, a missing or
     // unreadable member taking its default) and for fromJson() (strictly). The writers above
@@ -43,6 +45,9 @@ struct ChatRequestBody
         jsonio::chatSamplingFields<ChatRequestBody>());
     // Reads the field names, or their snake_case forms. Throws JsonReadError.
     [[nodiscard]] static ChatRequestBody fromJson(const QJsonObject &object);
+
+private:
+    [[nodiscard]] QJsonObject membersBesideMessages(jsonio::KeyStyle style) const;
 };
 
 [[nodiscard]] QString functionCallName(ChatRequestBody::FunctionCall mode);

@@ -69,11 +69,23 @@ Completion Completion::fromWire(QByteArrayView bytes)
 
 QJsonObject CompletionRequestBody::toJson(KeyStyle style) const
 {
+    QJsonObject o = membersBesidePrompts(style);
+    if (!prompts.isEmpty())
+        o.insert(QStringLiteral("prompt"), fromStringList(prompts));
+    return o;
+}
+
+void CompletionRequestBody::writeJson(json::CompactWriter &writer, KeyStyle style) const
+{
+    writeWithList(writer, membersBesidePrompts(style), u"prompt", prompts,
+                  [](json::CompactWriter &w, const QString &prompt) { w.string(prompt); });
+}
+
+QJsonObject CompletionRequestBody::membersBesidePrompts(KeyStyle style) const
+{
     QJsonObject o;
     writeSampling(o, *this, style);
     o.insert(QStringLiteral("model"), model);
-    if (!prompts.isEmpty())
-        o.insert(QStringLiteral("prompt"), fromStringList(prompts));
     if (suffix)
         o.insert(QStringLiteral("suffix"), *suffix);
     if (logprobs)

@@ -94,6 +94,8 @@ struct CompletionRequestBody
     std::optional<QString> user;
 
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
+    // The same JSON written straight to UTF-8, the prompts without a tree of them.
+    void writeJson(json::CompactWriter &writer, jsonio::KeyStyle style) const;
     [[nodiscard]] static CompletionRequestBody fromJson(const QJsonObject &object);
 
     // For json::decode<CompletionRequestBody>() (a bot's stored body read leniently) and for
@@ -116,6 +118,9 @@ struct CompletionRequestBody
         json::field("logitBias", &CompletionRequestBody::logitBias),
         json::field("user", &CompletionRequestBody::user),
     };
+
+private:
+    [[nodiscard]] QJsonObject membersBesidePrompts(jsonio::KeyStyle style) const;
 };
 
 // "POST" "/v1/completions".

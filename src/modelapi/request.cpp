@@ -97,6 +97,15 @@ QString Request::host() const
     return QString::fromLatin1(kPublicModelApiHost);
 }
 
+bool Request::writeStoredBody(json::CompactWriter &writer) const
+{
+    const std::optional<QJsonValue> body = storedBody();
+    if (!body)
+        return false;
+    writer.value(*body);
+    return true;
+}
+
 HeaderList Request::headers() const
 {
     return {qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))};

@@ -2,6 +2,8 @@
 
 #include "modelapi/json_io.h"
 
+#include "json/compact_writer.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -72,6 +74,9 @@ public:
     // The typed body as a bot keeps it: a record with its own field names, or (for a body of
     // raw bytes) a string of Base64; nullopt without one.
     [[nodiscard]] virtual std::optional<QJsonValue> storedBody() const = 0;
+    // storedBody() written straight to UTF-8; false (nothing written) without one. Throws as
+    // storedBody() does.
+    virtual bool writeStoredBody(json::CompactWriter &writer) const;
 };
 
 // A request whose typed body is a JSON record with toJson(KeyStyle) and fromJson(object,
@@ -92,13 +97,23 @@ public:
     {
         if (!bodyData)
             return std::nullopt;
-        return jsonio::compact(bodyData->toJson(jsonio::KeyStyle::Wire));
+        return encoded(*bodyData, jsonio::KeyStyle::Wire);
     }
     [[nodiscard]] std::optional<QJsonValue> storedBody() const override
     {
         if (!bodyData)
             return std::nullopt;
         return QJsonValue(bodyData->toJson(jsonio::KeyStyle::Stored));
+    }
+    bool writeStoredBody(json::CompactWriter &writer) const override
+    {
+        if (!bodyData)
+            return false;
+        if constexpr (writesItself)
+            bodyData->writeJson(writer, jsonio::KeyStyle::Stored);
+        else
+            writer.value(bodyData->toJson(jsonio::KeyStyle::Stored));
+        return true;
     }
 
 protected:
@@ -107,8 +122,24 @@ protected:
     void setTypedBody(std::optional<Body> typed)
     {
         bodyData = std::move(typed);
-        body = bodyData ? std::optional(jsonio::compact(bodyData->toJson(jsonio::KeyStyle::Wire)))
-                        : std::nullopt;
+        body = bodyData ? std::optional(encoded(*bodyData, jsonio::KeyStyle::Wire)) : std::nullopt;
+    }
+
+private:
+    // Bodies that carry a conversation write it without a tree of the whole history.
+    static constexpr bool writesItself = requires(const Body &b, json::CompactWriter &w) {
+        b.writeJson(w, jsonio::KeyStyle::Wire);
+    };
+    static QByteArray encoded(const Body &typed, jsonio::KeyStyle style)
+    {
+        if constexpr (writesItself) {
+            QByteArray out;
+            json::CompactWriter writer(out);
+            typed.writeJson(writer, style);
+            return out;
+        } else {
+            return jsonio::compact(typed.toJson(style));
+        }
     }
 };
 

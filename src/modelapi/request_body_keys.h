@@ -3,6 +3,7 @@
 #include "modelapi/chat_message.h"
 #include "modelapi/json_io.h"
 
+#include "json/compact_writer.h"
 #include "json/field.h"
 
 #include <tuple>
@@ -48,6 +49,24 @@ template<class Body>
 }
 
 [[nodiscard]] QJsonArray messagesToJson(const QList<ChatMessage> &messages);
+
+// A body written straight to UTF-8: its small members as an object and its one large list
+// (messages, prompts) element by element, left out when empty as the tree writers leave it.
+template<class List, class WriteElement>
+void writeWithList(json::CompactWriter &writer, const QJsonObject &small, QStringView key, const List &list,
+                   WriteElement writeElement)
+{
+    if (list.isEmpty()) {
+        writer.object(small, {});
+        return;
+    }
+    writer.object(small, {{key, [&](json::CompactWriter &w) {
+                               w.beginArray();
+                               for (const auto &element : list)
+                                   writeElement(w, element);
+                               w.endArray();
+                           }}});
+}
 
 // The sampling members the chat, vision and completion bodies share: temperature, topP, n,
 // stream, stop, maxTokens, the penalties, logitBias and user. A number that is not finite is

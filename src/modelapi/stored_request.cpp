@@ -5,6 +5,8 @@
 #include "modelapi/logging.h"
 #include "modelapi/model_api_error.h"
 
+#include "json/compact_writer.h"
+
 namespace quillora {
 
 using namespace jsonio;
@@ -23,6 +25,36 @@ StoredRequest StoredRequest::fromRequest(const Request &request)
         qCWarning(lcModelApi).noquote() << QStringLiteral("JSONEncoder.requestEncoder 报错:") + error.message();
     }
     return s;
+}
+
+QByteArray StoredRequest::encodedText(const Request &request)
+{
+    QByteArray out;
+    json::CompactWriter writer(out);
+    // Keys in the order QJsonObject keeps them.
+    writer.beginObject();
+    const json::CompactWriter::Mark beforeBody = writer.mark();
+    try {
+        writer.key(u"bodyData");
+        writer.beginString();
+        const bool written = request.writeStoredBody(writer);
+        writer.endString();
+        if (!written)
+            writer.rewind(beforeBody);
+    } catch (const ModelApiError &error) {
+        writer.rewind(beforeBody);
+        qCWarning(lcModelApi).noquote() << QStringLiteral("JSONEncoder.requestEncoder 报错:") + error.message();
+    }
+    writer.key(u"host");
+    writer.string(request.host());
+    writer.key(u"method");
+    writer.string(httpMethodName(request.method()));
+    writer.key(u"path");
+    writer.string(request.path());
+    writer.key(u"scheme");
+    writer.string(request.scheme());
+    writer.endObject();
+    return out;
 }
 
 QJsonObject StoredRequest::toJson() const

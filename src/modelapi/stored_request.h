@@ -21,6 +21,9 @@ struct StoredRequest
 
     // Never fails: a body that cannot be written leaves bodyData absent (and is logged).
     [[nodiscard]] static StoredRequest fromRequest(const Request &request);
+    // The compact JSON text of fromRequest(request), written straight from the request's
+    // records: a long history is never held as a tree or as text more than once.
+    [[nodiscard]] static QByteArray encodedText(const Request &request);
 
     // "method", "scheme", "host", "path" and, when present, "bodyData".
     [[nodiscard]] QJsonObject toJson() const;

@@ -22,17 +22,39 @@ Bot::Bot(WrappedID id, std::optional<QString> title, bool favorited, BotAPIType 
     , basePrompt(std::move(basePrompt))
     , conversationPairs(std::move(conversationPairs))
     , timestamp(std::move(timestamp))
-    , m_storedRequestEncodeString(std::move(storedRequestEncodeString))
 {
+    if (storedRequestEncodeString)
+        m_storedRequest = json::Utf8Text::from(storedRequestEncodeString);
 }
 
-void Bot::setStoredRequestEncodeString(std::optional<QString> text, const std::optional<QString> &modelName)
+std::optional<QString> Bot::storedRequestEncodeString() const
 {
-    m_storedRequestEncodeString = std::move(text);
-    if (!id.objectID() || !m_storedRequestEncodeString)
+    if (storedRequestUtf8().isNull())
+        return std::nullopt;
+    return QString::fromUtf8(storedRequestUtf8());
+}
+
+const QByteArray &Bot::storedRequestUtf8() const
+{
+    static const QByteArray none;
+    return m_storedRequest ? m_storedRequest->bytes : none;
+}
+
+void Bot::setStoredRequestEncodeString(const std::optional<QString> &text, const std::optional<QString> &modelName)
+{
+    setStoredRequestUtf8(json::Utf8Text::from(text).bytes, modelName);
+}
+
+void Bot::setStoredRequestUtf8(QByteArray bytes, const std::optional<QString> &modelName)
+{
+    if (bytes.isNull())
+        m_storedRequest.reset();
+    else
+        m_storedRequest = json::Utf8Text{std::move(bytes)};
+    if (!id.objectID() || !m_storedRequest)
         return;
     QVariantMap change{{QStringLiteral("id"), QVariant::fromValue(id)},
-                       {QStringLiteral("new"), *m_storedRequestEncodeString}};
+                       {QStringLiteral("new"), m_storedRequest->bytes}};
     if (modelName)
         change.insert(QStringLiteral("model"), *modelName);
     // Posted again even when the text did not change: the cache reloads on every assignment.

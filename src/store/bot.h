@@ -7,6 +7,7 @@
 
 #include "json/field.h"
 #include "json/options.h"
+#include "json/utf8_text.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,16 +52,17 @@ public:
         std::optional<QList<UserCommonWord>> commonWords, QDateTime timestamp,
         std::optional<bool> accompanyWithContext, std::optional<qint64> contextNum);
 
-    // The bot's model request as JSON text. Assigning it on a stored bot tells the per-bot
-    // model cache through "DidStoredRequestEncodeStringChanged" ({"id", "new"}, and "model"
-    // when the caller names the request's model, so the cache need not decode the text);
-    // decoding and construction say nothing.
-    [[nodiscard]] const std::optional<QString> &storedRequestEncodeString() const
-    {
-        return m_storedRequestEncodeString;
-    }
-    void setStoredRequestEncodeString(std::optional<QString> text,
+    // The bot's model request as JSON text. It is kept as UTF-8 (it holds the whole
+    // conversation): storedRequestEncodeString() makes a text of it on each call. Assigning it
+    // on a stored bot tells the per-bot model cache through "DidStoredRequestEncodeStringChanged"
+    // ({"id", "new"} with the UTF-8 bytes, and "model" when the caller names the request's model,
+    // so the cache need not decode the text); decoding and construction say nothing.
+    [[nodiscard]] std::optional<QString> storedRequestEncodeString() const;
+    // Null bytes when the bot has no request.
+    [[nodiscard]] const QByteArray &storedRequestUtf8() const;
+    void setStoredRequestEncodeString(const std::optional<QString> &text,
                                       const std::optional<QString> &modelName = std::nullopt);
+    void setStoredRequestUtf8(QByteArray bytes, const std::optional<QString> &modelName = std::nullopt);
 
     // The object address of a stored bot, otherwise the identifier's text.
     [[nodiscard]] QString idString() const;
@@ -79,7 +81,7 @@ public:
     [[nodiscard]] QByteArray toJsonBytes() const;
 
 private:
-    std::optional<QString> m_storedRequestEncodeString;
+    std::optional<json::Utf8Text> m_storedRequest;
 
 public:
     static constexpr const char *typeName = "Bot";
@@ -92,7 +94,7 @@ public:
         json::field("favorited", &Bot::favorited),
         json::field("commonWords", &Bot::commonWords),
         json::field("extra", &Bot::extra),
-        json::field("storedRequestEncodeString", &Bot::m_storedRequestEncodeString),
+        json::field("storedRequestEncodeString", &Bot::m_storedRequest),
         json::field("basePrompt", &Bot::basePrompt),
         json::field("conversationPairs", &Bot::conversationPairs),
         json::field("timestamp", &Bot::timestamp),

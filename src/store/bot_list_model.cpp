@@ -11,7 +11,7 @@ bool sameFields(const Bot &a, const Bot &b)
     return a.timestamp == b.timestamp && a.title == b.title && a.apiType == b.apiType
         && a.favorited == b.favorited && a.basePrompt == b.basePrompt && a.contextNum == b.contextNum
         && a.accompanyWithContext == b.accompanyWithContext
-        && a.storedRequestEncodeString() == b.storedRequestEncodeString();
+        && a.storedRequestUtf8() == b.storedRequestUtf8();
 }
 
 } // namespace

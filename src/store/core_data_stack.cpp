@@ -56,9 +56,10 @@ QVariant longText(const QString &text)
     return bytes;
 }
 
-QVariant optionalLongText(const std::optional<QString> &text)
+// Text kept as UTF-8 already goes as it is; null bytes are NULL.
+QVariant utf8Text(const QByteArray &bytes)
 {
-    return text ? longText(*text) : QVariant(QMetaType::fromType<QByteArray>());
+    return bytes.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(bytes);
 }
 
 QVariant imagesColumn(const std::optional<QStringList> &images)
@@ -345,7 +346,7 @@ StoreResult<void> CoreDataStack::Private::updateBotRow(const Bot &bot, qint64 ro
         " stored_request = CAST(? AS TEXT), base_prompt = CAST(? AS TEXT), timestamp = ? WHERE id = ?");
     if (!exec(q,
             {optionalText(bot.title), bot.favorited, bot.accompanyWithContext.value_or(true),
-                bot.contextNum.value_or(3), optionalLongText(bot.storedRequestEncodeString()),
+                bot.contextNum.value_or(3), utf8Text(bot.storedRequestUtf8()),
                 longText(bot.basePrompt), stamp, row}))
         return failure(q);
     if (q.numRowsAffected() == 0)
@@ -956,7 +957,7 @@ StoreResult<Bot> CoreDataStack::insertBotUnlessFound(
         " VALUES (?, ?, CAST(? AS TEXT), CAST(? AS TEXT), ?, ?, ?, ?, ?, ?, ?)");
     if (!d->exec(q,
             {optionalText(bot.title), rawValue(bot.apiType), longText(bot.basePrompt),
-                optionalLongText(bot.storedRequestEncodeString()), stamp,
+                utf8Text(bot.storedRequestUtf8()), stamp,
                 bot.accompanyWithContext.value_or(true), bot.contextNum.value_or(3), bot.favorited,
                 type.kind() == BotType::Kind::templet, groupRow, originKey(bot.id)})) {
         StoreError e = d->failure(q);

@@ -163,11 +163,11 @@ void TstExchangeBookkeeping::usageSources()
     QFETCH(Usage, expected);
     Gpt3Tokenizer tokenizer;
     std::optional<Usage> usage = before;
-    completeUsage(usage, fromAnswer, headers, QStringLiteral("hello world"), tokenizer);
+    completeUsage(usage, fromAnswer, headers, {u"hello world"}, tokenizer);
     QCOMPARE(usage, std::optional(expected));
 
     std::optional<Usage> none;
-    completeUsage(none, fromAnswer, headers, QStringLiteral("hello world"), tokenizer);
+    completeUsage(none, fromAnswer, headers, {u"hello world"}, tokenizer);
     QVERIFY(!none);
 }
 

@@ -37,6 +37,14 @@ QByteArray withValue(const QByteArray &json, const QString &key, const QJsonValu
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// A bot's request is kept as UTF-8 but reads as an optional text field does.
+struct TextProbe
+{
+    std::optional<QString> storedRequestEncodeString;
+    static constexpr auto fields = std::tuple{
+        json::field("storedRequestEncodeString", &TextProbe::storedRequestEncodeString)};
+};
+
 // A record that holds a list kind, as the screens' saved selections do.
 struct Holder
 {
@@ -58,6 +66,8 @@ private Q_SLOTS:
     void botDecodingRefuses();
     void botOptionalNullIsAbsent();
     void lenientReadingFillsDefaults();
+    void storedRequestReadsAsText_data();
+    void storedRequestReadsAsText();
     void datesAreSecondsSince2001_data();
     void datesAreSecondsSince2001();
     void wrappedIdForms_data();
@@ -185,6 +195,46 @@ void TstStoreRecords::lenientReadingFillsDefaults()
     QCOMPARE(result->basePrompt, QString());
     QVERIFY(!result.present(QStringLiteral("basePrompt")));
     QVERIFY(result.present(QStringLiteral("id")));
+}
+
+void TstStoreRecords::storedRequestReadsAsText_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::newRow("JSON text stays the text as written")
+        << QJsonValue(QStringLiteral(R"({ "path":"\/v1", "bodyData":"{\"b\":1,\"a\":2}" })"));
+    QTest::newRow("Chinese and beyond the BMP") << QJsonValue(QString::fromUcs4(U"请求 😀"));
+    QTest::newRow("empty text") << QJsonValue(QString());
+    QTest::newRow("number") << QJsonValue(5);
+    QTest::newRow("Boolean") << QJsonValue(true);
+    QTest::newRow("list") << QJsonValue(QJsonArray{1});
+    QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}});
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined);
+}
+
+void TstStoreRecords::storedRequestReadsAsText()
+{
+    QFETCH(QJsonValue, value);
+    QJsonObject object = parse(kMinimalBot);
+    object.insert(QStringLiteral("storedRequestEncodeString"), value);
+
+    const auto lenient = json::decode<Bot>(QJsonValue(object));
+    const auto probe = json::decode<TextProbe>(QJsonValue(object));
+    QVERIFY(lenient.ok() && probe.ok());
+    QCOMPARE(lenient->storedRequestEncodeString(), probe->storedRequestEncodeString);
+    QCOMPARE(lenient->storedRequestUtf8().isNull(), !probe->storedRequestEncodeString.has_value());
+
+    const auto stored = decodeStoredRecord<Bot>(QJsonValue(object));
+    const auto storedProbe = storedRecordDecoder().decode<TextProbe>(withoutNullMembers(object));
+    QCOMPARE(stored.ok(), storedProbe.ok());
+    if (stored.ok())
+        QCOMPARE(stored->storedRequestEncodeString(), storedProbe->storedRequestEncodeString);
+
+    // Written back only when there is a text, and as that text.
+    const QJsonObject written = lenient->toJson();
+    QCOMPARE(written.contains(QStringLiteral("storedRequestEncodeString")), probe->storedRequestEncodeString.has_value());
+    if (probe->storedRequestEncodeString)
+        QCOMPARE(written.value(QStringLiteral("storedRequestEncodeString")).toString(), *probe->storedRequestEncodeString);
 }
 
 void TstStoreRecords::datesAreSecondsSince2001_data()
