@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Cold start to first frame and idle RSS of quillora against a blank Qt Quick window.
 
-Both are spawned alternately with the same platform plugin; the first frame is the debug line
-"first frame" of the category quillora.startup, the RSS is read after a fixed idle time. The
-program runs in a home folder holding a store of 1,000 conversations with exchanges and a
-stored user (made once by bench_app_fixture). Goal: each figure at most 1.5 times the blank
-window's.
+All are spawned in turn with the same platform plugin and environment; the first frame is the
+debug line "first frame" of the category quillora.startup, the RSS is read after a fixed idle
+time. The program runs in a home folder holding a store of 1,000 conversations with exchanges
+and a stored user (made once by bench_app_fixture). The yardstick is a blank Qt Quick Controls
+window in the program's style and font with one line of text; the empty QQuickWindow without a
+QML engine (BLANK --bare) is shown beside it as the floor. Goal: each figure at most 1.5 times
+the blank window's.
 
 usage: run_startup_bench.py QUILLORA BLANK FIXTURE [--rounds N] [--idle SECONDS] [--platform NAME]
 """
@@ -82,18 +84,19 @@ def main():
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/quillora-bench",
         })
         subprocess.run([args.fixture], env=env, check=True)
-        figures = {"quillora": [], "blank": []}
+        commands = {"blank": [args.blank], "bare": [args.blank, "--bare"], "quillora": [args.quillora]}
+        figures = {name: [] for name in commands}
         for _ in range(args.rounds):
-            figures["blank"].append(one_run([args.blank], env, args.idle))
-            figures["quillora"].append(one_run([args.quillora], env, args.idle))
+            for name, command in commands.items():
+                figures[name].append(one_run(command, env, args.idle))
 
-    blank_ms = statistics.median(f for f, _ in figures["blank"]) * 1000
-    blank_rss = statistics.median(r for _, r in figures["blank"])
-    app_ms = statistics.median(f for f, _ in figures["quillora"]) * 1000
-    app_rss = statistics.median(r for _, r in figures["quillora"])
+    ms = {name: statistics.median(f for f, _ in runs) * 1000 for name, runs in figures.items()}
+    rss = {name: statistics.median(r for _, r in runs) / 1024 for name, runs in figures.items()}
     print(f"platform {args.platform}, {args.rounds} rounds, idle {args.idle:g} s, medians")
-    print(f"first frame: quillora {app_ms:.0f} ms, blank window {blank_ms:.0f} ms, ratio {app_ms / blank_ms:.2f} (goal <= 1.5)")
-    print(f"idle RSS:    quillora {app_rss / 1024:.1f} MiB, blank window {blank_rss / 1024:.1f} MiB, ratio {app_rss / blank_rss:.2f} (goal <= 1.5)")
+    print(f"first frame: quillora {ms['quillora']:.0f} ms, blank window {ms['blank']:.0f} ms, "
+          f"ratio {ms['quillora'] / ms['blank']:.2f} (goal <= 1.5); bare window {ms['bare']:.0f} ms")
+    print(f"idle RSS:    quillora {rss['quillora']:.1f} MiB, blank window {rss['blank']:.1f} MiB, "
+          f"ratio {rss['quillora'] / rss['blank']:.2f} (goal <= 1.5); bare window {rss['bare']:.1f} MiB")
 
 
 if __name__ == "__main__":

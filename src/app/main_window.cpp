@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
@@ -20,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_BotsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 
 namespace quillora {
 
@@ -48,15 +51,19 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewM
         return nullptr;
     }
     window->setMinimumSize(kMinimumWindowSize);
+    // Frames swap on the render thread: more than one may be queued before the first arrives.
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
     *firstFrame = QObject::connect(window, &QQuickWindow::frameSwapped, window, [firstFrame] {
+        if (!*firstFrame)
+            return;
         QObject::disconnect(*firstFrame);
+        *firstFrame = {};
         qCDebug(lcStartup) << "first frame";
     });
     if (const QScreen *screen = window->screen())
         window->resize(initialWindowSize(screen->availableGeometry().size()));
 
-    QQmlComponent menu(&engine, QUrl(QStringLiteral("qrc:/quillora/app/ApplicationMenuBar.qml")));
+    QQmlComponent menu(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/ApplicationMenuBar.qml")));
     QObject *bar = menu.createWithInitialProperties({{QStringLiteral("updateCheck"), QVariant::fromValue<QObject *>(updateCheck)}});
     if (bar) {
         bar->setParent(window);

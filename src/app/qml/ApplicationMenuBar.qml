@@ -31,43 +31,50 @@ MenuBar {
         }
     }
 
-    Dialog {
-        id: offer
-        objectName: "updateOffer"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: Math.min(420, parent ? parent.width - 40 : 420)
+    // Made on the first offer; the window starts without it.
+    Loader {
+        id: offerLoader
+        active: false
+        sourceComponent: Dialog {
+            id: offer
+            objectName: "updateOffer"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            width: Math.min(420, parent ? parent.width - 40 : 420)
 
-        property alias text: offerText.text
-        property alias acceptText: acceptButton.text
-        property alias laterText: laterButton.text
+            property alias text: offerText.text
+            property alias acceptText: acceptButton.text
+            property alias laterText: laterButton.text
 
-        Label {
-            id: offerText
-            width: parent.width
-            wrapMode: Text.Wrap
-        }
-
-        footer: DialogButtonBox {
-            Button {
-                id: acceptButton
-                objectName: "acceptUpdate"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            Label {
+                id: offerText
+                width: parent.width
+                wrapMode: Text.Wrap
             }
-            Button {
-                id: laterButton
-                objectName: "laterUpdate"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
 
-        onAccepted: bar.updateCheck.acceptOffer()
+            footer: DialogButtonBox {
+                Button {
+                    id: acceptButton
+                    objectName: "acceptUpdate"
+                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                }
+                Button {
+                    id: laterButton
+                    objectName: "laterUpdate"
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                }
+            }
+
+            onAccepted: bar.updateCheck.acceptOffer()
+        }
     }
 
     Connections {
         target: bar.updateCheck
         function onOffered(title, text, acceptText, laterText) {
+            offerLoader.active = true
+            const offer = offerLoader.item
             offer.title = title
             offer.text = text
             offer.acceptText = acceptText

@@ -16,12 +16,13 @@ Item {
 
     onUrlChanged: {
         page.active = false;
-        page.active = true;
+        page.active = WebPages.allowed;
     }
 
     Loader {
         id: page
         anchors.fill: parent
+        active: WebPages.allowed
         sourceComponent: NativeWebView {
             schemeHandlers: root.schemeHandlers
             Component.onCompleted: driver.load(root.url)
@@ -34,7 +35,7 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: root.progress < 1.0
+        visible: WebPages.allowed && root.progress < 1.0
         from: 0
         to: 1
         value: root.progress
@@ -47,6 +48,18 @@ Item {
                 color: Theme.appAccent
             }
         }
+    }
+
+    Label {
+        objectName: "pagesRefused"
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: !WebPages.allowed
+        text: WebPages.refusal
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.systemLabel
+        font.family: Theme.fontFamily
     }
 
     WebViewNavigationBar {

@@ -143,7 +143,7 @@ Item {
         id: settingsSheet
         objectName: "settingsSheet"
         // Made afresh each time it opens, so it shows the values stored then.
-        content: Component { SettingsView {} }
+        source: Qt.resolvedUrl("SettingsView.qml")
         shown: GlobalKeys.showSettings
         onDismissed: GlobalKeys.showSettings = false
     }

@@ -75,6 +75,8 @@ Item {
                     Layout.fillWidth: true
                     // The stored key is never read back into the screen.
                     placeholderText: AppSettings.hasOpenAiApiKey ? "••••••••" : "key"
+                    // The Basic style's placeholder grey vanishes on dark fields.
+                    placeholderTextColor: Theme.systemGray
                     echoMode: TextInput.Password
                     font.family: Theme.fontFamily
                     Accessible.name: "key"
@@ -107,6 +109,7 @@ Item {
                     objectName: "customHostField"
                     Layout.fillWidth: true
                     placeholderText: qsTr("请输入代理域名")
+                    placeholderTextColor: Theme.systemGray
                     text: view.screen.customHost
                     font.family: Theme.fontFamily
                     Accessible.name: qsTr("请输入代理域名")
@@ -116,6 +119,7 @@ Item {
                     objectName: "organizationField"
                     Layout.fillWidth: true
                     placeholderText: "organization"
+                    placeholderTextColor: Theme.systemGray
                     text: view.screen.organization
                     font.family: Theme.fontFamily
                     Accessible.name: "organization"

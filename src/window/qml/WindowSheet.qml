@@ -4,12 +4,15 @@ import Quillora.Ui
 import Quillora.Window
 
 // A window-level sheet: its content, registered by the program or given here, is made while
-// the sheet is open and sized by the kit's window-relative frame.
+// the sheet is open and sized by the kit's window-relative frame. Nothing of it is loaded
+// before it first opens, so the window starts without its sheets' files.
 Popup {
     id: sheet
 
     property int registeredSheet: -1
     property Component content: null
+    // The content's file, for content that is not registered.
+    property url source
     property bool shown: false
     // Set when the platform's own dismissal (Escape, a click outside) is not to close it.
     property bool locked: false
@@ -40,10 +43,15 @@ Popup {
         border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
     }
 
-    // The registered content: a component, else one made from the registered file.
+    // The content while open: the given component or file, else the registered component or
+    // one made from the registered file.
     readonly property Component resolved: {
+        if (!sheet.shown)
+            return null
         if (sheet.content)
             return sheet.content
+        if (sheet.source.toString() !== "")
+            return Qt.createComponent(sheet.source)
         if (sheet.registeredSheet < 0 || !WindowRegistry.hasSheet(sheet.registeredSheet))
             return null
         return WindowRegistry.sheetComponent(sheet.registeredSheet)
