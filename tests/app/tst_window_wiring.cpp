@@ -35,6 +35,7 @@ private Q_SLOTS:
         QTest::addColumn<WindowRegistry::Sheet>("sheet");
         QTest::newRow("agent") << WindowRegistry::Sheet::Agent;
         QTest::newRow("user banner") << WindowRegistry::Sheet::UserBanner;
+        QTest::newRow("character picker") << WindowRegistry::Sheet::CharacterPicker;
     }
     void registeredSheetsLoad()
     {
@@ -57,11 +58,21 @@ private Q_SLOTS:
             QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/LoginSheet.qml")));
     }
 
+    void registeredPagesLoad_data()
+    {
+        QTest::addColumn<Pages::Kind>("kind");
+        QTest::newRow("conversation") << Pages::Kind::Chatlist;
+        QTest::newRow("characters") << Pages::Kind::Charactor;
+        QTest::newRow("character detail") << Pages::Kind::CharactorDetail;
+        QTest::newRow("gallery") << Pages::Kind::Gallery;
+        QTest::newRow("tutorial") << Pages::Kind::Tutorial;
+    }
     void registeredPagesLoad()
     {
+        QFETCH(Pages::Kind, kind);
         WindowRegistry::shared().clear();
         wireWindow();
-        const QUrl source = WindowRegistry::shared().pageSource(Pages::Kind::Chatlist);
+        const QUrl source = WindowRegistry::shared().pageSource(kind);
         QVERIFY(source != WindowRegistry::placeholderSource());
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -110,7 +121,6 @@ private Q_SLOTS:
     void unregisteredSheetsStayEmpty()
     {
         WindowRegistry::shared().clear();
-        wireWindow();
         QVERIFY(!WindowRegistry::shared().hasSheet(WindowRegistry::Sheet::CharacterPicker));
         QVERIFY(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::CharacterPicker).isEmpty());
         QCOMPARE(WindowRegistry::shared().pageSource(Pages::Kind::Gallery),

@@ -1,0 +1,16 @@
+# The character browser, character detail, gallery and tutorial: their models, their views under
+# Qt Quick Test, and the window end to end.
+quillora_add_test(tst_robot_categories SOURCES library/tst_robot_categories.cpp library/held_server.h
+                  LIBS quillora_screens Qt6::Network)
+quillora_add_test(tst_gallery_model SOURCES library/tst_gallery_model.cpp library/held_server.h
+                  LIBS quillora_screens Qt6::Network)
+
+add_executable(tst_library_quick library/tst_library_quick.cpp library/library_fixture.h library/held_server.h)
+target_link_libraries(tst_library_quick PRIVATE quillora_screens quillora_screensplugin quillora_uiplugin
+                      quillora_hudplugin quillora_chatplugin quillora_foundationplugin quillora_windowplugin
+                      Qt6::QuickTest Qt6::Quick Qt6::QuickControls2 Qt6::Network)
+target_compile_definitions(tst_library_quick PRIVATE SCREENSHOT_FOLDER="${CMAKE_BINARY_DIR}/screenshots/screens")
+quillora_register_test(tst_library_quick
+                       ARGS -import ${CMAKE_BINARY_DIR}/qml -input ${CMAKE_CURRENT_SOURCE_DIR}/library/qml)
+
+quillora_add_test(tst_library_window SOURCES library/tst_library_window.cpp LIBS quillora_app Qt6::Quick)
