@@ -42,6 +42,7 @@ void perKeystroke(benchmark::State &state, const QString &query)
         state.SkipWithError("expected 1,008 apps");
     const QStringList texts = keystrokes(query);
     std::vector<double> millis;
+    int matches = 0;
     for (auto _ : state) {
         for (const QString &text : texts) {
             QElapsedTimer timer;
@@ -49,19 +50,23 @@ void perKeystroke(benchmark::State &state, const QString &query)
             model.setSearchText(text);
             millis.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
+        matches = model.rowCount();
         model.setSearchText(QString());
     }
     std::sort(millis.begin(), millis.end());
     state.counters["keystrokes"] = double(millis.size());
     state.counters["median_ms"] = millis[millis.size() / 2];
     state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
-    state.counters["matches"] = model.rowCount();
+    // What the whole query keeps.
+    state.counters["matches"] = matches;
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(perKeystroke, narrowing_chinese, QStringLiteral("写作 文章 老师"))->Iterations(200);
-BENCHMARK_CAPTURE(perKeystroke, narrowing_latin, QStringLiteral("English teacher"))->Iterations(200);
+// Each ends with a few matches: 充当 (over a hundred) down to 充当 助手; 你是一位 老师; Python 代码.
+BENCHMARK_CAPTURE(perKeystroke, narrowing_chinese, QStringLiteral("充当 助手"))->Iterations(200);
+BENCHMARK_CAPTURE(perKeystroke, narrowing_two_words, QStringLiteral("你是一位 老师"))->Iterations(200);
+BENCHMARK_CAPTURE(perKeystroke, narrowing_latin, QStringLiteral("Python 代码"))->Iterations(200);
 BENCHMARK_CAPTURE(perKeystroke, miss, QStringLiteral("zqxj没有这种应用"))->Iterations(200);
 
 int main(int argc, char **argv)
