@@ -18,6 +18,7 @@ qt_target_qml_sources(quillora_screens
         qml/library/RobotRow.qml
         qml/library/CharactorDetailView.qml
         qml/library/MacGallery.qml
+        qml/library/SearchField.qml
         qml/library/Gallery.qml
         qml/library/GalleryCard.qml
         qml/library/TutorialView.qml

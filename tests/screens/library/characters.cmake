@@ -14,3 +14,4 @@ quillora_register_test(tst_library_quick
                        ARGS -import ${CMAKE_BINARY_DIR}/qml -input ${CMAKE_CURRENT_SOURCE_DIR}/library/qml)
 
 quillora_add_test(tst_library_window SOURCES library/tst_library_window.cpp LIBS quillora_app Qt6::Quick)
+target_compile_definitions(tst_library_window PRIVATE SCREENSHOT_FOLDER="${CMAKE_BINARY_DIR}/screenshots/screens")

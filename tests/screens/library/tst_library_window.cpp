@@ -1,13 +1,17 @@
 // The characters end to end in the program's window over a store in the test's home folder:
-// "角色" in the sidebar, a character card, "开始聊天" on its detail, and the new conversation
-// open in the detail column and listed in the store.
+// "角色" in the sidebar, a character card, "开始聊天" on its detail (or a card of the picker
+// sheet), and the new conversation open in the detail column and listed in the store; pictures
+// of the window light and dark.
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
 #include "app/window_wiring.h"
 #include "store/core_data_stack.h"
 #include "ui/web_profile.h"
+#include "foundation/global_keys.h"
+#include "ui/theme.h"
 #include "window/three_store.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -71,6 +75,13 @@ void click(QQuickWindow *window, QQuickItem *item)
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
+bool saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(SCREENSHOT_FOLDER));
+    const QString path = QStringLiteral(SCREENSHOT_FOLDER "/%1-%2.png").arg(name, Theme::shared().dark() ? "dark" : "light");
+    return window->grabWindow().save(path);
+}
+
 int storedConversations()
 {
     const auto request = CoreDataStack::shared().botFetchRequest(BotType::conversaion());
@@ -83,64 +94,113 @@ class TstLibraryWindow : public QObject
 {
     Q_OBJECT
 
+private:
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<CheckForUpdatesViewModel> m_noUpdates;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *root() const { return m_window->contentItem(); }
+
+    // The first card on screen of a robot of its own (the clipboard robot needs clipboard text).
+    static QQuickItem *ordinaryCard(QQuickItem *below, QString *name)
+    {
+        for (QQuickItem *candidate : named(below, QStringLiteral("robotCard"))) {
+            *name = first(candidate, QStringLiteral("robotName"))->property("text").toString();
+            if (*name != QStringLiteral("从剪贴板输入"))
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // The conversation opened in the detail column, titled with the robot's name, and stored.
+    void verifyNewConversation(const QString &name, int storedBefore)
+    {
+        QTRY_VERIFY(ThreeStore::shared().detailID() && ThreeStore::shared().detailID()->kind() == Page::Kind::Chatlist);
+        const std::optional<Bot> &opened = ThreeStore::shared().detailID()->bot();
+        QVERIFY(opened);
+        QCOMPARE(opened->title, std::optional(name));
+        QCOMPARE(ThreeStore::shared().contentID()->kind(), Page::Kind::Mine);
+        QCOMPARE(storedConversations(), storedBefore + 1);
+        QTRY_VERIFY(first(first(root(), QStringLiteral("detailPage")), QStringLiteral("conversationHeader")));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         previousHandler = qInstallMessageHandler(collectWarnings);
+        wireWindow();
+    }
+    void init()
+    {
+        warnings().clear();
+        Theme::shared().setDark(false);
+        ThreeStore::shared().selectContent(QVariant());
+        m_noUpdates = std::make_unique<CheckForUpdatesViewModel>(nullptr, CheckForUpdatesViewModel::Banner {});
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_window = openMainWindow(*m_engine, m_noUpdates.get());
+        QVERIFY(m_window);
+        // The offscreen screen is smaller than the window's default size.
+        m_window->resize(1000, 940);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+    void cleanup()
+    {
+        GlobalKeys::shared().setShowCharactorSelectView(false);
+        m_engine.reset();
+        m_window = nullptr;
+        QVERIFY2(warnings().isEmpty(), qPrintable(warnings().join(QLatin1Char('\n'))));
     }
 
     void characterToNewConversation()
     {
-        wireWindow();
-        CheckForUpdatesViewModel noUpdates(nullptr, {});
-        QQmlApplicationEngine engine;
-        QQuickWindow *window = openMainWindow(engine, &noUpdates);
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QQuickItem *root = window->contentItem();
         const int before = storedConversations();
-
-        QQuickItem *characters = first(root, QStringLiteral("sidebarRow0"));
+        QQuickItem *characters = first(root(), QStringLiteral("sidebarRow0"));
         QVERIFY(characters);
-        click(window, characters);
+        click(m_window, characters);
         QTRY_VERIFY(ThreeStore::shared().contentID());
         QCOMPARE(ThreeStore::shared().contentID()->kind(), Page::Kind::Charactor);
 
-        // The first card on screen of a robot of its own (the clipboard robot needs clipboard
-        // text).
-        QQuickItem *content = first(root, QStringLiteral("contentPage"));
+        QQuickItem *content = first(root(), QStringLiteral("contentPage"));
         QTRY_VERIFY(!named(content, QStringLiteral("robotCard")).isEmpty());
-        QQuickItem *card = nullptr;
         QString name;
-        for (QQuickItem *candidate : named(content, QStringLiteral("robotCard"))) {
-            name = first(candidate, QStringLiteral("robotName"))->property("text").toString();
-            if (name != QStringLiteral("从剪贴板输入")) {
-                card = candidate;
-                break;
-            }
-        }
+        QQuickItem *card = ordinaryCard(content, &name);
         QVERIFY(card);
-        click(window, card);
+        click(m_window, card);
         QTRY_VERIFY(ThreeStore::shared().detailID());
         QCOMPARE(ThreeStore::shared().detailID()->kind(), Page::Kind::CharactorDetail);
 
-        QQuickItem *detail = first(root, QStringLiteral("detailPage"));
+        QQuickItem *detail = first(root(), QStringLiteral("detailPage"));
         QQuickItem *start = nullptr;
         QTRY_VERIFY((start = first(detail, QStringLiteral("startChatButton"))));
         QCOMPARE(first(detail, QStringLiteral("detailName"))->property("text").toString(), name);
-        click(window, start);
+        for (bool dark : {false, true}) {
+            Theme::shared().setDark(dark);
+            QVERIFY(saveScreenshot(m_window, QStringLiteral("window-character-detail")));
+        }
+        click(m_window, start);
+        verifyNewConversation(name, before);
+    }
 
-        QTRY_COMPARE(ThreeStore::shared().detailID()->kind(), Page::Kind::Chatlist);
-        const std::optional<Bot> &opened = ThreeStore::shared().detailID()->bot();
-        QVERIFY(opened);
-        QCOMPARE(opened->title, std::optional(name));
-        QCOMPARE(ThreeStore::shared().contentID()->kind(), Page::Kind::Mine);
-        QCOMPARE(storedConversations(), before + 1);
-        // The conversation screen opened on the new bot.
-        QTRY_VERIFY(first(detail, QStringLiteral("conversationHeader")));
-
-        QVERIFY2(warnings().isEmpty(), qPrintable(warnings().join(QLatin1Char('\n'))));
+    // The picker sheet is 700 wide in the window; a card closes it and starts the chat.
+    void pickerSheetStartsAChat()
+    {
+        const int before = storedConversations();
+        GlobalKeys::shared().setShowCharactorSelectView(true);
+        QQuickItem *stack = nullptr;
+        QTRY_VERIFY((stack = first(root(), QStringLiteral("browserStack"))));
+        QCOMPARE(stack->width(), 700.0);
+        QTRY_VERIFY(!named(stack, QStringLiteral("robotCard")).isEmpty());
+        for (bool dark : {false, true}) {
+            Theme::shared().setDark(dark);
+            QVERIFY(saveScreenshot(m_window, QStringLiteral("window-character-picker")));
+        }
+        QString name;
+        QQuickItem *card = ordinaryCard(stack, &name);
+        QVERIFY(card);
+        click(m_window, card);
+        QTRY_VERIFY(!GlobalKeys::shared().showCharactorSelectView());
+        verifyNewConversation(name, before);
     }
 };
 

@@ -59,6 +59,7 @@ Item {
                     spacing: 8
                     Text {
                         objectName: "detailEmoji"
+                        Layout.alignment: Qt.AlignVCenter
                         visible: detail.hasEmoji
                         text: detail.emoji
                         font.pixelSize: 25
@@ -66,6 +67,8 @@ Item {
                     Text {
                         objectName: "detailName"
                         Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        verticalAlignment: Text.AlignVCenter
                         text: detail.name
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap

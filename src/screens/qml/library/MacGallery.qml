@@ -33,14 +33,10 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 12
             spacing: 8
-            TextField {
+            SearchField {
                 id: searchField
                 objectName: "searchField"
                 Layout.fillWidth: true
-                placeholderText: qsTr("支持多个关键字，以空格分割")
-                font.family: Theme.fontFamily
-                selectByMouse: true
-                Keys.onEscapePressed: focus = false
             }
             ToolButton {
                 objectName: "refreshButton"
@@ -50,6 +46,13 @@ Item {
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("刷新")
                 onClicked: apps.refresh()
+                background: Rectangle {
+                    implicitWidth: 34
+                    implicitHeight: 34
+                    radius: 8
+                    color: Theme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
+                    opacity: parent.down ? 1 : 0.6
+                }
             }
         }
 

@@ -35,15 +35,11 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 0
 
-        TextField {
+        SearchField {
             id: searchField
             objectName: "searchField"
             Layout.fillWidth: true
             Layout.margins: 12
-            placeholderText: qsTr("支持多个关键字，以空格分割")
-            font.family: Theme.fontFamily
-            selectByMouse: true
-            Keys.onEscapePressed: focus = false
         }
 
         ListView {
@@ -72,6 +68,9 @@ Item {
             Layout.margins: 12
             text: qsTr("取消")
             font.family: Theme.fontFamily
+            // Sheets do not take the window's palette.
+            palette.button: Theme.dark ? "#3a3a3c" : "#e5e5ea"
+            palette.buttonText: Theme.systemLabel
             onClicked: GlobalKeys.showCharactorSelectView = false
         }
     }

@@ -19,6 +19,10 @@ Item {
         CharactorPage { anchors.fill: parent }
     }
     Component {
+        id: cardComponent
+        RobotRow {}
+    }
+    Component {
         id: sheetComponent
         CharacterPickerSheet { anchors.fill: parent }
     }
@@ -185,6 +189,30 @@ Item {
             }
             rows.positionViewAtEnd()
             waitForRendering(rows)
+        }
+
+        // The card cuts the name at four lines, the signature at three and the prompt at five;
+        // without an emoji the name starts at the top.
+        function test_cardCutsLongTexts_data() {
+            return [
+                { tag: "with emoji", hasEmoji: true },
+                { tag: "without emoji", hasEmoji: false },
+            ]
+        }
+        function test_cardCutsLongTexts(data) {
+            const longText = "很长的文字".repeat(30)
+            const card = createTemporaryObject(cardComponent, root, {
+                name: longText, signature: longText, prompt: longText, emoji: "🪶", hasEmoji: data.hasEmoji })
+            waitForRendering(card)
+            const lines = { robotName: 4, robotSignature: 3, robotPrompt: 5 }
+            for (const name in lines) {
+                const text = findChild(card, name)
+                compare(text.lineCount, lines[name], name)
+                verify(text.truncated, name)
+            }
+            compare(findChild(card, "emojiTile").visible, data.hasEmoji)
+            const nameTop = findChild(card, "robotName").mapToItem(card, 0, 0).y
+            verify(data.hasEmoji ? nameTop > 40 : nameTop < 1)
         }
 
         function test_screenshots_data() {
