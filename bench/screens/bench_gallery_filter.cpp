@@ -2,10 +2,9 @@
 // fetched templates, then the 158 built-in apps): each keystroke of narrowing queries, and of a
 // query that matches nothing, sets the model's search text (filter and model reset). Reports the
 // median and the 99th percentile per keystroke; goal: p99 under 16 ms (one frame).
+#include "bots/gpt_list.h"
 #include "screens/library/gallery_apps_cache.h"
 #include "screens/library/gallery_model.h"
-
-#include "bots/gpt_list.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,9 +62,11 @@ void perKeystroke(benchmark::State &state, const QString &query)
 
 } // namespace
 
-// Each ends with a few matches: 充当 (over a hundred) down to 充当 助手; 你是一位 老师; Python 代码.
+// Each ends with a few matches: 充当 (over a hundred) down to 充当 助手; 你是一位 老师; Python
+// 代码.
 BENCHMARK_CAPTURE(perKeystroke, narrowing_chinese, QStringLiteral("充当 助手"))->Iterations(200);
-BENCHMARK_CAPTURE(perKeystroke, narrowing_two_words, QStringLiteral("你是一位 老师"))->Iterations(200);
+BENCHMARK_CAPTURE(perKeystroke, narrowing_two_words, QStringLiteral("你是一位 老师"))
+    ->Iterations(200);
 BENCHMARK_CAPTURE(perKeystroke, narrowing_latin, QStringLiteral("Python 代码"))->Iterations(200);
 BENCHMARK_CAPTURE(perKeystroke, miss, QStringLiteral("zqxj没有这种应用"))->Iterations(200);
 

@@ -11,6 +11,7 @@ namespace quillora {
 
 // Whether every keyword is a case-sensitive substring of at least one of the fields (different
 // keywords may match different fields).
-[[nodiscard]] bool matchesAllKeywords(const QStringList &keywords, std::initializer_list<const QString *> fields);
+[[nodiscard]] bool matchesAllKeywords(
+    const QStringList &keywords, std::initializer_list<const QString *> fields);
 
 } // namespace quillora

@@ -1,9 +1,8 @@
 #include "charactor_detail.h"
 
-#include "phrase_list_model.h"
-
 #include "foundation/color_hex.h"
 #include "foundation/notification_bus.h"
+#include "phrase_list_model.h"
 #include "ui/paste_board.h"
 #include "window/notification_names.h"
 #include "window/page.h"

@@ -1,8 +1,7 @@
 #include "gallery_apps_cache.h"
 
-#include "catalogue_network.h"
-
 #include "bots/gallery_network.h"
+#include "catalogue_network.h"
 #include "foundation/runtime.h"
 #include "ui/theme.h"
 
@@ -41,7 +40,8 @@ void GalleryAppsCache::setSharedForTesting(GalleryAppsCache *cache)
     testCache = cache;
 }
 
-GalleryAppsCache::GalleryAppsCache(QList<GPTListApp> builtins, GalleryNetworkInteractor *network, QObject *parent)
+GalleryAppsCache::GalleryAppsCache(
+    QList<GPTListApp> builtins, GalleryNetworkInteractor *network, QObject *parent)
     : QObject(parent)
     , m_network(network)
     , m_builtins(std::move(builtins))
@@ -95,7 +95,8 @@ void GalleryAppsCache::rebuild(QList<GPTListApp> fetched)
         // Colours follow the position: fetched apps come first, so built-in colours move with
         // their number.
         app.bkgcolor = Theme::paletteColor(i);
-        entries.append({app, normalized(app.name), normalized(app.prompt), normalized(app.description)});
+        entries.append(
+            {app, normalized(app.name), normalized(app.prompt), normalized(app.description)});
     }
     m_entries = std::move(entries);
     Q_EMIT entriesChanged();

@@ -33,7 +33,8 @@ public:
     // Puts a cache of the test's in the place of the process's one (null gives it back).
     static void setSharedForTesting(GalleryAppsCache *cache);
     // Over given built-in apps and a runner (tests); the runner must outlive the cache.
-    GalleryAppsCache(QList<GPTListApp> builtins, GalleryNetworkInteractor *network, QObject *parent = nullptr);
+    GalleryAppsCache(
+        QList<GPTListApp> builtins, GalleryNetworkInteractor *network, QObject *parent = nullptr);
 
     [[nodiscard]] const QList<GalleryEntry> &entries() const { return m_entries; }
     // Whether a fetch has finished (successfully or not).

@@ -1,9 +1,8 @@
 #include "gallery_model.h"
 
+#include "bots/catalogue_bots.h"
 #include "catalogue_search.h"
 #include "gallery_apps_cache.h"
-
-#include "bots/catalogue_bots.h"
 #include "screens/logging.h"
 #include "window/three_store.h"
 
@@ -34,33 +33,38 @@ int GalleryModel::rowCount(const QModelIndex &parent) const
 
 QVariant GalleryModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_cache || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!m_cache
+        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const GPTListApp &app = m_cache->entries().at(m_rows.at(index.row())).app;
     switch (role) {
-    case AppIdRole: return app.id.value_or(QString());
+    case AppIdRole:
+        return app.id.value_or(QString());
     case Qt::DisplayRole:
-    case NameRole: return app.name.value_or(QString());
-    case DescriptionRole: return app.description.value_or(QString());
-    case HasDescriptionRole: return app.description.has_value();
-    case PromptRole: return app.prompt.value_or(QString());
-    case HasPromptRole: return app.prompt.has_value();
-    case IconRole: return app.icon.value_or(QString());
-    case ColorRole: return app.bkgcolor.value_or(QColor());
-    default: return {};
+    case NameRole:
+        return app.name.value_or(QString());
+    case DescriptionRole:
+        return app.description.value_or(QString());
+    case HasDescriptionRole:
+        return app.description.has_value();
+    case PromptRole:
+        return app.prompt.value_or(QString());
+    case HasPromptRole:
+        return app.prompt.has_value();
+    case IconRole:
+        return app.icon.value_or(QString());
+    case ColorRole:
+        return app.bkgcolor.value_or(QColor());
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> GalleryModel::roleNames() const
 {
-    return {{AppIdRole, "appId"},
-            {NameRole, "name"},
-            {DescriptionRole, "description"},
-            {HasDescriptionRole, "hasDescription"},
-            {PromptRole, "prompt"},
-            {HasPromptRole, "hasPrompt"},
-            {IconRole, "icon"},
-            {ColorRole, "tint"}};
+    return {{AppIdRole, "appId"}, {NameRole, "name"}, {DescriptionRole, "description"},
+        {HasDescriptionRole, "hasDescription"}, {PromptRole, "prompt"},
+        {HasPromptRole, "hasPrompt"}, {IconRole, "icon"}, {ColorRole, "tint"}};
 }
 
 void GalleryModel::setSearchText(const QString &text)
@@ -103,7 +107,8 @@ QList<int> GalleryModel::filter(const QList<GalleryEntry> &entries, const QStrin
 {
     QList<int> rows;
     rows.reserve(entries.size());
-    const QStringList keywords = searchKeywords(searchText.normalized(QString::NormalizationForm_C));
+    const QStringList keywords
+        = searchKeywords(searchText.normalized(QString::NormalizationForm_C));
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const GalleryEntry &entry = entries.at(i);
         // An absent field reads as empty text, which holds no keyword.

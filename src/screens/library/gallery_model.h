@@ -55,7 +55,8 @@ public:
 
     // The rows of the entries that the search text keeps (every row for a text of only white
     // space).
-    [[nodiscard]] static QList<int> filter(const QList<GalleryEntry> &entries, const QString &searchText);
+    [[nodiscard]] static QList<int> filter(
+        const QList<GalleryEntry> &entries, const QString &searchText);
 
 Q_SIGNALS:
     void searchTextChanged();

@@ -1,10 +1,9 @@
 #include "robot_category_model.h"
 
-#include "catalogue_network.h"
-#include "catalogue_search.h"
-
 #include "bots/catalogue_bots.h"
 #include "bots/catalogue_list_model.h"
+#include "catalogue_network.h"
+#include "catalogue_search.h"
 #include "foundation/color_hex.h"
 #include "foundation/global_keys.h"
 #include "foundation/notification_bus.h"
@@ -17,7 +16,6 @@
 
 #include <QHash>
 #include <QRandomGenerator>
-
 #include <algorithm>
 #include <numeric>
 #include <set>
@@ -42,7 +40,8 @@ bool isSpaceOrTab(QChar c)
 } // namespace
 
 RobotCategoryModel::RobotCategoryModel(QObject *parent)
-    : RobotCategoryModel(new CatalogueListModel(CatalogueListModel::Kind::Robots, &catalogueNetwork()), parent)
+    : RobotCategoryModel(
+        new CatalogueListModel(CatalogueListModel::Kind::Robots, &catalogueNetwork()), parent)
 {
     m_source->setParent(this);
     m_source->load();
@@ -76,10 +75,14 @@ QVariant RobotCategoryModel::data(const QModelIndex &index, int role) const
     const Group &group = m_groups.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case NameRole: return group.name;
-    case TitleRole: return tr("%1(%2)").arg(group.name).arg(group.rows.size());
-    case RobotsRole: return robotEntries(group);
-    default: return {};
+    case NameRole:
+        return group.name;
+    case TitleRole:
+        return tr("%1(%2)").arg(group.name).arg(group.rows.size());
+    case RobotsRole:
+        return robotEntries(group);
+    default:
+        return {};
     }
 }
 
@@ -106,13 +109,15 @@ void RobotCategoryModel::tap(int key, Pages::RobotPushType pushType)
 {
     if (key < 0 || key >= m_robots.size())
         return;
-    const std::optional<GPTRobot> picked = pickedRobot(m_robots.at(key), PasteBoard::readPasteboardString());
+    const std::optional<GPTRobot> picked
+        = pickedRobot(m_robots.at(key), PasteBoard::readPasteboardString());
     if (!picked)
         return;
     if (pushType == Pages::RobotPushType::Create) {
         // The sheet goes before the chat is announced.
         GlobalKeys::shared().setShowCharactorSelectView(false);
-        NotificationBus::shared().post(QString(notifications::newChat), QVariant::fromValue(*picked));
+        NotificationBus::shared().post(
+            QString(notifications::newChat), QVariant::fromValue(*picked));
     } else {
         ThreeStore::shared().setDetailID(Page::charactorDetail(*picked));
     }
@@ -133,8 +138,8 @@ QStringList RobotCategoryModel::categoryNames(const QString &category)
     return names;
 }
 
-QList<RobotCategoryModel::Group> RobotCategoryModel::groupByCategory(const QList<GPTRobot> &robots,
-                                                                     const QList<int> &rows)
+QList<RobotCategoryModel::Group> RobotCategoryModel::groupByCategory(
+    const QList<GPTRobot> &robots, const QList<int> &rows)
 {
     using Identity = std::tuple<qint64, QString, QString>;
     QList<Group> groups;
@@ -155,14 +160,15 @@ QList<RobotCategoryModel::Group> RobotCategoryModel::groupByCategory(const QList
         }
     }
     std::stable_sort(groups.begin(), groups.end(),
-                     [](const Group &a, const Group &b) { return lessByCodePoint(a.name, b.name); });
+        [](const Group &a, const Group &b) { return lessByCodePoint(a.name, b.name); });
     return groups;
 }
 
 bool RobotCategoryModel::matches(const GPTRobot &robot, const QStringList &keywords)
 {
-    return matchesAllKeywords(keywords, {&robot.Name, &robot.Prompt, &robot.Category, &robot.Signature,
-                                         &robot.FirstCommand, &robot.Greeting});
+    return matchesAllKeywords(keywords,
+        {&robot.Name, &robot.Prompt, &robot.Category, &robot.Signature, &robot.FirstCommand,
+            &robot.Greeting});
 }
 
 void RobotCategoryModel::colourNewRobots()

@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
 #include <optional>
 
 namespace quillora {
@@ -69,7 +68,8 @@ public:
     [[nodiscard]] static QStringList categoryNames(const QString &category);
     // The groups of the given rows, sorted by code point; a robot whose (ID, Name, Prompt)
     // already is in a group is not added to it again.
-    [[nodiscard]] static QList<Group> groupByCategory(const QList<GPTRobot> &robots, const QList<int> &rows);
+    [[nodiscard]] static QList<Group> groupByCategory(
+        const QList<GPTRobot> &robots, const QList<int> &rows);
     // Whether every keyword is in one of the robot's name, prompt, category, signature, first
     // command or greeting.
     [[nodiscard]] static bool matches(const GPTRobot &robot, const QStringList &keywords);
@@ -94,6 +94,7 @@ private:
 // The robot a card tap hands on: the clipboard robot (ID 10001, "从剪贴板输入") takes the
 // clipboard's text as its prompt and its first words into its name; without clipboard text it
 // hands on nothing. Any other robot goes on as it is.
-[[nodiscard]] std::optional<GPTRobot> pickedRobot(GPTRobot robot, const std::optional<QString> &clipboard);
+[[nodiscard]] std::optional<GPTRobot> pickedRobot(
+    GPTRobot robot, const std::optional<QString> &clipboard);
 
 } // namespace quillora

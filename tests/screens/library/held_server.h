@@ -25,7 +25,8 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                    const QByteArray seen = socket->property("seen").toByteArray() + socket->readAll();
+                    const QByteArray seen
+                        = socket->property("seen").toByteArray() + socket->readAll();
                     socket->setProperty("seen", seen);
                     // One request per connection, without a body: it ends with its empty line.
                     if (!seen.contains("\r\n\r\n") || socket->property("counted").toBool())
@@ -56,8 +57,9 @@ public:
     // A template document {"pageProps": {"apps": [...]}} of these apps.
     void serveApps(const QJsonArray &apps)
     {
-        setDocument(200, QJsonDocument(QJsonObject {{"pageProps", QJsonObject {{"apps", apps}}}})
-                             .toJson(QJsonDocument::Compact));
+        setDocument(200,
+            QJsonDocument(QJsonObject {{"pageProps", QJsonObject {{"apps", apps}}}})
+                .toJson(QJsonDocument::Compact));
     }
     void hold(bool holding)
     {
@@ -78,9 +80,9 @@ private:
             if (!socket)
                 continue;
             socket->write(QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(m_status)
-                          + QByteArrayLiteral(" X\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                                              "Content-Length: ")
-                          + QByteArray::number(m_body.size()) + QByteArrayLiteral("\r\n\r\n") + m_body);
+                + QByteArrayLiteral(" X\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                    "Content-Length: ")
+                + QByteArray::number(m_body.size()) + QByteArrayLiteral("\r\n\r\n") + m_body);
             socket->disconnectFromHost();
         }
     }

@@ -3,14 +3,13 @@
 // What the library screens' view tests set up beyond QML: the web host of the templates (held or
 // answering, the whole catalogue or a few apps, or failing), a fresh gallery list per test, the
 // clipboard, robots for the detail page, the look, and the "NewChat" announcements.
-#include "held_server.h"
-#include "screens/library/catalogue_network.h"
-#include "screens/library/gallery_apps_cache.h"
-
 #include "bots/gallery_network.h"
 #include "bots/gpt_list.h"
 #include "foundation/global_keys.h"
 #include "foundation/notification_bus.h"
+#include "held_server.h"
+#include "screens/library/catalogue_network.h"
+#include "screens/library/gallery_apps_cache.h"
 #include "ui/theme.h"
 #include "window/page.h"
 #include "window/three_store.h"
@@ -70,7 +69,12 @@ public:
     {
         QJsonArray apps;
         for (const QByteArray &bytes : builtinGalleryDocuments()) {
-            const QJsonArray part = QJsonDocument::fromJson(bytes).object().value("pageProps").toObject().value("apps").toArray();
+            const QJsonArray part = QJsonDocument::fromJson(bytes)
+                                        .object()
+                                        .value("pageProps")
+                                        .toObject()
+                                        .value("apps")
+                                        .toArray();
             for (const QJsonValue &app : part)
                 apps.append(app);
         }
@@ -90,7 +94,8 @@ public:
     // A gallery list of its own for the test: the built-in apps (or none), nothing fetched yet.
     Q_INVOKABLE void freshGallery(bool withBuiltins)
     {
-        auto *cache = new GalleryAppsCache(withBuiltins ? builtinGalleryApps() : QList<GPTListApp>(), &m_network, this);
+        auto *cache = new GalleryAppsCache(
+            withBuiltins ? builtinGalleryApps() : QList<GPTListApp>(), &m_network, this);
         GalleryAppsCache::setSharedForTesting(cache);
         delete std::exchange(m_cache, cache);
     }
@@ -123,7 +128,8 @@ public:
         if (fields.contains("words")) {
             QList<GPTRobot::AppWords> words;
             for (const QVariant &w : fields.value("words").toList())
-                words.append({w.toMap().value("displayName").toString(), w.toMap().value("content").toString()});
+                words.append({w.toMap().value("displayName").toString(),
+                    w.toMap().value("content").toString()});
             robot.words = words;
         }
         return QVariant::fromValue(Page::charactorDetail(robot));
@@ -143,14 +149,16 @@ public:
     Q_INVOKABLE QString detailBotTitle() const
     {
         const auto &page = ThreeStore::shared().detailID();
-        return page && page->bot() ? page->bot()->title.value_or(QStringLiteral("(none)")) : QString();
+        return page && page->bot() ? page->bot()->title.value_or(QStringLiteral("(none)"))
+                                   : QString();
     }
 
     Q_INVOKABLE void setDark(bool dark) const { Theme::shared().setDark(dark); }
     Q_INVOKABLE QString screenshotPath(const QString &name) const
     {
         QDir().mkpath(QStringLiteral(SCREENSHOT_FOLDER));
-        return QStringLiteral(SCREENSHOT_FOLDER "/%1-%2.png").arg(name, Theme::shared().dark() ? "dark" : "light");
+        return QStringLiteral(SCREENSHOT_FOLDER "/%1-%2.png")
+            .arg(name, Theme::shared().dark() ? "dark" : "light");
     }
 
 Q_SIGNALS:

@@ -1,11 +1,10 @@
 // The gallery's list: one fetch per process, refreshes replacing it, built-in apps at once,
 // what a load fills in, colours by position, the search, and opening an app as a bot.
+#include "bots/bot_request.h"
+#include "bots/gallery_network.h"
 #include "held_server.h"
 #include "screens/library/gallery_apps_cache.h"
 #include "screens/library/gallery_model.h"
-
-#include "bots/bot_request.h"
-#include "bots/gallery_network.h"
 #include "ui/theme.h"
 #include "window/three_store.h"
 
@@ -47,7 +46,8 @@ QStringList names(const GalleryModel &model)
     return list;
 }
 
-GalleryEntry entry(std::optional<QString> name, std::optional<QString> prompt, std::optional<QString> description)
+GalleryEntry entry(
+    std::optional<QString> name, std::optional<QString> prompt, std::optional<QString> description)
 {
     GalleryEntry e;
     e.app.name = name;
@@ -109,8 +109,10 @@ private Q_SLOTS:
         QTest::newRow("case kept") << "SEO" << QList<int> {1};
         QTest::newRow("no folding: strasse is not Straße") << "strasse" << QList<int> {};
         QTest::newRow("Straße") << "Straße" << QList<int> {2};
-        QTest::newRow("a composed é finds a decomposed one") << QStringLiteral("caf\u00e9") << QList<int> {2};
-        QTest::newRow("a decomposed é finds a composed one") << QStringLiteral("re\u0301sume\u0301") << QList<int> {3};
+        QTest::newRow("a composed é finds a decomposed one")
+            << QStringLiteral("caf\u00e9") << QList<int> {2};
+        QTest::newRow("a decomposed é finds a composed one")
+            << QStringLiteral("re\u0301sume\u0301") << QList<int> {3};
         QTest::newRow("a word of a request path") << "/v1/chat" << QList<int> {3};
         QTest::newRow("a miss") << "厨师" << QList<int> {};
     }
@@ -122,7 +124,8 @@ private Q_SLOTS:
             entry(QStringLiteral("翻译官"), QStringLiteral("把中文译成英文"), std::nullopt),
             entry(QStringLiteral("写手"), std::nullopt, QStringLiteral("润色 SEO 文章")),
             entry(QStringLiteral("Straße"), QStringLiteral("cafe\u0301 guide"), std::nullopt),
-            entry(QStringLiteral("简历"), QStringLiteral("r\u00e9sum\u00e9 for POST /v1/chat/completions"), QString()),
+            entry(QStringLiteral("简历"),
+                QStringLiteral("r\u00e9sum\u00e9 for POST /v1/chat/completions"), QString()),
         };
         QCOMPARE(GalleryModel::filter(entries, text), rows);
     }
@@ -155,7 +158,8 @@ private Q_SLOTS:
         m_server->hold(true);
         GalleryAppsCache *apps = cache({app("内置")});
         GalleryModel model(apps);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(model.loading());
         QCOMPARE(names(model), QStringList {"内置"});
         QTRY_COMPARE(m_server->waiting(), 1);

@@ -1,7 +1,6 @@
 // The character, gallery and tutorial screens under Qt Quick Test, offscreen, over the fake web
 // host of the templates.
 #include "library_fixture.h"
-
 #include "platform/secret_store.h"
 
 #include <QCoro/QCoroTask>

@@ -5,10 +5,10 @@
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
 #include "app/window_wiring.h"
-#include "store/core_data_stack.h"
-#include "ui/web_profile.h"
 #include "foundation/global_keys.h"
+#include "store/core_data_stack.h"
 #include "ui/theme.h"
+#include "ui/web_profile.h"
 #include "window/three_store.h"
 
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
-
 #include <unistd.h>
 
 using namespace quillora;
@@ -38,8 +37,9 @@ QtMessageHandler previousHandler = nullptr;
 bool isWebEngineRegistrationNote(const QString &message)
 {
     return message.startsWith(QLatin1String("QWebEngine"))
-        && message.endsWith(QLatin1String("is neither a QObject, nor default- and copy-constructible. You should "
-                                          "not use it as a QML type."));
+        && message.endsWith(
+            QLatin1String("is neither a QObject, nor default- and copy-constructible. You should "
+                          "not use it as a QML type."));
 }
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -71,14 +71,16 @@ QQuickItem *first(QQuickItem *item, const QString &name)
 
 void click(QQuickWindow *window, QQuickItem *item)
 {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 20.0)));
+    const QPointF centre
+        = item->mapToScene(QPointF(item->width() / 2, std::min(item->height() / 2, 20.0)));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 bool saveScreenshot(QQuickWindow *window, const QString &name)
 {
     QDir().mkpath(QStringLiteral(SCREENSHOT_FOLDER));
-    const QString path = QStringLiteral(SCREENSHOT_FOLDER "/%1-%2.png").arg(name, Theme::shared().dark() ? "dark" : "light");
+    const QString path = QStringLiteral(SCREENSHOT_FOLDER "/%1-%2.png")
+                             .arg(name, Theme::shared().dark() ? "dark" : "light");
     return window->grabWindow().save(path);
 }
 
@@ -115,13 +117,15 @@ private:
     // The conversation opened in the detail column, titled with the robot's name, and stored.
     void verifyNewConversation(const QString &name, int storedBefore)
     {
-        QTRY_VERIFY(ThreeStore::shared().detailID() && ThreeStore::shared().detailID()->kind() == Page::Kind::Chatlist);
+        QTRY_VERIFY(ThreeStore::shared().detailID()
+            && ThreeStore::shared().detailID()->kind() == Page::Kind::Chatlist);
         const std::optional<Bot> &opened = ThreeStore::shared().detailID()->bot();
         QVERIFY(opened);
         QCOMPARE(opened->title, std::optional(name));
         QCOMPARE(ThreeStore::shared().contentID()->kind(), Page::Kind::Mine);
         QCOMPARE(storedConversations(), storedBefore + 1);
-        QTRY_VERIFY(first(first(root(), QStringLiteral("detailPage")), QStringLiteral("conversationHeader")));
+        QTRY_VERIFY(first(
+            first(root(), QStringLiteral("detailPage")), QStringLiteral("conversationHeader")));
     }
 
 private Q_SLOTS:
@@ -136,7 +140,8 @@ private Q_SLOTS:
         warnings().clear();
         Theme::shared().setDark(false);
         ThreeStore::shared().selectContent(QVariant());
-        m_noUpdates = std::make_unique<CheckForUpdatesViewModel>(nullptr, CheckForUpdatesViewModel::Banner {});
+        m_noUpdates = std::make_unique<CheckForUpdatesViewModel>(
+            nullptr, CheckForUpdatesViewModel::Banner {});
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_window = openMainWindow(*m_engine, m_noUpdates.get());
         QVERIFY(m_window);

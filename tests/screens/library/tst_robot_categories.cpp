@@ -1,13 +1,12 @@
 // The character browser's rows: category names, grouping and its order, the search, colours,
 // the web templates joining the built-in robots, and what a card tap hands on.
-#include "held_server.h"
-#include "screens/library/robot_category_model.h"
-
 #include "bots/catalogue_bots.h"
 #include "bots/catalogue_list_model.h"
 #include "bots/gallery_network.h"
 #include "foundation/global_keys.h"
 #include "foundation/notification_bus.h"
+#include "held_server.h"
+#include "screens/library/robot_category_model.h"
 #include "window/three_store.h"
 
 #include <QAbstractItemModelTester>
@@ -24,7 +23,8 @@ using quillora::test::HeldServer;
 
 namespace {
 
-GPTRobot robot(qint64 id, const QString &name, const QString &category, const QString &prompt = QStringLiteral("p"))
+GPTRobot robot(qint64 id, const QString &name, const QString &category,
+    const QString &prompt = QStringLiteral("p"))
 {
     GPTRobot r;
     r.ID = id;
@@ -80,7 +80,8 @@ private Q_SLOTS:
         QTest::newRow("space after the comma") << "工作, 写作" << QStringList {"工作", "写作"};
         QTest::newRow("tabs trimmed") << "\t工作\t" << QStringList {"工作"};
         QTest::newRow("line breaks stay") << "工作\n" << QStringList {"工作\n"};
-        QTest::newRow("a full-width comma does not cut") << "工作，写作" << QStringList {"工作，写作"};
+        QTest::newRow("a full-width comma does not cut")
+            << "工作，写作" << QStringList {"工作，写作"};
         QTest::newRow("empty") << "" << QStringList {};
         QTest::newRow("only commas") << ",," << QStringList {};
         QTest::newRow("empty pieces dropped") << "a,,b" << QStringList {"a", "b"};
@@ -98,11 +99,15 @@ private Q_SLOTS:
     void groupsSortByCodePoint()
     {
         const QList<GPTRobot> robots {
-            robot(1, "astral", QStringLiteral("\U00020000")), robot(2, "wide", QStringLiteral("！")),
-            robot(3, "han", QStringLiteral("中")),             robot(4, "lower", "a"),
-            robot(5, "upper", "B"),                            robot(6, "blank", " "),
+            robot(1, "astral", QStringLiteral("\U00020000")),
+            robot(2, "wide", QStringLiteral("！")),
+            robot(3, "han", QStringLiteral("中")),
+            robot(4, "lower", "a"),
+            robot(5, "upper", "B"),
+            robot(6, "blank", " "),
         };
-        const QList<RobotCategoryModel::Group> groups = RobotCategoryModel::groupByCategory(robots, {0, 1, 2, 3, 4, 5});
+        const QList<RobotCategoryModel::Group> groups
+            = RobotCategoryModel::groupByCategory(robots, {0, 1, 2, 3, 4, 5});
         QStringList names;
         for (const auto &group : groups)
             names << group.name;
@@ -125,7 +130,8 @@ private Q_SLOTS:
     {
         QFETCH(GPTRobot, second);
         QFETCH(int, shownInGroup);
-        const auto groups = RobotCategoryModel::groupByCategory({robot(1, "2x", "g"), second}, {0, 1});
+        const auto groups
+            = RobotCategoryModel::groupByCategory({robot(1, "2x", "g"), second}, {0, 1});
         QCOMPARE(groups.size(), 1);
         QCOMPARE(groups.first().rows.size(), shownInGroup);
         QCOMPARE(groups.first().rows.first(), 0);
@@ -139,12 +145,15 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << all;
         QTest::newRow("spaces only regroup everyone") << "   " << all;
         QTest::newRow("one word in the name") << "诗人" << QStringList {"写作: 诗人"};
-        QTest::newRow("two words, different fields") << "编辑 改稿" << QStringList {"写作: 编辑", "工作: 编辑"};
+        QTest::newRow("two words, different fields")
+            << "编辑 改稿" << QStringList {"写作: 编辑", "工作: 编辑"};
         QTest::newRow("both words must occur") << "编辑 押韵" << QStringList {};
         QTest::newRow("lower case misses capitals") << "hr" << QStringList {};
         QTest::newRow("case kept") << "HR" << QStringList {"工作: 面试官"};
-        QTest::newRow("greeting and first command count") << "你好 开始" << QStringList {"写作: 诗人"};
-        QTest::newRow("a tab and a line break separate") << "诗人\t\n押韵" << QStringList {"写作: 诗人"};
+        QTest::newRow("greeting and first command count")
+            << "你好 开始" << QStringList {"写作: 诗人"};
+        QTest::newRow("a tab and a line break separate")
+            << "诗人\t\n押韵" << QStringList {"写作: 诗人"};
         QTest::newRow("a miss") << "厨师" << QStringList {};
     }
     void search()
@@ -159,9 +168,11 @@ private Q_SLOTS:
         interviewer.Signature = QStringLiteral("HR 面试");
         // A robot with an empty category is in no row, searched or not.
         GPTRobot hidden = robot(4, "隐身", "", "看不见");
-        CatalogueListModel source(CatalogueListModel::Kind::Robots, {poet, editor, interviewer, hidden}, {}, nullptr);
+        CatalogueListModel source(
+            CatalogueListModel::Kind::Robots, {poet, editor, interviewer, hidden}, {}, nullptr);
         RobotCategoryModel model(&source);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setSearchText(text);
         QCOMPARE(shown(model), rows);
     }
@@ -170,10 +181,15 @@ private Q_SLOTS:
     {
         GPTRobot coloured = robot(2, "有色", "b");
         coloured.bkgColor = QStringLiteral("112233");
-        CatalogueListModel source(CatalogueListModel::Kind::Robots, {robot(1, "两组", "a, b"), coloured}, {}, nullptr);
+        CatalogueListModel source(
+            CatalogueListModel::Kind::Robots, {robot(1, "两组", "a, b"), coloured}, {}, nullptr);
         RobotCategoryModel model(&source);
         const auto colourIn = [&model](int group, int card) {
-            return model.data(model.index(group), RobotCategoryModel::RobotsRole).toList().at(card).toMap().value("color");
+            return model.data(model.index(group), RobotCategoryModel::RobotsRole)
+                .toList()
+                .at(card)
+                .toMap()
+                .value("color");
         };
         const QVariant first = colourIn(0, 0);
         QCOMPARE(colourIn(1, 0), first);
@@ -188,10 +204,12 @@ private Q_SLOTS:
     void titlesCountTheRobots()
     {
         CatalogueListModel source(CatalogueListModel::Kind::Robots,
-                                  {robot(1, "a", "写作"), robot(2, "b", "写作"), robot(3, "c", " ")}, {}, nullptr);
+            {robot(1, "a", "写作"), robot(2, "b", "写作"), robot(3, "c", " ")}, {}, nullptr);
         RobotCategoryModel model(&source);
-        QCOMPARE(model.data(model.index(0), RobotCategoryModel::TitleRole).toString(), QStringLiteral("(1)"));
-        QCOMPARE(model.data(model.index(1), RobotCategoryModel::TitleRole).toString(), QStringLiteral("写作(2)"));
+        QCOMPARE(model.data(model.index(0), RobotCategoryModel::TitleRole).toString(),
+            QStringLiteral("(1)"));
+        QCOMPARE(model.data(model.index(1), RobotCategoryModel::TitleRole).toString(),
+            QStringLiteral("写作(2)"));
     }
 
     // The built-in robots show at once; the templates follow them in every row they share.
@@ -202,7 +220,8 @@ private Q_SLOTS:
         server.serveApps(templates({{"网络写手", "写作"}, {"网红", "新类"}}));
         server.hold(true);
         GalleryNetworkInteractor network(loopback(server.baseUrl()));
-        CatalogueListModel source(CatalogueListModel::Kind::Robots, {robot(1, "诗人", "写作")}, {}, &network);
+        CatalogueListModel source(
+            CatalogueListModel::Kind::Robots, {robot(1, "诗人", "写作")}, {}, &network);
         RobotCategoryModel model(&source);
         source.load();
         QTRY_COMPARE(server.waiting(), 1);
@@ -217,7 +236,8 @@ private Q_SLOTS:
         QVERIFY(server.start());
         server.setDocument(500, "{}");
         GalleryNetworkInteractor network(loopback(server.baseUrl()));
-        CatalogueListModel source(CatalogueListModel::Kind::Robots, {robot(1, "诗人", "写作")}, {}, &network);
+        CatalogueListModel source(
+            CatalogueListModel::Kind::Robots, {robot(1, "诗人", "写作")}, {}, &network);
         RobotCategoryModel model(&source);
         source.load();
         QTRY_VERIFY(!source.loading());
@@ -229,7 +249,8 @@ private Q_SLOTS:
         CatalogueListModel source(CatalogueListModel::Kind::Robots, builtinRobots(), {}, nullptr);
         RobotCategoryModel model(&source);
         QCOMPARE(model.rowCount(), 17);
-        QCOMPARE(model.data(model.index(0), RobotCategoryModel::NameRole).toString(), QStringLiteral("A"));
+        QCOMPARE(model.data(model.index(0), RobotCategoryModel::NameRole).toString(),
+            QStringLiteral("A"));
     }
 
     void clipboardRobot_data()
@@ -243,17 +264,23 @@ private Q_SLOTS:
         QTest::newRow("seven words") << kClipboardRobotID << clip << QVariant("a b c d e f g")
                                      << QVariant(clip + ":a b c d e...") << "a b c d e f g";
         QTest::newRow("no space: five characters")
-            << kClipboardRobotID << clip << QVariant("你是一位资深的翻译") << QVariant(clip + ":你是一位资...")
-            << "你是一位资深的翻译";
+            << kClipboardRobotID << clip << QVariant("你是一位资深的翻译")
+            << QVariant(clip + ":你是一位资...") << "你是一位资深的翻译";
         QTest::newRow("emoji with modifiers count as one")
-            << kClipboardRobotID << clip << QVariant("👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽") << QVariant(clip + ":👍🏽👍🏽👍🏽👍🏽👍🏽...")
+            << kClipboardRobotID << clip
+            << QVariant("👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽")
+            << QVariant(clip + ":👍🏽👍🏽👍🏽👍🏽👍🏽...")
             << "👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽";
-        QTest::newRow("empty text") << kClipboardRobotID << clip << QVariant("") << QVariant(clip + ":...") << "";
+        QTest::newRow("empty text")
+            << kClipboardRobotID << clip << QVariant("") << QVariant(clip + ":...") << "";
         QTest::newRow("a leading space is an empty word")
-            << kClipboardRobotID << clip << QVariant(" a b c d e") << QVariant(clip + ": a b c d...") << " a b c d e";
+            << kClipboardRobotID << clip << QVariant(" a b c d e")
+            << QVariant(clip + ": a b c d...") << " a b c d e";
         QTest::newRow("two spaces give an empty word")
-            << kClipboardRobotID << clip << QVariant("a  b c d e") << QVariant(clip + ":a  b c d...") << "a  b c d e";
-        QTest::newRow("no text: nothing") << kClipboardRobotID << clip << QVariant() << QVariant() << "";
+            << kClipboardRobotID << clip << QVariant("a  b c d e")
+            << QVariant(clip + ":a  b c d...") << "a  b c d e";
+        QTest::newRow("no text: nothing")
+            << kClipboardRobotID << clip << QVariant() << QVariant() << "";
         QTest::newRow("another id is not special")
             << qint64(10002) << clip << QVariant("x") << QVariant(clip) << "原来的";
         QTest::newRow("another name is not special")
@@ -266,8 +293,10 @@ private Q_SLOTS:
         QFETCH(QVariant, clipboard);
         QFETCH(QVariant, pickedName);
         QFETCH(QString, pickedPrompt);
-        const std::optional<QString> text = clipboard.isValid() ? std::optional(clipboard.toString()) : std::nullopt;
-        const std::optional<GPTRobot> picked = pickedRobot(robot(id, name, "A", QStringLiteral("原来的")), text);
+        const std::optional<QString> text
+            = clipboard.isValid() ? std::optional(clipboard.toString()) : std::nullopt;
+        const std::optional<GPTRobot> picked
+            = pickedRobot(robot(id, name, "A", QStringLiteral("原来的")), text);
         QCOMPARE(picked.has_value(), pickedName.isValid());
         if (!picked)
             return;
@@ -286,13 +315,14 @@ private Q_SLOTS:
         QFETCH(Pages::RobotPushType, pushType);
         ThreeStore::shared().setDetailID(std::nullopt);
         GlobalKeys::shared().setShowCharactorSelectView(true);
-        CatalogueListModel source(CatalogueListModel::Kind::Robots, {robot(7, "诗人", "写作")}, {}, nullptr);
+        CatalogueListModel source(
+            CatalogueListModel::Kind::Robots, {robot(7, "诗人", "写作")}, {}, nullptr);
         RobotCategoryModel model(&source);
         QList<bool> sheetShownAtPost;
         QList<GPTRobot> posted;
         // The store of the sandbox would take the new chat; only the announcement is checked.
-        const QMetaObject::Connection connection = connect(&NotificationBus::shared(), &NotificationBus::posted, this,
-            [&](const QString &name, const QVariant &object) {
+        const QMetaObject::Connection connection = connect(&NotificationBus::shared(),
+            &NotificationBus::posted, this, [&](const QString &name, const QVariant &object) {
                 if (name != QLatin1String("NewChat"))
                     return;
                 sheetShownAtPost << GlobalKeys::shared().showCharactorSelectView();
@@ -321,7 +351,7 @@ private Q_SLOTS:
         ThreeStore::shared().setDetailID(std::nullopt);
         QGuiApplication::clipboard()->clear();
         CatalogueListModel source(CatalogueListModel::Kind::Robots,
-                                  {robot(kClipboardRobotID, QStringLiteral("从剪贴板输入"), "A")}, {}, nullptr);
+            {robot(kClipboardRobotID, QStringLiteral("从剪贴板输入"), "A")}, {}, nullptr);
         RobotCategoryModel model(&source);
         QSignalSpy posts(&NotificationBus::shared(), &NotificationBus::posted);
         model.tap(0, Pages::RobotPushType::Detail);
