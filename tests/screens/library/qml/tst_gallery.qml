@@ -31,6 +31,11 @@ Item {
         }
     }
 
+    Component {
+        id: cardComponent
+        GalleryCard { width: 100; height: 110 }
+    }
+
     TestCase {
         name: "Gallery"
         when: windowShown
@@ -191,6 +196,31 @@ Item {
             mouseClick(findChild(holder.grid.grid, "galleryCard"))
             compare(holder.field.activeFocus, false)
             compare(ThreeStore.detailID.kind, Pages.GalleryDetail)
+        }
+
+        // An absent description or prompt gives no line; what does not fit the tile ends in an
+        // ellipsis inside it.
+        function test_cardLines_data() {
+            return [
+                { tag: "both", description: true, prompt: true },
+                { tag: "no description", description: false, prompt: true },
+                { tag: "neither", description: false, prompt: false },
+            ]
+        }
+        function test_cardLines(data) {
+            const card = createTemporaryObject(cardComponent, root, {
+                name: "应用", icon: "🦊", tint: "red",
+                description: "说明".repeat(40), hasDescription: data.description,
+                prompt: "提示".repeat(40), hasPrompt: data.prompt })
+            waitForRendering(card)
+            const description = findChild(card, "appDescription")
+            const prompt = findChild(card, "appPrompt")
+            compare(description.visible, data.description)
+            compare(prompt.visible, data.prompt && !data.description)
+            for (const line of [description, prompt]) {
+                if (line.visible)
+                    verify(line.mapToItem(card, 0, line.height).y <= card.height - 7)
+            }
         }
 
         function test_screenshots_data() {
