@@ -84,6 +84,12 @@ Item {
             wait(0)
             compare(LibraryFixture.requests, before + 1)
             scrollEndToEnd(again.gallery.grid)
+            // The grid makes the cards in view, not a card per app.
+            const children = again.gallery.grid.contentItem.children
+            let made = 0
+            for (let i = 0; i < children.length; ++i)
+                made += children[i].objectName === "galleryCard" ? 1 : 0
+            verify(made > 0 && made < 200, made)
         }
 
         function test_refreshFetchesAgain_data() {
