@@ -22,6 +22,16 @@ void wireWindow()
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/UserBanner.qml")));
     registry.registerSheet(WindowRegistry::Sheet::SignIn,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/LoginSheet.qml")));
+    // The characters, the gallery and the prompt courses; the picker sheet starts a chat.
+    const auto library = [](const char *file) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/") + QLatin1String(file));
+    };
+    registry.registerPage(Page::Kind::Charactor, library("CharactorPage.qml"));
+    registry.registerPage(Page::Kind::CharactorDetail, library("CharactorDetailView.qml"));
+    registry.registerPage(Page::Kind::Gallery, library("MacGallery.qml"));
+    registry.registerPage(Page::Kind::Tutorial, library("TutorialView.qml"));
+    registry.registerPage(Page::Kind::TutorialWebView, library("TutorialWebPage.qml"));
+    registry.registerSheet(WindowRegistry::Sheet::CharacterPicker, library("CharacterPickerSheet.qml"));
     // URLs the desktop opens come from outside: the account's handler takes only what an
     // outside URL may do (never a sign-in or sign-out).
     registry.setUrlHandler([](const QUrl &url) {

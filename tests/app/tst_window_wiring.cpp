@@ -35,6 +35,7 @@ private Q_SLOTS:
         QTest::addColumn<WindowRegistry::Sheet>("sheet");
         QTest::newRow("agent") << WindowRegistry::Sheet::Agent;
         QTest::newRow("user banner") << WindowRegistry::Sheet::UserBanner;
+        QTest::newRow("character picker") << WindowRegistry::Sheet::CharacterPicker;
     }
     void registeredSheetsLoad()
     {
@@ -63,6 +64,10 @@ private Q_SLOTS:
         QTest::newRow("conversation") << Pages::Kind::Chatlist;
         QTest::newRow("template detail") << Pages::Kind::BotDetail;
         QTest::newRow("gallery detail") << Pages::Kind::GalleryDetail;
+        QTest::newRow("characters") << Pages::Kind::Charactor;
+        QTest::newRow("character detail") << Pages::Kind::CharactorDetail;
+        QTest::newRow("gallery") << Pages::Kind::Gallery;
+        QTest::newRow("tutorial") << Pages::Kind::Tutorial;
     }
     void registeredPagesLoad()
     {
@@ -118,7 +123,6 @@ private Q_SLOTS:
     void unregisteredSheetsStayEmpty()
     {
         WindowRegistry::shared().clear();
-        wireWindow();
         QVERIFY(!WindowRegistry::shared().hasSheet(WindowRegistry::Sheet::CharacterPicker));
         QVERIFY(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::CharacterPicker).isEmpty());
         QCOMPARE(WindowRegistry::shared().pageSource(Pages::Kind::Gallery),

@@ -27,7 +27,10 @@ Popup {
     focus: true
     padding: 0
     closePolicy: locked ? Popup.NoAutoClose : Popup.CloseOnEscape
-    width: Math.min(parent ? parent.width : frame.width, frame.width)
+    // Content of a fixed width (its `sheetWidth`) widens the sheet beyond the frame, never
+    // beyond the window.
+    readonly property real fixedContentWidth: body && body.sheetWidth !== undefined ? body.sheetWidth : 0
+    width: Math.min(parent ? parent.width : frame.width, Math.max(frame.width, fixedContentWidth))
     height: Math.min(parent ? parent.height : frame.height, frame.height)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(0, (parent.height - height) / 2) : 0

@@ -1,0 +1,18 @@
+# The character browser, character detail, gallery and tutorial: their models, their views under
+# Qt Quick Test, and the window end to end.
+quillora_add_test(tst_robot_categories SOURCES library/tst_robot_categories.cpp library/held_server.h
+                  LIBS quillora_screens Qt6::Network)
+quillora_add_test(tst_gallery_model SOURCES library/tst_gallery_model.cpp library/held_server.h
+                  LIBS quillora_screens Qt6::Network)
+
+add_executable(tst_characters_quick library/characters/tst_characters_quick.cpp
+               library/characters/characters_fixture.h library/held_server.h)
+target_link_libraries(tst_characters_quick PRIVATE quillora_screens quillora_screensplugin quillora_uiplugin
+                      quillora_hudplugin quillora_chatplugin quillora_foundationplugin quillora_windowplugin
+                      Qt6::QuickTest Qt6::Quick Qt6::QuickControls2 Qt6::Network)
+target_compile_definitions(tst_characters_quick PRIVATE SCREENSHOT_FOLDER="${CMAKE_BINARY_DIR}/screenshots/screens")
+quillora_register_test(tst_characters_quick
+                       ARGS -import ${CMAKE_BINARY_DIR}/qml -input ${CMAKE_CURRENT_SOURCE_DIR}/library/characters)
+
+quillora_add_test(tst_library_window SOURCES library/tst_library_window.cpp LIBS quillora_app Qt6::Quick)
+target_compile_definitions(tst_library_window PRIVATE SCREENSHOT_FOLDER="${CMAKE_BINARY_DIR}/screenshots/screens")
