@@ -13,6 +13,12 @@ void wireWindow()
     WindowRegistry &registry = WindowRegistry::shared();
     registry.registerPage(Page::Kind::Chatlist,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/ChatListView.qml")));
+    // The conversation lists (one screen for both kinds) and the template grid.
+    const QUrl conversations(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/Historylist.qml"));
+    registry.registerPage(Page::Kind::Mine, conversations);
+    registry.registerPage(Page::Kind::Star, conversations);
+    registry.registerPage(Page::Kind::Mytemplet,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/TempletsPlazza.qml")));
     registry.registerSheet(WindowRegistry::Sheet::Agent,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Agent/qml/AutoGPTView.qml")));
     registry.registerSheet(WindowRegistry::Sheet::UserBanner,
