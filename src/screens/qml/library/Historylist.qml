@@ -28,6 +28,16 @@ Item {
     }
     property string menuBotId: ""
 
+    // The open conversation's row menu from the keyboard.
+    function openSelectedMenu() {
+        const row = filter.indexOfId(root.selectedId)
+        const item = row >= 0 ? list.itemAtIndex(row) : null
+        if (!item)
+            return
+        root.menuBotId = root.selectedId
+        rowMenu.popup(item, 16, item.height / 2)
+    }
+
     function deleteSelected() {
         // Resolved now: the row's bot, not whatever sits at that index later.
         const id = filter.idAt(filter.indexOfId(root.selectedId))
@@ -98,6 +108,7 @@ Item {
                     }
                 }
                 Keys.onDeletePressed: root.deleteSelected()
+                Keys.onMenuPressed: root.openSelectedMenu()
 
                 add: Transition {
                     NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad }

@@ -247,6 +247,23 @@ Item {
             compare(Fixture.titles("conversaion"), ["b"])
         }
 
+        function test_menuKeyOpensTheOpenRowsMenu() {
+            Fixture.storeBot({ title: "a" })
+            const b = Fixture.storeBot({ title: "b" })
+            show("mine")
+            // Nothing open: no menu.
+            screen.list.forceActiveFocus()
+            keyClick(Qt.Key_Menu)
+            verify(!one(screen, "rowMenu").visible)
+            mouseClick(row(0))
+            keyClick(Qt.Key_Menu)
+            tryCompare(one(screen, "rowMenu"), "opened", true)
+            compare(screen.menuBotId, b)
+            mouseClick(one(one(screen, "rowMenu"), "deleteItem"))
+            tryCompare(screen.filter, "count", 1)
+            compare(Fixture.titles("conversaion"), ["a"])
+        }
+
         function test_menuWritesNoFileUntilAnEntryIsPicked() {
             Fixture.storeBot({ title: "T", pairs: [{ user: "q", gpt: "a" }] })
             show("mine")
