@@ -6,7 +6,7 @@
 //    the same once the search field's focus had them read ahead (the turns that read them);
 //  - the keystroke just after an exchange was stored (the list refetched, one bot's texts
 //    read again).
-// Goal: 99th percentile under 16 ms (one frame).
+// Goal: 99th percentile under 16 ms (one frame). And what the list's refetch costs the store.
 #include "screens/library/conversation_filter_model.h"
 #include "store/bot_list_model.h"
 #include "store/core_data_stack.h"
@@ -210,6 +210,21 @@ void BM_KeystrokeAfterAnExchange(benchmark::State &state)
     state.counters["refresh_p99_ms"] = percentile(refresh, 0.99);
 }
 BENCHMARK(BM_KeystrokeAfterAnExchange)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// What the list's refetch after a change costs the store: the summaries alone (0) or with the
+// cards' newest exchange and phrase titles (1).
+void BM_ListRefetch(benchmark::State &state)
+{
+    CoreDataStack &store = filledStore();
+    const BotFetchRequest request = store.botFetchRequest(BotType::conversaion()).value();
+    for (auto _ : state) {
+        if (state.range(0) == 1)
+            benchmark::DoNotOptimize(store.fetchBotCards(request));
+        else
+            benchmark::DoNotOptimize(store.fetchBots(request));
+    }
+}
+BENCHMARK(BM_ListRefetch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

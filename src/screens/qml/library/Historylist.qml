@@ -100,7 +100,9 @@ Item {
                     highlighted: botId === root.selectedId
                     onTapped: {
                         list.forceActiveFocus()
-                        ThreeStore.openChat(botId)
+                        // The open one stays as it is, though an exchange renewed its stamp.
+                        if (botId !== root.selectedId)
+                            ThreeStore.openChat(botId)
                     }
                     onMenuRequested: (x, y) => {
                         root.menuBotId = botId

@@ -142,6 +142,11 @@ Item {
             verify(one(card, "favouriteMark").visible)
             compare(one(card, "phraseStrip").count, 2)
             verify(!one(card, "phraseStrip").enabled)
+            // A click on a phrase only selects the row.
+            const strip = one(card, "phraseStrip")
+            mouseClick(strip, 10, strip.height / 2)
+            compare(ThreeStore.detailID.kind, Pages.Chatlist)
+            compare(ThreeStore.detailID.botId, screen.filter.idAt(0))
 
             const plain = row(1)
             verify(!one(plain, "answerLabel").visible)
@@ -193,6 +198,10 @@ Item {
             tryVerify(() => screen.filter.idAt(0) === older)
             tryVerify(() => row(0).highlighted)
             verify(!row(1).highlighted)
+            // Tapped again, the open conversation is not opened anew.
+            const shown = ThreeStore.detailID
+            mouseClick(row(0))
+            verify(ThreeStore.detailID.equals(shown))
             verify(id.length > 0)
         }
 
