@@ -1,6 +1,7 @@
 #include "screens/library/bot_actions.h"
 
 #include "bots/bot_file.h"
+#include "bots/bot_gpt_manager.h"
 #include "hud/container_manager.h"
 #include "screens/logging.h"
 #include "store/core_data_stack.h"
@@ -46,6 +47,8 @@ bool BotActions::deleteBot(const QString &botId)
         notice(deleted.error().message);
         return false;
     }
+    if (const std::optional<StoreObjectId> object = bot.id.objectID())
+        BotGPTManager::shared().forget(*object);
     selection().clearDetailIfShowing(botId);
     return true;
 }

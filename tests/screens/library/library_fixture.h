@@ -5,6 +5,7 @@
 #include "../screen_fixture.h"
 
 #include "bots/bot_file.h"
+#include "screens/library/bot_actions.h"
 #include "window/page.h"
 
 #include <QDir>
@@ -67,8 +68,10 @@ public:
         for (const char *key : {"conversaion", "templet"}) {
             const auto request = store.botFetchRequest(BotType::fromKey(QString::fromLatin1(key)));
             const QList<Bot> bots = store.fetchBots(*request).value();
+            // As the screens delete: the model cache forgets them too.
+            BotActions actions;
             for (const Bot &bot : bots) {
-                if (!store.deleteBot(bot))
+                if (!actions.deleteBot(bot.idString()))
                     qWarning("bot not deleted");
             }
         }

@@ -1,6 +1,7 @@
 // The conversation search over a live list of a temporary store, and what the list's and the
 // template grid's cards do to a bot: delete, copy, write its file.
 #include "bots/bot_file.h"
+#include "bots/bot_gpt_manager.h"
 #include "screens/library/bot_actions.h"
 #include "screens/library/conversation_filter_model.h"
 #include "store/bot_list_model.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void rowsFollowTheListUnderASearch();
     void deleteUnderAFilterRemovesTheRightBot();
     void deleteClosesOnlyTheOpenConversation();
+    void deletedBotsModelIsNotTheNextOnes();
     void refusedDeleteShowsTheStoresText();
     void copyOfATemplateIsANewTemplateShownInDetail();
     void botFilesAreWrittenOnlyWhenAsked();
@@ -319,6 +321,20 @@ void TstConversationFilter::deleteClosesOnlyTheOpenConversation()
     QVERIFY(m_stack->updateBot(renewed).ok());
     QVERIFY(actions.deleteBot(a));
     QVERIFY(!m_selection->detailID());
+}
+
+void TstConversationFilter::deletedBotsModelIsNotTheNextOnes()
+{
+    const QString a = store(QStringLiteral("a"), {}, QStringLiteral(R"({"bodyData":{"model":"gpt-4","messages":[]}})"));
+    showList();
+    QCOMPARE(m_filter->data(m_filter->index(0), BotListModel::ModelIdRole).toString(), QStringLiteral("gpt-4"));
+    BotActions actions(m_selection.get());
+    QVERIFY(actions.deleteBot(a));
+    // The store gives the freed row to the next bot.
+    const QString b = store(QStringLiteral("b"));
+    QCOMPARE(wrappedIdFromText(b).objectID()->row, wrappedIdFromText(a).objectID()->row);
+    QTRY_COMPARE(m_filter->data(m_filter->index(0), BotListModel::TitleRole).toString(), QStringLiteral("b"));
+    QCOMPARE(m_filter->data(m_filter->index(0), BotListModel::ModelIdRole).toString(), modelId(gpt3Model(Bot())));
 }
 
 void TstConversationFilter::refusedDeleteShowsTheStoresText()

@@ -38,6 +38,18 @@ Item {
         rowMenu.popup(item, 16, item.height / 2)
     }
 
+    // Up and down move the selection, as in any list: the row's conversation opens.
+    function selectBeside(step) {
+        if (filter.count === 0)
+            return
+        const at = filter.indexOfId(root.selectedId)
+        const next = at < 0 ? 0 : Math.max(0, Math.min(filter.count - 1, at + step))
+        if (next === at)
+            return
+        list.positionViewAtIndex(next, ListView.Contain)
+        ThreeStore.openChat(filter.idAt(next))
+    }
+
     function deleteSelected() {
         // Resolved now: the row's bot, not whatever sits at that index later.
         const id = filter.idAt(filter.indexOfId(root.selectedId))
@@ -111,6 +123,8 @@ Item {
                 }
                 Keys.onDeletePressed: root.deleteSelected()
                 Keys.onMenuPressed: root.openSelectedMenu()
+                Keys.onUpPressed: root.selectBeside(-1)
+                Keys.onDownPressed: root.selectBeside(1)
 
                 add: Transition {
                     NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad }

@@ -256,6 +256,22 @@ Item {
             compare(Fixture.titles("conversaion"), ["b"])
         }
 
+        function test_arrowKeysMoveTheSelection() {
+            const a = Fixture.storeBot({ title: "a" })
+            const b = Fixture.storeBot({ title: "b" })
+            show("mine")
+            screen.list.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            compare(ThreeStore.detailID.botId, b)
+            keyClick(Qt.Key_Down)
+            compare(ThreeStore.detailID.botId, a)
+            keyClick(Qt.Key_Down)
+            compare(ThreeStore.detailID.botId, a)
+            keyClick(Qt.Key_Up)
+            compare(ThreeStore.detailID.botId, b)
+            tryVerify(() => row(0).highlighted)
+        }
+
         function test_menuKeyOpensTheOpenRowsMenu() {
             Fixture.storeBot({ title: "a" })
             const b = Fixture.storeBot({ title: "b" })
