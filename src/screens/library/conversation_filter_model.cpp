@@ -215,8 +215,8 @@ void ConversationFilterModel::prepareSearch()
 
 void ConversationFilterModel::prepareStep()
 {
-    // About one frame's worth of reading a turn.
-    constexpr int kBotsPerTurn = 64;
+    // Well within a frame a turn, even for bots of long conversations.
+    constexpr int kBotsPerTurn = 32;
     const int count = m_source ? m_source->rowCount() : 0;
     QList<int> rows;
     for (int row = m_prepareFrom; row < count && rows.size() < kBotsPerTurn; ++row)
