@@ -16,6 +16,12 @@ void wireWindow()
     // A template's detail and a gallery bot's detail are one screen.
     for (const Page::Kind kind : {Page::Kind::BotDetail, Page::Kind::GalleryDetail})
         registry.registerPage(kind, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/BotDetail.qml")));
+    // The conversation lists (one screen for both kinds) and the template grid.
+    const QUrl conversations(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/Historylist.qml"));
+    registry.registerPage(Page::Kind::Mine, conversations);
+    registry.registerPage(Page::Kind::Star, conversations);
+    registry.registerPage(Page::Kind::Mytemplet,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/TempletsPlazza.qml")));
     registry.registerSheet(WindowRegistry::Sheet::Agent,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Agent/qml/AutoGPTView.qml")));
     registry.registerSheet(WindowRegistry::Sheet::UserBanner,

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] Model::GPT3 gpt3Model(const Bot &bot);
 
     [[nodiscard]] std::optional<Model::GPT3> cachedModel(const StoreObjectId &objectID) const;
+    // A deleted bot's entry goes: the store may give its row to the next bot it stores.
+    void forget(const StoreObjectId &objectID) { m_botGPT3ModelPair.remove(objectID); }
     [[nodiscard]] qsizetype cacheSize() const { return m_botGPT3ModelPair.size(); }
 
     // The notification's object: {"id": WrappedID of a stored object, "new": text}.

@@ -2,16 +2,33 @@
 
 #include "store/core_data_stack.h"
 
+#include "foundation/chat_config.h"
+#include "foundation/date_time.h"
+
 namespace quillora {
 
 namespace {
 
-bool sameFields(const Bot &a, const Bot &b)
+constexpr CoreDataStack::Changes kListChanges = CoreDataStack::BotsChanged | CoreDataStack::GroupsChanged;
+// Avatars are asked for at twice the 34-point circle a card shows.
+constexpr double kAvatarSize = 60;
+
+bool sameFields(const ListedBot &x, const ListedBot &y)
 {
+    const Bot &a = x.bot;
+    const Bot &b = y.bot;
     return a.timestamp == b.timestamp && a.title == b.title && a.apiType == b.apiType
         && a.favorited == b.favorited && a.basePrompt == b.basePrompt && a.contextNum == b.contextNum
         && a.accompanyWithContext == b.accompanyWithContext
-        && a.storedRequestUtf8() == b.storedRequestUtf8();
+        && a.storedRequestUtf8() == b.storedRequestUtf8() && x.card == y.card;
+}
+
+// A summary without its card: only its own revision.
+ListedBot withoutCard(Bot bot)
+{
+    ListedBot listed {std::move(bot), {}};
+    listed.card.revision.timestamp = listed.bot.timestamp;
+    return listed;
 }
 
 } // namespace
@@ -21,9 +38,9 @@ BotListModel::BotListModel(QObject *parent)
 {
 }
 
-// Exchanges and phrases do not change which bots are listed or their order.
+// Exchanges and phrases do not change which bots are listed or their order; only cards show them.
 BotListModel::BotListModel(CoreDataStack *stack, QObject *parent)
-    : StoreListModel(stack, CoreDataStack::BotsChanged | CoreDataStack::GroupsChanged, parent)
+    : StoreListModel(stack, kListChanges, parent)
 {
 }
 
@@ -31,7 +48,8 @@ QVariant BotListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Bot &b = m_bots.at(index.row());
+    const ListedBot &row = m_rows.at(index.row());
+    const Bot &b = row.bot;
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:
@@ -50,6 +68,26 @@ QVariant BotListModel::data(const QModelIndex &index, int role) const
         return b.contextNum.value_or(3);
     case AccompanyWithContextRole:
         return b.accompanyWithContext.value_or(true);
+    case HasTitleRole:
+        return b.title.has_value();
+    case LastQuestionRole:
+        return row.card.lastQuestion.value_or(QString());
+    case LastAnswerRole:
+        return row.card.lastAnswer.value_or(QString());
+    case HasExchangeRole:
+        return row.card.lastQuestion.has_value();
+    case PhraseTitlesRole:
+        return row.card.phraseTitles.value_or(QStringList());
+    case HasPhrasesRole:
+        return row.card.phraseTitles.has_value();
+    case ModelIdRole:
+        return m_modelId ? m_modelId(b) : QString();
+    case AvatarRole:
+        return ChatConfig::tokenAvatarURL(b.idString(), kAvatarSize);
+    case HasAvatarRole:
+        return !ChatConfig::tokenAvatarHost().isEmpty();
+    case DateTimeTextRole:
+        return dates::dateTimeString(b.timestamp);
     }
     return {};
 }
@@ -65,6 +103,16 @@ QHash<int, QByteArray> BotListModel::roleNames() const
         {BasePromptRole, "basePrompt"},
         {ContextNumRole, "contextNum"},
         {AccompanyWithContextRole, "accompanyWithContext"},
+        {HasTitleRole, "hasTitle"},
+        {LastQuestionRole, "lastQuestion"},
+        {LastAnswerRole, "lastAnswer"},
+        {HasExchangeRole, "hasExchange"},
+        {PhraseTitlesRole, "phraseTitles"},
+        {HasPhrasesRole, "hasPhrases"},
+        {ModelIdRole, "modelId"},
+        {AvatarRole, "avatarUrl"},
+        {HasAvatarRole, "hasAvatar"},
+        {DateTimeTextRole, "dateTimeText"},
     };
 }
 
@@ -105,15 +153,50 @@ void BotListModel::setMockBots(QList<Bot> bots)
     scheduleRefresh();
 }
 
+void BotListModel::setCards(bool cards)
+{
+    if (cards == m_cards)
+        return;
+    m_cards = cards;
+    setWatched(cards ? kListChanges | CoreDataStack::ChatPairsChanged | CoreDataStack::CommonWordsChanged
+                     : kListChanges);
+    Q_EMIT cardsChanged();
+    scheduleRefresh();
+}
+
+void BotListModel::setModelIdSource(ModelIdSource source)
+{
+    m_modelId = std::move(source);
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {ModelIdRole});
+}
+
+StoreResult<QList<BotSearchTexts>> BotListModel::searchTexts(const QList<int> &rows)
+{
+    QList<BotSearchTexts> out;
+    if (m_mock) {
+        for (int row : rows)
+            out << BotSearchTexts::of(m_rows.at(row).bot);
+        return out;
+    }
+    if (!stack())
+        return out;
+    QList<WrappedID> ids;
+    ids.reserve(rows.size());
+    for (int row : rows)
+        ids << m_rows.at(row).bot.id;
+    return stack()->botSearchTexts(ids);
+}
+
 QString BotListModel::idAt(int row) const
 {
-    return row >= 0 && row < m_bots.size() ? m_bots.at(row).idString() : QString();
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).bot.idString() : QString();
 }
 
 int BotListModel::indexOfId(const QString &id) const
 {
-    for (int i = 0; i < m_bots.size(); ++i) {
-        if (m_bots.at(i).idString() == id)
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).bot.idString() == id)
             return i;
     }
     return -1;
@@ -122,74 +205,95 @@ int BotListModel::indexOfId(const QString &id) const
 void BotListModel::refresh()
 {
     if (m_mock) {
-        apply(*m_mock);
+        QList<ListedBot> rows;
+        rows.reserve(m_mock->size());
+        for (const Bot &b : std::as_const(*m_mock))
+            rows.append({b, BotCardDetails::of(b)});
+        apply(std::move(rows));
         return;
     }
     if (!m_request || !stack())
         return;
+    if (m_cards) {
+        auto rows = stack()->fetchBotCards(*m_request);
+        if (!rows) {
+            Q_EMIT fetchFailed(rows.error().message);
+            return;
+        }
+        apply(std::move(rows).value());
+        return;
+    }
     auto bots = stack()->fetchBots(*m_request);
     if (!bots) {
         Q_EMIT fetchFailed(bots.error().message);
         return;
     }
-    apply(std::move(bots).value());
+    QList<Bot> summaries = std::move(bots).value();
+    QList<ListedBot> rows;
+    rows.reserve(summaries.size());
+    for (Bot &b : summaries)
+        rows.append(withoutCard(std::move(b)));
+    apply(std::move(rows));
 }
 
-void BotListModel::apply(QList<Bot> bots)
+void BotListModel::apply(QList<ListedBot> rows)
 {
-    const qsizetype oldCount = m_bots.size();
+    const qsizetype oldCount = m_rows.size();
     QSet<WrappedID> wanted;
-    for (const Bot &b : bots)
-        wanted.insert(b.id);
+    for (const ListedBot &r : rows)
+        wanted.insert(r.bot.id);
     // A fixed list may repeat a bot; rows cannot be matched by id then.
-    if (!m_firstApplied || wanted.size() != bots.size()) {
+    if (!m_firstApplied || wanted.size() != rows.size()) {
+        const bool first = !m_firstApplied;
         m_firstApplied = true;
         beginResetModel();
-        m_bots = std::move(bots);
+        m_rows = std::move(rows);
         endResetModel();
-        if (m_bots.size() != oldCount)
+        if (m_rows.size() != oldCount)
             Q_EMIT countChanged();
+        if (first)
+            Q_EMIT loadedChanged();
         return;
     }
 
-    for (qsizetype i = m_bots.size() - 1; i >= 0; --i) {
-        if (!wanted.contains(m_bots.at(i).id)) {
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
+        if (!wanted.contains(m_rows.at(i).bot.id)) {
             beginRemoveRows({}, int(i), int(i));
-            m_bots.removeAt(i);
+            m_rows.removeAt(i);
             endRemoveRows();
         }
     }
-    for (qsizetype i = 0; i < bots.size(); ++i) {
-        const Bot &next = bots.at(i);
-        if (i < m_bots.size() && m_bots.at(i).id == next.id) {
-            if (!sameFields(m_bots.at(i), next)) {
-                m_bots[i] = next;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ListedBot &next = rows.at(i);
+        if (i < m_rows.size() && m_rows.at(i).bot.id == next.bot.id) {
+            if (!sameFields(m_rows.at(i), next)) {
+                m_rows[i] = next;
                 Q_EMIT dataChanged(index(int(i)), index(int(i)));
             }
             continue;
         }
         qsizetype from = -1;
-        for (qsizetype j = i + 1; j < m_bots.size(); ++j) {
-            if (m_bots.at(j).id == next.id) {
+        for (qsizetype j = i + 1; j < m_rows.size(); ++j) {
+            if (m_rows.at(j).bot.id == next.bot.id) {
                 from = j;
                 break;
             }
         }
         if (from >= 0) {
             beginMoveRows({}, int(from), int(from), {}, int(i));
-            m_bots.move(from, i);
+            m_rows.move(from, i);
             endMoveRows();
-            if (!sameFields(m_bots.at(i), next)) {
-                m_bots[i] = next;
+            if (!sameFields(m_rows.at(i), next)) {
+                m_rows[i] = next;
                 Q_EMIT dataChanged(index(int(i)), index(int(i)));
             }
         } else {
             beginInsertRows({}, int(i), int(i));
-            m_bots.insert(i, next);
+            m_rows.insert(i, next);
             endInsertRows();
         }
     }
-    if (m_bots.size() != oldCount)
+    if (m_rows.size() != oldCount)
         Q_EMIT countChanged();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "store/bot.h"
+#include "store/bot_card.h"
 #include "store/bot_fetch_request.h"
 #include "store/bot_type.h"
 #include "store/store_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace quillora {
@@ -17,11 +19,16 @@ namespace quillora {
 // a list with the same bots in the same order changes nothing but the rows whose fields
 // differ. The first list resets the model (a view shows it without row animations); later
 // ones insert, move and remove rows, so the view keeps its position.
+// With cards on, every row also carries what a bot's card shows (the newest exchange, the
+// phrases' titles, the model, the avatar), and exchanges and phrases refresh the list too.
 class BotListModel : public StoreListModel
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString listKey READ listKey WRITE setListKey NOTIFY listKeyChanged)
+    Q_PROPERTY(bool cards READ cards WRITE setCards NOTIFY cardsChanged)
+    // Whether the first list has arrived.
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 
 public:
     enum Role {
@@ -33,6 +40,17 @@ public:
         BasePromptRole,
         ContextNumRole,
         AccompanyWithContextRole,
+        // The cards' roles; optional fields come as texts (empty when absent) with a has… role.
+        HasTitleRole,
+        LastQuestionRole,
+        LastAnswerRole,
+        HasExchangeRole,
+        PhraseTitlesRole,
+        HasPhrasesRole,
+        ModelIdRole,
+        AvatarRole,
+        HasAvatarRole,
+        DateTimeTextRole,
     };
     Q_ENUM(Role)
 
@@ -56,26 +74,45 @@ public:
     // Fixed mode: show exactly these bots; the store is not read.
     void setMockBots(QList<Bot> bots);
 
+    [[nodiscard]] bool loaded() const { return m_firstApplied; }
+    [[nodiscard]] bool cards() const { return m_cards; }
+    void setCards(bool cards);
+    // The model id a card shows; the bots module's per-bot cache in the program. Without
+    // one the model id is empty.
+    using ModelIdSource = std::function<QString(const Bot &)>;
+    void setModelIdSource(ModelIdSource source);
+
+    // The store this list reads; none in fixed mode without a stack.
+    [[nodiscard]] CoreDataStack *store() { return m_mock ? nullptr : stack(); }
+    // The texts a search reads of these rows: from the store in one statement, or from the
+    // fixed list's records.
+    [[nodiscard]] StoreResult<QList<BotSearchTexts>> searchTexts(const QList<int> &rows);
+    [[nodiscard]] const BotRevision &revision(int row) const { return m_rows.at(row).card.revision; }
+
     // The row's bot as listed (its phrases and exchanges are not loaded).
-    [[nodiscard]] const Bot &bot(int row) const { return m_bots.at(row); }
+    [[nodiscard]] const Bot &bot(int row) const { return m_rows.at(row).bot; }
     [[nodiscard]] Q_INVOKABLE QString idAt(int row) const;
     [[nodiscard]] Q_INVOKABLE int indexOfId(const QString &id) const;
 
 Q_SIGNALS:
     void listKeyChanged();
+    void cardsChanged();
+    void loadedChanged();
 
 protected:
-    [[nodiscard]] qsizetype size() const override { return m_bots.size(); }
+    [[nodiscard]] qsizetype size() const override { return m_rows.size(); }
     void refresh() override;
 
 private:
-    void apply(QList<Bot> bots);
+    void apply(QList<ListedBot> rows);
 
     std::optional<BotFetchRequest> m_request;
     std::optional<QList<Bot>> m_mock;
     QString m_listKey;
-    QList<Bot> m_bots;
+    QList<ListedBot> m_rows;
     bool m_firstApplied = false;
+    bool m_cards = false;
+    ModelIdSource m_modelId;
 };
 
 } // namespace quillora

@@ -111,6 +111,28 @@ StoreError noInput(const QString &message)
     "SELECT id, title, api_type, base_prompt, stored_request, timestamp,"                          \
     " accompany_with_context, context_num, favorited FROM bot "
 
+// The list's columns with the card's: the newest exchange's question, answer and time
+// stamp, and the number of exchanges.
+#define QUILLORA_CARD_TEXT_LENGTH "400"
+static_assert(BotCardDetails::kTextLength == 400);
+#define QUILLORA_BOT_CARD_COLUMNS                                                                  \
+    "SELECT b.id, b.title, b.api_type, b.base_prompt, b.stored_request, b.timestamp,"              \
+    " b.accompany_with_context, b.context_num, b.favorited,"                                       \
+    " substr(p.user, 1, " QUILLORA_CARD_TEXT_LENGTH "), substr(p.gpt, 1, "                        \
+    QUILLORA_CARD_TEXT_LENGTH "), p.timestamp,"                                                    \
+    " (SELECT COUNT(*) FROM chat_pair c WHERE c.bot_id = b.id)"                                    \
+    " FROM bot b LEFT JOIN chat_pair p ON p.id = (SELECT n.id FROM chat_pair n"                    \
+    " WHERE n.bot_id = b.id ORDER BY n.timestamp DESC, n.id DESC LIMIT 1) "
+#define QUILLORA_BOT_PHRASE_TITLES                                                                 \
+    "SELECT w.bot_id, w.display_name FROM common_word w JOIN bot b ON b.id = w.bot_id "
+// The lists' conditions over the bot as b, in the order of BotFetchRequest::Predicate.
+#define QUILLORA_NOT_TEMPLATE "WHERE b.is_template = 0 "
+#define QUILLORA_TEMPLATE "WHERE b.is_template = 1 "
+#define QUILLORA_STARRED "WHERE b.favorited = 1 AND b.is_template = 0 "
+#define QUILLORA_IN_GROUP "WHERE b.group_id = ? "
+#define QUILLORA_NEWEST_FIRST "ORDER BY b.timestamp DESC, b.id DESC"
+#define QUILLORA_BY_BOT "ORDER BY w.bot_id, w.timestamp, w.id"
+
 constexpr char kUpdateWordSql[]
     = "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?";
 
@@ -324,6 +346,7 @@ public:
     };
     StoreResult<PairRows> insertPairRow(qint64 botRow, const UserChatGPTPair &pair, qint64 stamp);
     StoreResult<QList<Bot>> listBots(const BotFetchRequest &request);
+    StoreResult<QList<ListedBot>> listBotCards(const BotFetchRequest &request);
     StoreResult<qint64> insertWordRow(qint64 botRow, const UserCommonWord &word, qint64 stamp);
     StoreResult<void> deleteRow(StoreEntity entity, qint64 row, const QString &what);
     StoreResult<void> updateBotRow(const Bot &bot, qint64 row, qint64 stamp);
@@ -527,6 +550,61 @@ StoreResult<QList<Bot>> CoreDataStack::Private::listBots(const BotFetchRequest &
     while (q.next())
         bots.append(botFrom(q));
     q.finish();
+    return bots;
+}
+
+StoreResult<QList<ListedBot>> CoreDataStack::Private::listBotCards(const BotFetchRequest &request)
+{
+    static const char *const kLists[] = {
+        QUILLORA_BOT_CARD_COLUMNS QUILLORA_NOT_TEMPLATE QUILLORA_NEWEST_FIRST,
+        QUILLORA_BOT_CARD_COLUMNS QUILLORA_TEMPLATE QUILLORA_NEWEST_FIRST,
+        QUILLORA_BOT_CARD_COLUMNS QUILLORA_STARRED QUILLORA_NEWEST_FIRST,
+        QUILLORA_BOT_CARD_COLUMNS QUILLORA_IN_GROUP QUILLORA_NEWEST_FIRST,
+    };
+    static const char *const kTitles[] = {
+        QUILLORA_BOT_PHRASE_TITLES QUILLORA_NOT_TEMPLATE QUILLORA_BY_BOT,
+        QUILLORA_BOT_PHRASE_TITLES QUILLORA_TEMPLATE QUILLORA_BY_BOT,
+        QUILLORA_BOT_PHRASE_TITLES QUILLORA_STARRED QUILLORA_BY_BOT,
+        QUILLORA_BOT_PHRASE_TITLES QUILLORA_IN_GROUP QUILLORA_BY_BOT,
+    };
+    const int kind = int(request.predicate);
+    const bool inGroup = request.predicate == BotFetchRequest::Predicate::InGroup;
+
+    QSqlQuery &q = query(kLists[kind]);
+    if (inGroup)
+        q.bindValue(0, request.groupRow);
+    if (!q.exec())
+        return failure(q);
+    QList<ListedBot> bots;
+    QHash<qint64, qsizetype> rowIndex;
+    while (q.next()) {
+        ListedBot listed {botFrom(q), {}};
+        BotCardDetails &card = listed.card;
+        card.revision.timestamp = listed.bot.timestamp;
+        // A stored bot always has its lists, perhaps empty.
+        card.phraseTitles = QStringList();
+        if (!q.value(11).isNull()) {
+            card.lastQuestion = q.value(9).toString();
+            card.lastAnswer = q.value(10).toString();
+            card.revision.lastExchangeAt = timeFrom(q.value(11));
+        }
+        card.revision.exchangeCount = q.value(12).toLongLong();
+        rowIndex.insert(q.value(0).toLongLong(), bots.size());
+        bots.append(std::move(listed));
+    }
+    q.finish();
+
+    QSqlQuery &titles = query(kTitles[kind]);
+    if (inGroup)
+        titles.bindValue(0, request.groupRow);
+    if (!titles.exec())
+        return failure(titles);
+    while (titles.next()) {
+        const auto at = rowIndex.constFind(titles.value(0).toLongLong());
+        if (at != rowIndex.constEnd())
+            bots[*at].card.phraseTitles->append(titles.value(1).toString());
+    }
+    titles.finish();
     return bots;
 }
 
@@ -836,6 +914,53 @@ StoreResult<QList<Bot>> CoreDataStack::fetchBots(const BotFetchRequest &request)
     if (auto wrong = offThread(this))
         return *wrong;
     return d->listBots(request);
+}
+
+StoreResult<QList<ListedBot>> CoreDataStack::fetchBotCards(const BotFetchRequest &request) const
+{
+    if (auto wrong = offThread(this))
+        return *wrong;
+    return d->listBotCards(request);
+}
+
+StoreResult<QList<BotSearchTexts>> CoreDataStack::botSearchTexts(const QList<WrappedID> &ids) const
+{
+    if (auto wrong = offThread(this))
+        return *wrong;
+    // The rows travel as one bound JSON array.
+    QStringList rows;
+    rows.reserve(ids.size());
+    for (const WrappedID &id : ids) {
+        if (const auto row = d->resolve(StoreEntity::Bot, id))
+            rows << QString::number(*row);
+    }
+    QList<BotSearchTexts> out;
+    if (rows.isEmpty())
+        return out;
+    const QString array = QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
+    // Each bot's own row, then its exchanges oldest first.
+    QSqlQuery &q = d->query(
+        "SELECT b.id, 0, b.timestamp, b.id, b.title, b.stored_request FROM bot b"
+        " WHERE b.id IN (SELECT value FROM json_each(?))"
+        " UNION ALL SELECT p.bot_id, 1, p.timestamp, p.id, p.user, p.gpt FROM chat_pair p"
+        " WHERE p.bot_id IN (SELECT value FROM json_each(?)) ORDER BY 1, 2, 3, 4");
+    if (!d->exec(q, {array, array}))
+        return d->failure(q);
+    while (q.next()) {
+        if (q.value(1).toInt() == 0) {
+            out.append({d->objectId(StoreEntity::Bot, q.value(0).toLongLong()),
+                {timeFrom(q.value(2)), 0, {}}, textOrNone(q.value(4)), textOrNone(q.value(5)), {}});
+            continue;
+        }
+        if (out.isEmpty())
+            continue;
+        BotSearchTexts &texts = out.last();
+        texts.exchangeTexts << q.value(4).toString() << q.value(5).toString();
+        ++texts.revision.exchangeCount;
+        texts.revision.lastExchangeAt = timeFrom(q.value(2));
+    }
+    q.finish();
+    return out;
 }
 
 StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const

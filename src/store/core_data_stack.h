@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/bot.h"
+#include "store/bot_card.h"
 #include "store/bot_fetch_request.h"
 #include "store/bot_group.h"
 #include "store/bot_type.h"
@@ -76,6 +77,13 @@ public:
     // The bots of one list, newest first (ties: latest stored first). These are summaries:
     // commonWords and conversationPairs are left absent; bot() gives the whole record.
     [[nodiscard]] StoreResult<QList<Bot>> fetchBots(const BotFetchRequest &request) const;
+    // The bots of one list as fetchBots() gives them, each with what its card shows: the
+    // newest exchange (question and answer cut to BotCardDetails::kTextLength) and the
+    // phrases' titles, read in two statements for the whole list.
+    [[nodiscard]] StoreResult<QList<ListedBot>> fetchBotCards(const BotFetchRequest &request) const;
+    // The texts a search of these bots reads (title, request text, every exchange), in one
+    // statement; bots that are not stored are left out.
+    [[nodiscard]] StoreResult<QList<BotSearchTexts>> botSearchTexts(const QList<WrappedID> &ids) const;
     // One bot with its phrases and exchanges, each oldest first.
     [[nodiscard]] StoreResult<Bot> bot(const WrappedID &id) const;
     [[nodiscard]] StoreResult<QList<BotGroup>> groups() const;

@@ -35,6 +35,8 @@ protected:
 
     CoreDataStack *stack();
     void scheduleRefresh();
+    // The changes that refetch from now on.
+    void setWatched(CoreDataStack::Changes watched) { m_watched = watched; }
 
     template<class T>
     void replace(QList<T> &rows, QList<T> next)

@@ -1,6 +1,8 @@
 #include "store/bot_list_model.h"
 #include "store/core_data_stack.h"
 
+#include "foundation/chat_config.h"
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +20,21 @@ Bot makeBot(const QString &title, bool favorited = false)
     bot.favorited = favorited;
     bot.timestamp = QDateTime::currentDateTimeUtc();
     return bot;
+}
+
+UserChatGPTPair makePair(const QString &user, const QString &gpt)
+{
+    UserChatGPTPair pair;
+    pair.id = WrappedID::makeUuid();
+    pair.user = user;
+    pair.gpt = gpt;
+    pair.timestamp = QDateTime::currentDateTimeUtc();
+    return pair;
+}
+
+QVariant role(const BotListModel &model, int row, BotListModel::Role role)
+{
+    return model.data(model.index(row), role);
 }
 
 QStringList titles(const BotListModel &model)
@@ -48,6 +65,12 @@ private Q_SLOTS:
     void listsPerKind();
     void missingGroupIsReported();
     void mockBotsAreShownWithoutTheStore();
+    void cardsCarryNewestExchangeAndPhraseTitles();
+    void cardsFollowExchangesAndPhrases();
+    void fixedListCardsTellAbsentFromEmpty_data();
+    void fixedListCardsTellAbsentFromEmpty();
+    void cardsShowModelIdAndAvatar();
+    void searchTextsMatchTheListsRevisions();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -239,5 +262,169 @@ void TstBotListModel::mockBotsAreShownWithoutTheStore()
     QTRY_COMPARE(titles(model), (QStringList{QStringLiteral("m2"), QStringLiteral("m1")}));
 }
 
-QTEST_GUILESS_MAIN(TstBotListModel)
+void TstBotListModel::cardsCarryNewestExchangeAndPhraseTitles()
+{
+    Bot talked = makeBot(QStringLiteral("talked"));
+    talked.commonWords = QList<UserCommonWord>{
+        {WrappedID::makeUuid(), QStringLiteral("翻译"), QStringLiteral("请翻译："), {}},
+        {WrappedID::makeUuid(), QStringLiteral("润色"), QStringLiteral("请润色："), {}}};
+    auto a = m_stack->insertBot(talked, BotType::conversaion());
+    QVERIFY(a.ok());
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q1"), QStringLiteral("a1")), a->id).ok());
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q2"), QString(500, u'长')), a->id).ok());
+    Bot untitled = makeBot(QString());
+    untitled.title.reset();
+    QVERIFY(m_stack->insertBot(untitled, BotType::conversaion()).ok());
+
+    BotListModel model(m_stack.get());
+    model.setCards(true);
+    model.setBotType(BotType::conversaion());
+    QTRY_COMPARE(model.rowCount(), 2);
+    // Newest first: the untitled bot, then the one with exchanges.
+    QCOMPARE(role(model, 0, BotListModel::HasTitleRole).toBool(), false);
+    QCOMPARE(role(model, 0, BotListModel::HasExchangeRole).toBool(), false);
+    QCOMPARE(role(model, 0, BotListModel::LastAnswerRole).toString(), QString());
+    // A stored bot has its phrase list, perhaps empty.
+    QCOMPARE(role(model, 0, BotListModel::HasPhrasesRole).toBool(), true);
+    QCOMPARE(role(model, 0, BotListModel::PhraseTitlesRole).toStringList(), QStringList());
+
+    QCOMPARE(role(model, 1, BotListModel::HasTitleRole).toBool(), true);
+    QCOMPARE(role(model, 1, BotListModel::HasExchangeRole).toBool(), true);
+    QCOMPARE(role(model, 1, BotListModel::LastQuestionRole).toString(), QStringLiteral("q2"));
+    QCOMPARE(role(model, 1, BotListModel::LastAnswerRole).toString(),
+             QString(BotCardDetails::kTextLength, u'长'));
+    QCOMPARE(role(model, 1, BotListModel::PhraseTitlesRole).toStringList(),
+             (QStringList{QStringLiteral("翻译"), QStringLiteral("润色")}));
+    QCOMPARE(model.revision(1).exchangeCount, 2);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                .match(role(model, 1, BotListModel::DateTimeTextRole).toString())
+                .hasMatch());
+}
+
+void TstBotListModel::cardsFollowExchangesAndPhrases()
+{
+    auto a = m_stack->insertBot(makeBot(QStringLiteral("a")), BotType::conversaion());
+    auto b = m_stack->insertBot(makeBot(QStringLiteral("b")), BotType::conversaion());
+    BotListModel model(m_stack.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCards(true);
+    model.setBotType(BotType::conversaion());
+    QTRY_COMPARE(model.rowCount(), 2);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    auto pair = m_stack->insertChatPair(makePair(QStringLiteral("问"), QStringLiteral("答")), a->id);
+    QVERIFY(pair.ok());
+    QTRY_COMPARE(changed.size(), 1);
+    // Only the bot that talked changes, and it stays where it was.
+    QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+    QCOMPARE(role(model, 1, BotListModel::LastAnswerRole).toString(), QStringLiteral("答"));
+
+    QVERIFY(m_stack->insertCommonWord(UserCommonWord{WrappedID::makeUuid(), QStringLiteral("短语"), {}, {}}, b->id).ok());
+    QTRY_COMPARE(role(model, 0, BotListModel::PhraseTitlesRole).toStringList(), QStringList{QStringLiteral("短语")});
+
+    // A deleted exchange does not renew the bot; its card still follows.
+    QVERIFY(m_stack->deleteChatPair(*pair).ok());
+    QTRY_COMPARE(role(model, 1, BotListModel::HasExchangeRole).toBool(), false);
+    QCOMPARE(model.revision(1).exchangeCount, 0);
+    QCOMPARE(resets.size(), 0);
+}
+
+void TstBotListModel::fixedListCardsTellAbsentFromEmpty_data()
+{
+    QTest::addColumn<std::optional<QList<UserCommonWord>>>("words");
+    QTest::addColumn<std::optional<QList<UserChatGPTPair>>>("pairs");
+    QTest::addColumn<bool>("hasPhrases");
+    QTest::addColumn<bool>("hasExchange");
+    const QList<UserCommonWord> oneWord{{WrappedID::makeUuid(), QStringLiteral("w"), {}, {}}};
+    const QList<UserChatGPTPair> twoPairs{makePair(QStringLiteral("old"), QStringLiteral("旧")),
+                                          makePair(QStringLiteral("new"), QString())};
+    QTest::newRow("absent lists") << std::optional<QList<UserCommonWord>>()
+                                  << std::optional<QList<UserChatGPTPair>>() << false << false;
+    QTest::newRow("empty lists") << std::optional(QList<UserCommonWord>())
+                                 << std::optional(QList<UserChatGPTPair>()) << true << false;
+    QTest::newRow("filled lists") << std::optional(oneWord) << std::optional(twoPairs) << true << true;
+}
+
+void TstBotListModel::fixedListCardsTellAbsentFromEmpty()
+{
+    QFETCH(std::optional<QList<UserCommonWord>>, words);
+    QFETCH(std::optional<QList<UserChatGPTPair>>, pairs);
+    QFETCH(bool, hasPhrases);
+    QFETCH(bool, hasExchange);
+    Bot bot = makeBot(QStringLiteral("m"));
+    bot.commonWords = words;
+    bot.conversationPairs = pairs;
+    BotListModel model(m_stack.get());
+    model.setMockBots({bot});
+    QTRY_COMPARE(model.rowCount(), 1);
+    QCOMPARE(role(model, 0, BotListModel::HasPhrasesRole).toBool(), hasPhrases);
+    QCOMPARE(role(model, 0, BotListModel::PhraseTitlesRole).toStringList().size(),
+             words ? words->size() : 0);
+    QCOMPARE(role(model, 0, BotListModel::HasExchangeRole).toBool(), hasExchange);
+    // The newest exchange is the last one; an empty answer is still an answer.
+    if (hasExchange) {
+        QCOMPARE(role(model, 0, BotListModel::LastQuestionRole).toString(), QStringLiteral("new"));
+        QCOMPARE(role(model, 0, BotListModel::LastAnswerRole), QVariant(QString()));
+    }
+}
+
+void TstBotListModel::cardsShowModelIdAndAvatar()
+{
+    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("a")), BotType::conversaion()).ok());
+    BotListModel model(m_stack.get());
+    model.setCards(true);
+    model.setBotType(BotType::conversaion());
+    QTRY_COMPARE(model.rowCount(), 1);
+    QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(), QString());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setModelIdSource([](const Bot &bot) { return bot.title.value_or(QString()) + QStringLiteral("-model"); });
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(), QStringLiteral("a-model"));
+
+    // Without the avatar service's host the card shows our own picture.
+    ChatConfig::setTokenAvatarHost(QString());
+    QCOMPARE(role(model, 0, BotListModel::HasAvatarRole).toBool(), false);
+    ChatConfig::setTokenAvatarHost(QStringLiteral("avatars.example"));
+    QCOMPARE(role(model, 0, BotListModel::HasAvatarRole).toBool(), true);
+    const QUrl avatar = role(model, 0, BotListModel::AvatarRole).toUrl();
+    QCOMPARE(avatar, ChatConfig::tokenAvatarURL(model.idAt(0), 60));
+    QCOMPARE(avatar.scheme(), QStringLiteral("https"));
+    ChatConfig::setTokenAvatarHost(QString());
+}
+
+void TstBotListModel::searchTextsMatchTheListsRevisions()
+{
+    Bot a = makeBot(QStringLiteral("标题"));
+    a.setStoredRequestEncodeString(QStringLiteral("{\"path\":\"/v1/chat/completions\"}"));
+    auto stored = m_stack->insertBot(a, BotType::conversaion());
+    QVERIFY(stored.ok());
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q1"), QStringLiteral("a1")), stored->id).ok());
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q2"), QStringLiteral("a2")), stored->id).ok());
+    auto other = m_stack->insertBot(makeBot(QStringLiteral("other")), BotType::conversaion());
+    QVERIFY(other.ok());
+
+    BotListModel model(m_stack.get());
+    model.setCards(true);
+    model.setBotType(BotType::conversaion());
+    QTRY_COMPARE(model.rowCount(), 2);
+    const int row = model.indexOfId(stored->idString());
+    auto texts = model.searchTexts({0, 1});
+    QVERIFY(texts.ok());
+    QCOMPARE(texts->size(), 2);
+    const BotSearchTexts &mine = texts->at(0).id == stored->id ? texts->at(0) : texts->at(1);
+    QCOMPARE(mine.title, std::optional(QStringLiteral("标题")));
+    QCOMPARE(mine.storedRequest, a.storedRequestEncodeString());
+    QCOMPARE(mine.exchangeTexts,
+             (QStringList{QStringLiteral("q1"), QStringLiteral("a1"), QStringLiteral("q2"), QStringLiteral("a2")}));
+    // What a search keeps is recognised as current by the list's own revision.
+    QVERIFY(mine.revision == model.revision(row));
+
+    // Bots that are not stored are left out.
+    auto none = m_stack->botSearchTexts({WrappedID::makeUuid()});
+    QVERIFY(none.ok());
+    QVERIFY(none->isEmpty());
+}
+
+QTEST_MAIN(TstBotListModel)
 #include "tst_bot_list_model.moc"

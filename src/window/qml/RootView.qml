@@ -75,7 +75,8 @@ Item {
 
             HeaderBar {
                 Layout.fillWidth: true
-                title: qsTr("对话")
+                // The content page names itself ("对话", "精选", "模板" …).
+                title: ThreeStore.contentID ? ThreeStore.contentID.title : qsTr("对话")
             }
             PageColumn {
                 objectName: "contentPage"

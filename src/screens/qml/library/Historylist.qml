@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillora.Foundation
+import Quillora.Screens
+import Quillora.Store
+import Quillora.Ui
+import Quillora.Window
+
+// The saved conversations (Page.mine) or the favourites (Page.star), newest first, with a
+// keyword search. A row opens its conversation; "删除" in a row's menu or the Delete key
+// deletes that row's bot, found by its id. Only the conversations have the new-chat button.
+Item {
+    id: root
+
+    required property var page
+    readonly property bool favourites: page.kind === Pages.Star
+    readonly property string kindName: favourites ? qsTr("精选") : qsTr("对话")
+    readonly property alias bots: bots
+    readonly property alias filter: filter
+    readonly property alias actions: actions
+    readonly property alias list: list
+    // The conversation the detail column shows, by id; a stored exchange renews its time
+    // stamp, not its id.
+    readonly property string selectedId: {
+        const shown = ThreeStore.detailID
+        return shown && shown.kind === Pages.Chatlist ? shown.botId : ""
+    }
+    property string menuBotId: ""
+
+    // The open conversation's row menu from the keyboard.
+    function openSelectedMenu() {
+        const row = filter.indexOfId(root.selectedId)
+        const item = row >= 0 ? list.itemAtIndex(row) : null
+        if (!item)
+            return
+        root.menuBotId = root.selectedId
+        rowMenu.popup(item, 16, item.height / 2)
+    }
+
+    // Up and down move the selection, as in any list: the row's conversation opens.
+    function selectBeside(step) {
+        if (filter.count === 0)
+            return
+        const at = filter.indexOfId(root.selectedId)
+        const next = at < 0 ? 0 : Math.max(0, Math.min(filter.count - 1, at + step))
+        if (next === at)
+            return
+        list.positionViewAtIndex(next, ListView.Contain)
+        ThreeStore.openChat(filter.idAt(next))
+    }
+
+    function deleteSelected() {
+        // Resolved now: the row's bot, not whatever sits at that index later.
+        const id = filter.idAt(filter.indexOfId(root.selectedId))
+        if (id.length > 0)
+            actions.deleteBot(id)
+    }
+
+    BotListModel {
+        id: bots
+        cards: true
+        listKey: root.favourites ? "star" : "conversaion"
+    }
+    ConversationFilterModel {
+        id: filter
+        sourceModel: bots
+        searchText: search.text
+    }
+    BotActions { id: actions }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.chatListBkgColor
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TextField {
+            id: search
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.margins: 10
+            placeholderText: qsTr("支持多个关键字，以空格分割")
+            font.family: Theme.fontFamily
+            selectByMouse: true
+            onActiveFocusChanged: if (activeFocus) filter.prepareSearch()
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                objectName: "conversationList"
+                anchors.fill: parent
+                clip: true
+                visible: bots.count > 0
+                opacity: visible ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+                focus: true
+                keyNavigationEnabled: false
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                model: filter
+                delegate: ConversationCard {
+                    id: row
+                    width: ListView.view.width
+                    highlighted: botId === root.selectedId
+                    onTapped: {
+                        list.forceActiveFocus()
+                        // The open one stays as it is, though an exchange renewed its stamp.
+                        if (botId !== root.selectedId)
+                            ThreeStore.openChat(botId)
+                    }
+                    onMenuRequested: (x, y) => {
+                        root.menuBotId = botId
+                        rowMenu.popup(row, x, y)
+                    }
+                }
+                Keys.onDeletePressed: root.deleteSelected()
+                Keys.onMenuPressed: root.openSelectedMenu()
+                Keys.onUpPressed: root.selectBeside(-1)
+                Keys.onDownPressed: root.selectBeside(1)
+
+                add: Transition {
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad }
+                }
+                remove: Transition {
+                    NumberAnimation { property: "opacity"; to: 0; duration: 300; easing.type: Easing.InOutQuad }
+                }
+                move: Transition {
+                    NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
+                }
+                displaced: Transition {
+                    NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
+                }
+            }
+
+            BusyIndicator {
+                objectName: "loadingIndicator"
+                anchors.centerIn: parent
+                running: !bots.loaded
+                visible: running
+            }
+
+            Column {
+                objectName: "emptyState"
+                anchors.centerIn: parent
+                spacing: 12
+                visible: bots.loaded && bots.count === 0
+
+                OutOfBoxEmptyView {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    pictureHeight: 80
+                }
+                Label {
+                    objectName: "emptyText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: qsTr("暂无") + root.kindName
+                    color: Theme.systemLabel
+                    opacity: 0.6
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15
+                }
+            }
+        }
+    }
+
+    CircleButton {
+        objectName: "newChatButton"
+        visible: !root.favourites
+        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        bkgColor: Theme.brandOrange
+        toolTipText: qsTr("新建对话")
+        onClicked: GlobalKeys.showCharactorSelectView = true
+        Image {
+            anchors.centerIn: parent
+            source: "qrc:/quillora/icons/library/square-and-pencil.svg"
+            sourceSize: Qt.size(25, 25)
+        }
+    }
+
+    Menu {
+        id: rowMenu
+        objectName: "rowMenu"
+        MenuItem {
+            objectName: "deleteItem"
+            text: qsTr("删除")
+            icon.source: "qrc:/quillora/icons/library/trash.svg"
+            icon.color: Theme.systemRed
+            palette.windowText: Theme.systemRed
+            onTriggered: actions.deleteBot(root.menuBotId)
+        }
+        ShareMenu {
+            objectName: "shareMenu"
+            // The file is written only once an entry is picked.
+            fileProvider: () => actions.writeBotFile(root.menuBotId)
+        }
+    }
+}
