@@ -7,11 +7,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSet>
 #include <QSqlResult>
 #include <QStandardPaths>
 #include <QThread>
@@ -420,7 +421,17 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     }
     // The first statements are where a file that is not a database shows itself.
     if (!inMemory) {
-        const auto mode = scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // Switching a new file to WAL needs it alone: instances making the store at once each
+        // hold a read lock while they ask, and SQLite refuses all but one at once instead of
+        // waiting. The refused ones ask again until the busy timeout.
+        std::optional<QString> mode;
+        QElapsedTimer waited;
+        waited.start();
+        while (!(mode = scalar(QStringLiteral("PRAGMA journal_mode=WAL")))
+            && q.lastError().nativeErrorCode() == QString::number(SQLITE_BUSY) && waited.elapsed() < kBusyTimeoutMs) {
+            q.finish();
+            QThread::msleep(5);
+        }
         if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             return fail(
                 mode ? QStringLiteral("journal mode stays %1").arg(*mode) : q.lastError().text());

@@ -27,7 +27,7 @@ qt_target_qml_sources(quillora_screens
 )
 
 # The copy button's picture, as qrc:/quillora/icons/doc-on-doc.svg.
-qt_add_resources(quillora_screens library_icons
+qt_add_resources(quillora_screens character_icons
     PREFIX /quillora/icons
     BASE ${CMAKE_SOURCE_DIR}/resources/icons
     FILES ${CMAKE_SOURCE_DIR}/resources/icons/doc-on-doc.svg
