@@ -95,7 +95,7 @@ Item {
         // whether there is anything to show.
         function test_answerShownFromItsContent_data() {
             return [
-                { tag: "content without text", text: "", content: "# 标题\n\n正文", shown: true, blocks: 2 },
+                { tag: "content without text", text: "", content: "# 标题\n\n```\n代码\n```", shown: true, blocks: 2 },
                 { tag: "empty content", text: "", content: "", shown: false },
                 { tag: "text alone", text: "正文", content: null, shown: true, blocks: 1 },
                 { tag: "no text, no content", text: "", content: null, shown: false },
