@@ -173,6 +173,17 @@ Item {
                     onClicked: detail.copyPrompt()
                 }
 
+                CommonWordEditView {
+                    objectName: "phraseSection"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    visible: detail.phrases.count > 0
+                    phrases: detail.phrases
+                    enableDelete: false
+                }
+
                 Item {
                     Layout.preferredHeight: 12
                 }

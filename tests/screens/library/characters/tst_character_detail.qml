@@ -53,6 +53,33 @@ Item {
             compare(findChild(screen, "promptCard").color, data.color === "" ? Theme.brandOrange : Qt.color(data.color))
         }
 
+        // The robot's phrases, read-only; none, no section.
+        function test_phrases_data() {
+            return [
+                { tag: "two phrases", words: [{ displayName: "开始", content: "写一首诗" }, { displayName: "继续", content: "再来一首" }],
+                  rows: 2 },
+                { tag: "first command only", firstCommand: "写一首关于秋天的诗", rows: 1 },
+                { tag: "none", words: [], rows: 0 },
+            ]
+        }
+        function test_phrases(data) {
+            const fields = { firstCommand: data.firstCommand || "" }
+            if (data.words !== undefined)
+                fields.words = data.words
+            const screen = open(fields)
+            const section = findChild(screen, "phraseSection")
+            compare(section.visible, data.rows > 0)
+            compare(screen.detail.phrases.count, data.rows)
+            compare(section.enableDelete, false)
+            if (data.rows === 0)
+                return
+            const first = findChild(section, "phraseRow_0")
+            verify(first)
+            compare(findChild(first, "phraseTag").text, data.words ? data.words[0].displayName : "写一首...")
+            compare(findChild(first, "phraseContent").enabled, false)
+            compare(findChild(section, "addPhrase").visible, false)
+        }
+
         function test_copyTakesThePromptAlone() {
             const screen = open({ prompt: "逐字\n复制的 Prompt" })
             LibraryFixture.setClipboard("之前的内容")
