@@ -39,6 +39,7 @@ private Q_SLOTS:
         registry.registerPage(Page::Kind::Star, QUrl(screens + QStringLiteral("library/Historylist.qml")));
         registry.registerPage(Page::Kind::Mytemplet, QUrl(screens + QStringLiteral("library/TempletsPlazza.qml")));
         registry.registerPage(Page::Kind::Chatlist, QUrl(screens + QStringLiteral("ChatListView.qml")));
+        registry.registerPage(Page::Kind::BotDetail, QUrl(screens + QStringLiteral("library/BotDetail.qml")));
     }
 
     void screen_data()
@@ -77,7 +78,10 @@ private Q_SLOTS:
             selection.setContentID(kind == QLatin1String("mine")   ? Page::mine()
                                    : kind == QLatin1String("star") ? Page::star()
                                                                    : Page::mytemplet());
-            if (!open.isEmpty())
+            // A conversation opens as its chat, a template as its detail.
+            if (!open.isEmpty() && kind == QLatin1String("mytemplet"))
+                selection.setDetailID(Pages().botDetail(open));
+            else if (!open.isEmpty())
                 selection.openChat(open);
             if (name.endsWith(QLatin1String("-search"))) {
                 auto *field = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("searchField"));
@@ -103,7 +107,7 @@ private Q_SLOTS:
     }
 
 private:
-    // Bots for the kind's screen; answers the conversation to open, if any.
+    // Bots for the kind's screen; answers the bot to open, if any.
     QString fill(const QString &kind)
     {
         if (kind == QLatin1String("mytemplet")) {
@@ -111,9 +115,8 @@ private:
             m_fixture.storeTemplate({{"title", "英语口语陪练，一个名字很长的模板"},
                 {"pairs", QVariantList {QVariantMap {{"user", "How are you today?"}, {"gpt", "I'm fine."}}}}});
             m_fixture.storeTemplate({{"title", "小红书文案"}, {"apiType", "completions"}});
-            m_fixture.storeTemplate({{"title", "周报助手"},
+            return m_fixture.storeTemplate({{"title", "周报助手"},
                 {"pairs", QVariantList {QVariantMap {{"user", "把这周的工作整理成周报"}, {"gpt", "好的"}}}}});
-            return {};
         }
         m_fixture.storeBot({{"title", "周末旅行计划"},
             {"pairs",
