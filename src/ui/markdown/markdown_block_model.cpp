@@ -218,7 +218,9 @@ qreal MarkdownBlockModel::marginBelow(const MarkdownBlock &block) const
     }
 }
 
-// Rows from block `from` on. A row's blocks depend only on those blocks and the one after
+// Rows from block `from` on. The last block has a row of its own: an answer grows at its end,
+// so each chunk lays out that one block again, and the block joins the row before it once
+// another follows it. Otherwise a row's blocks depend only on those blocks and the one after
 // them, so the rows before a changed block stay as they were.
 QList<MarkdownBlockModel::Span> MarkdownBlockModel::spans(const MarkdownContent &content, qsizetype from)
 {
@@ -228,7 +230,7 @@ QList<MarkdownBlockModel::Span> MarkdownBlockModel::spans(const MarkdownContent 
         Span span{i, 1};
         if (isText(content.block(i))) {
             qsizetype html = content.block(i).html.size();
-            while (span.end() < n && span.count < kRowBlocks && html < kRowHtml
+            while (span.end() < n - 1 && span.count < kRowBlocks && html < kRowHtml
                 && content.block(span.end() - 1).images.isEmpty() && isText(content.block(span.end()))) {
                 html += content.block(span.end()).html.size();
                 ++span.count;
@@ -343,10 +345,11 @@ void MarkdownBlockModel::apply(const MarkdownContent &content)
     while (changed < common && m_content.block(changed) == content.block(changed))
         ++changed;
 
-    // Rows are made again from the one holding the block before the first change: that block's
-    // row may now take in more blocks, or fewer.
+    // Rows are made again from the one holding the block two before the first change: the row
+    // of the block before it may now take in more blocks, or fewer, and so may the row before
+    // that once its last block is no longer the last.
     qsizetype keep = m_rows.size();
-    while (keep > 0 && m_rows.at(keep - 1).end() >= changed)
+    while (keep > 0 && m_rows.at(keep - 1).end() >= changed - 1)
         --keep;
     QList<Span> rows = m_rows.first(keep);
     rows << spans(content, keep > 0 ? m_rows.at(keep - 1).end() : 0);

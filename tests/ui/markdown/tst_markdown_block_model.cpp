@@ -39,16 +39,18 @@ void TestMarkdownBlockModel::announcesOnlyChangedBlocks_data()
                                << "# a" + code + "b" << QList<int> {} << 0 << 0 << 3;
     QTest::newRow("last paragraph grows") << "# a" + code + "b"
                                           << "# a" + code + "bc" << QList<int> {2} << 0 << 0 << 3;
-    QTest::newRow("new text block joins the last row") << "# a" + code + "b"
-                                                       << "# a" + code + "b\n\nc" << QList<int> {2} << 0 << 0 << 3;
+    QTest::newRow("a new text block comes in a row of its own") << "# a" + code + "b"
+                                                                << "# a" + code + "b\n\nc" << QList<int> {} << 1 << 0 << 4;
+    QTest::newRow("a block no longer last joins the row before") << "a\n\nb"
+                                                                 << "a\n\nb\n\nc" << QList<int> {0, 1} << 0 << 0 << 2;
     QTest::newRow("new code block") << "a"
                                     << "a" + code << QList<int> {} << 1 << 0 << 2;
     QTest::newRow("middle block changes") << "a\n\n```\nb\n```\n\nc"
                                           << "a\n\n```\nB\n```\n\nc" << QList<int> {1} << 0 << 0 << 3;
     QTest::newRow("paragraph turns into a heading") << "x\n\ny"
-                                                    << "x\n\ny\n===" << QList<int> {0} << 0 << 0 << 1;
+                                                    << "x\n\ny\n===" << QList<int> {1} << 0 << 0 << 2;
     QTest::newRow("paragraph turns into code") << "x\n\ny"
-                                               << "x\n\n```\ny" << QList<int> {0} << 1 << 0 << 2;
+                                               << "x\n\n```\ny" << QList<int> {1} << 0 << 0 << 2;
     QTest::newRow("rows go away") << "a\n\n---\n\nc"
                                   << "a" << QList<int> {} << 0 << 2 << 1;
     QTest::newRow("from nothing") << ""
@@ -101,7 +103,9 @@ void TestMarkdownBlockModel::rowsHoldNeighbouringTextBlocks_data()
     // Per row: its type, then the kinds of its blocks.
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("headings, paragraphs and lists share")
-        << "# h\n\np\n\n- a\n- b\n\n1. c" << QStringList {"text: heading paragraph list list"};
+        << "# h\n\np\n\n- a\n- b\n\n1. c\n\n---" << QStringList {"text: heading paragraph list list", "break: break"};
+    QTest::newRow("the last block has a row of its own") << "a\n\nb"
+                                                         << QStringList {"text: paragraph", "text: paragraph"};
     QTest::newRow("code between text") << "p\n\n```\nc\n```\n\nq"
                                        << QStringList {"text: paragraph", "code: code", "text: paragraph"};
     QTest::newRow("a task list stands alone") << "p\n\n- [ ] t\n\nq"
@@ -110,13 +114,14 @@ void TestMarkdownBlockModel::rowsHoldNeighbouringTextBlocks_data()
                                           << QStringList {"text: paragraph", "quote: quote", "text: paragraph"};
     QTest::newRow("a break stands alone") << "p\n\n---\n\nr"
                                           << QStringList {"text: paragraph", "break: break", "text: paragraph"};
-    QTest::newRow("pictures end their row") << "p ![i](https://example.org/i.png)\n\nq\n\nr"
-                                            << QStringList {"text: paragraph", "text: paragraph paragraph"};
+    QTest::newRow("pictures end their row") << "p ![i](https://example.org/i.png)\n\nq\n\nr\n\ns"
+                                            << QStringList {"text: paragraph", "text: paragraph paragraph", "text: paragraph"};
     QString many;
     for (int i = 0; i < 20; ++i)
         many += QStringLiteral("p%1\n\n").arg(i);
     QTest::newRow("a row holds at most sixteen blocks")
-        << many << QStringList {"text:" + QString(" paragraph").repeated(16), "text:" + QString(" paragraph").repeated(4)};
+        << many
+        << QStringList {"text:" + QString(" paragraph").repeated(16), "text:" + QString(" paragraph").repeated(3), "text: paragraph"};
     QTest::newRow("a row holds a few thousand characters")
         << QString("x").repeated(3000) + "\n\n" + QString("y").repeated(3000) + "\n\nz"
         << QStringList {"text: paragraph paragraph", "text: paragraph"};
@@ -166,9 +171,10 @@ void TestMarkdownBlockModel::streamingNeverResetsAndLeavesFinishedBlocks()
         firstChangedOfLastUpdate = -1;
         const int rowsBefore = model.rowCount();
         model.setContent(parser.update(text));
-        // Only the last block that was there can change; earlier ones keep their delegates.
+        // Only the last row that was there can change, and the row before it when it takes in
+        // the block that was last; earlier rows keep their delegates.
         if (firstChangedOfLastUpdate >= 0)
-            QVERIFY2(firstChangedOfLastUpdate >= rowsBefore - 1, qPrintable(QString::number(n)));
+            QVERIFY2(firstChangedOfLastUpdate >= rowsBefore - 2, qPrintable(QString::number(n)));
     }
     QCOMPARE(reset.count(), 0);
     QCOMPARE(removed.count(), 0);
@@ -208,11 +214,11 @@ void TestMarkdownBlockModel::richTextForOneItem_data()
     QTest::newRow("first heading in its typeface, bold") << "# 一级" << "text"
         << R"(<p style="margin-top:0px;margin-bottom:0;font-size:38px;font-weight:700;font-family:'Trebuchet MS'">一级</p>)";
     // Between blocks: the space below the one before plus the space above the next.
-    QTest::newRow("paragraphs of one row") << "a\n\nb" << "text"
+    QTest::newRow("paragraphs of one row") << "a\n\nb\n\n---" << "text"
         << R"(a<p style="margin-top:16px;margin-bottom:0">b</p>)";
-    QTest::newRow("a heading after a paragraph") << "a\n\n#### h" << "text"
+    QTest::newRow("a heading after a paragraph") << "a\n\n#### h\n\n---" << "text"
         << R"(a<p style="margin-top:40px;margin-bottom:0;font-size:15px;font-weight:600">h</p>)";
-    QTest::newRow("a list after a paragraph") << "a\n\n1. b" << "text"
+    QTest::newRow("a list after a paragraph") << "a\n\n1. b\n\n---" << "text"
         << "a<ol style=\"margin-top:16px;margin-bottom:0\">\n<li>b</li>\n</ol>\n";
     QTest::newRow("quote keeps its paragraphs") << "> q" << "quote" << "<p>q</p>\n";
     QTest::newRow("link in the link colour") << "[x](https://example.org)" << "text"
@@ -245,7 +251,8 @@ void TestMarkdownBlockModel::richTextForOneItem()
     QFETCH(QString, richText);
     MarkdownBlockModel model;
     model.setText(markdown);
-    QCOMPARE(model.rowCount(), 1);
+    // A break after a row of several blocks keeps the last of them from standing alone.
+    QCOMPARE(model.rowCount(), markdown.endsWith(u"\n\n---"_qs) ? 2 : 1);
     QCOMPARE(model.index(0).data(MarkdownBlockModel::TypeRole).toString(), type);
     QCOMPARE(model.index(0).data(MarkdownBlockModel::RichTextRole).toString(), richText);
 }

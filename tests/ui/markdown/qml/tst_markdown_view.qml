@@ -44,7 +44,7 @@ Item {
                 { tag: "paragraph", text: "一段话", kinds: ["text"], blocks: ["paragraph"] },
                 { tag: "heading and code", text: "## 标题\n\n```python\nx = 1\n```", kinds: ["text", "code"], blocks: ["heading", "code"] },
                 { tag: "quote, list, break", text: "> 引用\n\n- a\n- b\n\n---", kinds: ["quote", "text", "break"], blocks: ["quote", "list", "break"] },
-                { tag: "heading, paragraph, list", text: "# 标题\n\n段落\n\n1. a", kinds: ["text"], blocks: ["heading", "paragraph", "list"] },
+                { tag: "heading, paragraph, list", text: "# 标题\n\n段落\n\n1. a\n\n结尾", kinds: ["text", "text"], blocks: ["heading", "paragraph", "list", "paragraph"] },
                 { tag: "table", text: "| a | b |\n|---|---|\n| 1 | 2 |", kinds: ["table"], blocks: ["table"] },
                 { tag: "raw html only", text: "<div>x</div>", kinds: [], blocks: [] },
             ]
@@ -119,6 +119,21 @@ Item {
             } else {
                 verify(code.width < view.width)
             }
+        }
+
+        // A table's lines follow its cells as they grow; the table keeps its item.
+        function test_tableLinesFollowGrowingCells() {
+            const view = createTemporaryObject(viewComponent, root, { text: "| a | b |\n|---|---|\n| 1 | 2 |" })
+            const table = view.blockItem(0).item
+            const column = table.columnEdges[1]
+            const height = table.implicitHeight
+            view.text = "| a | b |\n|---|---|\n| 1111111111 | 2 |"
+            verify(table.columnEdges[1] > column)
+            compare(table.implicitHeight, height)
+            view.text = "| a | b |\n|---|---|\n| 1111111111 | 2 |\n| 3 | 4 |"
+            compare(table.rowEdges.length, 4)
+            verify(table.implicitHeight > height)
+            verify(view.blockItem(0).item === table)
         }
 
         // A streaming block can turn into another kind: its row stays and draws the new kind.
