@@ -248,23 +248,26 @@ void ChatMessage::writeJson(json::CompactWriter &writer) const
         return;
     }
     // The texts go straight to the output; only the small members are built as an object.
-    writer.object(membersBesideContent(), {{u"content", [this](json::CompactWriter &w) {
-                                                if (content->size() == 1 && content->first().isText()) {
-                                                    w.string(*content->first().textValue());
-                                                    return;
-                                                }
-                                                w.beginArray();
-                                                for (const Content &part : *content) {
-                                                    if (const QString *text = part.textValue())
-                                                        w.object({{QStringLiteral("type"), QStringLiteral("text")}},
-                                                                 {{u"text", [text](json::CompactWriter &t) {
-                                                                       t.string(*text);
-                                                                   }}});
-                                                    else
-                                                        w.value(part.toJson());
-                                                }
-                                                w.endArray();
-                                            }}});
+    writer.object(membersBesideContent(), {{u"content", [this](json::CompactWriter &w) { writeContent(w); }}});
+}
+
+void ChatMessage::writeContent(json::CompactWriter &writer) const
+{
+    if (content->size() == 1 && content->first().isText()) {
+        writer.string(*content->first().textValue());
+        return;
+    }
+    writer.beginArray();
+    for (const Content &part : *content) {
+        const QString *text = part.textValue();
+        if (!text) {
+            writer.value(part.toJson());
+            continue;
+        }
+        writer.object({{QStringLiteral("type"), QStringLiteral("text")}},
+                      {{u"text", [text](json::CompactWriter &w) { w.string(*text); }}});
+    }
+    writer.endArray();
 }
 
 QJsonObject ChatMessage::membersBesideContent() const

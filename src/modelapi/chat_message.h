@@ -93,6 +93,7 @@ struct ChatMessage
 
 private:
     [[nodiscard]] QJsonObject membersBesideContent() const;
+    void writeContent(json::CompactWriter &writer) const;
 };
 
 [[nodiscard]] QString roleName(ChatMessage::Role role);
