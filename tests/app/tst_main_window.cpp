@@ -6,11 +6,13 @@
 #include "platform/updater.h"
 #include "support/fake_product_server.h"
 #include "ui/theme.h"
+#include "window/window_registry.h"
 
 #include <QDir>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void firstSizeFitsTheScreen();
     void windowOpensWithItsSizes();
     void updateItemFollowsTheUpdater();
+    void closedSheetsLoadNothing();
     void screenshots();
 
 private:
@@ -152,6 +155,25 @@ void TstMainWindow::updateItemFollowsTheUpdater()
     QVERIFY(item->property("enabled").toBool());
     QCOMPARE(feed.count(), 1);
     delete updater;
+}
+
+void TstMainWindow::closedSheetsLoadNothing()
+{
+    // The program's own sheets, as it registers them: the sign-in sheet's web page would bring
+    // the web engine's module in with it.
+    WindowRegistry &registry = WindowRegistry::shared();
+    registry.registerSheet(WindowRegistry::Sheet::SignIn,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/LoginSheet.qml")));
+    registry.registerSheet(WindowRegistry::Sheet::Agent,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Agent/qml/AutoGPTView.qml")));
+    {
+        CheckForUpdatesViewModel noUpdates(nullptr, {});
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = open(engine, &noUpdates);
+        QVERIFY(window);
+        QCOMPARE(qmlTypeId("QtWebEngine", 1, 0, "WebEngineView"), -1);
+    }
+    registry.clear();
 }
 
 void TstMainWindow::screenshots()
