@@ -1,13 +1,9 @@
 // The conversation screen's parts under Qt Quick Test, offscreen, over bots in the sandbox's
 // store.
-#include "platform/secret_store.h"
 #include "screen_fixture.h"
+#include "quick_setup.h"
 
-#include <QCoro/QCoroTask>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
@@ -18,23 +14,18 @@ Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
 namespace {
 
-class Setup : public QObject
+class Setup : public quillora::test::QuickSetup
 {
-    Q_OBJECT
-
-public Q_SLOTS:
-    void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
-    void qmlEngineAvailable(QQmlEngine *engine)
+public:
+    Setup()
+        : QuickSetup("Quillora.ScreensTest", "Fixture")
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        qmlRegisterSingletonInstance(
-            "Quillora.ScreensTest", 1, 0, "Fixture", new quillora::test::ScreenFixture);
-        // The sandbox has no keyring: its one warning comes now, before any test watches.
-        QCoro::waitFor(quillora::SecretStore::shared().load());
     }
+
+protected:
+    QObject *makeFixture() override { return new quillora::test::ScreenFixture; }
 };
 
 } // namespace
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_screens_quick, Setup)
-#include "tst_screens_quick.moc"

@@ -6,7 +6,7 @@ quillora_add_test(tst_gallery_model SOURCES library/tst_gallery_model.cpp librar
                   LIBS quillora_screens Qt6::Network)
 
 add_executable(tst_characters_quick library/characters/tst_characters_quick.cpp
-               library/characters/characters_fixture.h library/held_server.h)
+               library/characters/characters_fixture.h library/held_server.h quick_setup.h)
 target_link_libraries(tst_characters_quick PRIVATE quillora_screens quillora_screensplugin quillora_uiplugin
                       quillora_hudplugin quillora_chatplugin quillora_foundationplugin quillora_windowplugin
                       Qt6::QuickTest Qt6::Quick Qt6::QuickControls2 Qt6::Network)

@@ -1,13 +1,9 @@
 // The character, gallery and tutorial screens under Qt Quick Test, offscreen, over the fake web
 // host of the templates.
 #include "characters_fixture.h"
-#include "platform/secret_store.h"
+#include "../../quick_setup.h"
 
-#include <QCoro/QCoroTask>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
@@ -18,23 +14,18 @@ Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
 namespace {
 
-class Setup : public QObject
+class Setup : public quillora::test::QuickSetup
 {
-    Q_OBJECT
-
-public Q_SLOTS:
-    void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
-    void qmlEngineAvailable(QQmlEngine *engine)
+public:
+    Setup()
+        : QuickSetup("Quillora.LibraryTest", "LibraryFixture")
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        qmlRegisterSingletonInstance(
-            "Quillora.LibraryTest", 1, 0, "LibraryFixture", new quillora::test::CharactersFixture);
-        // The sandbox has no keyring: its one warning comes now, before any test watches.
-        QCoro::waitFor(quillora::SecretStore::shared().load());
     }
+
+protected:
+    QObject *makeFixture() override { return new quillora::test::CharactersFixture; }
 };
 
 } // namespace
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_characters_quick, Setup)
-#include "tst_characters_quick.moc"

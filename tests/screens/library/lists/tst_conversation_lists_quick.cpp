@@ -1,13 +1,9 @@
 // The conversation lists and the template grid under Qt Quick Test, offscreen, over bots in
 // the sandbox's store.
 #include "conversation_lists_fixture.h"
-#include "platform/secret_store.h"
+#include "../../quick_setup.h"
 
-#include <QCoro/QCoroTask>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_StorePlugin)
@@ -19,23 +15,21 @@ Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
 namespace {
 
-class Setup : public QObject
+class Setup : public quillora::test::QuickSetup
 {
-    Q_OBJECT
-
-public Q_SLOTS:
-    void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
-    void qmlEngineAvailable(QQmlEngine *engine)
+public:
+    Setup()
+        : QuickSetup("Quillora.LibraryTest", "Fixture")
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        qmlRegisterSingletonInstance("Quillora.LibraryTest", 1, 0, "Fixture",
-                                     new quillora::test::ConversationListsFixture(QStringLiteral(SCREENSHOT_FOLDER)));
-        // The sandbox has no keyring: its one warning comes now, before any test watches.
-        QCoro::waitFor(quillora::SecretStore::shared().load());
+    }
+
+protected:
+    QObject *makeFixture() override
+    {
+        return new quillora::test::ConversationListsFixture(QStringLiteral(SCREENSHOT_FOLDER));
     }
 };
 
 } // namespace
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_conversation_lists_quick, Setup)
-#include "tst_conversation_lists_quick.moc"

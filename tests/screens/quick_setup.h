@@ -1,0 +1,43 @@
+#pragma once
+
+// How the screens' Quick Tests start: the Basic style, the compiled QML modules, and one fixture
+// object the tests reach as a singleton of their own test module.
+#include "platform/secret_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQuickTest>
+
+namespace quillora::test {
+
+class QuickSetup : public QObject
+{
+    Q_OBJECT
+
+public:
+    QuickSetup(const char *uri, const char *name)
+        : m_uri(uri)
+        , m_name(name)
+    {
+    }
+
+public Q_SLOTS:
+    void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        qmlRegisterSingletonInstance(m_uri, 1, 0, m_name, makeFixture());
+        // The sandbox has no keyring: its one warning comes now, before any test watches.
+        QCoro::waitFor(SecretStore::shared().load());
+    }
+
+protected:
+    virtual QObject *makeFixture() = 0;
+
+private:
+    const char *m_uri;
+    const char *m_name;
+};
+
+} // namespace quillora::test
