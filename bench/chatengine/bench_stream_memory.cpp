@@ -11,6 +11,7 @@
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 #include "support/fake_model_server.h"
+#include "support/temp_environment.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -150,10 +151,7 @@ int main(int argc, char **argv)
     std::unique_ptr<QTemporaryDir> home;
     if (!child) {
         home = std::make_unique<QTemporaryDir>();
-        qputenv("HOME", home->path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home->path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (home->path() + QStringLiteral("/.local/share")).toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        quillora::test::useThrowawayHome(home->path());
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QStandardPaths::setTestModeEnabled(true);

@@ -11,6 +11,7 @@
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 #include "support/fake_model_server.h"
+#include "support/temp_environment.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -137,10 +138,7 @@ int main(int argc, char **argv)
 {
     // Settings and store go to a throwaway home, never the user's.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    quillora::test::useThrowawayHome(home.path());
     QStandardPaths::setTestModeEnabled(true);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

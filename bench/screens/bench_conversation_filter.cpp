@@ -10,6 +10,7 @@
 #include "screens/library/conversation_filter_model.h"
 #include "store/bot_list_model.h"
 #include "store/core_data_stack.h"
+#include "support/temp_environment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -232,11 +233,7 @@ int main(int argc, char **argv)
 {
     // The store goes to a throwaway home, never the user's.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    quillora::test::useThrowawayHome(home.path());
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
