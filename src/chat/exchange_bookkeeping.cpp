@@ -3,6 +3,7 @@
 #include "chat/gpt3_tokenizer.h"
 #include "chat/logging.h"
 #include "chat/message_list_model.h"
+#include "modelapi/freed_memory.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -347,7 +348,10 @@ std::optional<FailureText> Tally::complete(const QString &shown, const std::opti
 
 void Tally::finishRow(RowEdit &row, const QDateTime &stamp)
 {
-    parseMarkdown(row);
+    // No more text comes: the blocks make their HTML from the answer when a view asks.
+    row.set(&MessageRow::markdownContent, m_parser.finish(row.row().responseText), MessageListModel::MarkdownRole);
+    m_parsedLength = m_length;
+    returnFreedMemory();
     row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
     row.set(&MessageRow::isInteractingWithChatGPT, false, MessageListModel::StreamingRole);
     // The row names its exchange by time, as rows rebuilt from the store do.

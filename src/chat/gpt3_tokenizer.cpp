@@ -922,10 +922,84 @@ qsizetype Gpt3Tokenizer::count(QStringView text)
     return count({text});
 }
 
+namespace {
+
+// Finds, in UTF-8 text that grows at its end, the last place where a piece ends that no later
+// text can change: before a character of another class than the one before it, when that one
+// is no blank (a blank joins what follows it) and no apostrophe (which may begin a contraction
+// with what follows). Each byte is looked at once.
+class PieceEnds
+{
+public:
+    void scan(QByteArrayView utf8)
+    {
+        const auto *const begin = reinterpret_cast<const unsigned char *>(utf8.data());
+        const auto *const end = begin + utf8.size();
+        for (const unsigned char *p = begin + m_scanned; p < end;) {
+            int len = 0;
+            const CharClass cls = classAt(p, end, len);
+            if (m_started && m_previous != Space && m_previousByte != '\'' && cls != m_previous)
+                m_last = p - begin;
+            m_started = true;
+            m_previous = cls;
+            m_previousByte = *p;
+            p += len;
+            m_scanned = p - begin;
+        }
+    }
+    [[nodiscard]] qsizetype last() const { return m_last; }
+    // The text up to last() was taken away.
+    void dropLast()
+    {
+        m_scanned -= m_last;
+        m_last = 0;
+    }
+
+private:
+    qsizetype m_scanned = 0;
+    qsizetype m_last = 0;
+    bool m_started = false;
+    CharClass m_previous = Other;
+    unsigned char m_previousByte = 0;
+};
+
+} // namespace
+
 qsizetype Gpt3Tokenizer::count(std::initializer_list<QStringView> parts)
 {
-    const QByteArray utf8 = toUtf8(parts);
-    return countUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+    // A long text (a whole answer) is counted a window at a time, each cut where a piece ends
+    // anyway, rather than as one UTF-8 copy of all of it.
+    constexpr qsizetype kWindow = 1024 * 1024;
+    constexpr qsizetype kSlice = 64 * 1024;
+    qsizetype units = 0;
+    bool wellFormed = true;
+    for (QStringView part : parts) {
+        units += part.size();
+        wellFormed = wellFormed && !hasUnpairedSurrogate(part);
+    }
+    if (!wellFormed || units <= kWindow) {
+        const QByteArray utf8 = toUtf8(parts);
+        return countUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8); // keeps a pair of surrogates split by a slice
+    QByteArray window;
+    PieceEnds ends;
+    qsizetype total = 0;
+    for (QStringView part : parts) {
+        for (qsizetype from = 0; from < part.size(); from += kSlice) {
+            const QStringView slice = part.sliced(from, std::min(kSlice, part.size() - from));
+            const qsizetype at = window.size();
+            window.resize(at + slice.size() * 3);
+            window.truncate(encoder.appendToBuffer(window.data() + at, slice) - window.constData());
+            ends.scan(window);
+            if (window.size() < kWindow || ends.last() == 0)
+                continue;
+            total += countUtf8(std::string_view(window.constData(), size_t(ends.last())));
+            window.remove(0, ends.last());
+            ends.dropLast();
+        }
+    }
+    return total + countUtf8(std::string_view(window.constData(), size_t(window.size())));
 }
 
 } // namespace quillora

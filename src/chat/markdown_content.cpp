@@ -253,6 +253,42 @@ void readTaskItems(cmark_node *list, cmark_llist *extensions, MarkdownBlock &b)
 
 } // namespace
 
+namespace {
+
+// The HTML of a block made from its own lines; null when they do not make one block.
+QByteArray blockHtml(QStringView lines)
+{
+    const QList<markdown_detail::ParsedBlock> parsed = markdown_detail::parseBlocks(lines.toString());
+    return parsed.size() == 1 ? parsed.first().block.storedHtml : QByteArray();
+}
+
+QStringView linesOf(const MarkdownBlock &block, const QString &text)
+{
+    return QStringView(text).mid(block.sourceStart, block.sourceLength);
+}
+
+} // namespace
+
+QByteArray MarkdownBlock::htmlUtf8() const
+{
+    return makesHtmlOnDemand() ? blockHtml(linesOf(*this, parsedText)) : storedHtml;
+}
+
+bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
+{
+    if (!(a.kind == b.kind && a.level == b.level && a.code == b.code && a.language == b.language
+          && a.sourceStart == b.sourceStart && a.sourceLength == b.sourceLength && a.images == b.images
+          && a.tableRows == b.tableRows && a.tableAlignments == b.tableAlignments && a.taskItems == b.taskItems
+          && a.htmlSize() == b.htmlSize()))
+        return false;
+    // Blocks that make their HTML from the same lines make the same HTML.
+    if (a.makesHtmlOnDemand() && b.makesHtmlOnDemand())
+        return linesOf(a, a.parsedText) == linesOf(b, b.parsedText);
+    if (!a.makesHtmlOnDemand() && !b.makesHtmlOnDemand())
+        return a.storedHtml == b.storedHtml;
+    return a.htmlUtf8() == b.htmlUtf8();
+}
+
 QString MarkdownBlock::htmlWithoutImages() const
 {
     return images.isEmpty() ? htmlText() : stripImages(htmlText());
@@ -387,7 +423,7 @@ QList<ParsedBlock> parseBlocks(const QString &text)
             const QString info = fromCmark(cmark_node_get_fence_info(node)).trimmed();
             b.language = info.section(u' ', 0, 0, QString::SectionSkipEmpty);
         }
-        b.html = renderHtml(node, extensions);
+        b.storedHtml = renderHtml(node, extensions);
         b.images = imagesOf(node);
         if (b.kind == MarkdownBlock::Kind::Table)
             readTable(node, extensions, b);
@@ -420,6 +456,53 @@ MarkdownContent MarkdownContent::parse(const QString &markdown)
     for (markdown_detail::ParsedBlock &p : markdown_detail::parseBlocks(markdown))
         blocks << std::move(p.block);
     return MarkdownContent(std::move(blocks));
+}
+
+MarkdownContent MarkdownContent::withHtmlOnDemand(const QString &text) const
+{
+    const auto onDemand = [&text](MarkdownBlock block) {
+        if (!block.storedHtml.isNull() && block.sourceStart >= 0 && block.sourceLength >= 0
+            && block.sourceStart + block.sourceLength <= text.size()
+            && blockHtml(linesOf(block, text)) == block.storedHtml) {
+            block.htmlLength = block.storedHtml.size();
+            block.storedHtml = QByteArray();
+            block.parsedText = text;
+        }
+        return block;
+    };
+    QList<Segment> segments;
+    segments.reserve(m_segments.size());
+    for (const Segment &segment : m_segments) {
+        QList<MarkdownBlock> blocks;
+        blocks.reserve(segment->size());
+        for (const MarkdownBlock &block : *segment)
+            blocks << onDemand(block);
+        segments << std::make_shared<const QList<MarkdownBlock>>(std::move(blocks));
+    }
+    QList<MarkdownBlock> tail;
+    tail.reserve(m_tail.size());
+    for (const MarkdownBlock &block : m_tail)
+        tail << onDemand(block);
+    MarkdownContent out(std::move(segments), std::move(tail));
+    out.m_madeFrom.reserve(m_segments.size());
+    for (const Segment &segment : m_segments)
+        out.m_madeFrom << segment;
+    return out;
+}
+
+// Segments compare without a look inside when they are one, or one was made from the other
+// (or both from a third): comparing block by block would make all of their HTML again.
+bool MarkdownContent::sameSegment(const MarkdownContent &other, qsizetype s) const
+{
+    const auto sameOwner = [](const auto &x, const auto &y) { return !x.owner_before(y) && !y.owner_before(x); };
+    const Segment &mine = m_segments[s];
+    const Segment &theirs = other.m_segments[s];
+    if (mine == theirs)
+        return true;
+    const bool mineMade = s < m_madeFrom.size();
+    const bool theirsMade = s < other.m_madeFrom.size();
+    return (mineMade && sameOwner(m_madeFrom[s], theirs)) || (theirsMade && sameOwner(other.m_madeFrom[s], mine))
+           || (mineMade && theirsMade && sameOwner(m_madeFrom[s], other.m_madeFrom[s]));
 }
 
 const MarkdownBlock &MarkdownContent::block(qsizetype i) const
@@ -461,7 +544,7 @@ bool operator==(const MarkdownContent &a, const MarkdownContent &b)
     qsizetype i = 0;
     // Segments shared by two contents of one stream are equal without a look inside.
     for (qsizetype s = 0; s < a.m_segments.size() && s < b.m_segments.size(); ++s) {
-        if (a.m_segments[s] != b.m_segments[s] || a.m_segments[s]->size() != MarkdownContent::kSegmentSize)
+        if (!a.sameSegment(b, s) || a.m_segments[s]->size() != MarkdownContent::kSegmentSize)
             break;
         i += MarkdownContent::kSegmentSize;
     }

@@ -56,14 +56,20 @@ public:
     Kind kind = Kind::Other;
     int level = 0;    // heading level 1 to 6, else 0
     // The block rendered: no raw HTML, links only http(s), images http(s) or data. Kept in
-    // UTF-8 as the renderer writes it, half the size of a text's characters.
-    QByteArray html;
+    // UTF-8 as the renderer writes it, half the size of a text's characters. Null in a
+    // finished answer's blocks that make it again from their lines when asked (parsedText).
+    QByteArray storedHtml;
     QString code;     // a code block's literal text
     QString language; // a fenced code block's language (the first word of its info text)
     // Where the block's Markdown lines stand in the text it was parsed from: a block keeps no
     // copy of them, so a long answer is not held twice over.
     qsizetype sourceStart = 0;
     qsizetype sourceLength = 0;
+    // The text the block was parsed from, shared with the answer, once the answer is complete
+    // and the block's HTML is made from its lines on demand: kept for every block, the HTML
+    // took more memory than the answer itself. Null while the answer grows.
+    QString parsedText;
+    qsizetype htmlLength = 0; // the size of the HTML made on demand
     // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
     // pictures are listed in images instead.
     QList<MarkdownImage> images;          // every picture of the block, in order
@@ -71,7 +77,10 @@ public:
     QList<Qt::Alignment> tableAlignments; // per column: left, centre, right, or none given
     QList<MarkdownListItem> taskItems;    // a list's items, when one of them is a task item
 
-    [[nodiscard]] QString htmlText() const { return QString::fromUtf8(html); }
+    [[nodiscard]] QString htmlText() const { return QString::fromUtf8(htmlUtf8()); }
+    [[nodiscard]] QByteArray htmlUtf8() const;
+    [[nodiscard]] qsizetype htmlSize() const { return makesHtmlOnDemand() ? htmlLength : storedHtml.size(); }
+    [[nodiscard]] bool makesHtmlOnDemand() const { return storedHtml.isNull() && !parsedText.isNull(); }
     // The HTML for rich text, which must never fetch: pictures left out.
     [[nodiscard]] QString htmlWithoutImages() const;
     // The block's Markdown lines as written, from the text it was parsed from.
@@ -80,7 +89,9 @@ public:
         return text.mid(sourceStart, sourceLength).toString();
     }
 
-    friend bool operator==(const MarkdownBlock &, const MarkdownBlock &) = default;
+    // Blocks are equal when they show the same: a block that makes its HTML on demand equals
+    // one that keeps the same HTML.
+    friend bool operator==(const MarkdownBlock &a, const MarkdownBlock &b);
 };
 
 // The parsed form of a message's Markdown (GitHub flavour: tables, strikethrough, autolinks).
@@ -105,6 +116,10 @@ public:
     MarkdownContent(QList<Segment> segments, QList<MarkdownBlock> tail);
 
     [[nodiscard]] static MarkdownContent parse(const QString &markdown);
+    // The same content for the complete text it was parsed from (which must not change from
+    // now on): its blocks share the text and make their HTML again when asked, each where its
+    // lines alone give the very same HTML.
+    [[nodiscard]] MarkdownContent withHtmlOnDemand(const QString &text) const;
 
     [[nodiscard]] qsizetype blockCount() const { return m_headCount + m_tail.size(); }
     [[nodiscard]] const MarkdownBlock &block(qsizetype i) const;
@@ -125,7 +140,12 @@ public:
     friend bool operator==(const MarkdownContent &a, const MarkdownContent &b);
 
 private:
+    [[nodiscard]] bool sameSegment(const MarkdownContent &other, qsizetype s) const;
+
     QList<Segment> m_segments; // each full (kSegmentSize blocks) but maybe the last
+    // For a content with HTML on demand: the segment each of its segments was made from,
+    // which shows the same.
+    QList<std::weak_ptr<const QList<MarkdownBlock>>> m_madeFrom;
     qsizetype m_headCount = 0;
     QList<MarkdownBlock> m_tail;
 };

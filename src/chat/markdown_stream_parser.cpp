@@ -76,6 +76,14 @@ const MarkdownContent &MarkdownStreamParser::extend(const QString &text)
     return parseFrom(text, extends ? previous : -1);
 }
 
+const MarkdownContent &MarkdownStreamParser::finish(const QString &text)
+{
+    MarkdownContent done = extend(text).withHtmlOnDemand(text);
+    reset();
+    m_content = std::move(done);
+    return m_content;
+}
+
 // previousLength: how much of the text the last update saw, or -1 when it is all new.
 const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsizetype previousLength)
 {

@@ -17,6 +17,10 @@ public:
     // taken as unchanged, so the parser neither compares nor keeps it (keeping it would make
     // the caller's next append copy the whole answer).
     const MarkdownContent &extend(const QString &text);
+    // The last update of a complete answer, whose text must not change from now on: its
+    // blocks share the text and make their HTML when asked (MarkdownContent::withHtmlOnDemand),
+    // and the parser lets go of what it kept, so the HTML of the blocks is freed.
+    const MarkdownContent &finish(const QString &text);
     [[nodiscard]] const MarkdownContent &content() const { return m_content; }
     void reset();
 

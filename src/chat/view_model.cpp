@@ -674,15 +674,9 @@ bool ViewModel::saveExchange(const std::optional<TypedRequest> &request, const s
                              const QUuid &rowId)
 {
     QString why;
-    if (request) {
-        // The model cache is told the chat request's model rather than decoding the text again.
-        const auto *chat = std::get_if<CreateChatRequest>(&*request);
-        m_bot.setStoredRequestUtf8(storedRequestUtf8(*request),
-                                   chat && chat->bodyData ? std::optional(chat->bodyData->model) : std::nullopt);
-        Q_EMIT initialBotChanged();
-        if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)
-            why = updated.error().message;
-    }
+    // The exchange goes first and the stored request after it: each holds the whole answer
+    // once more while the store writes it, and the request stays with the bot, so the two
+    // copies are never in memory at the same time.
     if (pair) {
         if (const StoreResult<UserChatGPTPair> stored = m_store->insertChatPair(*pair, m_bot.id)) {
             // Later deletes reach the stored exchange by its store identifier.
@@ -694,6 +688,15 @@ bool ViewModel::saveExchange(const std::optional<TypedRequest> &request, const s
         } else {
             why = stored.error().message;
         }
+    }
+    if (request) {
+        // The model cache is told the chat request's model rather than decoding the text again.
+        const auto *chat = std::get_if<CreateChatRequest>(&*request);
+        m_bot.setStoredRequestUtf8(storedRequestUtf8(*request),
+                                   chat && chat->bodyData ? std::optional(chat->bodyData->model) : std::nullopt);
+        Q_EMIT initialBotChanged();
+        if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)
+            why = updated.error().message;
     }
     if (why.isEmpty())
         return true;

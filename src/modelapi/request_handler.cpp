@@ -3,12 +3,15 @@
 #include "foundation/deployment.h"
 #include "foundation/host_address.h"
 #include "json/strict_decoder.h"
+#include "modelapi/freed_memory.h"
 #include "modelapi/logging.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+
+#include <limits>
 
 namespace quillora {
 
@@ -170,7 +173,11 @@ StreamExchange::StreamExchange(QNetworkAccessManager &nam, PreparedRequest reque
             if (m_state != State::Running || !m_reply)
                 return;
             m_timedOut = which;
-            m_reply->abort();
+            // Abort drops what the reply holds: what arrived is decoded first.
+            if (readsEvents())
+                pump(std::numeric_limits<qsizetype>::max());
+            if (m_state == State::Running && m_reply)
+                m_reply->abort();
         });
     };
     arm(m_idle, m_request.idleTimeoutMs, TimedOut::Idle);
@@ -252,6 +259,13 @@ void StreamExchange::onReadyRead()
         return;
     m_idle.start();
     onMetaData();
+    if (readsEvents()) {
+        const qsizetype before = m_events.size();
+        pump();
+        if (m_state == State::Running && m_events.size() != before)
+            notify();
+        return;
+    }
     const QByteArray bytes = m_reply->readAll();
     if (bytes.isEmpty())
         return;
@@ -261,30 +275,62 @@ void StreamExchange::onReadyRead()
             m_errorBody.append(bytes.left(kErrorBodyCap - m_errorBody.size()));
         return;
     }
-    if (m_request.wholeBody) {
-        m_body.append(bytes);
-        return;
+    m_body.append(bytes);
+}
+
+// The body is events unless the exchange reads it whole or it is an error status's body.
+bool StreamExchange::readsEvents() const
+{
+    return !m_request.wholeBody && (!m_headReady || isSuccess(m_status));
+}
+
+QList<EventStreamDecoder::Event> StreamExchange::takeEvents()
+{
+    QList<EventStreamDecoder::Event> events = std::exchange(m_events, {});
+    pump();
+    return events;
+}
+
+// A server can send a long answer much faster than it is shown: what has arrived stays in the
+// reply, and only a batch of events is decoded ahead of the reader. Decoding all of it at once
+// held every event of the answer at the same moment, and reading it at once a copy of it.
+void StreamExchange::pump(qsizetype batch)
+{
+    constexpr qint64 kReadPiece = 64 * 1024;
+    while (m_state == State::Running && m_reply && m_reply->isReadable() && m_events.size() < batch) {
+        const QByteArray bytes = m_reply->read(kReadPiece);
+        if (bytes.isEmpty())
+            break;
+        m_received += bytes.size();
+        // What a fast server sent waits in the reply in small pieces: read, they are free.
+        m_readSinceTrim += bytes.size();
+        if (m_readSinceTrim >= kTrimStep) {
+            m_readSinceTrim = 0;
+            returnFreedMemory();
+        }
+        if (lcModelApi().isDebugEnabled()) {
+            qCDebug(lcModelApi).noquote() << QStringLiteral("收到原始string:") + QString::fromUtf8(bytes);
+            if (bytes.contains("x-quillora-tokens"))
+                qCDebug(lcModelApi).noquote() << QStringLiteral("x-quillora-tokens 来饿了！！！");
+            if (m_expectedLength && *m_expectedLength > 0)
+                qCDebug(lcModelApi).noquote() << QStringLiteral("stream 进度: %1%").arg(
+                    qint64(double(m_received) * 100.0 / double(*m_expectedLength)));
+        }
+        m_decoder.feed(bytes, m_events);
+        if (m_decoder.overflowed()) {
+            fail(ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap));
+            return;
+        }
+        if (m_decoder.isDone()) {
+            finishOk();
+            return;
+        }
     }
-    const qsizetype before = m_events.size();
-    if (lcModelApi().isDebugEnabled()) {
-        qCDebug(lcModelApi).noquote() << QStringLiteral("收到原始string:") + QString::fromUtf8(bytes);
-        if (bytes.contains("x-quillora-tokens"))
-            qCDebug(lcModelApi).noquote() << QStringLiteral("x-quillora-tokens 来饿了！！！");
-        if (m_expectedLength && *m_expectedLength > 0)
-            qCDebug(lcModelApi).noquote()
-                << QStringLiteral("stream 进度: %1%").arg(qint64(double(m_received) * 100.0 / double(*m_expectedLength)));
-    }
-    m_decoder.feed(bytes, m_events);
-    if (m_decoder.overflowed()) {
-        fail(ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap));
-        return;
-    }
-    if (m_decoder.isDone()) {
+    if (m_state == State::Running && m_replyFinished && m_reply && m_reply->bytesAvailable() == 0) {
+        m_decoder.finish(m_events);
+        qCDebug(lcModelApi).noquote() << QStringLiteral("did receive %1 bytes").arg(m_received);
         finishOk();
-        return;
     }
-    if (m_events.size() != before)
-        notify();
 }
 
 void StreamExchange::onFinished()
@@ -294,6 +340,17 @@ void StreamExchange::onFinished()
     m_idle.stop();
     onMetaData();
     const QNetworkReply::NetworkError error = m_reply->error();
+    const bool events = readsEvents();
+    if (error == QNetworkReply::NoError && events) {
+        // The rest is decoded as the reader gets to it; no server is waited for any more.
+        m_replyFinished = true;
+        m_overall.stop();
+        const qsizetype before = m_events.size();
+        pump();
+        if (m_state == State::Running && m_events.size() != before)
+            notify();
+        return;
+    }
     if (error == QNetworkReply::NoError || (m_headReady && !isSuccess(m_status))) {
         const QByteArray rest = m_reply->readAll();
         m_received += rest.size();
@@ -302,21 +359,15 @@ void StreamExchange::onFinished()
             fail(httpStatusError(m_status, m_errorBody));
             return;
         }
-        if (m_request.wholeBody) {
-            m_body.append(rest);
-            finishOk();
-            return;
-        }
-        m_decoder.feed(rest, m_events);
-        if (m_decoder.overflowed()) {
-            fail(ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap));
-            return;
-        }
-        m_decoder.finish(m_events);
-        qCDebug(lcModelApi).noquote() << QStringLiteral("did receive %1 bytes").arg(m_received);
+        m_body.append(rest);
         finishOk();
         return;
     }
+    // What arrived before the failure is still delivered before it.
+    if (events)
+        pump(std::numeric_limits<qsizetype>::max());
+    if (m_state != State::Running)
+        return;
     if (m_timedOut != TimedOut::No) {
         fail(ModelApiError::timedOut(m_timedOut == TimedOut::Overall));
         return;

@@ -79,7 +79,8 @@ public:
 
     [[nodiscard]] State state() const { return m_state; }
     [[nodiscard]] const std::optional<ModelApiError> &error() const { return m_error; }
-    [[nodiscard]] QList<EventStreamDecoder::Event> takeEvents() { return std::exchange(m_events, {}); }
+    // The events decoded so far; the next batch is decoded from what the reply holds.
+    [[nodiscard]] QList<EventStreamDecoder::Event> takeEvents();
     [[nodiscard]] const EventStreamDecoder &decoder() const { return m_decoder; }
     // The body of a whole-body exchange, once it has finished.
     [[nodiscard]] QByteArray takeBody() { return std::exchange(m_body, {}); }
@@ -128,6 +129,11 @@ private:
     void onMetaData();
     void onReadyRead();
     void onFinished();
+    [[nodiscard]] bool readsEvents() const;
+    // Decodes what the reply holds until a batch of events waits; finishes the exchange once
+    // a finished reply has been read to its end.
+    void pump(qsizetype batch = kEventBatch);
+    static constexpr qsizetype kEventBatch = 64;
     void fail(ModelApiError error);
     void finishOk();
     void release();
@@ -150,6 +156,9 @@ private:
     std::optional<qint64> m_expectedLength;
     int m_status = 0;
     bool m_headReady = false;
+    bool m_replyFinished = false; // the reply has all of the body; some may be unread
+    qint64 m_readSinceTrim = 0;
+    static constexpr qint64 kTrimStep = 8 * 1024 * 1024;
     enum class TimedOut { No, Idle, Overall } m_timedOut = TimedOut::No;
     bool m_stopping = false;
     HeaderList m_headers;

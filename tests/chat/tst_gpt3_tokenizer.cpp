@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <atomic>
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void unpairedSurrogatesCountAsReplacementCharacter_data();
     void unpairedSurrogatesCountAsReplacementCharacter();
     void invalidUtf8IsCountedBytewise();
+    void longTextCountsAsItsWholeUtf8_data();
+    void longTextCountsAsItsWholeUtf8();
 };
 
 // Runs first, so the vocabulary is loaded by several threads racing for it.
@@ -357,6 +360,37 @@ void TstGpt3Tokenizer::invalidUtf8IsCountedBytewise()
     QCOMPARE(tokenizer.countUtf8(bytes), qsizetype(ids.size()));
     for (int id : ids)
         QVERIFY(id >= 0 && id < 50257);
+}
+
+void TstGpt3Tokenizer::longTextCountsAsItsWholeUtf8_data()
+{
+    QTest::addColumn<QStringList>("fragments");
+    QTest::newRow("English prose") << QStringList{u"the "_qs, u"answer"_qs, u" is"_qs, u", "_qs, u"long."_qs, u" 42"_qs};
+    QTest::newRow("contractions and apostrophes")
+        << QStringList{u"it"_qs, u"'s"_qs, u"'"_qs, u"ll"_qs, u"we'"_qs, u"re"_qs, u"?'"_qs, u"d "_qs, u"''"_qs};
+    QTest::newRow("runs of blanks and line breaks")
+        << QStringList{u" "_qs, u"   "_qs, u"\n"_qs, u"\n\n"_qs, u"\t"_qs, u"x"_qs, u"\r\n"_qs, u"\u3000"_qs};
+    QTest::newRow("Chinese and its punctuation")
+        << QStringList{u"中文"_qs, u"，"_qs, u"回答"_qs, u"。"_qs, u"**粗体**"_qs, u"123"_qs};
+    QTest::newRow("pictographs beyond the first plane")
+        << QStringList{u"😀"_qs, u"a"_qs, u" 😀😀"_qs, u"!"_qs, u"𠀀"_qs};
+    QTest::newRow("one run that never breaks") << QStringList{u"a"_qs};
+}
+
+// A long text is counted a piece of it at a time; wherever the pieces are cut, the count is the
+// one of the whole text at once, also with blanks before and after it.
+void TstGpt3Tokenizer::longTextCountsAsItsWholeUtf8()
+{
+    QFETCH(QStringList, fragments);
+    QRandomGenerator rng(7);
+    QString text;
+    while (text.size() < 3 * 1024 * 1024)
+        text += fragments.at(rng.bounded(int(fragments.size())));
+    Gpt3Tokenizer tokenizer;
+    const QByteArray utf8 = text.toUtf8();
+    QCOMPARE(tokenizer.count(text), tokenizer.countUtf8({utf8.constData(), size_t(utf8.size())}));
+    const QByteArray joined = " \n" + utf8 + "  ";
+    QCOMPARE(tokenizer.count({u" \n", text, u"  "}), tokenizer.countUtf8({joined.constData(), size_t(joined.size())}));
 }
 
 QTEST_GUILESS_MAIN(TstGpt3Tokenizer)

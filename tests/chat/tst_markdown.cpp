@@ -61,6 +61,9 @@ private Q_SLOTS:
     void picturesAreListedAndLeftOutOfRichText();
     void taskItemsCarryTheirState_data();
     void taskItemsCarryTheirState();
+    void finishedAnswerMakesItsHtmlOnDemand_data();
+    void finishedAnswerMakesItsHtmlOnDemand();
+    void finishLetsGoOfTheStreamedBlocks();
 };
 
 void TstMarkdown::blockKinds_data()
@@ -385,3 +388,71 @@ void TstMarkdown::taskItemsCarryTheirState()
 
 QTEST_GUILESS_MAIN(TstMarkdown)
 #include "tst_markdown.moc"
+
+void TstMarkdown::finishedAnswerMakesItsHtmlOnDemand_data()
+{
+    QTest::addColumn<QString>("document");
+    int i = 0;
+    for (const char *doc : kStreamDocuments)
+        QTest::addRow("document %d", ++i) << QString::fromUtf8(doc);
+    QTest::newRow("links to a definition further down")
+        << QStringLiteral("See [docs][d].\n\nplain\n\n[d]: https://example.com/docs\n");
+}
+
+// A complete answer's blocks make their HTML from their own lines, and show exactly what the
+// whole text parsed at once shows; a block whose lines alone would show something else (a link
+// to a definition elsewhere) keeps its HTML.
+void TstMarkdown::finishedAnswerMakesItsHtmlOnDemand()
+{
+    QFETCH(QString, document);
+    MarkdownStreamParser parser;
+    for (qsizetype at = 1; at < document.size(); at += 7)
+        parser.extend(document.left(at));
+    const MarkdownContent finished = parser.finish(document);
+    const MarkdownContent full = MarkdownContent::parse(document);
+
+    QVERIFY(finished == full);
+    QCOMPARE(finished.html(), full.html());
+    qsizetype onDemand = 0;
+    for (qsizetype i = 0; i < finished.blockCount(); ++i) {
+        const MarkdownBlock &block = finished.block(i);
+        QCOMPARE(block.htmlText(), full.block(i).htmlText());
+        QCOMPARE(block.htmlSize(), full.block(i).htmlSize());
+        QCOMPARE(block.htmlWithoutImages(), full.block(i).htmlWithoutImages());
+        if (block.makesHtmlOnDemand()) {
+            ++onDemand;
+            QVERIFY(block.storedHtml.isNull());
+        } else {
+            QCOMPARE(block.storedHtml, full.block(i).storedHtml);
+        }
+        const bool linksElsewhere = block.sourceIn(document).contains(u"]["_qs)
+                                    || block.sourceIn(document).contains(u"[another]"_qs);
+        QCOMPARE(block.makesHtmlOnDemand(), !linksElsewhere);
+    }
+    QVERIFY(onDemand > 0);
+}
+
+// After the last update the parser holds no block of its own, so the HTML the streamed blocks
+// kept is freed with the row's earlier content; the finished blocks share the answer's text.
+void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
+{
+    QString document;
+    for (int i = 0; i < 3 * MarkdownContent::kSegmentSize; ++i)
+        document += QStringLiteral("Paragraph %1 with **bold** text.\n\n").arg(i);
+    MarkdownStreamParser parser;
+    for (qsizetype at = 100; at < document.size(); at += 100)
+        parser.extend(document.left(at));
+    const MarkdownContent streamed = parser.extend(document);
+    QVERIFY(!streamed.segments().isEmpty());
+    QVERIFY(streamed.segments().first().use_count() > 1);
+
+    const MarkdownContent finished = parser.finish(document);
+    for (const MarkdownContent::Segment &segment : streamed.segments())
+        QCOMPARE(segment.use_count(), 1);
+    QCOMPARE(finished.blockCount(), streamed.blockCount());
+    for (qsizetype i = 0; i < finished.blockCount(); ++i) {
+        QVERIFY(finished.block(i).makesHtmlOnDemand());
+        QCOMPARE(finished.block(i).parsedText.constData(), document.constData());
+    }
+    QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
+}

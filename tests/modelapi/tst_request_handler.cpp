@@ -29,6 +29,7 @@ using ChunkList = QList<QByteArray>;
 using Ending = ScriptedResponse::Ending;
 Q_DECLARE_METATYPE(ScriptedResponse::Ending)
 Q_DECLARE_METATYPE(ModelApiError::Kind)
+Q_DECLARE_METATYPE(std::optional<ModelApiError::Kind>)
 
 namespace {
 
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void performReportsTheStatusToo();
     void brokenStreams_data();
     void brokenStreams();
+    void burstOfEventsIsDeliveredWhole_data();
+    void burstOfEventsIsDeliveredWhole();
     void stopAbortsTheConnection();
     void leavingTheLoopAndDroppingTheStreamAbortsIt();
     void streamTimeout();
@@ -450,6 +453,62 @@ void TstRequestHandler::brokenStreams()
     QCOMPARE(out.values.size(), values); // what came before the failure stays delivered
     QCOMPARE(out.error->message(), message);
     QCOMPARE(out.headerCalls, 0);
+}
+
+// A server may send far more events at once than the reader takes in one go: they wait in the
+// reply and are decoded as the reader gets to them, every one of them, in order, before the end
+// or the failure that came after them.
+void TstRequestHandler::burstOfEventsIsDeliveredWhole_data()
+{
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<ScriptedResponse::Ending>("ending");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<int>("values");
+    QTest::addColumn<std::optional<ModelApiError::Kind>>("kind");
+
+    const std::optional<ModelApiError::Kind> none;
+    QTest::newRow("ends with the marker") << QByteArray("data: [DONE]\n\n") << Ending::Complete << 0 << 2000 << none;
+    QTest::newRow("ends without the marker")
+        << QByteArray() << Ending::Complete << 0 << 2000 << std::optional(ModelApiError::Kind::IncompleteStream);
+    QTest::newRow("connection drops inside the next event")
+        << QByteArray("data: {\"id\"") << Ending::CloseAbruptly << 0 << 2000
+        << std::optional(ModelApiError::Kind::Network);
+    QTest::newRow("stopped inside the burst")
+        << QByteArray() << Ending::Hang << 100 << 100 << std::optional(ModelApiError::Kind::Cancelled);
+}
+
+void TstRequestHandler::burstOfEventsIsDeliveredWhole()
+{
+    QFETCH(QByteArray, end);
+    QFETCH(ScriptedResponse::Ending, ending);
+    QFETCH(int, stopAfter);
+    QFETCH(int, values);
+    QFETCH(std::optional<ModelApiError::Kind>, kind);
+
+    QByteArray burst;
+    for (int i = 0; i < 2000; ++i)
+        burst += sse(chunkJson(QString::number(i)));
+    // What ends the answer comes a little later, as a server would send it.
+    ScriptedResponse r = ScriptedResponse::events(end.isEmpty() ? ChunkList{burst} : ChunkList{burst, end}, 20);
+    r.ending = ending;
+    m_server->enqueue(r);
+
+    Outcome out;
+    auto stream = handler().stream<Chat>(chatRequest(), recordHeaders(out));
+    const StreamHandle handle = stream.handle();
+    // The first value waits until the whole burst is in the reply.
+    QCoro::waitFor(drain(stream, out, [&](qsizetype n) {
+        if (n == 1)
+            QTest::qWait(200);
+        if (n == stopAfter)
+            handle.stop();
+    }));
+
+    QCOMPARE(out.values.size(), values);
+    for (int i = 0; i < values; ++i)
+        QCOMPARE(deltaText(out.values.at(i)), QString::number(i));
+    QCOMPARE(out.error ? std::optional(out.error->kind()) : std::nullopt, kind);
+    QCOMPARE(out.headerCalls, kind ? 0 : 1);
 }
 
 void TstRequestHandler::stopAbortsTheConnection()

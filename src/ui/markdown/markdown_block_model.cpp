@@ -229,10 +229,10 @@ QList<MarkdownBlockModel::Span> MarkdownBlockModel::spans(const MarkdownContent 
     for (qsizetype i = from; i < n;) {
         Span span{i, 1};
         if (isText(content.block(i))) {
-            qsizetype html = content.block(i).html.size();
+            qsizetype html = content.block(i).htmlSize();
             while (span.end() < n - 1 && span.count < kRowBlocks && html < kRowHtml
                 && content.block(span.end() - 1).images.isEmpty() && isText(content.block(span.end()))) {
-                html += content.block(span.end()).html.size();
+                html += content.block(span.end()).htmlSize();
                 ++span.count;
             }
         }
