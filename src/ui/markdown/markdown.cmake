@@ -10,7 +10,7 @@ set(markdown_sources
     remote_image.h remote_image.cpp
     inkarel_global_keys.h inkarel_global_keys.cpp
     markdown_links.h markdown_links.cpp
-    markdown_table_layout.h markdown_table_layout.cpp
+    markdown_table_frame.h markdown_table_frame.cpp
     markdown_theme.h markdown_theme.cpp
 )
 list(TRANSFORM markdown_sources PREPEND ${markdown_dir}/)
