@@ -4,6 +4,7 @@
 set(markdown_dir ${CMAKE_CURRENT_LIST_DIR})
 set(markdown_sources
     markdown_block_model.h markdown_block_model.cpp
+    markdown_row.h markdown_row.cpp
     code_highlighter.h code_highlighter.cpp
     highlighted_code.h highlighted_code.cpp
     image_network_factory.h image_network_factory.cpp
@@ -24,7 +25,6 @@ target_link_libraries(quillora_ui PUBLIC quillora_chat Qt6::Network PRIVATE PkgC
 
 set(markdown_qml
     ThemedMarkdownView.qml
-    MarkdownBlockDelegate.qml
     MarkdownText.qml
     MarkdownCodeBlock.qml
     MarkdownTable.qml

@@ -17,7 +17,10 @@ Item {
     // Wider than the block: the code scrolls sideways instead of wrapping.
     readonly property bool wide: width > 0 && codeText.implicitWidth + 2 * padding > width
 
-    implicitHeight: codeText.height + footer.height + 2 * padding
+    // The top of the footer, 27 high.
+    readonly property real footer: codeText.height + padding
+
+    implicitHeight: footer + 27 + padding
 
     HighlightedCode {
         id: highlighted
@@ -69,44 +72,40 @@ Item {
         lineHeight: 1.225
     }
 
-    Item {
-        id: footer
-        y: codeText.height + block.padding
-        width: block.width
+    // Below the code: its language on the left, a copy button on the right. A plain text
+    // button with one mouse area: a Controls button in every code block costs more than the code.
+    Text {
+        objectName: "language"
+        x: block.padding
+        y: block.footer
         height: 27
+        verticalAlignment: Text.AlignVCenter
+        text: block.language
+        color: MarkdownTheme.tertiaryText
+        font.family: "monospace"
+        font.pixelSize: block.textSize * 0.8
+    }
+    Text {
+        id: copy
+        objectName: "copy"
+        x: block.width - block.padding - width
+        y: block.footer
+        height: 27
+        verticalAlignment: Text.AlignVCenter
+        text: qsTr("复制")
+        color: copyArea.containsMouse ? MarkdownTheme.text : MarkdownTheme.tertiaryText
+        font.family: Theme.fontFamily
+        font.pixelSize: block.textSize * 0.8
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: PasteBoard.copy(block.code)
 
-        Text {
-            objectName: "language"
-            anchors.left: parent.left
-            anchors.leftMargin: block.padding
-            anchors.verticalCenter: parent.verticalCenter
-            text: block.language
-            color: MarkdownTheme.tertiaryText
-            font.family: "monospace"
-            font.pixelSize: block.textSize * 0.8
-        }
-        // A plain text button: a Controls button in every code block costs more than the code.
-        Text {
-            id: copy
-            objectName: "copy"
-            anchors.right: parent.right
-            anchors.rightMargin: block.padding
-            anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("复制")
-            color: copyHover.hovered ? MarkdownTheme.text : MarkdownTheme.tertiaryText
-            font.family: Theme.fontFamily
-            font.pixelSize: block.textSize * 0.8
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-            Accessible.onPressAction: PasteBoard.copy(block.code)
-
-            HoverHandler {
-                id: copyHover
-                cursorShape: Qt.PointingHandCursor
-            }
-            TapHandler {
-                onTapped: PasteBoard.copy(block.code)
-            }
+        MouseArea {
+            id: copyArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: PasteBoard.copy(block.code)
         }
     }
 }
