@@ -4,8 +4,9 @@ import Quillora.Ui
 
 // A fenced code block: the code coloured per language, in a rounded frame that scrolls
 // sideways instead of wrapping, with its language and a copy button below the code. A change
-// of appearance re-colours the kept tokens; the item stays.
-Item {
+// of appearance re-colours the kept tokens; the item stays. The block is its own ground and
+// frame: a faint fill, a thin rounded outline in the text colour.
+Rectangle {
     id: block
 
     property string code
@@ -29,14 +30,10 @@ Item {
         dark: MarkdownTheme.dark
     }
 
-    // The ground and the frame: a faint fill, a thin rounded outline in the text colour.
-    Rectangle {
-        anchors.fill: parent
-        radius: 10
-        color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.06)
-        border.width: 2
-        border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.12)
-    }
+    radius: 10
+    color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.06)
+    border.width: 2
+    border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.12)
 
     // Made only for wide code: most blocks never scroll, and a Flickable in every block costs
     // more than its code. The code moves into it when it is made.
