@@ -38,6 +38,9 @@ void layOut(benchmark::State &state, const QByteArray &qml)
         item->setProperty("text", answer());
         component.completeCreate();
         QCoreApplication::processEvents(); // queued table layouts
+        // No window polishes the items: the view's column of rows is positioned here.
+        for (QQuickItem *child : item->childItems())
+            child->ensurePolished();
         benchmark::DoNotOptimize(item->implicitHeight());
         state.PauseTiming();
         object.reset();
