@@ -38,6 +38,9 @@ void layOut(benchmark::State &state, const QByteArray &qml)
         item->setProperty("text", answer());
         component.completeCreate();
         QCoreApplication::processEvents(); // queued table layouts
+        // No window polishes the items: the view's column of rows is positioned here.
+        for (QQuickItem *child : item->childItems())
+            child->ensurePolished();
         benchmark::DoNotOptimize(item->implicitHeight());
         state.PauseTiming();
         object.reset();
@@ -57,7 +60,9 @@ void BM_ParseAnswer(benchmark::State &state)
 
 void BM_LayOutPlainText(benchmark::State &state)
 {
-    layOut(state, "import QtQuick\nText { width: 900; wrapMode: Text.Wrap; textFormat: Text.PlainText }");
+    // The body font and size of the view's text, so both lay out the same glyphs.
+    layOut(state, "import QtQuick\nimport Quillora.Ui\nText { width: 900; wrapMode: Text.Wrap; textFormat: Text.PlainText; "
+                  "font.family: Theme.fontFamily; font.pixelSize: MarkdownTheme.bodySize }");
 }
 
 void BM_LayOutMarkdownView(benchmark::State &state)

@@ -4,13 +4,14 @@
 set(markdown_dir ${CMAKE_CURRENT_LIST_DIR})
 set(markdown_sources
     markdown_block_model.h markdown_block_model.cpp
+    markdown_row.h markdown_row.cpp
     code_highlighter.h code_highlighter.cpp
     highlighted_code.h highlighted_code.cpp
     image_network_factory.h image_network_factory.cpp
     remote_image.h remote_image.cpp
     inkarel_global_keys.h inkarel_global_keys.cpp
     markdown_links.h markdown_links.cpp
-    markdown_table_layout.h markdown_table_layout.cpp
+    markdown_table_frame.h markdown_table_frame.cpp
     markdown_theme.h markdown_theme.cpp
 )
 list(TRANSFORM markdown_sources PREPEND ${markdown_dir}/)
@@ -24,7 +25,6 @@ target_link_libraries(quillora_ui PUBLIC quillora_chat Qt6::Network PRIVATE PkgC
 
 set(markdown_qml
     ThemedMarkdownView.qml
-    MarkdownBlockDelegate.qml
     MarkdownText.qml
     MarkdownCodeBlock.qml
     MarkdownTable.qml

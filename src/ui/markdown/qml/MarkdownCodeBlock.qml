@@ -4,8 +4,9 @@ import Quillora.Ui
 
 // A fenced code block: the code coloured per language, in a rounded frame that scrolls
 // sideways instead of wrapping, with its language and a copy button below the code. A change
-// of appearance re-colours the kept tokens; the item stays.
-Item {
+// of appearance re-colours the kept tokens; the item stays. The block is its own ground and
+// frame: a faint fill, a thin rounded outline in the text colour.
+Rectangle {
     id: block
 
     property string code
@@ -17,7 +18,10 @@ Item {
     // Wider than the block: the code scrolls sideways instead of wrapping.
     readonly property bool wide: width > 0 && codeText.implicitWidth + 2 * padding > width
 
-    implicitHeight: codeText.height + footer.height + 2 * padding
+    // The top of the footer, 27 high.
+    readonly property real footer: codeText.height + padding
+
+    implicitHeight: footer + 27 + padding
 
     HighlightedCode {
         id: highlighted
@@ -26,14 +30,10 @@ Item {
         dark: MarkdownTheme.dark
     }
 
-    // The ground and the frame: a faint fill, a thin rounded outline in the text colour.
-    Rectangle {
-        anchors.fill: parent
-        radius: 10
-        color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.06)
-        border.width: 2
-        border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.12)
-    }
+    radius: 10
+    color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.06)
+    border.width: 2
+    border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.12)
 
     // Made only for wide code: most blocks never scroll, and a Flickable in every block costs
     // more than its code. The code moves into it when it is made.
@@ -69,44 +69,40 @@ Item {
         lineHeight: 1.225
     }
 
-    Item {
-        id: footer
-        y: codeText.height + block.padding
-        width: block.width
+    // Below the code: its language on the left, a copy button on the right. A plain text
+    // button with one mouse area: a Controls button in every code block costs more than the code.
+    Text {
+        objectName: "language"
+        x: block.padding
+        y: block.footer
         height: 27
+        verticalAlignment: Text.AlignVCenter
+        text: block.language
+        color: MarkdownTheme.tertiaryText
+        font.family: "monospace"
+        font.pixelSize: block.textSize * 0.8
+    }
+    Text {
+        id: copy
+        objectName: "copy"
+        x: block.width - block.padding - width
+        y: block.footer
+        height: 27
+        verticalAlignment: Text.AlignVCenter
+        text: qsTr("复制")
+        color: copyArea.containsMouse ? MarkdownTheme.text : MarkdownTheme.tertiaryText
+        font.family: Theme.fontFamily
+        font.pixelSize: block.textSize * 0.8
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: PasteBoard.copy(block.code)
 
-        Text {
-            objectName: "language"
-            anchors.left: parent.left
-            anchors.leftMargin: block.padding
-            anchors.verticalCenter: parent.verticalCenter
-            text: block.language
-            color: MarkdownTheme.tertiaryText
-            font.family: "monospace"
-            font.pixelSize: block.textSize * 0.8
-        }
-        // A plain text button: a Controls button in every code block costs more than the code.
-        Text {
-            id: copy
-            objectName: "copy"
-            anchors.right: parent.right
-            anchors.rightMargin: block.padding
-            anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("复制")
-            color: copyHover.hovered ? MarkdownTheme.text : MarkdownTheme.tertiaryText
-            font.family: Theme.fontFamily
-            font.pixelSize: block.textSize * 0.8
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-            Accessible.onPressAction: PasteBoard.copy(block.code)
-
-            HoverHandler {
-                id: copyHover
-                cursorShape: Qt.PointingHandCursor
-            }
-            TapHandler {
-                onTapped: PasteBoard.copy(block.code)
-            }
+        MouseArea {
+            id: copyArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: PasteBoard.copy(block.code)
         }
     }
 }

@@ -45,11 +45,11 @@ Item {
         return blocks.itemAt(row)
     }
 
-    // One component per kind for all rows; a loaded item's parent is the Loader of its row. Items
-    // take their row's width themselves: a Loader of a set width reads its item's natural width,
-    // which lays a wrapped text out once more without wrapping.
+    // One component per kind for all rows (and one for a row's pictures); an item's parent is its
+    // MarkdownRow, which makes it. Items take their row's width themselves.
     function componentFor(type) {
         switch (type) {
+        case "pictures": return pictures
         case "code": return codeBlock
         case "table": return table
         case "quote": return quote
@@ -62,7 +62,7 @@ Item {
     Component {
         id: paragraph
         MarkdownText {
-            readonly property Item block: parent?.block ?? null
+            readonly property Item block: parent
             width: block?.width ?? 0
             richText: block?.richText ?? ""
             selectable: markdownView.selectable
@@ -73,7 +73,7 @@ Item {
     Component {
         id: codeBlock
         MarkdownCodeBlock {
-            readonly property Item block: parent?.block ?? null
+            readonly property Item block: parent
             width: block?.width ?? 0
             code: block?.code ?? ""
             language: block?.language ?? ""
@@ -83,7 +83,7 @@ Item {
     Component {
         id: table
         MarkdownTable {
-            readonly property Item block: parent?.block ?? null
+            readonly property Item block: parent
             width: block?.width ?? 0
             richText: block?.richText ?? ""
             selectable: markdownView.selectable
@@ -94,7 +94,7 @@ Item {
     Component {
         id: quote
         MarkdownQuote {
-            readonly property Item block: parent?.block ?? null
+            readonly property Item block: parent
             width: block?.width ?? 0
             richText: block?.richText ?? ""
             selectable: markdownView.selectable
@@ -105,7 +105,7 @@ Item {
     Component {
         id: list
         MarkdownList {
-            readonly property Item block: parent?.block ?? null
+            readonly property Item block: parent
             width: block?.width ?? 0
             taskItems: block?.taskItems ?? []
             selectable: markdownView.selectable
@@ -116,7 +116,27 @@ Item {
     Component {
         id: rule
         MarkdownBreak {
-            width: parent?.block?.width ?? 0
+            width: parent?.width ?? 0
+        }
+    }
+    Component {
+        id: pictures
+        Flow {
+            readonly property Item block: parent
+            width: block?.width ?? 0
+            spacing: markdownView.textSize
+            topPadding: markdownView.textSize * 1.6
+            bottomPadding: markdownView.textSize * 1.6
+            Repeater {
+                model: parent.block?.images ?? []
+                delegate: MarkdownImageView {
+                    required property var modelData
+                    url: modelData.url
+                    alt: modelData.alt
+                    maxWidth: parent.width
+                    textSize: markdownView.textSize
+                }
+            }
         }
     }
 
@@ -133,7 +153,7 @@ Item {
         Repeater {
             id: blocks
             model: blockModel
-            delegate: MarkdownBlockDelegate {
+            delegate: MarkdownRow {
                 width: column.width
                 view: markdownView
             }

@@ -192,11 +192,27 @@ Item {
         }
         function test_tableRowsAlternate(data) {
             MarkdownTestHelper.setDark(data.dark)
-            const table = rows("table")[0].item
-            const fills = [0, 1, 2, 3].map(i => collect(table, "row-" + i, [])[0].fill)
-            compare(fills, [MarkdownTheme.background, MarkdownTheme.background,
-                            MarkdownTheme.secondaryBackground, MarkdownTheme.background])
+            const row = rows("table")[0]
+            const table = row.item
+            showRow(row)
+            // The fills as drawn: each row's colour beside its last cell, away from the words.
+            const shot = grabImage(root)
+            const pixel = (x, y) => {
+                const at = table.mapToItem(root, x, y)
+                return shot.pixel(Math.round(at.x), Math.round(at.y))
+            }
+            const x = table.frame.x + table.frame.width - table.line - 4
+            const expected = [MarkdownTheme.background, MarkdownTheme.background,
+                              MarkdownTheme.secondaryBackground, MarkdownTheme.background]
+            for (let i = 0; i < 4; ++i) {
+                const fill = pixel(x, (table.rowEdges[i] + table.rowEdges[i + 1] - table.line) / 2)
+                verify(Qt.colorEqual(fill, expected[i]), "row " + i + ": " + fill)
+            }
             verify(!Qt.colorEqual(MarkdownTheme.background, MarkdownTheme.secondaryBackground))
+            // The lines between rows and columns in the border colour.
+            verify(Qt.colorEqual(pixel(x, table.rowEdges[1] - table.line / 2), MarkdownTheme.border))
+            verify(Qt.colorEqual(pixel(table.columnEdges[1] - table.line / 2, (table.rowEdges[1] + table.rowEdges[2]) / 2),
+                                 MarkdownTheme.border))
             // Cells read in the appearance's text colour.
             const cell = textItems(table, [])[0]
             compare(cell.color, MarkdownTheme.plainText)
