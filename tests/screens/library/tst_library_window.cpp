@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     // As the program does: web pages need the engine before the application object.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    initializeWebEngine();
+    prepareWebPages();
     QGuiApplication app(argc, argv);
     TstLibraryWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTcpServer>
+#include <QQuickWebEngineProfile>
 #include <QWebEngineCookieStore>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
@@ -104,7 +105,10 @@ public:
         NetworkCookies::shared().setCookies({session}, m_opened.baseUrl());
         UserToken::setValue(QStringLiteral("token-1"));
 
-        QWebEngineCookieStore *store = WebProfile::shared().profile()->cookieStore();
+        auto *profile = qobject_cast<QQuickWebEngineProfile *>(WebProfile::shared().profile());
+        if (!profile)
+            qFatal("the web engine did not load");
+        QWebEngineCookieStore *store = profile->cookieStore();
         connect(store, &QWebEngineCookieStore::cookieAdded, this,
             [this](const QNetworkCookie &c) { m_cookies.insert(cookieKey(c)); });
         connect(store, &QWebEngineCookieStore::cookieRemoved, this,
@@ -170,7 +174,7 @@ public:
         // Chromium's sandbox refuses to start as root.
         if (geteuid() == 0)
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-        initializeWebEngine();
+        prepareWebPages();
     }
 
 public Q_SLOTS:
