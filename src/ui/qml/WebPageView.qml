@@ -21,13 +21,15 @@ Item {
         page.active = root.pagesOpen;
     }
 
+    // Made from its file, so the engine's QML module is read only for a page that opens.
     Loader {
         id: page
         anchors.fill: parent
         active: root.pagesOpen
-        sourceComponent: NativeWebView {
-            schemeHandlers: root.schemeHandlers
-            Component.onCompleted: driver.load(root.url)
+        source: "NativeWebView.qml"
+        onLoaded: {
+            item.schemeHandlers = Qt.binding(() => root.schemeHandlers);
+            item.driver.load(root.url);
         }
     }
 

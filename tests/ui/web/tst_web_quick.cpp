@@ -8,6 +8,7 @@
 #include "ui/web_profile.h"
 
 #include <QDir>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTcpServer>
@@ -188,6 +189,11 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QJSEngine::setObjectOwnership(m_helper, QJSEngine::CppOwnership);
         qmlRegisterSingletonInstance("Quillora.WebTest", 1, 0, "WebTest", m_helper);
+        // Qt 6.4's web engine module notes three of its own types as it registers them, when a
+        // page first imports it; let that happen here rather than inside whichever test is first.
+        QQmlComponent engineModule(engine);
+        engineModule.setData("import QtWebEngine\nQtObject {}", QUrl());
+        delete engineModule.create();
     }
     void cleanupTestCase() { delete m_helper; }
 
