@@ -18,6 +18,6 @@ int main(int argc, char *argv[])
         return runIntentCommandLine(argc, argv);
     if (isScriptCommandLine(argc, argv))
         return runScriptCommandLine(argc, argv);
-    initializeWebEngine();
+    prepareWebPages();
     return runProgram(argc, argv);
 }

@@ -3,15 +3,16 @@
 #include "server/main_user.h"
 #include "server/network_api.h"
 #include "server/network_cookies.h"
+#include "ui/web_page_engine.h"
+#include "ui/web_pages.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QLoggingCategory>
-#include <QQuickWebEngineProfile>
-#include <QWebEngineCookieStore>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
-#include <QtWebEngineQuick>
+#include <QPointer>
+#include <QQuickWindow>
 
 // Debug lines only, so they stay off unless asked for.
 Q_LOGGING_CATEGORY(lcWebProfile, "quillora.ui.web", QtInfoMsg)
@@ -22,17 +23,11 @@ namespace {
 
 constexpr auto appScheme = "quillora";
 
-// The desktop would route a quillora: address back to this very program; inside a page such
-// a URL only ever means something to the navigation handlers, never as a page.
-class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler
+QPointer<WebProfile> &sharedProfile()
 {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob *job) override
-    {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-    }
-};
+    static QPointer<WebProfile> profile;
+    return profile;
+}
 
 QString bareDomain(const QNetworkCookie &cookie)
 {
@@ -47,22 +42,45 @@ QString productHost()
     return QUrl(NetworkAPI::baseURLString()).host().toLower();
 }
 
+// Installed, the module sits at a fixed place relative to the program; a program run from the
+// build tree takes the one built beside it.
+QString engineModulePath()
+{
+    const QString appDir = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    const QString installed = QDir(appDir).filePath(QStringLiteral(QUILLORA_WEB_MODULE_FROM_BINDIR));
+    const QString buildDir = QFileInfo(QStringLiteral(QUILLORA_BUILD_DIR)).canonicalFilePath();
+    if (QFileInfo::exists(installed) || buildDir.isEmpty() || !appDir.startsWith(buildDir + QLatin1Char('/')))
+        return installed;
+    return QStringLiteral(QUILLORA_WEB_MODULE_BUILT);
+}
+
+std::unique_ptr<WebPageEngine> loadEngine()
+{
+    QLibrary module(engineModulePath());
+    const auto make = reinterpret_cast<MakeWebPageEngine>(module.resolve(kMakeWebPageEngine));
+    if (!make) {
+        qCWarning(lcWebProfile).noquote() << "the web engine did not load:" << module.errorString();
+        return nullptr;
+    }
+    return std::unique_ptr<WebPageEngine>(make(appScheme));
+}
+
 } // namespace
 
-void initializeWebEngine()
+void prepareWebPages()
 {
-    QWebEngineUrlScheme scheme(appScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    QWebEngineUrlScheme::registerScheme(scheme);
-    QtWebEngineQuick::initialize();
+    if (!WebPages::allowed())
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
 WebProfile::WebProfile()
     : QObject(QCoreApplication::instance())
-    , m_profile(new QQuickWebEngineProfile(this))
+    , m_engine(loadEngine())
 {
-    // No storage name: off the record, cookies and caches in memory only.
-    m_profile->installUrlSchemeHandler(appScheme, new RefusingSchemeHandler(this));
+    if (!m_engine)
+        return;
     copyProgramCookies();
     MainUser::setWebCookieHooks([this](const QNetworkCookie &cookie) { setCookie(cookie); },
         [this] { clearWebsiteData(); });
@@ -71,6 +89,8 @@ WebProfile::WebProfile()
 
 WebProfile::~WebProfile()
 {
+    if (!m_engine)
+        return;
     MainUser::setWebCookieHooks({}, {});
     NetworkCookies::shared().setClearHook({});
 }
@@ -78,10 +98,15 @@ WebProfile::~WebProfile()
 WebProfile &WebProfile::shared()
 {
     // Made on first use and owned by the application, so it goes before WebEngine shuts down.
-    static QPointer<WebProfile> profile;
+    QPointer<WebProfile> &profile = sharedProfile();
     if (!profile)
         profile = new WebProfile;
     return *profile;
+}
+
+WebProfile *WebProfile::existing()
+{
+    return sharedProfile();
 }
 
 WebProfile *WebProfile::create(QQmlEngine *, QJSEngine *)
@@ -89,6 +114,16 @@ WebProfile *WebProfile::create(QQmlEngine *, QJSEngine *)
     WebProfile *profile = &shared();
     QJSEngine::setObjectOwnership(profile, QJSEngine::CppOwnership);
     return profile;
+}
+
+QObject *WebProfile::profile() const
+{
+    return m_engine ? m_engine->profile() : nullptr;
+}
+
+QString WebProfile::failure()
+{
+    return tr("网页引擎无法加载，网页打不开。");
 }
 
 bool WebProfile::admitsCookie(
@@ -105,21 +140,18 @@ bool WebProfile::admitsCookie(
 
 bool WebProfile::setCookie(const QNetworkCookie &cookie)
 {
-    if (!admitsCookie(cookie, productHost(), AccountConfig::loginHost)) {
+    if (!m_engine || !admitsCookie(cookie, productHost(), AccountConfig::loginHost)) {
         qCDebug(lcWebProfile) << "cookie kept out of the web pages:" << cookie.name() << bareDomain(cookie);
         return false;
     }
-    QMetaObject::invokeMethod(
-        this, [this, cookie] { m_profile->cookieStore()->setCookie(cookie); });
+    QMetaObject::invokeMethod(this, [this, cookie] { m_engine->setCookie(cookie); });
     return true;
 }
 
 void WebProfile::clearWebsiteData()
 {
-    QMetaObject::invokeMethod(this, [this] {
-        m_profile->cookieStore()->deleteAllCookies();
-        m_profile->clearHttpCache();
-    });
+    if (m_engine)
+        QMetaObject::invokeMethod(this, [this] { m_engine->clearWebsiteData(); });
 }
 
 void WebProfile::copyProgramCookies()

@@ -131,7 +131,9 @@ void WebViewDriver::perform(const WebViewAction &action)
 
 void WebViewDriver::clearWebsiteData()
 {
-    WebProfile::shared().clearWebsiteData();
+    // A profile never made holds nothing, and making it would load the engine.
+    if (WebProfile *profile = WebProfile::existing())
+        profile->clearWebsiteData();
 }
 
 int WebViewDriver::runScript(const QString &script, QJSValue completion)

@@ -9,6 +9,7 @@
 #include "window/window_registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
@@ -37,6 +38,13 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
         warnings().append(message);
     if (previousHandler)
         previousHandler(type, context, message);
+}
+
+// Whether any of Qt WebEngine's libraries is in this process.
+bool webEngineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("libQt6WebEngine");
 }
 
 } // namespace
@@ -172,6 +180,8 @@ void TstMainWindow::closedSheetsLoadNothing()
         QQuickWindow *window = open(engine, &noUpdates);
         QVERIFY(window);
         QCOMPARE(qmlTypeId("QtWebEngine", 1, 0, "WebEngineView"), -1);
+        // Nor does the program link the engine: it comes with the first page.
+        QVERIFY(!webEngineMapped());
     }
     registry.clear();
 }

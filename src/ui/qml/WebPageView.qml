@@ -13,19 +13,23 @@ Item {
     readonly property WebViewDriver driver: page.item ? page.item.driver : null
     readonly property real progress: driver ? driver.progress : 0
     readonly property bool barShown: driver !== null && (driver.state.canGoBack || driver.state.canGoForward)
+    // The first page that may open loads the web engine, before its view is made.
+    readonly property bool pagesOpen: WebPages.allowed && WebProfile.profile !== null
 
     onUrlChanged: {
         page.active = false;
-        page.active = WebPages.allowed;
+        page.active = root.pagesOpen;
     }
 
+    // Made from its file, so the engine's QML module is read only for a page that opens.
     Loader {
         id: page
         anchors.fill: parent
-        active: WebPages.allowed
-        sourceComponent: NativeWebView {
-            schemeHandlers: root.schemeHandlers
-            Component.onCompleted: driver.load(root.url)
+        active: root.pagesOpen
+        source: "NativeWebView.qml"
+        onLoaded: {
+            item.schemeHandlers = Qt.binding(() => root.schemeHandlers);
+            item.driver.load(root.url);
         }
     }
 
@@ -35,7 +39,7 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: WebPages.allowed && root.progress < 1.0
+        visible: root.pagesOpen && root.progress < 1.0
         from: 0
         to: 1
         value: root.progress
@@ -54,8 +58,8 @@ Item {
         objectName: "pagesRefused"
         anchors.centerIn: parent
         width: parent.width - 48
-        visible: !WebPages.allowed
-        text: WebPages.refusal
+        visible: !root.pagesOpen
+        text: WebPages.allowed ? WebProfile.failure : WebPages.refusal
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         color: Theme.systemLabel

@@ -7,8 +7,10 @@ import Quillora.Ui
 Control {
     id: root
 
+    // Null until the page's view is made, and where pages may not open: nothing loads then.
     required property WebViewDriver driver
-    readonly property var pageState: driver.state
+    readonly property webViewState pageState: driver ? driver.state : noPage
+    property webViewState noPage
 
     padding: 12
     background: EffectView {}

@@ -152,7 +152,7 @@ public:
         // Chromium's sandbox refuses to start as root.
         if (geteuid() == 0)
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-        initializeWebEngine();
+        prepareWebPages();
     }
 
 public Q_SLOTS:

@@ -32,8 +32,8 @@ QStringList &warnings()
 
 QtMessageHandler previousHandler = nullptr;
 
-// Qt 6.4's web engine module says this of three of its own types as it registers them (the
-// window's sign-in sheet imports it); it is no fault of a view.
+// Qt 6.4's web engine module says this of three of its own types as it registers them (a web
+// page the window opens imports it); it is no fault of a view.
 bool isWebEngineRegistrationNote(const QString &message)
 {
     return message.startsWith(QLatin1String("QWebEngine"))
@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     // As the program does: web pages need the engine before the application object.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    initializeWebEngine();
+    prepareWebPages();
     QGuiApplication app(argc, argv);
     TstLibraryWindow test;
     return QTest::qExec(&test, argc, argv);

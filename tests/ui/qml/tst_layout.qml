@@ -107,5 +107,18 @@ Item {
             tryCompare(g.emptyView, "scale", 1)
             fuzzyCompare(g.emptyView.implicitWidth, 80 * 160 / 120, 0.5)
         }
+
+        // A page whose view is not made yet, or may not open, has no driver.
+        function test_navigationBarWithoutPage() {
+            const bar = createTemporaryObject(barComponent, root)
+            verify(bar)
+            for (const name of ["loadingIndicator", "backButton", "forwardButton"])
+                verify(!findChild(bar, name).visible, name)
+        }
+    }
+
+    Component {
+        id: barComponent
+        WebViewNavigationBar { width: 600; driver: null }
     }
 }

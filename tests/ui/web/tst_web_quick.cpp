@@ -8,9 +8,11 @@
 #include "ui/web_profile.h"
 
 #include <QDir>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTcpServer>
+#include <QQuickWebEngineProfile>
 #include <QWebEngineCookieStore>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
@@ -104,7 +106,10 @@ public:
         NetworkCookies::shared().setCookies({session}, m_opened.baseUrl());
         UserToken::setValue(QStringLiteral("token-1"));
 
-        QWebEngineCookieStore *store = WebProfile::shared().profile()->cookieStore();
+        auto *profile = qobject_cast<QQuickWebEngineProfile *>(WebProfile::shared().profile());
+        if (!profile)
+            qFatal("the web engine did not load");
+        QWebEngineCookieStore *store = profile->cookieStore();
         connect(store, &QWebEngineCookieStore::cookieAdded, this,
             [this](const QNetworkCookie &c) { m_cookies.insert(cookieKey(c)); });
         connect(store, &QWebEngineCookieStore::cookieRemoved, this,
@@ -170,7 +175,7 @@ public:
         // Chromium's sandbox refuses to start as root.
         if (geteuid() == 0)
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-        initializeWebEngine();
+        prepareWebPages();
     }
 
 public Q_SLOTS:
@@ -184,6 +189,11 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QJSEngine::setObjectOwnership(m_helper, QJSEngine::CppOwnership);
         qmlRegisterSingletonInstance("Quillora.WebTest", 1, 0, "WebTest", m_helper);
+        // Qt 6.4's web engine module notes three of its own types as it registers them, when a
+        // page first imports it; let that happen here rather than inside whichever test is first.
+        QQmlComponent engineModule(engine);
+        engineModule.setData("import QtWebEngine\nQtObject {}", QUrl());
+        delete engineModule.create();
     }
     void cleanupTestCase() { delete m_helper; }
 
