@@ -27,6 +27,9 @@
 #include <unordered_map>
 
 #include <sqlite3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace quillora {
 
@@ -386,10 +389,18 @@ void readOnWorker(const QString &path, QObject *receiver,
     inBackground<StoreResult<T>>(
         receiver,
         [path, read = std::move(read)]() -> StoreResult<T> {
-            const ReadConnection connection(path);
-            if (connection.error())
-                return *connection.error();
-            return read(connection);
+            StoreResult<T> result = [&]() -> StoreResult<T> {
+                const ReadConnection connection(path);
+                if (connection.error())
+                    return *connection.error();
+                return read(connection);
+            }();
+#ifdef __GLIBC__
+            // The connection's page cache and the driver's rows were allocated on this thread
+            // and are free now; its arena would keep their pages for the rest of the session.
+            malloc_trim(0);
+#endif
+            return result;
         },
         std::move(done));
 }
