@@ -4,7 +4,9 @@
 All are spawned in turn with the same platform plugin and environment; the first frame is the
 debug line "first frame" of the category quillora.startup, the RSS is read after a fixed idle
 time. The program runs in a home folder holding a store of 1,000 conversations with exchanges
-and a stored user (made once by bench_app_fixture). The yardstick is a blank Qt Quick Controls
+and a stored user (made once by bench_app_fixture). The store is put back as the fixture left it
+before each start, as after a clean end (the benchmark ends the program with a signal, which
+leaves SQLite's journal files behind, and a start after that checks the file first). The yardstick is a blank Qt Quick Controls
 window in the program's style and font with one line of text; the empty QQuickWindow without a
 QML engine (BLANK --bare) is shown beside it as the floor. Goal: each figure at most 1.5 times
 the blank window's.
@@ -14,6 +16,7 @@ usage: run_startup_bench.py QUILLORA BLANK FIXTURE [--rounds N] [--idle SECONDS]
 import argparse
 import os
 import select
+import shutil
 import statistics
 import subprocess
 import tempfile
@@ -61,6 +64,26 @@ def one_run(command, env, idle):
     return first_frame, rss
 
 
+def store_files(home):
+    folder = os.path.join(home, ".local/share/Quillora/quillora")
+    return [os.path.join(folder, "App.sqlite" + suffix) for suffix in ("", "-wal", "-shm", "-journal")]
+
+
+def snapshot_store(home, keep):
+    for path in store_files(home):
+        if os.path.exists(path):
+            shutil.copy2(path, os.path.join(keep, os.path.basename(path)))
+
+
+def restore_store(home, keep):
+    for path in store_files(home):
+        kept = os.path.join(keep, os.path.basename(path))
+        if os.path.exists(kept):
+            shutil.copy2(kept, path)
+        elif os.path.exists(path):
+            os.remove(path)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("quillora")
@@ -71,7 +94,7 @@ def main():
     parser.add_argument("--platform", default=os.environ.get("QT_QPA_PLATFORM") or "offscreen")
     args = parser.parse_args()
 
-    with tempfile.TemporaryDirectory() as home:
+    with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as keep:
         env = dict(os.environ)
         env.update({
             "HOME": home,
@@ -84,10 +107,13 @@ def main():
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/quillora-bench",
         })
         subprocess.run([args.fixture], env=env, check=True)
+        snapshot_store(home, keep)
         commands = {"blank": [args.blank], "bare": [args.blank, "--bare"], "quillora": [args.quillora]}
         figures = {name: [] for name in commands}
         for _ in range(args.rounds):
             for name, command in commands.items():
+                if name == "quillora":
+                    restore_store(home, keep)
                 figures[name].append(one_run(command, env, args.idle))
 
     ms = {name: statistics.median(f for f, _ in runs) * 1000 for name, runs in figures.items()}

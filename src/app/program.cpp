@@ -121,8 +121,9 @@ int runProgram(int argc, char *argv[])
     QObject::connect(botFiles, &BotFileOpener::imported, &app, [] { qCInfo(lcApp) << "bot file imported"; });
     AppInit::configure(makeStartupHooks(), botFiles);
 
-    // Secrets are read once; every later read is answered from memory.
-    QCoro::waitFor(SecretStore::shared().load());
+    // Secrets are read once; every later read is answered from memory. The window does not wait
+    // for the keyring: what shows a secret follows its changes, and what sends one waits.
+    (void)SecretStore::shared().load();
 
     // Nothing reads key presses from it yet; it lives as long as the program.
     new KeyInputSubjectWrapper(&app);
@@ -176,7 +177,12 @@ int runProgram(int argc, char *argv[])
         QCoro::waitFor(SecretStore::shared().flush());
         return exit_status::kFailed;
     }
-    entry->open(urls);
+    // An opened link may reach the server with the signed-in user's token.
+    const auto openWhenSecretsAreRead = [](DesktopEntry *entry, QList<QUrl> urls) -> QCoro::Task<> {
+        co_await SecretStore::shared().loadFinished();
+        entry->open(urls);
+    };
+    (void)openWhenSecretsAreRead(entry, urls);
     int status = QCoreApplication::exec();
     QCoro::waitFor(SecretStore::shared().flush());
     if (status == exit_status::kOk && refused)

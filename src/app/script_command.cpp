@@ -4,6 +4,7 @@
 #include "app/intents/continue_intent.h"
 #include "chat/exchange_bookkeeping.h"
 #include "app/logging.h"
+#include "platform/secret_store.h"
 #include "store/core_data_stack.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,9 @@ QCoro::Task<> sendResult(QCoro::Task<QString> work, QDBusMessage call, QDBusConn
 
 QCoro::Task<QString> runScriptConversation(IntentServices services, QString title, QString text)
 {
+    // A call that comes while the program reads its secrets (the command starts it first) is
+    // sent with the API key, not without it.
+    co_await SecretStore::shared().loadFinished();
     try {
         co_return co_await converse(std::move(services), std::move(title), std::move(text));
     } catch (const std::exception &e) {

@@ -220,6 +220,12 @@ QCoro::Task<> SecretStore::load()
     co_await qCoro(this, &SecretStore::loaded);
 }
 
+QCoro::Task<> SecretStore::loadFinished()
+{
+    if (m_loading)
+        co_await qCoro(this, &SecretStore::loaded);
+}
+
 void SecretStore::useFile(const char *why)
 {
     m_place = Place::File;

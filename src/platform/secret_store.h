@@ -66,6 +66,9 @@ public:
     // Values written before the load finished win over the persisted ones.
     QCoro::Task<> load();
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
+    // Waits for a load() that is running, so what needs a secret at once does not go without
+    // it; at once when none runs.
+    QCoro::Task<> loadFinished();
     // Waits until every write so far has been persisted.
     QCoro::Task<> flush();
     [[nodiscard]] Place place() const { return m_place; }

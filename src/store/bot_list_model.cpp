@@ -31,6 +31,18 @@ ListedBot withoutCard(Bot bot)
     return listed;
 }
 
+StoreResult<QList<ListedBot>> withoutCards(StoreResult<QList<Bot>> bots)
+{
+    if (!bots)
+        return bots.error();
+    QList<Bot> summaries = std::move(bots).value();
+    QList<ListedBot> rows;
+    rows.reserve(summaries.size());
+    for (Bot &b : summaries)
+        rows.append(withoutCard(std::move(b)));
+    return rows;
+}
+
 } // namespace
 
 BotListModel::BotListModel(QObject *parent)
@@ -214,26 +226,56 @@ void BotListModel::refresh()
     }
     if (!m_request || !stack())
         return;
-    if (m_cards) {
-        auto rows = stack()->fetchBotCards(*m_request);
-        if (!rows) {
-            Q_EMIT fetchFailed(rows.error().message);
+    if (!m_firstApplied && !stack()->isInMemory()) {
+        // The first frame shows what is read here: a card list's first screenful, or a whole
+        // list of summaries (the sidebar shows its count). A longer card list follows.
+        if (!m_cards) {
+            take(withoutCards(stack()->fetchBots(*m_request)));
             return;
         }
-        apply(std::move(rows).value());
+        StoreResult<QList<ListedBot>> first = stack()->fetchBotCards(*m_request, kFirstScreenful);
+        const bool whole = !first || first->size() < kFirstScreenful;
+        take(std::move(first));
+        if (whole)
+            return;
+    }
+    readInBackground();
+}
+
+void BotListModel::readInBackground()
+{
+    if (m_reading) {
+        m_readAgain = true;
         return;
     }
-    auto bots = stack()->fetchBots(*m_request);
-    if (!bots) {
-        Q_EMIT fetchFailed(bots.error().message);
+    m_reading = true;
+    const BotFetchRequest request = *m_request;
+    const bool cards = m_cards;
+    auto done = [this, request, cards](StoreResult<QList<ListedBot>> rows) {
+        m_reading = false;
+        // A list asked for since then (another request, fixed rows, cards switched) is another.
+        if (!m_mock && m_request == request && m_cards == cards)
+            take(std::move(rows));
+        if (std::exchange(m_readAgain, false))
+            refresh();
+    };
+    if (cards) {
+        stack()->fetchBotCardsInBackground(request, this, std::move(done));
         return;
     }
-    QList<Bot> summaries = std::move(bots).value();
-    QList<ListedBot> rows;
-    rows.reserve(summaries.size());
-    for (Bot &b : summaries)
-        rows.append(withoutCard(std::move(b)));
-    apply(std::move(rows));
+    stack()->fetchBotsInBackground(
+        request, this, [done = std::move(done)](StoreResult<QList<Bot>> bots) {
+            done(withoutCards(std::move(bots)));
+        });
+}
+
+void BotListModel::take(StoreResult<QList<ListedBot>> rows)
+{
+    if (!rows) {
+        Q_EMIT fetchFailed(rows.error().message);
+        return;
+    }
+    apply(std::move(rows).value());
 }
 
 void BotListModel::apply(QList<ListedBot> rows)
@@ -256,11 +298,14 @@ void BotListModel::apply(QList<ListedBot> rows)
         return;
     }
 
+    QSet<WrappedID> kept;
     for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
         if (!wanted.contains(m_rows.at(i).bot.id)) {
             beginRemoveRows({}, int(i), int(i));
             m_rows.removeAt(i);
             endRemoveRows();
+        } else {
+            kept.insert(m_rows.at(i).bot.id);
         }
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -270,6 +315,25 @@ void BotListModel::apply(QList<ListedBot> rows)
                 m_rows[i] = next;
                 Q_EMIT dataChanged(index(int(i)), index(int(i)));
             }
+            continue;
+        }
+        if (!kept.contains(next.bot.id)) {
+            // New rows side by side go in at once: the rest of a list after its first screenful
+            // is one insertion, not one per row.
+            qsizetype end = i + 1;
+            while (end < rows.size() && !kept.contains(rows.at(end).bot.id))
+                ++end;
+            beginInsertRows({}, int(i), int(end - 1));
+            if (i == m_rows.size()) {
+                m_rows.reserve(m_rows.size() + (end - i));
+                for (qsizetype k = i; k < end; ++k)
+                    m_rows.append(rows.at(k));
+            } else {
+                for (qsizetype k = i; k < end; ++k)
+                    m_rows.insert(k, rows.at(k));
+            }
+            endInsertRows();
+            i = end - 1;
             continue;
         }
         qsizetype from = -1;

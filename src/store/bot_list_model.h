@@ -21,16 +21,21 @@ namespace quillora {
 // ones insert, move and remove rows, so the view keeps its position.
 // With cards on, every row also carries what a bot's card shows (the newest exchange, the
 // phrases' titles, the model, the avatar), and exchanges and phrases refresh the list too.
+// A list of a store file is read on a worker thread, one read at a time; a card list's first
+// screenful is read at once, so the first frame shows it, and the rest joins it then.
 class BotListModel : public StoreListModel
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString listKey READ listKey WRITE setListKey NOTIFY listKeyChanged)
     Q_PROPERTY(bool cards READ cards WRITE setCards NOTIFY cardsChanged)
-    // Whether the first list has arrived.
+    // Whether the first list (of cards, its first screenful) has arrived.
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
 
 public:
+    // The cards read before the rest of the list: more than a window's column shows.
+    static constexpr int kFirstScreenful = 40;
+
     enum Role {
         IdRole = Qt::UserRole + 1,
         TitleRole,
@@ -105,6 +110,8 @@ protected:
 
 private:
     void apply(QList<ListedBot> rows);
+    void readInBackground();
+    void take(StoreResult<QList<ListedBot>> rows);
 
     std::optional<BotFetchRequest> m_request;
     std::optional<QList<Bot>> m_mock;
@@ -112,6 +119,8 @@ private:
     QList<ListedBot> m_rows;
     bool m_firstApplied = false;
     bool m_cards = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
     ModelIdSource m_modelId;
 };
 

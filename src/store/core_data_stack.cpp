@@ -5,20 +5,31 @@
 #include "store/store_schema.h"
 #include "store/string_array_transformer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QMutex>
+#include <QPromise>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
+#include <QWaitCondition>
+#include <atomic>
 #include <unordered_map>
 
 #include <sqlite3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace quillora {
 
@@ -133,14 +144,271 @@ static_assert(BotCardDetails::kTextLength == 400);
 #define QUILLORA_IN_GROUP "WHERE b.group_id = ? "
 #define QUILLORA_NEWEST_FIRST "ORDER BY b.timestamp DESC, b.id DESC"
 #define QUILLORA_BY_BOT "ORDER BY w.bot_id, w.timestamp, w.id"
+// A negative limit is none.
+#define QUILLORA_LIMITED " LIMIT ?"
+
+// The statements of one list, by BotFetchRequest::Predicate; a list in a group binds the
+// group's row first.
+const char *botListSql(BotFetchRequest::Predicate predicate)
+{
+    static const char *const kLists[] = {
+        QUILLORA_BOT_COLUMNS "WHERE is_template = 0 ORDER BY timestamp DESC, id DESC",
+        QUILLORA_BOT_COLUMNS "WHERE is_template = 1 ORDER BY timestamp DESC, id DESC",
+        QUILLORA_BOT_COLUMNS
+        "WHERE favorited = 1 AND is_template = 0 ORDER BY timestamp DESC, id DESC",
+        QUILLORA_BOT_COLUMNS "WHERE group_id = ? ORDER BY timestamp DESC, id DESC",
+    };
+    return kLists[int(predicate)];
+}
+
+const char *botCardListSql(BotFetchRequest::Predicate predicate)
+{
+    static const char *const kLists[] = {
+        QUILLORA_BOT_CARD_COLUMNS QUILLORA_NOT_TEMPLATE QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
+        QUILLORA_BOT_CARD_COLUMNS QUILLORA_TEMPLATE QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
+        QUILLORA_BOT_CARD_COLUMNS QUILLORA_STARRED QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
+        QUILLORA_BOT_CARD_COLUMNS QUILLORA_IN_GROUP QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
+    };
+    return kLists[int(predicate)];
+}
+
+const char *phraseTitlesSql(BotFetchRequest::Predicate predicate)
+{
+    static const char *const kTitles[] = {
+        QUILLORA_BOT_PHRASE_TITLES QUILLORA_NOT_TEMPLATE QUILLORA_BY_BOT,
+        QUILLORA_BOT_PHRASE_TITLES QUILLORA_TEMPLATE QUILLORA_BY_BOT,
+        QUILLORA_BOT_PHRASE_TITLES QUILLORA_STARRED QUILLORA_BY_BOT,
+        QUILLORA_BOT_PHRASE_TITLES QUILLORA_IN_GROUP QUILLORA_BY_BOT,
+    };
+    return kTitles[int(predicate)];
+}
+
+StoreError queryFailure(const QSqlQuery &q)
+{
+    const QString text = q.lastError().text();
+    qCWarning(lcStore).noquote() << "context save error:" << text;
+    return {StoreError::Kind::Database, text, q.lastError().nativeErrorCode().toInt()};
+}
+
+WrappedID objectIdIn(const QString &storeId, StoreEntity entity, qint64 row)
+{
+    return WrappedID(StoreObjectId {storeId, entity, row});
+}
+
+Bot botFrom(const QSqlQuery &q, const QString &storeId)
+{
+    // Columns: id, title, api_type, base_prompt, stored_request, timestamp,
+    // accompany_with_context, context_num, favorited
+    return Bot(objectIdIn(storeId, StoreEntity::Bot, q.value(0).toLongLong()),
+        textOrNone(q.value(1)), q.value(8).toBool(),
+        botAPITypeFromRaw(q.value(2).toString()).value_or(BotAPIType::chatgpt),
+        textOrNone(q.value(4)), q.value(3).toString(), std::nullopt, std::nullopt,
+        timeFrom(q.value(5)), q.value(6).toBool(), q.value(7).toLongLong());
+}
+
+StoreResult<QList<Bot>> readBots(
+    QSqlQuery &q, const BotFetchRequest &request, const QString &storeId)
+{
+    if (request.predicate == BotFetchRequest::Predicate::InGroup)
+        q.bindValue(0, request.groupRow);
+    if (!q.exec())
+        return queryFailure(q);
+    QList<Bot> bots;
+    while (q.next())
+        bots.append(botFrom(q, storeId));
+    q.finish();
+    return bots;
+}
+
+// The cards through the list's two statements, prepared on any one connection.
+StoreResult<QList<ListedBot>> readBotCards(QSqlQuery &q, QSqlQuery &titles,
+    const BotFetchRequest &request, int limit, const QString &storeId)
+{
+    const bool inGroup = request.predicate == BotFetchRequest::Predicate::InGroup;
+    if (inGroup)
+        q.bindValue(0, request.groupRow);
+    q.bindValue(inGroup ? 1 : 0, limit < 0 ? -1 : limit);
+    if (!q.exec())
+        return queryFailure(q);
+    QList<ListedBot> bots;
+    QHash<qint64, qsizetype> rowIndex;
+    while (q.next()) {
+        ListedBot listed {botFrom(q, storeId), {}};
+        BotCardDetails &card = listed.card;
+        card.revision.timestamp = listed.bot.timestamp;
+        // A stored bot always has its lists, perhaps empty.
+        card.phraseTitles = QStringList();
+        if (!q.value(11).isNull()) {
+            card.lastQuestion = q.value(9).toString();
+            card.lastAnswer = q.value(10).toString();
+            card.revision.lastExchangeAt = timeFrom(q.value(11));
+        }
+        card.revision.exchangeCount = q.value(12).toLongLong();
+        rowIndex.insert(q.value(0).toLongLong(), bots.size());
+        bots.append(std::move(listed));
+    }
+    q.finish();
+
+    if (inGroup)
+        titles.bindValue(0, request.groupRow);
+    if (!titles.exec())
+        return queryFailure(titles);
+    while (titles.next()) {
+        const auto at = rowIndex.constFind(titles.value(0).toLongLong());
+        if (at != rowIndex.constEnd())
+            bots[*at].card.phraseTitles->append(titles.value(1).toString());
+    }
+    titles.finish();
+    return bots;
+}
+
+// Another instance of the program may hold the file for a moment.
+constexpr int kBusyTimeoutMs = 2000;
+
+// A connection of the calling thread (a worker) to the store file, for reading only; closed
+// with the object. Statements made on it go first.
+class ReadConnection
+{
+public:
+    explicit ReadConnection(const QString &path)
+        : m_name(QStringLiteral("quillora.store.reader.%1").arg(++s_readers))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (!db.open())
+            m_error = StoreError {StoreError::Kind::Unavailable, db.lastError().text(),
+                db.lastError().nativeErrorCode().toInt()};
+    }
+    ~ReadConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    ReadConnection(const ReadConnection &) = delete;
+    ReadConnection &operator=(const ReadConnection &) = delete;
+
+    [[nodiscard]] const std::optional<StoreError> &error() const { return m_error; }
+    // Rows are read once, in order: the driver keeps none of them.
+    [[nodiscard]] QSqlQuery statement(const char *sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        q.setForwardOnly(true);
+        if (!q.prepare(QString::fromLatin1(sql)))
+            qCWarning(lcStore) << "statement does not prepare:" << sql << q.lastError().text();
+        return q;
+    }
+
+private:
+    static inline std::atomic<int> s_readers = 0;
+    QString m_name;
+    std::optional<StoreError> m_error;
+};
+
+// Reads on workers are done before the application goes down: the SQL driver is not to be
+// used while it does. One that has not begun by then does not begin.
+class WorkerReads
+{
+public:
+    static WorkerReads &instance()
+    {
+        static WorkerReads *reads = [] {
+            qAddPostRoutine([] { instance().close(); });
+            return new WorkerReads;
+        }();
+        return *reads;
+    }
+    bool enter()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_closed)
+            return false;
+        ++m_running;
+        return true;
+    }
+    void leave()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (--m_running == 0)
+            m_idle.wakeAll();
+    }
+
+private:
+    void close()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_closed = true;
+        while (m_running > 0)
+            m_idle.wait(&m_mutex);
+    }
+
+    QMutex m_mutex;
+    QWaitCondition m_idle;
+    int m_running = 0;
+    bool m_closed = false;
+};
+
+// Runs `read` on a worker thread and hands what it gives to `done` on the receiver's thread,
+// unless the receiver is gone by then. The future lets a caller wait for it instead.
+template<class T>
+QFuture<std::optional<T>> inBackground(
+    QObject *receiver, std::function<T()> read, std::function<void(T)> done)
+{
+    auto promise = std::make_shared<QPromise<std::optional<T>>>();
+    QFuture<std::optional<T>> future = promise->future();
+    auto *watcher = new QFutureWatcher<std::optional<T>>(receiver);
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {
+            std::optional<T> result = watcher->result();
+            watcher->deleteLater();
+            if (result && done)
+                done(std::move(*result));
+        });
+    watcher->setFuture(future);
+    WorkerReads &reads = WorkerReads::instance();
+    QThreadPool::globalInstance()->start([promise, read = std::move(read), &reads] {
+        promise->start();
+        if (reads.enter()) {
+            promise->addResult(std::optional<T>(read()));
+            reads.leave();
+        } else {
+            promise->addResult(std::optional<T>());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// A read of the store file through a worker's own connection.
+template<class T>
+void readOnWorker(const QString &path, QObject *receiver,
+    std::function<StoreResult<T>(const ReadConnection &)> read,
+    std::function<void(StoreResult<T>)> done)
+{
+    inBackground<StoreResult<T>>(
+        receiver,
+        [path, read = std::move(read)]() -> StoreResult<T> {
+            StoreResult<T> result = [&]() -> StoreResult<T> {
+                const ReadConnection connection(path);
+                if (connection.error())
+                    return *connection.error();
+                return read(connection);
+            }();
+#ifdef __GLIBC__
+            // The connection's page cache and the driver's rows were allocated on this thread
+            // and are free now; its arena would keep their pages for the rest of the session.
+            malloc_trim(0);
+#endif
+            return result;
+        },
+        std::move(done));
+}
 
 constexpr char kUpdateWordSql[]
     = "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?";
 
 int s_connectionCounter = 0;
-
-// Another instance of the program may hold the file for a moment.
-constexpr int kBusyTimeoutMs = 2000;
 
 // The connection belongs to the thread that opened it (the GUI thread); a call from another
 // thread is refused rather than left to corrupt the driver's state.
@@ -200,6 +468,11 @@ public:
     std::unordered_map<const void *, std::unique_ptr<QSqlQuery>> queries;
     qint64 lastStamp = 0;
     QString storeId;
+    // The next open() leaves the check of the file to startIntegrityCheck().
+    bool checkLater = false;
+    // The check running beside the start: a problem the file has, or none.
+    QFuture<std::optional<std::optional<QString>>> check;
+    bool checkPending = false;
 
     ~Private() { close(); }
 
@@ -226,6 +499,8 @@ public:
         auto &slot = queries[sql];
         if (!slot) {
             slot = std::make_unique<QSqlQuery>(db);
+            // Rows are read once, in order: the driver keeps none of them.
+            slot->setForwardOnly(true);
             if (!slot->prepare(QString::fromLatin1(sql)))
                 qCWarning(lcStore)
                     << "statement does not prepare:" << sql << slot->lastError().text();
@@ -233,12 +508,7 @@ public:
         return *slot;
     }
 
-    StoreError failure(const QSqlQuery &q)
-    {
-        const QString text = q.lastError().text();
-        qCWarning(lcStore).noquote() << "context save error:" << text;
-        return {StoreError::Kind::Database, text, sqliteCode(q.lastError())};
-    }
+    StoreError failure(const QSqlQuery &q) { return queryFailure(q); }
 
     bool exec(QSqlQuery &q, std::initializer_list<QVariant> values)
     {
@@ -306,7 +576,7 @@ public:
 
     WrappedID objectId(StoreEntity entity, qint64 row) const
     {
-        return WrappedID(StoreObjectId {storeId, entity, row});
+        return objectIdIn(storeId, entity, row);
     }
 
     // The row of a record's object: a store id of this store, the address of one that went
@@ -322,16 +592,7 @@ public:
             q.value(column + 3).toLongLong(), textOrNone(q.value(column + 4))};
     }
 
-    Bot botFrom(const QSqlQuery &q) const
-    {
-        // Columns: id, title, api_type, base_prompt, stored_request, timestamp,
-        // accompany_with_context, context_num, favorited
-        return Bot(objectId(StoreEntity::Bot, q.value(0).toLongLong()), textOrNone(q.value(1)),
-            q.value(8).toBool(),
-            botAPITypeFromRaw(q.value(2).toString()).value_or(BotAPIType::chatgpt),
-            textOrNone(q.value(4)), q.value(3).toString(), std::nullopt, std::nullopt,
-            timeFrom(q.value(5)), q.value(6).toBool(), q.value(7).toLongLong());
-    }
+    Bot botFrom(const QSqlQuery &q) const { return quillora::botFrom(q, storeId); }
 
     // A phrase as it now lies in the store.
     UserCommonWord storedWord(qint64 row, const UserCommonWord &word, qint64 stamp) const
@@ -347,7 +608,7 @@ public:
     };
     StoreResult<PairRows> insertPairRow(qint64 botRow, const UserChatGPTPair &pair, qint64 stamp);
     StoreResult<QList<Bot>> listBots(const BotFetchRequest &request);
-    StoreResult<QList<ListedBot>> listBotCards(const BotFetchRequest &request);
+    StoreResult<QList<ListedBot>> listBotCards(const BotFetchRequest &request, int limit);
     StoreResult<qint64> insertWordRow(qint64 botRow, const UserCommonWord &word, qint64 stamp);
     StoreResult<void> deleteRow(StoreEntity entity, qint64 row, const QString &what);
     StoreResult<void> updateBotRow(const Bot &bot, qint64 row, qint64 stamp);
@@ -441,12 +702,14 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
         || !q.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
         return fail(q.lastError().text());
-    const auto check = scalar(QStringLiteral("PRAGMA quick_check"));
-    if (!check)
-        return fail(q.lastError().text());
-    if (*check != QLatin1String("ok"))
-        return fail(QStringLiteral("integrity check: ") + *check, true);
-    q.finish();
+    if (!std::exchange(checkLater, false)) {
+        const auto check = scalar(QStringLiteral("PRAGMA quick_check"));
+        if (!check)
+            return fail(q.lastError().text());
+        if (*check != QLatin1String("ok"))
+            return fail(QStringLiteral("integrity check: ") + *check, true);
+        q.finish();
+    }
 
     QString error;
     QSqlError migrationError;
@@ -545,78 +808,14 @@ StoreResult<qint64> CoreDataStack::Private::insertWordRow(
 
 StoreResult<QList<Bot>> CoreDataStack::Private::listBots(const BotFetchRequest &request)
 {
-    static const char *const kLists[] = {
-        QUILLORA_BOT_COLUMNS "WHERE is_template = 0 ORDER BY timestamp DESC, id DESC",
-        QUILLORA_BOT_COLUMNS "WHERE is_template = 1 ORDER BY timestamp DESC, id DESC",
-        QUILLORA_BOT_COLUMNS
-        "WHERE favorited = 1 AND is_template = 0 ORDER BY timestamp DESC, id DESC",
-        QUILLORA_BOT_COLUMNS "WHERE group_id = ? ORDER BY timestamp DESC, id DESC",
-    };
-    QSqlQuery &q = query(kLists[int(request.predicate)]);
-    if (request.predicate == BotFetchRequest::Predicate::InGroup)
-        q.bindValue(0, request.groupRow);
-    if (!q.exec())
-        return failure(q);
-    QList<Bot> bots;
-    while (q.next())
-        bots.append(botFrom(q));
-    q.finish();
-    return bots;
+    return readBots(query(botListSql(request.predicate)), request, storeId);
 }
 
-StoreResult<QList<ListedBot>> CoreDataStack::Private::listBotCards(const BotFetchRequest &request)
+StoreResult<QList<ListedBot>> CoreDataStack::Private::listBotCards(
+    const BotFetchRequest &request, int limit)
 {
-    static const char *const kLists[] = {
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_NOT_TEMPLATE QUILLORA_NEWEST_FIRST,
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_TEMPLATE QUILLORA_NEWEST_FIRST,
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_STARRED QUILLORA_NEWEST_FIRST,
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_IN_GROUP QUILLORA_NEWEST_FIRST,
-    };
-    static const char *const kTitles[] = {
-        QUILLORA_BOT_PHRASE_TITLES QUILLORA_NOT_TEMPLATE QUILLORA_BY_BOT,
-        QUILLORA_BOT_PHRASE_TITLES QUILLORA_TEMPLATE QUILLORA_BY_BOT,
-        QUILLORA_BOT_PHRASE_TITLES QUILLORA_STARRED QUILLORA_BY_BOT,
-        QUILLORA_BOT_PHRASE_TITLES QUILLORA_IN_GROUP QUILLORA_BY_BOT,
-    };
-    const int kind = int(request.predicate);
-    const bool inGroup = request.predicate == BotFetchRequest::Predicate::InGroup;
-
-    QSqlQuery &q = query(kLists[kind]);
-    if (inGroup)
-        q.bindValue(0, request.groupRow);
-    if (!q.exec())
-        return failure(q);
-    QList<ListedBot> bots;
-    QHash<qint64, qsizetype> rowIndex;
-    while (q.next()) {
-        ListedBot listed {botFrom(q), {}};
-        BotCardDetails &card = listed.card;
-        card.revision.timestamp = listed.bot.timestamp;
-        // A stored bot always has its lists, perhaps empty.
-        card.phraseTitles = QStringList();
-        if (!q.value(11).isNull()) {
-            card.lastQuestion = q.value(9).toString();
-            card.lastAnswer = q.value(10).toString();
-            card.revision.lastExchangeAt = timeFrom(q.value(11));
-        }
-        card.revision.exchangeCount = q.value(12).toLongLong();
-        rowIndex.insert(q.value(0).toLongLong(), bots.size());
-        bots.append(std::move(listed));
-    }
-    q.finish();
-
-    QSqlQuery &titles = query(kTitles[kind]);
-    if (inGroup)
-        titles.bindValue(0, request.groupRow);
-    if (!titles.exec())
-        return failure(titles);
-    while (titles.next()) {
-        const auto at = rowIndex.constFind(titles.value(0).toLongLong());
-        if (at != rowIndex.constEnd())
-            bots[*at].card.phraseTitles->append(titles.value(1).toString());
-    }
-    titles.finish();
-    return bots;
+    return readBotCards(query(botCardListSql(request.predicate)),
+        query(phraseTitlesSql(request.predicate)), request, limit, storeId);
 }
 
 StoreResult<void> CoreDataStack::Private::deleteRow(
@@ -650,6 +849,8 @@ CoreDataStack &CoreDataStack::shared()
             && !QFile::setPermissions(
                 dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             qCWarning(lcStore) << "could not restrict" << dir << "to its owner";
+        // Closed at a clean end, so SQLite removes its journal files and the next start knows.
+        qAddPostRoutine([] { CoreDataStack::shared().d->close(); });
         return new CoreDataStack(dir + QStringLiteral("/App.sqlite"));
     }();
     return *stack;
@@ -796,6 +997,14 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
     bool fileAtFault = false;
     if (!m_inMemory) {
         StoreFile::makeOwnerFolder(QFileInfo(filePath).absolutePath());
+        // SQLite removes its journal files when the last connection closes. Without them the
+        // last session ended cleanly and nobody has the file open: its check need not hold up
+        // the start. Otherwise it is checked before anything reads it, as every file once was.
+        // (Looked at before admission, whose look inside leaves them behind.)
+        const bool cleanEnd
+            = std::none_of(std::begin(kCompanions), std::end(kCompanions), [&](const char *suffix) {
+                  return QFileInfo::exists(filePath + QLatin1String(suffix));
+              });
         const Admission admission = admit(filePath);
         if (admission == Admission::ReadOnly) {
             m_readOnly = true;
@@ -809,7 +1018,7 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
             qCWarning(lcStore).noquote() << "newer store does not open read-only:" << problem;
             m_inMemory = true;
         } else if (admission == Admission::Open) {
-            openFile(filePath);
+            openFile(filePath, cleanEnd);
             if (!m_inMemory) {
                 m_notice = noticeText();
                 return;
@@ -826,38 +1035,100 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
     m_notice = noticeText();
 }
 
-void CoreDataStack::openFile(const QString &filePath)
+void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
 {
     // The file is made before SQLite makes it, so it and the journal files SQLite gives its
     // permissions are never readable by others.
     StoreFile::createForOwner(filePath);
     StoreFile::restrictToOwner(filePath);
+    d->checkLater = cleanEnd;
     QString problem;
     bool fileAtFault = false;
     if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom)) {
         m_storeId = d->storeId;
+        if (cleanEnd)
+            startIntegrityCheck();
         return;
     }
+    d->checkLater = false;
     qCWarning(lcStore).noquote() << "store does not open:" << filePath << problem;
     const QString earlier = m_report.problem;
     m_report.problem = earlier.isEmpty() ? problem : earlier + QStringLiteral("; ") + problem;
-    if (fileAtFault && QFileInfo::exists(filePath)) {
-        const QString movedTo = moveAside(filePath);
-        if (!movedTo.isEmpty()) {
-            m_report.movedTo = movedTo;
-            qCWarning(lcStore).noquote() << "unreadable store moved to" << m_report.movedTo;
-            m_report.outcome = StoreOpenReport::Outcome::MovedAside;
-            StoreFile::createForOwner(filePath);
-            QString again;
-            if (d->open(filePath, false, &again, &fileAtFault, &m_report.migratedFrom)) {
-                m_storeId = d->storeId;
-                return;
-            }
-            m_report.problem += QStringLiteral("; a new store does not open either: ") + again;
-        }
+    if (!fileAtFault || !QFileInfo::exists(filePath) || !replaceBrokenFile(filePath)) {
+        m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
+        m_inMemory = true;
     }
-    m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
-    m_inMemory = true;
+}
+
+bool CoreDataStack::replaceBrokenFile(const QString &filePath)
+{
+    const QString movedTo = moveAside(filePath);
+    if (movedTo.isEmpty())
+        return false;
+    m_report.movedTo = movedTo;
+    qCWarning(lcStore).noquote() << "unreadable store moved to" << m_report.movedTo;
+    m_report.outcome = StoreOpenReport::Outcome::MovedAside;
+    StoreFile::createForOwner(filePath);
+    QString again;
+    bool fileAtFault = false;
+    if (d->open(filePath, false, &again, &fileAtFault, &m_report.migratedFrom)) {
+        m_storeId = d->storeId;
+        return true;
+    }
+    m_report.problem += QStringLiteral("; a new store does not open either: ") + again;
+    return false;
+}
+
+void CoreDataStack::startIntegrityCheck()
+{
+    d->checkPending = true;
+    d->check = inBackground<std::optional<QString>>(
+        this,
+        [path = m_report.filePath]() -> std::optional<QString> {
+            const ReadConnection connection(path);
+            if (connection.error())
+                return std::nullopt; // out of reach for now, which says nothing against the file
+            QSqlQuery q = connection.statement("PRAGMA quick_check");
+            if (!q.exec() || !q.next())
+                return isEnvironmentFault(q.lastError()) ? std::nullopt
+                                                         : std::optional(q.lastError().text());
+            const QString check = q.value(0).toString();
+            return check == QLatin1String("ok") ? std::nullopt : std::optional(check);
+        },
+        [this](const std::optional<QString> &problem) { settleIntegrityCheck(problem); });
+}
+
+void CoreDataStack::awaitIntegrityCheck()
+{
+    if (!d->checkPending)
+        return;
+    d->check.waitForFinished();
+    settleIntegrityCheck(d->check.result().value_or(std::nullopt));
+}
+
+void CoreDataStack::settleIntegrityCheck(const std::optional<QString> &problem)
+{
+    if (!std::exchange(d->checkPending, false) || !problem)
+        return;
+    const QString filePath = m_report.filePath;
+    qCWarning(lcStore).noquote() << "store check failed:" << filePath << *problem;
+    m_report.problem = QStringLiteral("integrity check: ") + *problem;
+    d->close();
+    if (!replaceBrokenFile(filePath)) {
+        if (m_report.movedTo.isEmpty())
+            m_report.problem += QStringLiteral("; it could not be moved aside");
+        m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
+        m_inMemory = true;
+        QString memoryProblem;
+        bool fileAtFault = false;
+        if (!d->open(QString(), true, &memoryProblem, &fileAtFault, &m_report.migratedFrom))
+            qCCritical(lcStore).noquote() << "in-memory store does not open:" << memoryProblem;
+        m_storeId = d->storeId;
+    }
+    m_notice = noticeText();
+    Q_EMIT noticeChanged();
+    // What the lists showed came from the broken file.
+    Q_EMIT changed(BotsChanged | GroupsChanged | ChatPairsChanged | CommonWordsChanged);
 }
 
 QString CoreDataStack::noticeText() const
@@ -880,12 +1151,18 @@ QString CoreDataStack::noticeText() const
     return parts.join(QLatin1Char('\n'));
 }
 
-CoreDataStack::~CoreDataStack() = default;
+CoreDataStack::~CoreDataStack()
+{
+    // The check reads the file this stack opened; it does not outlive it.
+    if (d->checkPending)
+        d->check.waitForFinished();
+}
 
-std::optional<StoreError> CoreDataStack::refuseChange() const
+std::optional<StoreError> CoreDataStack::refuseChange()
 {
     if (auto wrong = offThread(this))
         return wrong;
+    awaitIntegrityCheck();
     if (!m_readOnly)
         return std::nullopt;
     return StoreError {StoreError::Kind::Unavailable,
@@ -927,11 +1204,45 @@ StoreResult<QList<Bot>> CoreDataStack::fetchBots(const BotFetchRequest &request)
     return d->listBots(request);
 }
 
-StoreResult<QList<ListedBot>> CoreDataStack::fetchBotCards(const BotFetchRequest &request) const
+StoreResult<QList<ListedBot>> CoreDataStack::fetchBotCards(
+    const BotFetchRequest &request, int limit) const
 {
     if (auto wrong = offThread(this))
         return *wrong;
-    return d->listBotCards(request);
+    return d->listBotCards(request, limit);
+}
+
+void CoreDataStack::fetchBotsInBackground(const BotFetchRequest &request, QObject *receiver,
+    std::function<void(StoreResult<QList<Bot>>)> done) const
+{
+    if (m_inMemory || offThread(this)) {
+        done(fetchBots(request));
+        return;
+    }
+    readOnWorker<QList<Bot>>(
+        m_report.filePath, receiver,
+        [storeId = m_storeId, request](const ReadConnection &connection) {
+            QSqlQuery q = connection.statement(botListSql(request.predicate));
+            return readBots(q, request, storeId);
+        },
+        std::move(done));
+}
+
+void CoreDataStack::fetchBotCardsInBackground(const BotFetchRequest &request, QObject *receiver,
+    std::function<void(StoreResult<QList<ListedBot>>)> done) const
+{
+    if (m_inMemory || offThread(this)) {
+        done(fetchBotCards(request));
+        return;
+    }
+    readOnWorker<QList<ListedBot>>(
+        m_report.filePath, receiver,
+        [storeId = m_storeId, request](const ReadConnection &connection) {
+            QSqlQuery q = connection.statement(botCardListSql(request.predicate));
+            QSqlQuery titles = connection.statement(phraseTitlesSql(request.predicate));
+            return readBotCards(q, titles, request, -1, storeId);
+        },
+        std::move(done));
 }
 
 StoreResult<QList<BotSearchTexts>> CoreDataStack::botSearchTexts(const QList<WrappedID> &ids) const

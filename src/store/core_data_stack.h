@@ -44,8 +44,9 @@ class CoreDataStack : public QObject
 {
     Q_OBJECT
     // What the user must be told about this session's store (moved aside, in memory, read
-    // only), in one or two sentences; empty when the store opened as it should.
-    Q_PROPERTY(QString notice READ notice CONSTANT)
+    // only), in one or two sentences; empty when the store opened as it should. It changes
+    // once when the check of a file opened after a clean end finds it broken.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(bool readOnly READ isReadOnly CONSTANT)
 
 public:
@@ -79,8 +80,18 @@ public:
     [[nodiscard]] StoreResult<QList<Bot>> fetchBots(const BotFetchRequest &request) const;
     // The bots of one list as fetchBots() gives them, each with what its card shows: the
     // newest exchange (question and answer cut to BotCardDetails::kTextLength) and the
-    // phrases' titles, read in two statements for the whole list.
-    [[nodiscard]] StoreResult<QList<ListedBot>> fetchBotCards(const BotFetchRequest &request) const;
+    // phrases' titles, read in two statements for the list. Only the first `limit` bots
+    // when it is not negative.
+    [[nodiscard]] StoreResult<QList<ListedBot>> fetchBotCards(
+        const BotFetchRequest &request, int limit = -1) const;
+    // fetchBots() and fetchBotCards() read on a worker thread over a connection of its own, so
+    // a long list never holds up this thread; `done` gets the result on this thread, unless
+    // `receiver` is gone by then. A store in memory, which no other connection reaches,
+    // answers at once.
+    void fetchBotsInBackground(const BotFetchRequest &request, QObject *receiver,
+        std::function<void(StoreResult<QList<Bot>>)> done) const;
+    void fetchBotCardsInBackground(const BotFetchRequest &request, QObject *receiver,
+        std::function<void(StoreResult<QList<ListedBot>>)> done) const;
     // The texts a search of these bots reads (title, request text, every exchange), in one
     // statement; bots that are not stored are left out.
     [[nodiscard]] StoreResult<QList<BotSearchTexts>> botSearchTexts(const QList<WrappedID> &ids) const;
@@ -123,15 +134,24 @@ public:
 
 Q_SIGNALS:
     void changed(quillora::CoreDataStack::Changes changes);
+    void noticeChanged();
 
 private:
     enum class Admission { Open, ReadOnly, Refused };
     // Decides whether the file may be opened, moving aside what is not ours.
     Admission admit(const QString &filePath);
-    void openFile(const QString &filePath);
+    void openFile(const QString &filePath, bool cleanEnd);
+    // Moves the file that would not open aside and makes a fresh store in its place.
+    bool replaceBrokenFile(const QString &filePath);
     [[nodiscard]] QString noticeText() const;
-    // The refusal of a change: off the store's thread, or a read-only store.
-    [[nodiscard]] std::optional<StoreError> refuseChange() const;
+    // The refusal of a change: off the store's thread, or a read-only store. A change waits
+    // for the check of the file first.
+    [[nodiscard]] std::optional<StoreError> refuseChange();
+    // A file opened after a clean end is checked beside the program's start; one found broken
+    // is moved aside then, as at opening.
+    void startIntegrityCheck();
+    void settleIntegrityCheck(const std::optional<QString> &problem);
+    void awaitIntegrityCheck();
 
     // Deletes one record given by its id (none when the caller had no record), then signals
     // changes.

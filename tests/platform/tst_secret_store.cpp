@@ -3,6 +3,7 @@
 #include "platform/secret_store.h"
 #include "support/hostile_files.h"
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QProcess>
@@ -35,6 +36,33 @@ T await(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
+// A keyring that answers when the test lets it.
+class GatedKeyring final : public QObject, public SecretBackend
+{
+    Q_OBJECT
+
+public:
+    QCoro::Task<ReadResult> read() override
+    {
+        co_await qCoro(this, &GatedKeyring::answered);
+        co_return ReadResult {Status::Ok, m_data};
+    }
+    QCoro::Task<Status> write(QByteArray) override { co_return Status::Ok; }
+    QCoro::Task<Status> remove() override { co_return Status::Ok; }
+
+    void answer(QByteArray data)
+    {
+        m_data = std::move(data);
+        Q_EMIT answered();
+    }
+
+Q_SIGNALS:
+    void answered();
+
+private:
+    QByteArray m_data;
+};
+
 } // namespace
 
 // Runs twice: under a private session bus with an unlocked keyring (QUILLORA_EXPECT=keyring),
@@ -53,6 +81,7 @@ private Q_SLOTS:
     void fileSecretsMoveIntoKeyring();
     void unusableFallbackFileIsRefusedAtOnce_data();
     void unusableFallbackFileIsRefusedAtOnce();
+    void loadFinishedWaitsOnlyForARunningLoad();
 
 private:
     [[nodiscard]] bool expectKeyring() const { return m_expect == "keyring"; }
@@ -230,6 +259,33 @@ void TstSecretStore::unusableFallbackFileIsRefusedAtOnce()
     QVERIFY(store->isLoaded());
     QCOMPARE(store->value(QStringLiteral("open_ai_api_key")), std::nullopt);
     QFile::remove(m_fallback);
+}
+
+void TstSecretStore::loadFinishedWaitsOnlyForARunningLoad()
+{
+    auto *keyring = new GatedKeyring;
+    SecretStore store(std::unique_ptr<SecretBackend>(keyring), m_fallback);
+    const auto afterLoad = [&store](bool *done, std::optional<QString> *seen) -> QCoro::Task<> {
+        co_await store.loadFinished();
+        *seen = store.value(QStringLiteral("k"));
+        *done = true;
+    };
+    // No load runs: nothing to wait for.
+    bool idle = false;
+    std::optional<QString> seenIdle;
+    (void)afterLoad(&idle, &seenIdle);
+    QVERIFY(idle);
+
+    (void)store.load();
+    bool done = false;
+    std::optional<QString> seen;
+    (void)afterLoad(&done, &seen);
+    QCoreApplication::processEvents();
+    QVERIFY(!done); // the keyring has not answered
+    keyring->answer(R"({"k":"v"})");
+    QTRY_VERIFY(done);
+    QCOMPARE(seen, std::optional<QString>(QStringLiteral("v")));
+    QVERIFY(store.isLoaded());
 }
 
 QTEST_GUILESS_MAIN(TstSecretStore)

@@ -71,6 +71,9 @@ private Q_SLOTS:
     void fixedListCardsTellAbsentFromEmpty();
     void cardsShowModelIdAndAvatar();
     void searchTextsMatchTheListsRevisions();
+    void longCardListShowsItsFirstScreenfulFirst_data();
+    void longCardListShowsItsFirstScreenfulFirst();
+    void changesDuringAReadAreReadAgain();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -199,9 +202,11 @@ void TstBotListModel::severalChangesGiveOneFetch()
     for (int i = 0; i < 5; ++i)
         QVERIFY(m_stack->insertBot(makeBot(QString::number(i)), BotType::conversaion()).ok());
     QTRY_COMPARE(model.rowCount(), 5);
-    // The first list was the empty one; these five came in one later delivery.
+    // The first list was the empty one; these five came in one later delivery, side by side.
     QCOMPARE(resets.size(), 0);
-    QCOMPARE(inserts.size(), 5);
+    QCOMPARE(inserts.size(), 1);
+    QCOMPARE(inserts.first().at(1).toInt(), 0);
+    QCOMPARE(inserts.first().at(2).toInt(), 4);
     QCOMPARE(titles(model).first(), QStringLiteral("4"));
 }
 
@@ -424,6 +429,79 @@ void TstBotListModel::searchTextsMatchTheListsRevisions()
     auto none = m_stack->botSearchTexts({WrappedID::makeUuid()});
     QVERIFY(none.ok());
     QVERIFY(none->isEmpty());
+}
+
+void TstBotListModel::longCardListShowsItsFirstScreenfulFirst_data()
+{
+    QTest::addColumn<bool>("inMemory");
+    QTest::addColumn<int>("shownFirst");
+    QTest::addColumn<int>("insertions");
+    constexpr int kBots = BotListModel::kFirstScreenful * 2 + 5;
+    // A file's list is read again whole on a worker; a store in memory has no other connection.
+    QTest::newRow("store file") << false << int(BotListModel::kFirstScreenful) << 1;
+    QTest::newRow("store in memory") << true << kBots << 0;
+}
+
+void TstBotListModel::longCardListShowsItsFirstScreenfulFirst()
+{
+    QFETCH(bool, inMemory);
+    QFETCH(int, shownFirst);
+    QFETCH(int, insertions);
+    constexpr int kBots = BotListModel::kFirstScreenful * 2 + 5;
+    if (inMemory)
+        m_stack = std::make_unique<CoreDataStack>(QString());
+    for (int i = 0; i < kBots; ++i) {
+        auto bot
+            = m_stack->insertBot(makeBot(QStringLiteral("bot %1").arg(i)), BotType::conversaion());
+        QVERIFY(bot.ok());
+        QVERIFY(m_stack
+                    ->insertChatPair(
+                        makePair(QStringLiteral("问 %1").arg(i), QStringLiteral("答")), bot->id)
+                    .ok());
+    }
+    const auto whole = m_stack->fetchBotCards(*m_stack->botFetchRequest(BotType::conversaion()));
+    QVERIFY(whole.ok());
+    QCOMPARE(whole->size(), kBots);
+
+    BotListModel model(m_stack.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    int rowsWhenLoaded = -1;
+    connect(&model, &BotListModel::loadedChanged, this, [&] { rowsWhenLoaded = model.rowCount(); });
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    model.setCards(true);
+    model.setBotType(BotType::conversaion());
+    QTRY_VERIFY(model.loaded());
+    QCOMPARE(rowsWhenLoaded, shownFirst);
+    QTRY_COMPARE(model.rowCount(), kBots);
+    QCOMPARE(inserts.size(), insertions);
+    if (insertions > 0) {
+        QCOMPARE(inserts.first().at(1).toInt(), shownFirst);
+        QCOMPARE(inserts.first().at(2).toInt(), kBots - 1);
+    }
+    // The same cards in the same order as the list read whole.
+    for (int i = 0; i < kBots; ++i) {
+        QCOMPARE(model.bot(i).id, whole->at(i).bot.id);
+        QCOMPARE(role(model, i, BotListModel::LastQuestionRole).toString(),
+            *whole->at(i).card.lastQuestion);
+    }
+}
+
+void TstBotListModel::changesDuringAReadAreReadAgain()
+{
+    BotListModel model(m_stack.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setCards(true);
+    model.setBotType(BotType::conversaion());
+    QTRY_VERIFY(model.loaded());
+    // Changes keep coming while earlier ones are being read: the list ends as the store is.
+    for (int i = 0; i < 30; ++i) {
+        QVERIFY(m_stack->insertBot(makeBot(QString::number(i)), BotType::conversaion()).ok());
+        QCoreApplication::processEvents();
+    }
+    QStringList expected;
+    for (int i = 29; i >= 0; --i)
+        expected << QString::number(i);
+    QTRY_COMPARE(titles(model), expected);
 }
 
 QTEST_MAIN(TstBotListModel)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -110,6 +111,35 @@ qint64 applicationIdOf(const QString &path)
     return id;
 }
 
+// Our store, closed as a clean end leaves it, then damaged past what opening reads: a page in
+// the middle of one long answer's overflow chain points nowhere. Gives the damaged bytes.
+QByteArray makeStoreDamagedInside(const QString &path)
+{
+    {
+        CoreDataStack stack(path);
+        Bot bot;
+        bot.title = QStringLiteral("damaged");
+        bot.timestamp = QDateTime::currentDateTimeUtc();
+        const StoreResult<Bot> stored = stack.insertBot(bot, BotType::conversaion());
+        UserChatGPTPair pair;
+        pair.id = WrappedID::makeUuid();
+        pair.user = QStringLiteral("q");
+        pair.gpt = QStringLiteral("很长的回答").repeated(30000);
+        pair.resSuccess = true;
+        pair.timestamp = QDateTime::currentDateTimeUtc();
+        if (!stored || !stack.insertChatPair(pair, stored->id))
+            qFatal("the store to damage was not made");
+    }
+    if (QFileInfo::exists(path + QStringLiteral("-wal")))
+        qFatal("the store was not closed cleanly");
+    QByteArray bytes = bytesOf(path);
+    constexpr qsizetype kPage = 4096;
+    const qsizetype at = (bytes.size() / kPage - 20) * kPage;
+    bytes.replace(at, 4, QByteArray("\xff\xff\xff\xff", 4));
+    writeBytes(path, bytes);
+    return bytes;
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat st
@@ -138,6 +168,8 @@ private Q_SLOTS:
     void folderAndFilesAreTheOwnersOnly();
     void storePathThatIsNoFileRunsInMemory_data();
     void storePathThatIsNoFileRunsInMemory();
+    void storeBrokenInsideIsMovedAside_data();
+    void storeBrokenInsideIsMovedAside();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("App.sqlite")); }
@@ -327,6 +359,58 @@ void TstStoreAdmission::storePathThatIsNoFileRunsInMemory()
     QVERIFY(stack.notice().contains(QStringLiteral("内存")));
     QVERIFY(stack.openReport().movedTo.isEmpty());
     QVERIFY(QFileInfo::exists(path()) && !QFileInfo(path()).isFile()); // left as it was
+}
+
+void TstStoreAdmission::storeBrokenInsideIsMovedAside_data()
+{
+    QTest::addColumn<bool>("cleanEnd");
+    QTest::addColumn<bool>("changeAtOnce");
+    // After a clean end the check runs beside the start and the store is replaced when it
+    // reports; a journal file left beside the store means the check comes first.
+    QTest::newRow("clean end, checked beside the start") << true << false;
+    QTest::newRow("clean end, a change waits for the check") << true << true;
+    QTest::newRow("journal left beside it, checked at opening") << false << false;
+}
+
+void TstStoreAdmission::storeBrokenInsideIsMovedAside()
+{
+    QFETCH(bool, cleanEnd);
+    QFETCH(bool, changeAtOnce);
+    const QByteArray damaged = makeStoreDamagedInside(path());
+    if (!cleanEnd)
+        writeBytes(path() + QStringLiteral("-wal"), {});
+
+    CoreDataStack stack(path());
+    QSignalSpy noticed(&stack, &CoreDataStack::noticeChanged);
+    QSignalSpy changed(&stack, &CoreDataStack::changed);
+    const StoreOpenReport &report = stack.openReport();
+    QCOMPARE(report.outcome,
+        cleanEnd ? StoreOpenReport::Outcome::Opened : StoreOpenReport::Outcome::MovedAside);
+    Bot bot;
+    bot.title = QStringLiteral("new");
+    if (changeAtOnce) {
+        // Never written into the broken file: it goes to the fresh store.
+        QVERIFY(stack.insertBot(bot, BotType::conversaion()).ok());
+        QCOMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
+    }
+    QTRY_COMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
+    QVERIFY2(
+        report.problem.contains(QStringLiteral("integrity check")), qPrintable(report.problem));
+    QVERIFY(report.movedTo.startsWith(path() + QStringLiteral(".unreadable-")));
+    QCOMPARE(bytesOf(report.movedTo), damaged);
+    QVERIFY(stack.notice().contains(report.movedTo));
+    QVERIFY(!stack.isInMemory());
+    if (cleanEnd) {
+        // The lists read the broken file until then: they are told to read again.
+        QCOMPARE(noticed.size(), 1);
+        QCOMPARE(changed.size(), changeAtOnce ? 2 : 1);
+        QCOMPARE(
+            changed.first().at(0).value<CoreDataStack::Changes>() & CoreDataStack::ChatPairsChanged,
+            CoreDataStack::ChatPairsChanged);
+    }
+    if (!changeAtOnce)
+        QVERIFY(stack.insertBot(bot, BotType::conversaion()).ok());
+    QCOMPARE(titlesIn(stack), QStringList {QStringLiteral("new")});
 }
 
 QTEST_GUILESS_MAIN(TstStoreAdmission)

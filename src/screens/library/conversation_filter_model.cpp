@@ -207,7 +207,10 @@ int ConversationFilterModel::indexOfId(const QString &id) const
 
 void ConversationFilterModel::prepareSearch()
 {
-    if (!m_source || m_prepareFrom >= 0)
+    if (!m_source)
+        return;
+    m_readAhead = true;
+    if (m_prepareFrom >= 0)
         return;
     m_prepareFrom = 0;
     QTimer::singleShot(0, this, &ConversationFilterModel::prepareStep);
@@ -361,6 +364,12 @@ void ConversationFilterModel::sourceRowsInserted(int first, int last)
     for (int &row : m_rows) {
         if (row >= first)
             row += n;
+    }
+    if (m_readAhead) {
+        const bool idle = m_prepareFrom < 0;
+        m_prepareFrom = idle ? first : std::min(m_prepareFrom, first);
+        if (idle)
+            QTimer::singleShot(0, this, &ConversationFilterModel::prepareStep);
     }
     QList<int> fresh;
     for (int row = first; row <= last; ++row)

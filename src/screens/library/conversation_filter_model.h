@@ -44,7 +44,8 @@ public:
     [[nodiscard]] int sourceRow(int row) const { return m_rows.at(row); }
 
     // Reads the texts a search needs ahead (when the search field takes the focus), a few
-    // bots each turn of the event loop, so the first keystroke finds them kept.
+    // bots each turn of the event loop, so the first keystroke finds them kept. Rows the list
+    // gains from then on (the rest of a long list) are read ahead as they come.
     Q_INVOKABLE void prepareSearch();
 
     // The keywords of a search text, as typed.
@@ -114,6 +115,7 @@ private:
     QList<int> m_pendingRows;
     bool m_pendingProxyChange = false;
     int m_prepareFrom = -1; // the next source row to read ahead; none while not preparing
+    bool m_readAhead = false; // asked for: rows the list gains later are read ahead too
 };
 
 } // namespace quillora
