@@ -397,6 +397,25 @@ Item {
             }
         }
 
+        function test_wheelTurnsTheControlRow() {
+            open({})
+            screen.anchors.fill = undefined
+            screen.width = 420
+            const row = one("keyboardToolbar")
+            waitForRendering(screen)
+            const reach = row.contentWidth - row.width
+            verify(reach > 0, "the row is wider than a narrow column")
+            compare(row.contentX, 0)
+            mouseWheel(row, row.width / 2, row.height / 2, 0, -120)
+            verify(row.contentX > 0)
+            for (let i = 0; i < 40; ++i)
+                mouseWheel(row, row.width / 2, row.height / 2, 0, -120)
+            compare(row.contentX, reach)
+            for (let i = 0; i < 40; ++i)
+                mouseWheel(row, row.width / 2, row.height / 2, 0, 120)
+            compare(row.contentX, 0)
+        }
+
         function test_renameKeepsTheTypedText() {
             open({ title: "旧名" })
             const field = one("titleField")
