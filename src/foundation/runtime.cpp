@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <limits>
@@ -66,7 +68,18 @@ QCoro::Task<> sleepSeconds(double seconds)
 
 QString randomEmoji()
 {
-    const char32_t codePoint = 0x1F300 + QRandomGenerator::global()->bounded(241);
+    // The block holds seven symbols that are no emoji (two weather signs, five ribbons and
+    // marks): no emoji font draws them, so a tile showed a box. They are never drawn.
+    static const QList<char32_t> emoji = [] {
+        constexpr std::array<char32_t, 7> notEmoji{0x1F322, 0x1F323, 0x1F394, 0x1F395, 0x1F398, 0x1F39C, 0x1F39D};
+        QList<char32_t> out;
+        for (char32_t c = 0x1F300; c <= 0x1F3F0; ++c) {
+            if (std::find(notEmoji.cbegin(), notEmoji.cend(), c) == notEmoji.cend())
+                out << c;
+        }
+        return out;
+    }();
+    const char32_t codePoint = emoji.at(QRandomGenerator::global()->bounded(int(emoji.size())));
     return QString::fromUcs4(&codePoint, 1);
 }
 

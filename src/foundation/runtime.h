@@ -31,7 +31,7 @@ struct CloudHelper
     static bool isICloudAvailable() { return false; }
 };
 
-// One emoji from U+1F300 to U+1F3F0.
+// One emoji from U+1F300 to U+1F3F0 (the code points there that are emoji).
 QString randomEmoji();
 
 // White space and line breaks off both ends, then control characters off both ends.

@@ -42,8 +42,12 @@ AppearancePortal::AppearancePortal(QDBusConnection bus, QObject *parent)
         QMetaObject::invokeMethod(this, &AppearancePortal::ready, Qt::QueuedConnection);
         return;
     }
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's argument types are looked up by name: unless the variant type is registered
+    // by then, connect() fails quietly and no change on the desktop is ever seen.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qCWarning(lcAppearance) << "changes of the desktop's colour scheme cannot be followed";
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << appearanceGroup << colorSchemeKey;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);

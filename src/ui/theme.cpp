@@ -93,6 +93,7 @@ QColor Theme::paletteColor(qint64 index)
 }
 
 QString Theme::fontFamily() { return QStringLiteral("Noto Sans CJK SC"); }
+QString Theme::emojiFontFamily() { return QStringLiteral("Noto Color Emoji"); }
 
 QColor Theme::systemLabel() const { return m_dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
 QColor Theme::systemPink() const { return m_dark ? QColor(255, 55, 95) : QColor(255, 45, 85); }

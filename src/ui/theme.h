@@ -24,6 +24,7 @@ class Theme : public QObject
 
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString emojiFontFamily READ emojiFontFamily CONSTANT)
 
     Q_PROPERTY(QColor systemLabel READ systemLabel NOTIFY darkChanged)
     Q_PROPERTY(QColor systemPink READ systemPink NOTIFY darkChanged)
@@ -74,6 +75,11 @@ public:
 
     [[nodiscard]] bool dark() const { return m_dark; }
     [[nodiscard]] static QString fontFamily();
+    // The family of a text that is an emoji alone (a catalogue's tile). Qt picks a font per
+    // character, and the interface font and the fallbacks before the colour font have
+    // monochrome or boxed glyphs for many emoji and split their sequences; the colour font
+    // first keeps every emoji whole and in colour.
+    [[nodiscard]] static QString emojiFontFamily();
     [[nodiscard]] QColor systemLabel() const;
     [[nodiscard]] QColor systemPink() const;
     [[nodiscard]] QColor systemMint() const;

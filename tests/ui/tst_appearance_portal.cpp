@@ -14,6 +14,22 @@ class TstAppearancePortal : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // First, before anything in the process has used a D-Bus variant, and with the portal
+    // appearing only later on the bus: a change must still arrive.
+    void changeFromAPortalThatCameLater()
+    {
+        AppearancePortal portal;
+        QSignalSpy ready(&portal, &AppearancePortal::ready);
+        QVERIFY(ready.wait(10000));
+        QVERIFY(!portal.answered());
+        FakeDesktopServices fake(QStringLiteral("fake-portal-late"));
+        QVERIFY(fake.startPortal());
+        QSignalSpy schemes(&portal, &AppearancePortal::colorSchemeChanged);
+        fake.sendColorScheme(1);
+        QVERIFY(schemes.wait(5000));
+        QCOMPARE(portal.colorScheme(), 1);
+    }
+
     void firstRead_data()
     {
         QTest::addColumn<uint>("scheme");

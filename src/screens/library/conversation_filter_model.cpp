@@ -267,6 +267,8 @@ void ConversationFilterModel::refreshTexts(const QList<int> &sourceRows)
     m_textsRead += read->size();
     for (const BotSearchTexts &texts : *read)
         m_texts.insert(texts.id, {texts.revision, upperTexts(texts)});
+    if (!read->isEmpty())
+        Q_EMIT textsReadChanged();
 }
 
 bool ConversationFilterModel::accepts(int sourceRow) const

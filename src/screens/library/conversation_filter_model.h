@@ -25,6 +25,7 @@ class ConversationFilterModel : public QAbstractListModel
                    sourceModelChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(qsizetype textsRead READ textsRead NOTIFY textsReadChanged)
 
 public:
     explicit ConversationFilterModel(QObject *parent = nullptr);
@@ -43,9 +44,10 @@ public:
     [[nodiscard]] Q_INVOKABLE int indexOfId(const QString &id) const;
     [[nodiscard]] int sourceRow(int row) const { return m_rows.at(row); }
 
-    // Reads the texts a search needs ahead (when the search field takes the focus), a few
-    // bots each turn of the event loop, so the first keystroke finds them kept. Rows the list
-    // gains from then on (the rest of a long list) are read ahead as they come.
+    // Reads the texts a search needs ahead (once the list is drawn, or when the search field
+    // takes the focus), a few bots each turn of the event loop, so the first keystroke finds
+    // them kept. Rows the list gains from then on (the rest of a long list) are read ahead as
+    // they come.
     Q_INVOKABLE void prepareSearch();
 
     // The keywords of a search text, as typed.
@@ -57,6 +59,7 @@ Q_SIGNALS:
     void sourceModelChanged();
     void searchTextChanged();
     void countChanged();
+    void textsReadChanged();
 
 private:
     struct Texts

@@ -20,6 +20,17 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
+    // A mouse wheel turns the row too: in a narrow column the last controls lie past the
+    // edge, and a Flickable that moves sideways only takes a sideways wheel.
+    WheelHandler {
+        acceptedDevices: PointerDevice.Mouse
+        orientation: Qt.Vertical
+        onWheel: event => {
+            const reach = Math.max(0, root.contentWidth - root.width)
+            root.contentX = Math.max(0, Math.min(reach, root.contentX - event.angleDelta.y / 3))
+        }
+    }
+
     component Capsule: Text {
         property color fill
         leftPadding: 5; rightPadding: 5; topPadding: 3; bottomPadding: 3

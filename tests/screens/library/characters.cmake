@@ -16,3 +16,6 @@ quillora_register_test(tst_characters_quick
 
 quillora_add_test(tst_library_window SOURCES library/tst_library_window.cpp LIBS quillora_app Qt6::Quick)
 target_compile_definitions(tst_library_window PRIVATE SCREENSHOT_FOLDER="${CMAKE_BINARY_DIR}/screenshots/screens")
+
+# The emoji the catalogues show, in the font of their tiles.
+quillora_add_test(tst_catalogue_emoji SOURCES library/tst_catalogue_emoji.cpp LIBS quillora_screens)

@@ -377,9 +377,43 @@ Item {
             verify(!one("favouriteMark").visible)
             named(screen, "favouriteItem")[0].triggered()
             verify(one("favouriteMark").visible)
-            compare(named(screen, "favouriteItem")[0].text, "★ 取消收藏")
+            compare(named(screen, "favouriteItem")[0].text, "取消收藏")
+            verify(String(named(screen, "favouriteItem")[0].icon.source).endsWith("/bookmark-fill.svg"))
             named(screen, "favouriteItem")[0].triggered()
             verify(!one("favouriteMark").visible)
+            verify(String(named(screen, "favouriteItem")[0].icon.source).endsWith("/bookmark.svg"))
+        }
+
+        function test_menuEntriesAreTheirTextsWithAPicture() {
+            open({})
+            const entries = [["renameItem", "修改名称"], ["selectItem", "选择对话"], ["templateItem", "保存到模板"],
+                             ["favouriteItem", "收藏"], ["parametersItem", "修改参数"], ["exportItem", "导出成图片"]]
+            for (const [name, text] of entries) {
+                const item = named(screen, name)[0]
+                compare(item.text, text)
+                const picture = createTemporaryQmlObject("import QtQuick; Image {}", root)
+                picture.source = item.icon.source
+                tryCompare(picture, "status", Image.Ready, 5000, name)
+            }
+        }
+
+        function test_wheelTurnsTheControlRow() {
+            open({})
+            screen.anchors.fill = undefined
+            screen.width = 420
+            const row = one("keyboardToolbar")
+            waitForRendering(screen)
+            const reach = row.contentWidth - row.width
+            verify(reach > 0, "the row is wider than a narrow column")
+            compare(row.contentX, 0)
+            mouseWheel(row, row.width / 2, row.height / 2, 0, -120)
+            verify(row.contentX > 0)
+            for (let i = 0; i < 40; ++i)
+                mouseWheel(row, row.width / 2, row.height / 2, 0, -120)
+            compare(row.contentX, reach)
+            for (let i = 0; i < 40; ++i)
+                mouseWheel(row, row.width / 2, row.height / 2, 0, 120)
+            compare(row.contentX, 0)
         }
 
         function test_renameKeepsTheTypedText() {

@@ -63,6 +63,7 @@ Item {
                         visible: detail.hasEmoji
                         text: detail.emoji
                         font.pixelSize: 25
+                        font.family: Theme.emojiFontFamily
                     }
                     Text {
                         objectName: "detailName"

@@ -32,6 +32,7 @@ RoundedBackground {
             anchors.horizontalCenter: parent.horizontalCenter
             text: card.icon
             font.pixelSize: 24
+            font.family: Theme.emojiFontFamily
         }
         Text {
             objectName: "appName"

@@ -43,6 +43,7 @@ Item {
                     anchors.centerIn: parent
                     text: card.emoji
                     font.pixelSize: card.cardWidth / 5
+                    font.family: Theme.emojiFontFamily
                 }
             }
             Column {

@@ -44,7 +44,9 @@ AbstractButton {
                 text: card.apiType.toLowerCase()
                 textFormat: Text.PlainText
                 maximumLineCount: 2
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                // A type is one word: too long for the tile, it ends in an ellipsis rather
+                // than breaking inside the word; the Chinese placeholder still wraps.
+                wrapMode: Text.WordWrap
                 elide: Text.ElideRight
                 color: "white"
                 font.family: Theme.fontFamily

@@ -125,6 +125,22 @@ Item {
             compare(Fixture.botFiles(), [])
         }
 
+        function test_typeIsNeverBrokenInsideTheWord_data() {
+            return [
+                { tag: "window's column", width: 350 },
+                { tag: "narrowest tiles", width: 188 },
+            ]
+        }
+        function test_typeIsNeverBrokenInsideTheWord(data) {
+            for (const type of ["completions", "moderations", "embeddings"])
+                Fixture.storeTemplate({ title: type, apiType: type })
+            show({ width: data.width + 20, height: 600 })
+            for (let i = 0; i < 3; ++i) {
+                const label = one(tile(i), "apiTypeLabel")
+                compare(label.lineCount, 1, label.text)
+            }
+        }
+
         function test_tapOpensTheDetail() {
             const id = Fixture.storeTemplate({ title: "T" })
             show()

@@ -1,0 +1,94 @@
+// Every emoji a character or gallery tile can show comes out in the tiles' font as one colour
+// glyph: none drawn from a monochrome font, no sequence (ZWJ, flag, variation selector) split.
+#include "bots/gpt_list.h"
+#include "bots/gpt_robot.h"
+#include "foundation/runtime.h"
+#include "ui/theme.h"
+
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QSet>
+#include <QTest>
+#include <QTextLayout>
+
+using namespace quillora;
+
+class TstCatalogueEmoji : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void emojiIsOneColourGlyph_data();
+    void emojiIsOneColourGlyph();
+};
+
+void TstCatalogueEmoji::initTestCase()
+{
+    // scripts/setup installs fonts-noto-color-emoji.
+    if (!QFontDatabase::families().contains(Theme::emojiFontFamily()))
+        QFAIL("the colour emoji font is not installed");
+}
+
+void TstCatalogueEmoji::emojiIsOneColourGlyph_data()
+{
+    QTest::addColumn<QString>("emoji");
+    QSet<QString> seen;
+    auto add = [&](const char *source, const QString &emoji) {
+        if (emoji.isEmpty() || seen.contains(emoji))
+            return;
+        seen.insert(emoji);
+        QStringList points;
+        for (char32_t c : emoji.toUcs4())
+            points << QString::number(c, 16).toUpper();
+        QTest::addRow("%s %s", source, qPrintable(points.join(u' '))) << emoji;
+    };
+    // The catalogues' own emoji, before any is drawn for an entry that has none.
+    const QList<GPTRobot> robots = decodeRobots(builtinRobotsDocument()).value();
+    for (const GPTRobot &robot : robots)
+        add("character", robot.emoji.value_or(QString()));
+    for (const QByteArray &document : builtinGalleryDocuments()) {
+        const QList<GPTListApp> apps = GPTList::fromJsonText(document).value().apps();
+        for (const GPTListApp &app : apps)
+            add("gallery", app.icon.value_or(QString()));
+    }
+    QVERIFY(seen.size() > 400);
+    // What an entry without one is given: enough draws to meet each of the ~240 many times.
+    QStringList drawn;
+    for (int i = 0; i < 20'000; ++i)
+        drawn << randomEmoji();
+    drawn.sort();
+    for (const QString &emoji : std::as_const(drawn))
+        add("drawn", emoji);
+}
+
+void TstCatalogueEmoji::emojiIsOneColourGlyph()
+{
+    QFETCH(QString, emoji);
+    QFont font;
+    font.setFamily(Theme::emojiFontFamily());
+    font.setPixelSize(25);
+    QTextLayout layout(emoji, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+
+    int colourGlyphs = 0;
+    qreal colourWidth = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        QVERIFY2(!glyphs.contains(0), qPrintable(run.rawFont().familyName() + QStringLiteral(" has no glyph")));
+        if (run.rawFont().familyName() != Theme::emojiFontFamily())
+            continue; // may take an invisible selector only; the width below tells
+        colourGlyphs += int(glyphs.size());
+        for (const QPointF &advance : run.rawFont().advancesForGlyphIndexes(glyphs))
+            colourWidth += advance.x();
+    }
+    QCOMPARE(colourGlyphs, 1);
+    // Nothing else takes room beside it.
+    QCOMPARE(line.naturalTextWidth(), colourWidth);
+}
+
+QTEST_MAIN(TstCatalogueEmoji)
+#include "tst_catalogue_emoji.moc"
