@@ -44,10 +44,10 @@ public:
     [[nodiscard]] Q_INVOKABLE int indexOfId(const QString &id) const;
     [[nodiscard]] int sourceRow(int row) const { return m_rows.at(row); }
 
-    // Reads the texts a search needs ahead (once the list is drawn, or when the search field
-    // takes the focus), a few bots each turn of the event loop, so the first keystroke finds
-    // them kept. Rows the list gains from then on (the rest of a long list) are read ahead as
-    // they come.
+    // Reads the texts a search needs ahead (when the search field takes the focus), a few
+    // bots each turn of the event loop, so the first keystroke finds them kept. Not before:
+    // the texts of a long list cost more memory than an idle window should hold.
+    // Rows the list gains from then on (the rest of a long list) are read ahead as they come.
     Q_INVOKABLE void prepareSearch();
 
     // The keywords of a search text, as typed.

@@ -69,19 +69,6 @@ Item {
     }
     BotActions { id: actions }
 
-    // The texts a search looks in are read ahead once the loaded list is on screen, never
-    // before its first frame: the first keystroke then finds them kept, also when the field
-    // had no focus before.
-    property bool searchPrepared: false
-    Connections {
-        target: root.Window.window
-        enabled: bots.loaded && !root.searchPrepared
-        function onFrameSwapped() {
-            root.searchPrepared = true
-            filter.prepareSearch()
-        }
-    }
-
     Rectangle {
         anchors.fill: parent
         color: Theme.chatListBkgColor

@@ -183,19 +183,6 @@ Item {
             verify(screen.list.visible)
         }
 
-        function test_searchTextsAreReadOnceTheListIsDrawn() {
-            for (let i = 0; i < 70; ++i)
-                Fixture.storeBot({ title: "bot " + i, pairs: [{ user: "问题 " + i, gpt: "回答" }] })
-            show("mine")
-            const field = one(screen, "searchField")
-            verify(!field.activeFocus)
-            // Without the field ever focused, the first keystroke finds every text kept.
-            tryCompare(screen.filter, "textsRead", 70)
-            field.insert(0, "问题 69")
-            compare(screen.filter.count, 1)
-            compare(screen.filter.textsRead, 70)
-        }
-
         function test_rowOpensItsConversationAndStaysHighlighted() {
             const older = Fixture.storeBot({ title: "older" })
             const id = Fixture.storeBot({ title: "newer" })
