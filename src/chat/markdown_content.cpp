@@ -255,11 +255,20 @@ void readTaskItems(cmark_node *list, cmark_llist *extensions, MarkdownBlock &b)
 
 namespace {
 
-// The HTML of a block made from its own lines; null when they do not make one block.
+// The HTML of a block made from its own lines, as parseBlocks() makes it; null when they do
+// not make one block.
 QByteArray blockHtml(QStringView lines)
 {
-    const QList<markdown_detail::ParsedBlock> parsed = markdown_detail::parseBlocks(lines.toString());
-    return parsed.size() == 1 ? parsed.first().block.storedHtml : QByteArray();
+    if (lines.isEmpty())
+        return {};
+    Parser p(lines.toUtf8());
+    if (!p.document)
+        return {};
+    sanitize(p.document);
+    cmark_node *node = cmark_node_first_child(p.document);
+    if (!node || cmark_node_next(node))
+        return {};
+    return renderHtml(node, cmark_parser_get_syntax_extensions(p.parser));
 }
 
 QStringView linesOf(const MarkdownBlock &block, const QString &text)

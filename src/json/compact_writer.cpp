@@ -84,9 +84,33 @@ void CompactWriter::key(QStringView key)
     m_afterKey = true;
 }
 
+namespace {
+
+// At most the size of a text written as a string inside `level` others.
+qsizetype writtenSize(QStringView text, int level)
+{
+    const qsizetype escape = (qsizetype(2) << level) + 5;
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            bytes += u < 0x20 || u == '"' || u == '\\' ? escape : 1;
+        else
+            bytes += u < 0x800 ? 2 : QChar::isSurrogate(u) ? escape : 3;
+    }
+    return bytes;
+}
+
+} // namespace
+
 void CompactWriter::string(QStringView text)
 {
     beforeValue();
+    // A long text (a whole answer) gets its room at once, with some for what follows it: grown
+    // step by step, it left freed blocks behind it as large as itself, which the heap kept.
+    constexpr qsizetype kLongText = 64 * 1024;
+    if (text.size() >= kLongText && m_out.capacity() - m_out.size() < text.size())
+        m_out.reserve(m_out.size() + writtenSize(text, m_level) + kLongText);
     put('"');
     // Plain bytes go out in runs; only quotes, backslashes and controls need put().
     char buffer[4096];

@@ -158,7 +158,7 @@ private:
     bool m_headReady = false;
     bool m_replyFinished = false; // the reply has all of the body; some may be unread
     qint64 m_readSinceTrim = 0;
-    static constexpr qint64 kTrimStep = 8 * 1024 * 1024;
+    static constexpr qint64 kTrimStep = 2 * 1024 * 1024;
     enum class TimedOut { No, Idle, Overall } m_timedOut = TimedOut::No;
     bool m_stopping = false;
     HeaderList m_headers;

@@ -116,16 +116,21 @@ private Q_SLOTS:
 
     // A record kept as JSON text in another record: written in one pass, the same as writing
     // the inner text first and then the outer record, at any depth.
+    // A long text (an answer) is written into room taken for it at once, escapes and all.
     void stringsInsideStrings_data()
     {
         QTest::addColumn<int>("depth");
-        QTest::newRow("one level") << 1;
-        QTest::newRow("two levels") << 2;
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("one level") << 1 << 1;
+        QTest::newRow("two levels") << 2 << 1;
+        QTest::newRow("long text at the top") << 0 << 20000;
+        QTest::newRow("long text two levels down") << 2 << 20000;
     }
     void stringsInsideStrings()
     {
         QFETCH(int, depth);
-        const QJsonObject inner{{"content", QStringLiteral("a \"quoted\" \\ line\n\t😀") + units({0xd800})},
+        QFETCH(int, repeats);
+        const QJsonObject inner{{"content", (QStringLiteral("a \"quoted\" \\ line\n\t😀") + units({0xd800})).repeated(repeats)},
                                 {"n", 3}, {"list", QJsonArray{"x", false}}};
 
         QJsonValue expected = inner;
