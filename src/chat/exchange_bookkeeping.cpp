@@ -351,7 +351,10 @@ void Tally::finishRow(RowEdit &row, const QDateTime &stamp)
     // No more text comes: the blocks make their HTML from the answer when a view asks.
     row.set(&MessageRow::markdownContent, m_parser.finish(row.row().responseText), MessageListModel::MarkdownRole);
     m_parsedLength = m_length;
-    returnFreedMemory();
+    // The HTML the streamed blocks kept is free now; from a long answer it is worth handing back.
+    constexpr qsizetype kLongAnswer = 1024 * 1024;
+    if (m_length >= kLongAnswer)
+        returnFreedMemory();
     row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
     row.set(&MessageRow::isInteractingWithChatGPT, false, MessageListModel::StreamingRole);
     // The row names its exchange by time, as rows rebuilt from the store do.

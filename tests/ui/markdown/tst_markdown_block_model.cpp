@@ -180,6 +180,22 @@ void TestMarkdownBlockModel::streamingNeverResetsAndLeavesFinishedBlocks()
     QCOMPARE(removed.count(), 0);
     QVERIFY(model.content().stableBlockCount() > 0);
     QCOMPARE(model.content().blocks(), MarkdownContent::parse(answer).blocks());
+
+    // The finished answer's blocks make their HTML when asked: the rows stay as they are and
+    // show what the whole text parsed at once shows.
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    firstChangedOfLastUpdate = -1;
+    model.setContent(parser.finish(answer));
+    QCOMPARE(firstChangedOfLastUpdate, -1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    MarkdownBlockModel whole;
+    whole.setContent(MarkdownContent::parse(answer));
+    QCOMPARE(model.rowCount(), whole.rowCount());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (const int role : model.roleNames().keys())
+            QCOMPARE(model.index(row).data(role), whole.index(row).data(role));
+    }
 }
 
 void TestMarkdownBlockModel::rolesCarryTheBlock()
