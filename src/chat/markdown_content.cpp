@@ -251,10 +251,6 @@ void readTaskItems(cmark_node *list, cmark_llist *extensions, MarkdownBlock &b)
     }
 }
 
-} // namespace
-
-namespace {
-
 // The HTML of a block made from its own lines, as parseBlocks() makes it; null when they do
 // not make one block.
 QByteArray blockHtml(QStringView lines)
