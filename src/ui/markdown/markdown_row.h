@@ -5,8 +5,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlComponent;
-
 namespace quillora {
 
 // One row of a ThemedMarkdownView: the item drawing the row's kind (one rich text for a row of
