@@ -67,6 +67,7 @@ IntentServices startWindowless(QTextStream &err)
     QCoro::waitFor(SecretStore::shared().load());
     CoreDataStack &store = CoreDataStack::shared();
     // A store moved aside, kept in memory or read only is said before the command's output.
+    store.awaitIntegrityCheck();
     if (!store.notice().isEmpty())
         err << store.notice() << Qt::endl;
     return programIntentServices(store);

@@ -20,6 +20,7 @@
 #include "foundation/app_init.h"
 #include "foundation/bot_file_opener.h"
 #include "platform/secret_store.h"
+#include "store/core_data_stack.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -183,6 +184,10 @@ int runProgram(int argc, char *argv[])
         entry->open(urls);
     };
     (void)openWhenSecretsAreRead(entry, urls);
+    // A store moved aside or kept in memory is said where the user looks, not only in the log.
+    reportStoreNotices(CoreDataStack::shared(), [](const QString &notice) {
+        ContainerManager::showHUDMessage(notice, std::nullopt, std::nullopt, false, 8.0);
+    });
     int status = QCoreApplication::exec();
     QCoro::waitFor(SecretStore::shared().flush());
     if (status == exit_status::kOk && refused)

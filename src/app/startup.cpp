@@ -10,6 +10,7 @@
 #include "modelapi/client.h"
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"
+#include "store/core_data_stack.h"
 #include "ui/markdown/image_network_factory.h"
 #include "ui/theme.h"
 
@@ -93,6 +94,16 @@ BotFileOpener *makeBotFileOpener(QObject *parent)
             return imported.message;
         },
         banner, parent);
+}
+
+void reportStoreNotices(CoreDataStack &store, std::function<void(const QString &notice)> show)
+{
+    if (!store.notice().isEmpty())
+        show(store.notice());
+    QObject::connect(&store, &CoreDataStack::noticeChanged, &store, [&store, show = std::move(show)] {
+        if (!store.notice().isEmpty())
+            show(store.notice());
+    });
 }
 
 QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDir)

@@ -5,11 +5,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QQmlEngine;
 
 namespace quillora {
 
 class BotFileOpener;
+class CoreDataStack;
 
 // What the program entry hands to start-up: the URL pre-handlers go to the account module's URL
 // handler, the accent to the UI kit, the addresses to the server and account configuration.
@@ -26,6 +29,11 @@ void prepareQmlEngine(QQmlEngine &engine);
 // The one bot-file importer of the program: an opened ".gpt" file becomes a saved conversation;
 // a refused one is logged and shown in a banner.
 BotFileOpener *makeBotFileOpener(QObject *parent);
+
+// What the user must know about the store (its file moved aside, kept in memory, read only)
+// goes to `show` now, when there is something, and again when it changes: the check of a file
+// opened after a clean end runs beside the start and may find it broken.
+void reportStoreNotices(CoreDataStack &store, std::function<void(const QString &notice)> show);
 
 // The command line's file and URL arguments as URLs, relative paths taken from `workingDir`.
 QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDir);

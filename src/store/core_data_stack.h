@@ -131,6 +131,10 @@ public:
 
     // "ok" when SQLite finds the file sound, otherwise its complaints.
     [[nodiscard]] StoreResult<QString> integrityCheck() const;
+    // Waits for the check of a file opened after a clean end, which otherwise runs beside the
+    // start; a broken file is moved aside before this returns. For callers without a window
+    // that say the notice before anything else. Every change waits for it too.
+    void awaitIntegrityCheck();
 
 Q_SIGNALS:
     void changed(quillora::CoreDataStack::Changes changes);
@@ -151,7 +155,6 @@ private:
     // is moved aside then, as at opening.
     void startIntegrityCheck();
     void settleIntegrityCheck(const std::optional<QString> &problem);
-    void awaitIntegrityCheck();
 
     // Deletes one record given by its id (none when the caller had no record), then signals
     // changes.

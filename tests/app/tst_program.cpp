@@ -31,6 +31,7 @@ private Q_SLOTS:
     void importsOpenedBotFiles_data();
     void importsOpenedBotFiles();
     void argumentsBecomeUrls();
+    void storeNoticesReachTheUser();
     void accountAddressesReachTheAccountConfiguration();
     void signedInAvatarReachesTheChatCore();
     void qmlEnginesFetchPicturesUnderThePolicy();
@@ -180,6 +181,28 @@ void TstProgram::argumentsBecomeUrls()
     QCOMPARE(urls[0], QUrl::fromLocalFile(QStringLiteral("/home/user/bots/a.gpt")));
     QCOMPARE(urls[1], QUrl::fromLocalFile(QStringLiteral("/tmp/b.gpt")));
     QCOMPARE(urls[2].scheme(), QStringLiteral("https"));
+}
+
+void TstProgram::storeNoticesReachTheUser()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("App.sqlite"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a store\n").repeated(200));
+    }
+    CoreDataStack broken(path);
+    QStringList shown;
+    reportStoreNotices(broken, [&shown](const QString &notice) { shown << notice; });
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().contains(QDir::toNativeSeparators(broken.openReport().movedTo)));
+
+    // A store that opened as it should says nothing.
+    CoreDataStack sound(dir.filePath(QStringLiteral("Sound.sqlite")));
+    QStringList none;
+    reportStoreNotices(sound, [&none](const QString &notice) { none << notice; });
+    QVERIFY(none.isEmpty());
 }
 
 void TstProgram::accountAddressesReachTheAccountConfiguration()

@@ -365,17 +365,20 @@ void TstStoreAdmission::storeBrokenInsideIsMovedAside_data()
 {
     QTest::addColumn<bool>("cleanEnd");
     QTest::addColumn<bool>("changeAtOnce");
+    QTest::addColumn<bool>("awaitAtOnce");
     // After a clean end the check runs beside the start and the store is replaced when it
     // reports; a journal file left beside the store means the check comes first.
-    QTest::newRow("clean end, checked beside the start") << true << false;
-    QTest::newRow("clean end, a change waits for the check") << true << true;
-    QTest::newRow("journal left beside it, checked at opening") << false << false;
+    QTest::newRow("clean end, checked beside the start") << true << false << false;
+    QTest::newRow("clean end, a change waits for the check") << true << true << false;
+    QTest::newRow("clean end, a command without a window waits for it") << true << false << true;
+    QTest::newRow("journal left beside it, checked at opening") << false << false << false;
 }
 
 void TstStoreAdmission::storeBrokenInsideIsMovedAside()
 {
     QFETCH(bool, cleanEnd);
     QFETCH(bool, changeAtOnce);
+    QFETCH(bool, awaitAtOnce);
     const QByteArray damaged = makeStoreDamagedInside(path());
     if (!cleanEnd)
         writeBytes(path() + QStringLiteral("-wal"), {});
@@ -391,6 +394,10 @@ void TstStoreAdmission::storeBrokenInsideIsMovedAside()
     if (changeAtOnce) {
         // Never written into the broken file: it goes to the fresh store.
         QVERIFY(stack.insertBot(bot, BotType::conversaion()).ok());
+        QCOMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
+    }
+    if (awaitAtOnce) {
+        stack.awaitIntegrityCheck();
         QCOMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
     }
     QTRY_COMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);

@@ -31,11 +31,12 @@ AbstractButton {
             color: root.bkgColor
             visible: false
         }
-        DropShadow {
+        RectangularGlow {
             anchors.fill: disc
-            source: disc
-            radius: root.isHoving ? 0 : 10
-            samples: 21
+            visible: !root.isHoving
+            glowRadius: 10
+            spread: 0
+            cornerRadius: disc.radius + glowRadius
             color: Qt.rgba(0, 0, 0, 0.33)
         }
         RoundedClip {
