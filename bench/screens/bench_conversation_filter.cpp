@@ -3,8 +3,7 @@
 //  - narrowing queries typed letter by letter (Latin and Chinese) and a miss, on a list whose
 //    texts the first search has read: per keystroke, median and 99th percentile;
 //  - the first keystroke of a fresh list, which reads every bot's texts in one statement, and
-//    the same once they were read ahead (after the list's first frame, or on the search
-//    field's focus; the turns that read them);
+//    the same once the search field's focus had them read ahead (the turns that read them);
 //  - the keystroke just after an exchange was stored (the list refetched, one bot's texts
 //    read again).
 // Goal: 99th percentile under 16 ms (one frame). And what the list's refetch costs the store.
@@ -146,8 +145,8 @@ void BM_Keystrokes(benchmark::State &state)
 }
 BENCHMARK(BM_Keystrokes)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// A fresh list's first keystroke; with the argument 1 the texts were read ahead first,
-// a few bots a turn, as the list does once drawn.
+// A fresh list's first keystroke; with the argument 1 the texts were read ahead first, a few
+// bots a turn, as the list does when the search field takes the focus.
 void BM_FirstKeystroke(benchmark::State &state)
 {
     const bool readAhead = state.range(0) == 1;

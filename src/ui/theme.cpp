@@ -47,6 +47,9 @@ Theme::Theme()
     m_dark = isDark(m_portalScheme, m_systemPalette);
     if (!qGuiApp)
         return; // the command line has no views to dress
+    // What the interface font lacks (most emoji) comes from the colour emoji font before the
+    // system's other fallbacks, which draw many emoji monochrome or split their sequences.
+    QFont::insertSubstitution(fontFamily(), emojiFontFamily());
     QFont font = QGuiApplication::font();
     font.setFamilies({fontFamily()});
     QGuiApplication::setFont(font);

@@ -13,6 +13,9 @@ ItemDelegate {
     property bool selected
 
     implicitHeight: 36
+    // The style's vertical padding leaves less room than a line of the interface font, and
+    // the row then sat below the middle of its highlight.
+    verticalPadding: 0
     highlighted: row.selected
     Accessible.name: row.page.title
     Accessible.role: Accessible.ListItem

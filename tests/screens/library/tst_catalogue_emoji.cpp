@@ -1,5 +1,6 @@
 // Every emoji a character or gallery tile can show comes out in the tiles' font as one colour
 // glyph: none drawn from a monochrome font, no sequence (ZWJ, flag, variation selector) split.
+// In the interface font, emoji that font lacks come from the colour font too.
 #include "bots/gpt_list.h"
 #include "bots/gpt_robot.h"
 #include "foundation/runtime.h"
@@ -22,13 +23,47 @@ private Q_SLOTS:
     void initTestCase();
     void emojiIsOneColourGlyph_data();
     void emojiIsOneColourGlyph();
+    void interfaceFontTakesMissingEmojiInColour_data();
+    void interfaceFontTakesMissingEmojiInColour();
 };
+
+namespace {
+
+// Checks that the text lays out in the font as one glyph of the colour emoji font, beside
+// which nothing else takes room (a variation selector may come from another font, invisible).
+void verifyOneColourGlyph(const QString &text, const QString &family)
+{
+    QFont font;
+    font.setFamily(family);
+    font.setPixelSize(25);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+
+    int colourGlyphs = 0;
+    qreal colourWidth = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        QVERIFY2(!glyphs.contains(0), qPrintable(run.rawFont().familyName() + QStringLiteral(" has no glyph")));
+        if (run.rawFont().familyName() != Theme::emojiFontFamily())
+            continue;
+        colourGlyphs += int(glyphs.size());
+        for (const QPointF &advance : run.rawFont().advancesForGlyphIndexes(glyphs))
+            colourWidth += advance.x();
+    }
+    QCOMPARE(colourGlyphs, 1);
+    QCOMPARE(line.naturalTextWidth(), colourWidth);
+}
+
+} // namespace
 
 void TstCatalogueEmoji::initTestCase()
 {
     // scripts/setup installs fonts-noto-color-emoji.
     if (!QFontDatabase::families().contains(Theme::emojiFontFamily()))
         QFAIL("the colour emoji font is not installed");
+    Theme::shared(); // sets up the interface font
 }
 
 void TstCatalogueEmoji::emojiIsOneColourGlyph_data()
@@ -66,28 +101,25 @@ void TstCatalogueEmoji::emojiIsOneColourGlyph_data()
 void TstCatalogueEmoji::emojiIsOneColourGlyph()
 {
     QFETCH(QString, emoji);
-    QFont font;
-    font.setFamily(Theme::emojiFontFamily());
-    font.setPixelSize(25);
-    QTextLayout layout(emoji, font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
+    verifyOneColourGlyph(emoji, Theme::emojiFontFamily());
+}
 
-    int colourGlyphs = 0;
-    qreal colourWidth = 0;
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        QVERIFY2(!glyphs.contains(0), qPrintable(run.rawFont().familyName() + QStringLiteral(" has no glyph")));
-        if (run.rawFont().familyName() != Theme::emojiFontFamily())
-            continue; // may take an invisible selector only; the width below tells
-        colourGlyphs += int(glyphs.size());
-        for (const QPointF &advance : run.rawFont().advancesForGlyphIndexes(glyphs))
-            colourWidth += advance.x();
-    }
-    QCOMPARE(colourGlyphs, 1);
-    // Nothing else takes room beside it.
-    QCOMPARE(line.naturalTextWidth(), colourWidth);
+void TstCatalogueEmoji::interfaceFontTakesMissingEmojiInColour_data()
+{
+    QTest::addColumn<QString>("emoji");
+    // The system's next fallback has monochrome glyphs for these, or splits the sequence.
+    QTest::newRow("face with tears of joy") << QStringLiteral("😂");
+    QTest::newRow("hot beverage") << QStringLiteral("☕");
+    QTest::newRow("joker, boxed in the fallback") << QStringLiteral("🃏");
+    QTest::newRow("balance with selector") << QStringLiteral("⚖️");
+    QTest::newRow("ZWJ sequence") << QStringLiteral("😮‍💨");
+    QTest::newRow("ZWJ with selector") << QStringLiteral("🧑‍⚖️");
+}
+
+void TstCatalogueEmoji::interfaceFontTakesMissingEmojiInColour()
+{
+    QFETCH(QString, emoji);
+    verifyOneColourGlyph(emoji, Theme::fontFamily());
 }
 
 QTEST_MAIN(TstCatalogueEmoji)

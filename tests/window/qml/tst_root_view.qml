@@ -89,6 +89,19 @@ Item {
             tryCompare(findChild(findChild(root, "sidebarRows").itemAtIndex(2), "rowCount"), "text", "5")
         }
 
+        function test_row_contents_sit_in_the_middle_of_the_row() {
+            const root = makeRoot()
+            const rows = findChild(root, "sidebarRows")
+            for (let i = 0; i < rows.count; ++i) {
+                const row = rows.itemAtIndex(i)
+                for (const name of ["rowTitle", "rowCount"]) {
+                    const label = findChild(row, name)
+                    const middle = label.mapToItem(row, 0, label.height / 2).y
+                    fuzzyCompare(middle, row.height / 2, 1, name + " of row " + i)
+                }
+            }
+        }
+
         function test_first_appearance_selects_the_conversations() {
             const root = makeRoot()
             verify(ThreeStore.contentID !== undefined)
