@@ -72,6 +72,12 @@ Item {
             // One column, 3 points apart, the newest lowest, centred in the window.
             const entries = host.appContainer.shownEntries()
             tryVerify(() => entries.every(e => e.presence === 1), 2000)
+            // Under load the column may still be sliding into place when every entry is in.
+            tryVerify(() => {
+                const top = entries[0].mapToItem(root, 0, 0).y
+                const last = entries[entries.length - 1]
+                return Math.abs((top + last.mapToItem(root, 0, last.height).y) / 2 - root.height / 2) <= 1
+            }, 2000)
             for (let i = 1; i < entries.length; ++i) {
                 const above = entries[i - 1].mapToItem(root, 0, 0)
                 const below = entries[i].mapToItem(root, 0, 0)
