@@ -3,7 +3,7 @@
 #include "chat/gpt3_tokenizer.h"
 #include "chat/logging.h"
 #include "chat/message_list_model.h"
-#include "modelapi/freed_memory.h"
+#include "foundation/freed_memory.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

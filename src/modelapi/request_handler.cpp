@@ -3,7 +3,7 @@
 #include "foundation/deployment.h"
 #include "foundation/host_address.h"
 #include "json/strict_decoder.h"
-#include "modelapi/freed_memory.h"
+#include "foundation/freed_memory.h"
 #include "modelapi/logging.h"
 
 #include <QNetworkAccessManager>

@@ -1,5 +1,6 @@
 #include "store/core_data_stack.h"
 
+#include "foundation/freed_memory.h"
 #include "store/logging.h"
 #include "store/store_file.h"
 #include "store/store_schema.h"
@@ -27,9 +28,6 @@
 #include <unordered_map>
 
 #include <sqlite3.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace quillora {
 
@@ -395,11 +393,9 @@ void readOnWorker(const QString &path, QObject *receiver,
                     return *connection.error();
                 return read(connection);
             }();
-#ifdef __GLIBC__
             // The connection's page cache and the driver's rows were allocated on this thread
             // and are free now; its arena would keep their pages for the rest of the session.
-            malloc_trim(0);
-#endif
+            returnFreedMemory();
             return result;
         },
         std::move(done));
