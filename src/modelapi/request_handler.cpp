@@ -1,9 +1,9 @@
 #include "modelapi/request_handler.h"
 
 #include "foundation/deployment.h"
+#include "foundation/freed_memory.h"
 #include "foundation/host_address.h"
 #include "json/strict_decoder.h"
-#include "foundation/freed_memory.h"
 #include "modelapi/logging.h"
 
 #include <QNetworkAccessManager>
