@@ -2,6 +2,7 @@
 
 #include "foundation/freed_memory.h"
 #include "store/logging.h"
+#include "store/long_column_text.h"
 #include "store/store_file.h"
 #include "store/store_schema.h"
 #include "store/string_array_transformer.h"
@@ -17,6 +18,7 @@
 #include <QMutex>
 #include <QPromise>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -55,21 +57,13 @@ QVariant optionalText(const std::optional<QString> &text)
     return text ? QVariant(*text) : QVariant(QMetaType::fromType<QString>());
 }
 
-// Texts that can be long (questions, answers, requests, prompts) are bound as their UTF-8 bytes
-// and cast to text in the statement: bound as a string, SQLite would translate each from UTF-16
-// into a copy of twice its size. A null text stays NULL, an empty one stays empty.
+// Texts that can be long (questions, prompts) are bound as their UTF-8 bytes and cast to text in
+// the statement: bound as a string, SQLite would translate each from UTF-16 into a copy of twice
+// its size. A null text stays NULL, an empty one stays empty. (Answers and stored requests, which
+// can hold a whole long answer, go through LongColumnText.)
 QVariant longText(const QString &text)
 {
-    QByteArray bytes = text.toUtf8();
-    if (bytes.isNull() && !text.isNull())
-        bytes = QByteArray("", 0);
-    return bytes;
-}
-
-// Text kept as UTF-8 already goes as it is; null bytes are NULL.
-QVariant utf8Text(const QByteArray &bytes)
-{
-    return bytes.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(bytes);
+    return LongColumnText::utf8Of(text);
 }
 
 QVariant imagesColumn(const std::optional<QStringList> &images)
@@ -122,14 +116,15 @@ StoreError noInput(const QString &message)
     " accompany_with_context, context_num, favorited FROM bot "
 
 // The list's columns with the card's: the newest exchange's question, answer and time
-// stamp, and the number of exchanges.
+// stamp, and the number of exchanges. A long answer is stored as a BLOB of UTF-8, where substr
+// would count bytes: it is cut as text.
 #define QUILLORA_CARD_TEXT_LENGTH "400"
 static_assert(BotCardDetails::kTextLength == 400);
 #define QUILLORA_BOT_CARD_COLUMNS                                                                  \
     "SELECT b.id, b.title, b.api_type, b.base_prompt, b.stored_request, b.timestamp,"              \
     " b.accompany_with_context, b.context_num, b.favorited,"                                       \
-    " substr(p.user, 1, " QUILLORA_CARD_TEXT_LENGTH "), substr(p.gpt, 1, "                        \
-    QUILLORA_CARD_TEXT_LENGTH "), p.timestamp,"                                                    \
+    " substr(p.user, 1, " QUILLORA_CARD_TEXT_LENGTH "),"                                             \
+    " substr(CAST(p.gpt AS TEXT), 1, " QUILLORA_CARD_TEXT_LENGTH "), p.timestamp,"                 \
     " (SELECT COUNT(*) FROM chat_pair c WHERE c.bot_id = b.id)"                                    \
     " FROM bot b LEFT JOIN chat_pair p ON p.id = (SELECT n.id FROM chat_pair n"                    \
     " WHERE n.bot_id = b.id ORDER BY n.timestamp DESC, n.id DESC LIMIT 1) "
@@ -259,6 +254,11 @@ StoreResult<QList<ListedBot>> readBotCards(QSqlQuery &q, QSqlQuery &titles,
     titles.finish();
     return bots;
 }
+
+// The placeholder of a column written through LongColumnText: its UTF-8 cast to text, or a
+// zero-filled BLOB of its length that the text is written over.
+#define QUILLORA_SHORT_PLACEHOLDER "CAST(? AS TEXT)"
+#define QUILLORA_LONG_PLACEHOLDER "zeroblob(?)"
 
 // Another instance of the program may hold the file for a moment.
 constexpr int kBusyTimeoutMs = 2000;
@@ -506,6 +506,29 @@ public:
 
     StoreError failure(const QSqlQuery &q) { return queryFailure(q); }
 
+    [[nodiscard]] sqlite3 *handle() const
+    {
+        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            return *static_cast<sqlite3 *const *>(h.constData());
+        return nullptr;
+    }
+
+    // Writes a long value into the row just written with its placeholder.
+    StoreResult<void> writeLong(
+        const LongColumnText &value, const char *table, const char *column, qint64 row)
+    {
+        if (!value.isLong())
+            return {};
+        sqlite3 *h = handle();
+        if (!h)
+            return StoreError {StoreError::Kind::Database, QStringLiteral("no SQLite handle")};
+        auto written = value.writeInto(h, table, column, row);
+        if (!written)
+            qCWarning(lcStore).noquote() << "context save error:" << written.error().message;
+        return written;
+    }
+
     bool exec(QSqlQuery &q, std::initializer_list<QVariant> values)
     {
         int i = 0;
@@ -622,17 +645,21 @@ public:
 
 StoreResult<void> CoreDataStack::Private::updateBotRow(const Bot &bot, qint64 row, qint64 stamp)
 {
-    QSqlQuery &q = query(
-        "UPDATE bot SET title = ?, favorited = ?, accompany_with_context = ?, context_num = ?,"
-        " stored_request = CAST(? AS TEXT), base_prompt = CAST(? AS TEXT), timestamp = ? WHERE id = ?");
+#define QUILLORA_UPDATE_BOT(request)                                                               \
+    "UPDATE bot SET title = ?, favorited = ?, accompany_with_context = ?, context_num = ?,"        \
+    " stored_request = " request ", base_prompt = CAST(? AS TEXT), timestamp = ? WHERE id = ?"
+    const LongColumnText request = LongColumnText::fromUtf8(bot.storedRequestUtf8());
+    QSqlQuery &q = query(request.isLong() ? QUILLORA_UPDATE_BOT(QUILLORA_LONG_PLACEHOLDER)
+                                          : QUILLORA_UPDATE_BOT(QUILLORA_SHORT_PLACEHOLDER));
+#undef QUILLORA_UPDATE_BOT
     if (!exec(q,
             {optionalText(bot.title), bot.favorited, bot.accompanyWithContext.value_or(true),
-                bot.contextNum.value_or(3), utf8Text(bot.storedRequestUtf8()),
-                longText(bot.basePrompt), stamp, row}))
+                bot.contextNum.value_or(3), request.binding(), longText(bot.basePrompt), stamp,
+                row}))
         return failure(q);
     if (q.numRowsAffected() == 0)
         return noTask(bot.id);
-    return {};
+    return writeLong(request, "bot", "stored_request", row);
 }
 
 bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *problem,
@@ -771,14 +798,20 @@ std::optional<qint64> CoreDataStack::Private::resolve(StoreEntity entity, const 
 StoreResult<CoreDataStack::Private::PairRows> CoreDataStack::Private::insertPairRow(
     qint64 botRow, const UserChatGPTPair &pair, qint64 stamp)
 {
-    QSqlQuery &q = query("INSERT INTO chat_pair (bot_id, user, user_images, gpt, gpt_images,"
-                         " res_success, timestamp, origin_id, gpt_error)"
-                         " VALUES (?, CAST(? AS TEXT), ?, CAST(? AS TEXT), ?, ?, ?, ?, ?)");
-    if (!exec(q, {botRow, longText(pair.user), imagesColumn(pair.userImages), longText(pair.gpt),
+#define QUILLORA_INSERT_PAIR(answer)                                                               \
+    "INSERT INTO chat_pair (bot_id, user, user_images, gpt, gpt_images, res_success, timestamp,"   \
+    " origin_id, gpt_error) VALUES (?, CAST(? AS TEXT), ?, " answer ", ?, ?, ?, ?, ?)"
+    const LongColumnText answer = LongColumnText::fromText(pair.gpt);
+    QSqlQuery &q = query(answer.isLong() ? QUILLORA_INSERT_PAIR(QUILLORA_LONG_PLACEHOLDER)
+                                         : QUILLORA_INSERT_PAIR(QUILLORA_SHORT_PLACEHOLDER));
+#undef QUILLORA_INSERT_PAIR
+    if (!exec(q, {botRow, longText(pair.user), imagesColumn(pair.userImages), answer.binding(),
                   imagesColumn(pair.gptImages),
                   pair.resSuccess, stamp, originKey(pair.id), optionalText(pair.gptError)}))
         return failure(q);
     PairRows rows {q.lastInsertId().toLongLong(), 0};
+    if (auto r = writeLong(answer, "chat_pair", "gpt", rows.pair); !r)
+        return r.error();
     if (pair.coreUsage) {
         const UserChatCoreUsage &u = *pair.coreUsage;
         QSqlQuery &uq = query("INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens,"
@@ -1394,13 +1427,18 @@ StoreResult<Bot> CoreDataStack::insertBotUnlessFound(
         }
     }
     const qint64 stamp = d->nextStamp();
-    QSqlQuery &q = d->query(
-        "INSERT INTO bot (title, api_type, base_prompt, stored_request, timestamp,"
-        " accompany_with_context, context_num, favorited, is_template, group_id, origin_id)"
-        " VALUES (?, ?, CAST(? AS TEXT), CAST(? AS TEXT), ?, ?, ?, ?, ?, ?, ?)");
+#define QUILLORA_INSERT_BOT(request)                                                               \
+    "INSERT INTO bot (title, api_type, base_prompt, stored_request, timestamp,"                    \
+    " accompany_with_context, context_num, favorited, is_template, group_id, origin_id)"           \
+    " VALUES (?, ?, CAST(? AS TEXT), " request ", ?, ?, ?, ?, ?, ?, ?)"
+    const LongColumnText storedRequest = LongColumnText::fromUtf8(bot.storedRequestUtf8());
+    QSqlQuery &q = d->query(storedRequest.isLong()
+            ? QUILLORA_INSERT_BOT(QUILLORA_LONG_PLACEHOLDER)
+            : QUILLORA_INSERT_BOT(QUILLORA_SHORT_PLACEHOLDER));
+#undef QUILLORA_INSERT_BOT
     if (!d->exec(q,
             {optionalText(bot.title), rawValue(bot.apiType), longText(bot.basePrompt),
-                utf8Text(bot.storedRequestUtf8()), stamp,
+                storedRequest.binding(), stamp,
                 bot.accompanyWithContext.value_or(true), bot.contextNum.value_or(3), bot.favorited,
                 type.kind() == BotType::Kind::templet, groupRow, originKey(bot.id)})) {
         StoreError e = d->failure(q);
@@ -1408,6 +1446,10 @@ StoreResult<Bot> CoreDataStack::insertBotUnlessFound(
         return e;
     }
     const qint64 row = q.lastInsertId().toLongLong();
+    if (auto r = d->writeLong(storedRequest, "bot", "stored_request", row); !r) {
+        d->rollback();
+        return r.error();
+    }
     // Phrases and exchanges keep the times they carry; a record without one is stamped now.
     auto stampOf = [&](const QDateTime &t) { return t.isValid() ? t.toMSecsSinceEpoch() : stamp; };
     for (const UserCommonWord &word : bot.commonWords.value_or(QList<UserCommonWord> {})) {
@@ -1499,8 +1541,15 @@ StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
     const auto row = d->resolve(StoreEntity::Bot, bot->id);
     if (!row)
         return noTask(bot->id);
+    // One transaction: a long stored request is written after its row.
+    if (auto r = d->begin(); !r)
+        return r.error();
     const qint64 stamp = d->nextStamp();
-    if (auto r = d->updateBotRow(*bot, *row, stamp); !r)
+    if (auto r = d->updateBotRow(*bot, *row, stamp); !r) {
+        d->rollback();
+        return r.error();
+    }
+    if (auto r = d->commit(); !r)
         return r.error();
     Q_EMIT changed(BotsChanged);
     return d->updatedBot(*bot, *row, stamp);

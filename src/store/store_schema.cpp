@@ -78,7 +78,24 @@ const Step kVersion3 = {
     "ALTER TABLE chat_pair ADD COLUMN gpt_error TEXT",
 };
 
-const std::array<const Step *, StoreSchema::kCurrentVersion> kSteps = {&kVersion1, &kVersion2, &kVersion3};
+// Version 4: the answer and the stored request, the columns that can hold a whole long answer,
+// are the last of their rows. A long value is then written into its row through SQLite's blob
+// handle after a zero-filled placeholder (see CoreDataStack); SQLite keeps such a placeholder
+// virtual only when no column after it holds data, and copies the whole value into the record
+// otherwise. A column added later goes before these or gives that up.
+const Step kVersion4 = {
+    "ALTER TABLE chat_pair ADD COLUMN gpt_last TEXT",
+    "UPDATE chat_pair SET gpt_last = gpt, gpt = NULL",
+    "ALTER TABLE chat_pair DROP COLUMN gpt",
+    "ALTER TABLE chat_pair RENAME COLUMN gpt_last TO gpt",
+    "ALTER TABLE bot ADD COLUMN stored_request_last TEXT",
+    "UPDATE bot SET stored_request_last = stored_request, stored_request = NULL",
+    "ALTER TABLE bot DROP COLUMN stored_request",
+    "ALTER TABLE bot RENAME COLUMN stored_request_last TO stored_request",
+};
+
+const std::array<const Step *, StoreSchema::kCurrentVersion> kSteps
+    = {&kVersion1, &kVersion2, &kVersion3, &kVersion4};
 
 int userVersion(QSqlDatabase &db, QString *error, QSqlError *sqlError)
 {

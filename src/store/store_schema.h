@@ -11,7 +11,7 @@ namespace quillora {
 // version bump, so a failed step leaves the file at the version before it.
 namespace StoreSchema {
 
-inline constexpr int kCurrentVersion = 3;
+inline constexpr int kCurrentVersion = 4;
 
 // Brings the database from its current version to kCurrentVersion. Returns the version the
 // file had before, or -1 with *error set when it cannot (a step failed, or the file was made by

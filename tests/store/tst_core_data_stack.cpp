@@ -1,4 +1,5 @@
 #include "store/core_data_stack.h"
+#include "store/long_column_text.h"
 #include "store/store_schema.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -71,6 +73,48 @@ void execOnFile(const QString &path, const QStringList &statements)
     QSqlDatabase::removeDatabase(QStringLiteral("side"));
 }
 
+// A store file as an older release left it: its tables up to `version`, then the statements.
+void writeStoreAtVersion(const QString &path, int version, const QStringList &statements)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QString error;
+        QVERIFY2(StoreSchema::migrateTo(db, version, &error), qPrintable(error));
+        QSqlQuery q(db);
+        for (const QString &sql : statements)
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text() + QStringLiteral(": ") + sql));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+}
+
+// The first row of a query on the store file through a second connection.
+QVariantList rowOnFile(const QString &path, const QString &sql)
+{
+    QVariantList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next()) {
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << q.value(i);
+            } else {
+                qWarning() << sql << q.lastError().text();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("side"));
+    return values;
+}
+
+constexpr qint64 kLongFrom = LongColumnText::kPiecewiseFrom;
+
 } // namespace
 
 class TstCoreDataStack : public QObject
@@ -86,8 +130,11 @@ private Q_SLOTS:
     void insertBotFillsContextDefaults();
     void insertChatPairStampsNowAndKeepsUsage();
     void writtenTextsAreNotHeldAfterTheWrite();
+    void longValuesAreNotCopiedOnTheWrite();
     void longTextsStayTextsAndEmptyStaysApartFromNull_data();
     void longTextsStayTextsAndEmptyStaysApartFromNull();
+    void longValuesRoundTripAsUtf8_data();
+    void longValuesRoundTripAsUtf8();
     void insertIntoMissingBotIsReported_data();
     void insertIntoMissingBotIsReported();
     void updateBotWritesFieldsAndMovesToTop();
@@ -110,6 +157,7 @@ private Q_SLOTS:
     void corruptFileIsMovedAside();
     void newerSchemaIsReadWithoutWriting();
     void migratesFromVersion1();
+    void migrationPutsLongColumnsLast();
     void failedMigrationIsMovedAside();
     void reopenedStoreKeepsIdentity();
     void uncreatableStoreRunsInMemory();
@@ -256,6 +304,27 @@ void TstCoreDataStack::writtenTextsAreNotHeldAfterTheWrite()
     QCOMPARE_LT(sqlite3_memory_used() - before, qint64(2 * 1024 * 1024));
 }
 
+// A long answer or stored request goes into the file in pieces: SQLite never holds a copy of it,
+// neither its UTF-8 nor the row's record.
+void TstCoreDataStack::longValuesAreNotCopiedOnTheWrite()
+{
+    auto bot = m_stack->insertBot(makeBot(QStringLiteral("chat")), BotType::conversaion());
+    QVERIFY(bot.ok());
+    const qint64 size = 16 * 1024 * 1024;
+    const QString answer(size, QLatin1Char('a'));
+    Bot changed = *bot;
+    changed.setStoredRequestUtf8(QByteArray(size, 'r'));
+    const qint64 before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
+    UserChatGPTPair pair = makePair(QStringLiteral("hi"), at(1, 0));
+    pair.gpt = answer;
+    QVERIFY(m_stack->insertChatPair(pair, bot->id).ok());
+    QVERIFY(m_stack->updateBot(changed).ok());
+    // The page cache grows to its bound (2 MiB by default) and no further.
+    QCOMPARE_LT(sqlite3_memory_highwater(0) - before, qint64(4 * 1024 * 1024));
+    QCOMPARE(m_stack->bot(bot->id)->conversationPairs->first().gpt.size(), size);
+}
+
 void TstCoreDataStack::longTextsStayTextsAndEmptyStaysApartFromNull_data()
 {
     QTest::addColumn<QString>("text");
@@ -266,8 +335,8 @@ void TstCoreDataStack::longTextsStayTextsAndEmptyStaysApartFromNull_data()
     QTest::newRow("null") << QString() << QStringLiteral("null");
 }
 
-// Answers and prompts are written as bytes cast to text: other tools reading the file must still
-// see text, and an empty answer must not come back as a missing one.
+// Answers and prompts below a mebibyte are written as bytes cast to text: other tools reading the
+// file still see text, and an empty answer must not come back as a missing one.
 void TstCoreDataStack::longTextsStayTextsAndEmptyStaysApartFromNull()
 {
     QFETCH(QString, text);
@@ -298,6 +367,86 @@ void TstCoreDataStack::longTextsStayTextsAndEmptyStaysApartFromNull()
         QCOMPARE(q.value(0).toString(), sqlType);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("types"));
+}
+
+void TstCoreDataStack::longValuesRoundTripAsUtf8_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sqlType");
+    const QString emoji = QStringLiteral("🙂");
+    QString lone = QString(kLongFrom, QLatin1Char('a'));
+    lone[5000] = QChar(0xDC00);
+    lone[6000] = QChar(0xD800);
+    lone.append(QChar(0xD83D));
+    QTest::newRow("ascii one byte short") << QString(kLongFrom - 1, QLatin1Char('a')) << QStringLiteral("text");
+    QTest::newRow("ascii at the limit") << QString(kLongFrom, QLatin1Char('a')) << QStringLiteral("blob");
+    QTest::newRow("chinese") << QStringLiteral("很长的回答。").repeated(kLongFrom / 18 + 1) << QStringLiteral("blob");
+    // Pairs at even offsets and behind every odd letter: pieces end inside a pair either way.
+    QTest::newRow("emoji") << emoji.repeated(kLongFrom / 4 + 1) << QStringLiteral("blob");
+    QTest::newRow("letters and emoji") << (QStringLiteral("a") + emoji).repeated(kLongFrom / 5 + 1)
+                                       << QStringLiteral("blob");
+    QTest::newRow("lone surrogates") << lone << QStringLiteral("blob");
+}
+
+// Answers and stored requests from a mebibyte on are written into their rows in pieces and
+// stored as BLOBs of UTF-8: every read gives the text back, search reads it, and a card shows the
+// same start as for a short answer.
+void TstCoreDataStack::longValuesRoundTripAsUtf8()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, sqlType);
+    const QByteArray utf8 = text.toUtf8();
+    const QString expected = QString::fromUtf8(utf8); // lone surrogates are stored as '?'
+
+    Bot imported = makeBot(QStringLiteral("long"));
+    imported.setStoredRequestUtf8(utf8);
+    auto bot = m_stack->insertBot(imported, BotType::conversaion());
+    QVERIFY2(bot.ok(), bot.ok() ? "" : qPrintable(bot.error().message));
+    QCOMPARE(bot->storedRequestUtf8(), utf8);
+    QCOMPARE(rowOnFile(path(), QStringLiteral("SELECT typeof(stored_request) FROM bot")).value(0).toString(),
+             sqlType);
+
+    UserChatGPTPair pair = makePair(QStringLiteral("q"));
+    pair.gpt = text;
+    QVERIFY(m_stack->insertChatPair(pair, bot->id).ok());
+    Bot changed = *bot;
+    const QByteArray changedRequest = QString(text).replace(0, 1, QLatin1Char('!')).toUtf8();
+    changed.setStoredRequestUtf8(changedRequest);
+    QVERIFY(m_stack->updateBot(changed).ok());
+
+    const auto read = m_stack->bot(bot->id);
+    QVERIFY(read.ok());
+    QCOMPARE(read->conversationPairs->first().gpt, expected);
+    QCOMPARE(read->storedRequestUtf8(), changedRequest);
+    const QVariantList stored = rowOnFile(
+        path(), QStringLiteral("SELECT typeof(p.gpt), CAST(p.gpt AS BLOB), typeof(b.stored_request),"
+                               " length(CAST(p.gpt AS TEXT)) FROM chat_pair p JOIN bot b ON b.id = p.bot_id"));
+    QCOMPARE(stored.value(0).toString(), sqlType);
+    QCOMPARE(stored.value(1).toByteArray(), utf8);
+    QCOMPARE(stored.value(2).toString(), sqlType);
+    QCOMPARE(stored.value(3).toLongLong(), expected.toUcs4().size());
+
+    const auto texts = m_stack->botSearchTexts({bot->id});
+    QVERIFY(texts.ok());
+    QCOMPARE(texts->size(), 1);
+    QCOMPARE(texts->first().storedRequest, std::optional(QString::fromUtf8(changedRequest)));
+    QCOMPARE(texts->first().exchangeTexts, (QStringList{QStringLiteral("q"), expected}));
+
+    // A card cuts the answer by characters, as it cuts a short one with the same start.
+    auto other = m_stack->insertBot(makeBot(QStringLiteral("short")), BotType::templet());
+    QVERIFY(other.ok());
+    UserChatGPTPair shortPair = makePair(QStringLiteral("q"));
+    shortPair.gpt = expected.left(1200);
+    QVERIFY(m_stack->insertChatPair(shortPair, other->id).ok());
+    const auto cards = m_stack->fetchBotCards(*m_stack->botFetchRequest(BotType::conversaion()));
+    const auto shortCards = m_stack->fetchBotCards(*m_stack->botFetchRequest(BotType::templet()));
+    QVERIFY(cards.ok() && shortCards.ok());
+    QCOMPARE(cards->size(), 1);
+    QCOMPARE(shortCards->size(), 1);
+    QCOMPARE(cards->first().card.lastAnswer, shortCards->first().card.lastAnswer);
+    QVERIFY(cards->first().card.lastAnswer->size() >= BotCardDetails::kTextLength);
+    QVERIFY(expected.startsWith(*cards->first().card.lastAnswer));
+    QCOMPARE(m_stack->integrityCheck().value(), QStringLiteral("ok"));
 }
 
 void TstCoreDataStack::insertIntoMissingBotIsReported_data()
@@ -588,29 +737,45 @@ void TstCoreDataStack::forcedSaveFailureIsSurfaced_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("event");
-    QTest::newRow("bot insert") << QStringLiteral("bot") << QStringLiteral("INSERT");
-    QTest::newRow("bot update") << QStringLiteral("bot") << QStringLiteral("UPDATE");
-    QTest::newRow("bot delete") << QStringLiteral("bot") << QStringLiteral("DELETE");
-    QTest::newRow("exchange insert") << QStringLiteral("chat_pair") << QStringLiteral("INSERT");
-    QTest::newRow("usage insert") << QStringLiteral("chat_usage") << QStringLiteral("INSERT");
-    QTest::newRow("phrase update") << QStringLiteral("common_word") << QStringLiteral("UPDATE");
+    QTest::addColumn<bool>("longValue"); // the change writes a long request or answer
+    QTest::newRow("bot insert") << QStringLiteral("bot") << QStringLiteral("INSERT") << false;
+    QTest::newRow("bot update") << QStringLiteral("bot") << QStringLiteral("UPDATE") << false;
+    QTest::newRow("bot delete") << QStringLiteral("bot") << QStringLiteral("DELETE") << false;
+    QTest::newRow("exchange insert") << QStringLiteral("chat_pair") << QStringLiteral("INSERT") << false;
+    QTest::newRow("usage insert") << QStringLiteral("chat_usage") << QStringLiteral("INSERT") << false;
+    QTest::newRow("phrase update") << QStringLiteral("common_word") << QStringLiteral("UPDATE") << false;
+    // A long value is written after its row: when that write fails, the row goes back too.
+    QTest::newRow("long request, bot insert") << QStringLiteral("bot") << QStringLiteral("INSERT") << true;
+    QTest::newRow("long request, bot update") << QStringLiteral("bot") << QStringLiteral("UPDATE") << true;
+    QTest::newRow("long answer, exchange insert") << QStringLiteral("chat_pair") << QStringLiteral("INSERT")
+                                                  << true;
 }
 
 void TstCoreDataStack::forcedSaveFailureIsSurfaced()
 {
     QFETCH(QString, table);
     QFETCH(QString, event);
+    QFETCH(bool, longValue);
     auto bot = m_stack->insertBot(makeBot(QStringLiteral("before")), BotType::conversaion());
     auto word = m_stack->insertCommonWord(makeWord(QStringLiteral("w")), bot->id);
     QVERIFY(bot.ok() && word.ok());
-    // Another connection makes the file refuse the change, as a full disk or a locked file would.
-    execOnFile(path(), {QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
-                            .arg(event, table)});
+    // Another connection makes the file refuse the change, as a full disk or a locked file would;
+    // for a long value it takes the row's placeholder away before the value is written over it.
+    const QString column = table == QLatin1String("bot") ? QStringLiteral("stored_request") : QStringLiteral("gpt");
+    execOnFile(path(), {longValue ? QStringLiteral("CREATE TRIGGER refuse AFTER %1 ON %2 WHEN typeof(NEW.%3) = 'blob'"
+                                                   " BEGIN UPDATE %2 SET %3 = NULL WHERE id = NEW.id; END")
+                                        .arg(event, table, column)
+                                  : QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2"
+                                                   " BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
+                                        .arg(event, table)});
+    const QString longText = longValue ? QStringLiteral("长").repeated(kLongFrom) : QString();
 
     QSignalSpy spy(m_stack.get(), &CoreDataStack::changed);
     StoreError error;
     if (table == QLatin1String("bot") && event == QLatin1String("INSERT")) {
         Bot b = makeBot(QStringLiteral("new"));
+        if (longValue)
+            b.setStoredRequestUtf8(longText.toUtf8());
         b.conversationPairs = QList{makePair(QStringLiteral("p"))};
         auto r = m_stack->insertBot(b, BotType::conversaion());
         QVERIFY(!r.ok());
@@ -618,6 +783,8 @@ void TstCoreDataStack::forcedSaveFailureIsSurfaced()
     } else if (table == QLatin1String("bot") && event == QLatin1String("UPDATE")) {
         Bot b = *bot;
         b.title = QStringLiteral("after");
+        if (longValue)
+            b.setStoredRequestUtf8(longText.toUtf8());
         auto r = m_stack->updateBot(b);
         QVERIFY(!r.ok());
         error = r.error();
@@ -633,24 +800,34 @@ void TstCoreDataStack::forcedSaveFailureIsSurfaced()
         error = r.error();
     } else {
         UserChatGPTPair p = makePair(QStringLiteral("p"));
+        if (longValue)
+            p.gpt = longText;
         p.coreUsage = UserChatCoreUsage{WrappedID(), 1, 1, 2, std::nullopt};
         auto r = m_stack->insertChatPair(p, bot->id);
         QVERIFY(!r.ok());
         error = r.error();
     }
     QCOMPARE(error.kind, StoreError::Kind::Database);
-    QVERIFY2(error.message.contains(QStringLiteral("disk refused")), qPrintable(error.message));
+    // SQLite refuses to write over a NULL: "cannot open value of type null".
+    const QString why = longValue ? QStringLiteral("null") : QStringLiteral("disk refused");
+    QVERIFY2(error.message.contains(why), qPrintable(error.message));
     QCOMPARE(spy.size(), 0);
 
     // Nothing of the refused change is left behind, and the store still works.
     auto read = m_stack->bot(bot->id);
     QVERIFY(read.ok());
     QCOMPARE(read->title, std::optional<QString>(QStringLiteral("before")));
+    QVERIFY(read->storedRequestUtf8().isNull());
     QVERIFY(read->conversationPairs->isEmpty());
     QCOMPARE(read->commonWords->first().content, word->content);
     QCOMPARE(m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))->size(), 1);
+    QCOMPARE(rowOnFile(path(), QStringLiteral("SELECT COUNT(*) FROM chat_usage")).value(0).toInt(), 0);
     execOnFile(path(), {QStringLiteral("DROP TRIGGER refuse")});
-    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("later")), bot->id).ok());
+    UserChatGPTPair later = makePair(QStringLiteral("later"));
+    if (longValue)
+        later.gpt = longText;
+    QVERIFY(m_stack->insertChatPair(later, bot->id).ok());
+    QCOMPARE(m_stack->bot(bot->id)->conversationPairs->first().gpt, later.gpt);
 }
 
 void TstCoreDataStack::changeSignalAfterCommit()
@@ -756,27 +933,13 @@ void TstCoreDataStack::newerSchemaIsReadWithoutWriting()
 void TstCoreDataStack::migratesFromVersion1()
 {
     m_stack.reset();
-    QFile::remove(path());
-    QFile::remove(path() + QStringLiteral("-wal"));
-    QFile::remove(path() + QStringLiteral("-shm"));
     // A file as the first release wrote it, with one conversation in it.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
-        db.setDatabaseName(path());
-        QVERIFY(db.open());
-        QString error;
-        QVERIFY2(StoreSchema::migrateTo(db, 1, &error), qPrintable(error));
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral(
-            "INSERT INTO bot (id, title, api_type, base_prompt, timestamp, favorited)"
-            " VALUES (1, '旧对话', 'completions', 'prompt', 1682942400000, 1)")));
-        QVERIFY(q.exec(QStringLiteral(
-            "INSERT INTO chat_pair (bot_id, user, user_images, gpt, res_success, timestamp)"
-            " VALUES (1, 'q', '[\"https://a/1.png\"]', 'a', 1, 1682942401000)")));
-        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
-        QCOMPARE(q.value(0).toInt(), 1);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+    writeStoreAtVersion(path(), 1,
+                        {QStringLiteral("INSERT INTO bot (id, title, api_type, base_prompt, timestamp, favorited)"
+                                        " VALUES (1, '旧对话', 'completions', 'prompt', 1682942400000, 1)"),
+                         QStringLiteral("INSERT INTO chat_pair (bot_id, user, user_images, gpt, res_success, timestamp)"
+                                        " VALUES (1, 'q', '[\"https://a/1.png\"]', 'a', 1, 1682942401000)")});
+    QCOMPARE(rowOnFile(path(), QStringLiteral("PRAGMA user_version")).value(0).toInt(), 1);
 
     m_stack = std::make_unique<CoreDataStack>(path());
     QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
@@ -793,6 +956,74 @@ void TstCoreDataStack::migratesFromVersion1()
     QVERIFY(m_stack->insertChatPair(pair, bot->id).ok());
     QVERIFY(m_stack->deleteChatPair(pair).ok());
     QCOMPARE(m_stack->integrityCheck().value(), QStringLiteral("ok"));
+}
+
+// Version 4 moves the answer and the stored request to the end of their rows, where SQLite
+// writes a long value's placeholder without making it; every value stays as it was.
+void TstCoreDataStack::migrationPutsLongColumnsLast()
+{
+    m_stack.reset();
+    QStringList statements;
+    for (const char *sql : {
+                 "PRAGMA foreign_keys = ON",
+                 "INSERT INTO bot_group (id, title) VALUES (1, '组')",
+                 "INSERT INTO bot (id, title, api_type, base_prompt, stored_request, timestamp, context_num,"
+                 " group_id, origin_id) VALUES (1, '旧对话', 'chatgpt', 'prompt', '{\"model\":\"m\"}', 1682942400000,"
+                 " 5, 1, 'string:b1')",
+                 "INSERT INTO bot (id, title, api_type, timestamp) VALUES (2, NULL, 'completions', 1682942400001)",
+                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp, origin_id)"
+                 " VALUES (1, 1, 'q1', '答案 🙂', 1, 1682942401000, 'string:p1')",
+                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp, gpt_error)"
+                 " VALUES (2, 1, 'q2', '半个', 0, 1682942402000, 'cut off')",
+                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp) VALUES (3, 1, 'q3', '', 1, 1682942403000)",
+                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp) VALUES (4, 2, 'q4', NULL, 0, 1682942404000)",
+                 "INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens, total_tokens, model_name)"
+                 " VALUES (1, 1, 2, 3, 'gpt-4')",
+                 "INSERT INTO common_word (bot_id, display_name, content, timestamp) VALUES (1, 'w', 'c', 1)"})
+        statements << QString::fromUtf8(sql);
+    writeStoreAtVersion(path(), 3, statements);
+
+    m_stack = std::make_unique<CoreDataStack>(path());
+    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
+    QCOMPARE(m_stack->openReport().migratedFrom, 3);
+    const auto bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()));
+    QVERIFY(bots.ok());
+    QCOMPARE(bots->size(), 2);
+    const auto first = m_stack->bot(bots->last().id);
+    QVERIFY(first.ok());
+    QCOMPARE(first->title, std::optional<QString>(QStringLiteral("旧对话")));
+    QCOMPARE(first->storedRequestUtf8(), QByteArray(R"({"model":"m"})"));
+    QCOMPARE(first->basePrompt, QStringLiteral("prompt"));
+    QCOMPARE(first->contextNum, std::optional<qint64>(5));
+    QCOMPARE(first->commonWords->size(), 1);
+    const QList<UserChatGPTPair> &pairs = *first->conversationPairs;
+    QCOMPARE(pairs.size(), 3);
+    QCOMPARE(pairs[0].gpt, QStringLiteral("答案 🙂"));
+    QCOMPARE(pairs[0].coreUsage->modelName, std::optional<QString>(QStringLiteral("gpt-4")));
+    QCOMPARE(pairs[1].gpt, QStringLiteral("半个"));
+    QCOMPARE(pairs[1].gptError, std::optional<QString>(QStringLiteral("cut off")));
+    QCOMPARE(pairs[2].gpt, QStringLiteral(""));
+    QVERIFY(!pairs[2].gpt.isNull());
+    const auto second = m_stack->bot(bots->first().id);
+    QVERIFY(second->storedRequestUtf8().isNull());
+    QVERIFY(second->conversationPairs->first().gpt.isNull());
+    QCOMPARE(m_stack->integrityCheck().value(), QStringLiteral("ok"));
+    m_stack.reset();
+
+    // Migrated and new files alike end their rows with the long columns.
+    const QString fresh = m_dir->filePath(QStringLiteral("Fresh.sqlite"));
+    CoreDataStack{fresh};
+    for (const QString &file : {path(), fresh}) {
+        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT name FROM pragma_table_info('chat_pair') ORDER BY cid DESC"))
+                     .value(0)
+                     .toString(),
+                 QStringLiteral("gpt"));
+        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT name FROM pragma_table_info('bot') ORDER BY cid DESC"))
+                     .value(0)
+                     .toString(),
+                 QStringLiteral("stored_request"));
+        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT COUNT(*) FROM pragma_foreign_key_check")).value(0).toInt(), 0);
+    }
 }
 
 void TstCoreDataStack::failedMigrationIsMovedAside()
