@@ -968,8 +968,9 @@ private:
 qsizetype Gpt3Tokenizer::count(std::initializer_list<QStringView> parts)
 {
     // A long text (a whole answer) is counted a window at a time, each cut where a piece ends
-    // anyway, rather than as one UTF-8 copy of all of it.
-    constexpr qsizetype kWindow = 1024 * 1024;
+    // anyway, rather than as one UTF-8 copy of all of it. Counting a window briefly takes about
+    // three times its size, at the moment a long answer is at its largest: windows stay small.
+    constexpr qsizetype kWindow = 256 * 1024;
     constexpr qsizetype kSlice = 64 * 1024;
     qsizetype units = 0;
     bool wellFormed = true;
