@@ -251,13 +251,13 @@ void readTaskItems(cmark_node *list, cmark_llist *extensions, MarkdownBlock &b)
     }
 }
 
-// The HTML of a block made from its own lines, as parseBlocks() makes it; null when they do
-// not make one block.
-QByteArray blockHtml(QStringView lines)
+// The HTML of a block made from its own lines (in UTF-8), as parseBlocks() makes it; null
+// when they do not make one block.
+QByteArray blockHtmlOfUtf8(const QByteArray &lines)
 {
     if (lines.isEmpty())
         return {};
-    Parser p(lines.toUtf8());
+    Parser p(lines);
     if (!p.document)
         return {};
     sanitize(p.document);
@@ -267,16 +267,31 @@ QByteArray blockHtml(QStringView lines)
     return renderHtml(node, cmark_parser_get_syntax_extensions(p.parser));
 }
 
+QByteArray blockHtml(QStringView lines)
+{
+    return blockHtmlOfUtf8(lines.toUtf8());
+}
+
 QStringView linesOf(const MarkdownBlock &block, const QString &text)
 {
     return QStringView(text).mid(block.sourceStart, block.sourceLength);
+}
+
+// The lines a block that makes its HTML on demand makes it from.
+QAnyStringView onDemandLines(const MarkdownBlock &block)
+{
+    if (block.parsedText.isNull())
+        return QUtf8StringView(block.sourceUtf8);
+    return linesOf(block, block.parsedText);
 }
 
 } // namespace
 
 QByteArray MarkdownBlock::htmlUtf8() const
 {
-    return makesHtmlOnDemand() ? blockHtml(linesOf(*this, parsedText)) : storedHtml;
+    if (!makesHtmlOnDemand())
+        return storedHtml;
+    return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8) : blockHtml(linesOf(*this, parsedText));
 }
 
 bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
@@ -288,7 +303,7 @@ bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
         return false;
     // Blocks that make their HTML from the same lines make the same HTML.
     if (a.makesHtmlOnDemand() && b.makesHtmlOnDemand())
-        return linesOf(a, a.parsedText) == linesOf(b, b.parsedText);
+        return QAnyStringView::equal(onDemandLines(a), onDemandLines(b));
     if (!a.makesHtmlOnDemand() && !b.makesHtmlOnDemand())
         return a.storedHtml == b.storedHtml;
     return a.htmlUtf8() == b.htmlUtf8();
@@ -317,6 +332,19 @@ bool isAllowedImage(const QString &url)
     if (url.startsWith(u"data:", Qt::CaseInsensitive))
         return url.size() <= kMaxDataUrl && dataImage.match(url).hasMatch();
     return isAllowedLink(url);
+}
+
+void keepLinesForHtml(MarkdownBlock &block, QStringView lines)
+{
+    if (block.storedHtml.isNull() || block.makesHtmlOnDemand())
+        return;
+    QByteArray utf8 = lines.toUtf8();
+    if (blockHtmlOfUtf8(utf8) != block.storedHtml)
+        return;
+    block.htmlLength = block.storedHtml.size();
+    block.storedHtml = QByteArray();
+    utf8.squeeze(); // the conversion reserves three bytes a character
+    block.sourceUtf8 = std::move(utf8);
 }
 
 bool mayDefineReference(QStringView text)
@@ -466,9 +494,15 @@ MarkdownContent MarkdownContent::parse(const QString &markdown)
 MarkdownContent MarkdownContent::withHtmlOnDemand(const QString &text) const
 {
     const auto onDemand = [&text](MarkdownBlock block) {
-        if (!block.storedHtml.isNull() && block.sourceStart >= 0 && block.sourceLength >= 0
-            && block.sourceStart + block.sourceLength <= text.size()
-            && blockHtml(linesOf(block, text)) == block.storedHtml) {
+        if (block.sourceStart < 0 || block.sourceLength < 0 || block.sourceStart + block.sourceLength > text.size())
+            return block;
+        if (!block.sourceUtf8.isNull()) {
+            // Its lines were checked when they were kept: the text they stand in takes their place.
+            if (QAnyStringView::equal(linesOf(block, text), QUtf8StringView(block.sourceUtf8))) {
+                block.sourceUtf8 = QByteArray();
+                block.parsedText = text;
+            }
+        } else if (!block.storedHtml.isNull() && blockHtml(linesOf(block, text)) == block.storedHtml) {
             block.htmlLength = block.storedHtml.size();
             block.storedHtml = QByteArray();
             block.parsedText = text;

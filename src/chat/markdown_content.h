@@ -56,8 +56,8 @@ public:
     Kind kind = Kind::Other;
     int level = 0;    // heading level 1 to 6, else 0
     // The block rendered: no raw HTML, links only http(s), images http(s) or data. Kept in
-    // UTF-8 as the renderer writes it, half the size of a text's characters. Null in a
-    // finished answer's blocks that make it again from their lines when asked (parsedText).
+    // UTF-8 as the renderer writes it, half the size of a text's characters. Null in blocks
+    // that make it again from their lines when asked (parsedText or sourceUtf8).
     QByteArray storedHtml;
     QString code;     // a code block's literal text
     QString language; // a fenced code block's language (the first word of its info text)
@@ -69,6 +69,10 @@ public:
     // and the block's HTML is made from its lines on demand: kept for every block, the HTML
     // took more memory than the answer itself. Null while the answer grows.
     QString parsedText;
+    // The block's lines in UTF-8, kept instead of its HTML by a block that no further text can
+    // change while the answer still grows (the growing text cannot be shared): the lines take
+    // less memory than their HTML. Null otherwise.
+    QByteArray sourceUtf8;
     qsizetype htmlLength = 0; // the size of the HTML made on demand
     // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
     // pictures are listed in images instead.
@@ -80,7 +84,10 @@ public:
     [[nodiscard]] QString htmlText() const { return QString::fromUtf8(htmlUtf8()); }
     [[nodiscard]] QByteArray htmlUtf8() const;
     [[nodiscard]] qsizetype htmlSize() const { return makesHtmlOnDemand() ? htmlLength : storedHtml.size(); }
-    [[nodiscard]] bool makesHtmlOnDemand() const { return storedHtml.isNull() && !parsedText.isNull(); }
+    [[nodiscard]] bool makesHtmlOnDemand() const
+    {
+        return storedHtml.isNull() && (!parsedText.isNull() || !sourceUtf8.isNull());
+    }
     // The HTML for rich text, which must never fetch: pictures left out.
     [[nodiscard]] QString htmlWithoutImages() const;
     // The block's Markdown lines as written, from the text it was parsed from.
@@ -159,6 +166,10 @@ struct ParsedBlock
     qsizetype startOffset = 0;
 };
 QList<ParsedBlock> parseBlocks(const QString &text);
+
+// Lets a block that keeps its HTML make it from its lines instead, keeping them in UTF-8, when
+// they alone give the very same HTML; `lines` are the block's lines in the text it came from.
+void keepLinesForHtml(MarkdownBlock &block, QStringView lines);
 
 // True when the text holds a line that may be a link reference definition: such a line can
 // change links anywhere in the document, so nothing parsed before it stays final.

@@ -130,8 +130,10 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
         const qsizetype cut = parsed[keep].startOffset;
         if (cut > parsed[keep - 1].startOffset && splitsCleanly(window, cut, parsed, keep)) {
             for (qsizetype i = 0; i < keep; ++i) {
-                parsed[i].block.sourceStart += m_windowStart;
-                appendFinal(std::move(parsed[i].block));
+                MarkdownBlock &block = parsed[i].block;
+                block.sourceStart += m_windowStart;
+                markdown_detail::keepLinesForHtml(block, QStringView(text).mid(block.sourceStart, block.sourceLength));
+                appendFinal(std::move(block));
             }
             m_windowStart += cut;
         }

@@ -432,19 +432,32 @@ void TstMarkdown::finishedAnswerMakesItsHtmlOnDemand()
     QVERIFY(onDemand > 0);
 }
 
-// After the last update the parser holds no block of its own, so the HTML the streamed blocks
-// kept is freed with the row's earlier content; the finished blocks share the answer's text.
+// While the answer grows, the blocks no further text can change keep their lines in UTF-8
+// rather than their HTML (which is larger) and show what the whole text parsed at once shows.
+// After the last update the parser holds no block of its own, so what the streamed blocks kept
+// is freed with the row's earlier content; the finished blocks share the answer's text.
 void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
 {
     QString document;
     for (int i = 0; i < 3 * MarkdownContent::kSegmentSize; ++i)
-        document += QStringLiteral("Paragraph %1 with **bold** text.\n\n").arg(i);
+        document += QStringLiteral("Paragraph %1 with **bold** text, `代码` and 🙂.\n\n").arg(i);
     MarkdownStreamParser parser;
     for (qsizetype at = 100; at < document.size(); at += 100)
         parser.extend(document.left(at));
     const MarkdownContent streamed = parser.extend(document);
     QVERIFY(!streamed.segments().isEmpty());
     QVERIFY(streamed.segments().first().use_count() > 1);
+    const MarkdownContent full = MarkdownContent::parse(document);
+    QVERIFY(streamed.stableBlockCount() > MarkdownContent::kSegmentSize);
+    for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i) {
+        const MarkdownBlock &block = streamed.block(i);
+        QVERIFY(block.storedHtml.isNull());
+        QCOMPARE(block.sourceUtf8, block.sourceIn(document).toUtf8());
+        QCOMPARE(block.sourceUtf8.capacity(), block.sourceUtf8.size());
+        QCOMPARE(block.htmlText(), full.block(i).htmlText());
+        QCOMPARE(block.htmlSize(), full.block(i).htmlSize());
+    }
+    QVERIFY(streamed == full);
 
     const MarkdownContent finished = parser.finish(document);
     for (const MarkdownContent::Segment &segment : streamed.segments())
@@ -452,7 +465,10 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     QCOMPARE(finished.blockCount(), streamed.blockCount());
     for (qsizetype i = 0; i < finished.blockCount(); ++i) {
         QVERIFY(finished.block(i).makesHtmlOnDemand());
+        QVERIFY(finished.block(i).sourceUtf8.isNull());
         QCOMPARE(finished.block(i).parsedText.constData(), document.constData());
     }
+    QVERIFY(finished == streamed);
     QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
 }
+
