@@ -6,6 +6,7 @@ set(markdown_sources
     markdown_block_model.h markdown_block_model.cpp
     markdown_row.h markdown_row.cpp
     code_highlighter.h code_highlighter.cpp
+    highlight_engine.h
     highlighted_code.h highlighted_code.cpp
     image_network_factory.h image_network_factory.cpp
     remote_image.h remote_image.cpp
@@ -18,10 +19,10 @@ list(TRANSFORM markdown_sources PREPEND ${markdown_dir}/)
 target_sources(quillora_ui PRIVATE ${markdown_sources})
 # The QML type registration includes these headers by their bare names.
 target_include_directories(quillora_ui PRIVATE ${markdown_dir})
-# GNU source-highlight and the Boost.Regex it is built on; global, since executables of other
-# folders link the static kit and its dependencies.
-pkg_check_modules(SOURCE_HIGHLIGHT REQUIRED IMPORTED_TARGET GLOBAL source-highlight)
-target_link_libraries(quillora_ui PUBLIC quillora_chat Qt6::Network PRIVATE PkgConfig::SOURCE_HIGHLIGHT)
+target_link_libraries(quillora_ui PUBLIC quillora_chat Qt6::Network)
+# Code highlighting reaches GNU source-highlight only through its module (highlight_engine.h).
+add_subdirectory(${markdown_dir}/highlight ${CMAKE_CURRENT_BINARY_DIR}/markdown/highlight)
+add_dependencies(quillora_ui quillora_highlight)
 
 set(markdown_qml
     ThemedMarkdownView.qml
