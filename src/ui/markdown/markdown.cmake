@@ -6,7 +6,6 @@ set(markdown_sources
     markdown_block_model.h markdown_block_model.cpp
     markdown_row.h markdown_row.cpp
     code_highlighter.h code_highlighter.cpp
-    highlight_engine.h
     highlighted_code.h highlighted_code.cpp
     image_network_factory.h image_network_factory.cpp
     remote_image.h remote_image.cpp
