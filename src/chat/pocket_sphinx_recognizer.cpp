@@ -1,16 +1,11 @@
 #include "chat/pocket_sphinx_recognizer.h"
 
+#include "chat/audio_module.h"
 #include "chat/logging.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMediaDevices>
-
-#include <pocketsphinx.h>
 
 #include <cmath>
 
@@ -50,21 +45,13 @@ void SpeechRecognizer::setSharedForTesting(SpeechRecognizer *recognizer)
 class SphinxWorker : public QObject
 {
 public:
-    ~SphinxWorker() override
-    {
-        if (m_decoder)
-            ps_free(m_decoder);
-        if (m_config)
-            cmd_ln_free_r(m_config);
-    }
-
     bool begin(QString *error)
     {
         if (!m_decoder && !load(error))
             return false;
         m_sinceHypothesis = 0;
         m_lastHypothesis.clear();
-        if (ps_start_utt(m_decoder) < 0) {
+        if (!m_decoder->startUtterance()) {
             *error = QStringLiteral("the recognizer did not start");
             return false;
         }
@@ -77,13 +64,12 @@ public:
     {
         if (!m_inUtterance)
             return {};
-        ps_process_raw(m_decoder, reinterpret_cast<const int16 *>(pcm.constData()), size_t(pcm.size() / 2), FALSE,
-                       FALSE);
+        m_decoder->process(pcm);
         m_sinceHypothesis += pcm.size();
         if (m_sinceHypothesis < kPartialEveryBytes)
             return {};
         m_sinceHypothesis = 0;
-        const QString text = hypothesis();
+        const QString text = m_decoder->hypothesis();
         if (text == m_lastHypothesis)
             return {};
         m_lastHypothesis = text;
@@ -95,21 +81,26 @@ public:
         if (!m_inUtterance)
             return {};
         m_inUtterance = false;
-        ps_end_utt(m_decoder);
-        return hypothesis();
+        m_decoder->endUtterance();
+        return m_decoder->hypothesis();
     }
 
     void abandon()
     {
         if (m_inUtterance) {
             m_inUtterance = false;
-            ps_end_utt(m_decoder);
+            m_decoder->endUtterance();
         }
     }
 
 private:
     bool load(QString *error)
     {
+        AudioModule *module = AudioModule::shared();
+        if (!module) {
+            *error = AudioModule::failure();
+            return false;
+        }
         const QDir dir(PocketSphinxRecognizer::modelFolder());
         const QByteArray hmm = dir.filePath(QStringLiteral("en-us")).toLocal8Bit();
         const QByteArray lm = dir.filePath(QStringLiteral("en-us.lm.bin")).toLocal8Bit();
@@ -118,10 +109,7 @@ private:
             *error = QStringLiteral("no speech model in ") + dir.path();
             return false;
         }
-        m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                               dict.constData(), "-logfn", "/dev/null", nullptr);
-        if (m_config)
-            m_decoder = ps_init(m_config);
+        m_decoder = module->makeSpeechDecoder(hmm, lm, dict);
         if (!m_decoder) {
             *error = QStringLiteral("the speech model did not load");
             return false;
@@ -129,15 +117,7 @@ private:
         return true;
     }
 
-    QString hypothesis()
-    {
-        int32 score = 0;
-        const char *hyp = ps_get_hyp(m_decoder, &score);
-        return hyp ? QString::fromUtf8(hyp).trimmed() : QString(u""_qs);
-    }
-
-    cmd_ln_t *m_config = nullptr;
-    ps_decoder_t *m_decoder = nullptr;
+    std::unique_ptr<SpeechDecoder> m_decoder;
     bool m_inUtterance = false;
     qsizetype m_sinceHypothesis = 0;
     QString m_lastHypothesis;
@@ -188,18 +168,20 @@ void PocketSphinxRecognizer::startListening()
         m_testDevice = m_deviceFactory();
         m_input = m_testDevice.get();
     } else {
-        QAudioFormat format;
-        format.setSampleRate(kSampleRate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull() || !device.isFormatSupported(format)) {
+        AudioModule *module = AudioModule::shared();
+        if (!module) {
+            m_listening = false;
+            Q_EMIT requestFailed(AudioModule::failure());
+            return;
+        }
+        m_stoppedCapture.reset();
+        m_capture = module->makeCapture(kSampleRate);
+        if (!m_capture) {
             m_listening = false;
             Q_EMIT recordingFailed();
             return;
         }
-        m_source = new QAudioSource(device, format, this);
-        m_input = m_source->start();
+        m_input = m_capture->start();
     }
     if (!m_input) {
         m_listening = false;
@@ -253,10 +235,10 @@ void PocketSphinxRecognizer::endCapture()
 {
     if (m_input)
         disconnect(m_input, nullptr, this, nullptr);
-    if (m_source) {
-        m_source->stop();
-        m_source->deleteLater();
-        m_source = nullptr;
+    if (m_capture) {
+        m_capture->stop();
+        // Kept until the next session: this may run inside the signal of its own device.
+        m_stoppedCapture = std::move(m_capture);
     }
     m_input = nullptr;
     m_testDevice.reset();

@@ -9,15 +9,15 @@
 #include <functional>
 #include <memory>
 
-class QAudioSource;
 class QIODevice;
 
 namespace quillora {
 
+class AudioCapture;
 class SphinxWorker;
 
 // The offline back end: CMU pocketsphinx with Debian's US English model. Audio is 16 kHz mono
-// 16-bit, from the default input device through QAudioSource (or from the device a test
+// 16-bit, from the default input device (the audio module) (or from the device a test
 // gives); decoding runs on a thread of its own. Other languages have no model here and end in
 // requestFailed.
 class PocketSphinxRecognizer : public SpeechRecognizer
@@ -55,7 +55,8 @@ private:
     SphinxWorker *m_worker = nullptr;
     AudioDeviceFactory m_deviceFactory;
     std::unique_ptr<QIODevice> m_testDevice;
-    QAudioSource *m_source = nullptr;
+    std::unique_ptr<AudioCapture> m_capture;
+    std::unique_ptr<AudioCapture> m_stoppedCapture;
     QPointer<QIODevice> m_input;
 };
 

@@ -1,5 +1,6 @@
 #include "chat/speech_handler.h"
 
+#include "chat/audio_module.h"
 #include "chat/logging.h"
 #include "chat/speech_recognizer.h"
 #include "foundation/chat_config.h"
@@ -118,6 +119,8 @@ void SpeechHandler::onUtteranceFinished(const SpeechResult &result)
     switch (result.reason) {
     case SpeechResult::Reason::Failed:
         qCWarning(lcChat).noquote() << "朗读失败:" + result.detail;
+        if (AudioModule::unavailable())
+            showBanner(AudioModule::failure());
         break;
     case SpeechResult::Reason::Canceled:
         qCInfo(lcChat).noquote() << "cancelled, detail: " + result.detail + u' ';
@@ -218,7 +221,10 @@ void SpeechHandler::onRequestFailed(const QString &error)
     qCWarning(lcChat).noquote() << "Error with the request: " + error;
     // Live mode would stay on and hear nothing; say why and turn it off.
     const bool noModel = !m_recognizer->canRecognize(m_recognizer->language());
-    showBanner(noModel ? tr("当前语音的语言没有离线语音识别，已关闭实时对话") : tr("语音识别出错，已关闭实时对话"));
+    if (AudioModule::unavailable())
+        showBanner(AudioModule::failure());
+    else
+        showBanner(noModel ? tr("当前语音的语言没有离线语音识别，已关闭实时对话") : tr("语音识别出错，已关闭实时对话"));
     if (m_bindings.liveChatMode && m_bindings.setLiveChatMode && m_bindings.liveChatMode())
         m_bindings.setLiveChatMode(false);
 }

@@ -1,13 +1,10 @@
 #include "chat/speech_synthesizer.h"
 
+#include "chat/audio_module.h"
 #include "chat/logging.h"
 #include "chat/wav_audio.h"
 #include "foundation/network.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -26,7 +23,7 @@ QUrl &endpointOverride()
     return url;
 }
 
-// Plays PCM through the default output device.
+// Plays PCM through the default output device (the audio module).
 class MultimediaAudioOutput : public SpeechAudioOutput
 {
 public:
@@ -37,27 +34,20 @@ public:
             end(false, QStringLiteral("unreadable audio"));
             return;
         }
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull() || !device.isFormatSupported(audio->format())) {
-            end(false, QStringLiteral("no audio output for this format"));
+        AudioModule *module = AudioModule::shared();
+        if (!module) {
+            end(false, AudioModule::failure());
             return;
         }
-        m_buffer.setData(audio->pcm);
-        m_buffer.open(QIODevice::ReadOnly);
-        m_sink = new QAudioSink(device, audio->format(), this);
-        connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::IdleState && m_buffer.atEnd())
-                end(true, {});
-            else if (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError)
-                end(false, QStringLiteral("audio output error %1").arg(int(m_sink->error())));
-        });
-        m_sink->start(&m_buffer);
+        m_playback = module->makePlayback();
+        m_playback->play(audio->pcm, audio->sampleRate, audio->channels,
+            [this](bool ok, const QString &error) { end(ok, error); });
     }
 
     void stop() override
     {
-        if (m_sink)
-            m_sink->stop();
+        if (m_playback)
+            m_playback->stop();
         end(true, {});
     }
 
@@ -67,14 +57,13 @@ private:
         if (m_ended)
             return;
         m_ended = true;
-        if (m_sink)
-            m_sink->stop();
+        if (m_playback)
+            m_playback->stop();
         // Reported from the event loop, so a caller is never re-entered from play().
         QMetaObject::invokeMethod(this, [this, ok, error] { Q_EMIT done(ok, error); }, Qt::QueuedConnection);
     }
 
-    QBuffer m_buffer;
-    QAudioSink *m_sink = nullptr;
+    std::unique_ptr<AudioPlayback> m_playback;
     bool m_ended = false;
 };
 

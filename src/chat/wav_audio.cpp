@@ -25,15 +25,6 @@ void put16(QByteArray &out, quint16 v)
 
 } // namespace
 
-QAudioFormat WavAudio::format() const
-{
-    QAudioFormat f;
-    f.setSampleRate(sampleRate);
-    f.setChannelCount(channels);
-    f.setSampleFormat(QAudioFormat::Int16);
-    return f;
-}
-
 QByteArray WavAudio::toWav() const
 {
     QByteArray out;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAudioFormat>
 #include <QByteArray>
 
 #include <optional>
@@ -15,7 +14,6 @@ struct WavAudio
     int channels = 0;
     QByteArray pcm; // signed 16-bit little-endian samples, interleaved
 
-    [[nodiscard]] QAudioFormat format() const;
     [[nodiscard]] QByteArray toWav() const;
     // Reads a 16-bit PCM WAVE file; anything else (other encodings, truncated data) gives none.
     [[nodiscard]] static std::optional<WavAudio> fromWav(const QByteArray &bytes);

@@ -1,9 +1,8 @@
 #include "ui/bezier3.h"
 
-#include <QLoggingCategory>
+#include "ui/numerics.h"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_integration.h>
+#include <QLoggingCategory>
 
 #include <cmath>
 #include <limits>
@@ -63,18 +62,13 @@ double Bezier3::arcLength(double t) const
         return std::numeric_limits<double>::quiet_NaN();
     if (t == 0)
         return 0;
-    std::unique_ptr<gsl_integration_workspace, decltype(&gsl_integration_workspace_free)> workspace(
-        gsl_integration_workspace_alloc(subintervals), &gsl_integration_workspace_free);
-    gsl_function function{&speedAt, const_cast<Bezier3 *>(this)};
+    Numerics *numerics = Numerics::shared();
     double result = 0;
-    double error = 0;
-    // Failures come back as codes, never as the library's abort.
-    gsl_error_handler_t *previous = gsl_set_error_handler_off();
-    const int status = gsl_integration_qags(&function, std::min(t, 0.0), std::max(t, 0.0), absoluteTolerance,
-                                            relativeTolerance, subintervals, workspace.get(), &result, &error);
-    gsl_set_error_handler(previous);
-    if (status != GSL_SUCCESS) {
-        qCDebug(lcBezier) << "integration error:" << gsl_strerror(status);
+    std::string error;
+    if (!numerics
+        || !numerics->integrate(&speedAt, const_cast<Bezier3 *>(this), std::min(t, 0.0), std::max(t, 0.0),
+                                absoluteTolerance, relativeTolerance, subintervals, &result, &error)) {
+        qCDebug(lcBezier) << "integration error:" << error.c_str();
         return std::numeric_limits<double>::quiet_NaN();
     }
     return t < 0 ? -result : result;

@@ -1,7 +1,6 @@
 #include "ui/signal_processing.h"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_fft_complex.h>
+#include "ui/numerics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,9 +27,9 @@ QList<float> magnitudeSpectrum(std::span<const float> samples)
     std::vector<double> data(2 * n, 0.0); // interleaved real, imaginary
     for (size_t i = 0; i < std::min(n, samples.size()); ++i)
         data[2 * i] = samples[i];
-    gsl_error_handler_t *previous = gsl_set_error_handler_off();
-    gsl_fft_complex_radix2_forward(data.data(), 1, n);
-    gsl_set_error_handler(previous);
+    Numerics *numerics = Numerics::shared();
+    if (!numerics || !numerics->fft(data.data(), n))
+        return QList<float>(n / 2, 0.0f);
     QList<float> magnitudes;
     magnitudes.reserve(n / 2);
     for (size_t i = 0; i < n / 2; ++i)

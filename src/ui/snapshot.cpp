@@ -1,6 +1,7 @@
 #include "ui/snapshot.h"
 
 #include "foundation/deployment.h"
+#include "ui/qr_encoder.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
-
-#include <qrencode.h>
 
 #include <cstring>
 #include <memory>
@@ -100,21 +99,21 @@ QImage qrCode(const QString &text, int side)
 {
     if (text.isEmpty() || side <= 0)
         return {};
-    const QByteArray utf8 = text.toUtf8();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1),
-                                                          &QRcode_free);
-    if (!code)
+    QrEncoder *encoder = QrEncoder::shared();
+    const QList<QByteArray> code = encoder ? encoder->encode(text.toUtf8()) : QList<QByteArray>();
+    if (code.isEmpty())
         return {};
-    const int modules = code->width + 2; // one module of quiet zone on each side
+    const int width = int(code.size());
+    const int modules = width + 2; // one module of quiet zone on each side
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     const double unit = double(side) / modules;
-    for (int y = 0; y < code->width; ++y) {
-        for (int x = 0; x < code->width; ++x) {
-            if (code->data[y * code->width + x] & 1)
+    for (int y = 0; y < width; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (code.at(y).at(x))
                 painter.drawRect(QRectF((x + 1) * unit, (y + 1) * unit, unit, unit));
         }
     }

@@ -1,5 +1,6 @@
 #include "ui/web_profile.h"
 
+#include "foundation/native_module.h"
 #include "server/main_user.h"
 #include "server/network_api.h"
 #include "server/network_cookies.h"
@@ -7,9 +8,6 @@
 #include "ui/web_pages.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickWindow>
@@ -42,27 +40,10 @@ QString productHost()
     return QUrl(NetworkAPI::baseURLString()).host().toLower();
 }
 
-// Installed, the module sits at a fixed place relative to the program; a program run from the
-// build tree takes the one built beside it.
-QString engineModulePath()
-{
-    const QString appDir = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
-    const QString installed = QDir(appDir).filePath(QStringLiteral(QUILLORA_WEB_MODULE_FROM_BINDIR));
-    const QString buildDir = QFileInfo(QStringLiteral(QUILLORA_BUILD_DIR)).canonicalFilePath();
-    if (QFileInfo::exists(installed) || buildDir.isEmpty() || !appDir.startsWith(buildDir + QLatin1Char('/')))
-        return installed;
-    return QStringLiteral(QUILLORA_WEB_MODULE_BUILT);
-}
-
 std::unique_ptr<WebPageEngine> loadEngine()
 {
-    QLibrary module(engineModulePath());
-    const auto make = reinterpret_cast<MakeWebPageEngine>(module.resolve(kMakeWebPageEngine));
-    if (!make) {
-        qCWarning(lcWebProfile).noquote() << "the web engine did not load:" << module.errorString();
-        return nullptr;
-    }
-    return std::unique_ptr<WebPageEngine>(make(appScheme));
+    const auto make = native_module::entry<MakeWebPageEngine>("web", kMakeWebPageEngine);
+    return make ? std::unique_ptr<WebPageEngine>(make(appScheme)) : nullptr;
 }
 
 } // namespace

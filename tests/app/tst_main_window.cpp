@@ -40,11 +40,21 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
         previousHandler(type, context, message);
 }
 
-// Whether any of Qt WebEngine's libraries is in this process.
-bool webEngineMapped()
+// The optional features' libraries already in this process: each comes with its module (and
+// the module's own file) when the feature is first used.
+QStringList optionalLibrariesMapped()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("libQt6WebEngine");
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(maps unreadable)")};
+    const QByteArray mapped = maps.readAll();
+    QStringList found;
+    for (const char *library : {"libquillora_", "libQt6WebEngine", "libQt6Multimedia", "libpocketsphinx",
+             "libsphinxbase", "libheif", "libsource-highlight", "libboost_regex", "libgsl", "libqrencode"}) {
+        if (mapped.contains(library))
+            found << QString::fromLatin1(library);
+    }
+    return found;
 }
 
 } // namespace
@@ -180,8 +190,9 @@ void TstMainWindow::closedSheetsLoadNothing()
         QQuickWindow *window = open(engine, &noUpdates);
         QVERIFY(window);
         QCOMPARE(qmlTypeId("QtWebEngine", 1, 0, "WebEngineView"), -1);
-        // Nor does the program link the engine: it comes with the first page.
-        QVERIFY(!webEngineMapped());
+        // Nor does the program link the engine, nor any other feature's library: the engine
+        // comes with the first page, audio with voice input or reading aloud, and so on.
+        QCOMPARE(optionalLibrariesMapped(), QStringList());
     }
     registry.clear();
 }

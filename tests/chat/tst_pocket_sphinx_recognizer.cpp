@@ -1,10 +1,14 @@
+#include "chat/audio_module.h"
 #include "chat/pocket_sphinx_recognizer.h"
 #include "chat/wav_audio.h"
+#include "foundation/native_module.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillora;
@@ -21,6 +25,8 @@ private Q_SLOTS:
     void cancelledSessionHasNoTranscript();
     void languageWithoutModelFails_data();
     void languageWithoutModelFails();
+    void withoutTheAudioModule_data();
+    void withoutTheAudioModule();
     void wavReading_data();
     void wavReading();
 
@@ -109,6 +115,37 @@ void TstPocketSphinxRecognizer::languageWithoutModelFails()
     QVERIFY(failed.first().first().toString().contains(language));
     QCOMPARE(authorised.size(), 1);
     QVERIFY(!r.isListening());
+}
+
+void TstPocketSphinxRecognizer::withoutTheAudioModule_data()
+{
+    QTest::addColumn<bool>("microphone");
+    QTest::newRow("from the microphone") << true;
+    QTest::newRow("from a recording") << false;
+}
+
+// Without the audio module voice input ends at once with the text the user is shown, and
+// comes back once the module can be had.
+void TstPocketSphinxRecognizer::withoutTheAudioModule()
+{
+    QFETCH(bool, microphone);
+    QTemporaryDir empty;
+    native_module::setFolderForTesting(empty.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the module audio did not load"_qs));
+    {
+        PocketSphinxRecognizer r;
+        if (!microphone)
+            feedRecording(r);
+        QSignalSpy failed(&r, &SpeechRecognizer::requestFailed);
+        r.startListening();
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), AudioModule::failure());
+        QVERIFY(!r.isListening());
+        QVERIFY(AudioModule::unavailable());
+    }
+    native_module::setFolderForTesting({});
+    QVERIFY(!AudioModule::unavailable());
+    QVERIFY(AudioModule::shared());
 }
 
 void TstPocketSphinxRecognizer::wavReading_data()

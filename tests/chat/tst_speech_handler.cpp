@@ -1,13 +1,17 @@
 #include "chat/speech_handler.h"
+#include "chat/audio_module.h"
 #include "chat/speech_recognizer.h"
 #include "chat/speech_synthesizer.h"
 #include "chat/wav_audio.h"
 #include "foundation/chat_config.h"
+#include "foundation/native_module.h"
 #include "platform/secret_store.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillora;
@@ -160,6 +164,7 @@ private Q_SLOTS:
     void lastHandlerReceivesRecognizer();
     void languageWithoutModelTurnsLiveModeOff();
     void voiceLanguageGoesToRecognizer();
+    void withoutTheAudioModuleTheUserIsTold();
 
 private:
     std::unique_ptr<FakeSpeechService> m_service;
@@ -558,6 +563,33 @@ void TstSpeechHandler::languageWithoutModelTurnsLiveModeOff()
     QVERIFY(c.liveMode);
     QVERIFY(m_recognizer.listening);
     QCOMPARE(m_banners.size(), 1);
+}
+
+// Without the audio module reading aloud fails and live mode goes off, each with the text
+// that says why instead of a general error.
+void TstSpeechHandler::withoutTheAudioModuleTheUserIsTold()
+{
+    QTemporaryDir empty;
+    native_module::setFolderForTesting(empty.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the module audio did not load"_qs));
+    SpeechSynthesizer::setAudioOutputFactory({});
+    Conversation c;
+    c.voice = ChineseVoice::amEnglish;
+    auto h = makeHandler(c);
+    QSignalSpy done(h.get(), &SpeechHandler::utteranceFinished);
+    h->speak(u"hello"_qs);
+    QTRY_COMPARE(done.size(), 1);
+    const auto result = done.first().at(1).value<SpeechResult>();
+    QCOMPARE(result.reason, SpeechResult::Reason::Failed);
+    QCOMPARE(result.detail, AudioModule::failure());
+    QCOMPARE(m_banners, (QStringList{u"开始朗读"_qs, AudioModule::failure()}));
+
+    h->toggleLiveChat();
+    QVERIFY(c.liveMode);
+    Q_EMIT m_recognizer.requestFailed(AudioModule::failure());
+    QVERIFY(!c.liveMode);
+    QCOMPARE(m_banners.last(), AudioModule::failure());
+    native_module::setFolderForTesting({});
 }
 
 void TstSpeechHandler::voiceLanguageGoesToRecognizer()

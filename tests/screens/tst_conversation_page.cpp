@@ -3,6 +3,7 @@
 // bookkeeping. Over a temporary store; no network.
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
+#include "foundation/native_module.h"
 #include "foundation/settings_keys.h"
 #include "screens/conversation_page.h"
 #include "screens/heif_image.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void rowImageSources_data();
     void rowImageSources();
     void heifPicturesBecomePng();
+    void heifWithoutTheModuleSaysWhy();
     void focusFollowsTheDetailColumn();
     void leavingEndsListeningAndTheEngine_data();
     void leavingEndsListeningAndTheEngine();
@@ -568,6 +571,30 @@ void TstConversationPage::heifPicturesBecomePng()
     p->attachImages({QUrl::fromLocalFile(broken.fileName())});
     QVERIFY(p->viewModel()->inputImageURLs().isEmpty());
     QVERIFY(m_notices.last().startsWith(QStringLiteral("❌相册发生错误：")));
+}
+
+// Without libheif's module a HEIF picture is refused with the reason, other pictures attach as
+// before, and what could be HEIF is never sent on as it is.
+void TstConversationPage::heifWithoutTheModuleSaysWhy()
+{
+    QFile heic(m_dir.filePath(QStringLiteral("photo.heic")));
+    QVERIFY(heic.open(QIODevice::WriteOnly));
+    heic.write(QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24));
+    heic.close();
+    const QString png = m_dir.filePath(QStringLiteral("p.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(png);
+
+    QTemporaryDir empty;
+    native_module::setFolderForTesting(empty.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the module heif did not load")));
+    auto p = page(storedBot(0));
+    p->selectModel(QStringLiteral("gpt-4-vision"));
+    p->attachImages({QUrl::fromLocalFile(png)});
+    QCOMPARE(p->viewModel()->inputImageURLs(), QList<QUrl>{QUrl::fromLocalFile(png)});
+    p->attachImages({QUrl::fromLocalFile(heic.fileName())});
+    QVERIFY(p->viewModel()->inputImageURLs().isEmpty());
+    QCOMPARE(m_notices.last(), QStringLiteral("❌相册发生错误：HEIF 图片解码模块无法加载，图片打不开。"));
+    native_module::setFolderForTesting({});
 }
 
 void TstConversationPage::focusFollowsTheDetailColumn()

@@ -1,7 +1,11 @@
 #include "ui/audio_visualizer.h"
 #include "ui/signal_processing.h"
 
+#include "foundation/native_module.h"
+
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -61,6 +65,18 @@ private Q_SLOTS:
             for (int i = 1; i < 512; ++i)
                 QVERIFY(std::abs(magnitudes[i]) < 1e-3f);
         }
+    }
+
+    // Without GSL's module the spectrum is flat, not garbage.
+    void spectrumWithoutTheNumericsModule()
+    {
+        QTemporaryDir empty;
+        native_module::setFolderForTesting(empty.path());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the module numerics did not load"_qs));
+        const std::vector<float> ones(1024, 1.0f);
+        QCOMPARE(sp::magnitudeSpectrum(ones), QList<float>(512, 0.0f));
+        native_module::setFolderForTesting({});
+        QVERIFY(std::abs(sp::magnitudeSpectrum(ones).first() - 50.0f) < 1e-3f);
     }
 
     void steps_data()

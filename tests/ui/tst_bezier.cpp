@@ -1,6 +1,10 @@
 #include "ui/bezier3.h"
 
+#include "foundation/native_module.h"
+
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -78,6 +82,20 @@ private Q_SLOTS:
         QVERIFY(std::isnan(curve.arcLength(qQNaN())));
         QCOMPARE(curve.parameter(qQNaN()), 0.0);
         QCOMPARE(curve.parameter(qInf()), 0.0);
+    }
+
+    // Without GSL's module no length is made up: the view stays where it is.
+    void withoutTheNumericsModule()
+    {
+        QTemporaryDir empty;
+        native_module::setFolderForTesting(empty.path());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the module numerics did not load"_qs));
+        const Bezier3 curve({0, 0}, {300, 0}, {100, 0}, {200, 0});
+        QVERIFY(std::isnan(curve.totalArcLength));
+        QVERIFY(std::isnan(curve.arcLength(0.5)));
+        QCOMPARE(curve.parameter(150), 0.0);
+        native_module::setFolderForTesting({});
+        QVERIFY(std::abs(curve.arcLength(0.5) - 150) < 0.05);
     }
 
     void aircraft()

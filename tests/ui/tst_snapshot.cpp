@@ -1,6 +1,10 @@
 #include "ui/snapshot.h"
 
+#include "foundation/native_module.h"
+
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillora;
@@ -106,6 +110,17 @@ private Q_SLOTS:
         QVERIFY(snapshot::compose(snapshot::footerText(), QImage(), 50, bands(100, 80, 0, 0), QImage(), 1).isNull());
         QVERIFY(snapshot::compose(snapshot::footerText(), QImage(), 50, QImage(), QImage(), 1).isNull());
         QVERIFY(snapshot::qrCode(QString(), 60).isNull());
+    }
+
+    // Without libqrencode's module the picture is shared without its code (as for no host).
+    void withoutTheQrModule()
+    {
+        QTemporaryDir empty;
+        native_module::setFolderForTesting(empty.path());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the module qrcode did not load"_qs));
+        QVERIFY(snapshot::qrCode(QStringLiteral("https://example.org"), 120).isNull());
+        native_module::setFolderForTesting({});
+        QVERIFY(!snapshot::qrCode(QStringLiteral("https://example.org"), 120).isNull());
     }
 
     void footerScale()

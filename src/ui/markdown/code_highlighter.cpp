@@ -1,18 +1,13 @@
 #include "ui/markdown/code_highlighter.h"
 
+#include "foundation/native_module.h"
+#include "ui/markdown/highlight_engine.h"
+
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <exception>
 #include <mutex>
-#include <srchilite/formatter.h>
-#include <srchilite/formattermanager.h>
-#include <srchilite/instances.h>
-#include <srchilite/langdefmanager.h>
-#include <srchilite/langmap.h>
-#include <srchilite/settings.h>
-#include <srchilite/sourcehighlighter.h>
 
 Q_LOGGING_CATEGORY(lcHighlight, "quillora.ui.highlight")
 
@@ -43,30 +38,10 @@ const QHash<QString, QString> &aliases()
     return map;
 }
 
-// source-highlight's element names, as the token types we colour.
-CodeToken tokenForElement(const std::string &element)
+// source-highlight comes with the first code block; without it code shows as plain text.
+HighlightEngine *highlightEngine()
 {
-    static const QHash<QByteArray, CodeToken> map {
-        {"normal", CodeToken::Plain},
-        {"keyword", CodeToken::Keyword},
-        {"string", CodeToken::String},
-        {"valquote", CodeToken::String},
-        {"regexp", CodeToken::String},
-        {"specialchar", CodeToken::String},
-        {"type", CodeToken::TypeName},
-        {"usertype", CodeToken::TypeName},
-        {"classname", CodeToken::TypeName},
-        {"function", CodeToken::Call},
-        {"predef_func", CodeToken::Call},
-        {"number", CodeToken::Number},
-        {"comment", CodeToken::Comment},
-        {"todo", CodeToken::Comment},
-        {"property", CodeToken::Property},
-        {"key", CodeToken::Property},
-        {"keyquote", CodeToken::Property},
-        {"preproc", CodeToken::Preprocessor},
-    };
-    return map.value(QByteArray::fromStdString(element), CodeToken::Custom);
+    return native_module::load<HighlightEngine>("highlight", kGetHighlightEngine);
 }
 
 // Our generic definition lives in the resources; source-highlight reads files, so it is put
@@ -91,18 +66,13 @@ const std::string &genericFolder()
 }
 
 // The definition file for a fence's language, empty when nobody defines it.
-std::string definitionFor(const QString &language)
+std::string definitionFor(HighlightEngine &engine, const QString &language)
 {
     QString name = language.trimmed().toLower();
     if (name.isEmpty())
         return {};
     name = aliases().value(name, name);
-    try {
-        return srchilite::Instances::getLangMap()->getMappedFileName(name.toStdString());
-    } catch (const std::exception &e) {
-        qCWarning(lcHighlight) << "cannot read the language map:" << e.what();
-        return {};
-    }
+    return engine.definitionFor(name.toStdString());
 }
 
 } // namespace
@@ -135,120 +105,31 @@ std::optional<QColor> codeTokenColor(CodeToken token, bool dark)
     return dark ? rgb(1, 1, 1) : rgb(0, 0, 0);
 }
 
-namespace {
-
-// Receives one element's text from source-highlight and appends it to the line being built,
-// whitespace as runs of its own.
-class RunFormatter : public srchilite::Formatter
-{
-public:
-    RunFormatter(CodeToken token, CodeLine *&sink)
-        : m_token(token)
-        , m_sink(sink)
-    {
-    }
-
-    void format(const std::string &s, const srchilite::FormatterParams *) override
-    {
-        if (!m_sink || s.empty())
-            return;
-        const QString text = QString::fromStdString(s);
-        qsizetype start = 0;
-        while (start < text.size()) {
-            const bool space = text.at(start).isSpace();
-            qsizetype end = start + 1;
-            while (end < text.size() && text.at(end).isSpace() == space)
-                ++end;
-            append(text.mid(start, end - start), space ? CodeToken::Whitespace : m_token);
-            start = end;
-        }
-    }
-
-private:
-    void append(const QString &text, CodeToken token)
-    {
-        if (!m_sink->isEmpty() && m_sink->last().token == token)
-            m_sink->last().text += text;
-        else
-            m_sink->append({text, token});
-    }
-
-    CodeToken m_token;
-    CodeLine *&m_sink;
-};
-
-struct SavedState
-{
-    srchilite::HighlightStatePtr current;
-    srchilite::HighlightStateStack stack;
-};
-
-} // namespace
-
 struct CodeHighlighter::Private
 {
-    std::string folder;
     std::string file;
-    std::unique_ptr<srchilite::SourceHighlighter> highlighter;
-    std::unique_ptr<srchilite::FormatterManager> formatters;
-    CodeLine *sink = nullptr;
+    std::unique_ptr<LineHighlighter> highlighter;
 
     QStringList texts; // the source lines last highlighted
     QList<CodeLine> lines; // their runs
-    QList<SavedState> stateAfter; // the state after each line
     qsizetype fresh = 0;
 
-    bool load(const std::string &dir, const std::string &name)
+    bool load(HighlightEngine &engine, const std::string &dir, const std::string &name)
     {
-        try {
-            srchilite::HighlightStatePtr state
-                = srchilite::Instances::getLangDefManager()->getHighlightState(dir, name);
-            highlighter = std::make_unique<srchilite::SourceHighlighter>(state);
-        } catch (const std::exception &e) {
-            qCWarning(lcHighlight) << "cannot load code definition" << name.c_str() << e.what();
+        highlighter = engine.load(dir, name);
+        if (!highlighter)
             return false;
-        }
-        folder = dir;
         file = name;
         return true;
     }
 
-    void setUpFormatters()
+    CodeLine highlightLine(qsizetype index, const QString &text)
     {
-        formatters = std::make_unique<srchilite::FormatterManager>(
-            srchilite::FormatterPtr(new RunFormatter(CodeToken::Custom, sink)));
-        for (const char *element : {"normal", "keyword", "string", "valquote", "regexp",
-                 "specialchar", "type", "usertype", "classname", "function", "predef_func",
-                 "number", "comment", "todo", "property", "key", "keyquote", "preproc"}) {
-            formatters->addFormatter(
-                element, srchilite::FormatterPtr(new RunFormatter(tokenForElement(element), sink)));
-        }
-        highlighter->setFormatterManager(formatters.get());
-        highlighter->setOptimize(true);
-    }
-
-    void restore(qsizetype line)
-    {
-        if (line == 0) {
-            highlighter->setCurrentState(highlighter->getMainState());
-            highlighter->clearStateStack();
-            return;
-        }
-        const SavedState &saved = stateAfter.at(line - 1);
-        highlighter->setCurrentState(saved.current);
-        highlighter->setStateStack(
-            srchilite::HighlightStateStackPtr(new srchilite::HighlightStateStack(saved.stack)));
-    }
-
-    CodeLine highlightLine(const QString &text)
-    {
-        CodeLine line;
-        sink = &line;
         if (highlighter)
-            highlighter->highlightParagraph(text.toStdString());
-        else if (!text.isEmpty())
+            return highlighter->highlightLine(index, text);
+        CodeLine line;
+        if (!text.isEmpty())
             line.append({text, CodeToken::Plain});
-        sink = nullptr;
         return line;
     }
 };
@@ -256,12 +137,13 @@ struct CodeHighlighter::Private
 CodeHighlighter::CodeHighlighter(const QString &language)
     : d(std::make_unique<Private>())
 {
-    const std::string file = definitionFor(language);
-    const bool loaded = !file.empty() && d->load(srchilite::Settings::retrieveDataDir(), file);
+    HighlightEngine *engine = highlightEngine();
+    if (!engine)
+        return;
+    const std::string file = definitionFor(*engine, language);
+    const bool loaded = !file.empty() && d->load(*engine, engine->dataDir(), file);
     if (!loaded && !genericFolder().empty())
-        d->load(genericFolder(), kGenericName);
-    if (d->highlighter)
-        d->setUpFormatters();
+        d->load(*engine, genericFolder(), kGenericName);
 }
 
 CodeHighlighter::~CodeHighlighter() = default;
@@ -283,20 +165,9 @@ const QList<CodeLine> &CodeHighlighter::highlight(const QString &code)
     while (same < texts.size() && same < d->texts.size() && texts.at(same) == d->texts.at(same))
         ++same;
     d->lines.resize(same);
-    d->stateAfter.resize(same);
     d->fresh = texts.size() - same;
-    if (d->highlighter)
-        d->restore(same);
-    for (qsizetype i = same; i < texts.size(); ++i) {
-        d->lines.append(d->highlightLine(texts.at(i)));
-        SavedState saved;
-        if (d->highlighter) {
-            saved.current = d->highlighter->getCurrentState();
-            if (d->highlighter->getStateStack())
-                saved.stack = *d->highlighter->getStateStack();
-        }
-        d->stateAfter.append(saved);
-    }
+    for (qsizetype i = same; i < texts.size(); ++i)
+        d->lines.append(d->highlightLine(i, texts.at(i)));
     d->texts = texts;
     return d->lines;
 }

@@ -18,10 +18,10 @@ list(TRANSFORM markdown_sources PREPEND ${markdown_dir}/)
 target_sources(quillora_ui PRIVATE ${markdown_sources})
 # The QML type registration includes these headers by their bare names.
 target_include_directories(quillora_ui PRIVATE ${markdown_dir})
-# GNU source-highlight and the Boost.Regex it is built on; global, since executables of other
-# folders link the static kit and its dependencies.
-pkg_check_modules(SOURCE_HIGHLIGHT REQUIRED IMPORTED_TARGET GLOBAL source-highlight)
-target_link_libraries(quillora_ui PUBLIC quillora_chat Qt6::Network PRIVATE PkgConfig::SOURCE_HIGHLIGHT)
+target_link_libraries(quillora_ui PUBLIC quillora_chat Qt6::Network)
+# Code highlighting reaches GNU source-highlight only through its module (highlight_engine.h).
+add_subdirectory(${markdown_dir}/highlight ${CMAKE_CURRENT_BINARY_DIR}/markdown/highlight)
+add_dependencies(quillora_ui quillora_highlight)
 
 set(markdown_qml
     ThemedMarkdownView.qml

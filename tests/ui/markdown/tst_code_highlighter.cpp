@@ -1,5 +1,9 @@
 #include "ui/markdown/code_highlighter.h"
 
+#include "foundation/native_module.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillora;
@@ -50,6 +54,7 @@ private slots:
     void lineByLineEqualsWholeBlock();
     void coloursFollowAppearance_data();
     void coloursFollowAppearance();
+    void withoutTheHighlightModule();
 };
 
 void TestCodeHighlighter::picksDefinition_data()
@@ -257,6 +262,22 @@ void TestCodeHighlighter::coloursFollowAppearance()
     // The same runs give the appearance's colours without tokenising again.
     const QList<CodeLine> lines {{{QStringLiteral("x"), token}}};
     QVERIFY(CodeHighlighter::toHtml(lines, dark).contains(color.name(QColor::HexRgb)));
+}
+
+// Without source-highlight's module code still shows, as plain text, and grows as usual.
+void TestCodeHighlighter::withoutTheHighlightModule()
+{
+    QTemporaryDir empty;
+    native_module::setFolderForTesting(empty.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the module highlight did not load"_qs));
+    CodeHighlighter plain(QStringLiteral("python"));
+    QCOMPARE(plain.definition(), QString());
+    plain.highlight(QStringLiteral("x = 1"));
+    const QList<CodeLine> expected{{{QStringLiteral("x = 1"), CodeToken::Plain}}, {}, {{QStringLiteral("# two"), CodeToken::Plain}}};
+    QCOMPARE(plain.highlight(QStringLiteral("x = 1\n\n# two")), expected);
+    QCOMPARE(plain.lastHighlightedLineCount(), 2);
+    native_module::setFolderForTesting({});
+    QCOMPARE(CodeHighlighter(QStringLiteral("python")).definition(), QStringLiteral("python.lang"));
 }
 
 QTEST_GUILESS_MAIN(TestCodeHighlighter)
