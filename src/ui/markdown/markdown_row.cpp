@@ -109,6 +109,12 @@ void MarkdownRow::setView(QQuickItem *view)
     rebuild();
 }
 
+void MarkdownRow::setShown(bool shown)
+{
+    if (assign(m_shown, shown))
+        emit shownChanged();
+}
+
 void MarkdownRow::componentComplete()
 {
     QQuickItem::componentComplete();

@@ -12,6 +12,8 @@ Rectangle {
     property string code
     property string language
     property real textSize: MarkdownTheme.bodySize
+    // Plain until shown, then highlighted.
+    property bool shown: true
     readonly property alias highlighter: highlighted
     readonly property real padding: 16
 
@@ -28,6 +30,7 @@ Rectangle {
         code: block.code
         language: block.language
         dark: MarkdownTheme.dark
+        shown: block.shown
     }
 
     radius: 10
@@ -61,8 +64,8 @@ Rectangle {
         parent: scroller.item ? scroller.item.contentItem : block
         x: block.padding
         y: block.padding
-        textFormat: Text.StyledText
-        text: highlighted.html
+        textFormat: highlighted.shown ? Text.StyledText : Text.PlainText
+        text: highlighted.text
         color: MarkdownTheme.codeText
         font.family: "monospace"
         font.pixelSize: block.textSize * 0.85

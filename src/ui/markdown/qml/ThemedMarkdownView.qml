@@ -77,6 +77,7 @@ Item {
             width: block?.width ?? 0
             code: block?.code ?? ""
             language: block?.language ?? ""
+            shown: block?.shown ?? false
             textSize: markdownView.textSize
         }
     }
@@ -144,6 +145,11 @@ Item {
         id: blockModel
         linkColor: Theme.systemMint
         textSize: markdownView.textSize
+    }
+
+    // Code is highlighted once its row comes into sight.
+    MarkdownViewport {
+        rows: column
     }
 
     Column {
