@@ -37,6 +37,8 @@ void MarkdownViewport::markShownRows()
     QQuickItem *rows = m_rows;
     if (!rows || !rows->window() || !rows->isVisible())
         return;
+    // Called as the view is made, before the rows have their places.
+    rows->ensurePolished();
     const auto bounds = [](const QQuickItem *item) {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     };

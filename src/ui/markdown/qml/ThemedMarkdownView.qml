@@ -38,6 +38,7 @@ Item {
             blockModel.content = content
         else if (text.length > 0)
             blockModel.text = text
+        viewport.markShownRows()
     }
 
     // The item of a row, or null (for tests and callers that scroll to a row).
@@ -149,6 +150,7 @@ Item {
 
     // Code is highlighted once its row comes into sight.
     MarkdownViewport {
+        id: viewport
         rows: column
     }
 

@@ -188,8 +188,8 @@ Item {
             MarkdownTestHelper.setDark(false)
         }
 
-        // Code is highlighted once its row comes near what the scrolling view shows: plain
-        // before, in the same lines.
+        // Code is highlighted and gets its language and copy button once its row comes near
+        // what the scrolling view shows: plain before, in the same lines.
         function test_codeHighlightedOnceShown() {
             let answer = ""
             for (let i = 0; i < 40; ++i)
@@ -204,6 +204,7 @@ Item {
             const code = findChild(last.item, "code")
             compare(code.textFormat, Text.PlainText)
             compare(code.text, "while x:\n    pass  # 39")
+            compare(findChild(last.item, "copy"), null)
             const height = last.height
             const width = code.implicitWidth
             flick.contentY = flick.contentHeight - flick.height
@@ -212,6 +213,8 @@ Item {
             verify(code.text.indexOf("#b40062") >= 0, code.text)
             compare(last.height, height)
             compare(code.implicitWidth, width)
+            compare(findChild(last.item, "copy").text, "复制")
+            compare(findChild(last.item, "language").text, "python")
             // A row once shown stays highlighted.
             flick.contentY = 0
             waitForRendering(flick)
