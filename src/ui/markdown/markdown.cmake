@@ -12,6 +12,7 @@ set(markdown_sources
     remote_image.h remote_image.cpp
     inkarel_global_keys.h inkarel_global_keys.cpp
     markdown_links.h markdown_links.cpp
+    markdown_rich_text.h markdown_rich_text.cpp
     markdown_table_frame.h markdown_table_frame.cpp
     markdown_theme.h markdown_theme.cpp
 )
