@@ -106,6 +106,7 @@ private:
     QPointer<QQuickItem> m_view;
     QPointer<QQuickItem> m_item;
     QString m_itemType; // the kind m_item was made for
+    QString m_itemText; // the rich text a row of text has put into m_item
     QPointer<QQuickItem> m_pictures;
     bool m_shown = false;
 };

@@ -27,7 +27,8 @@ TextEdit {
     onRichTextChanged: if (showsText) MarkdownRichText.show(text, richText)
     Component.onCompleted: {
         showsText = true
-        MarkdownRichText.show(text, richText)
+        if (richText.length > 0)
+            MarkdownRichText.show(text, richText)
     }
 
     HoverHandler {

@@ -62,10 +62,10 @@ Item {
 
     Component {
         id: paragraph
+        // Its row puts the text into it.
         MarkdownText {
             readonly property Item block: parent
             width: block?.width ?? 0
-            richText: block?.richText ?? ""
             selectable: markdownView.selectable
             color: markdownView.textColor
             textSize: markdownView.textSize
