@@ -5,12 +5,14 @@ set(markdown_dir ${CMAKE_CURRENT_LIST_DIR})
 set(markdown_sources
     markdown_block_model.h markdown_block_model.cpp
     markdown_row.h markdown_row.cpp
+    markdown_viewport.h markdown_viewport.cpp
     code_highlighter.h code_highlighter.cpp
     highlighted_code.h highlighted_code.cpp
     image_network_factory.h image_network_factory.cpp
     remote_image.h remote_image.cpp
     inkarel_global_keys.h inkarel_global_keys.cpp
     markdown_links.h markdown_links.cpp
+    markdown_rich_text.h markdown_rich_text.cpp
     markdown_table_frame.h markdown_table_frame.cpp
     markdown_theme.h markdown_theme.cpp
 )

@@ -1,5 +1,7 @@
 #include "ui/markdown/markdown_row.h"
 
+#include "ui/markdown/markdown_rich_text.h"
+
 #include <QQmlComponent>
 #include <QQmlContext>
 
@@ -109,6 +111,12 @@ void MarkdownRow::setView(QQuickItem *view)
     rebuild();
 }
 
+void MarkdownRow::setShown(bool shown)
+{
+    if (assign(m_shown, shown))
+        emit shownChanged();
+}
+
 void MarkdownRow::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -154,7 +162,14 @@ void MarkdownRow::rebuild()
         delete m_item;
         m_itemType = kind;
         m_item = kind.isEmpty() ? nullptr : make(kind);
+        m_itemText.clear();
         emit itemChanged();
+    }
+    // A row of text hands its text to its item itself: through a binding, each long text
+    // would be copied into the script engine and back.
+    if (m_item && kind == u"text" && m_itemText != m_richText) {
+        MarkdownRichText::show(m_item, m_richText);
+        m_itemText = m_richText;
     }
     if (m_images.isEmpty() != !m_pictures) {
         delete m_pictures;

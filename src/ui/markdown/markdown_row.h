@@ -33,6 +33,9 @@ class MarkdownRow : public QQuickItem
     Q_PROPERTY(QQuickItem *item READ item NOTIFY itemChanged)
     Q_PROPERTY(qreal topPadding READ topPadding NOTIFY marginsChanged)
     Q_PROPERTY(qreal bottomPadding READ bottomPadding NOTIFY marginsChanged)
+    // True from the time the row first comes into or near sight (MarkdownViewport), for what
+    // is only worth doing for a row someone sees, such as highlighting code.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
     explicit MarkdownRow(QQuickItem *parent = nullptr);
@@ -63,6 +66,8 @@ public:
     [[nodiscard]] QQuickItem *item() const { return m_item; }
     [[nodiscard]] qreal topPadding() const { return m_index == 0 ? 0 : m_marginAbove; }
     [[nodiscard]] qreal bottomPadding() const { return m_marginBelow; }
+    [[nodiscard]] bool shown() const { return m_shown; }
+    void setShown(bool shown);
 
 signals:
     void indexChanged();
@@ -76,6 +81,7 @@ signals:
     void taskItemsChanged();
     void viewChanged();
     void itemChanged();
+    void shownChanged();
 
 protected:
     void componentComplete() override;
@@ -100,7 +106,9 @@ private:
     QPointer<QQuickItem> m_view;
     QPointer<QQuickItem> m_item;
     QString m_itemType; // the kind m_item was made for
+    QString m_itemText; // the rich text a row of text has put into m_item
     QPointer<QQuickItem> m_pictures;
+    bool m_shown = false;
 };
 
 } // namespace quillora

@@ -12,6 +12,8 @@ Rectangle {
     property string code
     property string language
     property real textSize: MarkdownTheme.bodySize
+    // Plain until shown, then highlighted.
+    property bool shown: true
     readonly property alias highlighter: highlighted
     readonly property real padding: 16
 
@@ -28,6 +30,7 @@ Rectangle {
         code: block.code
         language: block.language
         dark: MarkdownTheme.dark
+        shown: block.shown
     }
 
     radius: 10
@@ -61,8 +64,8 @@ Rectangle {
         parent: scroller.item ? scroller.item.contentItem : block
         x: block.padding
         y: block.padding
-        textFormat: Text.StyledText
-        text: highlighted.html
+        textFormat: highlighted.shown ? Text.StyledText : Text.PlainText
+        text: highlighted.text
         color: MarkdownTheme.codeText
         font.family: "monospace"
         font.pixelSize: block.textSize * 0.85
@@ -71,38 +74,44 @@ Rectangle {
 
     // Below the code: its language on the left, a copy button on the right. A plain text
     // button with one mouse area: a Controls button in every code block costs more than the code.
-    Text {
-        objectName: "language"
-        x: block.padding
+    // Made once the block is shown: it takes no part in the block's size.
+    Loader {
+        active: block.shown
         y: block.footer
+        width: block.width
         height: 27
-        verticalAlignment: Text.AlignVCenter
-        text: block.language
-        color: MarkdownTheme.tertiaryText
-        font.family: "monospace"
-        font.pixelSize: block.textSize * 0.8
-    }
-    Text {
-        id: copy
-        objectName: "copy"
-        x: block.width - block.padding - width
-        y: block.footer
-        height: 27
-        verticalAlignment: Text.AlignVCenter
-        text: qsTr("复制")
-        color: copyArea.containsMouse ? MarkdownTheme.text : MarkdownTheme.tertiaryText
-        font.family: Theme.fontFamily
-        font.pixelSize: block.textSize * 0.8
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        Accessible.onPressAction: PasteBoard.copy(block.code)
+        sourceComponent: Item {
+            Text {
+                objectName: "language"
+                x: block.padding
+                height: parent.height
+                verticalAlignment: Text.AlignVCenter
+                text: block.language
+                color: MarkdownTheme.tertiaryText
+                font.family: "monospace"
+                font.pixelSize: block.textSize * 0.8
+            }
+            Text {
+                objectName: "copy"
+                x: parent.width - block.padding - width
+                height: parent.height
+                verticalAlignment: Text.AlignVCenter
+                text: qsTr("复制")
+                color: copyArea.containsMouse ? MarkdownTheme.text : MarkdownTheme.tertiaryText
+                font.family: Theme.fontFamily
+                font.pixelSize: block.textSize * 0.8
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: PasteBoard.copy(block.code)
 
-        MouseArea {
-            id: copyArea
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: PasteBoard.copy(block.code)
+                MouseArea {
+                    id: copyArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: PasteBoard.copy(block.code)
+                }
+            }
         }
     }
 }

@@ -9,6 +9,8 @@ TextEdit {
     // The text to show. It reaches the item once the item is complete and has its width: a
     // text given before would be laid out first without wrapping and then again at the width.
     property string richText
+    // Set once complete.
+    property bool showsText: false
     property bool selectable: false
     property real textSize: MarkdownTheme.bodySize
 
@@ -22,7 +24,12 @@ TextEdit {
     color: MarkdownTheme.plainText
     selectionColor: Theme.appAccent
     onLinkActivated: link => MarkdownLinks.open(link)
-    Component.onCompleted: text.text = Qt.binding(() => text.richText)
+    onRichTextChanged: if (showsText) MarkdownRichText.show(text, richText)
+    Component.onCompleted: {
+        showsText = true
+        if (richText.length > 0)
+            MarkdownRichText.show(text, richText)
+    }
 
     HoverHandler {
         cursorShape: text.hoveredLink.length > 0 ? Qt.PointingHandCursor

@@ -38,6 +38,7 @@ Item {
             blockModel.content = content
         else if (text.length > 0)
             blockModel.text = text
+        viewport.markShownRows()
     }
 
     // The item of a row, or null (for tests and callers that scroll to a row).
@@ -61,10 +62,10 @@ Item {
 
     Component {
         id: paragraph
+        // Its row puts the text into it.
         MarkdownText {
             readonly property Item block: parent
             width: block?.width ?? 0
-            richText: block?.richText ?? ""
             selectable: markdownView.selectable
             color: markdownView.textColor
             textSize: markdownView.textSize
@@ -77,6 +78,7 @@ Item {
             width: block?.width ?? 0
             code: block?.code ?? ""
             language: block?.language ?? ""
+            shown: block?.shown ?? false
             textSize: markdownView.textSize
         }
     }
@@ -144,6 +146,12 @@ Item {
         id: blockModel
         linkColor: Theme.systemMint
         textSize: markdownView.textSize
+    }
+
+    // Code is highlighted once its row comes into sight.
+    MarkdownViewport {
+        id: viewport
+        rows: column
     }
 
     Column {

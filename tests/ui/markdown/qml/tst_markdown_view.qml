@@ -15,6 +15,21 @@ Item {
         }
     }
 
+    Component {
+        id: scrolledComponent
+        Flickable {
+            readonly property alias view: scrolledView
+            width: root.width
+            height: 300
+            contentHeight: scrolledView.height
+            clip: true
+            ThemedMarkdownView {
+                id: scrolledView
+                width: parent.width
+            }
+        }
+    }
+
     TestCase {
         name: "ThemedMarkdownView"
         when: windowShown
@@ -171,6 +186,47 @@ Item {
             verify(row.item === code)
             compare(code.highlighter.highlightedLines, tokenised)
             MarkdownTestHelper.setDark(false)
+        }
+
+        // Code is highlighted and gets its language and copy button once its row comes near
+        // what the scrolling view shows: plain before, in the same lines.
+        function test_codeHighlightedOnceShown() {
+            let answer = ""
+            for (let i = 0; i < 40; ++i)
+                answer += "```python\nwhile x:\n\tpass  # " + i + "\n```\n\n"
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.text = answer
+            waitForRendering(flick)
+            const first = flick.view.blockItem(0)
+            const last = flick.view.blockItem(flick.view.blockCount - 1)
+            tryVerify(() => first.shown)
+            verify(!last.shown)
+            const code = findChild(last.item, "code")
+            compare(code.textFormat, Text.PlainText)
+            compare(code.text, "while x:\n    pass  # 39")
+            compare(findChild(last.item, "copy"), null)
+            const height = last.height
+            const width = code.implicitWidth
+            flick.contentY = flick.contentHeight - flick.height
+            tryVerify(() => last.shown)
+            compare(code.textFormat, Text.StyledText)
+            verify(code.text.indexOf("#b40062") >= 0, code.text)
+            compare(last.height, height)
+            compare(code.implicitWidth, width)
+            compare(findChild(last.item, "copy").text, "复制")
+            compare(findChild(last.item, "language").text, "python")
+            // A row once shown stays highlighted.
+            flick.contentY = 0
+            waitForRendering(flick)
+            verify(last.shown)
+        }
+
+        // Outside scrolling views every row of a view in a window is in sight.
+        function test_rowsOutsideScrollingViewsAreShown() {
+            const view = createTemporaryObject(viewComponent, root, { text: "段落\n\n```sh\nls\n```\n\n| a |\n|---|\n| 1 |" })
+            waitForRendering(view)
+            for (let i = 0; i < view.blockCount; ++i)
+                tryVerify(() => view.blockItem(i).shown, 1000, "row " + i)
         }
     }
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QStringView>
+#include <QtQml/qqmlregistration.h>
+
+class QQuickItem;
+class QTextDocument;
+
+namespace quillora {
+
+// Puts a row's rich text into its text item. What the block model writes for rows of
+// paragraphs and headings (its inline styles, the rows' paragraph styles, the divider under a
+// level 2 heading) is written into the document directly, with the very formats the rich text
+// importer gives it: the importer's HTML and style sheet parsing cost more than laying the text
+// out. Anything else (lists, quotes, tables, markup of any other form) goes through the
+// importer as before.
+class MarkdownRichText : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // Shows the rich text in a TextEdit.
+    Q_INVOKABLE static void show(QQuickItem *edit, const QString &html);
+    // Fills the document when the text holds only what is written directly; false, with the
+    // document untouched, when the importer must read it.
+    static bool build(QTextDocument &document, QStringView html);
+};
+
+} // namespace quillora

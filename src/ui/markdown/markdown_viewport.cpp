@@ -1,0 +1,65 @@
+#include "ui/markdown/markdown_viewport.h"
+
+#include "ui/markdown/markdown_row.h"
+
+#include <QQuickWindow>
+
+#include <algorithm>
+
+namespace quillora {
+
+MarkdownViewport::MarkdownViewport(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+}
+
+void MarkdownViewport::setRows(QQuickItem *rows)
+{
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
+    emit rowsChanged();
+}
+
+void MarkdownViewport::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change != ItemSceneChange)
+        return;
+    disconnect(m_frames);
+    // Before each frame, after the rows have been placed and before what is drawn is taken.
+    if (value.window)
+        m_frames = connect(value.window, &QQuickWindow::afterAnimating, this, &MarkdownViewport::markShownRows);
+}
+
+void MarkdownViewport::markShownRows()
+{
+    QQuickItem *rows = m_rows;
+    if (!rows || !rows->window() || !rows->isVisible())
+        return;
+    // Called as the view is made, before the rows have their places.
+    rows->ensurePolished();
+    const auto bounds = [](const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    QRectF seen = bounds(rows);
+    for (const QQuickItem *a = rows->parentItem(); a; a = a->parentItem()) {
+        if (a->inherits("QQuickFlickable"))
+            seen &= bounds(a);
+    }
+    if (seen.isEmpty())
+        return;
+    seen = rows->mapRectFromScene(seen);
+    // A screenful either way, so that scrolling rarely meets a row before it is ready.
+    const qreal top = seen.top() - seen.height();
+    const qreal bottom = seen.bottom() + seen.height();
+    const QList<QQuickItem *> children = rows->childItems();
+    auto it = std::partition_point(children.begin(), children.end(),
+        [top](const QQuickItem *child) { return child->y() + child->height() < top; });
+    for (; it != children.end() && (*it)->y() <= bottom; ++it) {
+        if (auto *row = qobject_cast<MarkdownRow *>(*it))
+            row->setShown(true);
+    }
+}
+
+} // namespace quillora
