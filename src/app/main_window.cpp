@@ -44,30 +44,18 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewM
     // Pictures in answers load only under the image policy, so it goes in before any QML.
     prepareQmlEngine(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    // The window is made at its first size and with its menu bar, so its content is laid out
-    // once for the first frame, not again for a resize and for the bar.
-    QVariantMap initial;
+    // The window is made at its first size, so its lists make the rows of that size. (A menu
+    // bar made before the window, outside it, loaded a second interface font.)
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QSize size = primary ? initialWindowSize(primary->availableGeometry().size()) : kDefaultWindowSize;
-    initial.insert(QStringLiteral("width"), size.width());
-    initial.insert(QStringLiteral("height"), size.height());
-    QQmlComponent menu(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/ApplicationMenuBar.qml")));
-    QObject *bar = menu.createWithInitialProperties({{QStringLiteral("updateCheck"), QVariant::fromValue<QObject *>(updateCheck)}});
-    if (bar)
-        initial.insert(QStringLiteral("menuBar"), QVariant::fromValue(bar));
-    else
-        qCWarning(lcApp) << "the menu bar did not load:" << menu.errorString();
-    engine.setInitialProperties(initial);
+    engine.setInitialProperties({{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qml")));
     QQuickWindow *window = engine.rootObjects().isEmpty() ? nullptr
                                                           : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) {
         qCWarning(lcApp) << "the window did not load";
-        delete bar;
         return nullptr;
     }
-    if (bar)
-        bar->setParent(window);
     window->setMinimumSize(kMinimumWindowSize);
     // Frames swap on the render thread: more than one may be queued before the first arrives.
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
@@ -81,6 +69,15 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewM
     // The window may have opened on another screen, with less room.
     if (const QScreen *screen = window->screen())
         window->resize(initialWindowSize(screen->availableGeometry().size()));
+
+    QQmlComponent menu(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/ApplicationMenuBar.qml")));
+    QObject *bar = menu.createWithInitialProperties({{QStringLiteral("updateCheck"), QVariant::fromValue<QObject *>(updateCheck)}});
+    if (bar) {
+        bar->setParent(window);
+        window->setProperty("menuBar", QVariant::fromValue(bar));
+    } else {
+        qCWarning(lcApp) << "the menu bar did not load:" << menu.errorString();
+    }
     return window;
 }
 

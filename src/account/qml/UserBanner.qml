@@ -14,6 +14,15 @@ ScaleButton {
 
     implicitWidth: 260
     implicitHeight: content.implicitHeight
+    // The picture is asked for once the window has shown a frame: its request brings up the
+    // network and TLS, which the first frame would wait for, and it could not arrive in time
+    // for that frame anyway (the logo shows until it does).
+    property bool windowShown: false
+    Connections {
+        target: banner.Window.window
+        enabled: !banner.windowShown
+        function onFrameSwapped() { banner.windowShown = true }
+    }
     Accessible.name: AccountSession.signedIn ? nameText.text : qsTranslate("Localizable", "点击登录")
     onClicked: AccountSession.presentAccountPanel(true, banner.logo)
 
@@ -71,7 +80,7 @@ ScaleButton {
                 objectName: "bannerAvatar"
                 visible: AccountSession.signedIn
                 anchors.verticalCenter: parent.verticalCenter
-                url: AccountSession.avatarUrl
+                url: banner.windowShown ? AccountSession.avatarUrl : ""
                 size: Qt.size(40, 40)
                 editable: false
                 logo: banner.logo
