@@ -31,24 +31,32 @@ ScaleButton {
         height: banner.height
         radius: 10
 
-        // The diagonal gradient needs shaders; the software renderer gets a vertical one.
-        Rectangle {
+        // The diagonal gradient needs shaders; the software renderer gets a vertical one. Only
+        // the one shown is made (the plain one too while the renderer is not known yet).
+        Loader {
             anchors.fill: parent
-            radius: 10
-            visible: GraphicsInfo.api === GraphicsInfo.Software
-            gradient: Gradient {
-                GradientStop { position: 0; color: Theme.slate }
-                GradientStop { position: 1; color: Theme.deepNavy }
+            sourceComponent: GraphicsInfo.api === GraphicsInfo.Software || GraphicsInfo.api === GraphicsInfo.Unknown
+                             ? plainFill : shadedFill
+        }
+        Component {
+            id: plainFill
+            Rectangle {
+                radius: 10
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.slate }
+                    GradientStop { position: 1; color: Theme.deepNavy }
+                }
             }
         }
-        LinearGradient {
-            anchors.fill: parent
-            visible: GraphicsInfo.api !== GraphicsInfo.Software
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
-            gradient: Gradient {
-                GradientStop { position: 0; color: Theme.slate }
-                GradientStop { position: 1; color: Theme.deepNavy }
+        Component {
+            id: shadedFill
+            LinearGradient {
+                start: Qt.point(0, 0)
+                end: Qt.point(width, height)
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.slate }
+                    GradientStop { position: 1; color: Theme.deepNavy }
+                }
             }
         }
         Item {
