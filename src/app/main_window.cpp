@@ -4,6 +4,7 @@
 #include "app/logging.h"
 #include "app/startup.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -43,6 +44,11 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewM
     // Pictures in answers load only under the image policy, so it goes in before any QML.
     prepareQmlEngine(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The window is made at its first size, so its lists make the rows of that size. (A menu
+    // bar made before the window, outside it, loaded a second interface font.)
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QSize size = primary ? initialWindowSize(primary->availableGeometry().size()) : kDefaultWindowSize;
+    engine.setInitialProperties({{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qml")));
     QQuickWindow *window = engine.rootObjects().isEmpty() ? nullptr
                                                           : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -60,6 +66,7 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewM
         *firstFrame = {};
         qCDebug(lcStartup) << "first frame";
     });
+    // The window may have opened on another screen, with less room.
     if (const QScreen *screen = window->screen())
         window->resize(initialWindowSize(screen->availableGeometry().size()));
 

@@ -14,6 +14,15 @@ ScaleButton {
 
     implicitWidth: 260
     implicitHeight: content.implicitHeight
+    // The picture is asked for once the window has shown a frame: its request brings up the
+    // network and TLS, which the first frame would wait for, and it could not arrive in time
+    // for that frame anyway (the logo shows until it does).
+    property bool windowShown: false
+    Connections {
+        target: banner.Window.window
+        enabled: !banner.windowShown
+        function onFrameSwapped() { banner.windowShown = true }
+    }
     Accessible.name: AccountSession.signedIn ? nameText.text : qsTranslate("Localizable", "点击登录")
     onClicked: AccountSession.presentAccountPanel(true, banner.logo)
 
@@ -22,24 +31,32 @@ ScaleButton {
         height: banner.height
         radius: 10
 
-        // The diagonal gradient needs shaders; the software renderer gets a vertical one.
-        Rectangle {
+        // The diagonal gradient needs shaders; the software renderer gets a vertical one. Only
+        // the one shown is made (the plain one too while the renderer is not known yet).
+        Loader {
             anchors.fill: parent
-            radius: 10
-            visible: GraphicsInfo.api === GraphicsInfo.Software
-            gradient: Gradient {
-                GradientStop { position: 0; color: Theme.slate }
-                GradientStop { position: 1; color: Theme.deepNavy }
+            sourceComponent: GraphicsInfo.api === GraphicsInfo.Software || GraphicsInfo.api === GraphicsInfo.Unknown
+                             ? plainFill : shadedFill
+        }
+        Component {
+            id: plainFill
+            Rectangle {
+                radius: 10
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.slate }
+                    GradientStop { position: 1; color: Theme.deepNavy }
+                }
             }
         }
-        LinearGradient {
-            anchors.fill: parent
-            visible: GraphicsInfo.api !== GraphicsInfo.Software
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
-            gradient: Gradient {
-                GradientStop { position: 0; color: Theme.slate }
-                GradientStop { position: 1; color: Theme.deepNavy }
+        Component {
+            id: shadedFill
+            LinearGradient {
+                start: Qt.point(0, 0)
+                end: Qt.point(width, height)
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.slate }
+                    GradientStop { position: 1; color: Theme.deepNavy }
+                }
             }
         }
         Item {
@@ -71,7 +88,7 @@ ScaleButton {
                 objectName: "bannerAvatar"
                 visible: AccountSession.signedIn
                 anchors.verticalCenter: parent.verticalCenter
-                url: AccountSession.avatarUrl
+                url: banner.windowShown ? AccountSession.avatarUrl : ""
                 size: Qt.size(40, 40)
                 editable: false
                 logo: banner.logo

@@ -12,11 +12,16 @@ Menu {
     // it could not): the file is made only when it is really shared.
     property var fileProvider: null
     readonly property bool sharesFile: file.toString().length > 0 || fileProvider !== null
-    readonly property var services: sharesFile ? SharingServices.servicesForFile(file.toString().length > 0 ? file : "file:///")
-                                               : SharingServices.servicesForText(text)
+    // The desktop is asked for its services (over the bus, waiting) only once the menu is about
+    // to show: menus are made with their screens, before the window's first frame.
+    property bool asked: false
+    readonly property var services: !asked ? []
+                                   : sharesFile ? SharingServices.servicesForFile(file.toString().length > 0 ? file : "file:///")
+                                                : SharingServices.servicesForText(text)
     signal shared(int service, bool sent)
 
     title: qsTr("分享")
+    onAboutToShow: asked = true
 
     Instantiator {
         model: root.services

@@ -12,9 +12,16 @@ Item {
     property var page
     readonly property bool hasPage: page !== undefined && page !== null
     property Item screen: null
+    // A page announced while the window is still being made is shown once, on completion: a
+    // screen made before that and replaced at once would live on until its deletion, reading
+    // and laying out its lists for nothing.
+    property bool completed: false
 
-    onPageChanged: rebuild()
-    Component.onCompleted: rebuild()
+    onPageChanged: if (completed) rebuild()
+    Component.onCompleted: {
+        completed = true
+        rebuild()
+    }
     Component.onDestruction: {
         if (column.screen)
             column.screen.destroy()

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillora.Ui
 
 // One row of the conversation list: avatar, title, the newest answer, model and time, the
@@ -47,21 +46,25 @@ Item {
         onTapped: card.menuRequested(point.position.x, point.position.y)
     }
 
-    ColumnLayout {
+    // Placed by hand, not by Layouts: the card knows its height as it is made, so the list
+    // makes only the cards that fit and lays each out once.
+    Item {
         id: content
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 15; leftMargin: 14; rightMargin: 14 }
-        spacing: 6
+        x: 14
+        y: 15
+        width: card.width - 28
+        implicitHeight: top.height + (card.hasPhrases ? 6 + phraseStrip.height : 0)
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
+        Item {
+            id: top
+            width: parent.width
+            height: Math.max(avatar.height, texts.height, card.favorited ? favouriteMark.height : 0)
 
             Item {
                 id: avatar
                 objectName: "avatar"
-                Layout.alignment: Qt.AlignTop
-                implicitWidth: 34
-                implicitHeight: 34
+                width: 34
+                height: 34
 
                 RoundedClip {
                     anchors.fill: parent
@@ -77,20 +80,28 @@ Item {
                         Behavior on opacity { NumberAnimation { duration: 250 } }
                     }
                 }
-                BusyIndicator {
+                // Made only while a picture loads.
+                Loader {
                     anchors.fill: parent
-                    running: picture.status === Image.Loading
-                    visible: running
+                    active: picture.status === Image.Loading
+                    sourceComponent: BusyIndicator { running: true }
                 }
             }
 
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 7
+            // Stacked by bindings on the card's own flags, not by a positioner or `visible`: both
+            // are known only later (a delegate is made before its list shows), and the list then
+            // made three screens of cards for one.
+            Item {
+                id: texts
+                x: avatar.width + 8
+                y: Math.max(0, (top.height - height) / 2)
+                width: top.width - x - (card.favorited ? favouriteMark.width + 8 : 0)
+                height: meta.y + meta.height
 
-                Label {
+                Text {
+                    id: titleLabel
                     objectName: "titleLabel"
-                    Layout.fillWidth: true
+                    width: parent.width
                     visible: card.hasTitle
                     text: card.title
                     textFormat: Text.PlainText
@@ -100,9 +111,11 @@ Item {
                     font.pixelSize: 18
                     font.bold: true
                 }
-                Label {
+                Text {
+                    id: answerLabel
                     objectName: "answerLabel"
-                    Layout.fillWidth: true
+                    y: card.hasTitle ? titleLabel.height + 7 : 0
+                    width: parent.width
                     visible: card.hasExchange
                     text: "AI：" + card.lastAnswer
                     textFormat: Text.PlainText
@@ -114,12 +127,17 @@ Item {
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
                 }
-                RowLayout {
-                    Layout.fillWidth: true
+                Item {
+                    id: meta
+                    y: card.hasExchange ? answerLabel.y + answerLabel.height + 7 : answerLabel.y
+                    width: parent.width
+                    height: Math.max(modelLabel.implicitHeight, timeLabel.implicitHeight)
                     opacity: 0.5
-                    Label {
+                    Text {
+                        id: modelLabel
                         objectName: "modelLabel"
-                        Layout.fillWidth: true
+                        width: parent.width - timeLabel.width - 5
+                        anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("类型：") + card.modelId
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -127,8 +145,11 @@ Item {
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
                     }
-                    Label {
+                    Text {
+                        id: timeLabel
                         objectName: "timeLabel"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
                         text: card.dateTimeText
                         color: Theme.systemLabel
                         font.family: Theme.fontFamily
@@ -138,8 +159,9 @@ Item {
             }
 
             Image {
+                id: favouriteMark
                 objectName: "favouriteMark"
-                Layout.alignment: Qt.AlignTop
+                anchors.right: parent.right
                 visible: card.favorited
                 source: "qrc:/quillora/icons/library/bookmark-fill.svg"
                 sourceSize: Qt.size(18, 18)
@@ -149,8 +171,11 @@ Item {
 
         // The phrases only show: clicks go to the row.
         Item {
+            id: phraseStrip
             objectName: "phraseStrip"
-            Layout.fillWidth: true
+            y: top.height + 6
+            width: parent.width
+            height: implicitHeight
             visible: card.hasPhrases
             enabled: false
             clip: true

@@ -84,6 +84,7 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 10
             placeholderText: qsTr("支持多个关键字，以空格分割")
+            placeholderTextColor: Theme.systemGray
             font.family: Theme.fontFamily
             selectByMouse: true
             onActiveFocusChanged: if (activeFocus) filter.prepareSearch()
@@ -140,31 +141,36 @@ Item {
                 }
             }
 
-            BusyIndicator {
+            // The indicator and the empty picture are made only while they show.
+            Loader {
                 objectName: "loadingIndicator"
                 anchors.centerIn: parent
-                running: !bots.loaded
-                visible: running
+                visible: !bots.loaded
+                active: visible
+                sourceComponent: BusyIndicator { running: true }
             }
 
-            Column {
+            Loader {
                 objectName: "emptyState"
                 anchors.centerIn: parent
-                spacing: 12
                 visible: bots.loaded && bots.count === 0
+                active: visible
+                sourceComponent: Column {
+                    spacing: 12
 
-                OutOfBoxEmptyView {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    pictureHeight: 80
-                }
-                Label {
-                    objectName: "emptyText"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: qsTr("暂无") + root.kindName
-                    color: Theme.systemLabel
-                    opacity: 0.6
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 15
+                    OutOfBoxEmptyView {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        pictureHeight: 80
+                    }
+                    Label {
+                        objectName: "emptyText"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: qsTr("暂无") + root.kindName
+                        color: Theme.systemLabel
+                        opacity: 0.6
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 15
+                    }
                 }
             }
         }
