@@ -3,10 +3,12 @@
 // ratio is printed at the end.
 
 #include "json/record.h"
+#include "json/strict_decoder.h"
 #include "sample_records.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <map>
@@ -135,6 +137,50 @@ void lenientDecode(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 BENCHMARK(lenientDecode)->Unit(benchmark::kMillisecond);
+
+// A catalogue of about 200 KB, read once (the built-in robots at start, the gallery when it
+// opens). The strict reader does not keep the buffers a document this large grows; the two
+// benchmarks show what the next such read pays for that.
+struct Entry
+{
+    QString id;
+    QString title;
+    QString prompt;
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Entry::id),
+        json::field("title", &Entry::title),
+        json::field("prompt", &Entry::prompt),
+    };
+};
+
+const QByteArray &catalogue()
+{
+    static const QByteArray bytes = [] {
+        QList<Entry> entries;
+        for (int i = 0; i < 1000; ++i)
+            entries.append({QStringLiteral("robot-%1").arg(i), QStringLiteral("翻译助手 %1").arg(i),
+                            QStringLiteral("你是一名翻译，请把用户的话译成英文。").repeated(4)});
+        return QJsonDocument(json::toJsonValue(entries, json::KeyForm::Wire).toArray()).toJson(QJsonDocument::Compact);
+    }();
+    return bytes;
+}
+
+void strictCatalogue(benchmark::State &state)
+{
+    const QByteArray &bytes = catalogue();
+    const bool keepBuffers = state.range(0) != 0;
+    for (auto _ : state) {
+        const QList<Entry> entries = keepBuffers
+            ? json::strict::take<QList<Entry>>(json::strict::parse(bytes), json::KeyForm::Wire)
+            : json::decodeStrict<QList<Entry>>(bytes);
+        if (entries.size() != 1000)
+            state.SkipWithError("the catalogue did not decode");
+        benchmark::DoNotOptimize(entries);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    json::strict::releaseLargeBuffers();
+}
+BENCHMARK(strictCatalogue)->ArgName("keepBuffers")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Remembers each benchmark's time so the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter

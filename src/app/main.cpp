@@ -1,6 +1,7 @@
 #include "app/intent_entry.h"
 #include "app/program.h"
 #include "app/script_command_line.h"
+#include "foundation/freed_memory.h"
 #include "ui/web_profile.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@ using namespace quillora;
 
 int main(int argc, char *argv[])
 {
+    keepHeapThresholds();
     QCoreApplication::setOrganizationName(QStringLiteral("Quillora"));
     QCoreApplication::setApplicationName(QStringLiteral("quillora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));

@@ -14,6 +14,7 @@
 #include "foundation/network.h"
 #include "hud/container_manager.h"
 #include "platform/updater.h"
+#include "ui/theme.h"
 #include "window/key_input.h"
 #include "window/page.h"
 #include "window/three_store.h"
@@ -170,6 +171,9 @@ int runProgram(int argc, char *argv[])
         updater, [](const QString &text) { ContainerManager::showHUDMessage(text, std::nullopt, std::nullopt, false, 2.5); },
         &app);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The interface font is set before any text is laid out, so none is laid out (and its font
+    // loaded) in the system's default font first.
+    (void)Theme::shared();
     QQmlApplicationEngine engine;
     wireWindow();
     window = openMainWindow(engine, updateCheck);
@@ -178,6 +182,7 @@ int runProgram(int argc, char *argv[])
         QCoro::waitFor(SecretStore::shared().flush());
         return exit_status::kFailed;
     }
+    releaseStartupGarbage(engine, *window);
     // An opened link may reach the server with the signed-in user's token.
     const auto openWhenSecretsAreRead = [](DesktopEntry *entry, QList<QUrl> urls) -> QCoro::Task<> {
         co_await SecretStore::shared().loadFinished();

@@ -6,6 +6,7 @@
 #include "bots/bot_file.h"
 #include "foundation/bot_file_opener.h"
 #include "foundation/chat_config.h"
+#include "foundation/freed_memory.h"
 #include "hud/container_manager.h"
 #include "modelapi/client.h"
 #include "server/main_user.h"
@@ -15,6 +16,12 @@
 #include "ui/theme.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <memory>
 
 namespace quillora {
 
@@ -64,6 +71,23 @@ AppInitHooks makeStartupHooks()
     };
     // Reporting goes to the platform stand-in (the default when the hook is unset).
     return hooks;
+}
+
+void releaseStartupGarbage(QQmlEngine &engine, QQuickWindow &window, std::chrono::milliseconds settled)
+{
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
+        [firstFrame, settled, engine = QPointer<QQmlEngine>(&engine)] {
+            if (!*firstFrame)
+                return;
+            QObject::disconnect(*firstFrame);
+            *firstFrame = {};
+            QTimer::singleShot(settled, engine, [engine] {
+                engine->collectGarbage();
+                returnFreedMemory();
+                qCDebug(lcApp) << "start-up garbage released";
+            });
+        });
 }
 
 void wireModules()

@@ -5,9 +5,11 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 
 class QQmlEngine;
+class QQuickWindow;
 
 namespace quillora {
 
@@ -25,6 +27,14 @@ void wireModules();
 // Readies a QML engine of the program before it loads any QML: pictures named by answers reach
 // the network only through the image policy (https and data: only, a byte cap, a decoding limit).
 void prepareQmlEngine(QQmlEngine &engine);
+
+// Start-up leaves garbage behind: objects its QML made and dropped, heap pages freed in the middle
+// of the heap (the parsed catalogues, the store's first reads). A while after the window's first
+// frame, when the rest of the lists has been read, the engine collects once and the freed pages go
+// back to the system.
+inline constexpr std::chrono::milliseconds kStartupSettled{2000};
+void releaseStartupGarbage(QQmlEngine &engine, QQuickWindow &window,
+                           std::chrono::milliseconds settled = kStartupSettled);
 
 // The one bot-file importer of the program: an opened ".gpt" file becomes a saved conversation;
 // a refused one is logged and shown in a banner.

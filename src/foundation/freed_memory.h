@@ -16,4 +16,17 @@ inline void returnFreedMemory()
 #endif
 }
 
+// Keeps the heap's thresholds where they start. glibc raises them after a large block is freed
+// (up to 32 MiB for mapped blocks, twice that for trimming), and from then on freed memory below
+// them stays in the process: a window that idles for hours after start-up's large reads keeps it.
+// Called first thing in main(), before any thread.
+inline void keepHeapThresholds()
+{
+#ifdef __GLIBC__
+    constexpr int kThreshold = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kThreshold);
+    mallopt(M_TRIM_THRESHOLD, kThreshold);
+#endif
+}
+
 } // namespace quillora

@@ -62,10 +62,28 @@ simdjson::dom::parser &parser()
     return instance;
 }
 
+namespace {
+
+// simdjson reads a little past the end; the copy carries the padding it needs.
+std::string &paddedCopy()
+{
+    thread_local std::string padded;
+    return padded;
+}
+
+} // namespace
+
+void releaseLargeBuffers()
+{
+    if (parser().capacity() <= kKeptCapacity)
+        return;
+    parser() = simdjson::dom::parser();
+    std::string().swap(paddedCopy());
+}
+
 WireElement parse(QByteArrayView bytes)
 {
-    // simdjson reads a little past the end; the copy carries the padding it needs.
-    thread_local std::string padded;
+    std::string &padded = paddedCopy();
     padded.assign(bytes.data(), std::size_t(bytes.size()));
     padded.resize(std::size_t(bytes.size()) + simdjson::SIMDJSON_PADDING);
     WireElement element;

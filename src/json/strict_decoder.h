@@ -275,10 +275,18 @@ void read(const WireElement &value, T &out, KeyForm form, DateFormat date)
     }
 }
 
-// A parser per thread, reused: its buffers grow to the largest document and stay.
+// A parser per thread, reused: its buffers grow to the largest document and stay, up to
+// kKeptCapacity; the stream's events are small and many.
 [[nodiscard]] simdjson::dom::parser &parser();
 // Parses bytes into the thread's parser; the element lives until the next parse on the thread.
 [[nodiscard]] WireElement parse(QByteArrayView bytes);
+
+// Buffers for a document larger than this (a catalogue read once) are not kept: they take about
+// fifteen times the document's size.
+inline constexpr std::size_t kKeptCapacity = 64 * 1024;
+// Gives back the thread's buffers when a document above kKeptCapacity grew them. Elements of the
+// last parse are invalid afterwards.
+void releaseLargeBuffers();
 
 } // namespace strict
 
@@ -287,6 +295,10 @@ void read(const WireElement &value, T &out, KeyForm form, DateFormat date)
 template<class T>
 T decodeStrict(QByteArrayView bytes, KeyForm form = KeyForm::Wire)
 {
+    struct Release
+    {
+        ~Release() { strict::releaseLargeBuffers(); }
+    } release;
     return strict::take<T>(strict::parse(bytes), form);
 }
 

@@ -1,5 +1,6 @@
 // The strict reader's integers: any integer that fits the field, written as an integer or as a
-// number without fraction; nothing else.
+// number without fraction; nothing else. And the reader's buffers: kept for small documents,
+// given back after a large one, read or refused.
 #include "json/strict_decoder.h"
 
 #include <QTest>
@@ -13,6 +14,8 @@ class TstStrictDecoder : public QObject
 private slots:
     void integers_data();
     void integers();
+    void buffersAfterADocument_data();
+    void buffersAfterADocument();
 };
 
 void TstStrictDecoder::integers_data()
@@ -61,6 +64,60 @@ void TstStrictDecoder::integers()
         QCOMPARE(qint64(json::decodeStrict<quint32>(json)), expected);
     else
         QVERIFY_THROWS_EXCEPTION(json::DecodingError, (void)json::decodeStrict<quint32>(json));
+}
+
+namespace {
+
+// A list of `count` numbers (or texts) as JSON.
+QByteArray numberList(int count, bool asTexts = false)
+{
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            json += ',';
+        json += asTexts ? '"' + QByteArray::number(i) + '"' : QByteArray::number(i);
+    }
+    return json + ']';
+}
+
+} // namespace
+
+void TstStrictDecoder::buffersAfterADocument_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("kept");
+
+    const QByteArray small = numberList(100);
+    const QByteArray large = numberList(30000);
+    QVERIFY(std::size_t(large.size()) > json::strict::kKeptCapacity);
+    QTest::newRow("small") << small << false << true;
+    QTest::newRow("small, refused") << numberList(100, true) << true << true;
+    QTest::newRow("large") << large << false << false;
+    QTest::newRow("large, refused") << numberList(30000, true) << true << false;
+    QTest::newRow("large, no JSON") << large.chopped(1) << true << false;
+}
+
+void TstStrictDecoder::buffersAfterADocument()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, refused);
+    QFETCH(bool, kept);
+
+    // The stream's events grew the buffers before.
+    QCOMPARE(json::decodeStrict<QList<int>>(numberList(10)).size(), 10);
+    QVERIFY(json::strict::parser().capacity() > 0);
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(json::DecodingError, (void)json::decodeStrict<QList<int>>(json));
+    } else {
+        const QList<int> numbers = json::decodeStrict<QList<int>>(json);
+        QCOMPARE(numbers.size(), json.count(',') + 1);
+        QCOMPARE(numbers.constLast(), numbers.size() - 1);
+    }
+    QVERIFY(json::strict::parser().capacity() <= json::strict::kKeptCapacity);
+    QCOMPARE(json::strict::parser().capacity() > 0, kept);
+    // The next document reads as well as ever.
+    QCOMPARE(json::decodeStrict<QList<int>>(numberList(3)), QList<int>({0, 1, 2}));
 }
 
 QTEST_GUILESS_MAIN(TstStrictDecoder)
