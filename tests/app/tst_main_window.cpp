@@ -41,7 +41,8 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 }
 
 // The optional features' libraries already in this process: each comes with its module (and
-// the module's own file) when the feature is first used.
+// the module's own file) when the feature is first used; Qt's graphical effects and their
+// shader compiler come with the first message that casts a shadow.
 QStringList optionalLibrariesMapped()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -50,7 +51,8 @@ QStringList optionalLibrariesMapped()
     const QByteArray mapped = maps.readAll();
     QStringList found;
     for (const char *library : {"libquillora_", "libQt6WebEngine", "libQt6Multimedia", "libpocketsphinx",
-             "libsphinxbase", "libheif", "libsource-highlight", "libboost_regex", "libgsl", "libqrencode"}) {
+             "libsphinxbase", "libheif", "libsource-highlight", "libboost_regex", "libgsl", "libqrencode",
+             "libQt6ShaderTools", "GraphicalEffects"}) {
         if (mapped.contains(library))
             found << QString::fromLatin1(library);
     }

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void banners();
     void bannerInSheet();
     void bannersInDarkMode();
+    void viewShadow();
 
 private:
     QImage grab(const QString &name);
@@ -117,6 +119,24 @@ void TstHudScreenshots::bannersInDarkMode()
     QVERIFY(differingPixels(image, before, middle) > middle.width() * middle.height() / 2);
     ContainerManager::dismissHUDContainers();
     QGuiApplication::setPalette(QPalette());
+}
+
+void TstHudScreenshots::viewShadow()
+{
+    // The shadow's effect is made only once a view asks for one; it must still draw. Shadows
+    // need shader effects: run this under a display with OpenGL to see it.
+    if (m_view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        QSKIP("the software renderer draws no shadows");
+    m_view->rootObject()->setProperty("dark", false);
+    QMetaObject::invokeMethod(m_view->rootObject(), "showShadowedTile");
+    const QImage image = grab(QStringLiteral("hud-shadow.png"));
+    const qreal dpr = m_view->devicePixelRatio();
+    const QPoint centre(m_view->width() / 2, m_view->height() / 2);
+    const QColor below = image.pixelColor((centre + QPoint(0, 40 + 10)) * dpr);
+    const QColor away = image.pixelColor((centre + QPoint(0, 200)) * dpr);
+    QVERIFY2(below.red() > below.green() + 60 && qAbs(away.red() - away.green()) < 20,
+             qPrintable(QStringLiteral("shadow %1, background %2").arg(below.name(), away.name())));
+    QMetaObject::invokeMethod(m_view->rootObject(), "dismissShadowedTile");
 }
 
 QTEST_MAIN(TstHudScreenshots)

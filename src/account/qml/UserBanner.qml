@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Quillora.Account
 import Quillora.Ui
 
@@ -50,13 +49,9 @@ ScaleButton {
         }
         Component {
             id: shadedFill
-            LinearGradient {
-                start: Qt.point(0, 0)
-                end: Qt.point(width, height)
-                gradient: Gradient {
-                    GradientStop { position: 0; color: Theme.slate }
-                    GradientStop { position: 1; color: Theme.deepNavy }
-                }
+            LinearGradientFill {
+                startColor: Theme.slate
+                endColor: Theme.deepNavy
             }
         }
         Item {

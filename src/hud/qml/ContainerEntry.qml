@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Quillora.Hud
 
 // One shown view with its decorations: shadow, entry and exit transition, dismiss gesture,
@@ -85,13 +84,20 @@ Item {
         id: loader
         // Without shader effects (software renderer) the view is drawn without its shadow.
         layer.enabled: entry.shadow.kind !== HudValue.NoShadow && GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: DropShadow {
-            transparentBorder: true
-            color: entry.shadow.color
-            radius: entry.shadow.radius
-            samples: Math.min(64, Math.round(entry.shadow.radius) * 2 + 1)
-            horizontalOffset: entry.shadow.x
-            verticalOffset: entry.shadow.y
+        layer.effect: Item {
+            id: shadowHost
+            // The layer's texture of the view, drawn by the shadow over it.
+            property var source
+            property Item made: null
+            function make() {
+                if (source && !made)
+                    made = Qt.createComponent("EntryShadow.qml").createObject(shadowHost, {
+                        source: source,
+                        shadow: Qt.binding(() => entry.shadow)
+                    })
+            }
+            onSourceChanged: make()
+            Component.onCompleted: make()
         }
         onLoaded: {
             if (entry.component) {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Quillora.Ui
 
 // A round button around the caller's content: a shadow while the pointer is away, and the
@@ -31,11 +30,10 @@ AbstractButton {
             color: root.bkgColor
             visible: false
         }
-        RectangularGlow {
+        SoftGlow {
             anchors.fill: disc
             visible: !root.isHoving
             glowRadius: 10
-            spread: 0
             cornerRadius: disc.radius + glowRadius
             color: Qt.rgba(0, 0, 0, 0.33)
         }

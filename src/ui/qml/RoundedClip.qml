@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // Clips its content to a rounded rectangle (anti-aliased); the content stays interactive.
 // The software renderer has no shader effects: there the content is left unclipped, so
@@ -14,15 +13,10 @@ Item {
         id: holder
         anchors.fill: parent
         layer.enabled: root.masking
-        layer.effect: OpacityMask {
-            maskSource: mask
+        layer.effect: ShaderEffect {
+            readonly property size size: Qt.size(width, height)
+            readonly property real radius: root.radius
+            fragmentShader: "qrc:/quillora/shaders/rounded_clip.frag.qsb"
         }
-    }
-    Rectangle {
-        id: mask
-        anchors.fill: parent
-        radius: root.radius
-        visible: false
-        antialiasing: true
     }
 }

@@ -54,6 +54,29 @@ Rectangle {
         id: host
     }
 
+    // A plain tile in the middle, over a red drop shadow.
+    OverlayContainer {
+        anchors.fill: parent
+        containerName: "ShadowStack"
+        configuration: ({ displayType: "stacking", queueType: "multiple" })
+    }
+    Component {
+        id: tile
+        Rectangle {
+            property var overlayContainer: null
+            width: 160
+            height: 80
+            radius: 12
+            color: "#88aadd"
+        }
+    }
+    function showShadowedTile() {
+        ContainerManager.show("ShadowStack", tile, {}, { shadowStyle: { color: "#ffff0000", radius: 8, x: 0, y: 10 } })
+    }
+    function dismissShadowedTile() {
+        ContainerManager.dismissAll(["ShadowStack"], false, false)
+    }
+
     Component {
         id: profileSheet
         Item {
