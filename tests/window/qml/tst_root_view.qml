@@ -33,6 +33,26 @@ Item {
 
         SignalSpy { id: noticeSpy; signalName: "noticed" }
 
+        // A column whose page comes while it is being made, as the window's first appearance
+        // announces the conversations.
+        Component {
+            id: earlyPage
+            Item {
+                id: holder
+                property int screensMade: 0
+                property var shownPage
+                width: 400
+                height: 400
+                PageColumn {
+                    objectName: "earlyColumn"
+                    anchors.fill: parent
+                    page: holder.shownPage
+                    onScreenChanged: if (screen) holder.screensMade += 1
+                }
+                Component.onCompleted: holder.shownPage = Pages.mine()
+            }
+        }
+
         function init() {
             failOnWarning(/.*/)
             WindowTest.removeAllBots()
@@ -126,6 +146,14 @@ Item {
             compare(ThreeStore.detailID, undefined)
             compare(row.selected, true)
             compare(findChild(findChild(root, "contentPage"), "placeholderTitle").text, "精选")
+        }
+
+        function test_page_announced_while_made_gets_one_screen() {
+            const holder = createTemporaryObject(earlyPage, host)
+            verify(findChild(holder, "earlyColumn").screen)
+            compare(findChild(findChild(holder, "earlyColumn"), "placeholderTitle").text, "对话")
+            // Not one made and replaced at once, which lived on reading its lists until deleted.
+            compare(holder.screensMade, 1)
         }
 
         function test_equal_page_keeps_its_screen() {

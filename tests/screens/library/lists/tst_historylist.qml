@@ -19,6 +19,31 @@ Item {
         Historylist { anchors.fill: parent }
     }
     Component { id: spyComponent; SignalSpy {} }
+    // A card as a list makes it: before the list shows.
+    Component {
+        id: hiddenCard
+        Item {
+            visible: false
+            width: 360
+            property alias card: card
+            ConversationCard {
+                id: card
+                width: parent.width
+                botId: "b"
+                title: "翻译助手"
+                hasTitle: true
+                lastAnswer: "第一句回答，第二句回答，第三句回答，第四句回答，第五句回答，第六句回答，第七句回答"
+                hasExchange: true
+                modelId: "gpt-4"
+                dateTimeText: "2026-12-27 06:28:00"
+                favorited: true
+                phraseTitles: ["翻译", "润色"]
+                hasPhrases: true
+                avatarUrl: ""
+                hasAvatar: false
+            }
+        }
+    }
 
     TestCase {
         name: "Historylist"
@@ -111,6 +136,19 @@ Item {
             verify(one(screen, "emptyState").visible)
             compare(one(screen, "emptyText").text, data.text)
             compare(one(screen, "newChatButton").visible, data.newChat)
+        }
+
+        function test_cardKnowsItsHeightBeforeItShows() {
+            // Sized by what shows, a card made before its list shows was a third of its height,
+            // and the list made three screens of cards for one.
+            const holder = createTemporaryObject(hiddenCard, root)
+            const hidden = holder.card.implicitHeight
+            holder.visible = true
+            waitForRendering(holder)
+            compare(holder.card.implicitHeight, hidden)
+            // Title, two lines of answer, the model row and the phrases.
+            verify(hidden > 120, "height " + hidden)
+            verify(one(holder.card, "phraseStrip").y > one(holder.card, "favouriteMark").height)
         }
 
         function test_newChatButtonOpensThePicker() {
