@@ -165,6 +165,17 @@ const char *botCardListSql(BotFetchRequest::Predicate predicate)
     return kLists[int(predicate)];
 }
 
+const char *botCountSql(BotFetchRequest::Predicate predicate)
+{
+    static const char *const kCounts[] = {
+        "SELECT COUNT(*) FROM bot b " QUILLORA_NOT_TEMPLATE,
+        "SELECT COUNT(*) FROM bot b " QUILLORA_TEMPLATE,
+        "SELECT COUNT(*) FROM bot b " QUILLORA_STARRED,
+        "SELECT COUNT(*) FROM bot b " QUILLORA_IN_GROUP,
+    };
+    return kCounts[int(predicate)];
+}
+
 const char *phraseTitlesSql(BotFetchRequest::Predicate predicate)
 {
     static const char *const kTitles[] = {
@@ -627,6 +638,7 @@ public:
     };
     StoreResult<PairRows> insertPairRow(qint64 botRow, const UserChatGPTPair &pair, qint64 stamp);
     StoreResult<QList<Bot>> listBots(const BotFetchRequest &request);
+    StoreResult<qint64> countBots(const BotFetchRequest &request);
     StoreResult<QList<ListedBot>> listBotCards(const BotFetchRequest &request, int limit);
     StoreResult<qint64> insertWordRow(qint64 botRow, const UserCommonWord &word, qint64 stamp);
     StoreResult<void> deleteRow(StoreEntity entity, qint64 row, const QString &what);
@@ -838,6 +850,18 @@ StoreResult<qint64> CoreDataStack::Private::insertWordRow(
 StoreResult<QList<Bot>> CoreDataStack::Private::listBots(const BotFetchRequest &request)
 {
     return readBots(query(botListSql(request.predicate)), request, storeId);
+}
+
+StoreResult<qint64> CoreDataStack::Private::countBots(const BotFetchRequest &request)
+{
+    QSqlQuery &q = query(botCountSql(request.predicate));
+    if (request.predicate == BotFetchRequest::Predicate::InGroup)
+        q.bindValue(0, request.groupRow);
+    if (!q.exec() || !q.next())
+        return failure(q);
+    const qint64 count = q.value(0).toLongLong();
+    q.finish();
+    return count;
 }
 
 StoreResult<QList<ListedBot>> CoreDataStack::Private::listBotCards(
@@ -1231,6 +1255,13 @@ StoreResult<QList<Bot>> CoreDataStack::fetchBots(const BotFetchRequest &request)
     if (auto wrong = offThread(this))
         return *wrong;
     return d->listBots(request);
+}
+
+StoreResult<qint64> CoreDataStack::countBots(const BotFetchRequest &request) const
+{
+    if (auto wrong = offThread(this))
+        return *wrong;
+    return d->countBots(request);
 }
 
 StoreResult<QList<ListedBot>> CoreDataStack::fetchBotCards(

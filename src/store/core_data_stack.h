@@ -78,6 +78,8 @@ public:
     // The bots of one list, newest first (ties: latest stored first). These are summaries:
     // commonWords and conversationPairs are left absent; bot() gives the whole record.
     [[nodiscard]] StoreResult<QList<Bot>> fetchBots(const BotFetchRequest &request) const;
+    // How many bots fetchBots() would give.
+    [[nodiscard]] StoreResult<qint64> countBots(const BotFetchRequest &request) const;
     // The bots of one list as fetchBots() gives them, each with what its card shows: the
     // newest exchange (question and answer cut to BotCardDetails::kTextLength) and the
     // phrases' titles, read in two statements for the list. Only the first `limit` bots

@@ -1,3 +1,4 @@
+#include "store/bot_count.h"
 #include "store/bot_list_model.h"
 #include "store/core_data_stack.h"
 
@@ -234,6 +235,14 @@ void TstBotListModel::listsPerKind()
     QTRY_COMPARE(titles(model), expected);
     QCOMPARE(model.property("count").toInt(), expected.size());
     QCOMPARE(model.indexOfId(model.idAt(0)), 0);
+
+    // The sidebar's count of the same list, and after one more bot of it.
+    BotCount count(m_stack.get());
+    count.setListKey(key);
+    QTRY_COMPARE(count.count(), expected.size());
+    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("more"), key == u"star"), BotType::fromKey(key)).ok());
+    QTRY_COMPARE(count.count(), expected.size() + 1);
+    QTRY_COMPARE(model.property("count").toInt(), count.count());
 }
 
 void TstBotListModel::missingGroupIsReported()

@@ -37,9 +37,9 @@ Item {
     }
 
     // The sidebar's live counts.
-    BotListModel { id: templets; listKey: "templet" }
-    BotListModel { id: conversations; listKey: "conversaion" }
-    BotListModel { id: favourites; listKey: "star" }
+    BotCount { id: templets; listKey: "templet" }
+    BotCount { id: conversations; listKey: "conversaion" }
+    BotCount { id: favourites; listKey: "star" }
 
     Rectangle {
         anchors.fill: parent
