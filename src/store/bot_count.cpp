@@ -11,8 +11,8 @@ BotCount::BotCount(QObject *parent)
 
 BotCount::BotCount(CoreDataStack *stack, QObject *parent)
     : QObject(parent)
-    , m_stack(stack)
-    , m_stackGiven(stack != nullptr)
+    , m_watch(this, stack, CoreDataStack::BotsChanged | CoreDataStack::GroupsChanged,
+          [this] { recount(); })
 {
 }
 
@@ -22,40 +22,12 @@ void BotCount::setListKey(const QString &key)
         return;
     m_listKey = key;
     Q_EMIT listKeyChanged();
-    scheduleCount();
-}
-
-CoreDataStack *BotCount::stack()
-{
-    if (!m_stack && !m_stackGiven)
-        m_stack = &CoreDataStack::shared();
-    if (m_stack && !m_connected) {
-        m_connected = true;
-        connect(m_stack, &CoreDataStack::changed, this, [this](CoreDataStack::Changes changes) {
-            if (changes & (CoreDataStack::BotsChanged | CoreDataStack::GroupsChanged))
-                scheduleCount();
-        });
-    }
-    return m_stack;
-}
-
-void BotCount::scheduleCount()
-{
-    if (m_pending)
-        return;
-    m_pending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_pending = false;
-            recount();
-        },
-        Qt::QueuedConnection);
+    m_watch.schedule();
 }
 
 void BotCount::recount()
 {
-    CoreDataStack *store = stack();
+    CoreDataStack *store = m_watch.stack();
     if (!store || m_listKey.isEmpty())
         return;
     auto request = store->botFetchRequest(BotType::fromKey(m_listKey));

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "store/core_data_stack.h"
+#include "store/store_list_model.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace quillora {
@@ -33,14 +32,9 @@ Q_SIGNALS:
     void countFailed(const QString &message);
 
 private:
-    CoreDataStack *stack();
-    void scheduleCount();
     void recount();
 
-    QPointer<CoreDataStack> m_stack;
-    bool m_stackGiven = false;
-    bool m_connected = false;
-    bool m_pending = false;
+    StoreChangeWatch m_watch;
     QString m_listKey;
     int m_count = 0;
 };

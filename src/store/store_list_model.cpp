@@ -4,20 +4,17 @@
 
 namespace quillora {
 
-StoreListModel::StoreListModel(CoreDataStack *stack, CoreDataStack::Changes watched, QObject *parent)
-    : QAbstractListModel(parent)
+StoreChangeWatch::StoreChangeWatch(QObject *owner, CoreDataStack *stack,
+    CoreDataStack::Changes watched, std::function<void()> refresh)
+    : m_owner(owner)
     , m_stack(stack)
     , m_stackGiven(stack != nullptr)
     , m_watched(watched)
+    , m_refresh(std::move(refresh))
 {
 }
 
-int StoreListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(size());
-}
-
-CoreDataStack *StoreListModel::stack()
+CoreDataStack *StoreChangeWatch::stack()
 {
     if (!m_stack && !m_stackGiven)
         m_stack = &CoreDataStack::shared();
@@ -25,26 +22,39 @@ CoreDataStack *StoreListModel::stack()
         return nullptr;
     if (!m_connected) {
         m_connected = true;
-        connect(m_stack, &CoreDataStack::changed, this, [this](CoreDataStack::Changes changes) {
-            if (changes & m_watched)
-                scheduleRefresh();
-        });
+        QObject::connect(
+            m_stack, &CoreDataStack::changed, m_owner, [this](CoreDataStack::Changes changes) {
+                if (changes & m_watched)
+                    schedule();
+            });
     }
     return m_stack;
 }
 
-void StoreListModel::scheduleRefresh()
+void StoreChangeWatch::schedule()
 {
-    if (m_refreshPending)
+    if (m_pending)
         return;
-    m_refreshPending = true;
+    m_pending = true;
     QMetaObject::invokeMethod(
-        this,
+        m_owner,
         [this] {
-            m_refreshPending = false;
-            refresh();
+            m_pending = false;
+            m_refresh();
         },
         Qt::QueuedConnection);
+}
+
+StoreListModel::StoreListModel(
+    CoreDataStack *stack, CoreDataStack::Changes watched, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_watch(this, stack, watched, [this] { refresh(); })
+{
+}
+
+int StoreListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(size());
 }
 
 void BotRowsListModel::setBotId(const QString &botId)

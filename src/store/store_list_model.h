@@ -5,8 +5,34 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 namespace quillora {
+
+// What every live view of the store does: find its stack (CoreDataStack::shared() when none
+// was given; a given stack that is gone is not replaced), and call refresh on a later turn of
+// the event loop after changes of the watched kinds, once however many arrive.
+class StoreChangeWatch
+{
+    Q_DISABLE_COPY_MOVE(StoreChangeWatch)
+
+public:
+    StoreChangeWatch(QObject *owner, CoreDataStack *stack, CoreDataStack::Changes watched,
+        std::function<void()> refresh);
+
+    CoreDataStack *stack();
+    void schedule();
+    void setWatched(CoreDataStack::Changes watched) { m_watched = watched; }
+
+private:
+    QObject *m_owner;
+    QPointer<CoreDataStack> m_stack;
+    bool m_stackGiven = false;
+    CoreDataStack::Changes m_watched;
+    std::function<void()> m_refresh;
+    bool m_connected = false;
+    bool m_pending = false;
+};
 
 // What the store's live lists (bots, groups, and the exchanges and phrases of one bot) share:
 // the stack they read, the changes they refetch on, and one fetch per turn of the event loop
@@ -33,13 +59,12 @@ protected:
     // Fetches and hands the rows to replace(); called on a later turn of the event loop.
     virtual void refresh() = 0;
 
-    CoreDataStack *stack();
-    void scheduleRefresh();
+    CoreDataStack *stack() { return m_watch.stack(); }
+    void scheduleRefresh() { m_watch.schedule(); }
     // The changes that refetch from now on.
-    void setWatched(CoreDataStack::Changes watched) { m_watched = watched; }
+    void setWatched(CoreDataStack::Changes watched) { m_watch.setWatched(watched); }
 
-    template<class T>
-    void replace(QList<T> &rows, QList<T> next)
+    template<class T> void replace(QList<T> &rows, QList<T> next)
     {
         if (rows == next)
             return;
@@ -52,11 +77,7 @@ protected:
     }
 
 private:
-    QPointer<CoreDataStack> m_stack;
-    bool m_stackGiven = false; // a given stack that is gone is not replaced by the shared one
-    CoreDataStack::Changes m_watched;
-    bool m_connected = false;
-    bool m_refreshPending = false;
+    StoreChangeWatch m_watch;
 };
 
 // A live list of the rows of one bot, named by its id as views show it (Bot::idString()).
