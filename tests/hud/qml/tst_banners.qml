@@ -125,7 +125,8 @@ Item {
             mouseClick(entry)
             tryCompare(queue, "count", 0)
             compare(content.clicks, 0, "the tap stays with the banner")
-            // Around the banners the window takes clicks as usual.
+            // Around the banners the window takes clicks as usual, once the banner has left.
+            tryVerify(() => host.appContainer.shownEntries().length === 0, 3000)
             mouseClick(root, 10, 10)
             compare(content.clicks, 1)
         }
