@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace quillora {
 
@@ -214,15 +215,32 @@ void ExportTarget::update()
     Q_EMIT targetChanged();
 }
 
-QImage ExportTarget::compose(const QVariantList &bands, const QUrl &iconUrl) const
+bool SnapshotBands::add(const QImage &band)
 {
-    QList<QImage> images;
-    for (const QVariant &band : bands)
-        images.append(band.value<QImage>());
+    if (band.isNull())
+        return false;
+    m_bands.append(band);
+    Q_EMIT countChanged();
+    return true;
+}
+
+void SnapshotBands::clear()
+{
+    if (m_bands.isEmpty())
+        return;
+    m_bands.clear();
+    Q_EMIT countChanged();
+}
+
+QImage SnapshotBands::compose(const QUrl &iconUrl)
+{
+    const QList<QImage> bands = std::exchange(m_bands, {});
+    if (!bands.isEmpty())
+        Q_EMIT countChanged();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double scale = screen ? screen->devicePixelRatio() : 1.0;
     const int side = qRound(30 * scale);
-    return snapshot::compose(snapshot::footerText(), snapshot::loadIcon(iconUrl, side), 50, snapshot::stitch(images),
+    return snapshot::compose(snapshot::footerText(), snapshot::loadIcon(iconUrl, side), 50, snapshot::stitch(bands),
                              snapshot::qrCode(Deployment::current().staticWebHost, side * 4), scale);
 }
 

@@ -57,10 +57,6 @@ public:
     // Forgets this copy; the target falls back to the newest one still there.
     Q_INVOKABLE void release(QQuickItem *item);
 
-    // Stitches grabbed bands (QImage values) and composes the picture with the icon at
-    // iconUrl (qrc: or file:) and the QR code of the deployment's static web host.
-    Q_INVOKABLE QImage compose(const QVariantList &bands, const QUrl &iconUrl) const;
-
 Q_SIGNALS:
     void targetChanged();
 
@@ -69,6 +65,33 @@ private:
     void update();
     QList<QPointer<QQuickItem>> m_items; // oldest first
     QPointer<QQuickItem> m_target;
+};
+
+// The bands of one snapshot, taken over as each is grabbed. A picture held by JavaScript is a
+// scarce resource: the engine lets go of it when any binding evaluation ends, so a list of
+// grabbed pictures kept in script turned empty as soon as the copy's layout changed.
+class SnapshotBands : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] int count() const { return int(m_bands.size()); }
+    // False, and nothing kept, for a null picture.
+    Q_INVOKABLE bool add(const QImage &band);
+    Q_INVOKABLE void clear();
+    // Stitches the bands and composes the picture with the icon at iconUrl (qrc: or file:) and
+    // the QR code of the deployment's static web host; null without bands. The bands are let go.
+    Q_INVOKABLE QImage compose(const QUrl &iconUrl);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<QImage> m_bands;
 };
 
 } // namespace quillora

@@ -337,8 +337,13 @@ ConversationPage {
             return;
         }
         copy.snapshot(RowImages.avatar("app_ios_icon"), image => {
-            if (screen.acceptExportImage(image))
-                saveDialog.saveImage(image, screen.vm ? screen.vm.title : "");
+            // Held by the dialog's property first: dismissing the notice runs bindings, and a
+            // picture held only by script is let go of when one ends.
+            saveDialog.image = image;
+            if (screen.acceptExportImage(saveDialog.image))
+                saveDialog.saveImage(saveDialog.image, screen.vm ? screen.vm.title : "");
+            else
+                saveDialog.image = undefined;
         });
     }
 }

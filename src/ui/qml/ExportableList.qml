@@ -3,7 +3,9 @@ import Quillora.Ui
 
 // A non-virtualised copy of a list's rows, laid behind the list, that a snapshot is taken of.
 // It is the export target while it exists. snapshot() grabs it in bands within the texture
-// limit and hands the composed picture (or a null one) to the callback.
+// limit and hands the composed picture (or a null one) to the callback, which must put it in a
+// property before anything else runs (a picture in a script variable is let go of when the next
+// binding evaluation ends).
 Item {
     id: root
 
@@ -33,21 +35,23 @@ Item {
         }
     }
 
+    SnapshotBands { id: grabbed }
+
     function snapshot(iconUrl, callback) {
         if (busy || rows.height <= 0 || width <= 0) {
-            callback(ExportTarget.compose([], iconUrl));
+            callback(grabbed.compose(iconUrl));
             return;
         }
         busy = true;
+        grabbed.clear();
         const limit = Math.max(1, Math.floor(bandLimit / Math.max(1, Screen.devicePixelRatio)));
         const total = rows.height;
-        let bands = [];
         let offset = 0;
         const finish = () => {
             rows.y = 0;
             band.height = Qt.binding(() => rows.height);
             busy = false;
-            callback(ExportTarget.compose(bands, iconUrl));
+            callback(grabbed.compose(iconUrl));
         };
         const next = () => {
             if (offset >= total) {
@@ -57,12 +61,17 @@ Item {
             band.height = Math.min(limit, total - offset);
             rows.y = -offset;
             const ok = band.grabToImage(result => {
-                bands.push(result.image);
+                // Taken over at once: see SnapshotBands.
+                if (!grabbed.add(result.image)) {
+                    grabbed.clear();
+                    finish();
+                    return;
+                }
                 offset += band.height;
                 next();
             });
             if (!ok) {
-                bands = [];
+                grabbed.clear();
                 finish();
             }
         };

@@ -28,9 +28,14 @@ FileDialog {
         open();
     }
 
+    // The picture can be large: it is let go of once saved or refused.
     onAccepted: {
         const result = ImageSaver.save(image, selectedFile);
+        image = undefined;
         finished(result.saved, result.outcome, result.error);
     }
-    onRejected: finished(false, ImageSaver.NoFileChosen, "")
+    onRejected: {
+        image = undefined;
+        finished(false, ImageSaver.NoFileChosen, "");
+    }
 }
