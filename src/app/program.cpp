@@ -116,6 +116,12 @@ int runProgram(int argc, char *argv[])
     if (const std::optional<int> status = handedToRunningInstance(bus, urls))
         return *status;
 
+    // The window compiles on the engine's loader thread while the rest of start-up runs here.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    wireWindow();
+    startLoadingMainWindow(engine);
+
     wireModules();
     BotFileOpener *botFiles = makeBotFileOpener(&app);
     bool refused = false;
@@ -170,12 +176,9 @@ int runProgram(int argc, char *argv[])
     auto *updateCheck = new CheckForUpdatesViewModel(
         updater, [](const QString &text) { ContainerManager::showHUDMessage(text, std::nullopt, std::nullopt, false, 2.5); },
         &app);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
     // The interface font is set before any text is laid out, so none is laid out (and its font
     // loaded) in the system's default font first.
     (void)Theme::shared();
-    QQmlApplicationEngine engine;
-    wireWindow();
     window = openMainWindow(engine, updateCheck);
     if (!window) {
         QTextStream(stderr) << QCoreApplication::translate("Program", "窗口无法打开") << Qt::endl;
