@@ -33,6 +33,8 @@
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 
 namespace quillora {
 
@@ -91,6 +93,17 @@ std::optional<int> handedToRunningInstance(const QDBusConnection &bus, const QLi
         break;
     }
     return std::nullopt;
+}
+
+// The window's first texts wait for the interface font's faces to load. They load here instead,
+// on the thread that lays out the window's texts, while the window compiles on the loader thread.
+void loadInterfaceFontFaces()
+{
+    QFont font = QGuiApplication::font();
+    for (const bool bold : {false, true}) {
+        font.setBold(bold);
+        (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("洛禾 Quillora"));
+    }
 }
 
 } // namespace
@@ -179,6 +192,7 @@ int runProgram(int argc, char *argv[])
     // The interface font is set before any text is laid out, so none is laid out (and its font
     // loaded) in the system's default font first.
     (void)Theme::shared();
+    loadInterfaceFontFaces();
     window = openMainWindow(engine, updateCheck);
     if (!window) {
         QTextStream(stderr) << QCoreApplication::translate("Program", "窗口无法打开") << Qt::endl;
