@@ -131,6 +131,9 @@ int runProgram(int argc, char *argv[])
 
     // The window compiles on the engine's loader thread while the rest of start-up runs here.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The interface font is set before any QML is read and any text laid out, so none is laid
+    // out (and its font loaded) in the system's default font first.
+    (void)Theme::shared();
     QQmlApplicationEngine engine;
     wireWindow();
     startLoadingMainWindow(engine);
@@ -189,9 +192,6 @@ int runProgram(int argc, char *argv[])
     auto *updateCheck = new CheckForUpdatesViewModel(
         updater, [](const QString &text) { ContainerManager::showHUDMessage(text, std::nullopt, std::nullopt, false, 2.5); },
         &app);
-    // The interface font is set before any text is laid out, so none is laid out (and its font
-    // loaded) in the system's default font first.
-    (void)Theme::shared();
     loadInterfaceFontFaces();
     window = openMainWindow(engine, updateCheck);
     if (!window) {
