@@ -37,6 +37,22 @@ Q_LOGGING_CATEGORY(lcStartup, "quillora.startup", QtInfoMsg)
 const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qml"));
 const QUrl kMenuBar(QStringLiteral("qrc:/qt/qml/Quillora/App/ApplicationMenuBar.qml"));
 
+// What the window's files import, with the modules the style's own files import.
+constexpr char kWindowImports[] =
+    "import QtQuick\n"
+    "import QtQuick.Layouts\n"
+    "import QtQuick.Templates\n"
+    "import QtQuick.Controls\n"
+    "import QtQuick.Controls.impl\n"
+    "import QtQuick.Controls.Basic\n"
+    "import QtQuick.Controls.Basic.impl\n"
+    "import Quillora.Window\n"
+    "import Quillora.Screens\n"
+    "import Quillora.Chat\n"
+    "import Quillora.Account\n"
+    "import Quillora.App\n"
+    "QtObject {}\n";
+
 // The engine's components loading ahead; they hold their compiled types until the window has
 // taken them.
 const QString kLoadingAhead(QStringLiteral("loadingAhead"));
@@ -53,6 +69,13 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     // Pictures in answers load only under the image policy, so it goes in before any QML.
     prepareQmlEngine(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // A module's plugin is set up on this thread: the loader thread hands that over and waits
+    // until this thread waits for it. So the window's modules are imported first, with this
+    // thread waiting; the window's files then compile beside the rest of start-up.
+    QQmlComponent imports(&engine);
+    imports.setData(QByteArray(kWindowImports), QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/WindowImports.qml")));
+    if (imports.isError())
+        qCDebug(lcApp) << "the window's modules were not imported ahead:" << imports.errorString();
     // The loader thread compiles them in this order; a synchronous load of the same file later
     // waits for it instead of compiling it again. The window starts on the conversation list
     // and makes the user banner in its sidebar.

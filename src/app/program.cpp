@@ -34,7 +34,10 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+
+#include <thread>
 
 namespace quillora {
 
@@ -95,10 +98,19 @@ std::optional<int> handedToRunningInstance(const QDBusConnection &bus, const QLi
     return std::nullopt;
 }
 
-// The window's first texts wait for the interface font's faces to load. They load here instead,
-// on the thread that lays out the window's texts, while the window compiles on the loader thread.
-void loadInterfaceFontFaces()
+// The window's first texts wait for the system's font list and the interface font's faces. The
+// list is read on a thread of its own while the window's modules are imported; the faces load on
+// the thread that lays out the window's texts, while the window compiles on the loader thread.
+std::jthread readFontList()
 {
+    // The platform makes its font database on first use, unguarded: here, before the thread.
+    (void)QFontDatabase::standardSizes();
+    return std::jthread([] { (void)QFontDatabase::families(); });
+}
+
+void loadInterfaceFontFaces(std::jthread &fontList)
+{
+    fontList.join();
     QFont font = QGuiApplication::font();
     for (const bool bold : {false, true}) {
         font.setBold(bold);
@@ -136,6 +148,7 @@ int runProgram(int argc, char *argv[])
     (void)Theme::shared();
     QQmlApplicationEngine engine;
     wireWindow();
+    std::jthread fontList = readFontList();
     startLoadingMainWindow(engine);
 
     wireModules();
@@ -192,7 +205,7 @@ int runProgram(int argc, char *argv[])
     auto *updateCheck = new CheckForUpdatesViewModel(
         updater, [](const QString &text) { ContainerManager::showHUDMessage(text, std::nullopt, std::nullopt, false, 2.5); },
         &app);
-    loadInterfaceFontFaces();
+    loadInterfaceFontFaces(fontList);
     window = openMainWindow(engine, updateCheck);
     if (!window) {
         QTextStream(stderr) << QCoreApplication::translate("Program", "窗口无法打开") << Qt::endl;
