@@ -3,6 +3,8 @@
 #include "app/check_for_updates.h"
 #include "app/logging.h"
 #include "app/startup.h"
+#include "window/page.h"
+#include "window/window_registry.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -32,7 +34,61 @@ namespace {
 // Its debug line "first frame" is what the start-up benchmark waits for.
 Q_LOGGING_CATEGORY(lcStartup, "quillora.startup", QtInfoMsg)
 
+const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qml"));
+const QUrl kMenuBar(QStringLiteral("qrc:/qt/qml/Quillora/App/ApplicationMenuBar.qml"));
+
+// What the window's files import, with the modules the style's own files import.
+constexpr char kWindowImports[] =
+    "import QtQuick\n"
+    "import QtQuick.Layouts\n"
+    "import QtQuick.Templates\n"
+    "import QtQuick.Controls\n"
+    "import QtQuick.Controls.impl\n"
+    "import QtQuick.Controls.Basic\n"
+    "import QtQuick.Controls.Basic.impl\n"
+    "import Quillora.Window\n"
+    "import Quillora.Screens\n"
+    "import Quillora.Chat\n"
+    "import Quillora.Account\n"
+    "import Quillora.App\n"
+    "QtObject {}\n";
+
+// The engine's components loading ahead; they hold their compiled types until the window has
+// taken them.
+const QString kLoadingAhead(QStringLiteral("loadingAhead"));
+
+QList<QQmlComponent *> componentsLoadingAhead(const QQmlEngine &engine)
+{
+    return engine.findChildren<QQmlComponent *>(kLoadingAhead, Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
+
+void startLoadingMainWindow(QQmlApplicationEngine &engine)
+{
+    // Pictures in answers load only under the image policy, so it goes in before any QML.
+    prepareQmlEngine(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // A module's plugin is set up on this thread: the loader thread hands that over and waits
+    // until this thread waits for it. So the window's modules are imported first, with this
+    // thread waiting; the window's files then compile beside the rest of start-up.
+    QQmlComponent imports(&engine);
+    imports.setData(QByteArray(kWindowImports), QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/WindowImports.qml")));
+    if (imports.isError())
+        qCDebug(lcApp) << "the window's modules were not imported ahead:" << imports.errorString();
+    // The loader thread compiles them in this order; a synchronous load of the same file later
+    // waits for it instead of compiling it again. The window starts on the conversation list
+    // and makes the user banner in its sidebar.
+    const WindowRegistry &registry = WindowRegistry::shared();
+    for (const QUrl &url : {kMainWindow, kMenuBar, registry.pageSource(Page::Kind::Mine),
+                            registry.sheetSource(WindowRegistry::Sheet::UserBanner)}) {
+        if (url.isEmpty())
+            continue;
+        auto *component = new QQmlComponent(&engine, &engine);
+        component->setObjectName(kLoadingAhead);
+        component->loadUrl(url, QQmlComponent::Asynchronous);
+    }
+}
 
 QSize initialWindowSize(const QSize &available)
 {
@@ -41,15 +97,14 @@ QSize initialWindowSize(const QSize &available)
 
 QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewModel *updateCheck)
 {
-    // Pictures in answers load only under the image policy, so it goes in before any QML.
-    prepareQmlEngine(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (componentsLoadingAhead(engine).isEmpty())
+        startLoadingMainWindow(engine);
     // The window is made at its first size, so its lists make the rows of that size. (A menu
     // bar made before the window, outside it, loaded a second interface font.)
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QSize size = primary ? initialWindowSize(primary->availableGeometry().size()) : kDefaultWindowSize;
     engine.setInitialProperties({{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qml")));
+    engine.load(kMainWindow);
     QQuickWindow *window = engine.rootObjects().isEmpty() ? nullptr
                                                           : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) {
@@ -70,7 +125,7 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewM
     if (const QScreen *screen = window->screen())
         window->resize(initialWindowSize(screen->availableGeometry().size()));
 
-    QQmlComponent menu(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/ApplicationMenuBar.qml")));
+    QQmlComponent menu(&engine, kMenuBar);
     QObject *bar = menu.createWithInitialProperties({{QStringLiteral("updateCheck"), QVariant::fromValue<QObject *>(updateCheck)}});
     if (bar) {
         bar->setParent(window);
@@ -78,6 +133,7 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewM
     } else {
         qCWarning(lcApp) << "the menu bar did not load:" << menu.errorString();
     }
+    qDeleteAll(componentsLoadingAhead(engine));
     return window;
 }
 

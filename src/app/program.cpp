@@ -33,6 +33,11 @@
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
+#include <thread>
 
 namespace quillora {
 
@@ -93,6 +98,26 @@ std::optional<int> handedToRunningInstance(const QDBusConnection &bus, const QLi
     return std::nullopt;
 }
 
+// The window's first texts wait for the system's font list and the interface font's faces. The
+// list is read on a thread of its own while the window's modules are imported; the faces load on
+// the thread that lays out the window's texts, while the window compiles on the loader thread.
+std::jthread readFontList()
+{
+    // The platform makes its font database on first use, unguarded: here, before the thread.
+    (void)QFontDatabase::standardSizes();
+    return std::jthread([] { (void)QFontDatabase::families(); });
+}
+
+void loadInterfaceFontFaces(std::jthread &fontList)
+{
+    fontList.join();
+    QFont font = QGuiApplication::font();
+    for (const bool bold : {false, true}) {
+        font.setBold(bold);
+        (void)QFontMetricsF(font).horizontalAdvance(QStringLiteral("洛禾 Quillora"));
+    }
+}
+
 } // namespace
 
 int runProgram(int argc, char *argv[])
@@ -115,6 +140,16 @@ int runProgram(int argc, char *argv[])
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (const std::optional<int> status = handedToRunningInstance(bus, urls))
         return *status;
+
+    // The window compiles on the engine's loader thread while the rest of start-up runs here.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The interface font is set before any QML is read and any text laid out, so none is laid
+    // out (and its font loaded) in the system's default font first.
+    (void)Theme::shared();
+    QQmlApplicationEngine engine;
+    wireWindow();
+    std::jthread fontList = readFontList();
+    startLoadingMainWindow(engine);
 
     wireModules();
     BotFileOpener *botFiles = makeBotFileOpener(&app);
@@ -170,12 +205,7 @@ int runProgram(int argc, char *argv[])
     auto *updateCheck = new CheckForUpdatesViewModel(
         updater, [](const QString &text) { ContainerManager::showHUDMessage(text, std::nullopt, std::nullopt, false, 2.5); },
         &app);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    // The interface font is set before any text is laid out, so none is laid out (and its font
-    // loaded) in the system's default font first.
-    (void)Theme::shared();
-    QQmlApplicationEngine engine;
-    wireWindow();
+    loadInterfaceFontFaces(fontList);
     window = openMainWindow(engine, updateCheck);
     if (!window) {
         QTextStream(stderr) << QCoreApplication::translate("Program", "窗口无法打开") << Qt::endl;

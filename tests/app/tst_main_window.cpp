@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -72,6 +73,7 @@ private Q_SLOTS:
 
     void firstSizeFitsTheScreen_data();
     void firstSizeFitsTheScreen();
+    void windowOpensWithItsSizes_data();
     void windowOpensWithItsSizes();
     void updateItemFollowsTheUpdater();
     void closedSheetsLoadNothing();
@@ -132,12 +134,25 @@ void TstMainWindow::firstSizeFitsTheScreen()
     QCOMPARE(initialWindowSize(available), size);
 }
 
+void TstMainWindow::windowOpensWithItsSizes_data()
+{
+    QTest::addColumn<bool>("loadedAhead");
+    QTest::newRow("loaded when opened") << false;
+    // As the program opens it: compiled on the loader thread while start-up goes on.
+    QTest::newRow("loaded ahead") << true;
+}
+
 void TstMainWindow::windowOpensWithItsSizes()
 {
+    QFETCH(bool, loadedAhead);
     CheckForUpdatesViewModel noUpdates(nullptr, {});
     QQmlApplicationEngine engine;
+    if (loadedAhead)
+        startLoadingMainWindow(engine);
     QQuickWindow *window = open(engine, &noUpdates);
     QVERIFY(window);
+    // What loaded ahead is let go once the window has it.
+    QCOMPARE(engine.findChildren<QQmlComponent *>(QString(), Qt::FindDirectChildrenOnly).size(), 0);
     QVERIFY(engine.networkAccessManagerFactory());
     QCOMPARE(window->minimumSize(), QSize(700, 680));
     QCOMPARE(window->size(), initialWindowSize(window->screen()->availableGeometry().size()));
