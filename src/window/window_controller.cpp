@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QQmlEngine>
 #include <QTimer>
 
 namespace quillora {
@@ -40,6 +41,12 @@ QUrl dataUrl(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+}
+
+// What the content column shows once the window has appeared.
+Page firstContentPage()
+{
+    return Page::mine();
 }
 
 } // namespace
@@ -81,6 +88,12 @@ QString WindowController::jwtExpiredText()
     return tr("⚠️ 登录已过期，请重新登陆");
 }
 
+void WindowController::classBegin()
+{
+    WindowRegistry::shared().prepare(
+        qmlEngine(this), firstContentPage().kind(), WindowRegistry::Sheet::UserBanner);
+}
+
 void WindowController::firstAppear()
 {
     if (appIsFirstInstalledKey().value())
@@ -88,7 +101,7 @@ void WindowController::firstAppear()
     if (m_appeared)
         return;
     m_appeared = true;
-    ThreeStore::shared().setContentID(Page::mine());
+    ThreeStore::shared().setContentID(firstContentPage());
 }
 
 void WindowController::handleJWTExpired()
