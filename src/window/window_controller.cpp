@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QQmlEngine>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace quillora {
@@ -90,6 +91,8 @@ QString WindowController::jwtExpiredText()
 
 void WindowController::classBegin()
 {
+    // The robots' count is bound early in the window; their catalogue is read meanwhile.
+    QThreadPool::globalInstance()->start([] { static_cast<void>(builtinRobots()); });
     WindowRegistry::shared().prepare(
         qmlEngine(this), firstContentPage().kind(), WindowRegistry::Sheet::UserBanner);
 }

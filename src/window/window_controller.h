@@ -54,7 +54,7 @@ public:
 
     [[nodiscard]] static QString jwtExpiredText();
 
-    // Made first in the root view: what the window shows first is compiled meanwhile.
+    // Made first in the root view: what the window shows first is compiled (and read) meanwhile.
     void classBegin() override;
     void componentComplete() override { }
 
