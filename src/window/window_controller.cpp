@@ -19,6 +19,8 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QQmlEngine>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace quillora {
@@ -40,6 +42,12 @@ QUrl dataUrl(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+}
+
+// What the content column shows once the window has appeared.
+Page firstContentPage()
+{
+    return Page::mine();
 }
 
 } // namespace
@@ -81,6 +89,14 @@ QString WindowController::jwtExpiredText()
     return tr("⚠️ 登录已过期，请重新登陆");
 }
 
+void WindowController::classBegin()
+{
+    // The robots' count is bound early in the window; their catalogue is read meanwhile.
+    QThreadPool::globalInstance()->start([] { static_cast<void>(builtinRobots()); });
+    WindowRegistry::shared().prepare(
+        qmlEngine(this), firstContentPage().kind(), WindowRegistry::Sheet::UserBanner);
+}
+
 void WindowController::firstAppear()
 {
     if (appIsFirstInstalledKey().value())
@@ -88,7 +104,7 @@ void WindowController::firstAppear()
     if (m_appeared)
         return;
     m_appeared = true;
-    ThreeStore::shared().setContentID(Page::mine());
+    ThreeStore::shared().setContentID(firstContentPage());
 }
 
 void WindowController::handleJWTExpired()

@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quillora;
@@ -76,12 +77,15 @@ private Q_SLOTS:
     void windowOpensWithItsSizes_data();
     void windowOpensWithItsSizes();
     void updateItemFollowsTheUpdater();
+    void newerReleaseIsOfferedInADialog();
     void closedSheetsLoadNothing();
     void screenshots();
 
 private:
     QQuickWindow *open(QQmlApplicationEngine &engine, CheckForUpdatesViewModel *updateCheck);
     static QObject *updateItem(QQuickWindow *window);
+    // Version 1.0.0's updater over a feed announcing `version`.
+    Updater *updaterOf(FakeProductServer &feed, const QString &version);
 
     QNetworkAccessManager m_network;
 };
@@ -111,10 +115,31 @@ QQuickWindow *TstMainWindow::open(QQmlApplicationEngine &engine, CheckForUpdates
     return window;
 }
 
+Updater *TstMainWindow::updaterOf(FakeProductServer &feed, const QString &version)
+{
+    feed.setResponse(QStringLiteral("/feed.json"),
+        FakeAnswer::json(QJsonObject {{QStringLiteral("version"), version}}));
+    Deployment deployment;
+    deployment.updateFeedUrl = feed.baseUrl(QStringLiteral("/feed.json")).toString();
+    return makeUpdater(deployment, QStringLiteral("1.0.0"), &m_network, this);
+}
+
 QObject *TstMainWindow::updateItem(QQuickWindow *window)
 {
-    QObject *bar = window->property("menuBar").value<QObject *>();
-    return bar ? bar->findChild<QObject *>(QStringLiteral("checkForUpdates")) : nullptr;
+    // Opened as a user does, by a click on its title in the bar.
+    auto *bar = window->property("menuBar").value<QQuickItem *>();
+    QObject *menu = bar ? bar->findChild<QObject *>(QStringLiteral("applicationMenu")) : nullptr;
+    QQuickItem *title = nullptr;
+    if (!menu
+        || !QMetaObject::invokeMethod(
+            bar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, 0))
+        || !title)
+        return nullptr;
+    QTest::mouseClick(window, Qt::LeftButton, {},
+        title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+    if (!QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }))
+        return nullptr;
+    return bar->findChild<QObject *>(QStringLiteral("checkForUpdates"));
 }
 
 void TstMainWindow::firstSizeFitsTheScreen_data()
@@ -158,22 +183,29 @@ void TstMainWindow::windowOpensWithItsSizes()
     QCOMPARE(window->size(), initialWindowSize(window->screen()->availableGeometry().size()));
     // No upper bound.
     QCOMPARE(window->maximumSize(), QSize((1 << 24) - 1, (1 << 24) - 1));
+    // The bar shows the menu's title; its item is made as the menu first opens, and only once.
+    QObject *bar = window->property("menuBar").value<QObject *>();
+    QVERIFY(bar);
+    QObject *menu = bar->findChild<QObject *>(QStringLiteral("applicationMenu"));
+    QVERIFY(menu);
+    QCOMPARE(menu->property("title").toString(), QStringLiteral("洛禾"));
+    QVERIFY(!bar->findChild<QObject *>(QStringLiteral("checkForUpdates")));
     QObject *item = updateItem(window);
     QVERIFY(item);
     QCOMPARE(item->property("text").toString(), QStringLiteral("🚀检查更新…"));
     // Without a feed the item stays disabled.
     QCOMPARE(item->property("enabled").toBool(), false);
+    QVERIFY(QMetaObject::invokeMethod(menu, "close"));
+    QTRY_VERIFY(!menu->property("visible").toBool());
+    QCOMPARE(updateItem(window), item);
+    QCOMPARE(menu->property("count").toInt(), 1);
 }
 
 void TstMainWindow::updateItemFollowsTheUpdater()
 {
     FakeProductServer feed;
     QVERIFY(feed.start());
-    feed.setResponse(QStringLiteral("/feed.json"),
-                     FakeAnswer::json(QJsonObject{{QStringLiteral("version"), QStringLiteral("0.0.1")}}));
-    Deployment deployment;
-    deployment.updateFeedUrl = feed.baseUrl(QStringLiteral("/feed.json")).toString();
-    Updater *updater = makeUpdater(deployment, QStringLiteral("1.0.0"), &m_network, this);
+    Updater *updater = updaterOf(feed, QStringLiteral("0.0.1"));
     QStringList banners;
     CheckForUpdatesViewModel updateCheck(updater, [&banners](const QString &text) { banners.append(text); });
 
@@ -188,6 +220,41 @@ void TstMainWindow::updateItemFollowsTheUpdater()
     QVERIFY(!item->property("enabled").toBool());
     QTRY_COMPARE(banners, QStringList{QStringLiteral("已是最新版本")});
     QVERIFY(item->property("enabled").toBool());
+    QCOMPARE(feed.count(), 1);
+    delete updater;
+}
+
+void TstMainWindow::newerReleaseIsOfferedInADialog()
+{
+    FakeProductServer feed;
+    QVERIFY(feed.start());
+    Updater *updater = updaterOf(feed, QStringLiteral("9.0.0"));
+    CheckForUpdatesViewModel updateCheck(updater, [](const QString &) {});
+    QSignalSpy offered(&updateCheck, &CheckForUpdatesViewModel::offered);
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = open(engine, &updateCheck);
+    QVERIFY(window);
+    // The window starts without the dialog.
+    QVERIFY(!window->findChild<QObject *>(QStringLiteral("updateOffer")));
+    QObject *item = updateItem(window);
+    QVERIFY(item);
+    QVERIFY(QMetaObject::invokeMethod(item, "triggered"));
+    QTRY_COMPARE(offered.size(), 1);
+    QObject *offer = window->findChild<QObject *>(QStringLiteral("updateOffer"));
+    QVERIFY(offer);
+    QTRY_VERIFY(offer->property("opened").toBool());
+    const QList<QVariant> texts = offered.constFirst();
+    QCOMPARE(offer->property("title"), texts.at(0));
+    QCOMPARE(offer->property("text"), texts.at(1));
+    QCOMPARE(offer->property("acceptText"), texts.at(2));
+    QCOMPARE(offer->property("laterText"), texts.at(3));
+    // "Later" only closes it.
+    auto *later = offer->findChild<QQuickItem *>(QStringLiteral("laterUpdate"));
+    QVERIFY(later);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+        later->mapToScene(QPointF(later->width() / 2, later->height() / 2)).toPoint());
+    QTRY_VERIFY(!offer->property("visible").toBool());
     QCOMPARE(feed.count(), 1);
     delete updater;
 }

@@ -20,9 +20,16 @@ MenuBar {
     font.family: Theme.fontFamily
 
     Menu {
+        id: applicationMenu
         objectName: "applicationMenu"
         title: qsTr("洛禾")
 
+        // The item is made as the menu first opens: laid out with the window, its emoji
+        // brought the colour emoji font into the start.
+        onAboutToShow: if (count === 0) addItem(updateItem.createObject(contentItem))
+    }
+    Component {
+        id: updateItem
         MenuItem {
             objectName: "checkForUpdates"
             text: bar.updateCheck.title
@@ -31,43 +38,17 @@ MenuBar {
         }
     }
 
-    // Made on the first offer; the window starts without it.
+    // Made on the first offer, from its own file: the window starts without it and its
+    // dialog types. It opens over the window through the bar: the loader is not in the scene.
     Loader {
         id: offerLoader
         active: false
-        sourceComponent: Dialog {
-            id: offer
-            objectName: "updateOffer"
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: true
-            width: Math.min(420, parent ? parent.width - 40 : 420)
-
-            property alias text: offerText.text
-            property alias acceptText: acceptButton.text
-            property alias laterText: laterButton.text
-
-            Label {
-                id: offerText
-                width: parent.width
-                wrapMode: Text.Wrap
-            }
-
-            footer: DialogButtonBox {
-                Button {
-                    id: acceptButton
-                    objectName: "acceptUpdate"
-                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                }
-                Button {
-                    id: laterButton
-                    objectName: "laterUpdate"
-                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                }
-            }
-
-            onAccepted: bar.updateCheck.acceptOffer()
-        }
+        source: "UpdateOfferDialog.qml"
+        onLoaded: item.parent = bar.Overlay.overlay
+    }
+    Connections {
+        target: offerLoader.item
+        function onAccepted() { bar.updateCheck.acceptOffer() }
     }
 
     Connections {
