@@ -286,9 +286,15 @@ public:
         db.setDatabaseName(path);
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        if (!db.open())
+        if (!db.open()) {
             m_error = StoreError {StoreError::Kind::Unavailable, db.lastError().text(),
                 db.lastError().nativeErrorCode().toInt()};
+            return;
+        }
+        // A read walks its rows once, so a few pages of cache serve it as fast as the default
+        // 2 MiB. A larger cache would fill with the file's pages, and once freed they stay in
+        // this worker's heap between the records the read handed on.
+        QSqlQuery(QStringLiteral("PRAGMA cache_size = -128"), db);
     }
     ~ReadConnection()
     {
