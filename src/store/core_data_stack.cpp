@@ -750,6 +750,9 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
         if (*check != QLatin1String("ok"))
             return fail(QStringLiteral("integrity check: ") + *check, true);
         q.finish();
+        // The check read the whole file into this connection's cache, which the session
+        // would keep; what it needs it reads again.
+        q.exec(QStringLiteral("PRAGMA shrink_memory"));
     }
 
     QString error;
