@@ -125,4 +125,13 @@ const QList<GPTRobot> &builtinRobots()
     return robots;
 }
 
+qsizetype builtinRobotCount()
+{
+    // The sidebar shows the count from the first frame on; the robots themselves, kept for the
+    // rest of the run once decoded, wait until their list opens.
+    static const qsizetype count
+        = QJsonDocument::fromJson(builtinRobotsDocument()).object().value(QLatin1String("robots")).toArray().size();
+    return count;
+}
+
 } // namespace quillora

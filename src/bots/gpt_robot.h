@@ -94,6 +94,8 @@ struct GPTRobot
 [[nodiscard]] QList<GPTRobot> loadRobots(const QByteArray &document);
 // The built-in catalogue, decoded once per run.
 [[nodiscard]] const QList<GPTRobot> &builtinRobots();
+// How many robots builtinRobots() holds, without decoding them.
+[[nodiscard]] qsizetype builtinRobotCount();
 // The built-in catalogue documents.
 [[nodiscard]] QByteArray builtinRobotsDocument();
 

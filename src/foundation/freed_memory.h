@@ -19,6 +19,9 @@ inline void returnFreedMemory()
 // Keeps the heap's thresholds where they start. glibc raises them after a large block is freed
 // (up to 32 MiB for mapped blocks, twice that for trimming), and from then on freed memory below
 // them stays in the process: a window that idles for hours after start-up's large reads keeps it.
+// The threads other than the GUI thread share one heap: glibc gives each thread its own, up to
+// eight per core, and what one worker freed stays in its heap while the next read, on another
+// worker, grows a heap of its own. None of them allocates enough to contend.
 // Called first thing in main(), before any thread.
 inline void keepHeapThresholds()
 {
@@ -26,6 +29,7 @@ inline void keepHeapThresholds()
     constexpr int kThreshold = 128 * 1024;
     mallopt(M_MMAP_THRESHOLD, kThreshold);
     mallopt(M_TRIM_THRESHOLD, kThreshold);
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

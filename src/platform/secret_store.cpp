@@ -3,6 +3,7 @@
 #include "platform/regular_file.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,8 @@ public:
 
     QCoro::Task<ReadResult> read() override
     {
+        if (!sessionBusReachable())
+            co_return ReadResult{Status::Unavailable, {}};
         auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
         job->setAutoDelete(false);
         job->setKey(m_key);
@@ -51,6 +54,8 @@ public:
 
     QCoro::Task<Status> write(QByteArray data) override
     {
+        if (!sessionBusReachable())
+            co_return Status::Unavailable;
         auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
         job->setAutoDelete(false);
         job->setKey(m_key);
@@ -65,6 +70,8 @@ public:
 
     QCoro::Task<Status> remove() override
     {
+        if (!sessionBusReachable())
+            co_return Status::Unavailable;
         auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
         job->setAutoDelete(false);
         job->setKey(m_key);
@@ -77,6 +84,16 @@ public:
     }
 
 private:
+    // Every keyring QtKeychain knows is reached over the session bus. Without one none can
+    // answer, and asking would only load the keyring client libraries for nothing.
+    static bool sessionBusReachable()
+    {
+        if (QDBusConnection::sessionBus().isConnected())
+            return true;
+        qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
+        return false;
+    }
+
     // False when the job gave no answer in time.
     QCoro::Task<bool> finished(QKeychain::Job *job)
     {

@@ -286,9 +286,15 @@ public:
         db.setDatabaseName(path);
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        if (!db.open())
+        if (!db.open()) {
             m_error = StoreError {StoreError::Kind::Unavailable, db.lastError().text(),
                 db.lastError().nativeErrorCode().toInt()};
+            return;
+        }
+        // A read walks its rows once, so a few pages of cache serve it as fast as the default
+        // 2 MiB. A larger cache would fill with the file's pages, and once freed they stay in
+        // this worker's heap between the records the read handed on.
+        QSqlQuery(QStringLiteral("PRAGMA cache_size = -128"), db);
     }
     ~ReadConnection()
     {
@@ -744,6 +750,9 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
         if (*check != QLatin1String("ok"))
             return fail(QStringLiteral("integrity check: ") + *check, true);
         q.finish();
+        // The check read the whole file into this connection's cache, which the session
+        // would keep; what it needs it reads again.
+        q.exec(QStringLiteral("PRAGMA shrink_memory"));
     }
 
     QString error;

@@ -81,7 +81,7 @@ bool WindowController::isSignInRequired() const
 
 int WindowController::robotCount() const
 {
-    return int(builtinRobots().size());
+    return int(builtinRobotCount());
 }
 
 QString WindowController::jwtExpiredText()

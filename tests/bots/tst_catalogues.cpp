@@ -48,6 +48,7 @@ private Q_SLOTS:
     {
         const QList<GPTRobot> &robots = builtinRobots();
         QCOMPARE(robots.size(), 140);
+        QCOMPARE(builtinRobotCount(), robots.size());
         const GPTRobot &all = robots[0];
         QCOMPARE(all.ID, qint64(1000));
         QCOMPARE(all.Name, QStringLiteral("万能对话"));

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void unusableFallbackFileIsRefusedAtOnce_data();
     void unusableFallbackFileIsRefusedAtOnce();
     void loadFinishedWaitsOnlyForARunningLoad();
+    void keyringClientLoadsOnlyWithABus();
 
 private:
     [[nodiscard]] bool expectKeyring() const { return m_expect == "keyring"; }
@@ -286,6 +287,23 @@ void TstSecretStore::loadFinishedWaitsOnlyForARunningLoad()
     QTRY_VERIFY(done);
     QCOMPARE(seen, std::optional<QString>(QStringLiteral("v")));
     QVERIFY(store.isLoaded());
+}
+
+void TstSecretStore::keyringClientLoadsOnlyWithABus()
+{
+    // Mapped into this process at all: which of the two runs this is decides.
+    const auto keyringClientMapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libsecret-1.so");
+    };
+    auto store = makeStore();
+    await(store->load());
+    store->setValue(QStringLiteral("open_ai_api_key"), QStringLiteral("sk-bus"));
+    await(store->flush());
+    auto fresh = makeStore();
+    await(fresh->load());
+    QCOMPARE(fresh->value(QStringLiteral("open_ai_api_key")), std::optional<QString>(QStringLiteral("sk-bus")));
+    QCOMPARE(keyringClientMapped(), expectKeyring());
 }
 
 QTEST_GUILESS_MAIN(TstSecretStore)

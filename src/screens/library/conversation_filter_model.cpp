@@ -77,6 +77,8 @@ void ConversationFilterModel::KeptTexts::keepOnly(const QSet<WrappedID> &ids)
 
 void ConversationFilterModel::KeptTexts::tally(const QString &text, int sign)
 {
+    if (m_counts.empty())
+        m_counts.resize(0x10000);
     for (const QChar c : text)
         m_counts[c.unicode()] += quint32(sign);
 }
@@ -85,6 +87,8 @@ bool ConversationFilterModel::KeptTexts::holds(QStringView text, QStringView key
 {
     if (keyword.isEmpty())
         return true;
+    if (m_counts.empty())
+        return false; // no text kept
     qsizetype anchor = 0;
     for (qsizetype i = 1; i < keyword.size(); ++i) {
         if (m_counts[keyword.at(i).unicode()] < m_counts[keyword.at(anchor).unicode()])

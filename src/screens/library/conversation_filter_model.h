@@ -85,7 +85,8 @@ private:
         void tally(const QString &text, int sign);
 
         QHash<WrappedID, Texts> m_texts;
-        std::vector<quint32> m_counts = std::vector<quint32>(0x10000);
+        // Made with the first kept text: a list nobody searches keeps none.
+        std::vector<quint32> m_counts;
     };
 
     [[nodiscard]] bool searching() const { return !m_keywords.isEmpty(); }
