@@ -3,6 +3,8 @@
 #include "app/check_for_updates.h"
 #include "app/logging.h"
 #include "app/startup.h"
+#include "window/page.h"
+#include "window/window_registry.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -74,8 +76,14 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     imports.setData(QByteArray(kWindowImports), QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/WindowImports.qml")));
     if (imports.isError())
         qCDebug(lcApp) << "the window's modules were not imported ahead:" << imports.errorString();
-    // A synchronous load of the same file later waits for it instead of compiling it again.
-    for (const QUrl &url : {kMainWindow, kMenuBar}) {
+    // The loader thread compiles them in this order; a synchronous load of the same file later
+    // waits for it instead of compiling it again. The window starts on the conversation list
+    // and makes the user banner in its sidebar.
+    const WindowRegistry &registry = WindowRegistry::shared();
+    for (const QUrl &url : {kMainWindow, kMenuBar, registry.pageSource(Page::Kind::Mine),
+                            registry.sheetSource(WindowRegistry::Sheet::UserBanner)}) {
+        if (url.isEmpty())
+            continue;
         auto *component = new QQmlComponent(&engine, &engine);
         component->setObjectName(kLoadingAhead);
         component->loadUrl(url, QQmlComponent::Asynchronous);

@@ -16,9 +16,10 @@ inline constexpr QSize kMinimumWindowSize{700, 680};
 // below the minimum.
 [[nodiscard]] QSize initialWindowSize(const QSize &available);
 
-// Imports the window's modules, then starts compiling the window and its menu bar on the
-// engine's loader thread, so that the set-up before openMainWindow runs beside it. The engine is
-// readied for the window first; the style and the interface font must be set by then.
+// Imports the window's modules, then starts compiling the window, its menu bar and the screens
+// the window makes at once on the engine's loader thread, so that the set-up before
+// openMainWindow runs beside it. The engine is readied for the window first; the style, the
+// interface font and the registries' sources must be set by then.
 void startLoadingMainWindow(QQmlApplicationEngine &engine);
 
 // Loads the program's one window on the engine, sized for its screen, with the application menu
