@@ -19,8 +19,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QQmlEngine>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace quillora {
@@ -42,12 +40,6 @@ QUrl dataUrl(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
-}
-
-// What the content column shows once the window has appeared.
-Page firstContentPage()
-{
-    return Page::mine();
 }
 
 } // namespace
@@ -89,14 +81,6 @@ QString WindowController::jwtExpiredText()
     return tr("⚠️ 登录已过期，请重新登陆");
 }
 
-void WindowController::classBegin()
-{
-    // The robots' count is bound early in the window; their catalogue is read meanwhile.
-    QThreadPool::globalInstance()->start([] { static_cast<void>(builtinRobots()); });
-    WindowRegistry::shared().prepare(
-        qmlEngine(this), firstContentPage().kind(), WindowRegistry::Sheet::UserBanner);
-}
-
 void WindowController::firstAppear()
 {
     if (appIsFirstInstalledKey().value())
@@ -104,7 +88,7 @@ void WindowController::firstAppear()
     if (m_appeared)
         return;
     m_appeared = true;
-    ThreeStore::shared().setContentID(firstContentPage());
+    ThreeStore::shared().setContentID(Page::mine());
 }
 
 void WindowController::handleJWTExpired()

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -14,10 +13,9 @@ class CoreDataStack;
 // The root view's reactions to window-level events: its first appearance, an expired sign-in,
 // the stored user that decides the sign-in sheet, bot files dropped on the window and the
 // image viewer's picture. One per window. GUI thread only.
-class WindowController : public QObject, public QQmlParserStatus
+class WindowController : public QObject
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool userStored READ isUserStored NOTIFY userStoredChanged)
     // The sign-in sheet covers the window while no user is stored, but only when there is a
@@ -53,10 +51,6 @@ public:
     void setNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
 
     [[nodiscard]] static QString jwtExpiredText();
-
-    // Made first in the root view: what the window shows first is compiled (and read) meanwhile.
-    void classBegin() override;
-    void componentComplete() override { }
 
 Q_SIGNALS:
     void userStoredChanged();

@@ -3,8 +3,6 @@
 #include "foundation/qml_singleton.h"
 #include "window/logging.h"
 
-#include <QQmlEngine>
-
 namespace quillora {
 
 WindowRegistry &WindowRegistry::shared()
@@ -48,16 +46,6 @@ void WindowRegistry::clear()
     m_sheets.clear();
     m_urlHandler = {};
     Q_EMIT changed();
-}
-
-void WindowRegistry::prepare(QQmlEngine *engine, Page::Kind kind, Sheet sheet) const
-{
-    if (!engine)
-        return;
-    for (const Entry &entry : {m_pages.value(int(kind)), m_sheets.value(int(sheet))}) {
-        if (!entry.component && !entry.source.isEmpty())
-            new QQmlComponent(engine, entry.source, QQmlComponent::Asynchronous, engine);
-    }
 }
 
 QQmlComponent *WindowRegistry::pageComponent(Pages::Kind kind) const

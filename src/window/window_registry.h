@@ -48,11 +48,6 @@ public:
     // Forgets every registration (tests).
     void clear();
 
-    // Starts compiling the registered files of a page kind and a sheet on the engine's loader
-    // thread, while the window goes on making its other parts; making them later finds them
-    // compiled (or waits only for the rest). Kept as long as the engine.
-    void prepare(QQmlEngine *engine, Page::Kind kind, Sheet sheet) const;
-
     // The component registered for a kind or sheet, else null.
     Q_INVOKABLE QQmlComponent *pageComponent(quillora::Pages::Kind kind) const;
     Q_INVOKABLE QQmlComponent *sheetComponent(quillora::WindowRegistry::Sheet sheet) const;

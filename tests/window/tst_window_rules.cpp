@@ -1,22 +1,15 @@
 // The window's small rules as tables: the parameter rows' text forms, the scene-phase lines,
-// the hot keys' activation, the settings sheet's links from the deployment settings and the
-// files the registry compiles ahead.
+// the hot keys' activation and the settings sheet's links from the deployment settings.
 #include "foundation/deployment.h"
 #include "foundation/settings_store.h"
 #include "window/app_delegate.h"
 #include "window/edit_param.h"
 #include "window/hot_key_manager.h"
 #include "window/settings_screen.h"
-#include "window/window_registry.h"
 
-#include <QFile>
 #include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 using namespace quillora;
 using Type = EditParam::ValueType;
@@ -248,75 +241,6 @@ private Q_SLOTS:
         QCOMPARE(maxTokens.from, 256.0);
         QCOMPARE(maxTokens.to, double(upper));
         QCOMPARE(maxTokens.valueType, Type::Int);
-    }
-
-    void preparingCompilesOnlyRegisteredFiles_data()
-    {
-        QTest::addColumn<bool>("files");
-        QTest::addColumn<bool>("components");
-        QTest::addColumn<QStringList>("prepared");
-        QTest::newRow("files, the broken one too")
-            << true << false
-            << QStringList {QStringLiteral("page.qml"), QStringLiteral("broken.qml")};
-        QTest::newRow("components are made already") << false << true << QStringList();
-        QTest::newRow("nothing registered") << false << false << QStringList();
-    }
-    void preparingCompilesOnlyRegisteredFiles()
-    {
-        QFETCH(bool, files);
-        QFETCH(bool, components);
-        QFETCH(QStringList, prepared);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const auto write = [&dir](const char *name, const QByteArray &text) {
-            QFile file(dir.filePath(QLatin1String(name)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text);
-        };
-        write("page.qml", "import QtQuick\nItem { objectName: \"page\" }\n");
-        write("broken.qml", "import QtQuick\nItem { noSuchProperty: 1 }\n");
-        const QUrl page = QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.qml")));
-        const QUrl broken = QUrl::fromLocalFile(dir.filePath(QStringLiteral("broken.qml")));
-
-        WindowRegistry &registry = WindowRegistry::shared();
-        registry.clear();
-        QQmlEngine engine;
-        QQmlComponent registered(&engine);
-        registered.setData("import QtQuick\nItem {}\n", QUrl());
-        if (files) {
-            registry.registerPage(Page::Kind::Mine, page);
-            registry.registerSheet(WindowRegistry::Sheet::UserBanner, broken);
-        }
-        if (components) {
-            registry.registerPageComponent(Page::Kind::Mine, &registered);
-            registry.registerSheetComponent(WindowRegistry::Sheet::UserBanner, &registered);
-        }
-        // Another kind's and sheet's files are not the ones asked for.
-        registry.registerPage(Page::Kind::Star, page);
-        registry.registerSheet(WindowRegistry::Sheet::SignIn, page);
-
-        registry.prepare(&engine, Page::Kind::Mine, WindowRegistry::Sheet::UserBanner);
-        const QList<QQmlComponent *> made
-            = engine.findChildren<QQmlComponent *>(Qt::FindDirectChildrenOnly);
-        QStringList names;
-        for (QQmlComponent *component : made)
-            names.append(component->url().fileName());
-        QCOMPARE(names, prepared);
-        // They compile in the background; a broken file is reported where it is made, not here.
-        for (QQmlComponent *component : made)
-            QTRY_VERIFY(!component->isLoading());
-        if (files) {
-            QVERIFY2(made.at(0)->status() == QQmlComponent::Ready,
-                qPrintable(made.at(0)->errorString()));
-            QCOMPARE(made.at(1)->status(), QQmlComponent::Error);
-            // Made later, the page is ready at once and is the registered file.
-            QQmlComponent later(&engine, page, QQmlComponent::Asynchronous);
-            QCOMPARE(later.status(), QQmlComponent::Ready);
-            std::unique_ptr<QObject> object(later.create());
-            QVERIFY(object);
-            QCOMPARE(object->objectName(), QStringLiteral("page"));
-        }
-        registry.clear();
     }
 };
 
