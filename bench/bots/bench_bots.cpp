@@ -1,8 +1,10 @@
-// The per-bot model cache against decoding the stored request each time, and the context
-// builder over long conversations.
+// The per-bot model cache against decoding the stored request each time, the context
+// builder over long conversations, and the built-in robots: counted for the sidebar at start,
+// decoded when their list first opens.
 #include "bots/bot_gpt_manager.h"
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
+#include "bots/gpt_robot.h"
 #include "bots/prompter.h"
 
 #include <QCoreApplication>
@@ -55,6 +57,22 @@ void BM_ModelByDecoding(benchmark::State &state)
         benchmark::DoNotOptimize(manager.refreshModel(id, bot.apiType, bot.storedRequestEncodeString()));
 }
 BENCHMARK(BM_ModelByDecoding);
+
+void BM_CountBuiltinRobots(benchmark::State &state)
+{
+    const QByteArray document = builtinRobotsDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(countRobots(document));
+}
+BENCHMARK(BM_CountBuiltinRobots)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeBuiltinRobots(benchmark::State &state)
+{
+    const QByteArray document = builtinRobotsDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadRobots(document));
+}
+BENCHMARK(BM_DecodeBuiltinRobots)->Unit(benchmark::kMillisecond);
 
 void BM_ChatContext(benchmark::State &state)
 {

@@ -125,12 +125,24 @@ const QList<GPTRobot> &builtinRobots()
     return robots;
 }
 
+qsizetype countRobots(const QByteArray &document)
+{
+    qsizetype count = 0;
+    try {
+        simdjson::dom::array robots;
+        if (json::strict::parse(document).at_key("robots").get_array().get(robots) == simdjson::SUCCESS)
+            count = qsizetype(robots.size());
+    } catch (const json::DecodingError &) {
+    }
+    json::strict::releaseLargeBuffers();
+    return count;
+}
+
 qsizetype builtinRobotCount()
 {
     // The sidebar shows the count from the first frame on; the robots themselves, kept for the
     // rest of the run once decoded, wait until their list opens.
-    static const qsizetype count
-        = QJsonDocument::fromJson(builtinRobotsDocument()).object().value(QLatin1String("robots")).toArray().size();
+    static const qsizetype count = countRobots(builtinRobotsDocument());
     return count;
 }
 

@@ -94,7 +94,9 @@ struct GPTRobot
 [[nodiscard]] QList<GPTRobot> loadRobots(const QByteArray &document);
 // The built-in catalogue, decoded once per run.
 [[nodiscard]] const QList<GPTRobot> &builtinRobots();
-// How many robots builtinRobots() holds, without decoding them.
+// How many robots a catalogue document lists, without decoding them.
+[[nodiscard]] qsizetype countRobots(const QByteArray &document);
+// countRobots() of the built-in catalogue, which builtinRobots() holds.
 [[nodiscard]] qsizetype builtinRobotCount();
 // The built-in catalogue documents.
 [[nodiscard]] QByteArray builtinRobotsDocument();

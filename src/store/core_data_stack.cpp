@@ -743,6 +743,10 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))
         || !q.exec(QStringLiteral("PRAGMA foreign_keys=ON")))
         return fail(q.lastError().text());
+    // The file's pages are in the system's cache anyway; a small cache of this connection's
+    // own reuses its pages instead of allocating one per page read, which makes reading a
+    // long conversation faster, not slower (bench/store), and holds 256 KiB instead of 2 MiB.
+    q.exec(QStringLiteral("PRAGMA cache_size = -256"));
     if (!std::exchange(checkLater, false)) {
         const auto check = scalar(QStringLiteral("PRAGMA quick_check"));
         if (!check)
