@@ -220,23 +220,17 @@ bool SnapshotBands::add(const QImage &band)
     if (band.isNull())
         return false;
     m_bands.append(band);
-    Q_EMIT countChanged();
     return true;
 }
 
 void SnapshotBands::clear()
 {
-    if (m_bands.isEmpty())
-        return;
     m_bands.clear();
-    Q_EMIT countChanged();
 }
 
 QImage SnapshotBands::compose(const QUrl &iconUrl)
 {
     const QList<QImage> bands = std::exchange(m_bands, {});
-    if (!bands.isEmpty())
-        Q_EMIT countChanged();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double scale = screen ? screen->devicePixelRatio() : 1.0;
     const int side = qRound(30 * scale);

@@ -74,21 +74,16 @@ class SnapshotBands : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     using QObject::QObject;
 
-    [[nodiscard]] int count() const { return int(m_bands.size()); }
     // False, and nothing kept, for a null picture.
     Q_INVOKABLE bool add(const QImage &band);
     Q_INVOKABLE void clear();
     // Stitches the bands and composes the picture with the icon at iconUrl (qrc: or file:) and
     // the QR code of the deployment's static web host; null without bands. The bands are let go.
     Q_INVOKABLE QImage compose(const QUrl &iconUrl);
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<QImage> m_bands;

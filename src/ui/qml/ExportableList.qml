@@ -3,9 +3,9 @@ import Quillora.Ui
 
 // A non-virtualised copy of a list's rows, laid behind the list, that a snapshot is taken of.
 // It is the export target while it exists. snapshot() grabs it in bands within the texture
-// limit and hands the composed picture (or a null one) to the callback, which must put it in a
-// property before anything else runs (a picture in a script variable is let go of when the next
-// binding evaluation ends).
+// limit and hands the composed picture (a null one when nothing was grabbed, null while another
+// snapshot runs) to the callback, which must put it in a property before anything else runs (a
+// picture in a script variable is let go of when the next binding evaluation ends).
 Item {
     id: root
 
@@ -38,7 +38,12 @@ Item {
     SnapshotBands { id: grabbed }
 
     function snapshot(iconUrl, callback) {
-        if (busy || rows.height <= 0 || width <= 0) {
+        if (busy) {
+            // The snapshot under way keeps its bands; this one gets no picture.
+            callback(null);
+            return;
+        }
+        if (rows.height <= 0 || width <= 0) {
             callback(grabbed.compose(iconUrl));
             return;
         }
@@ -53,6 +58,10 @@ Item {
             busy = false;
             callback(grabbed.compose(iconUrl));
         };
+        const fail = () => {
+            grabbed.clear();
+            finish();
+        };
         const next = () => {
             if (offset >= total) {
                 finish();
@@ -63,17 +72,14 @@ Item {
             const ok = band.grabToImage(result => {
                 // Taken over at once: see SnapshotBands.
                 if (!grabbed.add(result.image)) {
-                    grabbed.clear();
-                    finish();
+                    fail();
                     return;
                 }
                 offset += band.height;
                 next();
             });
-            if (!ok) {
-                grabbed.clear();
-                finish();
-            }
+            if (!ok)
+                fail();
         };
         next();
     }
