@@ -36,6 +36,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImageReader>
 
 #include <thread>
 
@@ -98,19 +99,24 @@ std::optional<int> handedToRunningInstance(const QDBusConnection &bus, const QLi
     return std::nullopt;
 }
 
-// The window's first texts wait for the system's font list and the interface font's faces. The
-// list is read on a thread of its own while the window's modules are imported; the faces load on
-// the thread that lays out the window's texts, while the window compiles on the loader thread.
-std::jthread readFontList()
+// The window's first texts wait for the system's font list and the interface font's faces, its
+// first icons for the list of picture plugins and the SVG one. Both lists are read on a thread of
+// their own while the window's modules are imported; the faces load on the thread that lays out
+// the window's texts, while the window compiles on the loader thread.
+std::jthread readFontAndPictureLists()
 {
     // The platform makes its font database on first use, unguarded: here, before the thread.
     (void)QFontDatabase::standardSizes();
-    return std::jthread([] { (void)QFontDatabase::families(); });
+    return std::jthread([] {
+        (void)QFontDatabase::families();
+        (void)QImageReader::supportedImageFormats();
+        (void)QImageReader(QStringLiteral(":/quillora/icons/quillora.svg")).size();
+    });
 }
 
-void loadInterfaceFontFaces(std::jthread &fontList)
+void loadInterfaceFontFaces(std::jthread &systemLists)
 {
-    fontList.join();
+    systemLists.join();
     QFont font = QGuiApplication::font();
     for (const bool bold : {false, true}) {
         font.setBold(bold);
@@ -148,7 +154,7 @@ int runProgram(int argc, char *argv[])
     (void)Theme::shared();
     QQmlApplicationEngine engine;
     wireWindow();
-    std::jthread fontList = readFontList();
+    std::jthread systemLists = readFontAndPictureLists();
     startLoadingMainWindow(engine);
 
     wireModules();
@@ -205,7 +211,7 @@ int runProgram(int argc, char *argv[])
     auto *updateCheck = new CheckForUpdatesViewModel(
         updater, [](const QString &text) { ContainerManager::showHUDMessage(text, std::nullopt, std::nullopt, false, 2.5); },
         &app);
-    loadInterfaceFontFaces(fontList);
+    loadInterfaceFontFaces(systemLists);
     window = openMainWindow(engine, updateCheck);
     if (!window) {
         QTextStream(stderr) << QCoreApplication::translate("Program", "窗口无法打开") << Qt::endl;

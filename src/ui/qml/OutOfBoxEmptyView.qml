@@ -16,6 +16,9 @@ Item {
         source: "qrc:/quillora/icons/out-of-stock.svg"
         sourceSize.height: root.pictureHeight * 2
         fillMode: Image.PreserveAspectFit
+        // Decoded off the window's thread: it grows in from nothing anyway, and where it
+        // stays hidden it holds up nothing.
+        asynchronous: true
         horizontalAlignment: Image.AlignHCenter
         verticalAlignment: Image.AlignVCenter
         Accessible.ignored: true

@@ -80,10 +80,11 @@ Item {
                         Behavior on opacity { NumberAnimation { duration: 250 } }
                     }
                 }
-                // Made only while a picture loads.
+                // Made only while a picture comes from the network: the built-in one is at
+                // hand, and a spinner for each card cost more than the picture.
                 Loader {
                     anchors.fill: parent
-                    active: picture.status === Image.Loading
+                    active: card.hasAvatar && picture.status === Image.Loading
                     sourceComponent: BusyIndicator { running: true }
                 }
             }
