@@ -44,6 +44,13 @@ Popup {
         radius: 12
         border.width: 1
         border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
+        // A press that only a tap handler of the content watches is otherwise handed on to
+        // the tap handlers under the modal sheet: picking a character also opened the
+        // conversation beneath it. This one takes the press; the content's own still see it.
+        TapHandler {
+            objectName: "sheetPressStop"
+            gesturePolicy: TapHandler.ReleaseWithinBounds
+        }
     }
 
     // The content while open: the given component or file, else the registered component or

@@ -295,6 +295,54 @@ Item {
             tryCompare(viewer, "visible", false)
         }
 
+        // A card in a sheet that reacts to a tap and closes the sheet, as the character picker's
+        // do, over a list whose rows react to taps too.
+        Component {
+            id: sheetOverTaps
+            Item {
+                id: under
+                property int tapsBelow: 0
+                property int tapsInSheet: 0
+                property bool shown: true
+                width: 1000
+                height: 940
+                TapHandler { onTapped: under.tapsBelow++ }
+                WindowSheet {
+                    objectName: "tapSheet"
+                    shown: under.shown
+                    content: Component {
+                        Item {
+                            Rectangle {
+                                objectName: "card"
+                                width: 200
+                                height: 200
+                                color: "steelblue"
+                                TapHandler {
+                                    onTapped: {
+                                        under.tapsInSheet++
+                                        under.shown = false
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        function test_tap_in_a_sheet_stays_in_the_sheet() {
+            const under = createTemporaryObject(sheetOverTaps, host)
+            const sheet = findChild(under, "tapSheet")
+            tryCompare(sheet, "opened", true)
+            mouseClick(findChild(sheet.body, "card"))
+            compare(under.tapsInSheet, 1)
+            tryCompare(sheet, "visible", false)
+            compare(under.tapsBelow, 0)
+            // With the sheet gone the same place reaches the list again.
+            mouseClick(under, sheet.x + 100, sheet.y + 100)
+            compare(under.tapsBelow, 1)
+        }
+
         function test_registered_character_picker_opens_in_its_sheet() {
             WindowRegistry.registerSheetComponent(WindowRegistry.CharacterPicker, pickerPage)
             const root = makeRoot()
