@@ -79,7 +79,32 @@ void ConversationPage::releaseViewModel()
     // The engine goes with the screen: its history, listening and speech end here.
     m_viewModel->setFocused(false);
     m_viewModel->screenDisappeared();
-    m_viewModel.reset();
+    // A picture still uploading is not sent once its screen is gone.
+    m_viewModel->input()->cancelSubmit();
+    ViewModel *vm = m_viewModel.release();
+    disconnect(vm, nullptr, this, nullptr);
+    disconnect(vm->messages(), nullptr, this, nullptr);
+    CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
+    const WrappedID botId = vm->initialBot().id;
+    const auto botGone = [store, botId] {
+        return botId.kind() == WrappedID::Kind::ObjectID && !store->bot(botId);
+    };
+    if (!vm->isBusy() || botGone()) {
+        delete vm;
+        return;
+    }
+    // An answer on its way when the user turns to another conversation finishes unseen and is
+    // stored with its question, as it would have been on screen; the engine goes after it.
+    // A conversation deleted meanwhile takes the answer with it.
+    connect(vm, &ViewModel::busyChanged, vm, [vm] {
+        if (!vm->isBusy())
+            vm->deleteLater();
+    });
+    connect(store, &CoreDataStack::changed, vm, [vm, botGone](CoreDataStack::Changes changes) {
+        if (changes.testFlag(CoreDataStack::BotsChanged) && botGone())
+            vm->deleteLater();
+    });
+    connect(store, &QObject::destroyed, vm, [vm] { delete vm; });
 }
 
 void ConversationPage::setBot(const std::optional<Bot> &bot)

@@ -1,6 +1,7 @@
 // The conversation screen end to end in a window: a temporary store in own-key mode and the
 // scripted model server on 127.0.0.1. A message typed and sent from the input bar streams into
-// the last row; a second one stopped mid-stream keeps its part with "回复取消". Then the
+// the last row; a second one stopped mid-stream keeps its part with "回复取消"; one still
+// streaming when the user opens another conversation is stored all the same. Then the
 // screen's states light and dark at the window's size, under screenshots/screens.
 #include "screen_fixture.h"
 #include "screens/conversation_page.h"
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void sendStreamsIntoTheLastRow();
     void stopMidStreamKeepsThePartialAnswer();
     void longAnswerKeepsItsEndInView();
+    void leavingWhileAnswerStreams_data();
+    void leavingWhileAnswerStreams();
     void screenshots_data();
     void screenshots();
 
@@ -272,6 +275,53 @@ void TstConversationScreen::longAnswerKeepsItsEndInView()
     }
     vm->stop();
     QTRY_VERIFY(!vm->isBusy());
+}
+
+void TstConversationScreen::leavingWhileAnswerStreams_data()
+{
+    QTest::addColumn<bool>("deleteIt");
+    QTest::newRow("the answer is stored with its question") << false;
+    QTest::newRow("a deleted conversation takes it along") << true;
+}
+
+void TstConversationScreen::leavingWhileAnswerStreams()
+{
+    QFETCH(bool, deleteIt);
+    const QString botId = m_fixture.storeBot({});
+    const QString otherId = m_fixture.storeBot({{"title", "另一个对话"}});
+    show(botId);
+    QPointer<ViewModel> vm = page()->viewModel();
+    int saveFailures = 0;
+    connect(vm, &ViewModel::saveFailed, this, [&saveFailures] { ++saveFailures; });
+    m_server->enqueue(ScriptedResponse::events({sse("先说"), sse("一半，"), sse("再说完。"), kDone}, 300));
+    typeAndSend(QStringLiteral("慢慢讲"));
+    QTRY_COMPARE(vm->messages()->rows().value(0).responseText, QStringLiteral("先说"));
+
+    // The user opens another conversation from the list.
+    page()->setBotId(otherId);
+    QCOMPARE(page()->title(), QStringLiteral("另一个对话"));
+    QVERIFY(vm);
+    const auto id = StoreObjectId::fromUri(botId);
+    QVERIFY(id);
+    if (deleteIt)
+        QVERIFY(CoreDataStack::shared().deleteBot(CoreDataStack::shared().bot(*id).value()));
+    QTRY_VERIFY(!vm);
+    QCOMPARE(saveFailures, 0);
+    if (deleteIt) {
+        QTRY_COMPARE(m_server->clientAborts(), 1);
+        return;
+    }
+    const QList<UserChatGPTPair> pairs
+        = CoreDataStack::shared().bot(*id).value().conversationPairs.value_or(QList<UserChatGPTPair>());
+    QCOMPARE(pairs.size(), 1);
+    QCOMPARE(pairs.first().user, QStringLiteral("慢慢讲"));
+    QCOMPARE(pairs.first().gpt, QStringLiteral("先说一半，再说完。"));
+    QVERIFY(pairs.first().resSuccess);
+
+    // Back in it, the exchange is there.
+    page()->setBotId(botId);
+    QCOMPARE(page()->viewModel()->messages()->count(), 1);
+    QCOMPARE(page()->viewModel()->messages()->rows().first().responseText, QStringLiteral("先说一半，再说完。"));
 }
 
 void TstConversationScreen::screenshots_data()
