@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QObject>
 #include <QQuickItem>
@@ -96,6 +97,11 @@ public:
         return QVariant::fromValue(MarkdownContent::parse(text));
     }
     Q_INVOKABLE void setDark(bool dark) const { Theme::shared().setDark(dark); }
+    // One pixel of a picture a screen made (an exported conversation).
+    Q_INVOKABLE QColor pixel(const QVariant &picture, int x, int y) const
+    {
+        return picture.value<QImage>().pixelColor(x, y);
+    }
     Q_INVOKABLE void setFirstUseDone(bool done) const { keys::firstUseCommands().setValue(done); }
     Q_INVOKABLE bool firstUseDone() const { return keys::firstUseCommands().value(); }
     Q_INVOKABLE void setRelayMode(bool relay) const { useAzureAPIKey().setValue(relay); }

@@ -233,6 +233,7 @@ ConversationPage {
         z: -1
         sourceComponent: ExportableList {
             width: exportCopy.width
+            color: Theme.chatListBkgColor
             model: screen.exportRows()
             delegate: MessageRowView {
                 required property var modelData

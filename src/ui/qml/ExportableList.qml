@@ -12,6 +12,9 @@ Item {
     required property var model
     required property Component delegate
     property real spacing: 0
+    // What the rows lie on in their list. Rows with see-through backgrounds need it under them
+    // in the picture too: over the picture's white, dark rows turned pale and their text unreadable.
+    property color color: "transparent"
     property int bandLimit: 4096
     readonly property real contentHeight: rows.height
     property bool busy: false
@@ -24,6 +27,10 @@ Item {
         width: root.width
         height: rows.height
         clip: true
+        Rectangle {
+            anchors.fill: parent
+            color: root.color
+        }
         Column {
             id: rows
             width: root.width

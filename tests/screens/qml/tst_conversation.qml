@@ -372,6 +372,24 @@ Item {
             verify(!screen.isEditing)
         }
 
+        // The picture shows the rows as the screen does, dark ones on the list's dark colour.
+        function test_exportedPictureLooksLikeTheScreen_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_exportedPictureLooksLikeTheScreen(data) {
+            Fixture.setDark(data.dark)
+            open({ pairs: [{ user: "问1", gpt: "答1" }] })
+            const at = row(0).mapToItem(screen, 4, 4)
+            const shown = grabImage(screen).pixel(at.x, at.y)
+            screen.startImageExport()
+            tryCompare(screen.saveDialog, "visible", true)
+            const exported = Fixture.pixel(screen.saveDialog.image, 4, 4)
+            screen.saveDialog.reject()
+            Fixture.setDark(false)
+            for (const channel of ["r", "g", "b"])
+                fuzzyCompare(exported[channel], shown[channel], 0.02, channel)
+        }
+
         function test_favouriteMarkFollowsTheMenu() {
             open({})
             verify(!one("favouriteMark").visible)
