@@ -40,6 +40,10 @@ ToolBar {
                 color: titleField.activeFocus ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
             }
             onEditingFinished: if (text !== root.page.title) root.page.rename(text)
+            // A title longer than the field shows its start while it is not being edited; the
+            // cursor a new text leaves at its end would scroll the start out of view.
+            onTextChanged: if (!activeFocus) cursorPosition = 0
+            onActiveFocusChanged: if (!activeFocus) cursorPosition = 0
         }
     }
 

@@ -434,6 +434,21 @@ Item {
             compare(row.contentX, 0)
         }
 
+        // In a narrow column, and more so in select mode, the field is shorter than the title:
+        // it shows the title's start, not its end.
+        function test_longTitleShowsItsStart() {
+            open({ title: "一个很长的对话标题，比标题栏能放下的还要长" })
+            screen.anchors.fill = undefined
+            screen.width = 420
+            screen.isEditing = true
+            waitForRendering(screen)
+            const field = one("titleField")
+            verify(field.contentWidth > field.width, "the title is longer than its field")
+            compare(field.positionAt(field.leftPadding + 1, field.height / 2), 0)
+            screen.rename("另一个也很长的对话标题，同样放不下")
+            compare(field.positionAt(field.leftPadding + 1, field.height / 2), 0)
+        }
+
         function test_renameKeepsTheTypedText() {
             open({ title: "旧名" })
             const field = one("titleField")
