@@ -16,7 +16,7 @@ Popup {
 
     // The conversation's ViewModel.
     required property var vm
-    readonly property alias editor: editor
+    readonly property alias editor: botEditor
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -34,15 +34,17 @@ Popup {
     }
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
 
+    // Not `editor`: a row's own control may have a property of that name, which its handlers
+    // would reach instead of this.
     BotEditor {
-        id: editor
+        id: botEditor
         viewModel: sheet.vm
     }
 
     Component.onCompleted: open()
 
     function save() {
-        if (editor.save())
+        if (botEditor.save())
             GlobalKeys.showBotEditing = false;
     }
     function cancel() {
@@ -75,7 +77,7 @@ Popup {
             Button {
                 objectName: "saveButton"
                 text: qsTr("保存")
-                enabled: editor.canSave
+                enabled: botEditor.canSave
                 palette.buttonText: "white"
                 background: Rectangle {
                     implicitWidth: 80
@@ -94,7 +96,7 @@ Popup {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             visible: text.length > 0
-            text: editor.blockText
+            text: botEditor.blockText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             color: Theme.brandOrange
@@ -109,7 +111,7 @@ Popup {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.bottomMargin: 4
-            visible: editor.errorText.length > 0
+            visible: botEditor.errorText.length > 0
             implicitHeight: errorLabel.implicitHeight + 16
             radius: 8
             color: Theme.systemRed
@@ -118,7 +120,7 @@ Popup {
                 objectName: "errorText"
                 anchors.fill: parent
                 anchors.margins: 8
-                text: editor.errorText
+                text: botEditor.errorText
                 wrapMode: Text.Wrap
                 color: "white"
                 font.pixelSize: 13
@@ -161,7 +163,7 @@ Popup {
                             Label {
                                 objectName: "address_" + modelData[1]
                                 Layout.fillWidth: true
-                                text: editor.address[modelData[1]] || ""
+                                text: botEditor.address[modelData[1]] || ""
                                 wrapMode: Text.WrapAnywhere
                                 color: Theme.systemLabel
                                 font.pixelSize: 14
@@ -173,14 +175,14 @@ Popup {
                 DefaultPromptsContext {
                     objectName: "contextSection"
                     Layout.fillWidth: true
-                    messages: editor.contextMessages
+                    messages: botEditor.contextMessages
                     enableDelete: true
                 }
 
                 CommonWordEditView {
                     objectName: "phraseSection"
                     Layout.fillWidth: true
-                    phrases: editor.phrases
+                    phrases: botEditor.phrases
                     enableDelete: true
                 }
 
@@ -189,20 +191,20 @@ Popup {
                     Layout.fillWidth: true
                     header: qsTr("详细参数(可修改)")
                     Repeater {
-                        model: editor.paramKeys
+                        model: botEditor.paramKeys
                         delegate: ColumnLayout {
                             id: paramRow
                             required property string modelData
                             readonly property string key: modelData
-                            readonly property string value: editor.params[key] || ""
+                            readonly property string value: botEditor.params[key] || ""
                             // The "maxTokens" range follows the model: read again on every change.
                             readonly property var descriptor: {
-                                editor.params;
-                                return editor.descriptor(key);
+                                botEditor.params;
+                                return botEditor.descriptor(key);
                             }
                             readonly property string kind: {
-                                editor.params;
-                                return editor.controlKind(key);
+                                botEditor.params;
+                                return botEditor.controlKind(key);
                             }
                             objectName: "param_" + key
                             Layout.fillWidth: true
@@ -234,11 +236,11 @@ Popup {
                                         palette.button: Theme.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.06)
                                         palette.buttonText: Theme.systemLabel
                                         Layout.fillWidth: true
-                                        model: editor.modelNames
-                                        currentIndex: editor.modelNames.indexOf(paramRow.value)
+                                        model: botEditor.modelNames
+                                        currentIndex: botEditor.modelNames.indexOf(paramRow.value)
                                         // A model the list does not know still shows its name.
                                         displayText: paramRow.value
-                                        onActivated: index => editor.setParam(editor.modelNames[index], paramRow.key)
+                                        onActivated: index => botEditor.setParam(botEditor.modelNames[index], paramRow.key)
                                     }
                                 }
                             }
@@ -247,7 +249,7 @@ Popup {
                                 EditTextEditor {
                                     param: paramRow.descriptor
                                     value: paramRow.value
-                                    onEdited: text => editor.setParam(text, paramRow.key)
+                                    onEdited: text => botEditor.setParam(text, paramRow.key)
                                 }
                             }
                             Component {
@@ -255,7 +257,7 @@ Popup {
                                 EditSwitch {
                                     param: paramRow.descriptor
                                     value: paramRow.value
-                                    onEdited: text => editor.setParam(text, paramRow.key)
+                                    onEdited: text => botEditor.setParam(text, paramRow.key)
                                 }
                             }
                             Component {
@@ -264,7 +266,7 @@ Popup {
                                     param: paramRow.descriptor
                                     value: paramRow.value
                                     requestBody: true
-                                    onEdited: text => editor.setParam(text, paramRow.key)
+                                    onEdited: text => botEditor.setParam(text, paramRow.key)
                                 }
                             }
                         }

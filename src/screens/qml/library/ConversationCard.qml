@@ -106,6 +106,8 @@ Item {
                     visible: card.hasTitle
                     text: card.title
                     textFormat: Text.PlainText
+                    // A title may hold line breaks (a bot file's, the detail's editor): one line.
+                    maximumLineCount: 1
                     elide: Text.ElideRight
                     color: Theme.systemLabel
                     font.family: Theme.fontFamily

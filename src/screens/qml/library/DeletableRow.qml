@@ -10,6 +10,8 @@ SwipeDelegate {
     property bool deletable: false
     signal deleteRequested()
 
+    // The row slides left under its "删除": what slides must not show outside the section.
+    clip: true
     padding: 0
     topPadding: 4
     bottomPadding: 4

@@ -196,6 +196,15 @@ Item {
             compare(Fixture.botFiles(), [])
         }
 
+        function test_multiLineTitleStaysOneLineInTheCard() {
+            Fixture.storeBot({ title: "第一行\n" + "长".repeat(200) })
+            show("mine")
+            const label = one(row(0), "titleLabel")
+            compare(label.lineCount, 1)
+            verify(label.truncated)
+            verify(label.contentWidth <= label.width, label.contentWidth + " > " + label.width)
+        }
+
         function test_search_data() {
             return [
                 { tag: "case", text: "hello", expected: ["HELLO World"] },

@@ -145,6 +145,20 @@ Item {
             compare(Number(stored.temperature), 0.35)
         }
 
+        // The stop words row has an `editor` of its own; the typing must reach the sheet's.
+        function test_typed_stop_words_are_saved() {
+            openSheet({ body: { stop: "[\"END\"]" } })
+            const field = one("editor_stop")
+            field.editor.forceActiveFocus()
+            field.editor.selectAll()
+            keyClick(Qt.Key_Delete)
+            typeInto(field.editor, "[\"STOP\"]")
+            compare(sheet.editor.params.stop, "[\"STOP\"]")
+            mouseClick(one("saveButton"))
+            tryCompare(GlobalKeys, "showBotEditing", false)
+            compare(JSON.parse(Library.storedBot(botId).body.stop), ["STOP"])
+        }
+
         function test_cancel_and_escape_change_nothing() {
             openSheet({ phrases: [{ displayName: "翻译", content: "请翻译：" }] })
             const before = Library.storedBot(botId)

@@ -123,6 +123,22 @@ Item {
             compare(Library.contextParts(section.messages, 0), ["text:a"])
         }
 
+        function test_swiped_row_stays_inside_its_section() {
+            const section = phraseSection([{ displayName: "翻译", content: "请翻译成英文" }], true)
+            const row = named(section, "phraseRow_0")[0]
+            const at = row.mapToItem(section, 0, 0)
+            verify(at.x >= 4, "the section leaves a margin left of its rows")
+            const before = grabImage(section)
+            mouseDrag(row, row.width - 20, 10, -300, 0)
+            tryCompare(row.swipe, "complete", true)
+            waitForRendering(section)
+            const after = grabImage(section)
+            for (let x = 0; x < at.x; ++x) {
+                for (let y = at.y; y < at.y + row.height; y += 2)
+                    verify(Qt.colorEqual(after.pixel(x, y), before.pixel(x, y)), "changed at " + x + "," + y)
+            }
+        }
+
         function test_phrases_read_only() {
             const section = phraseSection([{ displayName: "翻译", content: "请翻译：" }], false)
             compare(section.header, "常用命令")
