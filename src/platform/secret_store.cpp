@@ -39,7 +39,7 @@ public:
         job->setAutoDelete(false);
         job->setKey(m_key);
         job->start();
-        if (!co_await finished(job.get()))
+        if (!co_await finished(job))
             co_return ReadResult{Status::Unavailable, {}};
         switch (job->error()) {
         case QKeychain::NoError:
@@ -61,7 +61,11 @@ public:
         job->setKey(m_key);
         job->setBinaryData(data);
         job->start();
-        if (!co_await finished(job.get()) || job->error() != QKeychain::NoError) {
+        if (!co_await finished(job)) {
+            qCDebug(lcSecrets) << "keyring write failed: no answer in time";
+            co_return Status::Unavailable;
+        }
+        if (job->error() != QKeychain::NoError) {
             qCDebug(lcSecrets) << "keyring write failed:" << job->errorString();
             co_return Status::Unavailable;
         }
@@ -76,7 +80,7 @@ public:
         job->setAutoDelete(false);
         job->setKey(m_key);
         job->start();
-        if (!co_await finished(job.get()))
+        if (!co_await finished(job))
             co_return Status::Unavailable;
         const auto e = job->error();
         co_return (e == QKeychain::NoError || e == QKeychain::EntryNotFound) ? Status::Ok
@@ -94,11 +98,19 @@ private:
         return false;
     }
 
-    // False when the job gave no answer in time.
-    QCoro::Task<bool> finished(QKeychain::Job *job)
+    // False when the job gave no answer in time. Such a job is still running: the keyring's
+    // late answer (a prompt left open past the timeout) calls back into it, so it is left to
+    // delete itself then instead of with the caller's pointer.
+    template<class Job>
+    QCoro::Task<bool> finished(std::unique_ptr<Job> &job)
     {
-        const auto result = co_await qCoro(job, &QKeychain::Job::finished, m_timeout);
-        co_return result.has_value();
+        const auto result = co_await qCoro(
+            static_cast<QKeychain::Job *>(job.get()), &QKeychain::Job::finished, m_timeout);
+        if (result.has_value())
+            co_return true;
+        job->setAutoDelete(true);
+        job.release();
+        co_return false;
     }
 
     QString m_service;

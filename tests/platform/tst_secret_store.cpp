@@ -83,6 +83,7 @@ private Q_SLOTS:
     void unusableFallbackFileIsRefusedAtOnce();
     void loadFinishedWaitsOnlyForARunningLoad();
     void keyringClientLoadsOnlyWithABus();
+    void keyringAnswerAfterTheTimeout();
 
 private:
     [[nodiscard]] bool expectKeyring() const { return m_expect == "keyring"; }
@@ -304,6 +305,32 @@ void TstSecretStore::keyringClientLoadsOnlyWithABus()
     await(fresh->load());
     QCOMPARE(fresh->value(QStringLiteral("open_ai_api_key")), std::optional<QString>(QStringLiteral("sk-bus")));
     QCOMPARE(keyringClientMapped(), expectKeyring());
+}
+
+// A keyring that answers only after the job was given up (a prompt left open past the timeout):
+// its late answer must find the job still there. Jobs given up at once are followed by one that
+// is waited for; the bus answers in order, so the late answers have all come by its end.
+void TstSecretStore::keyringAnswerAfterTheTimeout()
+{
+    if (!expectKeyring())
+        QSKIP("needs the keyring");
+    using Status = SecretBackend::Status;
+    const auto impatient
+        = makeKeyringBackend(m_service, QStringLiteral("secrets"), std::chrono::milliseconds(0));
+    const QByteArray late = QByteArrayLiteral("{\"k\":\"late\"}");
+    int givenUp = 0;
+    for (int i = 0; i < 10; ++i) {
+        givenUp += await(impatient->write(late)) == Status::Unavailable;
+        givenUp += await(impatient->read()).status == Status::Unavailable;
+        givenUp += await(impatient->remove()) == Status::Unavailable;
+    }
+    QVERIFY(givenUp > 0);
+    const auto patient
+        = makeKeyringBackend(m_service, QStringLiteral("secrets"), std::chrono::seconds(5));
+    QCOMPARE(await(patient->write(QByteArrayLiteral("{\"k\":\"v\"}"))), Status::Ok);
+    const SecretBackend::ReadResult read = await(patient->read());
+    QCOMPARE(read.status, Status::Ok);
+    QCOMPARE(read.data, QByteArrayLiteral("{\"k\":\"v\"}"));
 }
 
 QTEST_GUILESS_MAIN(TstSecretStore)

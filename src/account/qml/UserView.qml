@@ -226,6 +226,9 @@ Rectangle {
         objectName: "editorSheet"
         parent: Overlay.overlay
         modal: true
+        // Escape goes to the popup with the focus: without it the panel's own sheet would take
+        // it and close the panel with its editor.
+        focus: true
         visible: panel.showEditUser
         anchors.centerIn: parent
         padding: 0
@@ -246,6 +249,7 @@ Rectangle {
         objectName: "profileWebSheet"
         parent: Overlay.overlay
         modal: true
+        focus: true
         visible: panel.safariLink !== ""
         anchors.centerIn: parent
         padding: 0

@@ -52,6 +52,16 @@ Item {
         anchors.fill: parent
         orientation: Qt.Horizontal
 
+        // A window narrower than the columns' preferred widths takes the room from the sidebar
+        // first, then from the content column, each down to its minimum; the detail column keeps
+        // its own, so no column runs out of the window even at the window's minimum width.
+        readonly property real handlesWidth: 2
+        readonly property real detailMinimum: 176
+        readonly property real sidebarColumnWidth:
+            Math.min(220, Math.max(180, width - handlesWidth - 360 - detailMinimum))
+        readonly property real contentColumnWidth:
+            Math.min(360, Math.max(340, width - handlesWidth - sidebarColumnWidth - detailMinimum))
+
         handle: Rectangle {
             implicitWidth: 1
             color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
@@ -59,7 +69,7 @@ Item {
 
         Sidebar {
             objectName: "sidebar"
-            SplitView.preferredWidth: 220
+            SplitView.preferredWidth: split.sidebarColumnWidth
             SplitView.minimumWidth: 180
             robotCount: controller.robotCount
             templetCount: templets.count
@@ -69,7 +79,7 @@ Item {
 
         ColumnLayout {
             objectName: "contentColumn"
-            SplitView.preferredWidth: 360
+            SplitView.preferredWidth: split.contentColumnWidth
             SplitView.minimumWidth: 340
             spacing: 0
 
@@ -89,7 +99,7 @@ Item {
         PageColumn {
             objectName: "detailPage"
             SplitView.fillWidth: true
-            SplitView.minimumWidth: 200
+            SplitView.minimumWidth: split.detailMinimum
             page: ThreeStore.detailID
         }
     }

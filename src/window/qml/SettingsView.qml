@@ -46,6 +46,30 @@ Item {
         }
     }
 
+    // Tab walks every control of the sheet; the one it reaches is scrolled into view, or the
+    // focus would go on out of sight below the fold.
+    function reveal(item) {
+        let inside = item
+        while (inside && inside !== rows)
+            inside = inside.parent
+        if (!inside || item === rows)
+            return
+        const flick = scroll.contentItem
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        const margin = 12
+        if (top - margin < flick.contentY)
+            flick.contentY = Math.max(0, top - margin)
+        else if (top + item.height + margin > flick.contentY + flick.height)
+            flick.contentY = Math.min(flick.contentHeight - flick.height, top + item.height + margin - flick.height)
+    }
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            if (view.Window.activeFocusItem)
+                view.reveal(view.Window.activeFocusItem)
+        }
+    }
+
     ScrollView {
         id: scroll
         objectName: "settingsScroll"
@@ -58,6 +82,7 @@ Item {
         clip: true
 
         ColumnLayout {
+            id: rows
             width: scroll.availableWidth - 40
             x: 20
             spacing: 22

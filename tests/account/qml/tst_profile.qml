@@ -186,6 +186,31 @@ Rectangle {
             tryCompare(VelitraGlobalKeys.showSheetModel, "presented", false, 15000)
         }
 
+        function test_escape_closes_only_the_sheet_over_the_panel_data() {
+            return [
+                { tag: "editor", open: panel => panel.showEditUser = true, sheet: "editorSheet" },
+                { tag: "profile page", open: panel => panel.safariLink = "https://127.0.0.1:9/profile",
+                  sheet: "profileWebSheet" },
+            ]
+        }
+        // Escape over the panel closes the sheet on top; the next one closes the panel.
+        function test_escape_closes_only_the_sheet_over_the_panel(data) {
+            AccountTestHelper.signIn({ UserID: "u1", UserName: "A" })
+            AccountSession.presentAccountPanel(true, root.logo)
+            tryVerify(() => host.sheetPresenter.body && host.sheetPresenter.body.content
+                            && host.sheetPresenter.body.content.showsProfile, 15000)
+            const panel = host.sheetPresenter.body.content.content
+            const sheet = data.sheet === "editorSheet" ? panel.editorSheet : panel.webSheet
+            data.open(panel)
+            tryVerify(() => sheet.opened, 15000)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !sheet.visible, 15000)
+            compare(VelitraGlobalKeys.showSheetModel.presented, true)
+            verify(host.sheetPresenter.sheet.visible)
+            keyClick(Qt.Key_Escape)
+            tryCompare(VelitraGlobalKeys.showSheetModel, "presented", false, 15000)
+        }
+
         function test_screenshots_data() {
             return [ { tag: "light", dark: false }, { tag: "dark", dark: true } ]
         }

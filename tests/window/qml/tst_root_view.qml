@@ -122,6 +122,28 @@ Item {
             }
         }
 
+        function test_columns_fit_the_window_data() {
+            return [
+                { tag: "the window's minimum width", width: 700, sidebar: 180, content: 342 },
+                { tag: "the content column gives way after the sidebar", width: 710, sidebar: 180, content: 352 },
+                { tag: "the sidebar gives way first", width: 730, sidebar: 192, content: 360 },
+                { tag: "the first width keeps the preferred ones", width: 1000, sidebar: 220, content: 360 },
+                { tag: "a wide window widens the detail only", width: 1600, sidebar: 220, content: 360 },
+            ]
+        }
+        // Every column lies inside the window, none below its minimum, at any window width.
+        function test_columns_fit_the_window(data) {
+            const root = createTemporaryObject(rootComponent, host, { width: data.width, height: 680 })
+            waitForRendering(root)
+            const sidebar = findChild(root, "sidebar")
+            const content = findChild(root, "contentColumn")
+            const detail = findChild(root, "detailPage")
+            compare(sidebar.width, data.sidebar)
+            compare(content.width, data.content)
+            verify(detail.width >= detail.SplitView.minimumWidth, "detail " + detail.width)
+            compare(detail.mapToItem(root, detail.width, 0).x, data.width)
+        }
+
         function test_first_appearance_selects_the_conversations() {
             const root = makeRoot()
             verify(ThreeStore.contentID !== undefined)

@@ -29,8 +29,8 @@ Item {
             GlobalKeys.showSettings = true
         }
 
-        function makeView() {
-            const view = createTemporaryObject(viewComponent, host)
+        function makeView(properties) {
+            const view = createTemporaryObject(viewComponent, host, properties || {})
             verify(view)
             waitForRendering(view)
             return view
@@ -144,6 +144,31 @@ Item {
             const slider = findChild(view, "slider_maxTokens")
             compare(slider.from, 256)
             compare(slider.to, 256)
+        }
+
+        // Tab reaches the controls below the fold and scrolls each into view; Shift+Tab walks
+        // back up to the key field the same way.
+        function test_tab_shows_the_control_it_reaches() {
+            const view = makeView({ height: 500 })
+            const flick = findChild(view, "settingsScroll").contentItem
+            const order = ["apiKeyField", "relaySwitch", "customHostField", "organizationField", "streamSwitch",
+                           "modelPicker", "slider_temperature", "slider_maxTokens", "slider_presencePenalty"]
+            const shows = name => {
+                const item = findChild(view, name)
+                verify(item.activeFocus, name + " has the focus")
+                const y = item.mapToItem(flick, 0, 0).y
+                verify(y >= 0 && y + item.height <= flick.height, name + " is on screen")
+            }
+            mouseClick(findChild(view, order[0]))
+            for (let i = 1; i < order.length; ++i) {
+                keyClick(Qt.Key_Tab)
+                shows(order[i])
+            }
+            verify(flick.contentY > 0)
+            for (let i = order.length - 2; i >= 0; --i) {
+                keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+                shows(order[i])
+            }
         }
 
         function test_cancel_closes_and_reopening_shows_the_stored_values() {
