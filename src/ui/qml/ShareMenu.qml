@@ -41,4 +41,14 @@ Menu {
         onObjectAdded: (index, object) => root.insertItem(index, object)
         onObjectRemoved: (index, object) => root.removeItem(object)
     }
+
+    // A desktop that offers no service gets a line that says so, not an empty box.
+    MenuItem {
+        objectName: "noServices"
+        readonly property bool shown: root.asked && root.services.length === 0
+        text: qsTr("没有可用的分享方式")
+        enabled: false
+        visible: shown
+        height: shown ? implicitHeight : 0
+    }
 }

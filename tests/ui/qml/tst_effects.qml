@@ -116,7 +116,21 @@ Item {
         function test_shareMenuWithoutServices() {
             const menu = createTemporaryObject(shareMenu, root)
             compare(menu.title, "分享")
-            compare(menu.count, 0)
+            const placeholder = menu.itemAt(menu.count - 1)
+            compare(placeholder.objectName, "noServices")
+            // Services are asked for only as the menu opens; before that no line shows.
+            verify(!placeholder.visible)
+            menu.open()
+            tryCompare(menu, "opened", true)
+            // A desktop that offers none gets the line instead of an empty menu; one that
+            // offers some lists only them.
+            const offered = SharingServices.servicesForFile("file:///").length
+            compare(menu.count, offered + 1)
+            compare(placeholder.visible, offered === 0)
+            compare(placeholder.height > 0, offered === 0)
+            verify(!placeholder.enabled)
+            compare(placeholder.text, "没有可用的分享方式")
+            menu.close()
         }
 
         function test_saveWithoutImage() {
