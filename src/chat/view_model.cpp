@@ -689,7 +689,13 @@ bool ViewModel::saveExchange(const std::optional<TypedRequest> &request, const s
             why = stored.error().message;
         }
     }
-    if (request) {
+    if (request && m_detached) {
+        // Only the stamp: what the store holds now may be newer than this engine's copy.
+        if (StoreResult<Bot> current = m_store->bot(m_bot.id)) {
+            if (const StoreResult<Bot> updated = m_store->updateBot(current.value()); !updated)
+                why = updated.error().message;
+        }
+    } else if (request) {
         // The model cache is told the chat request's model rather than decoding the text again.
         const auto *chat = std::get_if<CreateChatRequest>(&*request);
         m_bot.setStoredRequestUtf8(storedRequestUtf8(*request),

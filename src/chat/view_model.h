@@ -186,6 +186,10 @@ public:
     // The conversation screen went away: listening ends without sending, speech stops and the
     // handler is dropped.
     Q_INVOKABLE void screenDisappeared();
+    // No screen shows this conversation any more, though its exchange still runs: the exchange
+    // is stored when it ends, and the bot's other fields stay as the store has them (another
+    // screen may have changed them meanwhile).
+    void detach() { m_detached = true; }
 
     // --- wiring (the program's defaults serve unless a caller sets its own)
 
@@ -266,6 +270,7 @@ private:
     ChineseVoice m_selectedVoice = defaultChineseVoice();
     bool m_liveChatMode = false;
     bool m_exchangeRunning = false;
+    bool m_detached = false;
     QList<std::shared_ptr<Exchange>> m_running;
     ClientFactory m_clientFactory;
     SpeechRecognizer *m_recognizer = nullptr;

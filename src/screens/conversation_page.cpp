@@ -96,6 +96,7 @@ void ConversationPage::releaseViewModel()
     // An answer on its way when the user turns to another conversation finishes unseen and is
     // stored with its question, as it would have been on screen; the engine goes after it.
     // A conversation deleted meanwhile takes the answer with it.
+    vm->detach();
     connect(vm, &ViewModel::busyChanged, vm, [vm] {
         if (!vm->isBusy())
             vm->deleteLater();

@@ -305,20 +305,28 @@ void TstConversationScreen::leavingWhileAnswerStreams()
     QVERIFY(id);
     if (deleteIt)
         QVERIFY(CoreDataStack::shared().deleteBot(CoreDataStack::shared().bot(*id).value()));
-    QTRY_VERIFY(!vm);
-    QCOMPARE(saveFailures, 0);
     if (deleteIt) {
+        QTRY_VERIFY(!vm);
+        QCOMPARE(saveFailures, 0);
         QTRY_COMPARE(m_server->clientAborts(), 1);
         return;
     }
-    const QList<UserChatGPTPair> pairs
-        = CoreDataStack::shared().bot(*id).value().conversationPairs.value_or(QList<UserChatGPTPair>());
+    // Back in it while the answer still comes, the user renames it: the hidden exchange must
+    // not write its older copy of the conversation over that.
+    page()->setBotId(botId);
+    page()->rename(QStringLiteral("新标题"));
+    QTRY_VERIFY(!vm);
+    QCOMPARE(saveFailures, 0);
+    const Bot stored = CoreDataStack::shared().bot(*id).value();
+    QCOMPARE(stored.title, std::optional<QString>(QStringLiteral("新标题")));
+    const QList<UserChatGPTPair> pairs = stored.conversationPairs.value_or(QList<UserChatGPTPair>());
     QCOMPARE(pairs.size(), 1);
     QCOMPARE(pairs.first().user, QStringLiteral("慢慢讲"));
     QCOMPARE(pairs.first().gpt, QStringLiteral("先说一半，再说完。"));
     QVERIFY(pairs.first().resSuccess);
 
-    // Back in it, the exchange is there.
+    // Opened afresh, the exchange is there.
+    page()->setBotId(otherId);
     page()->setBotId(botId);
     QCOMPARE(page()->viewModel()->messages()->count(), 1);
     QCOMPARE(page()->viewModel()->messages()->rows().first().responseText, QStringLiteral("先说一半，再说完。"));
