@@ -87,4 +87,10 @@ bool SignInSession::take(const QString &state)
     return true;
 }
 
+void SignInSession::reopen()
+{
+    if (m_live)
+        m_used = false;
+}
+
 } // namespace quillora

@@ -43,6 +43,9 @@ public:
 
     // True once, for the live session's own state; the session is spent afterwards.
     bool take(const QString &state);
+    // A taken sign-in that brought no product user: the still open page may send its callback
+    // again, or the user could not sign in again before restarting the program.
+    void reopen();
 
 Q_SIGNALS:
     void liveChanged();

@@ -181,8 +181,9 @@ bool handleLogin(const QList<QueryItem> &items, bool hasQuery, const UrlSource &
     // The answer goes back at once; the rest runs on by itself.
     QTimer::singleShot(0, &AccountSession::shared(),
                        [email = *email, inviter = firstValue(items, QStringLiteral("inviter")), hankoUser,
-                        generation] {
-                           QCoro::Task<> task = UrlHandler::completeLogin(email, inviter, hankoUser, generation);
+                        generation, session = QPointer<SignInSession>(session)] {
+                           QCoro::Task<> task
+                               = UrlHandler::completeLogin(email, inviter, hankoUser, generation, session);
                            Q_UNUSED(task)
                        });
     return true;
@@ -302,7 +303,8 @@ void UrlHandler::resetForTesting()
 }
 
 QCoro::Task<> UrlHandler::completeLogin(QString email, std::optional<QString> inviter,
-                                        HankoCreateUserResponse hankoUser, quint64 generation)
+                                        HankoCreateUserResponse hankoUser, quint64 generation,
+                                        QPointer<SignInSession> session)
 {
     const auto answer = co_await NetworkAPIInteractor::shared().createUser(email, inviter);
     if (generation != signInGeneration()) {
@@ -312,6 +314,8 @@ QCoro::Task<> UrlHandler::completeLogin(QString email, std::optional<QString> in
     if (!answer || !answer->data) {
         // No product user: the new token must not stay behind as if signed in.
         MainUser::dropSignInToken();
+        if (session)
+            session->reopen();
         co_return;
     }
     MainUser::saveCurrent(MainUser(*answer->data, hankoUser));

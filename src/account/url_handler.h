@@ -63,9 +63,10 @@ public:
 
     // The second half of an accepted sign-in: the product user, the stored user, its refresh,
     // the sheets hidden and the greeting half a second later. Nobody awaits it; a newer sign-in
-    // makes it stop at its next step.
+    // makes it stop at its next step. Without a product user the page's session is reopened.
     static QCoro::Task<> completeLogin(QString email, std::optional<QString> inviter,
-                                       HankoCreateUserResponse hankoUser, quint64 generation);
+                                       HankoCreateUserResponse hankoUser, quint64 generation,
+                                       QPointer<SignInSession> session);
 
     // Tests: back to the state of process start.
     static void resetForTesting();

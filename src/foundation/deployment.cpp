@@ -110,8 +110,13 @@ void Deployment::deriveAddresses()
         serverBaseUrl = baseOf(apiRelayHost, "apiRelayHost");
     if (loginUrl.isEmpty() && !loginHost.isEmpty())
         loginUrl = baseOf(loginHost, "loginHost");
-    if (profileUrl.isEmpty() && !loginUrl.isEmpty())
-        profileUrl = loginUrl + QStringLiteral("/profile");
+    if (profileUrl.isEmpty() && !loginUrl.isEmpty()) {
+        // A login page written with a closing slash must not give "//profile".
+        QString page = loginUrl;
+        while (page.endsWith(QLatin1Char('/')))
+            page.chop(1);
+        profileUrl = page + QStringLiteral("/profile");
+    }
     if (!staticWebHost.isEmpty()) {
         if (privacyPolicyUrl.isEmpty())
             privacyPolicyUrl

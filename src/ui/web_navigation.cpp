@@ -70,7 +70,10 @@ WebNavigationVerdict decideNavigation(
                                              : WebNavigationVerdict::Refused;
     if (*handler && (*handler)(url))
         return WebNavigationVerdict::Handled;
-    return WebNavigationVerdict::Load;
+    // A declined web address goes on as a page. Any other scheme can only end in the engine's
+    // error page, which would show the whole address: a refused sign-in callback with its token.
+    return isWebScheme(scheme.toLower()) ? WebNavigationVerdict::Load
+                                         : WebNavigationVerdict::Refused;
 }
 
 } // namespace quillora

@@ -41,6 +41,16 @@ QJsonObject serverUser(const QString &id, const QString &name)
     return QJsonObject{{"UserID", id}, {"UserName", name}, {"code", "INV1"}};
 }
 
+// The product server as it answers a sign-in: a product user for each e-mail.
+FakeAnswer signingUpServer(const test::RecordedCall &call)
+{
+    if (call.path == QLatin1String("/api/createUser")) {
+        const QString email = call.json().value(QStringLiteral("email")).toString();
+        return FakeAnswer::envelope(serverUser(QStringLiteral("u-") + email, email));
+    }
+    return FakeAnswer::envelope();
+}
+
 } // namespace
 
 class TstUrlHandler : public QObject
@@ -99,13 +109,7 @@ private Q_SLOTS:
         UserToken::setValue(std::nullopt);
         UrlHandler::resetForTesting();
         m_server.clear();
-        m_server.setHandler([](const test::RecordedCall &call) {
-            if (call.path == QLatin1String("/api/createUser")) {
-                const QString email = call.json().value(QStringLiteral("email")).toString();
-                return FakeAnswer::envelope(serverUser(QStringLiteral("u-") + email, email));
-            }
-            return FakeAnswer::envelope();
-        });
+        m_server.setHandler(signingUpServer);
         m_banners.clear();
         m_posted.clear();
         m_webClears = 0;
@@ -277,6 +281,46 @@ private Q_SLOTS:
         QVERIFY(!MainUser::current());
         settle();
         QVERIFY(!m_banners.contains(kHi));
+    }
+
+    // A sign-in the product server did not complete: the page, still open, may send the same
+    // callback again and signs in then; a page whose sheet went may not.
+    void failedSignInCanBeSentAgain_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sheetStays");
+        QTest::newRow("server error, the sheet stays") << 500 << QByteArray("oops") << true;
+        QTest::newRow("no user in the answer, the sheet stays")
+            << 200 << QByteArray(R"({"success":false,"error":"x"})") << true;
+        QTest::newRow("server error, the sheet went") << 500 << QByteArray("oops") << false;
+    }
+    void failedSignInCanBeSentAgain()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, sheetStays);
+        m_server.setHandler([status, body](const test::RecordedCall &) { return FakeAnswer::text(body, status); });
+        SignInSession *session = AccountSession::shared().startSession();
+        const QString url = QStringLiteral("quillora://login?user=") + aliceItem() + "&token=t&state=" + session->state();
+        QVERIFY(UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)));
+        QTRY_COMPARE(UserToken::value(), std::nullopt);
+        QVERIFY(!MainUser::current());
+
+        m_server.setHandler(signingUpServer);
+        if (!sheetStays)
+            session->end();
+        QCOMPARE(UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)), sheetStays);
+        if (sheetStays) {
+            QTRY_VERIFY(MainUser::current());
+            QCOMPARE(UserToken::value(), QStringLiteral("t"));
+            // Taken again, spent again.
+            QVERIFY(!UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)));
+        } else {
+            settle();
+            QVERIFY(!MainUser::current());
+        }
+        QCOMPARE(createUserEmails().size(), sheetStays ? 2 : 1);
     }
 
     // Two sign-ins: the one that began later is the one that stays, whatever answers first.

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void builtInValuesAreEmpty();
     void layersOverrideInOrder();
     void addressesFollowFromHosts();
+    void profilePageFollowsTheLoginPage_data();
+    void profilePageFollowsTheLoginPage();
     void hostsWrittenWithTheirScheme_data();
     void hostsWrittenWithTheirScheme();
     void badMembersAndFilesAreIgnored_data();
@@ -113,6 +115,29 @@ void TstDeployment::addressesFollowFromHosts()
     given.deriveAddresses();
     QCOMPARE(given.loginUrl, QStringLiteral("https://login.example.test/signin"));
     QCOMPARE(given.profileUrl, QStringLiteral("https://login.example.test/signin/profile"));
+}
+
+void TstDeployment::profilePageFollowsTheLoginPage_data()
+{
+    QTest::addColumn<QString>("loginUrl");
+    QTest::addColumn<QString>("profileUrl");
+    QTest::newRow("site root") << "https://login.example.test"
+                               << "https://login.example.test/profile";
+    QTest::newRow("site root with a slash") << "https://login.example.test/"
+                                            << "https://login.example.test/profile";
+    QTest::newRow("page with a slash") << "https://login.example.test/signin/"
+                                       << "https://login.example.test/signin/profile";
+}
+
+void TstDeployment::profilePageFollowsTheLoginPage()
+{
+    QFETCH(QString, loginUrl);
+    QFETCH(QString, profileUrl);
+    Deployment d;
+    d.loginUrl = loginUrl;
+    d.deriveAddresses();
+    QCOMPARE(d.loginUrl, loginUrl);
+    QCOMPARE(d.profileUrl, profileUrl);
 }
 
 void TstDeployment::hostsWrittenWithTheirScheme_data()

@@ -62,8 +62,12 @@ void TstWebNavigation::decision_data()
 
     QTest::newRow("main frame on the opened origin, handler takes it")
         << callback << true << T::LinkClicked << page << QUrl() << false << true << V::Handled << 1;
-    QTest::newRow("handler declines: the page goes on")
-        << callback << true << T::LinkClicked << page << QUrl() << false << false << V::Load << 1;
+    QTest::newRow("handler declines the app's scheme: not loaded, its address never shown")
+        << callback << true << T::LinkClicked << page << QUrl() << false << false << V::Refused
+        << 1;
+    QTest::newRow("handler declines a web address: the page goes on")
+        << httpsCallback << true << T::LinkClicked << page << QUrl() << false << false << V::Load
+        << 1;
     QTest::newRow("script navigation of the main frame counts as the page's")
         << callback << true << T::Other << page << QUrl() << false << true << V::Handled << 1;
     QTest::newRow("subframe: another scheme is refused")
