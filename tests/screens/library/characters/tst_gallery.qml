@@ -130,7 +130,9 @@ Item {
             LibraryFixture.serveTemplates([])
             LibraryFixture.hold(true)
             const screen = open()
-            tryCompare(LibraryFixture, "waiting", 1)
+            // How many requests are held does not matter here (the first test counts them), only
+            // that the list is still waiting for one.
+            tryVerify(() => LibraryFixture.waiting >= 1)
             const empty = findChild(screen, "emptyText")
             verify(findChild(screen, "loadingIndicator").visible)
             compare(empty.visible, false)
