@@ -87,7 +87,7 @@ void ConversationPage::releaseViewModel()
     CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
     const WrappedID botId = vm->initialBot().id;
     const auto botGone = [store, botId] {
-        return botId.kind() == WrappedID::Kind::ObjectID && !store->bot(botId);
+        return botId.kind() == WrappedID::Kind::ObjectID && !store->containsBot(botId);
     };
     if (!vm->isBusy() || botGone()) {
         delete vm;

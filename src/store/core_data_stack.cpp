@@ -1408,6 +1408,19 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
     return bot;
 }
 
+bool CoreDataStack::containsBot(const WrappedID &id) const
+{
+    if (offThread(this))
+        return false;
+    const auto row = d->resolve(StoreEntity::Bot, id);
+    if (!row)
+        return false;
+    QSqlQuery &q = d->query("SELECT 1 FROM bot WHERE id = ?");
+    const bool found = d->exec(q, {*row}) && q.next();
+    q.finish();
+    return found;
+}
+
 StoreResult<QList<BotGroup>> CoreDataStack::groups() const
 {
     if (auto wrong = offThread(this))

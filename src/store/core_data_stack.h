@@ -99,6 +99,8 @@ public:
     [[nodiscard]] StoreResult<QList<BotSearchTexts>> botSearchTexts(const QList<WrappedID> &ids) const;
     // One bot with its phrases and exchanges, each oldest first.
     [[nodiscard]] StoreResult<Bot> bot(const WrappedID &id) const;
+    // Whether the store holds this bot, without reading it; false when the store cannot tell.
+    [[nodiscard]] bool containsBot(const WrappedID &id) const;
     [[nodiscard]] StoreResult<QList<BotGroup>> groups() const;
 
     // --- changing; each returns the record as stored, with its store identifier

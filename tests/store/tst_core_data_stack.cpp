@@ -605,7 +605,10 @@ void TstCoreDataStack::deleteWithoutRecordOrTwice()
     QCOMPARE(m_stack->deleteCommonWord(std::nullopt).error().message, QStringLiteral("can't get word"));
 
     auto bot = m_stack->insertBot(makeBot(QStringLiteral("once")), BotType::conversaion());
+    QVERIFY(m_stack->containsBot(bot->id));
     QVERIFY(m_stack->deleteBot(*bot).ok());
+    QVERIFY(!m_stack->containsBot(bot->id));
+    QVERIFY(!m_stack->containsBot(WrappedID(QStringLiteral("plain text"))));
     auto again = m_stack->deleteBot(*bot);
     QVERIFY(!again.ok());
     QCOMPARE(again.error().kind, StoreError::Kind::NotFound);
