@@ -316,6 +316,8 @@ private Q_SLOTS:
             QCOMPARE(UserToken::value(), QStringLiteral("t"));
             // Taken again, spent again.
             QVERIFY(!UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)));
+            // The greeting comes on a timer: let it land here, not in the next test's count.
+            QTRY_VERIFY(m_banners.contains(kHi));
         } else {
             settle();
             QVERIFY(!MainUser::current());
