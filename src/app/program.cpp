@@ -49,7 +49,8 @@ std::optional<int> parseProgramArguments(
     parser.setApplicationDescription(QCoreApplication::translate("Program",
         "Quillora\n\n"
         "向模型提问（不开窗口）：quillora ask --help\n"
-        "继续一个对话：quillora continue --help"));
+        "继续一个对话：quillora continue --help\n"
+        "把文字发进一个对话（脚本用）：quillora script --help"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption stay(QStringLiteral("stay"),

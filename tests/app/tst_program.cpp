@@ -101,6 +101,7 @@ void TstProgram::commandLineNeedsNoDisplay_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("printed");
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quillora [options] [files...]";
+    QTest::newRow("help names every command") << QStringList{"--help"} << 0 << "quillora script --help";
     QTest::newRow("version") << QStringList{"--version"} << 0 << "quillora " QUILLORA_VERSION;
     QTest::newRow("bad option") << QStringList{"--frobnicate"} << 2 << "Unknown option 'frobnicate'";
     QTest::newRow("script help") << QStringList{"script", "--help"} << 0 << "Usage: quillora script";

@@ -86,12 +86,13 @@ void TstPocketSphinxRecognizer::cancelledSessionHasNoTranscript()
     r.startListening();
     r.cancel();
     QVERIFY(!r.isListening());
-    QVERIFY(!final.wait(2000));
 
-    // The next session starts clean.
+    // The next session starts clean, and its text is the only one: the cancelled session's
+    // would have come first.
     r.startListening();
     r.stopListening();
     QVERIFY(final.wait(30'000));
+    QCOMPARE(final.count(), 1);
 }
 
 void TstPocketSphinxRecognizer::languageWithoutModelFails_data()

@@ -53,7 +53,8 @@ public:
             return;
         QSignalSpy loaded(&secrets, &SecretStore::loaded);
         (void)secrets.load();
-        loaded.wait(10000);
+        if (loaded.isEmpty() && !secrets.isLoaded())
+            loaded.wait(10000);
     }
 
     // Stores `count` bots in the list ("conversaion", "templet", "star").
