@@ -28,7 +28,7 @@ private Q_SLOTS:
         QTest::newRow("trimmed, lower case") << "  #ff8d29 " << QColor(255, 141, 41);
         QTest::newRow("no digit, six characters") << "zzzzzz" << QColor(0, 0, 0);
         QTest::newRow("no digit, eight characters") << "zzzzzzzz" << QColor(0, 0, 0, 0);
-        QTest::newRow("too long for 64 bits saturates") << "#FFFFFFFFFFFFFFFFFFFF" << QColor(1, 1, 0);
+        QTest::newRow("twenty digits, too long for 64 bits, are the marker") << "#FFFFFFFFFFFFFFFFFFFF" << QColor(1, 1, 0);
     }
     void readHex()
     {
