@@ -72,12 +72,13 @@ private Q_SLOTS:
         plain.close();
         QImage image(10, 10, QImage::Format_RGB32);
         image.fill(Qt::red);
+        QString path = name.isEmpty() ? QString() : dir.filePath(name);
+        // Root writes through folder permissions; /proc takes no new file from anybody.
         if (name.startsWith(QLatin1String("locked")) && ::geteuid() == 0)
-            QSKIP("root ignores folder permissions");
+            path = QStringLiteral("/proc/a.png");
         if (outcome == ImageSaver::WriteAttempted)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error writing image to disk: ")));
-        const ImageSaver::Result result
-            = ImageSaver::saveImage(withImage ? image : QImage(), name.isEmpty() ? QString() : dir.filePath(name));
+        const ImageSaver::Result result = ImageSaver::saveImage(withImage ? image : QImage(), path);
         QVERIFY(!result.saved);
         QCOMPARE(int(result.outcome), outcome);
         // No file and no half-written temporary is left behind.
