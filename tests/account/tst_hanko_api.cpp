@@ -2,6 +2,7 @@
 #include "support/fake_product_server.h"
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTest>
 
@@ -42,6 +43,22 @@ HankoInitializeWebauthnRegistrationRequest startRequest()
     return {{QStringLiteral("u1"), {}, {}}, {{}, HankoInitializeWebauthnRegistrationRequest::ConveyancePreference::None}};
 }
 
+// Keeps the Authorization header of each request as the client built it, before HTTP trims it.
+class RecordingManager : public QNetworkAccessManager
+{
+public:
+    QList<std::optional<QByteArray>> authorizations;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        authorizations.append(request.hasRawHeader("Authorization")
+                                  ? std::optional(request.rawHeader("Authorization"))
+                                  : std::nullopt);
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -54,10 +71,11 @@ class TstHankoApi : public QObject
     Q_OBJECT
 
     FakeProductServer m_server;
+    RecordingManager m_manager;
 
     std::optional<AuthServiceError> run(const Operation &operation, const QUrl &base)
     {
-        HankoAPI api(base);
+        HankoAPI api(base, &m_manager);
         return operation(api);
     }
 
@@ -68,6 +86,7 @@ private Q_SLOTS:
     {
         m_server.clear();
         m_server.setHandler({});
+        m_manager.authorizations.clear();
     }
 
     // Every operation: one JSON POST to its path under the base path, its body and its header.
@@ -92,7 +111,7 @@ private Q_SLOTS:
             << Operation([](HankoAPI &api)  {
                    return errorOf(QCoro::waitFor(api.initializeWebauthnRegistration(QString(), startRequest())));
                })
-            << "/api/webauthn/registration/initialize" << startRequest().toJson() << std::optional<QByteArray>("Bearer")
+            << "/api/webauthn/registration/initialize" << startRequest().toJson() << std::optional<QByteArray>("Bearer ")
             << QByteArray("{}");
         const HankoFinalizeWebauthnRegistrationRequest finish(PasskeyCredential{"id", "data", "att"});
         QTest::newRow("passkey finish")
@@ -118,8 +137,11 @@ private Q_SLOTS:
         QCOMPARE(call.path, path);
         QCOMPARE(call.header("Content-Type"), std::optional<QByteArray>("application/json"));
         QCOMPARE(call.json(), body);
-        // "Bearer " goes out with its blank; the server drops trailing blanks of a header value.
-        QCOMPARE(call.header("Authorization"), authorization);
+        // The header as the client built it: "Bearer " keeps its blank, an empty token included.
+        QCOMPARE(m_manager.authorizations, QList{authorization});
+        // On the wire the server drops trailing blanks of a header value.
+        QCOMPARE(call.header("Authorization"),
+                 authorization ? std::optional(authorization->trimmed()) : std::nullopt);
         // The passkey start answer here is empty: that one is refused as a record.
         if (path.endsWith(QLatin1String("registration/initialize")))
             QCOMPARE(error->kind, AuthServiceError::Kind::Decoding);

@@ -187,11 +187,12 @@ private Q_SLOTS:
         QVERIFY(lenient);
         QCOMPARE(lenient->resolvedEmail(), email);
         QCOMPARE(lenient->resolvedUserID(), userID);
-        // A credential of the wrong kind takes the lenient decoder's fallback, whatever it is.
+        // A credential of the wrong kind (a list, an id that is a number) takes the lenient
+        // decoder's fallback: a credential whose id is empty.
         const QLatin1String tag(QTest::currentDataTag());
-        if (tag != QLatin1String("credential id number") && tag != QLatin1String("credential list"))
-            QCOMPARE(lenient->webauthnCredentials ? std::optional(lenient->webauthnCredentials->id) : std::nullopt,
-                     credential);
+        const bool wrongKind = tag == QLatin1String("credential id number") || tag == QLatin1String("credential list");
+        QCOMPARE(lenient->webauthnCredentials ? std::optional(lenient->webauthnCredentials->id) : std::nullopt,
+                 wrongKind ? std::optional(QString()) : credential);
 
         // Written back with the present fields only, and read back the same.
         const QJsonObject written = lenient->toStored();
