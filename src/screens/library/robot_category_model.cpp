@@ -212,11 +212,37 @@ void RobotCategoryModel::regroup()
     if (shown == m_groups)
         return;
     const bool countChanges = shown.size() != m_groups.size();
-    beginResetModel();
-    m_groups = std::move(shown);
-    endResetModel();
+    apply(shown);
     if (countChanges)
         Q_EMIT countChanged();
+}
+
+// Both lists are sorted by name: walking them together gives the rows that go, come and change.
+// A view still building rows from a reset would cancel rows that are no longer there.
+void RobotCategoryModel::apply(const QList<Group> &shown)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < m_groups.size() || j < shown.size()) {
+        if (j == shown.size() || (i < m_groups.size() && lessByCodePoint(m_groups.at(i).name, shown.at(j).name))) {
+            beginRemoveRows({}, int(i), int(i));
+            m_groups.removeAt(i);
+            endRemoveRows();
+        } else if (i == m_groups.size() || lessByCodePoint(shown.at(j).name, m_groups.at(i).name)) {
+            beginInsertRows({}, int(i), int(i));
+            m_groups.insert(i, shown.at(j));
+            endInsertRows();
+            ++i;
+            ++j;
+        } else {
+            if (m_groups.at(i).rows != shown.at(j).rows) {
+                m_groups[i].rows = shown.at(j).rows;
+                Q_EMIT dataChanged(index(int(i)), index(int(i)), {TitleRole, RobotsRole});
+            }
+            ++i;
+            ++j;
+        }
+    }
 }
 
 QVariantList RobotCategoryModel::robotEntries(const Group &group) const

@@ -80,6 +80,7 @@ Q_SIGNALS:
 
 private:
     void regroup();
+    void apply(const QList<Group> &shown);
     void colourNewRobots();
     [[nodiscard]] QVariantList robotEntries(const Group &group) const;
 

@@ -173,8 +173,15 @@ private Q_SLOTS:
         RobotCategoryModel model(&source);
         QAbstractItemModelTester tester(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QStringList everyone = shown(model);
+        // Rows go, come and change one by one: a view still building rows from a reset would
+        // cancel rows that are no longer there.
+        QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
         model.setSearchText(text);
         QCOMPARE(shown(model), rows);
+        model.setSearchText(QString());
+        QCOMPARE(shown(model), everyone);
+        QCOMPARE(resets.size(), 0);
     }
 
     void aRobotKeepsItsColourInEveryRowAndSearch()
