@@ -109,9 +109,10 @@ Item {
         }
 
         function test_autoDismissTiming() {
+            // Timed from the call: a slow run sees the banner late, never early.
+            const shown = Date.now()
             ContainerManager.showMessage("拷贝成功", "", "", false, 1.5)
             tryCompare(queue, "count", 1)
-            const shown = Date.now()
             tryCompare(queue, "count", 0, 4000)
             verify(Date.now() - shown >= 1400, "left after " + (Date.now() - shown) + " ms")
         }
