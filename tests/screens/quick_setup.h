@@ -9,6 +9,9 @@
 #include <QQuickStyle>
 #include <QtQuickTest>
 
+#include <memory>
+#include <vector>
+
 namespace quillora::test {
 
 class QuickSetup : public QObject
@@ -27,10 +30,13 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        qmlRegisterSingletonInstance(m_uri, 1, 0, m_name, makeFixture());
+        // One fixture per test file's engine, kept until the last file has run.
+        m_fixtures.emplace_back(makeFixture());
+        qmlRegisterSingletonInstance(m_uri, 1, 0, m_name, m_fixtures.back().get());
         // The sandbox has no keyring: its one warning comes now, before any test watches.
         QCoro::waitFor(SecretStore::shared().load());
     }
+    void cleanupTestCase() { m_fixtures.clear(); }
 
 protected:
     virtual QObject *makeFixture() = 0;
@@ -38,6 +44,7 @@ protected:
 private:
     const char *m_uri;
     const char *m_name;
+    std::vector<std::unique_ptr<QObject>> m_fixtures;
 };
 
 } // namespace quillora::test
