@@ -30,6 +30,10 @@ private Q_SLOTS:
         QTest::newRow("negative") << -20.0 << 1;
         QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 10;
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 1;
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << 1;
+        QTest::newRow("quarter below 64 bits") << -4e19 << 1;
+        QTest::newRow("largest negative") << std::numeric_limits<double>::lowest() << 1;
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << 10;
     }
     void magicEdgeSteps()
     {
