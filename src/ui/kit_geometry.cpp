@@ -38,6 +38,24 @@ int magicEdgeSteps(double progressiveBlurLength)
     return int(quarter);
 }
 
+int AdaptiveColumn::columns(qreal width, qreal spacing) const
+{
+    const qreal fit = std::floor((std::max<qreal>(0, width) + spacing) / (minimum + spacing));
+    return std::isfinite(fit) && fit > 1 ? int(std::min<qreal>(fit, 10'000)) : 1;
+}
+
+qreal AdaptiveColumn::columnWidth(qreal width, qreal spacing) const
+{
+    const int n = columns(width, spacing);
+    return std::min(maximum, std::max<qreal>(0, (width - (n - 1) * spacing) / n));
+}
+
+const AdaptiveColumn &adaptiveColumn()
+{
+    static const AdaptiveColumn column;
+    return column;
+}
+
 QList<QPointF> trianglePoints(const QRectF &rect)
 {
     const QPointF apex(rect.center().x(), rect.top());

@@ -27,6 +27,14 @@ Item {
         ShareMenu { text: "https://example.org/bot" }
     }
     Component {
+        id: blurFadeMaker
+        BlurFade { Rectangle { width: 40; height: 20; color: "red" } }
+    }
+    Component {
+        id: blurScaleMaker
+        BlurScale { Rectangle { width: 40; height: 20; color: "red" } }
+    }
+    Component {
         id: saveDialog
         ImageSaveDialog {}
     }
@@ -111,6 +119,49 @@ Item {
             compare(ExportTarget.target, other)
             other.destroy()
             tryCompare(ExportTarget, "target", g.exportable)
+        }
+
+        // An inserted view comes in from blurred (50) and transparent; set active it leaves so.
+        function test_blurFade() {
+            const view = createTemporaryObject(blurFadeMaker, root)
+            compare(view.active, false)
+            verify(view.opacity < 1)
+            verify(view.radius > 0)
+            tryCompare(view, "opacity", 1)
+            tryCompare(view, "radius", 0)
+            compare(view.scale, 1)
+            view.active = true
+            tryCompare(view, "opacity", 0)
+            tryCompare(view, "radius", 50)
+            compare(g.blurFade.opacity, 1)
+        }
+
+        // The same from a 1.4× ghost blurred by the intensity; a scale of 1 when shown.
+        function test_blurScale() {
+            const view = createTemporaryObject(blurScaleMaker, root, { intensity: 30 })
+            verify(view.scale > 1)
+            verify(view.opacity < 1)
+            tryCompare(view, "scale", 1, 3000)
+            tryCompare(view, "opacity", 1, 3000)
+            tryCompare(view, "radius", 0, 3000)
+            view.active = true
+            tryCompare(view, "scale", 1.4, 3000)
+            tryCompare(view, "radius", 30, 3000)
+            compare(view.opacity, 0)
+        }
+
+        // The chip is 10 wider and 6 taller than its content, exactly behind it.
+        function test_chipBackground() {
+            const chip = g.chip
+            const label = chip.content[0]
+            compare(chip.width, label.width + 10)
+            compare(chip.height, label.height + 6)
+            const back = findChild(chip, "chip")
+            compare(back.width, chip.width)
+            compare(back.height, chip.height)
+            const at = label.mapToItem(chip, 0, 0)
+            compare(at.x, 5)
+            compare(at.y, 3)
         }
 
         function test_shareMenuWithoutServices() {
