@@ -35,6 +35,18 @@ Item {
         BlurScale { Rectangle { width: 40; height: 20; color: "red" } }
     }
     Component {
+        id: imageMenu
+        ShareImageMenu {}
+    }
+    Component {
+        id: picker
+        SharingsPicker {}
+    }
+    Component {
+        id: shareButton
+        ShareButton {}
+    }
+    Component {
         id: saveDialog
         ImageSaveDialog {}
     }
@@ -182,6 +194,57 @@ Item {
             verify(!placeholder.enabled)
             compare(placeholder.text, "没有可用的分享方式")
             menu.close()
+        }
+
+        // The picture becomes a PNG file only when a service is picked.
+        function test_shareImageMenu() {
+            const menu = createTemporaryObject(imageMenu, root, { image: UiTestHelper.filledImage(40, 20, "red") })
+            compare(menu.title, "分享")
+            verify(menu.sharesFile)
+            const file = String(menu.fileProvider())
+            verify(file.startsWith("file:") && file.endsWith(".png"), file)
+            const empty = createTemporaryObject(imageMenu, root)
+            compare(String(empty.fileProvider()), "")
+        }
+
+        // The picker opens while asked, in a later turn, and reports its closing; the caller's
+        // flag stays the caller's.
+        function test_sharingsPicker() {
+            const owner = { showing: true }
+            const p = createTemporaryObject(picker, root, { sharingItems: ["https://example.org/bot"] })
+            let dismissed = 0
+            p.dismissed.connect(() => { ++dismissed; p.isPresented = false })
+            compare(p.menu.text, "https://example.org/bot")
+            verify(!p.menu.sharesFile)
+            verify(!p.menu.opened)
+            p.isPresented = true
+            verify(!p.menu.visible)
+            tryCompare(p.menu, "opened", true)
+            p.menu.close()
+            tryCompare(p.menu, "visible", false)
+            compare(dismissed, 1)
+            compare(p.isPresented, false)
+            // A file address is shared as the file.
+            p.sharingItems = ["file:///tmp/对话.gpt"]
+            verify(p.menu.sharesFile)
+            compare(String(p.menu.file), "file:///tmp/对话.gpt")
+        }
+
+        function test_shareButton() {
+            const b = createTemporaryObject(shareButton, root, { showShare: true })
+            compare(b.picker, null)
+            verify(!b.visible)
+            b.shareContent = "https://example.org/bot"
+            verify(b.visible)
+            verify(b.picker !== null)
+            tryCompare(b.picker.menu, "opened", true)
+            let dismissed = 0
+            b.dismissed.connect(() => { ++dismissed; b.showShare = false })
+            b.picker.menu.close()
+            tryCompare(b.picker.menu, "visible", false)
+            compare(dismissed, 1)
+            b.shareContent = null
+            compare(b.picker, null)
         }
 
         function test_saveWithoutImage() {
