@@ -37,7 +37,8 @@ Item {
         // Rows are made during layout: their backgrounds look them up again after each pass
         // that may have made or dropped some.
         property int rowsMade: 0
-        function rowsChanged() { Qt.callLater(() => ++list.rowsMade) }
+        function countRows() { ++list.rowsMade }
+        function rowsChanged() { Qt.callLater(list.countRows) }
         onContentYChanged: rowsChanged()
         onHeightChanged: rowsChanged()
         Connections {
