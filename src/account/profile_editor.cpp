@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QFile>
 #include <QFuture>
 #include <QImageReader>
 #include <QPromise>
@@ -50,6 +51,27 @@ QFuture<ProfileEditor::Picture> readPictureLater(const QString &path)
     return future;
 }
 
+struct Converted
+{
+    std::optional<QString> png;
+    QString error;
+};
+
+// Off the window's thread: decoding a camera picture and writing its PNG take a while.
+QFuture<Converted> convertLater(const QString &path)
+{
+    auto promise = std::make_shared<QPromise<Converted>>();
+    QFuture<Converted> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        Converted converted;
+        converted.png = heif::convertToPng(path, &converted.error);
+        promise->addResult(converted);
+        promise->finish();
+    });
+    return future;
+}
+
 void failed()
 {
     // The loading banner would stay for ever beside the error.
@@ -59,12 +81,24 @@ void failed()
 
 } // namespace
 
+struct ProfileEditor::MadePicture
+{
+    explicit MadePicture(QString made) : path(std::move(made)) {}
+    MadePicture(const MadePicture &) = delete;
+    MadePicture &operator=(const MadePicture &) = delete;
+    ~MadePicture() { QFile::remove(path); }
+
+    const QString path;
+};
+
 ProfileEditor::ProfileEditor(QObject *parent)
     : QObject(parent)
 {
     if (const auto user = MainUser::current())
         m_username = user->quilloraUser.UserName.value_or(QString());
 }
+
+ProfileEditor::~ProfileEditor() = default;
 
 void ProfileEditor::setUsername(const QString &name)
 {
@@ -84,27 +118,52 @@ QUrl ProfileEditor::avatarUrl() const
 
 void ProfileEditor::pick(const QUrl &file)
 {
+    const int pick = ++m_pick;
     // Qt reads no HEIC or HEIF here: such a picture is shown and sent as the PNG made of it.
     if (file.isLocalFile() && heif::isHeifFile(file.toLocalFile())) {
-        QString error;
-        const std::optional<QString> png = heif::convertToPng(file.toLocalFile(), &error);
-        if (!png) {
-            pickFailed(error);
-            return;
-        }
-        m_picture = QUrl::fromLocalFile(*png);
-    } else {
-        m_picture = file;
+        m_converting = true;
+        Q_EMIT savingChanged();
+        QCoro::Task<> task = convertPicked(this, file.toLocalFile(), pick);
+        Q_UNUSED(task)
+        return;
     }
+    setPicked(file, nullptr);
+}
+
+QCoro::Task<> ProfileEditor::convertPicked(QPointer<ProfileEditor> self, QString path, int pick)
+{
+    const Converted converted = co_await convertLater(path);
+    auto made = converted.png ? std::make_shared<MadePicture>(*converted.png) : nullptr;
+    // A closed sheet or a later pick: the PNG goes with `made`.
+    if (!self || pick != self->m_pick)
+        co_return;
+    self->m_converting = false;
+    Q_EMIT self->savingChanged();
+    if (!made) {
+        self->pickFailed(converted.error);
+        co_return;
+    }
+    const QUrl file = QUrl::fromLocalFile(made->path);
+    self->setPicked(file, std::move(made));
+}
+
+void ProfileEditor::setPicked(const QUrl &file, std::shared_ptr<MadePicture> made)
+{
+    if (m_converting) {
+        m_converting = false;
+        Q_EMIT savingChanged();
+    }
+    m_picture = file;
+    m_made = std::move(made);
     Q_EMIT pictureChanged();
 }
 
 void ProfileEditor::pickFailed(const QString &description)
 {
+    ++m_pick;
     AccountSession::shared().showBanner(QStringLiteral("❌") + accountLocalized(QStringLiteral("相册发生错误"))
                                         + QStringLiteral("：") + description);
-    m_picture.clear();
-    Q_EMIT pictureChanged();
+    setPicked({}, nullptr);
 }
 
 void ProfileEditor::setSaving(bool saving)
@@ -117,7 +176,7 @@ void ProfileEditor::setSaving(bool saving)
 
 void ProfileEditor::save()
 {
-    if (m_saving)
+    if (saving())
         return;
     // Not trimmed: a name of blanks is the user's choice.
     if (m_username.isEmpty()) {
@@ -135,17 +194,19 @@ void ProfileEditor::save()
     std::optional<QString> path;
     if (!m_picture.isEmpty())
         path = m_picture.isLocalFile() ? m_picture.toLocalFile() : m_picture.toString();
-    QCoro::Task<> task = runSave(this, uid, m_username, path);
+    QCoro::Task<> task = runSave(this, uid, m_username, path, m_made);
     Q_UNUSED(task)
 }
 
 // Runs to its end also when the sheet has gone meanwhile: the stored user is still replaced.
 QCoro::Task<> ProfileEditor::runSave(QPointer<ProfileEditor> self, QString uid, QString name,
-                                     std::optional<QString> picturePath)
+                                     std::optional<QString> picturePath, std::shared_ptr<MadePicture> made)
 {
     std::optional<QByteArray> png;
     if (picturePath) {
         const Picture picture = co_await readPictureLater(*picturePath);
+        // Read: the made PNG is not needed any more.
+        made.reset();
         if (picture.image.isNull()) {
             ContainerManager::dismissHUDContainers();
             AccountSession::shared().showBanner(QStringLiteral("❌") + accountLocalized(QStringLiteral("不存在图片"))

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace quillora {
@@ -26,7 +27,7 @@ class ProfileEditor : public QObject
     Q_PROPERTY(QUrl picture READ picture NOTIFY pictureChanged)
     // What the avatar shows: the picked picture, else the stored picture, else the placeholder.
     Q_PROPERTY(QUrl avatarUrl READ avatarUrl NOTIFY pictureChanged)
-    // A save is running; "保存" waits for it.
+    // A save, or the decoding of a picked HEIC/HEIF picture, is running; "保存" waits for it.
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
 public:
@@ -34,12 +35,13 @@ public:
     static constexpr int kMaxPictureSide = 1024;
 
     explicit ProfileEditor(QObject *parent = nullptr);
+    ~ProfileEditor() override;
 
     [[nodiscard]] QString username() const { return m_username; }
     void setUsername(const QString &name);
     [[nodiscard]] QUrl picture() const { return m_picture; }
     [[nodiscard]] QUrl avatarUrl() const;
-    [[nodiscard]] bool saving() const { return m_saving; }
+    [[nodiscard]] bool saving() const { return m_saving || m_converting; }
 
     // The picker's answer: one file, or why it failed.
     Q_INVOKABLE void pick(const QUrl &file);
@@ -64,13 +66,23 @@ Q_SIGNALS:
     void saved();
 
 private:
+    // A PNG made of a HEIC/HEIF picture, removed from the cache with its last holder: the
+    // editor while it shows it, a save while it reads it.
+    struct MadePicture;
+
     void setSaving(bool saving);
+    void setPicked(const QUrl &file, std::shared_ptr<MadePicture> made);
+    static QCoro::Task<> convertPicked(QPointer<ProfileEditor> self, QString path, int pick);
     static QCoro::Task<> runSave(QPointer<ProfileEditor> self, QString uid, QString name,
-                                 std::optional<QString> picturePath);
+                                 std::optional<QString> picturePath, std::shared_ptr<MadePicture> made);
 
     QString m_username;
     QUrl m_picture;
+    std::shared_ptr<MadePicture> m_made;
+    // Each pick's number: a decoding that a later pick overtook is dropped.
+    int m_pick = 0;
     bool m_saving = false;
+    bool m_converting = false;
 };
 
 } // namespace quillora

@@ -3,6 +3,7 @@
 #include "chat/image_attachment.h"
 #include "chat/logging.h"
 #include "chat/view_model.h"
+#include "foundation/account_localized.h"
 #include "foundation/global_keys.h"
 
 #include <QPointer>
@@ -146,7 +147,8 @@ QCoro::Task<InputBar::UploadResult> InputBar::uploadImage()
     if (loaded.tooLarge)
         m_conversation.notice(attachment::tooLargeText(), 2.5);
     else if (loaded.readError)
-        m_conversation.notice(tr("❌不存在图片.图片读取错误：%1").arg(*loaded.readError), 2.5);
+        m_conversation.notice(QStringLiteral("❌") + accountLocalized(QStringLiteral("不存在图片.图片读取错误"))
+                                  + QStringLiteral("：") + *loaded.readError, 2.5);
     const std::optional<QByteArray> &png = loaded.png;
     if (!png)
         co_return UploadResult{true, loaded.tooLarge || loaded.readError, std::nullopt};

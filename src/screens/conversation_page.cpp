@@ -1,6 +1,7 @@
 #include "screens/conversation_page.h"
 
 #include "bots/bot_file.h"
+#include "foundation/account_localized.h"
 #include "bots/bot_request.h"
 #include "bots/prompter.h"
 #include "foundation/chat_config.h"
@@ -587,7 +588,7 @@ void ConversationPage::imageExportSaved(bool success)
 
 QString ConversationPage::pickerFailedText(const QString &description)
 {
-    return QStringLiteral("❌") + tr("相册发生错误") + QStringLiteral("：") + description;
+    return QStringLiteral("❌") + accountLocalized(QStringLiteral("相册发生错误")) + QStringLiteral("：") + description;
 }
 
 void ConversationPage::attachImages(const QList<QUrl> &files)

@@ -28,14 +28,32 @@ QSizeF windowRelativeSize(std::optional<QSizeF> window)
 
 int magicEdgeSteps(double progressiveBlurLength)
 {
-    // A length that is not finite or too large for 64 bits counts as the largest.
+    // Decided before any conversion to an integer, so no length (NaN, an infinity, a quarter
+    // beyond 64 bits) reaches one: below two steps, and NaN, is one; ten and above is ten.
     const double quarter = progressiveBlurLength * 0.25;
-    if (std::isnan(quarter))
+    if (!(quarter >= 2))
         return 1;
     if (quarter >= 10)
         return 10;
-    const auto steps = qint64(quarter);
-    return steps < 2 ? 1 : int(steps);
+    return int(quarter);
+}
+
+int AdaptiveColumn::columns(qreal width, qreal spacing) const
+{
+    const qreal fit = std::floor((std::max<qreal>(0, width) + spacing) / (minimum + spacing));
+    return std::isfinite(fit) && fit > 1 ? int(std::min<qreal>(fit, 10'000)) : 1;
+}
+
+qreal AdaptiveColumn::columnWidth(qreal width, qreal spacing) const
+{
+    const int n = columns(width, spacing);
+    return std::min(maximum, std::max<qreal>(0, (width - (n - 1) * spacing) / n));
+}
+
+const AdaptiveColumn &adaptiveColumn()
+{
+    static const AdaptiveColumn column;
+    return column;
 }
 
 QList<QPointF> trianglePoints(const QRectF &rect)

@@ -28,6 +28,20 @@ namespace kit {
 // A tag's text field width: the text's width at that pixel size rounded up, plus 10.
 [[nodiscard]] qreal tagWidth(const QString &text, qreal pointSize);
 
+// A grid column that adapts to the width: as many columns as fit at the minimum, each as
+// wide as the row allows up to the maximum.
+struct AdaptiveColumn
+{
+    qreal minimum = 90;
+    qreal maximum = 200;
+
+    [[nodiscard]] int columns(qreal width, qreal spacing) const;
+    [[nodiscard]] qreal columnWidth(qreal width, qreal spacing) const;
+};
+
+// The grids' one column description, 90 to 200 points; made once.
+[[nodiscard]] const AdaptiveColumn &adaptiveColumn();
+
 } // namespace kit
 
 // The helpers above for QML.
@@ -41,6 +55,8 @@ public:
     Q_INVOKABLE QSizeF windowRelativeSize(QSizeF window) const;
     Q_INVOKABLE int magicEdgeSteps(double progressiveBlurLength) const { return kit::magicEdgeSteps(progressiveBlurLength); }
     Q_INVOKABLE qreal tagWidth(const QString &text, qreal pointSize) const { return kit::tagWidth(text, pointSize); }
+    Q_INVOKABLE int adaptiveColumns(qreal width, qreal spacing) const { return kit::adaptiveColumn().columns(width, spacing); }
+    Q_INVOKABLE qreal adaptiveColumnWidth(qreal width, qreal spacing) const { return kit::adaptiveColumn().columnWidth(width, spacing); }
     Q_INVOKABLE double shakeOffset(double amount, int shakesPerUnit, double value) const;
 };
 

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QQmlEngine>
+#include <QImage>
 #include <QUrl>
 
 namespace quillora {
@@ -26,13 +27,26 @@ public:
     // order. Each entry: {service, title}.
     Q_INVOKABLE QVariantList servicesForText(const QString &text) const;
     Q_INVOKABLE QVariantList servicesForFile(const QUrl &file) const;
-    // Asks the service; answers whether the request was sent.
-    Q_INVOKABLE bool shareText(int service, const QString &text) const;
-    Q_INVOKABLE bool shareFile(int service, const QUrl &file) const;
+    // Asks the service; answers whether the request was sent. Its outcome comes later as
+    // shareFinished: the service's reply, and for mail the portal's answer to its request.
+    // A failure, now or later, shows "分享失败".
+    Q_INVOKABLE bool shareText(int service, const QString &text);
+    Q_INVOKABLE bool shareFile(int service, const QUrl &file);
+
+    // The image as the PNG file a service shares: the cache's one shared picture, replaced by
+    // the next. Empty, with "分享失败" shown, when it cannot be written.
+    Q_INVOKABLE QUrl imageFile(const QImage &image);
 
     [[nodiscard]] static QString title(Service service);
 
+Q_SIGNALS:
+    // shared is false for a failure and for a share the user cancelled.
+    void shareFinished(int service, bool shared);
+
 private:
+    bool composeEmail(const QVariantMap &options);
+    bool sendFailed(Service service);
+    void finish(Service service, bool shared, bool failed);
     [[nodiscard]] bool answers(const QString &service) const;
     [[nodiscard]] QVariantList entries(bool file) const;
     QDBusConnection m_bus;

@@ -1,5 +1,7 @@
 #include "window/key_input.h"
 
+#include <QKeySequence>
+
 #include <array>
 #include <utility>
 
@@ -89,6 +91,17 @@ void KeyInputSubjectWrapper::sendKey(int key, const QString &text)
 {
     if (const auto equivalent = KeyEquivalent::fromQtKey(key, text))
         send(*equivalent);
+}
+
+QString KeyInputSubjectWrapper::namedDescription(int key, const QString &text) const
+{
+    const auto equivalent = KeyEquivalent::fromQtKey(key, text);
+    return equivalent && equivalent->displayName() ? equivalent->description() : QString();
+}
+
+QString KeyInputSubjectWrapper::shortcutSequence(int key, int modifiers) const
+{
+    return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key))).toString(QKeySequence::PortableText);
 }
 
 void KeyInputSubjectWrapper::sendCompletion()

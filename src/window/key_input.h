@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQmlEngine>
 #include <QString>
 #include <optional>
 
@@ -46,6 +47,7 @@ struct KeyEquivalent
 class KeyInputSubjectWrapper : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
 
 public:
     explicit KeyInputSubjectWrapper(QObject *parent = nullptr)
@@ -57,6 +59,10 @@ public:
     // The key of a Qt key event (see KeyEquivalent::fromQtKey).
     Q_INVOKABLE void sendKey(int key, const QString &text);
     void sendCompletion();
+    // For the shortcut buttons: the description of a Qt key when it has a display name
+    // ("Escape"), else empty; and the key with its modifiers as a shortcut sequence.
+    Q_INVOKABLE QString namedDescription(int key, const QString &text) const;
+    Q_INVOKABLE QString shortcutSequence(int key, int modifiers) const;
     [[nodiscard]] bool isFinished() const { return m_finished; }
 
 Q_SIGNALS:

@@ -61,6 +61,8 @@ QQmlComponent *WindowRegistry::sheetComponent(Sheet sheet) const
 QUrl WindowRegistry::pageSource(Pages::Kind kind) const
 {
     const QUrl source = m_pages.value(int(kind)).source;
+    if (source.isEmpty() && kind == Pages::Kind::Markdown)
+        return QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Window/EmptyPage.qml"));
     return source.isEmpty() ? placeholderSource() : source;
 }
 

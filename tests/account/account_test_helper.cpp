@@ -64,6 +64,17 @@ void AccountTestHelper::addBanner(const QString &title)
     Q_EMIT bannersChanged();
 }
 
+void AccountTestHelper::setAccountTexts(const QVariantMap &entries)
+{
+    m_table.reset();
+    if (entries.isEmpty())
+        return;
+    QHash<QString, QString> table;
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        table.insert(it.key(), it.value().toString());
+    m_table = std::make_unique<quillora::test::AccountTableTranslator>(table);
+}
+
 void AccountTestHelper::clearBanners()
 {
     m_banners.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/account_table_translator.h"
 #include "support/fake_product_server.h"
 
 #include <QHash>
@@ -47,6 +48,8 @@ public:
 
     Q_INVOKABLE QUrl writePicture(int width, int height, const QString &name);
     Q_INVOKABLE QUrl writeFile(const QString &name, const QString &content);
+    // Entries of the account texts' table while the helper lives (or until cleared).
+    Q_INVOKABLE void setAccountTexts(const QVariantMap &entries);
     Q_INVOKABLE QString clipboard() const;
     Q_INVOKABLE void setClipboard(const QString &text);
 
@@ -64,6 +67,7 @@ private:
     quillora::test::FakeProductServer m_server;
     QHash<QString, quillora::test::FakeAnswer> m_answers;
     QStringList m_banners;
+    std::unique_ptr<quillora::test::AccountTableTranslator> m_table;
     // Sign-outs made by signIn()/signOut() whose delayed banner has not come yet.
     int m_fixtureSignOuts = 0;
 };

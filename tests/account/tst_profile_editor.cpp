@@ -1,11 +1,19 @@
 #include "account/account_session.h"
 #include "account/profile_editor.h"
+#include "account/user_view_monitor.h"
 #include "support/heif_sample.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
+
+#include <memory>
 
 using namespace quillora;
 
@@ -57,6 +65,19 @@ private Q_SLOTS:
         }
     }
 
+    // The profile panel says in the debug log when it and its state object come and go.
+    void panelLifetimeLines()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("quillora.foundation.debug=true"));
+        QTest::ignoreMessage(QtDebugMsg, "UserView init");
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^type:StateObject id:\\d+ init$")));
+        auto monitor = std::make_unique<UserViewMonitor>();
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^type:StateObject id:\\d+ deinit$")));
+        QTest::ignoreMessage(QtDebugMsg, "UserView deinit");
+        monitor.reset();
+        QLoggingCategory::setFilterRules({});
+    }
+
     void nullPictureDoesNotEncode() { QCOMPARE(ProfileEditor::encodePicture(QImage()), std::nullopt); }
 
     // HEIC and HEIF are shown and sent as PNG; a damaged one is the picker's error.
@@ -67,11 +88,41 @@ private Q_SLOTS:
         const QString heic = m_dir.filePath(QStringLiteral("photo.heic"));
         if (!test::writeHeifSample(source, heic))
             QSKIP("this libheif has no encoder to make a sample file");
-        ProfileEditor editor;
-        editor.pick(QUrl::fromLocalFile(heic));
-        QVERIFY(editor.picture().toLocalFile().endsWith(QLatin1String(".png")));
-        QCOMPARE(editor.avatarUrl(), editor.picture());
-        QCOMPARE(ProfileEditor::readPicture(editor.picture().toLocalFile()).image.size(), QSize(40, 30));
+        auto editor = std::make_unique<ProfileEditor>();
+        QSignalSpy picked(editor.get(), &ProfileEditor::pictureChanged);
+        // Decoded off the window's thread: the pick returns at once and "保存" waits meanwhile.
+        editor->pick(QUrl::fromLocalFile(heic));
+        QCOMPARE(picked.size(), 0);
+        QVERIFY(editor->saving());
+        QTRY_COMPARE(picked.size(), 1);
+        QVERIFY(!editor->saving());
+        const QString made = editor->picture().toLocalFile();
+        QVERIFY(made.endsWith(QLatin1String(".png")));
+        QCOMPARE(editor->avatarUrl(), editor->picture());
+        QCOMPARE(ProfileEditor::readPicture(made).image.size(), QSize(40, 30));
+
+        // The made PNG leaves the cache when another picture replaces it, and with the editor.
+        editor->pick(QUrl::fromLocalFile(picture(10, 10, "plain.png")));
+        QVERIFY(!QFile::exists(made));
+        editor->pick(QUrl::fromLocalFile(heic));
+        QTRY_COMPARE(picked.size(), 3);
+        const QString second = editor->picture().toLocalFile();
+        QVERIFY(QFile::exists(second));
+        editor.reset();
+        QVERIFY(!QFile::exists(second));
+
+        // A pick overtaken by a later one while it decodes leaves nothing behind either.
+        ProfileEditor overtaken;
+        QSignalSpy overtakenPicks(&overtaken, &ProfileEditor::pictureChanged);
+        overtaken.pick(QUrl::fromLocalFile(heic));
+        overtaken.pick(QUrl::fromLocalFile(picture(10, 10, "later.png")));
+        QCOMPARE(overtakenPicks.size(), 1);
+        QThreadPool::globalInstance()->waitForDone();
+        const QDir cache(QFileInfo(second).absolutePath());
+        QTRY_VERIFY(cache.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
+        QVERIFY(overtaken.picture().toLocalFile().endsWith(QLatin1String("later.png")));
+
+        ProfileEditor brokenEditor;
 
         QFile whole(heic);
         QVERIFY(whole.open(QIODevice::ReadOnly));
@@ -80,9 +131,10 @@ private Q_SLOTS:
         broken.write(whole.read(60));
         broken.close();
         QSignalSpy banners(&AccountSession::shared(), &AccountSession::bannerShown);
-        editor.pick(QUrl::fromLocalFile(broken.fileName()));
-        QCOMPARE(editor.picture(), QUrl());
-        QCOMPARE(banners.size(), 1);
+        brokenEditor.pick(QUrl::fromLocalFile(broken.fileName()));
+        QTRY_COMPARE(banners.size(), 1);
+        QCOMPARE(brokenEditor.picture(), QUrl());
+        QVERIFY(!brokenEditor.saving());
         QVERIFY(banners.first().first().toString().startsWith(QStringLiteral("❌相册发生错误：")));
     }
 };

@@ -2,6 +2,7 @@
 // fake product server on 127.0.0.1.
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
+#include "support/account_table_translator.h"
 #include "bots/prompter.h"
 #include "chat/image_attachment.h"
 #include "chat/view_model.h"
@@ -593,6 +594,14 @@ void TstViewModel::imageUploadFailsAndKeepsTheInput()
     QVERIFY(m_banners.first().startsWith(QStringLiteral("❌不存在图片.图片读取错误：")));
     QCOMPARE(product.count(), 1);
     QVERIFY(m_server->requests().isEmpty());
+    {
+        // The text is the account table's entry for its key.
+        const test::AccountTableTranslator table({{QStringLiteral("不存在图片.图片读取错误"), QStringLiteral("图片读不出来")}});
+        m_banners.clear();
+        QCoro::waitFor(vm->submitInputTask());
+        QCOMPARE(m_banners.size(), 1);
+        QVERIFY2(m_banners.first().startsWith(QStringLiteral("❌图片读不出来：")), qPrintable(m_banners.first()));
+    }
 
     // A picture over the cap has a banner of its own, and is neither decoded nor sent.
     m_banners.clear();

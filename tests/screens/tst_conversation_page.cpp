@@ -10,6 +10,7 @@
 #include "screens/row_images.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
+#include "support/account_table_translator.h"
 #include "support/fake_recognizer.h"
 #include "support/heif_sample.h"
 
@@ -417,6 +418,10 @@ void TstConversationPage::switchingAwayFromVisionDropsPictures()
     p->attachFailed(QStringLiteral("没有权限"));
     QVERIFY(p->viewModel()->inputImageURLs().isEmpty());
     QCOMPARE(m_notices, QStringList {QStringLiteral("❌相册发生错误：没有权限")});
+    // The text is the account table's entry for its key.
+    const test::AccountTableTranslator table({{QStringLiteral("相册发生错误"), QStringLiteral("相册出错")}});
+    p->attachFailed(QStringLiteral("没有权限"));
+    QCOMPARE(m_notices.last(), QStringLiteral("❌相册出错：没有权限"));
 }
 
 void TstConversationPage::phraseFirstUseGate()

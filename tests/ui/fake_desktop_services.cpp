@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QFile>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -29,7 +30,25 @@ QDBusObjectPath FakeEmailPortal::ComposeEmail(const QString &, const QVariantMap
         }
     }
     requests.append(plain);
-    return QDBusObjectPath("/org/freedesktop/portal/desktop/request/1");
+    const auto *root = static_cast<const FakePortalRoot *>(parent());
+    if (refuse) {
+        root->refuse(QDBusError::AccessDenied, QStringLiteral("mail is not allowed"));
+        return {};
+    }
+    QString sender = root->call().service().mid(1);
+    sender.replace(u'.', u'_');
+    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                             .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+    // The answer follows the reply, as the portal's does once the mail client has started.
+    QDBusConnection bus = root->bus();
+    const uint code = responseCode;
+    QTimer::singleShot(0, [bus, path, code]() mutable {
+        QDBusMessage response = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
+                                                           QStringLiteral("Response"));
+        response << code << QVariantMap();
+        bus.send(response);
+    });
+    return QDBusObjectPath(path);
 }
 
 FakeDesktopServices::FakeDesktopServices(const QString &connectionName)

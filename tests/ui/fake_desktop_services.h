@@ -2,6 +2,7 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
@@ -29,6 +30,19 @@ public Q_SLOTS:
     }
 };
 
+// The portal's object: D-Bus tells the object, not its adaptors, who is calling.
+class FakePortalRoot : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+
+public:
+    [[nodiscard]] QDBusMessage call() const { return message(); }
+    [[nodiscard]] QDBusConnection bus() const { return connection(); }
+    void refuse(QDBusError::ErrorType type, const QString &text) const { sendErrorReply(type, text); }
+};
+
+// Answers each mail request on the path named by the caller's handle token, with
+// responseCode (0 done, 1 cancelled, 2 failed), or refuses the call itself.
 class FakeEmailPortal : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -38,21 +52,31 @@ public:
     explicit FakeEmailPortal(QObject *parent) : QDBusAbstractAdaptor(parent) {}
     QList<QVariantMap> requests;
     QList<QByteArray> attachments;
+    uint responseCode = 0;
+    bool refuse = false;
 
 public Q_SLOTS:
     QDBusObjectPath ComposeEmail(const QString &parentWindow, const QVariantMap &options);
 };
 
-class FakeFileManager : public QObject
+class FakeFileManager : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 
 public:
     QList<QStringList> shown;
+    bool refuse = false;
 
 public Q_SLOTS:
-    void ShowItems(const QStringList &uris, const QString &) { shown.append(uris); }
+    void ShowItems(const QStringList &uris, const QString &)
+    {
+        if (refuse) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("no file manager window"));
+            return;
+        }
+        shown.append(uris);
+    }
 };
 
 class FakeDesktopServices
@@ -66,7 +90,7 @@ public:
     void stop();
     void sendColorScheme(uint scheme);
 
-    QObject portalRoot;
+    FakePortalRoot portalRoot;
     FakeSettingsPortal &settings;
     FakeEmailPortal &email;
     FakeFileManager fileManager;

@@ -1,4 +1,7 @@
 #include "hud/container_manager.h"
+#include "hud/container_queue_handler.h"
+#include "hud/hud_message.h"
+#include "hud/hud_target.h"
 #include "ui/image_saver.h"
 #include "ui/paste_board.h"
 
@@ -103,6 +106,43 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, name);
         QCOMPARE(ImageSaver::suggestedFileName(title), name);
+    }
+
+    // Another program takes the clipboard at once: the copy is reported as failed, never as
+    // done, and the banner says so.
+    void copyFailureSaysSo_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("kept") << false << true << QStringLiteral("拷贝成功");
+        QTest::newRow("taken away") << true << false << QStringLiteral("拷贝失败");
+    }
+    void copyFailureSaysSo()
+    {
+        QFETCH(bool, taken);
+        QFETCH(bool, copied);
+        QFETCH(QString, banner);
+        ContainerQueueHandler app(appContainerName(), ContainerManager::shared(), HUDContainerConfiguration());
+        app.connect();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        bool clearing = false;
+        const auto connection = connect(clipboard, &QClipboard::dataChanged, this, [&] {
+            if (!taken || clearing || !clipboard->mimeData() || !clipboard->mimeData()->hasText())
+                return;
+            clearing = true;
+            auto *other = new QMimeData;
+            other->setData(QStringLiteral("application/x-other"), "x");
+            clipboard->setMimeData(other);
+            clearing = false;
+        });
+        QCOMPARE(PasteBoard::copyToPasteboard(QStringLiteral("要拷贝的文字")), copied);
+        disconnect(connection);
+        QCoreApplication::processEvents();
+        QStringList shown;
+        for (const auto &v : app.mainQueue())
+            shown.append(v.view.properties.value(QStringLiteral("title")).toString());
+        QCOMPARE(shown, QStringList{banner});
     }
 
     void copy()

@@ -30,12 +30,41 @@ private Q_SLOTS:
         QTest::newRow("negative") << -20.0 << 1;
         QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 10;
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 1;
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << 1;
+        QTest::newRow("quarter below 64 bits") << -4e19 << 1;
+        QTest::newRow("largest negative") << std::numeric_limits<double>::lowest() << 1;
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << 10;
     }
     void magicEdgeSteps()
     {
         QFETCH(double, length);
         QFETCH(int, steps);
         QCOMPARE(kit::magicEdgeSteps(length), steps);
+    }
+
+    // As many columns of at least 90 as fit with their spacing, sharing the row.
+    void adaptiveColumn_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("columnWidth");
+        QTest::newRow("narrower than one") << 60.0 << 1 << 60.0;
+        QTest::newRow("no width") << 0.0 << 1 << 0.0;
+        QTest::newRow("just short of two") << 189.0 << 1 << 189.0;
+        QTest::newRow("two of 90") << 190.0 << 2 << 90.0;
+        QTest::newRow("two share the row") << 250.0 << 2 << 120.0;
+        QTest::newRow("window width") << 1000.0 << 10 << 91.0;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 1 << 0.0;
+    }
+    void adaptiveColumn()
+    {
+        QFETCH(double, width);
+        QFETCH(int, columns);
+        QFETCH(double, columnWidth);
+        QCOMPARE(Kit().adaptiveColumns(width, 10), columns);
+        const double got = Kit().adaptiveColumnWidth(width, 10);
+        QVERIFY2(std::abs(got - columnWidth) < 1e-9 || (std::isnan(width) && !(got > 0)), qPrintable(QString::number(got)));
+        QCOMPARE(&kit::adaptiveColumn(), &kit::adaptiveColumn());
     }
 
     void shake_data()

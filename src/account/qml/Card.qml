@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Particles
+import Quillora.Account
 import Quillora.Ui
 
 // One action card of the profile panel. A card with confetti shows a red dot until its first
@@ -36,9 +37,11 @@ ScaleButton {
 
         Label {
             id: title
+            objectName: "cardTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 20
-            text: card.entry.name
+            // The name is the key of the card's title in the account texts' table.
+            text: AccountSession.text(card.entry.name)
             textFormat: Text.PlainText
             color: "white"
             font.family: Theme.fontFamily

@@ -78,6 +78,7 @@ Item {
                 text: qsTranslate("Localizable", "保存")
                 font.bold: true
                 bkgColor: "#1E6FE8"
+                radius: 40
                 shouldDisabled: editor.saving
                 onClicked: editor.save()
             }
@@ -86,6 +87,7 @@ Item {
                 text: qsTranslate("Localizable", "取消")
                 font.bold: true
                 bkgColor: "#E53935"
+                radius: 40
                 onClicked: root.closeRequested()
             }
         }

@@ -26,6 +26,8 @@ Rectangle {
             list.unshift(extraModels[i])
         return list
     }
+    readonly property UserViewMonitor printer: UserViewMonitor {}
+
     // What a tap on a card does, by its name.
     signal cardAction(string name)
 
@@ -41,12 +43,16 @@ Rectangle {
         userRefreshLoading = true
         AccountSession.refresh()
     }
-    function act(name) {
-        if (name === "邀请链接")
+    // A card runs its own action when it brings one (the extra cards); the built-in ones are
+    // the panel's.
+    function act(entry) {
+        if (typeof entry.action === "function")
+            entry.action()
+        else if (entry.name === "邀请链接")
             copyShareLink()
-        else if (name === "退出登录")
+        else if (entry.name === "退出登录")
             safariLink = AccountSession.profilePageAddress
-        cardAction(name)
+        cardAction(entry.name)
     }
 
     Connections {
@@ -166,7 +172,7 @@ Rectangle {
                         delegate: Card {
                             required property var modelData
                             entry: modelData
-                            onTapped: panel.act(entry.name)
+                            onTapped: panel.act(entry)
                         }
                     }
                 }

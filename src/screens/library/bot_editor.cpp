@@ -4,6 +4,7 @@
 #include "screens/library/context_message.h"
 #include "store/core_data_stack.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace quillora {
@@ -23,6 +24,36 @@ bool sameValue(const QString &wanted, const QString &got)
         return wantedNumber && gotNumber && a == b;
     const QJsonDocument x = QJsonDocument::fromJson(wanted.toUtf8());
     return !x.isNull() && x == QJsonDocument::fromJson(got.toUtf8());
+}
+
+const QString kStopKey = QStringLiteral("stop");
+
+// The stop row takes what a user types: nothing or [] for no stop words, a JSON array of
+// texts, or plain words as one stop word. Other JSON (an object, a broken array) stays as
+// typed for the body to refuse.
+QString stopWordsValue(const QString &typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("[]");
+    QJsonParseError error;
+    QJsonDocument::fromJson(trimmed.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError || trimmed.startsWith(u'[') || trimmed.startsWith(u'{'))
+        return typed;
+    return QString::fromUtf8(QJsonDocument(QJsonArray{typed}).toJson(QJsonDocument::Compact));
+}
+
+// The value the body is built from: the stop row's text as the array it stands for.
+QString bodyValue(const QString &key, const QString &typed)
+{
+    return key.toLower() == kStopKey ? stopWordsValue(typed) : typed;
+}
+
+// What the rebuilt body holds for a key; the body leaves an empty stop list out.
+QString bodyGave(const BodyParameters &back, const QString &key)
+{
+    const QString value = back.value(key);
+    return value.isEmpty() && key.toLower() == kStopKey ? QStringLiteral("[]") : value;
 }
 
 } // namespace
@@ -139,13 +170,17 @@ void BotEditor::setParam(const QString &value, const QString &key)
         setBlockText({});
         return;
     }
+    BodyParameters table = m_params;
+    for (auto it = table.begin(); it != table.end(); ++it)
+        it.value() = bodyValue(it.key(), it.value());
     StoredRequest rebuilt = *m_stored;
-    setBodyParameters(rebuilt, m_params, m_bot.apiType);
+    setBodyParameters(rebuilt, table, m_bot.apiType);
     bool taken = rebuilt.bodyData.has_value();
     if (taken) {
         const BodyParameters back = bodyParameters(rebuilt);
         for (auto it = m_params.cbegin(); it != m_params.cend() && taken; ++it)
-            taken = m_openedParams.value(it.key()) == it.value() || sameValue(it.value(), back.value(it.key()));
+            taken = m_openedParams.value(it.key()) == it.value()
+                    || sameValue(table.value(it.key()), bodyGave(back, it.key()));
     }
     if (!taken) {
         setBlockText(tr("有参数无法使用，请改回后再保存"));

@@ -1,33 +1,31 @@
 import QtQuick
 import Quillora.Ui
 
-// A small coloured label that reacts to a tap on its text; the colour reaches 3 beyond the
-// text above and below and 5 beside it without enlarging the text's own size.
-Text {
+// A small coloured label that reacts to a tap: the text on the kit's chip, which pads it 3
+// above and below and 5 beside, so the colour lies inside the chip's own size.
+ChipBackground {
     id: root
 
-    property color chipColor: Theme.brandOrange
+    property alias text: label.text
+    property alias chipColor: root.color
     signal tapped()
 
-    font.family: Theme.fontFamily
-    font.pixelSize: 12
-    color: "white"
-    textFormat: Text.PlainText
+    radius: 6
+    color: Theme.brandOrange
     Accessible.role: Accessible.Button
     Accessible.name: text
 
-    Rectangle {
-        z: -1
-        x: -5
-        y: -3
-        width: parent.width + 10
-        height: parent.height + 6
-        radius: 6
-        color: root.chipColor
+    Text {
+        id: label
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+        color: "white"
+        textFormat: Text.PlainText
     }
     MouseArea {
+        // The whole chip takes the tap, padding included.
+        parent: root.chip
         anchors.fill: parent
-        anchors.margins: -3
         cursorShape: Qt.PointingHandCursor
         onClicked: root.tapped()
     }

@@ -75,13 +75,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: bar.width - badge.width - attach.width - sendStop.width - bar.spacing * 3
             text: root.vm ? root.vm.inputMessage : ""
-            onTextChanged: if (root.vm && root.vm.inputMessage !== text) root.vm.inputMessage = text
-        }
-        // The editor's own edits replace the binding on its text, so the engine's text is handed
-        // over on each change as well: a sent message empties the editor, a phrase adds to it.
-        Connections {
-            target: root.vm
-            function onInputMessageChanged() { root.showEngineText() }
+            onEdited: text => { if (root.vm) root.vm.inputMessage = text }
         }
 
         Item {
@@ -184,14 +178,6 @@ Item {
     Connections {
         target: root.page
         function onKeyboardHidden() { root.editor.focus = false }
-    }
-
-    onVmChanged: showEngineText()
-
-    function showEngineText() {
-        const text = vm ? vm.inputMessage : "";
-        if (editorView.text !== text)
-            editorView.text = text;
     }
 
     function send() {

@@ -234,7 +234,7 @@ Item {
             }
             Row {
                 spacing: 16
-                height: Math.max(copyChip.height, info.height) + 6
+                height: Math.max(copyChip.height, info.height)
                 Chip {
                     id: copyChip
                     objectName: "copyChip"

@@ -3,11 +3,13 @@ import QtQuick.Controls
 import Quillora.Ui
 
 // An editable capsule whose field width is the text's width at 19 points rounded up, plus
-// 10; it changes only at creation and on edits in its own field.
+// 10; it changes only at creation and on edits in its own field. Typing is reported by
+// edited(); the text stays bound to the caller's.
 Item {
     id: root
 
     property string text
+    signal edited(string text)
     property color bkgColor: Theme.gold
     readonly property real fontSize: 19
     readonly property real fieldHeight: 22
@@ -43,8 +45,8 @@ Item {
         font.pixelSize: root.fontSize
         background: null
         onTextEdited: {
-            root.text = text;
             root.minTextWidth = Kit.tagWidth(text, root.fontSize);
+            root.edited(text);
         }
     }
 }

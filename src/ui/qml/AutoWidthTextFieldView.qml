@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Quillora.Ui
 
-// A one-line field as wide as its text plus 17 points, never narrower than 25.
+// A one-line field as wide as its text plus 17 points, never narrower than 25. Typing is
+// reported by edited(); the text stays bound to the caller's.
 Item {
     id: root
 
     property string text
+    signal edited(string text)
     property alias field: field
     readonly property real textEditorWidth: mirror.implicitWidth + 17
 
@@ -17,7 +19,7 @@ Item {
         id: mirror
         property real implicitWidth: Math.ceil(advanceWidth)
         font: field.font
-        text: root.text
+        text: field.text
     }
     TextField {
         id: field
@@ -34,6 +36,6 @@ Item {
         color: Theme.systemLabel
         placeholderTextColor: Qt.rgba(Theme.systemLabel.r, Theme.systemLabel.g, Theme.systemLabel.b, 0.35)
         background: null
-        onTextEdited: root.text = text
+        onTextEdited: root.edited(text)
     }
 }

@@ -13,7 +13,8 @@ Item {
     property alias stepper: stepper
     property alias confirmButton: confirm
     readonly property StepperStep step: StepperStep {}
-    signal endBlock(var action, int count)
+    // The count as a JS number: a 64-bit count does not fit an int.
+    signal endBlock(var action, double count)
 
     RoundedClip {
         anchors.fill: parent

@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Quillora.Ui
 
-// A text button on a solid rounded background (radius 6, insets 7 and 12), in the UI font at
-// 15 unless given another font.
+// A text button on a solid rounded background (radius 6 unless given another, insets 7 and
+// 12), in the UI font at 15 unless given another font.
 AbstractButton {
     id: root
 
     property color textColor: "white"
     property color bkgColor: Theme.brandOrange
     property bool shouldDisabled: false
+    property real radius: 6
     signal tapAction()
 
     enabled: !shouldDisabled
@@ -20,7 +21,7 @@ AbstractButton {
     background: null
     contentItem: RoundedBackground {
         color: root.bkgColor
-        radius: 6
+        radius: root.radius
         opacity: root.enabled ? (root.down ? 0.8 : 1) : 0.5
         Label {
             text: root.text

@@ -8,7 +8,8 @@ Row {
     id: root
 
     required property StepperStep step
-    property int min: 1
+    // A JS number, not a 32-bit int: the counts are 64-bit on the C++ side.
+    property double min: 1
     property alias plusButton: plus
     property alias minusButton: minus
 
@@ -83,7 +84,8 @@ Row {
         id: minus
         iconSource: "qrc:/quillora/icons/minus-circle.svg"
         Accessible.name: qsTr("减一")
-        enabled: root.step.count > root.min
+        // revision ties the binding to every change of the count.
+        enabled: root.step.revision >= 0 && root.step.canDecrement(root.min)
         onClicked: root.step.decrement(root.min)
     }
 }

@@ -4,13 +4,15 @@ import Quillora.Ui
 
 // A plain-text editor that follows its text: in height (the text's wrapped height plus 28)
 // or in width (the text's width plus 28, 20 high). No bounds: a caller that wants a maximum
-// frames the view itself.
+// frames the view itself. The text stays the caller's: typing is reported by edited() and
+// the caller writes it back, so a caller that resets its text always reaches the editor.
 Item {
     id: root
 
     enum AutoSize { Width, Height }
 
     property string text
+    signal edited(string text)
     property int auto: TextEditorView.Height
     // Width mode: the widest the editor may grow before the text wraps.
     property real availableWidth: Infinity
@@ -25,7 +27,7 @@ Item {
         id: mirror
         width: root.auto === TextEditorView.Height ? root.width : Math.min(natural.implicitWidth, root.availableWidth)
         padding: 14
-        text: root.text
+        text: editor.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: editor.font
@@ -35,7 +37,7 @@ Item {
         id: natural
         visible: false
         padding: 14
-        text: root.text
+        text: editor.text
         textFormat: Text.PlainText
         font: editor.font
     }
@@ -62,6 +64,7 @@ Item {
         color: Theme.systemLabel
         placeholderTextColor: Qt.rgba(Theme.systemLabel.r, Theme.systemLabel.g, Theme.systemLabel.b, 0.35)
         background: null
-        onTextChanged: if (text !== root.text) root.text = text
+        // Only the user's edits differ from the caller's text; the binding above stays in place.
+        onTextChanged: if (text !== root.text) root.edited(text)
     }
 }

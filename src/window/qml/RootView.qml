@@ -84,9 +84,10 @@ Item {
             spacing: 0
 
             HeaderBar {
+                objectName: "contentHeader"
                 Layout.fillWidth: true
-                // The content page names itself ("对话", "精选", "模板" …).
-                title: ThreeStore.contentID ? ThreeStore.contentID.title : qsTr("对话")
+                // The column's own title, whichever page it shows.
+                title: qsTr("对话")
             }
             PageColumn {
                 objectName: "contentPage"

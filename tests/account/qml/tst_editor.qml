@@ -76,6 +76,22 @@ Rectangle {
                 keySequence(text)
         }
 
+        // Both buttons are clipped to 40-point corners: round ends, no square corner.
+        function test_buttons_have_round_ends_data() {
+            return [{ tag: "save", name: "editorSave" }, { tag: "cancel", name: "editorCancel" }]
+        }
+        function test_buttons_have_round_ends(data) {
+            AccountTestHelper.signIn({ UserID: "u1", UserName: "名字" })
+            const sheet = open()
+            const button = named(sheet, data.name)
+            compare(button.radius, 40)
+            // The fill behind the label carries the corners (drawn round, not clipped, where
+            // the renderer has no shader effects).
+            const fill = button.contentItem.children[0]
+            compare(fill.radius, 40)
+            verify(fill.width > 0 && fill.height > 0)
+        }
+
         function test_starts_with_the_stored_name() {
             AccountTestHelper.signIn({ UserID: "u1", UserName: "旧名字", Avatar: "http://127.0.0.1:1/old.png" })
             ignoreWarning(/Connection refused/)

@@ -123,10 +123,27 @@ Rectangle {
         }
 
         function test_extra_cards_come_first() {
+            let ran = []
             const panel = createTemporaryObject(panelComponent, root, {
-                extraModels: [ { name: "甲", text: "1", icon: "", confetti: false },
-                               { name: "乙", text: "2", icon: "", confetti: true } ] })
+                extraModels: [ { name: "甲", text: "1", icon: "", confetti: false, action: () => ran.push("甲") },
+                               { name: "乙", text: "2", icon: "", confetti: true, action: () => ran.push("乙") } ] })
             compare(panel.cards().map(c => c.name), ["乙", "甲", "邀请链接", "邀请人数", "退出登录"])
+            // An extra card runs its own action, once per tap, and nothing of the built-in ones.
+            mouseClick(card(panel, "甲"))
+            mouseClick(card(panel, "乙"))
+            mouseClick(card(panel, "乙"))
+            compare(ran, ["甲", "乙", "乙"])
+            compare(panel.safariLink, "")
+        }
+
+        // Card titles are looked up in the account texts' table by their name.
+        function test_card_titles_are_looked_up() {
+            AccountTestHelper.setAccountTexts({ "邀请人数": "Invited", "退出登录": "Sign out" })
+            const panel = createTemporaryObject(panelComponent, root)
+            compare(named(card(panel, "邀请人数"), "cardTitle").text, "Invited")
+            compare(named(card(panel, "退出登录"), "cardTitle").text, "Sign out")
+            compare(named(card(panel, "邀请链接"), "cardTitle").text, "邀请链接")
+            AccountTestHelper.setAccountTexts({})
         }
 
         function test_verified_mark_data() {

@@ -88,6 +88,8 @@ private slots:
     void modelPickSetsTokenLimit();
     void openingWritesNothing();
     void badValueBlocksSave();
+    void stopWordsTaken_data();
+    void stopWordsTaken();
     void otherTypesGetNoControls();
 
     void init();
@@ -565,6 +567,46 @@ void TestBotEditor::badValueBlocksSave()
     QCOMPARE(block.count(), 2);
     QVERIFY(editor.save());
     QCOMPARE(bodyParameters(editor.bot()).value(QStringLiteral("temperature")).toDouble(), 0.25);
+}
+
+void TestBotEditor::stopWordsTaken_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QStringList>("saved");
+    QTest::newRow("emptied field") << QString() << true << QStringList();
+    QTest::newRow("blank field") << QStringLiteral("  ") << true << QStringList();
+    QTest::newRow("empty array") << QStringLiteral("[]") << true << QStringList();
+    QTest::newRow("plain word") << QStringLiteral("结束") << true << QStringList{QStringLiteral("结束")};
+    QTest::newRow("plain words with a space") << QStringLiteral("好的 再见") << true
+                                              << QStringList{QStringLiteral("好的 再见")};
+    QTest::newRow("number as a word") << QStringLiteral("42") << true << QStringList{QStringLiteral("42")};
+    QTest::newRow("array of texts") << QStringLiteral(R"(["A", "B"])") << true
+                                    << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+    QTest::newRow("broken array") << QStringLiteral(R"(["A")") << false << QStringList{QStringLiteral("END")};
+    QTest::newRow("object") << QStringLiteral(R"({"a":1})") << false << QStringList{QStringLiteral("END")};
+}
+
+// Every default chat bot has the stop row: what a user types there is saved unless the body
+// cannot hold it.
+void TestBotEditor::stopWordsTaken()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    QFETCH(QStringList, saved);
+    BotEditor editor;
+    editor.open(fullChatBot());
+    editor.setParam(typed, QStringLiteral("stop"));
+    QCOMPARE(editor.paramValue(QStringLiteral("stop")), typed);
+    QCOMPARE(editor.canSave(), taken);
+    QCOMPARE(editor.blockText().isEmpty(), taken);
+    QCOMPARE(editor.save(), taken);
+    // The body leaves an empty list out.
+    const QString stop = bodyParameters(editor.bot()).value(QStringLiteral("stop"));
+    const QJsonArray words = stop.isEmpty() ? QJsonArray() : QJsonDocument::fromJson(stop.toUtf8()).array();
+    QCOMPARE(words, QJsonArray::fromStringList(saved));
+    // The other values stay as they were.
+    QCOMPARE(bodyParameters(editor.bot()).value(QStringLiteral("temperature")), QStringLiteral("0.7"));
 }
 
 void TestBotEditor::otherTypesGetNoControls()

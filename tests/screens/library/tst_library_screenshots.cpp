@@ -89,12 +89,12 @@ private Q_SLOTS:
                 field->setProperty("text", QStringLiteral("京都"));
             }
             QTest::qWait(700); // the lists arrive and their rows settle
-            // The content column's header names the page shown.
+            // The content column keeps its own title, whichever page it shows.
             auto *column = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("contentColumn"));
             QVERIFY(column);
             auto *header = column->findChild<QQuickItem *>(QStringLiteral("headerTitle"));
             QVERIFY(header);
-            QCOMPARE(header->property("text").toString(), selection.contentID()->title());
+            QCOMPARE(header->property("text").toString(), QStringLiteral("对话"));
             const QImage image = view.grabWindow();
             QCOMPARE(image.size(), QSize(1000, 940) * view.devicePixelRatio());
             const QString file = QStringLiteral("library-") + name

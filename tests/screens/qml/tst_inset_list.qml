@@ -2,7 +2,8 @@ import QtQuick
 import QtTest
 import Quillora.Screens
 
-// The inset list: alternating row backgrounds and "取消" running the caller's action.
+// The inset list: alternating row backgrounds drawn by the list and "取消" running the
+// caller's action.
 Item {
     id: root
     width: 400
@@ -10,14 +11,21 @@ Item {
 
     Component {
         id: listComponent
-        InsetListWithCancel {
+        Rectangle {
+            property alias view: inset
             anchors.fill: parent
-            model: 3
-            delegate: Rectangle {
-                required property int index
-                width: 300
-                height: 30
-                color: ListView.view.parent.rowColor(index)
+            color: "white"
+            InsetListWithCancel {
+                id: inset
+                anchors.fill: parent
+                model: 3
+                // A delegate that draws nothing of its own: what shows behind it is the list's.
+                delegate: Text {
+                    required property int index
+                    width: 300
+                    height: 30
+                    text: "第" + index + "行"
+                }
             }
         }
     }
@@ -30,7 +38,7 @@ Item {
         function init() { failOnWarning(/.*/) }
 
         function test_cancelRunsTheAction() {
-            const view = createTemporaryObject(listComponent, root)
+            const view = createTemporaryObject(listComponent, root).view
             const cancelled = createTemporaryObject(spyComponent, root, { target: view, signalName: "cancelled" })
             const button = view.children[0].contentItem ? findChild(view, "cancelButton") : null
             verify(button)
@@ -38,8 +46,34 @@ Item {
             mouseClick(button)
             compare(cancelled.count, 1)
             compare(view.list.count, 3)
-            verify(view.rowColor(0) !== view.rowColor(1))
-            compare(view.rowColor(0), view.rowColor(2))
+        }
+
+        function test_rowsAlternateAsDrawn() {
+            const holder = createTemporaryObject(listComponent, root)
+            const view = holder.view
+            waitForRendering(holder)
+            const image = grabImage(holder)
+            const at = row => {
+                const item = view.list.itemAtIndex(row)
+                const p = item.mapToItem(holder, 290, item.height / 2)
+                return image.pixel(p.x, p.y)
+            }
+            verify(!Qt.colorEqual(at(0), at(1)), at(0) + " " + at(1))
+            verify(Qt.colorEqual(at(0), at(2)), at(0) + " " + at(2))
+            verify(Qt.colorEqual(at(1), "white"))
+            const tinted = at(0)
+            // Rows that scroll into view get theirs too.
+            view.model = 40
+            view.list.positionViewAtEnd()
+            waitForRendering(holder)
+            const after = grabImage(holder)
+            const pixelOf = row => {
+                const item = view.list.itemAtIndex(row)
+                const p = item.mapToItem(holder, 290, item.height / 2)
+                return after.pixel(p.x, p.y)
+            }
+            verify(Qt.colorEqual(pixelOf(39), "white"))
+            verify(Qt.colorEqual(pixelOf(38), tinted), pixelOf(38) + " " + tinted)
         }
     }
 }

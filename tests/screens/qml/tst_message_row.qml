@@ -89,6 +89,13 @@ Item {
             compare(shown(row, "copyChip").length, 2)
             compare(shown(section(row, false), "againChip").length, 1)
             compare(shown(answer, "againChip").length, 0)
+            // The chip's colour lies inside its own size: 10 wider and 6 taller than its text.
+            for (const chip of shown(row, "copyChip")) {
+                const label = chip.content[0]
+                compare(chip.width, label.width + 10)
+                compare(chip.height, label.height + 6)
+                verify(chip.parent.height >= chip.height)
+            }
         }
 
         // A streaming answer reaches the row as its parsed content alone; the content decides

@@ -18,6 +18,9 @@ Rectangle {
     property alias triangle: triangle
     property alias shake: shake
     property alias edge: edge
+    property alias chip: chip
+    property alias blurFade: blurFade
+    property alias blurScale: blurScale
 
     component Caption: Label {
         font.family: Theme.fontFamily
@@ -125,6 +128,32 @@ Rectangle {
                     color: Theme.systemLabel
                     transform: Shake { id: shake }
                 }
+            }
+        }
+        Caption { text: qsTr("过渡与小标签") }
+        RowLayout {
+            spacing: 24
+            BlurFade {
+                id: blurFade
+                Rectangle {
+                    width: 140; height: 50; radius: 8
+                    color: Theme.skyBlue
+                    Label { anchors.centerIn: parent; text: qsTr("模糊淡入"); color: "white"; font.family: Theme.fontFamily }
+                }
+            }
+            BlurScale {
+                id: blurScale
+                Rectangle {
+                    width: 140; height: 50; radius: 8
+                    color: Theme.successGreen
+                    Label { anchors.centerIn: parent; text: qsTr("模糊缩放"); color: "white"; font.family: Theme.fontFamily }
+                }
+            }
+            ChipBackground {
+                id: chip
+                color: Qt.rgba(Theme.brandOrange.r, Theme.brandOrange.g, Theme.brandOrange.b, 0.8)
+                radius: 6
+                Label { text: qsTr("复制"); color: "white"; font.family: Theme.fontFamily; font.pixelSize: 12 }
             }
         }
         Caption { text: qsTr("底部栏背景与声音") }

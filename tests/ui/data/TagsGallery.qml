@@ -54,13 +54,13 @@ Rectangle {
                 id: textField
                 text: root.fieldText
                 bkgcolor: Theme.gold
-                onTextChanged: root.fieldText = text
+                onEdited: text => root.fieldText = text
             }
             AutoWidthTagView {
                 id: autoTag
                 text: root.tagText
                 bkgColor: Theme.gold
-                onTextChanged: root.tagText = text
+                onEdited: text => root.tagText = text
             }
         }
 
@@ -70,7 +70,7 @@ Rectangle {
             Layout.preferredWidth: 560
             Layout.preferredHeight: implicitHeight
             text: root.editorText
-            onTextChanged: root.editorText = text
+            onEdited: text => root.editorText = text
         }
         Caption { text: qsTr("按宽度增长的编辑框") }
         TextEditorView {
@@ -80,7 +80,7 @@ Rectangle {
             Layout.preferredHeight: implicitHeight
             availableWidth: 900
             text: root.widthText
-            onTextChanged: root.widthText = text
+            onEdited: text => root.widthText = text
         }
         Caption { text: qsTr("长文本") }
         TextEditorView {

@@ -47,6 +47,30 @@ Item {
             compare(step.count, 1)
         }
 
+        // Counts and minimums beyond 32 bits are carried whole, to the buttons and the card's report.
+        function test_countsBeyond32Bits() {
+            const step = g.step
+            g.stepper.min = 3000000000
+            step.count = 3000000001
+            verify(g.stepper.minusButton.enabled)
+            mouseClick(g.stepper.minusButton)
+            compare(step.count, 3000000000)
+            verify(!g.stepper.minusButton.enabled)
+            mouseClick(g.stepper.plusButton)
+            compare(step.count, 3000000001)
+            compare(step.countText, "3000000001")
+            g.stepper.min = 1
+            step.count = 1
+
+            const card = g.card
+            card.step.count = 4999999999
+            mouseClick(card.stepper.plusButton)
+            mouseClick(card.confirmButton)
+            compare(g.confirmed, ["点赞", 5000000000])
+            card.flipped = true
+            card.step.count = 1
+        }
+
         function test_countCard() {
             const card = g.card
             compare(card.step.count, 1)

@@ -27,6 +27,26 @@ Item {
         ShareMenu { text: "https://example.org/bot" }
     }
     Component {
+        id: blurFadeMaker
+        BlurFade { Rectangle { width: 40; height: 20; color: "red" } }
+    }
+    Component {
+        id: blurScaleMaker
+        BlurScale { Rectangle { width: 40; height: 20; color: "red" } }
+    }
+    Component {
+        id: imageMenu
+        ShareImageMenu {}
+    }
+    Component {
+        id: picker
+        SharingsPicker {}
+    }
+    Component {
+        id: shareButton
+        ShareButton {}
+    }
+    Component {
         id: saveDialog
         ImageSaveDialog {}
     }
@@ -113,6 +133,49 @@ Item {
             tryCompare(ExportTarget, "target", g.exportable)
         }
 
+        // An inserted view comes in from blurred (50) and transparent; set active it leaves so.
+        function test_blurFade() {
+            const view = createTemporaryObject(blurFadeMaker, root)
+            compare(view.active, false)
+            verify(view.opacity < 1)
+            verify(view.radius > 0)
+            tryCompare(view, "opacity", 1)
+            tryCompare(view, "radius", 0)
+            compare(view.scale, 1)
+            view.active = true
+            tryCompare(view, "opacity", 0)
+            tryCompare(view, "radius", 50)
+            compare(g.blurFade.opacity, 1)
+        }
+
+        // The same from a 1.4× ghost blurred by the intensity; a scale of 1 when shown.
+        function test_blurScale() {
+            const view = createTemporaryObject(blurScaleMaker, root, { intensity: 30 })
+            verify(view.scale > 1)
+            verify(view.opacity < 1)
+            tryCompare(view, "scale", 1, 3000)
+            tryCompare(view, "opacity", 1, 3000)
+            tryCompare(view, "radius", 0, 3000)
+            view.active = true
+            tryCompare(view, "scale", 1.4, 3000)
+            tryCompare(view, "radius", 30, 3000)
+            compare(view.opacity, 0)
+        }
+
+        // The chip is 10 wider and 6 taller than its content, exactly behind it.
+        function test_chipBackground() {
+            const chip = g.chip
+            const label = chip.content[0]
+            compare(chip.width, label.width + 10)
+            compare(chip.height, label.height + 6)
+            const back = findChild(chip, "chip")
+            compare(back.width, chip.width)
+            compare(back.height, chip.height)
+            const at = label.mapToItem(chip, 0, 0)
+            compare(at.x, 5)
+            compare(at.y, 3)
+        }
+
         function test_shareMenuWithoutServices() {
             const menu = createTemporaryObject(shareMenu, root)
             compare(menu.title, "分享")
@@ -131,6 +194,57 @@ Item {
             verify(!placeholder.enabled)
             compare(placeholder.text, "没有可用的分享方式")
             menu.close()
+        }
+
+        // The picture becomes a PNG file only when a service is picked.
+        function test_shareImageMenu() {
+            const menu = createTemporaryObject(imageMenu, root, { image: UiTestHelper.filledImage(40, 20, "red") })
+            compare(menu.title, "分享")
+            verify(menu.sharesFile)
+            const file = String(menu.fileProvider())
+            verify(file.startsWith("file:") && file.endsWith(".png"), file)
+            const empty = createTemporaryObject(imageMenu, root)
+            compare(String(empty.fileProvider()), "")
+        }
+
+        // The picker opens while asked, in a later turn, and reports its closing; the caller's
+        // flag stays the caller's.
+        function test_sharingsPicker() {
+            const owner = { showing: true }
+            const p = createTemporaryObject(picker, root, { sharingItems: ["https://example.org/bot"] })
+            let dismissed = 0
+            p.dismissed.connect(() => { ++dismissed; p.isPresented = false })
+            compare(p.menu.text, "https://example.org/bot")
+            verify(!p.menu.sharesFile)
+            verify(!p.menu.opened)
+            p.isPresented = true
+            verify(!p.menu.visible)
+            tryCompare(p.menu, "opened", true)
+            p.menu.close()
+            tryCompare(p.menu, "visible", false)
+            compare(dismissed, 1)
+            compare(p.isPresented, false)
+            // A file address is shared as the file.
+            p.sharingItems = ["file:///tmp/对话.gpt"]
+            verify(p.menu.sharesFile)
+            compare(String(p.menu.file), "file:///tmp/对话.gpt")
+        }
+
+        function test_shareButton() {
+            const b = createTemporaryObject(shareButton, root, { showShare: true })
+            compare(b.picker, null)
+            verify(!b.visible)
+            b.shareContent = "https://example.org/bot"
+            verify(b.visible)
+            verify(b.picker !== null)
+            tryCompare(b.picker.menu, "opened", true)
+            let dismissed = 0
+            b.dismissed.connect(() => { ++dismissed; b.showShare = false })
+            b.picker.menu.close()
+            tryCompare(b.picker.menu, "visible", false)
+            compare(dismissed, 1)
+            b.shareContent = null
+            compare(b.picker, null)
         }
 
         function test_saveWithoutImage() {

@@ -99,12 +99,53 @@ Item {
             keyClick(Qt.Key_W)
             verify(tag.minTextWidth > start)
             compare(tag.minTextWidth, Kit.tagWidth(g.tagText, 19))
-            // The caller changing the text alone keeps the width until the next edit.
+            // The caller changing the text alone reaches the field but keeps the width until
+            // the next edit.
             const edited = tag.minTextWidth
             g.tagText = "一个很长很长很长的标签"
+            compare(tag.text, "一个很长很长很长的标签")
+            compare(tag.field.text, "一个很长很长很长的标签")
             compare(tag.minTextWidth, edited)
+            tag.field.cursorPosition = tag.field.length
             keyClick(Qt.Key_X)
-            compare(tag.minTextWidth, Kit.tagWidth(tag.text, 19))
+            compare(g.tagText, "一个很长很长很长的标签x")
+            compare(tag.minTextWidth, Kit.tagWidth("一个很长很长很长的标签x", 19))
+            verify(tag.minTextWidth > edited)
+            g.tagText = qsTr("标签")
+        }
+
+        // Typing hands the text to the caller, and the caller's own changes afterwards (emptied
+        // after a send, a reloaded record) still reach every editor.
+        function test_callerResetsAfterTyping_data() {
+            return [
+                { tag: "height editor", view: "editor", input: "editor", prop: "editorText", start: "第一行" },
+                { tag: "width editor", view: "widthEditor", input: "editor", prop: "widthText", start: "Quillora" },
+                { tag: "text field", view: "textField", input: "field", prop: "fieldText", start: "名称" },
+                { tag: "capsule tag", view: "autoTag", input: "field", prop: "tagText", start: "标签" },
+            ]
+        }
+
+        function test_callerResetsAfterTyping(data) {
+            const view = g[data.view]
+            const input = view[data.input]
+            g[data.prop] = data.start
+            input.forceActiveFocus()
+            input.cursorPosition = input.length
+            keyClick(Qt.Key_A)
+            compare(g[data.prop], data.start + "a")
+            compare(view.text, data.start + "a")
+            for (const reset of ["", "重新载入的记录", data.start]) {
+                g[data.prop] = reset
+                compare(view.text, reset)
+                compare(input.text, reset)
+            }
+            // Still bound after the resets: the next keystroke reaches the caller again.
+            input.cursorPosition = input.length
+            keyClick(Qt.Key_B)
+            compare(g[data.prop], data.start + "b")
+            g[data.prop] = ""
+            compare(input.text, "")
+            g[data.prop] = data.start
         }
 
         function test_textFieldMinimum() {

@@ -168,6 +168,10 @@ Item {
             compare(ThreeStore.detailID, undefined)
             compare(row.selected, true)
             compare(findChild(findChild(root, "contentPage"), "placeholderTitle").text, "精选")
+            // The column keeps its own title whatever page it shows.
+            compare(findChild(root, "contentHeader").title, "对话")
+            ThreeStore.contentID = undefined
+            compare(findChild(root, "contentHeader").title, "对话")
         }
 
         function test_page_announced_while_made_gets_one_screen() {
@@ -187,7 +191,11 @@ Item {
             // Same hash value, other page: a new screen.
             ThreeStore.contentID = Pages.markdown("mine")
             verify(column.screen !== before)
-            compare(findChild(column, "placeholderTitle").text, "详情")
+            // A Markdown page is an empty view: neither its text nor a placeholder.
+            verify(column.screen !== null)
+            compare(findChild(column.screen, "placeholderTitle"), null)
+            compare(column.screen.children.length, 0)
+            compare(findChild(column, "emptyColumn").visible, false)
         }
 
         function test_settings_button_and_hot_key_open_the_sheet() {

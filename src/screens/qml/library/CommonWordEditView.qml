@@ -89,7 +89,7 @@ SettingsSection {
                         Layout.preferredHeight: implicitHeight
                         enabled: section.enableDelete
                         text: row.model.content
-                        onTextChanged: if (section.enableDelete) section.phrases.setContent(row.wordId, text)
+                        onEdited: text => { if (section.enableDelete) section.phrases.setContent(row.wordId, text) }
                     }
                 }
                 Rectangle {

@@ -72,7 +72,7 @@ SettingsSection {
                         TextEditorView {
                             objectName: "contextEditor"
                             text: row.messageText
-                            onTextChanged: section.messages.setText(row.messageId, text)
+                            onEdited: text => section.messages.setText(row.messageId, text)
                         }
                     }
                 }

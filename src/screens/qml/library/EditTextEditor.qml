@@ -31,7 +31,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: implicitHeight
         text: row.value
-        onTextChanged: if (text !== row.value) row.edited(text)
+        onEdited: text => row.edited(text)
     }
     ParamDescription {
         text: row.param.desc

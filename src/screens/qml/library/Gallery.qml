@@ -5,7 +5,7 @@ import Quillora.Ui
 import Quillora.Screens
 
 // The gallery's grid over a gallery model: as many columns as fit (90 to 200 wide), tiles 110
-// high, 10 apart. A tap opens the app as a new bot in the detail column. "暂无精选" stands
+// high, 10 apart. A tap opens the app as a new bot in the detail column. "暂无云端数据" stands
 // for an empty list (not for a search without matches); while `loading`, an indicator shows
 // over the grid instead.
 Item {
@@ -18,12 +18,14 @@ Item {
     // A tap takes the keyboard from any text field first.
     property bool clearsFocus: true
     readonly property alias grid: grid
+    // What the gallery publishes to its ancestors: every app it holds, whatever the search.
+    readonly property int galleryAppsCount: model.totalCount
 
     readonly property real spacing: 10
     readonly property real margin: 12
     readonly property real usableWidth: Math.max(0, width - 2 * margin)
-    readonly property int columns: Math.max(1, Math.floor((usableWidth + spacing) / (90 + spacing)))
-    readonly property real columnWidth: Math.min(200, Math.max(0, (usableWidth - (columns - 1) * spacing) / columns))
+    readonly property int columns: Kit.adaptiveColumns(usableWidth, spacing)
+    readonly property real columnWidth: Kit.adaptiveColumnWidth(usableWidth, spacing)
 
     function open(row) {
         if (gallery.clearsFocus && gallery.Window.activeFocusItem)
@@ -60,18 +62,9 @@ Item {
             onTapped: gallery.open(index)
         }
 
-        populate: Transition {
-            enabled: gallery.fading
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 }
-        }
-        add: Transition {
-            enabled: gallery.fading
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 }
-        }
-        remove: Transition {
-            enabled: gallery.fading
-            NumberAnimation { property: "opacity"; to: 0; duration: 200 }
-        }
+        populate: Fade { enabled: gallery.fading }
+        add: Fade { enabled: gallery.fading }
+        remove: Fade { enabled: gallery.fading; entering: false }
     }
 
     BusyIndicator {
@@ -84,7 +77,7 @@ Item {
         objectName: "emptyText"
         anchors.centerIn: parent
         visible: !gallery.loading && gallery.model.totalCount === 0
-        text: qsTr("暂无精选")
+        text: qsTr("暂无云端数据")
         color: Theme.systemLabel
         opacity: 0.6
         font.family: Theme.fontFamily

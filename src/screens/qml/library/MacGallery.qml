@@ -14,6 +14,7 @@ Item {
     readonly property alias apps: apps
     readonly property alias gallery: gallery
     readonly property alias searchField: searchField
+    readonly property int galleryAppsCount: gallery.galleryAppsCount
 
     Rectangle {
         anchors.fill: parent

@@ -203,7 +203,7 @@ Rectangle {
             const panel = shownSheet()
             verify(panel.showsProfile)
             const profile = panel.content
-            profile.act("退出登录")
+            profile.act({ name: "退出登录" })
             tryVerify(() => profile.webSheet.opened)
             const page = profile.webSheet.contentItem.item
             const driver = driverOf(page)

@@ -8,7 +8,7 @@ import Quillora.Window
 
 // The gallery page over the built-in apps and the templates of the fake web host: the built-in
 // apps at once with the indicator over them while the server is slow, the list kept for later
-// screens, refresh, a failure, "暂无精选", the search, columns from the width, a tap, and the
+// screens, refresh, a failure, "暂无云端数据", the search, columns from the width, a tap, and the
 // whole grid scrolled end to end.
 Item {
     id: root
@@ -138,7 +138,7 @@ Item {
             compare(empty.visible, false)
             LibraryFixture.hold(false)
             tryCompare(empty, "visible", true)
-            compare(empty.text, "暂无精选")
+            compare(empty.text, "暂无云端数据")
             compare(findChild(screen, "loadingIndicator").visible, false)
             for (const dark of [false, true]) {
                 LibraryFixture.setDark(dark)
@@ -155,6 +155,8 @@ Item {
             screen.searchField.text = "绝对没有这种应用"
             compare(screen.apps.count, 0)
             compare(screen.apps.totalCount, 1008)
+            // The published count is the whole list's, not the search's.
+            compare(screen.galleryAppsCount, 1008)
             compare(findChild(screen, "emptyText").visible, false)
             screen.searchField.text = "  "
             compare(screen.apps.count, 1008)
@@ -178,6 +180,17 @@ Item {
             verify(gallery.columnWidth >= 90 || data.columns === 1)
             verify(gallery.columnWidth <= 200)
             compare(gallery.grid.cellHeight, 120)
+        }
+
+        // The cards come and go with the kit's fade.
+        function test_cardsFade() {
+            const grid = open().gallery.grid
+            for (const t of [grid.populate, grid.add, grid.remove]) {
+                verify(t.enabled)
+                compare(t.duration, 350)
+            }
+            compare(grid.add.entering, true)
+            compare(grid.remove.entering, false)
         }
 
         function test_tapOpensTheAppAsANewBot() {

@@ -145,18 +145,30 @@ Item {
             compare(Number(stored.temperature), 0.35)
         }
 
-        // The stop words row has an `editor` of its own; the typing must reach the sheet's.
-        function test_typed_stop_words_are_saved() {
+        // The stop words row has an `editor` of its own; the typing must reach the sheet's. An
+        // emptied field, [] and plain words are values the body takes.
+        function test_typed_stop_words_are_saved_data() {
+            return [
+                { tag: "array", typed: "[\"STOP\"]", saved: ["STOP"] },
+                { tag: "plain words", typed: "bye now", saved: ["bye now"] },
+                { tag: "empty array", typed: "[]", saved: [] },
+                { tag: "emptied", typed: "", saved: [] },
+            ]
+        }
+        function test_typed_stop_words_are_saved(data) {
             openSheet({ body: { stop: "[\"END\"]" } })
             const field = one("editor_stop")
             field.editor.forceActiveFocus()
             field.editor.selectAll()
             keyClick(Qt.Key_Delete)
-            typeInto(field.editor, "[\"STOP\"]")
-            compare(sheet.editor.params.stop, "[\"STOP\"]")
+            if (data.typed.length > 0)
+                typeInto(field.editor, data.typed)
+            compare(sheet.editor.params.stop, data.typed)
+            verify(one("saveButton").enabled)
             mouseClick(one("saveButton"))
             tryCompare(GlobalKeys, "showBotEditing", false)
-            compare(JSON.parse(Library.storedBot(botId).body.stop), ["STOP"])
+            const stop = Library.storedBot(botId).body.stop
+            compare(stop === undefined ? [] : JSON.parse(stop), data.saved)
         }
 
         function test_cancel_and_escape_change_nothing() {
