@@ -190,6 +190,9 @@ public:
     // is stored when it ends, and the bot's other fields stay as the store has them (another
     // screen may have changed them meanwhile).
     void detach() { m_detached = true; }
+    // A screen shows the detached conversation again: the bot's fields as the store has them
+    // now, the rows and history (with the running exchange) as the engine has them.
+    void attach(const Bot &stored);
 
     // --- wiring (the program's defaults serve unless a caller sets its own)
 
@@ -251,14 +254,21 @@ private:
                                             bool streamFlag, RequestHandler handler, Req request,
                                             std::optional<QString> promptText, std::optional<QString> fallbackModel);
     // False when the store did not take the exchange.
-    bool saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
-                      const QUuid &rowId);
+    bool saveExchange(Exchange &exchange, const std::optional<TypedRequest> &request,
+                      const std::optional<UserChatGPTPair> &pair, const QUuid &rowId);
+    // The question of a new exchange, marked unfinished, then what has arrived of its answer.
+    void storeQuestion(Exchange &exchange);
+    void storeProgress(Exchange &exchange);
+    // Stops every running exchange and stores it with what had arrived and the cancel mark.
+    void settleRunning();
     static void mergeUser(const QJsonObject &user);
     void speakAnswer(const QString &text, bool streamed);
     void autoSendFromSpeech();
 
     PairKind m_kind;
     CoreDataStack *m_store;
+    // The store may close before a detached engine goes.
+    QPointer<CoreDataStack> m_storeAlive;
     Bot m_bot;
     MessageListModel *m_messages;
     std::unique_ptr<Prompter> m_prompter;

@@ -50,6 +50,39 @@ QVariantMap rowMap(const MessageRow &r)
     };
 }
 
+// An engine whose answer still runs after its screen turned to another conversation; a
+// screen that shows that conversation again takes it back, live.
+struct DetachedEngine
+{
+    QPointer<ViewModel> engine;
+    CoreDataStack *store = nullptr;
+    QString botId;
+    QList<QMetaObject::Connection> connections;
+};
+
+QList<DetachedEngine> &detachedEngines()
+{
+    static QList<DetachedEngine> engines;
+    return engines;
+}
+
+ViewModel *takeDetachedEngine(CoreDataStack *store, const QString &botId)
+{
+    QList<DetachedEngine> &engines = detachedEngines();
+    engines.removeIf([](const DetachedEngine &e) { return !e.engine; });
+    for (qsizetype i = 0; i < engines.size(); ++i) {
+        const DetachedEngine &e = engines.at(i);
+        if (e.store != store || e.botId != botId || !e.engine->isBusy())
+            continue;
+        for (const QMetaObject::Connection &c : e.connections)
+            QObject::disconnect(c);
+        ViewModel *engine = e.engine;
+        engines.removeAt(i);
+        return engine;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 ConversationPage::ConversationPage(QQuickItem *parent)
@@ -97,15 +130,18 @@ void ConversationPage::releaseViewModel()
     // stored with its question, as it would have been on screen; the engine goes after it.
     // A conversation deleted meanwhile takes the answer with it.
     vm->detach();
-    connect(vm, &ViewModel::busyChanged, vm, [vm] {
+    DetachedEngine detached{vm, store, vm->initialBot().idString(), {}};
+    detached.connections << connect(vm, &ViewModel::busyChanged, vm, [vm] {
         if (!vm->isBusy())
             vm->deleteLater();
     });
-    connect(store, &CoreDataStack::changed, vm, [vm, botGone](CoreDataStack::Changes changes) {
-        if (changes.testFlag(CoreDataStack::BotsChanged) && botGone())
-            vm->deleteLater();
-    });
-    connect(store, &QObject::destroyed, vm, [vm] { delete vm; });
+    detached.connections << connect(store, &CoreDataStack::changed, vm,
+        [vm, botGone](CoreDataStack::Changes changes) {
+            if (changes.testFlag(CoreDataStack::BotsChanged) && botGone())
+                vm->deleteLater();
+        });
+    detached.connections << connect(store, &QObject::destroyed, vm, [vm] { delete vm; });
+    detachedEngines().append(std::move(detached));
 }
 
 void ConversationPage::setBot(const std::optional<Bot> &bot)
@@ -127,9 +163,17 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
             } else
                 qCWarning(lcScreens).noquote() << "conversation not read:" << read.error().message;
         }
-        const bool speech = keys::enableSpeech().value();
-        m_viewModel = std::make_unique<ViewModel>(
-            ViewModel::pairKindFor(record.apiType), speech, record, store);
+        if (ViewModel *running = bot->id.kind() == WrappedID::Kind::ObjectID
+                ? takeDetachedEngine(store, record.idString())
+                : nullptr) {
+            // Its answer is still on its way: the screen shows it as it arrives.
+            running->attach(record);
+            m_viewModel.reset(running);
+        } else {
+            const bool speech = keys::enableSpeech().value();
+            m_viewModel = std::make_unique<ViewModel>(
+                ViewModel::pairKindFor(record.apiType), speech, record, store);
+        }
         QQmlEngine::setObjectOwnership(m_viewModel.get(), QQmlEngine::CppOwnership);
         connect(
             m_viewModel.get(), &ViewModel::initialBotChanged, this, &ConversationPage::botEdited);

@@ -1557,6 +1557,60 @@ StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
     return stored;
 }
 
+StoreResult<UserChatGPTPair> CoreDataStack::updateChatPair(const UserChatGPTPair &pair)
+{
+    if (auto wrong = refuseChange())
+        return *wrong;
+    const auto row = d->resolve(StoreEntity::ChatPair, pair.id);
+    if (!row)
+        return noStoredObject(pair.id.description());
+    if (auto r = d->begin(); !r)
+        return r.error();
+    const auto abort = [this](StoreError e) {
+        d->rollback();
+        return e;
+    };
+#define QUILLORA_UPDATE_PAIR(answer)                                                               \
+    "UPDATE chat_pair SET gpt_images = ?, res_success = ?, gpt_error = ?, gpt = " answer           \
+    " WHERE id = ?"
+    const LongColumnText answer = LongColumnText::fromText(pair.gpt);
+    QSqlQuery &q = d->query(answer.isLong() ? QUILLORA_UPDATE_PAIR(QUILLORA_LONG_PLACEHOLDER)
+                                            : QUILLORA_UPDATE_PAIR(QUILLORA_SHORT_PLACEHOLDER));
+#undef QUILLORA_UPDATE_PAIR
+    if (!d->exec(q, {imagesColumn(pair.gptImages), pair.resSuccess, optionalText(pair.gptError),
+                        answer.binding(), *row}))
+        return abort(d->failure(q));
+    if (q.numRowsAffected() == 0)
+        return abort(noStoredObject(pair.id.description()));
+    if (auto r = d->writeLong(answer, "chat_pair", "gpt", *row); !r)
+        return abort(r.error());
+    UserChatGPTPair stored = pair;
+    if (pair.coreUsage) {
+        const UserChatCoreUsage &u = *pair.coreUsage;
+        QSqlQuery &uq = d->query(
+            "INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens, total_tokens,"
+            " model_name) VALUES (?, ?, ?, ?, ?) ON CONFLICT (pair_id) DO UPDATE SET"
+            " prompt_tokens = excluded.prompt_tokens, completion_tokens = excluded.completion_tokens,"
+            " total_tokens = excluded.total_tokens, model_name = excluded.model_name"
+            " RETURNING id");
+        if (!d->exec(uq,
+                {*row, u.promptTokens, u.completionTokens, u.totalTokens, optionalText(u.modelName)})
+            || !uq.next())
+            return abort(d->failure(uq));
+        stored.coreUsage->id = d->objectId(StoreEntity::ChatUsage, uq.value(0).toLongLong());
+        uq.finish();
+    } else {
+        QSqlQuery &uq = d->query("DELETE FROM chat_usage WHERE pair_id = ?");
+        if (!d->exec(uq, {*row}))
+            return abort(d->failure(uq));
+    }
+    if (auto r = d->commit(); !r)
+        return r.error();
+    stored.id = d->objectId(StoreEntity::ChatPair, *row);
+    Q_EMIT changed(ChatPairsChanged);
+    return stored;
+}
+
 StoreResult<UserCommonWord> CoreDataStack::insertCommonWord(
     const std::optional<UserCommonWord> &word, const WrappedID &botId)
 {

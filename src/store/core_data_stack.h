@@ -112,6 +112,10 @@ public:
         const Bot &bot, const BotType &type, const std::function<bool(const Bot &)> &matches);
     StoreResult<UserChatGPTPair> insertChatPair(
         const std::optional<UserChatGPTPair> &pair, const WrappedID &botId);
+    // Writes the answer side of a stored exchange (answer, its images, success, error, usage)
+    // in one transaction; its question and time stay, so it keeps its place in the
+    // conversation. Gives the exchange as stored.
+    StoreResult<UserChatGPTPair> updateChatPair(const UserChatGPTPair &pair);
     StoreResult<UserCommonWord> insertCommonWord(
         const std::optional<UserCommonWord> &word, const WrappedID &botId);
     StoreResult<BotGroup> insertGroup(const BotGroup &group);
