@@ -51,6 +51,23 @@ std::optional<QStringList> optionalList(const QStringList &list)
     return list.isEmpty() ? std::nullopt : std::optional(list);
 }
 
+// Resumes the awaiting coroutine from the event loop. Values a stream hands over as fast as
+// they are taken resume the taker inside the stream's own resumption, one call deeper for each
+// where the compiler makes no tail call of it (sanitizer and debug builds); a turn through the
+// event loop now and then unwinds that.
+struct QueuedResume
+{
+    [[nodiscard]] bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Values taken from a stream between two turns through the event loop.
+constexpr int kValuesPerTurn = 32;
+
 // Clears what an exchange borrowed from the frame that runs it, once that frame ends.
 struct SnapshotScope
 {
@@ -660,6 +677,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
             exchange->handle = stream.handle();
             if (cancelled())
                 throw cancelledError();
+            int taken = 0;
             auto generator = stream.values();
             auto beginOp = generator.begin();
             auto it = co_await std::move(beginOp);
@@ -674,6 +692,13 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                 if (!apply([&](exchange::Tally &t, RowEdit &r) { return t.addStreamed(chunk, r); })) {
                     stream.stop();
                     break;
+                }
+                if (++taken % kValuesPerTurn == 0) {
+                    co_await QueuedResume{};
+                    if (!self) {
+                        stream.stop();
+                        co_return ExchangeResult{};
+                    }
                 }
                 auto nextOp = ++it;
                 co_await std::move(nextOp);
