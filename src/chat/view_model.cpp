@@ -190,6 +190,40 @@ ViewModel::~ViewModel()
     }
 }
 
+void ViewModel::prependHistory(const QList<UserChatGPTPair> &older)
+{
+    m_olderPending = false;
+    if (std::exchange(m_deletedWhilePending, false)) {
+        // "Delete all" meant these too.
+        for (const UserChatGPTPair &pair : older) {
+            if (const StoreResult<void> deleted = m_store->deleteChatPair(pair); !deleted)
+                qCDebug(lcChat).noquote() << "exchange not deleted from the store:" << deleted.error().message;
+        }
+        m_clearedWhilePending = false;
+        return;
+    }
+    if (older.isEmpty())
+        return;
+    QList<UserChatGPTPair> pairs = older;
+    pairs.append(m_bot.conversationPairs.value_or(QList<UserChatGPTPair>()));
+    m_bot.conversationPairs = pairs;
+    if (m_prompter) {
+        // Kept as they are: the pairs are distinct, and sorting them out again costs the
+        // square of a long conversation.
+        QList<UserChatGPTPair> all = older;
+        all.append(m_prompter->historyList().list());
+        m_prompter->historyList() = TokenListBox<UserChatGPTPair>(std::move(all));
+    }
+    if (std::exchange(m_clearedWhilePending, false))
+        return;
+    QList<MessageRow> rows;
+    rows.reserve(older.size());
+    const QString avatar = ChatConfig::avatarURL();
+    for (const UserChatGPTPair &pair : older)
+        rows.append(MessageRow::fromPair(pair, avatar));
+    m_messages->prepend(std::move(rows));
+}
+
 void ViewModel::attach(const Bot &stored)
 {
     m_detached = false;
@@ -942,6 +976,7 @@ void ViewModel::stop()
 
 void ViewModel::clearMessages()
 {
+    m_clearedWhilePending = m_olderPending;
     m_messages->clear();
 }
 
@@ -951,6 +986,7 @@ void ViewModel::deleteAllMessages()
     for (const MessageRow &row : m_messages->rows())
         stamps << row.timeStamp;
     prompter().deletePairs(stamps);
+    m_deletedWhilePending = m_olderPending;
     m_messages->clear();
 }
 

@@ -190,6 +190,11 @@ public:
     // is stored when it ends, and the bot's other fields stay as the store has them (another
     // screen may have changed them meanwhile).
     void detach() { m_detached = true; }
+    // The bot handed over holds only its newest exchanges; older ones come with prependHistory().
+    void setOlderExchangesPending(bool pending) { m_olderPending = pending; }
+    [[nodiscard]] bool olderExchangesPending() const { return m_olderPending; }
+    // The exchanges before the first one held, oldest first: rows and history gain them in front.
+    void prependHistory(const QList<UserChatGPTPair> &older);
     // A screen shows the detached conversation again: the bot's fields as the store has them
     // now, the rows and history (with the running exchange) as the engine has them.
     void attach(const Bot &stored);
@@ -281,6 +286,10 @@ private:
     bool m_liveChatMode = false;
     bool m_exchangeRunning = false;
     bool m_detached = false;
+    bool m_olderPending = false;
+    // What happened to the rows while older exchanges were on their way.
+    bool m_clearedWhilePending = false;
+    bool m_deletedWhilePending = false;
     QList<std::shared_ptr<Exchange>> m_running;
     ClientFactory m_clientFactory;
     SpeechRecognizer *m_recognizer = nullptr;

@@ -23,6 +23,8 @@ namespace quillora {
 namespace {
 
 constexpr auto kHiddenTextKeyBoard = "HiddenTextKeyBoard";
+// The exchanges a conversation shows at once when it opens; older ones follow.
+constexpr int kFirstExchanges = 50;
 
 QVariantMap rowMap(const MessageRow &r)
 {
@@ -153,9 +155,10 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
     if (bot) {
         CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
         Bot record = *bot;
-        // Lists hand out summaries; the screen needs the exchanges and the phrases too.
+        // Lists hand out summaries; the screen needs the exchanges and the phrases too. The
+        // newest exchanges come at once, the older ones after them, read off this thread.
         if (bot->id.kind() == WrappedID::Kind::ObjectID) {
-            if (const StoreResult<Bot> read = store->bot(bot->id)) {
+            if (const StoreResult<Bot> read = store->bot(bot->id, kFirstExchanges)) {
                 record = read.value();
                 // The greeting lives only in the bot handed over (the store keeps no extra).
                 if (!record.extra)
@@ -175,6 +178,11 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
                 ViewModel::pairKindFor(record.apiType), speech, record, store);
         }
         QQmlEngine::setObjectOwnership(m_viewModel.get(), QQmlEngine::CppOwnership);
+        if (record.id.kind() == WrappedID::Kind::ObjectID
+            && record.conversationPairs.value_or(QList<UserChatGPTPair>()).size() >= kFirstExchanges
+            && !m_viewModel->isBusy())
+            m_viewModel->setOlderExchangesPending(true);
+        loadOlderExchanges();
         connect(
             m_viewModel.get(), &ViewModel::initialBotChanged, this, &ConversationPage::botEdited);
         connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
@@ -203,6 +211,32 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
     Q_EMIT botEdited();
     Q_EMIT selectionChanged();
     Q_EMIT exportChanged();
+}
+
+void ConversationPage::loadOlderExchanges()
+{
+    if (!m_viewModel || !m_viewModel->olderExchangesPending())
+        return;
+    const QList<UserChatGPTPair> held
+        = m_viewModel->initialBot().conversationPairs.value_or(QList<UserChatGPTPair>());
+    if (held.isEmpty()) {
+        m_viewModel->setOlderExchangesPending(false);
+        return;
+    }
+    CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
+    QPointer<ViewModel> engine = m_viewModel.get();
+    store->chatPairsBeforeInBackground(m_viewModel->initialBot().id, held.first().id, engine,
+        [engine](StoreResult<QList<UserChatGPTPair>> older) {
+            if (!engine)
+                return;
+            if (!older) {
+                qCWarning(lcScreens).noquote()
+                    << "older exchanges not read:" << older.error().message;
+                engine->prependHistory({});
+                return;
+            }
+            engine->prependHistory(older.value());
+        });
 }
 
 void ConversationPage::setPage(const QVariant &page)
@@ -236,7 +270,8 @@ void ConversationPage::setBotId(const QString &id)
     Bot bot;
     bot.id = *objectId;
     CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
-    const StoreResult<Bot> read = store->bot(bot.id);
+    // The exchanges are read by setBot().
+    const StoreResult<Bot> read = store->bot(bot.id, 0);
     if (!read) {
         qCWarning(lcScreens).noquote() << "conversation not read:" << read.error().message;
         setBot(std::nullopt);
