@@ -101,9 +101,11 @@ struct ViewModel::Exchange
     bool cancelled = false;
     StreamHandle handle;
     QUuid rowId;
-    // The exchange as stored when it was sent; none when the store did not take it.
+    // The exchange as stored when it was sent (its answer left out); none when the store did
+    // not take it.
     std::optional<UserChatGPTPair> stored;
-    QElapsedTimer sinceWrite;
+    // The length of the answer the store holds so far.
+    qsizetype writtenLength = 0;
     // Its final state is in the store already (the program quit while it ran).
     bool settled = false;
     // The exchange as it stands, marked with this text; set while its answer is awaited.
@@ -813,7 +815,7 @@ void ViewModel::storeQuestion(Exchange &exchange)
         return;
     }
     exchange.stored = stored.value();
-    exchange.sinceWrite.start();
+    exchange.stored->gpt.clear();
 }
 
 void ViewModel::storeProgress(Exchange &exchange)
@@ -821,18 +823,17 @@ void ViewModel::storeProgress(Exchange &exchange)
     if (!exchange.stored || !exchange.snapshot || exchange.settled || !m_storeAlive)
         return;
     UserChatGPTPair pair = exchange.snapshot(exchange::translated(exchange::kUnfinishedText));
-    if (pair.gpt.size() == exchange.stored->gpt.size())
+    if (pair.gpt.size() == exchange.writtenLength)
         return;
     pair.id = exchange.stored->id;
     const StoreResult<UserChatGPTPair> updated = m_store->updateChatPair(pair);
     if (!updated) {
-        qCWarning(lcChat).noquote() << "answer so far not stored:" << updated.error().message;
+        // Tried again two seconds on, and the end's save tells the user when it fails too.
+        qCDebug(lcChat).noquote() << "answer so far not stored:" << updated.error().message;
         return;
     }
     // Only its length is kept: the row holds the text.
-    exchange.stored->gpt.fill(u' ', pair.gpt.size());
-    exchange.stored->gpt.squeeze();
-    exchange.sinceWrite.restart();
+    exchange.writtenLength = pair.gpt.size();
 }
 
 void ViewModel::settleRunning()
