@@ -1,5 +1,7 @@
 // The conversation screen in an offscreen window at the window's size:
-//  - a conversation of 10,000 messages opened at its end: time to the first frame;
+//  - a conversation of 10,000 messages opened at its end: time to the first frame, until every
+//    row is in, and the longest the window's thread was held meanwhile (goal: well below the
+//    370 ms a read of the whole conversation on it took);
 //  - scrolled from its end to its start: frame times (median, 95th percentile, maximum) and the
 //    most delegates alive at once (the list must stay virtualised);
 //  - the recorded 20,000-token answer streamed into the visible screen: CPU per chunk over the
@@ -22,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -136,10 +139,24 @@ void BM_OpenAtTheEnd(benchmark::State &state)
 {
     const QString id = longConversation();
     double total = 0;
+    double longestBlock = 0;
+    double allRows = 0;
     int alive = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        // The window's thread turns its event loop between the ticks of this timer; the longest
+        // gap is the longest the window could not answer, from the click until every row is in.
+        double lastTick = 0;
+        double block = 0;
+        QTimer ticks;
+        ticks.setInterval(0);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const double now = double(timer.nsecsElapsed()) / 1e6;
+            block = std::max(block, now - lastTick);
+            lastTick = now;
+        });
+        ticks.start();
         auto view = openScreen(id);
         view->show();
         nextFrame(*view);
@@ -148,12 +165,22 @@ void BM_OpenAtTheEnd(benchmark::State &state)
         alive = delegatesAlive(list);
         if (!list->property("atYEnd").toBool())
             state.SkipWithError("the conversation did not open at its end");
+        while (list->property("count").toInt() < kMessages)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        nextFrame(*view);
+        allRows += double(timer.nsecsElapsed()) / 1e6;
+        ticks.stop();
+        longestBlock += block;
+        if (!list->property("atYEnd").toBool())
+            state.SkipWithError("the older rows moved the view from the end");
     }
     state.counters["first_frame_ms"] = total / double(state.iterations());
+    state.counters["all_rows_ms"] = allRows / double(state.iterations());
+    state.counters["longest_block_ms"] = longestBlock / double(state.iterations());
     state.counters["delegates_alive"] = alive;
 }
 
-BENCHMARK(BM_OpenAtTheEnd)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAtTheEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollEndToStart(benchmark::State &state)
 {

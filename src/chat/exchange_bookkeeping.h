@@ -30,6 +30,11 @@ inline constexpr double kEstimateFactor = 1.3;
 inline constexpr auto kFallbackModelName = "gpt-3.5-turbo";
 
 inline constexpr auto kCancelledText = QT_TRANSLATE_NOOP("exchange", "回复取消");
+// The mark of an exchange whose answer is still arriving; a store reopened after the program
+// was killed shows the exchange with it.
+inline constexpr auto kUnfinishedText = QT_TRANSLATE_NOOP("exchange", "回复未完成");
+// While an answer streams, what has arrived is stored at most this long after it arrived.
+inline constexpr qint64 kProgressWriteMs = 2000;
 inline constexpr auto kEmptyReplyText = QT_TRANSLATE_NOOP("exchange", "用户取消");
 inline constexpr auto kNotSignedInText = "未登录";
 // A failure whose server gave no text of its own still reads as a failure.

@@ -125,6 +125,17 @@ void MessageListModel::append(MessageRow row)
     Q_EMIT countChanged();
 }
 
+void MessageListModel::prepend(QList<MessageRow> rows)
+{
+    if (rows.isEmpty())
+        return;
+    beginInsertRows({}, 0, int(rows.size()) - 1);
+    rows.append(std::move(m_rows));
+    m_rows = std::move(rows);
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
 bool MessageListModel::update(const QUuid &id, const std::function<void(RowEdit &)> &change)
 {
     const int i = indexOf(id);

@@ -58,6 +58,8 @@ public:
 
     void setRows(QList<MessageRow> rows);
     void append(MessageRow row);
+    // Rows before the first one (older exchanges read later).
+    void prepend(QList<MessageRow> rows);
     // Changes the row in place and tells the views only the roles the edit named; no signal
     // when it named none. False when no row has this id.
     bool update(const QUuid &id, const std::function<void(RowEdit &)> &change);

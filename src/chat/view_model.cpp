@@ -16,7 +16,9 @@
 #include "server/main_user.h"
 #include "store/core_data_stack.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroAsyncGenerator>
+#include <QTimer>
 
 namespace quillora {
 
@@ -49,14 +51,65 @@ std::optional<QStringList> optionalList(const QStringList &list)
     return list.isEmpty() ? std::nullopt : std::optional(list);
 }
 
+// Resumes the awaiting coroutine from the event loop. Values a stream hands over as fast as
+// they are taken resume the taker inside the stream's own resumption, one call deeper for each
+// where the compiler makes no tail call of it (sanitizer and debug builds); a turn through the
+// event loop now and then unwinds that.
+struct QueuedResume
+{
+    [[nodiscard]] bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Values taken from a stream between two turns through the event loop.
+constexpr int kValuesPerTurn = 32;
+
+// Clears what an exchange borrowed from the frame that runs it, once that frame ends.
+struct SnapshotScope
+{
+    std::function<UserChatGPTPair(const QString &)> *slot;
+    ~SnapshotScope() { *slot = nullptr; }
+};
+
+// A failed or unfinished exchange with what had arrived of its answer; an empty answer leaves
+// the mark as the answer, as a failure without text is kept.
+UserChatGPTPair markedPair(const QString &question, const QStringList &imageURLs, const QString &shown,
+                           const QString &mark, const std::optional<UserChatCoreUsage> &usage)
+{
+    UserChatGPTPair pair;
+    pair.id = WrappedID::makeUuid();
+    pair.user = question;
+    pair.userImages = optionalList(imageURLs);
+    const bool unfinished = mark == exchange::translated(exchange::kUnfinishedText);
+    pair.gpt = shown.isEmpty() && !unfinished ? mark : shown;
+    if (!shown.isEmpty() || unfinished)
+        pair.gptError = mark;
+    pair.coreUsage = usage;
+    pair.timestamp = QDateTime::currentDateTimeUtc();
+    return pair;
+}
+
 } // namespace
 
-// One running exchange (or upload): what stop needs to reach it.
+// One running exchange (or upload): what stop needs to reach it, and what the store holds of it.
 struct ViewModel::Exchange
 {
     bool cancelled = false;
     StreamHandle handle;
     QUuid rowId;
+    // The exchange as stored when it was sent (its answer left out); none when the store did
+    // not take it.
+    std::optional<UserChatGPTPair> stored;
+    // The length of the answer the store holds so far.
+    qsizetype writtenLength = 0;
+    // Its final state is in the store already (the program quit while it ran).
+    bool settled = false;
+    // The exchange as it stands, marked with this text; set while its answer is awaited.
+    std::function<UserChatGPTPair(const QString &mark)> snapshot;
 };
 
 struct ViewModel::ExchangeResult
@@ -81,6 +134,7 @@ ViewModel::ViewModel(PairKind kind, bool enableSpeech, Bot bot, CoreDataStack *s
     : QObject(parent)
     , m_kind(kind)
     , m_store(store ? store : &CoreDataStack::shared())
+    , m_storeAlive(m_store)
     , m_bot(std::move(bot))
     , m_messages(new MessageListModel(this))
     , m_input(nullptr)
@@ -115,6 +169,9 @@ void ViewModel::init(bool enableSpeech)
     m_messages->setRows(std::move(rows));
     m_accompanyWithContext = m_bot.accompanyWithContext.value_or(true);
     m_contextNum = m_bot.contextNum.value_or(keys::defaultContextNum().value());
+    // Quitting mid-answer keeps the exchange as a stop would, while the store is still open.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ViewModel::settleRunning);
     m_sendChatConnection = connect(&NotificationBus::shared(), &NotificationBus::posted, this,
                                    [this](const QString &name, const QVariant &) {
                                        if (name == QLatin1String("SendChat"))
@@ -126,15 +183,68 @@ ViewModel::~ViewModel()
 {
     qCDebug(lcChat) << "ViewModel deinit";
     disconnect(m_sendChatConnection);
-    for (const auto &exchange : std::as_const(m_running)) {
-        exchange->cancelled = true;
-        exchange->handle.stop();
-    }
+    // An exchange that cannot go on without its engine is kept as a stop keeps it.
+    settleRunning();
     if (m_speechHandler) {
         m_speechHandler->cancelLiveListening();
         m_speechHandler->stopSpeaking();
         m_speechHandler->clearSynthesizer();
     }
+}
+
+void ViewModel::prependHistory(const QList<UserChatGPTPair> &older)
+{
+    m_olderPending = false;
+    if (std::exchange(m_deletedWhilePending, false)) {
+        // "Delete all" meant these too.
+        for (const UserChatGPTPair &pair : older) {
+            if (const StoreResult<void> deleted = m_store->deleteChatPair(pair); !deleted)
+                qCDebug(lcChat).noquote() << "exchange not deleted from the store:" << deleted.error().message;
+        }
+        m_clearedWhilePending = false;
+        return;
+    }
+    if (older.isEmpty())
+        return;
+    QList<UserChatGPTPair> pairs = older;
+    pairs.append(m_bot.conversationPairs.value_or(QList<UserChatGPTPair>()));
+    m_bot.conversationPairs = pairs;
+    if (m_prompter) {
+        // Kept as they are: the pairs are distinct, and sorting them out again costs the
+        // square of a long conversation.
+        QList<UserChatGPTPair> all = older;
+        all.append(m_prompter->historyList().list());
+        m_prompter->historyList() = TokenListBox<UserChatGPTPair>(std::move(all));
+    }
+    if (std::exchange(m_clearedWhilePending, false))
+        return;
+    QList<MessageRow> rows;
+    rows.reserve(older.size());
+    const QString avatar = ChatConfig::avatarURL();
+    for (const UserChatGPTPair &pair : older)
+        rows.append(MessageRow::fromPair(pair, avatar));
+    m_messages->prepend(std::move(rows));
+}
+
+void ViewModel::attach(const Bot &stored)
+{
+    m_detached = false;
+    Bot bot = stored;
+    bot.conversationPairs = m_bot.conversationPairs;
+    if (!bot.extra)
+        bot.extra = m_bot.extra;
+    m_bot = std::move(bot);
+    const bool context = m_bot.accompanyWithContext.value_or(true);
+    const qint64 count = m_bot.contextNum.value_or(keys::defaultContextNum().value());
+    if (context != m_accompanyWithContext) {
+        m_accompanyWithContext = context;
+        Q_EMIT accompanyWithContextChanged();
+    }
+    if (count != m_contextNum) {
+        m_contextNum = count;
+        Q_EMIT contextNumChanged();
+    }
+    Q_EMIT initialBotChanged();
 }
 
 Prompter &ViewModel::prompter()
@@ -514,8 +624,8 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURL
     m_running.removeAll(exchange);
     setExchangeRunning(false);
     // A failed turn leaves the stored request as it was: no empty answer is folded into it.
-    const bool saved =
-        saveExchange(result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair, result.rowId);
+    const bool saved = saveExchange(*exchange, result.ok ? std::optional(std::move(request)) : std::nullopt,
+                                    result.pair, result.rowId);
     ChatReply reply = result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
     reply.notSaved = !saved;
     co_return reply;
@@ -568,6 +678,21 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     };
     connect(m_messages, &QAbstractItemModel::modelAboutToBeReset, &watcher, keepRow);
     connect(m_messages, &QAbstractItemModel::rowsAboutToBeRemoved, &watcher, keepRow);
+    exchange->snapshot = [this, &orphan, &tally, &text, &imageURLs, id = exchange->rowId](const QString &mark) {
+        const MessageRow *r = m_messages->find(id);
+        const QString shown = r ? r->responseText : orphan ? orphan->responseText : QString();
+        return markedPair(text, imageURLs, shown, mark,
+                          exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()));
+    };
+    const SnapshotScope snapshotScope{&exchange->snapshot};
+    // The question is kept from the start, and what has arrived follows it a few seconds behind,
+    // so that a program killed mid-answer loses neither.
+    storeQuestion(*exchange);
+    QTimer progress;
+    progress.setInterval(int(exchange::kProgressWriteMs));
+    connect(&progress, &QTimer::timeout, &watcher, [this, exchange] { storeProgress(*exchange); });
+    if (exchange->stored)
+        progress.start();
     const auto apply = [&](const std::function<bool(exchange::Tally &, RowEdit &)> &step) {
         bool ok = true;
         const std::function<void(RowEdit &)> edit = [&](RowEdit &r) { ok = step(tally, r); };
@@ -588,6 +713,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
             exchange->handle = stream.handle();
             if (cancelled())
                 throw cancelledError();
+            int taken = 0;
             auto generator = stream.values();
             auto beginOp = generator.begin();
             auto it = co_await std::move(beginOp);
@@ -602,6 +728,13 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                 if (!apply([&](exchange::Tally &t, RowEdit &r) { return t.addStreamed(chunk, r); })) {
                     stream.stop();
                     break;
+                }
+                if (++taken % kValuesPerTurn == 0) {
+                    co_await QueuedResume{};
+                    if (!self) {
+                        stream.stop();
+                        co_return ExchangeResult{};
+                    }
                 }
                 auto nextOp = ++it;
                 co_await std::move(nextOp);
@@ -670,15 +803,80 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     co_return result;
 }
 
-bool ViewModel::saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
-                             const QUuid &rowId)
+void ViewModel::storeQuestion(Exchange &exchange)
 {
+    if (m_bot.id.kind() != WrappedID::Kind::ObjectID || !exchange.snapshot)
+        return;
+    const StoreResult<UserChatGPTPair> stored =
+        m_store->insertChatPair(exchange.snapshot(exchange::translated(exchange::kUnfinishedText)), m_bot.id);
+    if (!stored) {
+        // The whole exchange is stored again when it ends, and a failure is told then.
+        qCWarning(lcChat).noquote() << "question not stored:" << stored.error().message;
+        return;
+    }
+    exchange.stored = stored.value();
+    exchange.stored->gpt.clear();
+}
+
+void ViewModel::storeProgress(Exchange &exchange)
+{
+    if (!exchange.stored || !exchange.snapshot || exchange.settled || !m_storeAlive)
+        return;
+    UserChatGPTPair pair = exchange.snapshot(exchange::translated(exchange::kUnfinishedText));
+    if (pair.gpt.size() == exchange.writtenLength)
+        return;
+    pair.id = exchange.stored->id;
+    const StoreResult<UserChatGPTPair> updated = m_store->updateChatPair(pair);
+    if (!updated) {
+        // Tried again two seconds on, and the end's save tells the user when it fails too.
+        qCDebug(lcChat).noquote() << "answer so far not stored:" << updated.error().message;
+        return;
+    }
+    // Only its length is kept: the row holds the text.
+    exchange.writtenLength = pair.gpt.size();
+}
+
+void ViewModel::settleRunning()
+{
+    const QList<std::shared_ptr<Exchange>> running = m_running;
+    for (const auto &exchange : running) {
+        if (exchange->settled)
+            continue;
+        exchange->cancelled = true;
+        if (exchange->snapshot && m_storeAlive && m_bot.id.kind() == WrappedID::Kind::ObjectID) {
+            // Stored as a stop stores it: what had arrived, with the cancel mark.
+            UserChatGPTPair pair = exchange->snapshot(exchange::translated(exchange::kCancelledText));
+            StoreResult<UserChatGPTPair> written = exchange->stored
+                                                       ? (pair.id = exchange->stored->id, m_store->updateChatPair(pair))
+                                                       : m_store->insertChatPair(pair, m_bot.id);
+            if (written)
+                exchange->settled = true;
+            else
+                qCWarning(lcChat).noquote() << "exchange not stored at the end:" << written.error().message;
+        }
+        exchange->handle.stop();
+    }
+}
+
+bool ViewModel::saveExchange(Exchange &exchange, const std::optional<TypedRequest> &request,
+                             const std::optional<UserChatGPTPair> &pair, const QUuid &rowId)
+{
+    // Stored already when the program quit while it ran.
+    if (exchange.settled)
+        return true;
     QString why;
     // The exchange goes first and the stored request after it: each holds the whole answer
     // once more while the store writes it, and the request stays with the bot, so the two
     // copies are never in memory at the same time.
     if (pair) {
-        if (const StoreResult<UserChatGPTPair> stored = m_store->insertChatPair(*pair, m_bot.id)) {
+        UserChatGPTPair finished = *pair;
+        if (exchange.stored) {
+            finished.id = exchange.stored->id;
+            finished.timestamp = exchange.stored->timestamp;
+        }
+        // The exchange stored when it was sent keeps its place: exchanges stay in the order asked.
+        if (const StoreResult<UserChatGPTPair> stored = exchange.stored ? m_store->updateChatPair(finished)
+                                                                        : m_store->insertChatPair(*pair, m_bot.id)) {
             // Later deletes reach the stored exchange by its store identifier.
             prompter().adoptStoredPair(pair->id, stored.value());
             const QDateTime storedAt = stored.value().timestamp;
@@ -779,6 +977,7 @@ void ViewModel::stop()
 
 void ViewModel::clearMessages()
 {
+    m_clearedWhilePending = m_olderPending;
     m_messages->clear();
 }
 
@@ -788,6 +987,7 @@ void ViewModel::deleteAllMessages()
     for (const MessageRow &row : m_messages->rows())
         stamps << row.timeStamp;
     prompter().deletePairs(stamps);
+    m_deletedWhilePending = m_olderPending;
     m_messages->clear();
 }
 

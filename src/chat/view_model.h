@@ -190,6 +190,14 @@ public:
     // is stored when it ends, and the bot's other fields stay as the store has them (another
     // screen may have changed them meanwhile).
     void detach() { m_detached = true; }
+    // The bot handed over holds only its newest exchanges; older ones come with prependHistory().
+    void setOlderExchangesPending(bool pending) { m_olderPending = pending; }
+    [[nodiscard]] bool olderExchangesPending() const { return m_olderPending; }
+    // The exchanges before the first one held, oldest first: rows and history gain them in front.
+    void prependHistory(const QList<UserChatGPTPair> &older);
+    // A screen shows the detached conversation again: the bot's fields as the store has them
+    // now, the rows and history (with the running exchange) as the engine has them.
+    void attach(const Bot &stored);
 
     // --- wiring (the program's defaults serve unless a caller sets its own)
 
@@ -251,14 +259,21 @@ private:
                                             bool streamFlag, RequestHandler handler, Req request,
                                             std::optional<QString> promptText, std::optional<QString> fallbackModel);
     // False when the store did not take the exchange.
-    bool saveExchange(const std::optional<TypedRequest> &request, const std::optional<UserChatGPTPair> &pair,
-                      const QUuid &rowId);
+    bool saveExchange(Exchange &exchange, const std::optional<TypedRequest> &request,
+                      const std::optional<UserChatGPTPair> &pair, const QUuid &rowId);
+    // The question of a new exchange, marked unfinished, then what has arrived of its answer.
+    void storeQuestion(Exchange &exchange);
+    void storeProgress(Exchange &exchange);
+    // Stops every running exchange and stores it with what had arrived and the cancel mark.
+    void settleRunning();
     static void mergeUser(const QJsonObject &user);
     void speakAnswer(const QString &text, bool streamed);
     void autoSendFromSpeech();
 
     PairKind m_kind;
     CoreDataStack *m_store;
+    // The store may close before a detached engine goes.
+    QPointer<CoreDataStack> m_storeAlive;
     Bot m_bot;
     MessageListModel *m_messages;
     std::unique_ptr<Prompter> m_prompter;
@@ -271,6 +286,10 @@ private:
     bool m_liveChatMode = false;
     bool m_exchangeRunning = false;
     bool m_detached = false;
+    bool m_olderPending = false;
+    // What happened to the rows while older exchanges were on their way.
+    bool m_clearedWhilePending = false;
+    bool m_deletedWhilePending = false;
     QList<std::shared_ptr<Exchange>> m_running;
     ClientFactory m_clientFactory;
     SpeechRecognizer *m_recognizer = nullptr;

@@ -24,6 +24,8 @@ namespace quillora {
 namespace {
 
 constexpr auto kHiddenTextKeyBoard = "HiddenTextKeyBoard";
+// The exchanges a conversation shows at once when it opens; older ones follow.
+constexpr int kFirstExchanges = 50;
 
 QVariantMap rowMap(const MessageRow &r)
 {
@@ -49,6 +51,39 @@ QVariantMap rowMap(const MessageRow &r)
             r.responseError ? QVariant(*r.responseError) : QVariant()},
         {QStringLiteral("modelName"), r.modelName ? QVariant(*r.modelName) : QVariant()},
     };
+}
+
+// An engine whose answer still runs after its screen turned to another conversation; a
+// screen that shows that conversation again takes it back, live.
+struct DetachedEngine
+{
+    QPointer<ViewModel> engine;
+    CoreDataStack *store = nullptr;
+    QString botId;
+    QList<QMetaObject::Connection> connections;
+};
+
+QList<DetachedEngine> &detachedEngines()
+{
+    static QList<DetachedEngine> engines;
+    return engines;
+}
+
+ViewModel *takeDetachedEngine(CoreDataStack *store, const QString &botId)
+{
+    QList<DetachedEngine> &engines = detachedEngines();
+    engines.removeIf([](const DetachedEngine &e) { return !e.engine; });
+    for (qsizetype i = 0; i < engines.size(); ++i) {
+        const DetachedEngine &e = engines.at(i);
+        if (e.store != store || e.botId != botId || !e.engine->isBusy())
+            continue;
+        for (const QMetaObject::Connection &c : e.connections)
+            QObject::disconnect(c);
+        ViewModel *engine = e.engine;
+        engines.removeAt(i);
+        return engine;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -98,15 +133,18 @@ void ConversationPage::releaseViewModel()
     // stored with its question, as it would have been on screen; the engine goes after it.
     // A conversation deleted meanwhile takes the answer with it.
     vm->detach();
-    connect(vm, &ViewModel::busyChanged, vm, [vm] {
+    DetachedEngine detached{vm, store, vm->initialBot().idString(), {}};
+    detached.connections << connect(vm, &ViewModel::busyChanged, vm, [vm] {
         if (!vm->isBusy())
             vm->deleteLater();
     });
-    connect(store, &CoreDataStack::changed, vm, [vm, botGone](CoreDataStack::Changes changes) {
-        if (changes.testFlag(CoreDataStack::BotsChanged) && botGone())
-            vm->deleteLater();
-    });
-    connect(store, &QObject::destroyed, vm, [vm] { delete vm; });
+    detached.connections << connect(store, &CoreDataStack::changed, vm,
+        [vm, botGone](CoreDataStack::Changes changes) {
+            if (changes.testFlag(CoreDataStack::BotsChanged) && botGone())
+                vm->deleteLater();
+        });
+    detached.connections << connect(store, &QObject::destroyed, vm, [vm] { delete vm; });
+    detachedEngines().append(std::move(detached));
 }
 
 void ConversationPage::setBot(const std::optional<Bot> &bot)
@@ -118,9 +156,10 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
     if (bot) {
         CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
         Bot record = *bot;
-        // Lists hand out summaries; the screen needs the exchanges and the phrases too.
+        // Lists hand out summaries; the screen needs the exchanges and the phrases too. The
+        // newest exchanges come at once, the older ones after them, read off this thread.
         if (bot->id.kind() == WrappedID::Kind::ObjectID) {
-            if (const StoreResult<Bot> read = store->bot(bot->id)) {
+            if (const StoreResult<Bot> read = store->bot(bot->id, kFirstExchanges)) {
                 record = read.value();
                 // The greeting lives only in the bot handed over (the store keeps no extra).
                 if (!record.extra)
@@ -128,10 +167,23 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
             } else
                 qCWarning(lcScreens).noquote() << "conversation not read:" << read.error().message;
         }
-        const bool speech = keys::enableSpeech().value();
-        m_viewModel = std::make_unique<ViewModel>(
-            ViewModel::pairKindFor(record.apiType), speech, record, store);
+        if (ViewModel *running = bot->id.kind() == WrappedID::Kind::ObjectID
+                ? takeDetachedEngine(store, record.idString())
+                : nullptr) {
+            // Its answer is still on its way: the screen shows it as it arrives.
+            running->attach(record);
+            m_viewModel.reset(running);
+        } else {
+            const bool speech = keys::enableSpeech().value();
+            m_viewModel = std::make_unique<ViewModel>(
+                ViewModel::pairKindFor(record.apiType), speech, record, store);
+        }
         QQmlEngine::setObjectOwnership(m_viewModel.get(), QQmlEngine::CppOwnership);
+        if (record.id.kind() == WrappedID::Kind::ObjectID
+            && record.conversationPairs.value_or(QList<UserChatGPTPair>()).size() >= kFirstExchanges
+            && !m_viewModel->isBusy())
+            m_viewModel->setOlderExchangesPending(true);
+        loadOlderExchanges();
         connect(
             m_viewModel.get(), &ViewModel::initialBotChanged, this, &ConversationPage::botEdited);
         connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
@@ -160,6 +212,32 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
     Q_EMIT botEdited();
     Q_EMIT selectionChanged();
     Q_EMIT exportChanged();
+}
+
+void ConversationPage::loadOlderExchanges()
+{
+    if (!m_viewModel || !m_viewModel->olderExchangesPending())
+        return;
+    const QList<UserChatGPTPair> held
+        = m_viewModel->initialBot().conversationPairs.value_or(QList<UserChatGPTPair>());
+    if (held.isEmpty()) {
+        m_viewModel->setOlderExchangesPending(false);
+        return;
+    }
+    CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
+    QPointer<ViewModel> engine = m_viewModel.get();
+    store->chatPairsBeforeInBackground(m_viewModel->initialBot().id, held.first().id, engine,
+        [engine](StoreResult<QList<UserChatGPTPair>> older) {
+            if (!engine)
+                return;
+            if (!older) {
+                qCWarning(lcScreens).noquote()
+                    << "older exchanges not read:" << older.error().message;
+                engine->prependHistory({});
+                return;
+            }
+            engine->prependHistory(older.value());
+        });
 }
 
 void ConversationPage::setPage(const QVariant &page)
@@ -193,7 +271,8 @@ void ConversationPage::setBotId(const QString &id)
     Bot bot;
     bot.id = *objectId;
     CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
-    const StoreResult<Bot> read = store->bot(bot.id);
+    // The exchanges are read by setBot().
+    const StoreResult<Bot> read = store->bot(bot.id, 0);
     if (!read) {
         qCWarning(lcScreens).noquote() << "conversation not read:" << read.error().message;
         setBot(std::nullopt);

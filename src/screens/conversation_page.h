@@ -180,6 +180,8 @@ protected:
 
 private:
     void releaseViewModel();
+    // Reads the exchanges before those the engine holds, when it holds only the newest.
+    void loadOlderExchanges();
     void dropHiddenAttachments();
     void updateFocus();
     void setExport(bool image, bool multi);

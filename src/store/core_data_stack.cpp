@@ -199,6 +199,31 @@ WrappedID objectIdIn(const QString &storeId, StoreEntity entity, qint64 row)
     return WrappedID(StoreObjectId {storeId, entity, row});
 }
 
+// The columns readPairs() reads, for a statement that ends in its own WHERE and ORDER BY.
+#define QUILLORA_PAIR_COLUMNS                                                                      \
+    "SELECT p.id, p.user, p.user_images, p.gpt, p.gpt_images, p.res_success, p.timestamp,"         \
+    " u.id, u.prompt_tokens, u.completion_tokens, u.total_tokens, u.model_name, p.gpt_error"       \
+    " FROM chat_pair p LEFT JOIN chat_usage u ON u.pair_id = p.id "
+
+// The exchanges a statement over QUILLORA_PAIR_COLUMNS gives, in its order.
+QList<UserChatGPTPair> readPairs(QSqlQuery &q, const QString &storeId)
+{
+    QList<UserChatGPTPair> pairs;
+    while (q.next()) {
+        std::optional<UserChatCoreUsage> usage;
+        if (!q.value(7).isNull())
+            usage = UserChatCoreUsage {objectIdIn(storeId, StoreEntity::ChatUsage, q.value(7).toLongLong()),
+                q.value(8).toLongLong(), q.value(9).toLongLong(), q.value(10).toLongLong(),
+                textOrNone(q.value(11))};
+        pairs.append({objectIdIn(storeId, StoreEntity::ChatPair, q.value(0).toLongLong()),
+            q.value(1).toString(), StringArrayTransformer::reverseTransformedValue(q.value(2)),
+            q.value(3).toString(), StringArrayTransformer::reverseTransformedValue(q.value(4)),
+            std::move(usage), timeFrom(q.value(6)), q.value(5).toBool(), textOrNone(q.value(12))});
+    }
+    q.finish();
+    return pairs;
+}
+
 Bot botFrom(const QSqlQuery &q, const QString &storeId)
 {
     // Columns: id, title, api_type, base_prompt, stored_request, timestamp,
@@ -1358,7 +1383,7 @@ StoreResult<QList<BotSearchTexts>> CoreDataStack::botSearchTexts(const QList<Wra
     return out;
 }
 
-StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
+StoreResult<Bot> CoreDataStack::bot(const WrappedID &id, int newestPairs) const
 {
     if (auto wrong = offThread(this))
         return *wrong;
@@ -1384,28 +1409,62 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id) const
     }
     words.finish();
 
-    QSqlQuery &pairs = d->query(
-        "SELECT p.id, p.user, p.user_images, p.gpt, p.gpt_images, p.res_success, p.timestamp,"
-        " u.id, u.prompt_tokens, u.completion_tokens, u.total_tokens, u.model_name, p.gpt_error"
-        " FROM chat_pair p LEFT JOIN chat_usage u ON u.pair_id = p.id"
-        " WHERE p.bot_id = ? ORDER BY p.timestamp, p.id");
-    if (!d->exec(pairs, {*row}))
+    // The newest ones are the last ones taken (7 and 1 are the time and the row).
+    QSqlQuery &pairs = newestPairs < 0
+        ? d->query(QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ? ORDER BY p.timestamp, p.id")
+        : d->query("SELECT * FROM (" QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ?"
+                   " ORDER BY p.timestamp DESC, p.id DESC LIMIT ?) ORDER BY 7, 1");
+    if (!(newestPairs < 0 ? d->exec(pairs, {*row}) : d->exec(pairs, {*row, newestPairs})))
         return d->failure(pairs);
-    QList<UserChatGPTPair> pairList;
-    while (pairs.next()) {
-        pairList.append({d->objectId(StoreEntity::ChatPair, pairs.value(0).toLongLong()),
-                         pairs.value(1).toString(),
-                         StringArrayTransformer::reverseTransformedValue(pairs.value(2)),
-                         pairs.value(3).toString(),
-                         StringArrayTransformer::reverseTransformedValue(pairs.value(4)),
-                         d->usageFrom(pairs, 7), timeFrom(pairs.value(6)),
-                         pairs.value(5).toBool(),
-                         pairs.value(12).isNull() ? std::nullopt : std::optional(pairs.value(12).toString())});
-    }
-    pairs.finish();
+    QList<UserChatGPTPair> pairList = readPairs(pairs, d->storeId);
     bot.commonWords = std::move(wordList);
     bot.conversationPairs = std::move(pairList);
     return bot;
+}
+
+void CoreDataStack::chatPairsBeforeInBackground(const WrappedID &botId, const WrappedID &before,
+    QObject *receiver, std::function<void(StoreResult<QList<UserChatGPTPair>>)> done) const
+{
+    if (auto wrong = offThread(this)) {
+        done(*wrong);
+        return;
+    }
+    const auto botRow = d->resolve(StoreEntity::Bot, botId);
+    const auto pairRow = d->resolve(StoreEntity::ChatPair, before);
+    if (!botRow || !pairRow) {
+        done(noStoredObject((botRow ? before : botId).description()));
+        return;
+    }
+    QSqlQuery &q = d->query("SELECT timestamp FROM chat_pair WHERE id = ? AND bot_id = ?");
+    if (!d->exec(q, {*pairRow, *botRow}) || !q.next()) {
+        done(noStoredObject(before.description()));
+        return;
+    }
+    const qint64 stamp = q.value(0).toLongLong();
+    q.finish();
+    constexpr char kOlderSql[] = QUILLORA_PAIR_COLUMNS
+        "WHERE p.bot_id = ? AND (p.timestamp < ? OR (p.timestamp = ? AND p.id < ?))"
+        " ORDER BY p.timestamp, p.id";
+    if (m_inMemory) {
+        QSqlQuery &older = d->query(kOlderSql);
+        if (!d->exec(older, {*botRow, stamp, stamp, *pairRow}))
+            done(d->failure(older));
+        else
+            done(readPairs(older, d->storeId));
+        return;
+    }
+    readOnWorker<QList<UserChatGPTPair>>(
+        m_report.filePath, receiver,
+        [storeId = d->storeId, bot = *botRow, stamp, pair = *pairRow,
+            kOlderSql](const ReadConnection &connection) -> StoreResult<QList<UserChatGPTPair>> {
+            QSqlQuery older = connection.statement(kOlderSql);
+            for (const QVariant &value : {QVariant(bot), QVariant(stamp), QVariant(stamp), QVariant(pair)})
+                older.addBindValue(value);
+            if (!older.exec())
+                return queryFailure(older);
+            return readPairs(older, storeId);
+        },
+        std::move(done));
 }
 
 bool CoreDataStack::containsBot(const WrappedID &id) const
@@ -1553,6 +1612,60 @@ StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
     stored.timestamp = timeFrom(stamp);
     if (stored.coreUsage)
         stored.coreUsage->id = d->objectId(StoreEntity::ChatUsage, row->usage);
+    Q_EMIT changed(ChatPairsChanged);
+    return stored;
+}
+
+StoreResult<UserChatGPTPair> CoreDataStack::updateChatPair(const UserChatGPTPair &pair)
+{
+    if (auto wrong = refuseChange())
+        return *wrong;
+    const auto row = d->resolve(StoreEntity::ChatPair, pair.id);
+    if (!row)
+        return noStoredObject(pair.id.description());
+    if (auto r = d->begin(); !r)
+        return r.error();
+    const auto abort = [this](StoreError e) {
+        d->rollback();
+        return e;
+    };
+#define QUILLORA_UPDATE_PAIR(answer)                                                               \
+    "UPDATE chat_pair SET gpt_images = ?, res_success = ?, gpt_error = ?, gpt = " answer           \
+    " WHERE id = ?"
+    const LongColumnText answer = LongColumnText::fromText(pair.gpt);
+    QSqlQuery &q = d->query(answer.isLong() ? QUILLORA_UPDATE_PAIR(QUILLORA_LONG_PLACEHOLDER)
+                                            : QUILLORA_UPDATE_PAIR(QUILLORA_SHORT_PLACEHOLDER));
+#undef QUILLORA_UPDATE_PAIR
+    if (!d->exec(q, {imagesColumn(pair.gptImages), pair.resSuccess, optionalText(pair.gptError),
+                        answer.binding(), *row}))
+        return abort(d->failure(q));
+    if (q.numRowsAffected() == 0)
+        return abort(noStoredObject(pair.id.description()));
+    if (auto r = d->writeLong(answer, "chat_pair", "gpt", *row); !r)
+        return abort(r.error());
+    UserChatGPTPair stored = pair;
+    if (pair.coreUsage) {
+        const UserChatCoreUsage &u = *pair.coreUsage;
+        QSqlQuery &uq = d->query(
+            "INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens, total_tokens,"
+            " model_name) VALUES (?, ?, ?, ?, ?) ON CONFLICT (pair_id) DO UPDATE SET"
+            " prompt_tokens = excluded.prompt_tokens, completion_tokens = excluded.completion_tokens,"
+            " total_tokens = excluded.total_tokens, model_name = excluded.model_name"
+            " RETURNING id");
+        if (!d->exec(uq,
+                {*row, u.promptTokens, u.completionTokens, u.totalTokens, optionalText(u.modelName)})
+            || !uq.next())
+            return abort(d->failure(uq));
+        stored.coreUsage->id = d->objectId(StoreEntity::ChatUsage, uq.value(0).toLongLong());
+        uq.finish();
+    } else {
+        QSqlQuery &uq = d->query("DELETE FROM chat_usage WHERE pair_id = ?");
+        if (!d->exec(uq, {*row}))
+            return abort(d->failure(uq));
+    }
+    if (auto r = d->commit(); !r)
+        return r.error();
+    stored.id = d->objectId(StoreEntity::ChatPair, *row);
     Q_EMIT changed(ChatPairsChanged);
     return stored;
 }

@@ -97,8 +97,14 @@ public:
     // The texts a search of these bots reads (title, request text, every exchange), in one
     // statement; bots that are not stored are left out.
     [[nodiscard]] StoreResult<QList<BotSearchTexts>> botSearchTexts(const QList<WrappedID> &ids) const;
-    // One bot with its phrases and exchanges, each oldest first.
-    [[nodiscard]] StoreResult<Bot> bot(const WrappedID &id) const;
+    // One bot with its phrases and exchanges, each oldest first; only its newest `newestPairs`
+    // exchanges when that is not negative.
+    [[nodiscard]] StoreResult<Bot> bot(const WrappedID &id, int newestPairs = -1) const;
+    // The bot's exchanges before the stored exchange `before`, oldest first, read on a worker
+    // thread over a connection of its own (a store in memory answers at once); `done` gets
+    // them on this thread, unless `receiver` is gone by then.
+    void chatPairsBeforeInBackground(const WrappedID &botId, const WrappedID &before, QObject *receiver,
+        std::function<void(StoreResult<QList<UserChatGPTPair>>)> done) const;
     // Whether the store holds this bot, without reading it; false when the store cannot tell.
     [[nodiscard]] bool containsBot(const WrappedID &id) const;
     [[nodiscard]] StoreResult<QList<BotGroup>> groups() const;
@@ -112,6 +118,10 @@ public:
         const Bot &bot, const BotType &type, const std::function<bool(const Bot &)> &matches);
     StoreResult<UserChatGPTPair> insertChatPair(
         const std::optional<UserChatGPTPair> &pair, const WrappedID &botId);
+    // Writes the answer side of a stored exchange (answer, its images, success, error, usage)
+    // in one transaction; its question and time stay, so it keeps its place in the
+    // conversation. Gives the exchange as stored.
+    StoreResult<UserChatGPTPair> updateChatPair(const UserChatGPTPair &pair);
     StoreResult<UserCommonWord> insertCommonWord(
         const std::optional<UserCommonWord> &word, const WrappedID &botId);
     StoreResult<BotGroup> insertGroup(const BotGroup &group);

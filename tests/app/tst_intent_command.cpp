@@ -108,6 +108,26 @@ Transcript runScripted(QStringList arguments, Script &script, QString input, boo
     return ran;
 }
 
+// Makes every later insert into the store fail the way a full disk fails it.
+bool fillStore(const QString &path)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filler"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const char *table : {"bot", "chat_pair"}) {
+            ok = ok
+                 && q.exec(QStringLiteral("CREATE TRIGGER full_%1 BEFORE INSERT ON %1 "
+                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                               .arg(QLatin1String(table)));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("filler"));
+    return ok;
+}
+
 const QString kTwoCandidates = QStringLiteral("哪一个？\n"
                                               "x-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t较新的回答\n"
                                               "x-quillora://s/C_Bot/p1\t2026-01-01T10:00:00Z\t");
@@ -140,6 +160,8 @@ private Q_SLOTS:
     void programAsksTheRunningInstance();
     void programReportsAnExchangeItCouldNotKeep_data();
     void programReportsAnExchangeItCouldNotKeep();
+    void runningInstanceReportsAnExchangeItCouldNotKeep_data();
+    void runningInstanceReportsAnExchangeItCouldNotKeep();
     void programAnswerOnATerminalIsDefused_data();
     void programAnswerOnATerminalIsDefused();
 
@@ -150,6 +172,8 @@ private:
     Run runProgram(const QString &home, const QStringList &arguments, const QByteArray &input = {},
                    bool withBus = false, const QProcessEnvironment &extra = {});
     QProcessEnvironment environment(const QString &home, bool withBus) const;
+    // Starts the program with its window (offscreen) in `home` and waits for its bus name.
+    void startInstance(QProcess &instance, const QString &home) const;
 };
 
 void TstIntentCommand::commandLines_data()
@@ -467,6 +491,21 @@ QProcessEnvironment TstIntentCommand::environment(const QString &home, bool with
     return env;
 }
 
+void TstIntentCommand::startInstance(QProcess &instance, const QString &home) const
+{
+    QProcessEnvironment env = environment(home, true);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    instance.setProcessEnvironment(env);
+    instance.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    instance.start(QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("--stay")});
+    QVERIFY(instance.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus()
+                                 .interface()
+                                 ->isServiceRegistered(QStringLiteral("org.quillora.Quillora"))
+                                 .value(),
+                             20000);
+}
+
 TstIntentCommand::Run TstIntentCommand::runProgram(const QString &home, const QStringList &arguments,
                                                    const QByteArray &input, bool withBus,
                                                    const QProcessEnvironment &extra)
@@ -597,14 +636,9 @@ void TstIntentCommand::programAsksTheRunningInstance()
     server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("运行中的程序回答"))));
 
     QProcess instance;
-    QProcessEnvironment env = environment(instanceHome.path(), true);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    instance.setProcessEnvironment(env);
-    instance.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    instance.start(QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("--stay")});
-    QVERIFY(instance.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("org.quillora.Quillora")).value(),
-                             20000);
+    startInstance(instance, instanceHome.path());
+    if (QTest::currentTestFailed())
+        return;
 
     // This command's own home points nowhere, so only the running program can answer it.
     QTemporaryDir clientHome;
@@ -662,18 +696,7 @@ void TstIntentCommand::programReportsAnExchangeItCouldNotKeep()
     QProcessEnvironment extra;
     QString immutable;
     if (fault == QLatin1String("disk full")) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filler"));
-        db.setDatabaseName(storePath(home.path()));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const char *table : {"bot", "chat_pair"}) {
-            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER full_%1 BEFORE INSERT ON %1 "
-                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
-                               .arg(QLatin1String(table))));
-        }
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("filler"));
+        QVERIFY(fillStore(storePath(home.path())));
     } else if (fault == QLatin1String("no folder")) {
         const QString blocker = home.filePath(QStringLiteral("not-a-folder"));
         QFile file(blocker);
@@ -705,6 +728,56 @@ void TstIntentCommand::programReportsAnExchangeItCouldNotKeep()
     QVERIFY(kept);
     QCOMPARE(kept->conversationPairs->size(), 1);
     QCOMPARE(kept->conversationPairs->first().gpt, QStringLiteral("一"));
+}
+
+void TstIntentCommand::runningInstanceReportsAnExchangeItCouldNotKeep_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("ask") << QStringLiteral("ask");
+    QTest::newRow("continue") << QStringLiteral("continue");
+}
+
+void TstIntentCommand::runningInstanceReportsAnExchangeItCouldNotKeep()
+{
+    QFETCH(QString, command);
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("needs a session bus of its own (run under dbus-run-session)");
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir instanceHome;
+    writeSettings(instanceHome.path(), {{QStringLiteral("use_azure_api"), false},
+                                        {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    const QString title = QStringLiteral("笔记");
+    // A conversation with one kept exchange, made before the disk fills.
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
+    const Run first = runProgram(instanceHome.path(), {QStringLiteral("continue"), QStringLiteral("--title"), title,
+                                                       QStringLiteral("第一问")});
+    QVERIFY2(first.status == 0, qPrintable(first.err));
+    // The writes of the store fail the way a full disk fails them.
+    QVERIFY(fillStore(storePath(instanceHome.path())));
+    QProcess instance;
+    startInstance(instance, instanceHome.path());
+    if (QTest::currentTestFailed())
+        return;
+
+    // Only the running program can answer: this command's own home points nowhere.
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("二"))));
+    QTemporaryDir clientHome;
+    const QStringList arguments = command == QLatin1String("ask")
+                                      ? QStringList{QStringLiteral("ask"), QStringLiteral("第二问")}
+                                      : QStringList{QStringLiteral("continue"), QStringLiteral("--title"), title,
+                                                    QStringLiteral("第二问")};
+    const Run r = runProgram(clientHome.path(), arguments, {}, true);
+    instance.terminate();
+    if (!instance.waitForFinished(10000))
+        instance.kill();
+
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(r.out, QStringLiteral("二\n"));
+    QVERIFY2(r.err.contains(QStringLiteral("❌ 对话保存失败")), qPrintable(r.err));
+    QCOMPARE(r.status, 3);
+    QVERIFY(!QFile::exists(storePath(clientHome.path())));
 }
 
 void TstIntentCommand::programAnswerOnATerminalIsDefused_data()

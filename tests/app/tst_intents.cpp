@@ -306,11 +306,12 @@ void TstIntents::storeRefusalStillAnswers()
     QSqlDatabase::removeDatabase(QStringLiteral("refuser"));
 
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("照样回答"))));
-    // The caller gets its answer; the lost exchange is a warning of the service.
+    // The caller gets its answer, as the error that says the exchange was not kept.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ask.*answered, but the exchange was not saved")));
     const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5});
-    QVERIFY2(r.ok, qPrintable(r.errorMessage));
-    QCOMPARE(r.text, QStringLiteral("照样回答"));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NotSaved"));
+    QCOMPARE(r.errorMessage, QStringLiteral("照样回答"));
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(fetchConversationBots(*m_store).size(), 0);
 

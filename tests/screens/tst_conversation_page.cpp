@@ -75,6 +75,8 @@ private Q_SLOTS:
     void focusFollowsTheDetailColumn();
     void leavingEndsListeningAndTheEngine_data();
     void leavingEndsListeningAndTheEngine();
+    void longConversationShowsItsEndFirst_data();
+    void longConversationShowsItsEndFirst();
 
 private:
     Bot storedBot(int pairs, BotAPIType type = BotAPIType::chatgpt, const QString &basePrompt = {});
@@ -643,6 +645,45 @@ void TstConversationPage::leavingEndsListeningAndTheEngine()
     QVERIFY(!vm);
     QVERIFY(!recognizer.listening);
     QCOMPARE(recognizer.cancels, 1);
+}
+
+void TstConversationPage::longConversationShowsItsEndFirst_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("the older exchanges follow") << QString();
+    QTest::newRow("emptied before they arrive") << QStringLiteral("clear");
+    QTest::newRow("all deleted before they arrive") << QStringLiteral("delete");
+}
+
+void TstConversationPage::longConversationShowsItsEndFirst()
+{
+    QFETCH(QString, before);
+    const Bot bot = storedBot(120);
+    auto p = page(bot);
+    ViewModel *vm = p->viewModel();
+    // At once: the newest exchanges, so the end can be shown; nothing older was read here.
+    const qsizetype first = vm->messages()->count();
+    QVERIFY2(first > 0 && first < 120, qPrintable(QString::number(first)));
+    QCOMPARE(vm->messages()->rows().last().sendText, QStringLiteral("问120"));
+    QCOMPARE(vm->messages()->rows().first().sendText, QStringLiteral("问%1").arg(120 - first + 1));
+
+    if (before == QLatin1String("clear"))
+        vm->clearMessages();
+    else if (before == QLatin1String("delete"))
+        vm->deleteAllMessages();
+    QTRY_VERIFY(!vm->olderExchangesPending());
+    const auto storedCount = [&] { return m_store->bot(bot.id)->conversationPairs->size(); };
+    if (before == QLatin1String("delete")) {
+        QCOMPARE(vm->messages()->count(), 0);
+        QCOMPARE(storedCount(), 0);
+        return;
+    }
+    QCOMPARE(vm->messages()->count(), before.isEmpty() ? 120 : 0);
+    for (int i = 0; i < vm->messages()->count(); ++i)
+        QCOMPARE(vm->messages()->rows().at(i).sendText, QStringLiteral("问%1").arg(i + 1));
+    // The history has them all: delete all takes all of them from the store.
+    vm->deleteAllMessages();
+    QCOMPARE(storedCount(), before.isEmpty() ? 0 : 120);
 }
 
 QTEST_MAIN(TstConversationPage)

@@ -311,11 +311,21 @@ void TstConversationScreen::leavingWhileAnswerStreams()
         QTRY_COMPARE(m_server->clientAborts(), 1);
         return;
     }
-    // Back in it while the answer still comes, the user renames it: the hidden exchange must
-    // not write its older copy of the conversation over that.
+    // Back in it while the answer still comes: the question and the answer so far are there,
+    // still arriving, with the stop button.
     page()->setBotId(botId);
+    QCOMPARE(page()->viewModel(), vm.data());
+    QVERIFY(vm->isBusy());
+    QCOMPARE(vm->messages()->count(), 1);
+    QCOMPARE(vm->messages()->rows().first().sendText, QStringLiteral("慢慢讲"));
+    QVERIFY(vm->messages()->rows().first().isInteractingWithChatGPT);
+    QVERIFY(!vm->messages()->rows().first().responseText.isEmpty());
+    QTRY_VERIFY(findNamed(m_view->rootObject(), QStringLiteral("stopButton")));
+    QTRY_COMPARE(vm->messages()->rows().first().responseText, QStringLiteral("先说一半，"));
+    // The user renames it meanwhile: the exchange must not write an older copy over that.
     page()->rename(QStringLiteral("新标题"));
-    QTRY_VERIFY(!vm);
+    QTRY_VERIFY(!vm->isBusy());
+    QTRY_VERIFY(findNamed(m_view->rootObject(), QStringLiteral("sendButton")));
     QCOMPARE(saveFailures, 0);
     const Bot stored = CoreDataStack::shared().bot(*id).value();
     QCOMPARE(stored.title, std::optional<QString>(QStringLiteral("新标题")));

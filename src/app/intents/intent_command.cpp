@@ -26,20 +26,19 @@ class BusBackend : public IntentBackend
 public:
     explicit BusBackend(QDBusConnection connection) : m_connection(std::move(connection)) {}
 
-    // The running program logs an exchange it could not save; the bus brings the answer only.
     IntentAnswer ask(GPT3AppEnum model, const QString &prompt, double temperature) override
     {
-        return {call(QStringLiteral("Ask"), {rawValue(model), prompt, temperature})};
+        return call(QStringLiteral("Ask"), {rawValue(model), prompt, temperature});
     }
     IntentAnswer continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
     {
         if (conversation.isEmpty())
-            return {call(QStringLiteral("Continue"), {title, prompt})};
-        return {call(QStringLiteral("ContinueConversation"), {title, prompt, conversation})};
+            return call(QStringLiteral("Continue"), {title, prompt});
+        return call(QStringLiteral("ContinueConversation"), {title, prompt, conversation});
     }
 
 private:
-    QString call(const QString &method, const QVariantList &arguments)
+    IntentAnswer call(const QString &method, const QVariantList &arguments)
     {
         QDBusMessage message = QDBusMessage::createMethodCall(
             QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
@@ -47,7 +46,10 @@ private:
         message.setArguments(arguments);
         const QDBusMessage reply = m_connection.call(message, QDBus::Block, kBusCallTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            return reply.arguments().first().toString();
+            return {reply.arguments().first().toString(), true};
+        // Answered, but the running program's store did not keep the exchange.
+        if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String(dbus_names::kNotSavedError))
+            return {reply.errorMessage(), false};
         if (reply.type() == QDBusMessage::ErrorMessage)
             throw IntentError::fromDBus(reply.errorName(), reply.errorMessage());
         throw IntentError(IntentError::Kind::RequestFailed, QCoreApplication::translate("Intents", "程序没有回答"));

@@ -17,10 +17,13 @@ QCoro::Task<> answer(QCoro::Task<IntentAnswer> work, QDBusMessage call, QDBusCon
     QDBusMessage reply;
     try {
         const IntentAnswer answered = co_await std::move(work);
-        // The caller still gets its answer; only the conversation lacks it.
-        if (!answered.saved)
+        if (answered.saved) {
+            reply = call.createReply(answered.text);
+        } else {
+            // The caller still gets its answer, and learns that the conversation lacks it.
             qCWarning(lcApp) << call.member() << "from" << call.service() << "was answered, but the exchange was not saved";
-        reply = call.createReply(answered.text);
+            reply = call.createErrorReply(QLatin1String(dbus_names::kNotSavedError), answered.text);
+        }
     } catch (const IntentError &e) {
         reply = call.createErrorReply(e.dbusName(), e.dbusMessage());
     } catch (const std::exception &e) {

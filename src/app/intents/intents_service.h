@@ -15,11 +15,15 @@ namespace dbus_names {
 inline constexpr auto kService = "org.quillora.Quillora";
 inline constexpr auto kObjectPath = "/org/quillora/Quillora";
 inline constexpr auto kIntentsInterface = "org.quillora.Quillora.Intents";
+// The error of a call that was answered but whose exchange the store did not keep; its message
+// is the answer, so that the caller still has it.
+inline constexpr auto kNotSavedError = "org.quillora.Quillora.Error.NotSaved";
 } // namespace dbus_names
 
 // The ask-a-model and continue-a-conversation calls on the bus. Each call answers the reply
 // text later, when the model has answered; a refusal or failure is a D-Bus error named
-// "org.quillora.Quillora.Error.<kind>" whose message is the user-facing text (see IntentError).
+// "org.quillora.Quillora.Error.<kind>" whose message is the user-facing text (see IntentError),
+// and an answer whose exchange was not stored comes as the error kNotSavedError.
 class IntentsAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
