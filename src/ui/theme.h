@@ -31,6 +31,11 @@ class Theme : public QObject
     Q_PROPERTY(QColor systemMint READ systemMint NOTIFY darkChanged)
     Q_PROPERTY(QColor systemRed READ systemRed NOTIFY darkChanged)
     Q_PROPERTY(QColor systemGray READ systemGray NOTIFY darkChanged)
+    // Texts under a title (subtitles, descriptions) and the texts of disabled controls.
+    Q_PROPERTY(QColor secondaryLabel READ secondaryLabel NOTIFY darkChanged)
+    Q_PROPERTY(QColor disabledLabel READ disabledLabel NOTIFY darkChanged)
+    // A group of controls on a sheet (the settings' sections).
+    Q_PROPERTY(QColor sectionBackground READ sectionBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor appBkgColor READ appBkgColor NOTIFY darkChanged)
     Q_PROPERTY(QColor chatListBkgColor READ chatListBkgColor NOTIFY darkChanged)
     Q_PROPERTY(QColor appAccent READ appAccent WRITE setAppAccent NOTIFY appAccentChanged)
@@ -85,6 +90,24 @@ public:
     [[nodiscard]] QColor systemMint() const;
     [[nodiscard]] QColor systemRed() const;
     [[nodiscard]] QColor systemGray() const;
+    [[nodiscard]] QColor secondaryLabel() const { return secondaryLabel(m_dark); }
+    [[nodiscard]] QColor disabledLabel() const { return disabledLabel(m_dark); }
+    [[nodiscard]] QColor sectionBackground() const { return sectionBackground(m_dark); }
+    [[nodiscard]] static QColor secondaryLabel(bool dark);
+    [[nodiscard]] static QColor sectionBackground(bool dark);
+    [[nodiscard]] static QColor disabledLabel(bool dark);
+    [[nodiscard]] static QColor appBkgColor(bool dark);
+    [[nodiscard]] static QColor chatListBkgColor(bool dark);
+    [[nodiscard]] static QColor systemLabel(bool dark);
+
+    // The controls' palette, light or dark, with its own disabled group: a colour set for a
+    // role alone lands in every group, and disabled controls then look enabled.
+    [[nodiscard]] static QPalette controlPalette(bool dark, const QPalette &systemPalette = {});
+    // The WCAG contrast of a text or mark over a background; a translucent foreground is
+    // first laid over the background.
+    [[nodiscard]] static qreal contrastRatio(const QColor &foreground, const QColor &background);
+    // Near-black or white, whichever reads better on this background (never below 4.5:1).
+    Q_INVOKABLE static QColor textOn(const QColor &background);
     [[nodiscard]] QColor appBkgColor() const;
     [[nodiscard]] QColor chatListBkgColor() const;
     [[nodiscard]] QColor appAccent() const { return m_appAccent; }
