@@ -252,6 +252,7 @@ void Theme::setDark(bool dark)
         return;
     m_dark = dark;
     applyPalette();
+    dressAll();
     Q_EMIT darkChanged();
 }
 
@@ -260,6 +261,46 @@ void Theme::applyPalette()
     if (!qGuiApp)
         return;
     QGuiApplication::setPalette(controlPalette(m_dark, m_systemPalette));
+}
+
+void Theme::dress(QObject *item)
+{
+    if (!item)
+        return;
+    m_dressed.removeAll(nullptr);
+    if (!m_dressed.contains(item))
+        m_dressed.append(item);
+    auto *palette = item->property("palette").value<QObject *>();
+    if (!palette)
+        return;
+    static const std::pair<const char *, QPalette::ColorRole> roles[] = {
+        {"window", QPalette::Window}, {"windowText", QPalette::WindowText}, {"base", QPalette::Base},
+        {"alternateBase", QPalette::AlternateBase}, {"text", QPalette::Text},
+        {"placeholderText", QPalette::PlaceholderText}, {"button", QPalette::Button},
+        {"buttonText", QPalette::ButtonText}, {"brightText", QPalette::BrightText}, {"light", QPalette::Light},
+        {"midlight", QPalette::Midlight}, {"mid", QPalette::Mid}, {"dark", QPalette::Dark},
+        {"shadow", QPalette::Shadow}, {"highlight", QPalette::Highlight},
+        {"highlightedText", QPalette::HighlightedText}, {"link", QPalette::Link},
+        {"toolTipBase", QPalette::ToolTipBase}, {"toolTipText", QPalette::ToolTipText},
+    };
+    const QPalette colors = controlPalette(m_dark, m_systemPalette);
+    for (const auto &[name, group] : {std::pair{"active", QPalette::Active}, std::pair{"inactive", QPalette::Inactive},
+             std::pair{"disabled", QPalette::Disabled}}) {
+        auto *target = palette->property(name).value<QObject *>();
+        if (!target)
+            continue;
+        for (const auto &[roleName, role] : roles)
+            target->setProperty(roleName, colors.color(group, role));
+    }
+}
+
+void Theme::dressAll()
+{
+    const auto items = m_dressed;
+    for (const QPointer<QObject> &item : items) {
+        if (item)
+            dress(item);
+    }
 }
 
 QVariantList Theme::paletteList() const

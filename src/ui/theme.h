@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QVariantList>
 
@@ -123,6 +124,11 @@ public:
     // Forces the look until the portal next speaks (screenshots, tests).
     void setDark(bool dark);
 
+    // Gives an item (a window, a root view) the controls' palette, every group of it, and keeps
+    // it so as the look changes. Qt Quick's controls take their palette from their item tree,
+    // not from the application's.
+    Q_INVOKABLE void dress(QObject *item);
+
     Q_INVOKABLE QColor fromHex(const QString &hex) const;
     Q_INVOKABLE QString hexString(const QColor &color) const;
     Q_INVOKABLE QColor paletteAt(qint64 index) const { return paletteColor(index); }
@@ -135,9 +141,11 @@ Q_SIGNALS:
 private:
     Theme();
     void applyPalette();
+    void dressAll();
     [[nodiscard]] QVariantList paletteList() const;
 
     QPalette m_systemPalette;
+    QList<QPointer<QObject>> m_dressed;
     int m_portalScheme = -1;
     bool m_dark = false;
     QColor m_appAccent;

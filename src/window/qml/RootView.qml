@@ -18,7 +18,7 @@ Item {
 
     implicitWidth: 1000
     implicitHeight: 940
-    // The controls take the application palette the theme sets, with its disabled group: a
+    // The controls take the theme's palette, every group of it (see Component.onCompleted): a
     // colour set here for a role alone would land in every group, and disabled controls would
     // look enabled.
 
@@ -55,7 +55,10 @@ Item {
             sidebarWanted = !sidebarWanted
     }
     onNarrowChanged: sidebarOpenedNarrow = false
-    Component.onCompleted: controller.firstAppear()
+    Component.onCompleted: {
+        Theme.dress(root)
+        controller.firstAppear()
+    }
 
     SplitView {
         id: split

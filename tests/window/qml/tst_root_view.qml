@@ -204,6 +204,36 @@ Item {
             compare(ThreeStore.contentID.kind, Pages.Star)
         }
 
+        function test_controls_take_the_theme_in_both_looks_data() {
+            return [
+                { tag: "light", dark: false, base: "#ffffff", text: "#1c1c1e" },
+                { tag: "dark", dark: true, base: "#18191c", text: "#ebebf0" },
+            ]
+        }
+        // Fields in the columns and in the sheets take the look's colours, and a disabled control
+        // reads differently from an enabled one; a change of look reaches controls already shown.
+        function test_controls_take_the_theme_in_both_looks(data) {
+            WindowTest.setDark(!data.dark)
+            const root = makeRoot()
+            WindowTest.setDark(data.dark)
+            const field = createTemporaryQmlObject("import QtQuick.Controls; TextField { text: \"字\" }", root)
+            const slider = createTemporaryQmlObject("import QtQuick.Controls; Slider { enabled: false }", root)
+            verify(Qt.colorEqual(field.palette.base, data.base), String(field.palette.base))
+            verify(Qt.colorEqual(field.color, data.text), String(field.color))
+            verify(!Qt.colorEqual(slider.palette.disabled.dark, slider.palette.active.dark))
+            verify(!Qt.colorEqual(field.palette.disabled.text, field.palette.active.text))
+            verify(Qt.colorEqual(slider.palette.dark, slider.palette.disabled.dark), "the disabled slider draws disabled")
+
+            mouseClick(findChild(root, "settingsButton"))
+            const sheet = findChild(root, "settingsSheet")
+            tryCompare(sheet, "opened", true)
+            const inSheet = createTemporaryQmlObject("import QtQuick.Controls; TextField {}", sheet.contentItem)
+            verify(Qt.colorEqual(inSheet.palette.base, data.base), String(inSheet.palette.base))
+            GlobalKeys.showSettings = false
+            tryCompare(sheet, "visible", false)
+            WindowTest.setDark(false)
+        }
+
         function test_first_appearance_selects_the_conversations() {
             const root = makeRoot()
             verify(ThreeStore.contentID !== undefined)
