@@ -156,6 +156,7 @@ Item {
         templetCount: templets.count
         conversationCount: conversations.count
         starCount: favourites.count
+        onPageChosen: if (root.sidebarFloating) root.sidebarOpenedNarrow = false
 
         Rectangle {
             anchors.right: parent.right

@@ -196,6 +196,11 @@ Item {
             mouseClick(findChild(root, "sidebarRow3"))
             compare(ThreeStore.contentID.kind, Pages.Star)
             compare(sidebar.visible, false)
+            // So does the page shown already.
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+            mouseClick(findChild(root, "sidebarRow3"))
+            compare(sidebar.visible, false)
             // A click beside it closes it too.
             keyClick(Qt.Key_F9)
             compare(sidebar.visible, true)
