@@ -176,6 +176,11 @@ Item {
     }
 
     Shortcut {
+        sequence: "Escape"
+        enabled: root.sidebarFloating
+        onActivated: root.sidebarOpenedNarrow = false
+    }
+    Shortcut {
         objectName: "sidebarShortcut"
         sequence: "F9"
         context: Qt.WindowShortcut

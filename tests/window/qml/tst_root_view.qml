@@ -207,6 +207,11 @@ Item {
             mouseClick(root, 600, 400)
             compare(sidebar.visible, false)
             compare(ThreeStore.contentID.kind, Pages.Star)
+            // And Escape.
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+            keyClick(Qt.Key_Escape)
+            compare(sidebar.visible, false)
         }
 
         function test_controls_take_the_theme_in_both_looks_data() {
