@@ -5,6 +5,8 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -270,6 +272,8 @@ void Theme::dress(QObject *item)
     m_dressed.removeAll(nullptr);
     if (!m_dressed.contains(item))
         m_dressed.append(item);
+    if (auto *window = qobject_cast<QQuickWindow *>(item))
+        mendDialogs(window);
     auto *palette = item->property("palette").value<QObject *>();
     if (!palette)
         return;
@@ -291,6 +295,50 @@ void Theme::dress(QObject *item)
             continue;
         for (const auto &[roleName, role] : roles)
             target->setProperty(roleName, colors.color(group, role));
+    }
+}
+
+namespace {
+
+QList<QQuickItem *> descendants(QQuickItem *item)
+{
+    QList<QQuickItem *> all;
+    for (QQuickItem *child : item->childItems()) {
+        all.append(child);
+        all.append(descendants(child));
+    }
+    return all;
+}
+
+// Qt's own file dialog draws its path bar on a plain white rectangle whatever the palette, so its
+// folder names (the palette's window text) vanish in dark mode: the bar takes the field colour.
+void mendPathBars(QQuickItem *overlay, const QColor &fill)
+{
+    for (QQuickItem *item : descendants(overlay)) {
+        if (!item->inherits("QQuickFolderBreadcrumbBar"))
+            continue;
+        if (auto *background = item->property("background").value<QQuickItem *>())
+            background->setProperty("color", fill);
+    }
+}
+
+} // namespace
+
+void Theme::mendDialogs(QQuickWindow *window)
+{
+    const QColor fill = controlPalette(m_dark, m_systemPalette).color(QPalette::Active, QPalette::Base);
+    for (QQuickItem *top : window->contentItem()->childItems()) {
+        if (!top->inherits("QQuickOverlay"))
+            continue;
+        mendPathBars(top, fill);
+        if (!m_mendedOverlays.contains(top)) {
+            m_mendedOverlays.append(top);
+            // A dialog's items come when it first opens.
+            connect(top, &QQuickItem::childrenChanged, this, [this, overlay = QPointer<QQuickItem>(top)] {
+                if (overlay)
+                    mendPathBars(overlay, controlPalette(m_dark, m_systemPalette).color(QPalette::Active, QPalette::Base));
+            });
+        }
     }
 }
 

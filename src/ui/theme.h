@@ -12,6 +12,12 @@
 namespace quillora {
 
 class AppearancePortal;
+}
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace quillora {
 
 // The kit's colours: named colours, the 18-colour palette, the five gradients (colour stops,
 // spread evenly), the accent colour and the light or dark look. Dark follows the desktop
@@ -142,10 +148,12 @@ private:
     Theme();
     void applyPalette();
     void dressAll();
+    void mendDialogs(QQuickWindow *window);
     [[nodiscard]] QVariantList paletteList() const;
 
     QPalette m_systemPalette;
     QList<QPointer<QObject>> m_dressed;
+    QList<QPointer<QObject>> m_mendedOverlays;
     int m_portalScheme = -1;
     bool m_dark = false;
     QColor m_appAccent;

@@ -1,6 +1,7 @@
 // The program's window at its minimum, default and a large size, light and dark, over the
-// conversation, the settings, the characters, a template's detail and the character picker: the
-// conversation keeps a readable column, and every picture is kept under screenshots/app.
+// conversation, the settings, the characters, a template's detail, the character picker and Qt's
+// own save dialog: the conversation keeps a readable column, and every picture is kept under
+// screenshots/app.
 #include "app_fixtures.h"
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
@@ -50,7 +51,8 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("screen");
         for (const QSize &size : {QSize(700, 680), QSize(1000, 940), QSize(1400, 1000)}) {
-            for (const char *screen : {"conversation", "settings", "characters", "bot-detail", "character-picker"})
+            for (const char *screen :
+                {"conversation", "settings", "characters", "bot-detail", "character-picker", "save-dialog"})
                 QTest::addRow("%s-%dx%d", screen, size.width(), size.height()) << size << QString::fromLatin1(screen);
         }
     }
@@ -69,6 +71,31 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(window));
             show(screen);
             QTest::qWait(900); // the screen's lists arrive and the sheets' entries settle
+            if (screen == QLatin1String("save-dialog")) {
+                // Qt's own file dialog, as saving an exported picture opens it.
+                auto *column = window->findChild<QQuickItem *>(QStringLiteral("detailPage"));
+                QVERIFY(column);
+                auto *conversation = column->property("screen").value<QQuickItem *>();
+                QVERIFY(conversation);
+                QObject *dialog = conversation->property("saveDialog").value<QObject *>();
+                QVERIFY(dialog);
+                QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+                QTest::qWait(600);
+                // Its path bar's folder names read on the bar, light and dark.
+                const QPalette colours = Theme::controlPalette(dark);
+                int bars = 0;
+                for (QQuickItem *item : itemsUnder(window->contentItem())) {
+                    if (!item->inherits("QQuickFolderBreadcrumbBar"))
+                        continue;
+                    auto *background = item->property("background").value<QQuickItem *>();
+                    QVERIFY(background);
+                    const QColor fill = background->property("color").value<QColor>();
+                    QVERIFY2(Theme::contrastRatio(colours.color(QPalette::WindowText), fill) >= 4.5,
+                        qPrintable(fill.name()));
+                    ++bars;
+                }
+                QCOMPARE(bars, 1);
+            }
 
             // The conversation column keeps a readable width at every size, the minimum included.
             auto *detail = window->findChild<QQuickItem *>(QStringLiteral("detailPage"));
@@ -84,15 +111,30 @@ private Q_SLOTS:
             qInfo("wrote %s", qPrintable(path));
             GlobalKeys::shared().setShowSettings(false);
             GlobalKeys::shared().setShowCharactorSelectView(false);
+            if (auto *column = window->findChild<QQuickItem *>(QStringLiteral("detailPage"))) {
+                if (auto *conversation = column->property("screen").value<QQuickItem *>()) {
+                    if (QObject *dialog = conversation->property("saveDialog").value<QObject *>())
+                        QMetaObject::invokeMethod(dialog, "close");
+                }
+            }
         }
         Theme::shared().setDark(false);
     }
 
 private:
+    // Popups' items are in the item tree, not among the window's QObject children.
+    static QList<QQuickItem *> itemsUnder(QQuickItem *item)
+    {
+        QList<QQuickItem *> all;
+        for (QQuickItem *child : item->childItems())
+            all << child << itemsUnder(child);
+        return all;
+    }
+
     void show(const QString &screen)
     {
         ThreeStore &store = ThreeStore::shared();
-        if (screen == QLatin1String("conversation")) {
+        if (screen == QLatin1String("conversation") || screen == QLatin1String("save-dialog")) {
             store.setContentID(Page::mine());
             store.setDetailID(Page::chatlist(m_conversation));
         } else if (screen == QLatin1String("settings")) {
