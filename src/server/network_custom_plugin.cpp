@@ -29,7 +29,7 @@ QString NetworkCustomPlugin::transportMessage(const QString &description)
     // Qt's other texts are English and often carry the whole address (`Protocol "" is
     // unknown`, "Error transferring https://… - server replied: …"): they go to the log, the
     // user reads ours.
-    qCWarning(lcServer).noquote() << "request failed:" << description;
+    qCInfo(lcServer).noquote() << "request failed:" << description;
     return QCoreApplication::translate("NetworkCustomPlugin", "网络请求失败");
 }
 

@@ -64,13 +64,13 @@ Q_LOGGING_CATEGORY(lcRemoteImage, "quillora.ui.image")
 
 } // namespace
 
-// Qt's text is English and names the whole address: it goes to the log, the user reads a
-// short text of ours.
+// Qt's text is English and names the whole address: it goes to the log (as information: a
+// missing picture in an answer is no fault of the program), the user reads a short text of ours.
 QString RemoteImage::failureText(QNetworkReply *reply)
 {
     if (!ImageNetworkAccessManager::isAllowed(reply->url()))
         return tr("不支持的图像地址");
-    qCWarning(lcRemoteImage).noquote() << "picture not loaded:" << reply->errorString();
+    qCInfo(lcRemoteImage).noquote() << "picture not loaded:" << reply->errorString();
     switch (reply->error()) {
     case QNetworkReply::ContentNotFoundError:
     case QNetworkReply::ContentGoneError:
@@ -142,7 +142,7 @@ void RemoteImage::finish(QNetworkReply *reply)
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull()) {
-        qCWarning(lcRemoteImage).noquote() << "picture not decoded:" << reader.errorString();
+        qCInfo(lcRemoteImage).noquote() << "picture not decoded:" << reader.errorString();
         setStatus(Error, tr("图像格式无法识别"));
         return;
     }
