@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "app/qt_translations.h"
 
 #include "account/url_handler.h"
 #include "app/intent_entry.h"
@@ -141,6 +142,10 @@ int runProgram(int argc, char *argv[])
     }
 
     QGuiApplication app(argc, argv);
+    // Qt's own dialogs and buttons speak the interface's language, not English, and so do the
+    // web engine's pages (its own error pages included), which take the default locale.
+    QLocale::setDefault(interfaceLocale());
+    installQtTranslations(app);
     // The Wayland app id, and the launcher entry the desktop matches the window with.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillora.Quillora"));
     const QList<QUrl> urls = openedUrls(options.files, QDir::currentPath());

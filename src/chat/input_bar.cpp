@@ -5,6 +5,8 @@
 #include "chat/view_model.h"
 #include "foundation/account_localized.h"
 #include "foundation/global_keys.h"
+#include "server/network_api_interactor.h"
+#include "store/model_api_settings.h"
 
 #include <QPointer>
 
@@ -152,6 +154,14 @@ QCoro::Task<InputBar::UploadResult> InputBar::uploadImage()
     const std::optional<QByteArray> &png = loaded.png;
     if (!png)
         co_return UploadResult{true, loaded.tooLarge || loaded.readError, std::nullopt};
+    // Without a product server to take it, a picture in own-key mode goes to the model inside
+    // the request, as the model API takes it; the relay needs the uploaded address.
+    if (!NetworkAPIInteractor::hasUploadHost()) {
+        if (!useAzureAPIKey().value())
+            co_return UploadResult{false, false, QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png->toBase64())};
+        m_conversation.notice(NetworkAPIInteractor::uploadHostMissingText(), 2.5);
+        co_return UploadResult{true, true, std::nullopt};
+    }
     const std::function<void(double)> progress = [self](double fraction) {
         if (self)
             self->setUploadProgress(fraction);

@@ -65,6 +65,16 @@ void NetworkAPIInteractor::setBaseURL(const QString &url)
     NetworkAPI::setBaseURLString(url);
 }
 
+bool NetworkAPIInteractor::hasUploadHost()
+{
+    return QUrl(NetworkAPI::baseURLString()).isValid() && !QUrl(NetworkAPI::baseURLString()).host().isEmpty();
+}
+
+QString NetworkAPIInteractor::uploadHostMissingText()
+{
+    return tr("❌ 未配置图片上传服务器，无法发送图片");
+}
+
 void NetworkAPIInteractor::handleServerError(BaseError &error)
 {
     ServerNotices::dismissHUDContainers();
@@ -111,6 +121,13 @@ QCoro::Task<std::optional<QJsonObject>> NetworkAPIInteractor::requestJson(Networ
 QCoro::Task<std::optional<APIResonse<UploadImageResponse>>>
 NetworkAPIInteractor::requestWithProgress(NetworkAPIPointer api, ProgressHandler progress)
 {
+    // Without a host the request would fail with Qt's `Protocol "" is unknown`.
+    if (!hasUploadHost()) {
+        qCWarning(lcServer) << "upload refused: no product server configured";
+        ServerNotices::dismissHUDContainers();
+        ServerNotices::showMessage(uploadHostMissingText(), 2.5);
+        co_return std::nullopt;
+    }
     ++m_inFlight;
     // Named, not a temporary of the co_await expression: GCC 12 mishandles those.
     ProgressHandler report = [progress](double fraction) {

@@ -49,6 +49,10 @@ public:
 
     // Where the product server is; start-up sets it once, before the first request.
     static void setBaseURL(const QString &url);
+    // Whether pictures can be uploaded: the deployment names the product server.
+    [[nodiscard]] static bool hasUploadHost();
+    // What an upload says when the deployment names no product server.
+    [[nodiscard]] static QString uploadHostMissingText();
 
     // The answer body as JSON for a call that succeeded; failures are reported and give nothing,
     // and so does an answer that is not a JSON object (without a banner).

@@ -1,7 +1,9 @@
 #include "server/network_custom_plugin.h"
 
+#include "server/logging.h"
 #include "server/network_cookies.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -24,7 +26,11 @@ QString NetworkCustomPlugin::transportMessage(const QString &description)
         || description.contains(QLatin1String("Connection refused"))
         || description.contains(QLatin1String("not found")))
         return QStringLiteral("Unable to connect to the server!");
-    return description;
+    // Qt's other texts are English and often carry the whole address (`Protocol "" is
+    // unknown`, "Error transferring https://… - server replied: …"): they go to the log, the
+    // user reads ours.
+    qCInfo(lcServer).noquote() << "request failed:" << description;
+    return QCoreApplication::translate("NetworkCustomPlugin", "网络请求失败");
 }
 
 NetworkResult NetworkCustomPlugin::process(NetworkResult result, NetworkCookies &cookies)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QVariantList>
 
@@ -11,6 +12,12 @@
 namespace quillora {
 
 class AppearancePortal;
+}
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace quillora {
 
 // The kit's colours: named colours, the 18-colour palette, the five gradients (colour stops,
 // spread evenly), the accent colour and the light or dark look. Dark follows the desktop
@@ -31,6 +38,11 @@ class Theme : public QObject
     Q_PROPERTY(QColor systemMint READ systemMint NOTIFY darkChanged)
     Q_PROPERTY(QColor systemRed READ systemRed NOTIFY darkChanged)
     Q_PROPERTY(QColor systemGray READ systemGray NOTIFY darkChanged)
+    // Texts under a title (subtitles, descriptions) and the texts of disabled controls.
+    Q_PROPERTY(QColor secondaryLabel READ secondaryLabel NOTIFY darkChanged)
+    Q_PROPERTY(QColor disabledLabel READ disabledLabel NOTIFY darkChanged)
+    // A group of controls on a sheet (the settings' sections).
+    Q_PROPERTY(QColor sectionBackground READ sectionBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor appBkgColor READ appBkgColor NOTIFY darkChanged)
     Q_PROPERTY(QColor chatListBkgColor READ chatListBkgColor NOTIFY darkChanged)
     Q_PROPERTY(QColor appAccent READ appAccent WRITE setAppAccent NOTIFY appAccentChanged)
@@ -85,6 +97,24 @@ public:
     [[nodiscard]] QColor systemMint() const;
     [[nodiscard]] QColor systemRed() const;
     [[nodiscard]] QColor systemGray() const;
+    [[nodiscard]] QColor secondaryLabel() const { return secondaryLabel(m_dark); }
+    [[nodiscard]] QColor disabledLabel() const { return disabledLabel(m_dark); }
+    [[nodiscard]] QColor sectionBackground() const { return sectionBackground(m_dark); }
+    [[nodiscard]] static QColor secondaryLabel(bool dark);
+    [[nodiscard]] static QColor sectionBackground(bool dark);
+    [[nodiscard]] static QColor disabledLabel(bool dark);
+    [[nodiscard]] static QColor appBkgColor(bool dark);
+    [[nodiscard]] static QColor chatListBkgColor(bool dark);
+    [[nodiscard]] static QColor systemLabel(bool dark);
+
+    // The controls' palette, light or dark, with its own disabled group: a colour set for a
+    // role alone lands in every group, and disabled controls then look enabled.
+    [[nodiscard]] static QPalette controlPalette(bool dark, const QPalette &systemPalette = {});
+    // The WCAG contrast of a text or mark over a background; a translucent foreground is
+    // first laid over the background.
+    [[nodiscard]] static qreal contrastRatio(const QColor &foreground, const QColor &background);
+    // Near-black or white, whichever reads better on this background (never below 4.5:1).
+    Q_INVOKABLE static QColor textOn(const QColor &background);
     [[nodiscard]] QColor appBkgColor() const;
     [[nodiscard]] QColor chatListBkgColor() const;
     [[nodiscard]] QColor appAccent() const { return m_appAccent; }
@@ -100,6 +130,11 @@ public:
     // Forces the look until the portal next speaks (screenshots, tests).
     void setDark(bool dark);
 
+    // Gives an item (a window, a root view) the controls' palette, every group of it, and keeps
+    // it so as the look changes. Qt Quick's controls take their palette from their item tree,
+    // not from the application's.
+    Q_INVOKABLE void dress(QObject *item);
+
     Q_INVOKABLE QColor fromHex(const QString &hex) const;
     Q_INVOKABLE QString hexString(const QColor &color) const;
     Q_INVOKABLE QColor paletteAt(qint64 index) const { return paletteColor(index); }
@@ -112,9 +147,13 @@ Q_SIGNALS:
 private:
     Theme();
     void applyPalette();
+    void dressAll();
+    void mendDialogs(QQuickWindow *window);
     [[nodiscard]] QVariantList paletteList() const;
 
     QPalette m_systemPalette;
+    QList<QPointer<QObject>> m_dressed;
+    QList<QPointer<QObject>> m_mendedOverlays;
     int m_portalScheme = -1;
     bool m_dark = false;
     QColor m_appAccent;

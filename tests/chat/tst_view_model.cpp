@@ -129,6 +129,8 @@ private Q_SLOTS:
     void sendRefusals();
     void imageUploadSucceeds();
     void imageUploadFailsAndKeepsTheInput();
+    void pictureWithoutAnUploadHost_data();
+    void pictureWithoutAnUploadHost();
     void sendChatReachesOnlyTheFocusedConversation();
     void rowsRebuiltFromStoredExchanges();
     void contextSettingsAreSaved();
@@ -561,6 +563,61 @@ void TstViewModel::imageUploadSucceeds()
              QStringLiteral("https://img.test/a/public"));
     QCOMPARE(vm->messages()->rows().first().sendImageURLs, QStringList{"https://img.test/a/public"});
     QCOMPARE(storedPairs(bot).first().userImages, std::optional(QStringList{"https://img.test/a/public"}));
+}
+
+void TstViewModel::pictureWithoutAnUploadHost_data()
+{
+    QTest::addColumn<bool>("relay");
+    // The model API takes the picture inside the request.
+    QTest::newRow("own key: inline as a data URL") << false;
+    // The relay needs an uploaded address, and nothing can take the picture.
+    QTest::newRow("relay: says the upload host is missing") << true;
+}
+
+void TstViewModel::pictureWithoutAnUploadHost()
+{
+    QFETCH(bool, relay);
+    setServerBase(QString());
+    useAzureAPIKey().setValue(relay);
+    const QString path = m_dir.filePath(QStringLiteral("photo.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    QVERIFY(image.save(path));
+
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    if (!relay)
+        m_server->enqueue(ScriptedResponse::events({sse(chatChunk("紫色")), kDone}));
+    const QList<QUrl> attached{QUrl::fromLocalFile(path)};
+    vm->setInputMessage(QStringLiteral("什么颜色？"));
+    vm->setInputImageURLs(attached);
+    QCoro::waitFor(vm->submitInputTask());
+    useAzureAPIKey().setValue(false);
+
+    if (relay) {
+        QCOMPARE(m_banners, QStringList{QStringLiteral("❌ 未配置图片上传服务器，无法发送图片")});
+        QCOMPARE(vm->inputMessage(), QStringLiteral("什么颜色？"));
+        QCOMPARE(vm->inputImageURLs(), attached);
+        QVERIFY(m_server->requests().isEmpty());
+        QCOMPARE(vm->messages()->count(), 0);
+        return;
+    }
+    QVERIFY2(m_banners.isEmpty(), qPrintable(m_banners.join(QLatin1Char('\n'))));
+    QCOMPARE(m_server->requests().size(), 1);
+    const QJsonArray sentMessages = bodyOf(m_server->requests().first()).value("messages").toArray();
+    const QJsonArray parts = sentMessages.last().toObject().value("content").toArray();
+    QCOMPARE(parts.size(), 2);
+    const QString url = parts.at(1).toObject().value("image_url").toObject().value("url").toString();
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    QVERIFY2(url.startsWith(prefix), qPrintable(url.left(40)));
+    QImage sent;
+    QVERIFY(sent.loadFromData(QByteArray::fromBase64(url.mid(prefix.size()).toLatin1()), "PNG"));
+    QCOMPARE(sent.size(), QSize(40, 30));
+    QCOMPARE(sent.pixelColor(5, 5), QColor(Qt::darkMagenta));
+    // The row and the store keep the same picture, so the conversation shows it again.
+    QCOMPARE(vm->messages()->rows().first().sendImageURLs, QStringList{url});
+    QCOMPARE(storedPairs(bot).first().userImages, std::optional(QStringList{url}));
+    QCOMPARE(vm->messages()->rows().first().responseText, QStringLiteral("紫色"));
 }
 
 void TstViewModel::imageUploadFailsAndKeepsTheInput()

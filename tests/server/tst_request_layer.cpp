@@ -348,8 +348,14 @@ private Q_SLOTS:
                                         << QStringLiteral("Unable to connect to the server!");
         QTest::newRow("refused as Qt says it") << QStringLiteral("Connection refused")
                                                << QStringLiteral("Unable to connect to the server!");
-        QTest::newRow("anything else is kept") << QStringLiteral("SSL handshake failed")
-                                               << QStringLiteral("SSL handshake failed");
+        // Qt's own English, often with the whole address, goes to the log only.
+        QTest::newRow("anything else is said in our words") << QStringLiteral("SSL handshake failed")
+                                                            << QStringLiteral("网络请求失败");
+        QTest::newRow("an address in Qt's text is not shown")
+            << QStringLiteral("Error transferring https://img.test/missing.png - server replied: Not Found")
+            << QStringLiteral("网络请求失败");
+        QTest::newRow("a missing scheme") << QStringLiteral("Protocol \"\" is unknown")
+                                          << QStringLiteral("网络请求失败");
     }
 
     void transportFailures()

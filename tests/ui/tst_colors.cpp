@@ -112,6 +112,111 @@ private Q_SLOTS:
         QCOMPARE(Theme::isDark(scheme, QPalette(window)), dark);
     }
 
+    // Every text and mark the kit draws, over what it is drawn on, light and dark: 4.5:1 for
+    // text, 3:1 for outlines, focus marks and the fill that shows a control's state.
+    void contrast_data()
+    {
+        QTest::addColumn<QColor>("foreground");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<qreal>("minimum");
+        for (const bool dark : {false, true}) {
+            const QPalette p = Theme::controlPalette(dark);
+            const auto c = [&p](QPalette::ColorRole role) { return p.color(QPalette::Active, role); };
+            const QColor window = Theme::appBkgColor(dark);
+            const QColor list = Theme::chatListBkgColor(dark);
+            const QColor section = Theme::sectionBackground(dark);
+            const QByteArray look = dark ? "dark: " : "light: ";
+            const auto row = [&look](const char *name) -> QTestData & { return QTest::newRow((look + name).constData()); };
+            row("label on the window") << Theme::systemLabel(dark) << window << 4.5;
+            row("label on the conversation") << Theme::systemLabel(dark) << list << 4.5;
+            row("label on a section") << Theme::systemLabel(dark) << section << 4.5;
+            row("subtitle on the window") << Theme::secondaryLabel(dark) << window << 4.5;
+            row("subtitle on a section") << Theme::secondaryLabel(dark) << section << 4.5;
+            row("subtitle on the conversation") << Theme::secondaryLabel(dark) << list << 4.5;
+            row("window text") << c(QPalette::WindowText) << c(QPalette::Window) << 4.5;
+            row("field text on its field") << c(QPalette::Text) << c(QPalette::Base) << 4.5;
+            row("placeholder on its field") << c(QPalette::PlaceholderText) << c(QPalette::Base) << 4.5;
+            row("field outline on a section") << c(QPalette::Mid) << section << 3.0;
+            row("field outline on the window") << c(QPalette::Mid) << window << 3.0;
+            row("focus mark on a section") << c(QPalette::Highlight) << section << 3.0;
+            row("button text on its button") << c(QPalette::ButtonText) << c(QPalette::Button) << 4.5;
+            row("highlighted button's text on its fill") << c(QPalette::BrightText) << c(QPalette::Dark) << 4.5;
+            row("slider fill, switch on, spinner on a section") << c(QPalette::Dark) << section << 3.0;
+            row("slider fill, switch on, spinner on the window") << c(QPalette::Dark) << window << 3.0;
+            row("handle outline on the groove") << c(QPalette::Mid) << c(QPalette::Midlight) << 3.0;
+            row("selected text") << c(QPalette::HighlightedText) << c(QPalette::Highlight) << 4.5;
+            row("link on the conversation") << c(QPalette::Link) << list << 4.5;
+            row("tool tip") << c(QPalette::ToolTipText) << c(QPalette::ToolTipBase) << 4.5;
+        }
+        // A character card's texts on its colour and on the prompt's lighter patch.
+        for (int i = 0; i < Theme::palette().size(); ++i) {
+            const QColor card = Theme::paletteColor(i);
+            const QColor patch = QColor::fromRgbF(card.redF() * 0.6 + 0.4, card.greenF() * 0.6 + 0.4,
+                card.blueF() * 0.6 + 0.4);
+            QTest::addRow("card text on palette colour %d", i) << Theme::textOn(card) << card << 4.5;
+            QTest::addRow("prompt text on palette colour %d's patch", i) << Theme::textOn(patch) << patch << 4.5;
+        }
+    }
+    void contrast()
+    {
+        QFETCH(QColor, foreground);
+        QFETCH(QColor, background);
+        QFETCH(qreal, minimum);
+        const qreal ratio = Theme::contrastRatio(foreground, background);
+        QVERIFY2(ratio >= minimum, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                       .arg(foreground.name(QColor::HexArgb), background.name())
+                                       .arg(ratio, 0, 'f', 2)));
+    }
+
+    // A disabled control looks disabled: its text and marks move visibly from the enabled ones.
+    void disabledDiffers_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("role");
+        for (const bool dark : {false, true}) {
+            const QByteArray look = dark ? "dark " : "light ";
+            for (const auto &[name, role] : {std::pair{"window text", QPalette::WindowText},
+                     std::pair{"field text", QPalette::Text}, std::pair{"button text", QPalette::ButtonText},
+                     std::pair{"fill", QPalette::Dark}, std::pair{"outline", QPalette::Mid},
+                     std::pair{"focus", QPalette::Highlight}})
+                QTest::newRow((look + name).constData()) << dark << int(role);
+        }
+    }
+    void disabledDiffers()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, role);
+        const QPalette p = Theme::controlPalette(dark);
+        const auto r = QPalette::ColorRole(role);
+        const qreal apart = Theme::contrastRatio(p.color(QPalette::Disabled, r), p.color(QPalette::Active, r));
+        QVERIFY2(apart >= 1.5, qPrintable(QString::number(apart)));
+        // And the application palette is this one, disabled group included.
+        Theme::shared().setDark(dark);
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Disabled, r), p.color(QPalette::Disabled, r));
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Active, r), p.color(QPalette::Active, r));
+        Theme::shared().setDark(false);
+    }
+
+    void contrastRatio_data()
+    {
+        QTest::addColumn<QColor>("foreground");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("same colour") << QColor(120, 30, 200) << QColor(120, 30, 200) << 1.0;
+        QTest::newRow("order does not matter") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+        QTest::newRow("grey 777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+        QTest::newRow("half black is laid over white first") << QColor(0, 0, 0, 128) << QColor(Qt::white) << 4.0;
+    }
+    void contrastRatio()
+    {
+        QFETCH(QColor, foreground);
+        QFETCH(QColor, background);
+        QFETCH(qreal, ratio);
+        QVERIFY2(qAbs(Theme::contrastRatio(foreground, background) - ratio) < 0.02,
+            qPrintable(QString::number(Theme::contrastRatio(foreground, background))));
+    }
+
     // The application palette follows the look, so plain Controls and the HUD do too.
     void applicationPalette()
     {

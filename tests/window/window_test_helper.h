@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme.h"
+
 // What the window's view tests need beyond QML: fixture bots in the program's store (in the
 // test's own home folder), a stored user, deployment addresses, bot files on disk, a picture
 // for the viewer and the notifications the window reacts to.
@@ -128,6 +130,8 @@ public:
         const Bot bot = createBot(BotAPIType::chatgpt, title);
         return writeFile(name, QString::fromUtf8(bot.toJsonBytes()));
     }
+
+    Q_INVOKABLE void setDark(bool dark) { Theme::shared().setDark(dark); }
 
     Q_INVOKABLE void setViewerImage(int width, int height)
     {

@@ -10,13 +10,11 @@ MenuBar {
     // A CheckForUpdatesViewModel.
     required property QtObject updateCheck
 
-    // The bar and its menus follow the window's light or dark appearance.
+    // The bar and its menus follow the window's light or dark appearance; their texts keep the
+    // application palette, whose disabled group greys a disabled item.
     palette.window: Theme.chatListBkgColor
     palette.button: Theme.chatListBkgColor
     palette.base: Theme.chatListBkgColor
-    palette.windowText: Theme.systemLabel
-    palette.buttonText: Theme.systemLabel
-    palette.text: Theme.systemLabel
     font.family: Theme.fontFamily
 
     Menu {

@@ -304,12 +304,12 @@ ConversationPage {
         footer: DialogButtonBox {
             Button {
                 objectName: "renameOk"
-                text: "OK"
+                text: qsTr("确定")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             Button {
                 objectName: "renameCancel"
-                text: "Cancel"
+                text: qsTr("取消")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }

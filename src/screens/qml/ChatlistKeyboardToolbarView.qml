@@ -5,31 +5,18 @@ import Quillora.Screens
 
 // Above the input: the mode (relay "Token" or own key "Key"), the model, carrying context
 // and how much of it, and deleting every message after a confirmation.
-Flickable {
+Item {
     id: root
 
     required property ConversationPage page
     readonly property var vm: page.viewModel
     readonly property bool carrying: vm ? vm.accompanyWithContext : false
     readonly property alias deleteAlert: confirm
+    // Every control a row high, so the rows of a wrapped bar line up.
+    readonly property real rowHeight: Math.max(carry.implicitHeight, countButton.implicitHeight)
 
+    // A column too narrow for one line wraps the controls onto the next: each stays in reach.
     implicitHeight: items.implicitHeight
-    contentWidth: items.implicitWidth
-    contentHeight: height
-    flickableDirection: Flickable.HorizontalFlick
-    boundsBehavior: Flickable.StopAtBounds
-    clip: true
-
-    // A mouse wheel turns the row too: in a narrow column the last controls lie past the
-    // edge, and a Flickable that moves sideways only takes a sideways wheel.
-    WheelHandler {
-        acceptedDevices: PointerDevice.Mouse
-        orientation: Qt.Vertical
-        onWheel: event => {
-            const reach = Math.max(0, root.contentWidth - root.width)
-            root.contentX = Math.max(0, Math.min(reach, root.contentX - event.angleDelta.y / 3))
-        }
-    }
 
     component Capsule: Text {
         property color fill
@@ -61,8 +48,10 @@ Flickable {
         color: Theme.systemLabel
     }
 
-    Row {
+    Flow {
         id: items
+        objectName: "toolbarFlow"
+        width: root.width
         leftPadding: 8
         rightPadding: 8
         bottomPadding: 4
@@ -70,7 +59,7 @@ Flickable {
 
         Item {
             width: 5 + mode.width
-            height: Math.max(mode.height, countButton.height, carry.height)
+            height: root.rowHeight
             Capsule {
                 id: mode
                 objectName: "modeLabel"
@@ -81,35 +70,39 @@ Flickable {
                 MouseArea { anchors.fill: parent; onClicked: root.page.switchConversationMode() }
             }
         }
-        Capsule {
-            id: modelLabel
-            objectName: "modelLabel"
-            anchors.verticalCenter: parent.verticalCenter
-            text: qsTr("模型:%1").arg(root.page.modelName)
-            fill: root.page.expensiveModel ? Theme.alertRed : Theme.violet
-            MouseArea { anchors.fill: parent; onClicked: modelMenu.popup(modelLabel, 0, modelLabel.height) }
-            Menu {
-                id: modelMenu
-                objectName: "modelMenu"
-                title: qsTr("选择模型")
-                Instantiator {
-                    model: root.page.modelNames
-                    delegate: MenuItem {
-                        required property string modelData
-                        text: modelData
-                        checkable: true
-                        checked: modelData === root.page.modelName
-                        onTriggered: root.page.selectModel(modelData)
+        Item {
+            width: modelLabel.width
+            height: root.rowHeight
+            Capsule {
+                id: modelLabel
+                objectName: "modelLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("模型:%1").arg(root.page.modelName)
+                fill: root.page.expensiveModel ? Theme.alertRed : Theme.violet
+                MouseArea { anchors.fill: parent; onClicked: modelMenu.popup(modelLabel, 0, modelLabel.height) }
+                Menu {
+                    id: modelMenu
+                    objectName: "modelMenu"
+                    title: qsTr("选择模型")
+                    Instantiator {
+                        model: root.page.modelNames
+                        delegate: MenuItem {
+                            required property string modelData
+                            text: modelData
+                            checkable: true
+                            checked: modelData === root.page.modelName
+                            onTriggered: root.page.selectModel(modelData)
+                        }
+                        onObjectAdded: (index, object) => modelMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => modelMenu.removeItem(object)
                     }
-                    onObjectAdded: (index, object) => modelMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => modelMenu.removeItem(object)
                 }
             }
         }
         BarButton {
             id: carry
             objectName: "carryContext"
-            anchors.verticalCenter: parent.verticalCenter
+            height: root.rowHeight
             onClicked: if (root.vm) root.vm.accompanyWithContext = !root.vm.accompanyWithContext
             label: [
                 Rectangle {
@@ -124,7 +117,7 @@ Flickable {
         BarButton {
             id: countButton
             objectName: "contextCount"
-            anchors.verticalCenter: parent.verticalCenter
+            height: root.rowHeight
             visible: root.carrying
             scale: visible ? 1 : 0
             Behavior on scale { NumberAnimation { duration: 200 } }
@@ -160,7 +153,7 @@ Flickable {
         }
         BarButton {
             objectName: "deleteAll"
-            anchors.verticalCenter: parent.verticalCenter
+            height: root.rowHeight
             onClicked: confirm.open()
             label: [ LabelText { text: qsTr("🗑️一键清理上下文") } ]
         }

@@ -27,7 +27,10 @@ ToolBar {
         TextField {
             id: titleField
             objectName: "titleField"
-            width: Math.min(Math.max(implicitWidth, 120), root.width - trailing.width - leading.width - 60)
+            // Never under the buttons: in a narrow column (select mode's three buttons) the
+            // field gives way, down to nothing, rather than lying beneath them.
+            width: Math.max(0, Math.min(Math.max(implicitWidth, 120),
+                                        root.width - trailing.width - leading.width - 12 - 10 - 12 - 8))
             text: root.page.title
             font.family: Theme.fontFamily
             font.pixelSize: 15
@@ -54,6 +57,7 @@ ToolBar {
         anchors.verticalCenter: parent.verticalCenter
         Button {
             objectName: "exitSelectMode"
+            horizontalPadding: 8
             visible: root.page.isEditing
             text: qsTr("退出多选")
             font.family: Theme.fontFamily
@@ -78,6 +82,7 @@ ToolBar {
         spacing: 10
         Button {
             objectName: "deleteSelected"
+            horizontalPadding: 8
             visible: root.page.isEditing
             text: qsTr("删除对话")
             font.family: Theme.fontFamily
@@ -86,6 +91,7 @@ ToolBar {
         }
         Button {
             objectName: "selectionAsPrompts"
+            horizontalPadding: 8
             visible: root.page.isEditing
             text: qsTr("作为 Prompts")
             font.family: Theme.fontFamily

@@ -170,6 +170,7 @@ Item {
                     model: section.images
                     delegate: RowImage {
                         required property string modelData
+                        maxWidth: column.width
                         visible: modelData.length > 0
                         address: modelData
                         fromUser: !section.isResponse

@@ -14,10 +14,15 @@ Item {
     readonly property alias image: picture
     readonly property bool loaded: picture.status === Image.Ready
 
-    implicitWidth: loaded ? Math.min(500, picture.implicitWidth * Math.min(1, 550 / Math.max(1, picture.implicitHeight)))
-                          : 120
-    implicitHeight: loaded ? Math.min(550, picture.implicitHeight * Math.min(1, 500 / Math.max(1, picture.implicitWidth)))
-                           : 90
+    // The width of the column the picture sits in: it is drawn no wider, so nothing is cut at
+    // the window's edge.
+    property real maxWidth: 500
+    // No larger than it is, no wider than 500 or the column, no taller than 550, in proportion.
+    readonly property real fit: Math.min(1, Math.min(500, Math.max(1, maxWidth)) / Math.max(1, picture.implicitWidth),
+                                         550 / Math.max(1, picture.implicitHeight))
+
+    implicitWidth: loaded ? picture.implicitWidth * fit : Math.min(120, maxWidth)
+    implicitHeight: loaded ? picture.implicitHeight * fit : 90
 
     Rectangle {
         anchors.fill: parent

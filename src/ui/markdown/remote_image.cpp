@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -57,6 +58,43 @@ void RemoteImage::setStatus(Status status, const QString &error)
     update();
 }
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcRemoteImage, "quillora.ui.image")
+
+} // namespace
+
+// Qt's text is English and names the whole address: it goes to the log (as information: a
+// missing picture in an answer is no fault of the program), the user reads a short text of ours.
+QString RemoteImage::failureText(QNetworkReply *reply)
+{
+    if (!ImageNetworkAccessManager::isAllowed(reply->url()))
+        return tr("不支持的图像地址");
+    qCInfo(lcRemoteImage).noquote() << "picture not loaded:" << reply->errorString();
+    switch (reply->error()) {
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentGoneError:
+        return tr("图像不存在");
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::AuthenticationRequiredError:
+        return tr("无权访问图像");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return tr("图像下载超时");
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return tr("网络连接失败");
+    case QNetworkReply::SslHandshakeFailedError:
+        return tr("图像地址的安全连接失败");
+    default:
+        return tr("图像下载失败");
+    }
+}
+
 void RemoteImage::load()
 {
     if (m_reply) {
@@ -93,7 +131,7 @@ void RemoteImage::finish(QNetworkReply *reply)
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        setStatus(Error, reply->errorString());
+        setStatus(Error, failureText(reply));
         return;
     }
     QByteArray bytes = reply->readAll();
@@ -104,7 +142,8 @@ void RemoteImage::finish(QNetworkReply *reply)
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull()) {
-        setStatus(Error, reader.errorString());
+        qCInfo(lcRemoteImage).noquote() << "picture not decoded:" << reader.errorString();
+        setStatus(Error, tr("图像格式无法识别"));
         return;
     }
     m_image = std::move(image);

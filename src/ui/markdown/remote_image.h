@@ -52,6 +52,7 @@ protected:
 private:
     void load();
     void finish(QNetworkReply *reply);
+    [[nodiscard]] static QString failureText(QNetworkReply *reply);
     void setStatus(Status status, const QString &error = {});
 
     QUrl m_url;

@@ -13,6 +13,9 @@ FileDialog {
 
     title: qsTr("保存图片")
     fileMode: FileDialog.SaveFile
+    // Qt's own dialog names its accept button "Open" even when it saves.
+    acceptLabel: qsTr("保存")
+    rejectLabel: qsTr("取消")
     nameFilters: ImageSaver.filters()
     defaultSuffix: "png"
     currentFolder: ImageSaver.defaultFolder()

@@ -29,7 +29,8 @@ ColumnLayout {
             Layout.fillWidth: true
             text: row.param.title
             elide: Text.ElideRight
-            color: Theme.systemLabel
+            // A disabled parameter reads as one, not only its slider.
+            color: slider.enabled ? Theme.systemLabel : Theme.disabledLabel
             font.family: Theme.fontFamily
             font.pixelSize: 18
             font.weight: Font.Medium
@@ -37,7 +38,7 @@ ColumnLayout {
         Label {
             objectName: "sliderValue"
             text: SliderText.display(row.param.valueType, row.value)
-            color: Theme.systemLabel
+            color: slider.enabled ? Theme.systemLabel : Theme.disabledLabel
             font.family: Theme.fontFamily
             font.pixelSize: 16
             font.weight: Font.Medium
@@ -64,8 +65,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: row.param.desc
         wrapMode: Text.Wrap
-        color: Theme.systemLabel
-        opacity: 0.6
+        color: slider.enabled ? Theme.secondaryLabel : Theme.disabledLabel
         font.family: Theme.fontFamily
         font.pixelSize: 12
     }

@@ -7,6 +7,8 @@ Rectangle {
     id: bar
 
     property string title
+    // Room kept at the left for a control the bar holds (the sidebar's toggle).
+    property real leadingWidth: 0
 
     implicitHeight: 44
     color: Theme.chatListBkgColor
@@ -16,7 +18,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: 16
+        anchors.leftMargin: 16 + bar.leadingWidth
         anchors.rightMargin: 16
         text: bar.title
         elide: Text.ElideRight

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quillora.Ui
 import Quillora.Window
 
 // The program's one window, holding the root view.
@@ -19,6 +20,9 @@ ApplicationWindow {
         id: rootView
         anchors.fill: parent
     }
+
+    // The menu bar and the window's own popups take the theme's palette too.
+    Component.onCompleted: Theme.dress(window)
 
     onVisibilityChanged: visibility => rootView.controller.logWindowVisibility(visibility)
 }

@@ -18,19 +18,9 @@ Item {
 
     implicitWidth: 1000
     implicitHeight: 940
-    // The controls of every column and sheet follow the theme, dark mode included.
-    palette.highlight: Theme.brandOrange
-    palette.window: Theme.appBkgColor
-    palette.windowText: Theme.systemLabel
-    palette.base: Theme.dark ? "#2c2c2e" : "#ffffff"
-    palette.alternateBase: Theme.dark ? "#3a3a3c" : "#f2f2f7"
-    palette.text: Theme.systemLabel
-    palette.button: Theme.dark ? "#3a3a3c" : "#e5e5ea"
-    palette.buttonText: Theme.systemLabel
-    palette.mid: Theme.dark ? "#545458" : "#c7c7cc"
-    palette.light: Theme.dark ? "#636366" : "#ffffff"
-    palette.midlight: Theme.dark ? "#48484a" : "#d1d1d6"
-    palette.dark: Theme.dark ? "#aeaeb2" : "#3a3a3c"
+    // The controls take the theme's palette, every group of it (see Component.onCompleted): a
+    // colour set here for a role alone would land in every group, and disabled controls would
+    // look enabled.
 
     WindowController {
         id: controller
@@ -46,6 +36,30 @@ Item {
         color: Theme.appBkgColor
     }
 
+    // The sidebar collapses as a desktop split view's does: by its toolbar button or F9, and on
+    // its own while the window is too narrow to give the conversation a readable column beside
+    // it. Shown in a narrow window, it floats over the columns and goes once a page is chosen.
+    readonly property real sidebarCollapseWidth: 900
+    readonly property bool narrow: width < sidebarCollapseWidth
+    // What the user last chose in a wide window; a narrow one does not change it.
+    property bool sidebarWanted: true
+    // Shown over the columns of a narrow window; it starts closed each time the window narrows.
+    property bool sidebarOpenedNarrow: false
+    readonly property bool sidebarShown: narrow ? sidebarOpenedNarrow : sidebarWanted
+    readonly property bool sidebarFloating: narrow && sidebarOpenedNarrow
+
+    function toggleSidebar() {
+        if (narrow)
+            sidebarOpenedNarrow = !sidebarOpenedNarrow
+        else
+            sidebarWanted = !sidebarWanted
+    }
+    onNarrowChanged: sidebarOpenedNarrow = false
+    Component.onCompleted: {
+        Theme.dress(root)
+        controller.firstAppear()
+    }
+
     SplitView {
         id: split
         objectName: "columns"
@@ -53,28 +67,30 @@ Item {
         orientation: Qt.Horizontal
 
         // A window narrower than the columns' preferred widths takes the room from the sidebar
-        // first, then from the content column, each down to its minimum; the detail column keeps
-        // its own, so no column runs out of the window even at the window's minimum width.
-        readonly property real handlesWidth: 2
+        // first, then from the content column, each down to its minimum, so the conversation
+        // keeps a readable width; below that the sidebar collapses (see above). The detail
+        // column's own minimum keeps every column inside the window at any width.
+        readonly property real handlesWidth: sidebarSlot.visible ? 2 : 1
         readonly property real detailMinimum: 176
+        readonly property real detailReadable: 380
         readonly property real sidebarColumnWidth:
-            Math.min(220, Math.max(180, width - handlesWidth - 360 - detailMinimum))
+            Math.min(220, Math.max(180, width - 2 - 340 - detailReadable))
         readonly property real contentColumnWidth:
-            Math.min(360, Math.max(340, width - handlesWidth - sidebarColumnWidth - detailMinimum))
+            Math.min(360, Math.max(340, width - handlesWidth
+                                   - (sidebarSlot.visible ? sidebarColumnWidth : 0) - detailReadable))
 
         handle: Rectangle {
             implicitWidth: 1
             color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
         }
 
-        Sidebar {
-            objectName: "sidebar"
+        // The docked sidebar's room; the sidebar itself lies over it.
+        Item {
+            id: sidebarSlot
+            objectName: "sidebarSlot"
+            visible: root.sidebarShown && !root.narrow
             SplitView.preferredWidth: split.sidebarColumnWidth
             SplitView.minimumWidth: 180
-            robotCount: controller.robotCount
-            templetCount: templets.count
-            conversationCount: conversations.count
-            starCount: favourites.count
         }
 
         ColumnLayout {
@@ -86,8 +102,24 @@ Item {
             HeaderBar {
                 objectName: "contentHeader"
                 Layout.fillWidth: true
+                leadingWidth: sidebarToggle.width + 4
                 // The column's own title, whichever page it shows.
                 title: qsTr("对话")
+
+                ToolButton {
+                    id: sidebarToggle
+                    objectName: "sidebarToggle"
+                    x: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon.source: "qrc:/quillora/icons/sidebar-toggle.svg"
+                    icon.color: Theme.systemLabel
+                    checkable: false
+                    Accessible.name: root.sidebarShown ? qsTr("隐藏边栏") : qsTr("显示边栏")
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: Accessible.name + " (F9)"
+                    onClicked: root.toggleSidebar()
+                }
             }
             PageColumn {
                 objectName: "contentPage"
@@ -103,6 +135,57 @@ Item {
             SplitView.minimumWidth: split.detailMinimum
             page: ThreeStore.detailID
         }
+    }
+
+    // Over the columns while the sidebar floats; a click beside it closes it.
+    Rectangle {
+        objectName: "sidebarScrim"
+        anchors.fill: parent
+        visible: root.sidebarFloating
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25)
+        TapHandler { onTapped: root.sidebarOpenedNarrow = false }
+    }
+
+    Sidebar {
+        id: sidebar
+        objectName: "sidebar"
+        x: root.sidebarFloating ? 0 : sidebarSlot.x
+        width: root.sidebarFloating ? 220 : sidebarSlot.width
+        height: parent.height
+        visible: root.sidebarShown
+        robotCount: controller.robotCount
+        templetCount: templets.count
+        conversationCount: conversations.count
+        starCount: favourites.count
+        onPageChosen: if (root.sidebarFloating) root.sidebarOpenedNarrow = false
+
+        Rectangle {
+            anchors.right: parent.right
+            width: 1
+            height: parent.height
+            visible: root.sidebarFloating
+            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
+        }
+    }
+    // A page chosen in the floating sidebar is where the user goes: it makes way for it.
+    Connections {
+        target: ThreeStore
+        function onContentIDChanged() {
+            if (root.sidebarFloating)
+                root.sidebarOpenedNarrow = false
+        }
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.sidebarFloating
+        onActivated: root.sidebarOpenedNarrow = false
+    }
+    Shortcut {
+        objectName: "sidebarShortcut"
+        sequence: "F9"
+        context: Qt.WindowShortcut
+        onActivated: root.toggleSidebar()
     }
 
     BusyIndicator {
@@ -175,6 +258,4 @@ Item {
     HudHost {
         anchors.fill: parent
     }
-
-    Component.onCompleted: controller.firstAppear()
 }

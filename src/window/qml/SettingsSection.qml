@@ -26,7 +26,7 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: box.implicitHeight + 24
         radius: 10
-        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.035)
+        color: Theme.sectionBackground
 
         ColumnLayout {
             id: box

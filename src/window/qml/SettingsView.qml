@@ -247,7 +247,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     maximumLineCount: 10
-                    color: Theme.gray158
+                    color: Theme.secondaryLabel
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                 }
@@ -256,7 +256,7 @@ Item {
                     visible: view.screen.termsUrl.toString() !== "" || view.screen.privacyUrl.toString() !== ""
                     Label {
                         text: qsTr("使用协议")
-                        color: Theme.gray158
+                        color: Theme.secondaryLabel
                         font.family: Theme.fontFamily
                         font.pixelSize: 10
                         font.underline: true
@@ -268,12 +268,12 @@ Item {
                     }
                     Label {
                         text: " | "
-                        color: Theme.gray158
+                        color: Theme.secondaryLabel
                         font.pixelSize: 10
                     }
                     Label {
                         text: qsTr("隐私条款")
-                        color: Theme.gray158
+                        color: Theme.secondaryLabel
                         font.family: Theme.fontFamily
                         font.pixelSize: 10
                         font.underline: true

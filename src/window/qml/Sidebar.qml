@@ -14,6 +14,8 @@ Rectangle {
     property int templetCount
     property int conversationCount
     property int starCount
+    // A row was chosen, the page shown already or not.
+    signal pageChosen()
 
     color: Theme.dark ? Qt.darker(Theme.appBkgColor, 1.15) : Qt.darker(Theme.appBkgColor, 1.03)
 
@@ -67,7 +69,10 @@ Rectangle {
                 iconSource: sidebar.iconOf(modelData.kind)
                 count: sidebar.countOf(modelData.kind)
                 selected: ThreeStore.contentID !== undefined && ThreeStore.contentID.equals(modelData)
-                onClicked: ThreeStore.selectContent(modelData)
+                onClicked: {
+                    ThreeStore.selectContent(modelData)
+                    sidebar.pageChosen()
+                }
             }
         }
 

@@ -415,23 +415,48 @@ Item {
             }
         }
 
-        function test_wheelTurnsTheControlRow() {
-            open({})
+        function test_controlsStayInTheColumn_data() {
+            return [
+                { tag: "the default window's conversation column", width: 418 },
+                { tag: "the minimum window's column, sidebar collapsed", width: 359 },
+            ]
+        }
+        // Every control of the bar and of the select-mode header lies inside the column, none
+        // over another, and the last one is reached by a click, not by scrolling.
+        function test_controlsStayInTheColumn(data) {
+            open({ title: "一个很长的对话标题，比标题栏能放下的还要长" })
             screen.anchors.fill = undefined
-            screen.width = 420
-            const row = one("keyboardToolbar")
+            screen.width = data.width
+            screen.vm.accompanyWithContext = true
+            const bar = one("keyboardToolbar")
             waitForRendering(screen)
-            const reach = row.contentWidth - row.width
-            verify(reach > 0, "the row is wider than a narrow column")
-            compare(row.contentX, 0)
-            mouseWheel(row, row.width / 2, row.height / 2, 0, -120)
-            verify(row.contentX > 0)
-            for (let i = 0; i < 40; ++i)
-                mouseWheel(row, row.width / 2, row.height / 2, 0, -120)
-            compare(row.contentX, reach)
-            for (let i = 0; i < 40; ++i)
-                mouseWheel(row, row.width / 2, row.height / 2, 0, 120)
-            compare(row.contentX, 0)
+            const names = ["modeLabel", "modelLabel", "carryContext", "contextCount", "deleteAll"]
+            for (const name of names) {
+                const item = one(name)
+                verify(item.visible, name)
+                const at = item.mapToItem(bar, 0, 0)
+                verify(at.x >= 0 && at.x + item.width <= bar.width, name + " across " + at.x)
+                verify(at.y >= 0 && at.y + item.height <= bar.height, name + " down " + at.y)
+            }
+            verify(bar.height > one("deleteAll").height * 1.5, "the bar wraps onto a second line")
+            mouseClick(one("deleteAll"))
+            tryCompare(bar.deleteAlert, "opened", true)
+            bar.deleteAlert.close()
+
+            screen.isEditing = true
+            waitForRendering(screen)
+            const header = one("conversationHeader")
+            const field = one("titleField")
+            const fieldRight = field.mapToItem(header, field.width, 0).x
+            let left = header.width
+            for (const name of ["exitSelectMode", "deleteSelected", "selectionAsPrompts"]) {
+                const button = one(name)
+                verify(button.visible, name)
+                const at = button.mapToItem(header, 0, 0).x
+                verify(at >= 0 && at + button.width <= header.width, name)
+                left = Math.min(left, at)
+            }
+            verify(fieldRight <= left, "the title " + fieldRight + " ends before the buttons " + left)
         }
 
         // In a narrow column, and more so in select mode, the field is shorter than the title:

@@ -170,6 +170,26 @@ Item {
             }
         }
 
+        function test_picturesFitTheColumn_data() {
+            return [
+                { tag: "a wide column keeps the 500 cap", width: 800, fitted: 500 },
+                { tag: "a narrow column takes the picture's width down to its own", width: 359, fitted: 359 - 70 - 65 },
+            ]
+        }
+        // A 900 px wide picture is drawn no wider than the column it sits in, in proportion.
+        function test_picturesFitTheColumn(data) {
+            const wide = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAA4QAAAB4CAIAAAAllKuTAAAB/0lEQVR42u3WQQkAAAgEwUtiY5sawhiCDEyCfW2qBwAATkQCAADMKAAAZhQAAMwoAABmFAAAzCgAAGYUAADMKAAAZhQAAMwoAABmFAAAzCgAAGYUAADMKAAAZhQAAMwoAABmFAAAMwoAAGYUAAAzCgAAZhQAADMKAABmFAAAMwoAAGYUAAAzCgAAZhQAADMKAABmFAAAMwoAAGYUAAAzCgAAZhQAADMKAIAZBQAAMwoAgBkFAAAzCgCAGQUAADMKAIAZBQAAMwoAgBkFAAAzCgCAGQUAADMKAIAZBQAAMwoAgBkFAMCMAgCAGQUAwIwCAIAZBQDAjAIAgBkFAMCMAgCAGQUAwIwCAIAZBQDAjAIAgBkFAMCMAgCAGQUAwIwCAIAZBQDAjAIAYEYBAMCMAgBgRgEAwIwCAGBGAQDAjAIAYEYBAMCMAgBgRgEAwIwCAGBGAQDAjAIAYEYBAMCMAgBgRgEAMKMAAGBGAQAwowAAYEYBADCjAABgRgEAMKMAAGBGAQAwowAAYEYBADCjAABgRgEAMKMAAGBGAQAwowAAYEYBADCjAACYUQAAMKMAAJhRAAAwowAAmFEAADCjAACYUQAAMKMAAJhRAAAwowAAmFEAADCjAACYUQAAMKMAAJhRAADMqAoAAJhRAADMKAAAmFEAAMwoAACYUQAAvllddN5j73IhWQAAAABJRU5ErkJggg=="
+            const row = createTemporaryObject(rowComponent, root, { sendImageURLs: [wide] })
+            row.width = data.width
+            const cell = shown(section(row, false), "imageBadge")[0].parent
+            tryCompare(cell, "loaded", true)
+            fuzzyCompare(cell.width, data.fitted, 1)
+            fuzzyCompare(cell.height, data.fitted * 120 / 900, 1)
+            const column = cell.parent
+            verify(cell.mapToItem(row, cell.width, 0).x <= row.width - 24, "inside the row")
+            verify(cell.width <= column.width)
+        }
+
         function test_imageTapOpensTheViewerOnlyOnceLoaded() {
             GlobalKeys.showImageViewer = false
             const row = createTemporaryObject(rowComponent, root, { responseImageURLs: [root.refused] })

@@ -124,24 +124,124 @@ Item {
 
         function test_columns_fit_the_window_data() {
             return [
-                { tag: "the window's minimum width", width: 700, sidebar: 180, content: 342 },
-                { tag: "the content column gives way after the sidebar", width: 710, sidebar: 180, content: 352 },
-                { tag: "the sidebar gives way first", width: 730, sidebar: 192, content: 360 },
+                { tag: "the window's minimum width collapses the sidebar", width: 700, sidebar: 0, content: 340 },
+                { tag: "a narrow window widens the content column first", width: 800, sidebar: 0, content: 360 },
+                { tag: "just wide enough for the sidebar", width: 910, sidebar: 188, content: 340 },
+                { tag: "the sidebar gives way first", width: 940, sidebar: 218, content: 340 },
                 { tag: "the first width keeps the preferred ones", width: 1000, sidebar: 220, content: 360 },
                 { tag: "a wide window widens the detail only", width: 1600, sidebar: 220, content: 360 },
             ]
         }
-        // Every column lies inside the window, none below its minimum, at any window width.
+        // Every column lies inside the window, none below its minimum, at any window width; the
+        // conversation keeps a readable width.
         function test_columns_fit_the_window(data) {
             const root = createTemporaryObject(rootComponent, host, { width: data.width, height: 680 })
             waitForRendering(root)
             const sidebar = findChild(root, "sidebar")
             const content = findChild(root, "contentColumn")
             const detail = findChild(root, "detailPage")
-            compare(sidebar.width, data.sidebar)
+            compare(sidebar.visible, data.sidebar > 0)
+            if (data.sidebar > 0)
+                compare(sidebar.width, data.sidebar)
             compare(content.width, data.content)
-            verify(detail.width >= detail.SplitView.minimumWidth, "detail " + detail.width)
+            compare(content.mapToItem(root, 0, 0).x, data.sidebar > 0 ? data.sidebar + 1 : 0)
+            verify(detail.width >= 700 - 1 - 340, "detail " + detail.width)
             compare(detail.mapToItem(root, detail.width, 0).x, data.width)
+        }
+
+        function test_sidebar_collapses_by_button_key_and_width() {
+            const root = createTemporaryObject(rootComponent, host, { width: 1000, height: 680 })
+            waitForRendering(root)
+            const sidebar = findChild(root, "sidebar")
+            const detail = findChild(root, "detailPage")
+            const toggle = findChild(root, "sidebarToggle")
+            compare(sidebar.visible, true)
+            compare(toggle.Accessible.name, "隐藏边栏")
+            mouseClick(toggle)
+            compare(sidebar.visible, false)
+            compare(toggle.Accessible.name, "显示边栏")
+            tryCompare(detail, "width", 1000 - 1 - 360)
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+            tryCompare(detail, "width", 1000 - 2 - 220 - 360)
+
+            // Narrowed, it goes on its own and the conversation keeps its width; widened, it
+            // comes back as the user left it.
+            root.width = 700
+            compare(sidebar.visible, false)
+            tryCompare(detail, "width", 700 - 1 - 340)
+            root.width = 1000
+            compare(sidebar.visible, true)
+            keyClick(Qt.Key_F9)
+            root.width = 700
+            root.width = 1000
+            compare(sidebar.visible, false, "hidden by the user, it stays hidden")
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+        }
+
+        function test_sidebar_floats_over_a_narrow_window() {
+            const root = createTemporaryObject(rootComponent, host, { width: 700, height: 680 })
+            waitForRendering(root)
+            const sidebar = findChild(root, "sidebar")
+            const detail = findChild(root, "detailPage")
+            compare(sidebar.visible, false)
+            mouseClick(findChild(root, "sidebarToggle"))
+            compare(sidebar.visible, true)
+            // Over the columns, which keep their widths.
+            compare(sidebar.x, 0)
+            compare(sidebar.width, 220)
+            compare(detail.width, 700 - 1 - 340)
+            // A page chosen there is where the user goes: the sidebar makes way.
+            mouseClick(findChild(root, "sidebarRow3"))
+            compare(ThreeStore.contentID.kind, Pages.Star)
+            compare(sidebar.visible, false)
+            // So does the page shown already.
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+            mouseClick(findChild(root, "sidebarRow3"))
+            compare(sidebar.visible, false)
+            // A click beside it closes it too.
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+            mouseClick(root, 600, 400)
+            compare(sidebar.visible, false)
+            compare(ThreeStore.contentID.kind, Pages.Star)
+            // And Escape.
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+            keyClick(Qt.Key_Escape)
+            compare(sidebar.visible, false)
+        }
+
+        function test_controls_take_the_theme_in_both_looks_data() {
+            return [
+                { tag: "light", dark: false, base: "#ffffff", text: "#1c1c1e" },
+                { tag: "dark", dark: true, base: "#18191c", text: "#ebebf0" },
+            ]
+        }
+        // Fields in the columns and in the sheets take the look's colours, and a disabled control
+        // reads differently from an enabled one; a change of look reaches controls already shown.
+        function test_controls_take_the_theme_in_both_looks(data) {
+            WindowTest.setDark(!data.dark)
+            const root = makeRoot()
+            WindowTest.setDark(data.dark)
+            const field = createTemporaryQmlObject("import QtQuick.Controls; TextField { text: \"字\" }", root)
+            const slider = createTemporaryQmlObject("import QtQuick.Controls; Slider { enabled: false }", root)
+            verify(Qt.colorEqual(field.palette.base, data.base), String(field.palette.base))
+            verify(Qt.colorEqual(field.color, data.text), String(field.color))
+            verify(!Qt.colorEqual(slider.palette.disabled.dark, slider.palette.active.dark))
+            verify(!Qt.colorEqual(field.palette.disabled.text, field.palette.active.text))
+            verify(Qt.colorEqual(slider.palette.dark, slider.palette.disabled.dark), "the disabled slider draws disabled")
+
+            mouseClick(findChild(root, "settingsButton"))
+            const sheet = findChild(root, "settingsSheet")
+            tryCompare(sheet, "opened", true)
+            const inSheet = createTemporaryQmlObject("import QtQuick.Controls; TextField {}", sheet.contentItem)
+            verify(Qt.colorEqual(inSheet.palette.base, data.base), String(inSheet.palette.base))
+            GlobalKeys.showSettings = false
+            tryCompare(sheet, "visible", false)
+            WindowTest.setDark(false)
         }
 
         function test_first_appearance_selects_the_conversations() {
@@ -310,18 +410,36 @@ Item {
             SignalSpy { signalName: "importFinished" }
         }
 
-        function test_image_viewer_shows_the_picture() {
+        function test_image_viewer_shows_the_picture_data() {
+            return [
+                { tag: "a small picture", width: 64, height: 32, shown: 64 },
+                { tag: "a picture smaller than the window is not blown up", width: 400, height: 300, shown: 400 },
+                // The viewer is the window less its margins: 1000 - 2 * 24 across, 940 - 2 * 24 down.
+                { tag: "a larger one is fitted to the window", width: 4000, height: 3000, shown: 952 },
+            ]
+        }
+        function test_image_viewer_shows_the_picture(data) {
             const root = makeRoot()
             const viewer = findChild(root, "imageViewer")
             compare(viewer.visible, false)
-            WindowTest.setViewerImage(64, 32)
+            WindowTest.setViewerImage(data.width, data.height)
             GlobalKeys.showImageViewer = true
             tryCompare(viewer, "opened", true)
-            const image = findChild(viewer.contentItem, "viewerImage") || viewer.contentItem
+            const image = findChild(viewer.contentItem, "viewerImage")
             tryCompare(image, "status", Image.Ready)
-            compare(image.implicitWidth, 64)
-            mouseClick(image)
+            compare(image.implicitWidth, data.width)
+            fuzzyCompare(image.width, data.shown, 1)
+            fuzzyCompare(image.height, data.shown * data.height / data.width, 1)
+            // Zoomed in with the wheel, it grows past its own size; shown again, it starts over.
+            mouseWheel(viewer.contentItem, viewer.contentItem.width / 2, viewer.contentItem.height / 2, 0, 240)
+            verify(image.width > data.shown * 1.3, "zoomed " + image.width)
+            mouseClick(viewer.contentItem, 5, 5)
             compare(GlobalKeys.showImageViewer, false)
+            tryCompare(viewer, "visible", false)
+            GlobalKeys.showImageViewer = true
+            tryCompare(viewer, "opened", true)
+            fuzzyCompare(image.width, data.shown, 1)
+            keyClick(Qt.Key_Escape)
             tryCompare(viewer, "visible", false)
         }
 

@@ -84,6 +84,7 @@ Column {
                         prompt: wrapper.modelData.prompt
                         emoji: wrapper.modelData.emoji
                         hasEmoji: wrapper.modelData.hasEmoji
+                        tint: face.color
                         onTapped: row.robotTapped(wrapper.modelData.key)
                     }
                 }

@@ -14,6 +14,10 @@ Item {
     required property string emoji
     required property bool hasEmoji
     property real cardWidth: 100
+    // The card's colour under the texts: each text takes the ink that reads on it.
+    property color tint: "white"
+    readonly property color ink: Theme.textOn(tint)
+    readonly property color promptFill: Qt.tint(tint, Qt.rgba(1, 1, 1, 0.4))
     signal tapped()
 
     implicitWidth: cardWidth
@@ -54,7 +58,7 @@ Item {
                     width: parent.width
                     text: card.name
                     textFormat: Text.PlainText
-                    color: "white"
+                    color: card.ink
                     font.family: Theme.fontFamily
                     font.pixelSize: card.cardWidth / 5
                     font.weight: Font.Medium
@@ -67,7 +71,7 @@ Item {
                     width: parent.width
                     text: card.signature
                     textFormat: Text.PlainText
-                    color: Qt.rgba(1, 1, 1, 0.6)
+                    color: card.ink
                     font.family: Theme.fontFamily
                     font.pixelSize: card.cardWidth / 6.25
                     wrapMode: Text.Wrap
@@ -80,13 +84,13 @@ Item {
         RoundedBackground {
             width: parent.width
             height: implicitHeight
-            color: Qt.rgba(1, 1, 1, 0.4)
+            color: card.promptFill
             Text {
                 objectName: "robotPrompt"
                 width: card.cardWidth - 24
                 text: card.prompt
                 textFormat: Text.PlainText
-                color: Theme.systemLabel
+                color: Theme.textOn(card.promptFill)
                 font.family: Theme.fontFamily
                 font.pixelSize: card.cardWidth / 7.15
                 font.weight: Font.Medium

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Quillora.Foundation
 import Quillora.Screens
+import Quillora.Ui
 import Quillora.LibraryTest
 import Quillora.Window
 
@@ -213,6 +214,34 @@ Item {
             compare(findChild(card, "emojiTile").visible, data.hasEmoji)
             const nameTop = findChild(card, "robotName").mapToItem(card, 0, 0).y
             verify(data.hasEmoji ? nameTop > 40 : nameTop < 1)
+        }
+
+        function test_cardTextsReadOnTheirColour_data() {
+            return [
+                { tag: "dark slate takes white", tint: Qt.rgba(34 / 255, 44 / 255, 49 / 255, 1), ink: "#ffffff" },
+                { tag: "yellow takes black", tint: Qt.rgba(1, 184 / 255, 49 / 255, 1), ink: "#000000" },
+                { tag: "orange-red takes black", tint: Qt.rgba(254 / 255, 79 / 255, 45 / 255, 1), ink: "#000000" },
+                { tag: "violet takes white", tint: Qt.rgba(92 / 255, 55 / 255, 170 / 255, 1), ink: "#ffffff" },
+                { tag: "dark look: sky blue takes black", tint: Qt.rgba(30 / 255, 141 / 255, 236 / 255, 1), ink: "#000000", dark: true },
+                { tag: "dark look: dark slate takes white", tint: Qt.rgba(34 / 255, 44 / 255, 49 / 255, 1), ink: "#ffffff", dark: true },
+            ]
+        }
+        // The name, the subtitle and the prompt on its lighter patch each take the ink that reads
+        // on the card's colour, never white on yellow; the name ends above the subtitle.
+        function test_cardTextsReadOnTheirColour(data) {
+            LibraryFixture.setDark(data.dark === true)
+            const card = createTemporaryObject(cardComponent, root, {
+                name: "从剪贴板输入", signature: "从剪贴板读取 Prompt，自动创建角色",
+                prompt: "（从其他地方复制一段 Prompt，再点击这个模板）", emoji: "📋", hasEmoji: true, tint: data.tint })
+            waitForRendering(card)
+            verify(Qt.colorEqual(findChild(card, "robotName").color, data.ink), String(findChild(card, "robotName").color))
+            verify(Qt.colorEqual(findChild(card, "robotSignature").color, data.ink))
+            // The patch is lighter than the card: dark ink on it unless the card is very dark.
+            const prompt = findChild(card, "robotPrompt")
+            verify(Qt.colorEqual(prompt.color, Theme.textOn(card.promptFill)))
+            const name = findChild(card, "robotName")
+            const signature = findChild(card, "robotSignature")
+            verify(name.mapToItem(card, 0, name.height).y <= signature.mapToItem(card, 0, 0).y + 0.5)
         }
 
         function test_screenshots_data() {

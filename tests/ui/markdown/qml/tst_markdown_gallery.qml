@@ -183,6 +183,8 @@ Item {
                 const text = collect(image, "failureText", [])[0]
                 verify(text.text.startsWith("无法加载图像:"), text.text)
                 verify(text.text.length > "无法加载图像:".length)
+                // Ours, short: neither Qt's English nor the address.
+                verify(text.text.indexOf("://") < 0 && text.text.indexOf("Error") < 0, text.text)
                 compare(text.color, Theme.systemRed)
             }
         }
