@@ -4,6 +4,7 @@
 #include "chat/logging.h"
 #include "chat/message_list_model.h"
 #include "foundation/freed_memory.h"
+#include "json/lone_surrogates.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -328,6 +329,9 @@ bool Tally::addWhole(const QList<StreamText> &answers, RowEdit &row)
 
 void Tally::settle(RowEdit &row)
 {
+    // No next piece can complete a half pair now.
+    if (json::containsLoneSurrogate(row.row().responseText))
+        json::replaceLoneSurrogates(row.touch(MessageListModel::ResponseTextRole).responseText);
     row.unseen().responseText.squeeze();
 }
 

@@ -201,7 +201,7 @@ namespace answer {
 // Throws the error body the bytes hold; returns when they hold none.
 void throwErrorBody(const QByteArray &bytes);
 
-// Reads events as T, or throws the first error body that fits. Counts what fitted nothing.
+// Reads events as T, or throws the first error body that fits.
 template<class T>
 class Reader
 {
@@ -210,16 +210,15 @@ public:
     explicit Reader(bool trustedRelay) : m_trustedRelay(trustedRelay) {}
     void setTrustedRelay(bool trusted) { m_trustedRelay = trusted; }
 
-    std::optional<T> event(const QByteArray &data)
+    // An event that is neither a T nor an error body ends the answer with its excerpt: no
+    // event is dropped silently, and the values before it stay delivered.
+    T event(const QByteArray &data)
     {
         if (auto value = plainValue(data))
-            return value;
-        if (m_unreadable.isEmpty())
-            m_unreadable = data.left(2048);
-        ++m_skipped;
+            return std::move(*value);
         qCDebug(lcModelApi).noquote() << "error: event is neither an answer nor an error body:"
                                       << QString::fromUtf8(data.left(200));
-        return std::nullopt;
+        throw ModelApiError::unreadableAnswer(bodyExcerpt(data.left(2048)));
     }
 
     // The body has ended. Judges what was kept aside, and may still give whole answers that
@@ -245,8 +244,6 @@ public:
             throw ModelApiError::cutOffInsideEvent();
         if (m_values == 0 && !plain.isEmpty())
             throw ModelApiError(ModelApiError::Kind::PlainText, bodyExcerpt(plain));
-        if (m_values == 0 && m_skipped > 0)
-            throw ModelApiError::unreadableAnswer(bodyExcerpt(m_unreadable));
         if (decoder.sawData() && !decoder.isDone())
             throw ModelApiError::missingEndMarker();
         if (m_values == 0 && emptyIsError && !decoder.isDone())
@@ -274,10 +271,8 @@ public:
             throw ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap);
         decoder.finish(events);
         QList<T> out;
-        for (const auto &event : std::as_const(events)) {
-            if (auto value = this->event(event.data))
-                out.append(std::move(*value));
-        }
+        for (const auto &event : std::as_const(events))
+            out.append(this->event(event.data));
         out += end(decoder, false);
         return out;
     }
@@ -322,8 +317,6 @@ private:
 
     bool m_trustedRelay = false;
     int m_values = 0;
-    int m_skipped = 0;
-    QByteArray m_unreadable;
 };
 
 } // namespace answer
@@ -359,8 +352,9 @@ private:
                 if (ex->state() == StreamExchange::State::Failed
                     && ex->error()->kind() == ModelApiError::Kind::Cancelled)
                     throw *ex->error();
-                if (auto value = reader.event(event.data))
-                    co_yield std::move(*value);
+                // Read before the yield: GCC 12 loses an exception thrown inside its operand.
+                T value = reader.event(event.data);
+                co_yield std::move(value);
             }
             if (!events.isEmpty())
                 continue; // more may have come while the consumer had the last value
