@@ -12,6 +12,7 @@
 #include "store/model_api_settings.h"
 #include "support/fake_model_server.h"
 #include "support/temp_environment.h"
+#include "../process_memory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,18 +34,7 @@ namespace {
 // The answer arrives in pieces of this many characters; every fourth piece ends a paragraph.
 constexpr int kPieceSize = 1000;
 
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
+using quillora::bench::statusKiB;
 
 QByteArray chunkEvent(const QString &piece)
 {

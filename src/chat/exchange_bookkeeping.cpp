@@ -298,7 +298,8 @@ bool Tally::addStreamed(const StreamText &chunk, RowEdit &row)
 
 bool Tally::addWhole(const QList<StreamText> &answers, RowEdit &row)
 {
-    std::optional<Usage> reported;
+    // A whole answer may come in several calls, one value each, as it is read.
+    std::optional<Usage> &reported = m_reportedWhole;
     m_model.reset();
     for (const StreamText &answer : answers) {
         if (const auto piece = fragmentText(answer)) {

@@ -112,7 +112,8 @@ public:
     // One chunk of a streamed answer. False when it would take the answer past the limit: the
     // chunk is left out and the exchange is to end with tooLong().
     bool addStreamed(const StreamText &chunk, RowEdit &row);
-    // The answers of an exchange that was not streamed: their texts, their usages added up.
+    // The answers of an exchange that was not streamed: their texts, their usages added up, over
+    // every call of the exchange.
     bool addWhole(const QList<StreamText> &answers, RowEdit &row);
 
     [[nodiscard]] bool tooLong() const { return m_tooLong; }
@@ -140,6 +141,7 @@ private:
 
     std::optional<Usage> m_usage;
     bool m_usageFromAnswer = false;
+    std::optional<Usage> m_reportedWhole;
     QString m_finishReasons;
     std::optional<QString> m_fallbackModel;
     std::optional<QString> m_model;

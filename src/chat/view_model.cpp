@@ -581,43 +581,35 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     };
 
     try {
-        if (streamFlag) {
-            // Callables passed from a coroutine are named locals: GCC 12 misplaces such temporaries.
-            const HeadersHandler onHeaders = [headers](const HeaderList &list) { *headers = list; };
-            ResponseStream<Result> stream = handler.template stream<Result>(request, onHeaders);
-            exchange->handle = stream.handle();
-            if (cancelled())
-                throw cancelledError();
-            auto generator = stream.values();
-            auto beginOp = generator.begin();
-            auto it = co_await std::move(beginOp);
-            while (it != generator.end()) {
-                if (!self) {
-                    stream.stop();
-                    co_return ExchangeResult{};
-                }
-                if (cancelled())
-                    throw cancelledError();
-                const StreamText chunk = streamText(*it);
-                if (!apply([&](exchange::Tally &t, RowEdit &r) { return t.addStreamed(chunk, r); })) {
-                    stream.stop();
-                    break;
-                }
-                auto nextOp = ++it;
-                co_await std::move(nextOp);
-            }
-        } else {
-            auto task = handler.template perform<Result>(request, &exchange->handle);
-            const QList<Result> values = co_await std::move(task);
-            if (!self)
+        // Callables passed from a coroutine are named locals: GCC 12 misplaces such temporaries.
+        const HeadersHandler onHeaders = [headers](const HeaderList &list) { *headers = list; };
+        // An answer not streamed is read as it arrives all the same: what came before a fault
+        // stays, and no second copy of it is held.
+        ResponseStream<Result> answer = streamFlag ? handler.template stream<Result>(request, onHeaders)
+                                                   : handler.template oneShot<Result>(request);
+        exchange->handle = answer.handle();
+        if (cancelled())
+            throw cancelledError();
+        auto generator = answer.values();
+        auto beginOp = generator.begin();
+        auto it = co_await std::move(beginOp);
+        while (it != generator.end()) {
+            if (!self) {
+                answer.stop();
                 co_return ExchangeResult{};
+            }
             if (cancelled())
                 throw cancelledError();
-            QList<StreamText> answers;
-            answers.reserve(values.size());
-            for (const Result &value : values)
-                answers << streamText(value);
-            apply([&](exchange::Tally &t, RowEdit &r) { return t.addWhole(answers, r); });
+            const StreamText chunk = streamText(*it);
+            const bool kept = apply([&](exchange::Tally &t, RowEdit &r) {
+                return streamFlag ? t.addStreamed(chunk, r) : t.addWhole({chunk}, r);
+            });
+            if (!kept) {
+                answer.stop();
+                break;
+            }
+            auto nextOp = ++it;
+            co_await std::move(nextOp);
         }
     } catch (const ModelApiError &error) {
         failure = cancelled() ? exchange::failureText(cancelledError()) : exchange::failureText(error);

@@ -219,6 +219,7 @@ void StreamExchange::start()
 
     m_reply = m_request.body ? m_nam.sendCustomRequest(request, m_request.method, *m_request.body)
                              : m_nam.sendCustomRequest(request, m_request.method);
+    m_reply->setReadBufferSize(kReadBufferSize);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &StreamExchange::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &StreamExchange::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &StreamExchange::onFinished);
@@ -275,6 +276,18 @@ void StreamExchange::onReadyRead()
             m_errorBody.append(bytes.left(kErrorBodyCap - m_errorBody.size()));
         return;
     }
+    keepWholeBody(bytes);
+}
+
+// The cap holds as bytes arrive: a body that never ends is refused at the cap, not read whole.
+void StreamExchange::keepWholeBody(const QByteArray &bytes)
+{
+    const qsizetype cap = m_request.oneShot ? EventStreamDecoder::kEventCap : PreparedRequest::kWholeBodyCap;
+    if (m_body.size() + bytes.size() > cap) {
+        m_body = QByteArray();
+        fail(ModelApiError::eventTooLarge(cap));
+        return;
+    }
     m_body.append(bytes);
 }
 
@@ -317,6 +330,13 @@ void StreamExchange::pump(qsizetype batch)
                     qint64(double(m_received) * 100.0 / double(*m_expectedLength)));
         }
         m_decoder.feed(bytes, m_events);
+        if (readsWhole()) {
+            keepWholeBody(bytes);
+            if (m_state != State::Running)
+                return;
+        } else if (m_request.oneShot && !m_body.isNull()) {
+            m_body = QByteArray(); // events: the body is read as they are
+        }
         if (m_decoder.overflowed()) {
             fail(ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap));
             return;
@@ -359,8 +379,9 @@ void StreamExchange::onFinished()
             fail(httpStatusError(m_status, m_errorBody));
             return;
         }
-        m_body.append(rest);
-        finishOk();
+        keepWholeBody(rest);
+        if (m_state == State::Running)
+            finishOk();
         return;
     }
     // What arrived before the failure is still delivered before it.

@@ -56,8 +56,15 @@ struct PreparedRequest
     int idleTimeoutMs = 60'000;
     // However the server trickles, the exchange ends by then.
     int overallTimeoutMs = 1'800'000;
-    // The answer is kept whole as it came (takeBody()) instead of being read as events.
+    // The answer is kept whole as it came (takeBody()) instead of being read as events; it may
+    // grow to kWholeBodyCap.
     bool wholeBody = false;
+    // An answer not asked to be streamed, read as events as they arrive all the same: a server
+    // may stream it anyway. Its body is kept (takeBody()) only while no event has come, up to
+    // EventStreamDecoder::kEventCap, to be read whole at its end.
+    bool oneShot = false;
+
+    static constexpr qsizetype kWholeBodyCap = 16 * 1024 * 1024;
 };
 
 // One HTTP exchange whose body is read as server-sent events while it arrives. The typed
@@ -89,6 +96,8 @@ public:
     // The response headers; the relay's extras only when the answer is the relay's.
     [[nodiscard]] const HeaderList &responseHeaders() const { return m_headers; }
     [[nodiscard]] bool trustedRelay() const { return m_trustedRelay; }
+    // An answer not asked to be streamed that came as no events: it is read whole.
+    [[nodiscard]] bool readsWhole() const { return m_request.oneShot && !m_decoder.sawData(); }
 
     // co_await nextChange() suspends until the state changes or events arrive; it resumes
     // from the event loop, never inside a network callback. A coroutine destroyed while it
@@ -134,6 +143,9 @@ private:
     // a finished reply has been read to its end.
     void pump(qsizetype batch = kEventBatch);
     static constexpr qsizetype kEventBatch = 64;
+    // Qt reads no further ahead of us than this: a cap then bounds what the peer can make us hold.
+    static constexpr qint64 kReadBufferSize = 64 * 1024;
+    void keepWholeBody(const QByteArray &bytes);
     void fail(ModelApiError error);
     void finishOk();
     void release();
@@ -361,7 +373,16 @@ private:
             if (ex->state() == StreamExchange::State::Failed)
                 throw *ex->error();
             if (ex->state() == StreamExchange::State::Finished) {
-                for (T &last : reader.end(ex->decoder(), true))
+                QList<T> rest;
+                if (ex->readsWhole()) {
+                    const QByteArray body = ex->takeBody();
+                    if (body.isEmpty())
+                        throw ModelApiError::fromRequestHandlerError(RequestHandlerError::responseBodyMissing);
+                    rest = reader.whole(body);
+                } else {
+                    rest = reader.end(ex->decoder(), true);
+                }
+                for (T &last : rest)
                     co_yield std::move(last);
                 if (headersHandler)
                     headersHandler(ex->responseHeaders());
@@ -425,6 +446,19 @@ public:
         if (answer.body.isEmpty())
             throw ModelApiError::fromRequestHandlerError(RequestHandlerError::responseBodyMissing);
         co_return answer::Reader<T>(answer.trustedRelay).whole(answer.body);
+    }
+
+    // One exchange not asked to be streamed, its values as they are read: one JSON value is one
+    // T, and events a server streams anyway are read as they arrive, so what came before a
+    // fault stays delivered. Fails like perform(); the idle limit is performTimeoutMs.
+    template<class T>
+    [[nodiscard]] ResponseStream<T> oneShot(const Request &request, HeadersHandler headersHandler = {}) const
+    {
+        PreparedRequest prepared = prepare(request, performTimeoutMs);
+        prepared.oneShot = true;
+        ExchangePtr ex = makeExchange(*httpClient, std::move(prepared));
+        ex->start();
+        return ResponseStream<T>(std::move(ex), std::move(headersHandler));
     }
 
     // The answer as a stream of T; the request is sent at once. Throws (before anything is
