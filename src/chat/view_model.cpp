@@ -63,6 +63,7 @@ struct ViewModel::ExchangeResult
 {
     bool ok = false;
     QString text; // the answer, or the error text
+    QString partial; // of a failed exchange: the text that came before the failure
     std::optional<UserChatGPTPair> pair;
     QUuid rowId;
 };
@@ -517,6 +518,7 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURL
     const bool saved =
         saveExchange(result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair, result.rowId);
     ChatReply reply = result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
+    reply.partial = result.partial;
     reply.notSaved = !saved;
     co_return reply;
 }
@@ -646,6 +648,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         if (failure->wantsSignIn)
             presentSignIn();
         result.text = failure->text;
+        result.partial = shown;
         // What had arrived is kept with the failure, on screen and in the store.
         result.pair = shown.isEmpty()
                           ? prompter().appendPair(text, std::nullopt, failure->text, std::nullopt, false,

@@ -37,6 +37,8 @@ struct ChatReply
     QString text;
     // The exchange ran but the store did not take it: it is gone once the conversation closes.
     bool notSaved = false;
+    // Of a failure: the answer's text that had come before it (kept with the failure).
+    QString partial;
 
     [[nodiscard]] static ChatReply answer(QString text) { return {Outcome::Answer, std::move(text)}; }
     [[nodiscard]] static ChatReply failed(QString text) { return {Outcome::Failed, std::move(text)}; }

@@ -194,6 +194,11 @@ ModelApiError ModelApiError::network(int code)
     return ModelApiError(Kind::Network, text);
 }
 
+ModelApiError ModelApiError::redirectRefused(int status)
+{
+    return httpStatus(status, tr("服务器要求转到别处，已拒绝"), {});
+}
+
 ModelApiError ModelApiError::noRelayHost()
 {
     return ModelApiError(Kind::InvalidUrl, tr("未配置中转服务器地址"));

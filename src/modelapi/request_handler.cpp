@@ -26,6 +26,10 @@ bool isSuccess(int status)
 
 ModelApiError httpStatusError(int status, const QByteArray &body)
 {
+    // Redirects are never followed (the bearer token would go along): the refusal is ours to
+    // say, whatever the redirect's own page says.
+    if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+        return ModelApiError::redirectRefused(status);
     ErrorBody errorBody;
     std::optional<QJsonObject> object = answer::readObject(body);
     if (!object) {

@@ -365,6 +365,10 @@ void TstRequestHandler::errorStatuses_data()
     QTest::newRow("500 with an empty object") << 500 << QByteArray("{}") << QByteArray("application/json") << "{}" << 0;
     QTest::newRow("429 as an event") << 429 << QByteArray("data: {\"error\":{\"message\":\"slow down\"}}\n\n")
                                      << QByteArray("text/event-stream") << "slow down" << 1;
+    QTest::newRow("302 with its page") << 302 << QByteArray("Found. Redirecting to https://elsewhere.example/")
+                                       << QByteArray("text/plain") << "服务器要求转到别处，已拒绝" << 0;
+    QTest::newRow("307 with an error body") << 307 << QByteArray(R"({"error":{"message":"moved"}})")
+                                            << QByteArray("application/json") << "服务器要求转到别处，已拒绝" << 0;
 }
 
 void TstRequestHandler::errorStatuses()
@@ -481,6 +485,8 @@ void TstRequestHandler::oneShotIsReadAsItArrives_data()
         << ChunkList{a, b} << Ending::CloseAbruptly << QStringList{"a", "b"} << "服务器提前关闭了连接";
     QTest::newRow("events without the end marker")
         << ChunkList{a} << Ending::Complete << QStringList{"a"} << "回答缺少结束标记，可能不完整";
+    QTest::newRow("stalls after an event") << ChunkList{a} << Ending::Hang << QStringList{"a"}
+                                           << "服务器长时间没有回应，请求超时";
     QTest::newRow("an empty body") << ChunkList{} << Ending::Complete << QStringList{} << "服务器没有返回内容";
     ChunkList endless{R"({"id":"w","choices":[{"message":{"content":")"};
     for (qsizetype sent = 0; sent <= EventStreamDecoder::kEventCap; sent += 256 * 1024)
@@ -505,7 +511,9 @@ void TstRequestHandler::oneShotIsReadAsItArrives()
     r.ending = ending;
     m_server->enqueue(r);
     Outcome out;
-    auto answer = handler().oneShot<Chat>(chatRequest());
+    RequestHandler h = handler();
+    h.performTimeoutMs = 500;
+    auto answer = h.oneShot<Chat>(chatRequest());
     QCoro::waitFor(drain(answer, out));
     QStringList got;
     for (const Chat &value : std::as_const(out.values)) {

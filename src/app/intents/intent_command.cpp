@@ -108,8 +108,18 @@ void errLine(const CommandTerminal &t, const QString &text)
     *t.err << terminalSafe(text) << Qt::endl;
 }
 
+// An answer's text on standard output, flushed before anything goes to standard error.
+void outText(const CommandTerminal &t, const QString &text)
+{
+    *t.out << (t.outputIsTerminal ? terminalSafe(text) : text) << Qt::endl;
+    t.out->flush();
+}
+
 void printError(const CommandTerminal &t, const IntentError &e)
 {
+    // What came before a failure is part of the answer: it goes where the answer goes.
+    if (!e.partial().isEmpty())
+        outText(t, e.partial());
     errLine(t, e.message());
     if (!e.offered().isEmpty())
         errLine(t, e.offered().join(QStringLiteral(", ")));
@@ -175,10 +185,9 @@ int usageError(const CommandTerminal &t, const QString &message, const QCommandL
 // The answer is printed even when it was not kept, so that it is not lost as well.
 int answered(const CommandTerminal &t, const IntentAnswer &answer)
 {
-    *t.out << (t.outputIsTerminal ? terminalSafe(answer.text) : answer.text) << Qt::endl;
+    outText(t, answer.text);
     if (answer.saved)
         return command_status::kAnswered;
-    t.out->flush();
     errLine(t, exchangeNotSavedText());
     return command_status::kNotSaved;
 }

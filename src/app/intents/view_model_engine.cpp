@@ -16,7 +16,7 @@ EngineReply toEngineReply(const ChatReply &reply, bool saved)
         out = EngineReply::answer(reply.text);
         break;
     case ChatReply::Outcome::Failed:
-        out = EngineReply::failed(reply.text);
+        out = EngineReply::failed(reply.text, reply.partial);
         break;
     case ChatReply::Outcome::Nothing:
         break;
