@@ -288,7 +288,8 @@ bool Tally::addStreamed(const StreamText &chunk, RowEdit &row)
         m_finishReasons += *chunk.finishReason;
     m_model = chunk.model;
     m_images = chunk.imageUrls;
-    if (m_sinceParse.elapsed() >= m_parseInterval || m_length - m_parsedLength >= kMarkdownStepLength)
+    if (m_parsesMarkdown
+        && (m_sinceParse.elapsed() >= m_parseInterval || m_length - m_parsedLength >= kMarkdownStepLength))
         parseMarkdown(row);
     row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
     row.set(&MessageRow::modelName, chunk.model, MessageListModel::ModelNameRole);
@@ -354,7 +355,8 @@ std::optional<FailureText> Tally::complete(const QString &shown, const std::opti
 void Tally::finishRow(RowEdit &row, const QDateTime &stamp)
 {
     // No more text comes: the blocks make their HTML from the answer when a view asks.
-    row.set(&MessageRow::markdownContent, m_parser.finish(row.row().responseText), MessageListModel::MarkdownRole);
+    if (m_parsesMarkdown)
+        row.set(&MessageRow::markdownContent, m_parser.finish(row.row().responseText), MessageListModel::MarkdownRole);
     m_parsedLength = m_length;
     // The HTML the streamed blocks kept is free now; from a long answer it is worth handing back.
     constexpr qsizetype kLongAnswer = 1024 * 1024;

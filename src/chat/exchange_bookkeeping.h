@@ -108,6 +108,8 @@ public:
 
     // Users the answer reports go here (the signed-in user's record).
     void setUserSink(std::function<void(const QJsonObject &)> sink) { m_userSink = std::move(sink); }
+    // Off: the row gets no Markdown blocks, while streaming or at its end.
+    void setParsesMarkdown(bool on) { m_parsesMarkdown = on; }
 
     // One chunk of a streamed answer. False when it would take the answer past the limit: the
     // chunk is left out and the exchange is to end with tooLong().
@@ -155,6 +157,7 @@ private:
     qsizetype m_maxLength;
     bool m_tooLong = false;
     MarkdownStreamParser m_parser;
+    bool m_parsesMarkdown = true;
     QElapsedTimer m_sinceParse;
     qint64 m_parseInterval;
     std::function<void(const QJsonObject &)> m_userSink;

@@ -535,6 +535,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     exchange::Tally tally(exchange::estimatePromptUsage(promptText, tokenizer), fallbackModel,
                           exchange::kMarkdownIntervalMs, m_maxAnswerLength);
     tally.setUserSink([](const QJsonObject &user) { mergeUser(user); });
+    tally.setParsesMarkdown(m_parsesMarkdown);
 
     MessageRow row;
     row.id = QUuid::createUuid();

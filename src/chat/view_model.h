@@ -206,6 +206,9 @@ public:
     void setNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
     // Answers longer than this many characters are cut off with answerTooLongText().
     void setMaxAnswerLength(qsizetype length) { m_maxAnswerLength = length; }
+    // An engine no view shows (the command line, the bus) leaves answers unparsed: rows then
+    // carry their text alone, as rows rebuilt from the store do.
+    void setParsesMarkdown(bool on) { m_parsesMarkdown = on; }
     // What opens the sign-in sheet when the product server says the user is not signed in.
     static void setSignInPresenter(std::function<void()> presenter);
     // Opens the sign-in sheet (through the presenter, else the "JWTExpired" notification).
@@ -278,6 +281,7 @@ private:
     SpeechRecognizer *m_recognizer = nullptr;
     NoticeSink m_noticeSink;
     qsizetype m_maxAnswerLength = exchange::kMaxAnswerLength;
+    bool m_parsesMarkdown = true;
     QMetaObject::Connection m_sendChatConnection;
 };
 

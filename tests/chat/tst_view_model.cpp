@@ -430,7 +430,9 @@ void TstViewModel::stopMidStreamKeepsThePartialText()
     vm->stop();
     const ChatReply reply = wait(std::move(task));
 
-    QCOMPARE(reply, ChatReply::failed(QStringLiteral("回复取消")));
+    ChatReply stopped = ChatReply::failed(QStringLiteral("回复取消"));
+    stopped.partial = QStringLiteral("Hello");
+    QCOMPARE(reply, stopped);
     const MessageRow row = vm->messages()->rows().first();
     QCOMPARE(row.responseText, QStringLiteral("Hello"));
     QCOMPARE(row.responseError, std::optional<QString>("回复取消"));

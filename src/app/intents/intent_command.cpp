@@ -108,11 +108,21 @@ void errLine(const CommandTerminal &t, const QString &text)
     *t.err << terminalSafe(text) << Qt::endl;
 }
 
-// An answer's text on standard output, flushed before anything goes to standard error.
+// An answer's text on standard output, flushed before anything goes to standard error. It goes
+// in pieces: the stream would otherwise hold the whole answer once more, encoded.
 void outText(const CommandTerminal &t, const QString &text)
 {
-    *t.out << (t.outputIsTerminal ? terminalSafe(text) : text) << Qt::endl;
-    t.out->flush();
+    const QString shown = t.outputIsTerminal ? terminalSafe(text) : text;
+    constexpr qsizetype kPiece = 16 * 1024;
+    for (qsizetype at = 0; at < shown.size();) {
+        qsizetype size = qMin(kPiece, shown.size() - at);
+        if (at + size < shown.size() && shown.at(at + size - 1).isHighSurrogate())
+            ++size; // a pair stays in one piece
+        *t.out << QStringView(shown).sliced(at, size);
+        t.out->flush();
+        at += size;
+    }
+    *t.out << Qt::endl;
 }
 
 void printError(const CommandTerminal &t, const IntentError &e)
