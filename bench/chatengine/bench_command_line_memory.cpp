@@ -7,6 +7,7 @@
 // 4x the answer's size in UTF-8, the bound the chat engine keeps.
 //
 //   bench_command_line_memory [megabytes]
+#include "../command_line_home.h"
 #include "long_answer.h"
 #include "support/fake_model_server.h"
 
@@ -43,19 +44,10 @@ int runHelper(const QStringList &arguments)
 }
 
 // Peak RSS in KiB of one `quillora ask` against the server's next answer; -1 when it failed.
-long peakOfOneAsk(const QString &home)
+long peakOfOneAsk(const bench::CommandLineHome &home)
 {
     QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    helper.setProcessEnvironment(env);
+    helper.setProcessEnvironment(home.environment());
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QEventLoop loop;
     QObject::connect(&helper, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -78,26 +70,16 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
-    QTemporaryDir home;
-    const QString config = home.path() + QStringLiteral("/.config/Quillora/quillora");
-    QDir().mkpath(config);
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
     FakeModelServer server;
-    if (!server.listen()) {
+    bench::CommandLineHome home;
+    if (!server.listen() || !home.pointAt(server.baseUrl())) {
         std::fprintf(stderr, "no fake server\n");
         return 1;
     }
-    QFile settings(config + QStringLiteral("/settings.json"));
-    if (!settings.open(QIODevice::WriteOnly))
-        return 1;
-    settings.write(QJsonDocument(QJsonObject {{QStringLiteral("use_azure_api"), false},
-                                     {QStringLiteral("customHost"), server.baseUrl().toString()}})
-                       .toJson());
-    settings.close();
 
     qint64 tinyBytes = 0;
     server.enqueue(ScriptedResponse::events(bench::answerEvents(1, false, &tinyBytes), 0));
-    const long baseline = peakOfOneAsk(home.path());
+    const long baseline = peakOfOneAsk(home);
     if (baseline < 0) {
         std::fprintf(stderr, "the short answer failed\n");
         return 1;
@@ -108,7 +90,7 @@ int main(int argc, char **argv)
     for (const bool whole : {false, true}) {
         server.enqueue(whole ? ScriptedResponse::whole(200, events.join(), "text/event-stream")
                              : ScriptedResponse::events(events, 0));
-        const long peak = peakOfOneAsk(home.path());
+        const long peak = peakOfOneAsk(home);
         if (peak < 0) {
             std::fprintf(stderr, "the long answer failed\n");
             return 1;

@@ -232,6 +232,14 @@ Tally::Tally(std::optional<Usage> estimate, std::optional<QString> fallbackModel
     m_sinceParse.start();
 }
 
+void Tally::setEstimate(std::optional<Usage> estimate, RowEdit &row)
+{
+    if (m_usageFromAnswer)
+        return;
+    m_usage = std::move(estimate);
+    row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
+}
+
 bool Tally::append(QStringView piece, RowEdit &row)
 {
     if (piece.size() > m_maxLength - m_length) {

@@ -108,6 +108,8 @@ public:
 
     // Users the answer reports go here (the signed-in user's record).
     void setUserSink(std::function<void(const QJsonObject &)> sink) { m_userSink = std::move(sink); }
+    // The prompt's estimate, made once the request is out; usage the answer reported stays.
+    void setEstimate(std::optional<Usage> estimate, RowEdit &row);
     // Off: the row gets no Markdown blocks, while streaming or at its end.
     void setParsesMarkdown(bool on) { m_parsesMarkdown = on; }
 

@@ -531,8 +531,25 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                                                               std::optional<QString> fallbackModel)
 {
     QPointer<ViewModel> self(this);
+    auto headers = std::make_shared<std::optional<HeaderList>>();
+    // The request leaves first: the prompt's estimate loads the tokenizer's vocabulary, which
+    // takes longer than a local server takes to answer, so it is made while the server works.
+    // A request that cannot be made fails below, as the exchange's failure.
+    // Callables passed from a coroutine are named locals: GCC 12 misplaces such temporaries.
+    const HeadersHandler onHeaders = [headers](const HeaderList &list) { *headers = list; };
+    std::optional<ResponseStream<Result>> answer;
+    std::exception_ptr notSent;
+    try {
+        // An answer not streamed is read as it arrives all the same: what came before a fault
+        // stays, and no second copy of it is held.
+        answer.emplace(streamFlag ? handler.template stream<Result>(request, onHeaders)
+                                  : handler.template oneShot<Result>(request));
+        exchange->handle = answer->handle();
+    } catch (...) {
+        notSent = std::current_exception();
+    }
     Gpt3Tokenizer tokenizer;
-    exchange::Tally tally(exchange::estimatePromptUsage(promptText, tokenizer), fallbackModel,
+    exchange::Tally tally(std::nullopt, fallbackModel,
                           exchange::kMarkdownIntervalMs, m_maxAnswerLength);
     tally.setUserSink([](const QJsonObject &user) { mergeUser(user); });
     tally.setParsesMarkdown(m_parsesMarkdown);
@@ -551,7 +568,6 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     m_messages->append(std::move(row));
     Q_EMIT busyChanged();
 
-    auto headers = std::make_shared<std::optional<HeaderList>>();
     std::optional<exchange::FailureText> failure;
 
     const auto cancelled = [&exchange] { return exchange->cancelled; };
@@ -583,22 +599,28 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         return ok;
     };
 
+    if (answer) {
+        auto sent = answer->sent();
+        co_await std::move(sent);
+        if (!self)
+            co_return ExchangeResult{};
+    }
+    apply([&](exchange::Tally &t, RowEdit &r) {
+        t.setEstimate(exchange::estimatePromptUsage(promptText, tokenizer), r);
+        return true;
+    });
+
     try {
-        // Callables passed from a coroutine are named locals: GCC 12 misplaces such temporaries.
-        const HeadersHandler onHeaders = [headers](const HeaderList &list) { *headers = list; };
-        // An answer not streamed is read as it arrives all the same: what came before a fault
-        // stays, and no second copy of it is held.
-        ResponseStream<Result> answer = streamFlag ? handler.template stream<Result>(request, onHeaders)
-                                                   : handler.template oneShot<Result>(request);
-        exchange->handle = answer.handle();
+        if (notSent)
+            std::rethrow_exception(notSent);
         if (cancelled())
             throw cancelledError();
-        auto generator = answer.values();
+        auto generator = answer->values();
         auto beginOp = generator.begin();
         auto it = co_await std::move(beginOp);
         while (it != generator.end()) {
             if (!self) {
-                answer.stop();
+                answer->stop();
                 co_return ExchangeResult{};
             }
             if (cancelled())
@@ -608,7 +630,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                 return streamFlag ? t.addStreamed(chunk, r) : t.addWhole({chunk}, r);
             });
             if (!kept) {
-                answer.stop();
+                answer->stop();
                 break;
             }
             auto nextOp = ++it;

@@ -225,6 +225,7 @@ void StreamExchange::start()
                              : m_nam.sendCustomRequest(request, m_request.method);
     m_reply->setReadBufferSize(kReadBufferSize);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &StreamExchange::onMetaData);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &StreamExchange::onUploadProgress);
     connect(m_reply, &QNetworkReply::readyRead, this, &StreamExchange::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &StreamExchange::onFinished);
     m_idle.start();
@@ -239,8 +240,20 @@ void StreamExchange::stop()
     fail(ModelApiError::cancelled());
 }
 
+void StreamExchange::onUploadProgress(qint64 sent, qint64 total)
+{
+    if (m_requestSent || total < 0 || sent < total)
+        return;
+    m_requestSent = true;
+    notify();
+}
+
 void StreamExchange::onMetaData()
 {
+    if (!m_requestSent) {
+        m_requestSent = true;
+        notify();
+    }
     if (m_headReady || !m_reply)
         return;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

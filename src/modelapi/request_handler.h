@@ -96,6 +96,8 @@ public:
     // The response headers; the relay's extras only when the answer is the relay's.
     [[nodiscard]] const HeaderList &responseHeaders() const { return m_headers; }
     [[nodiscard]] bool trustedRelay() const { return m_trustedRelay; }
+    // The request has gone out whole (or an answer has begun, or the exchange has ended).
+    [[nodiscard]] bool requestSent() const { return m_requestSent || m_state != State::Running; }
     // An answer not asked to be streamed that came as no events: it is read whole.
     [[nodiscard]] bool readsWhole() const { return m_request.oneShot && !m_decoder.sawData(); }
 
@@ -136,6 +138,7 @@ Q_SIGNALS:
 
 private:
     void onMetaData();
+    void onUploadProgress(qint64 sent, qint64 total);
     void onReadyRead();
     void onFinished();
     [[nodiscard]] bool readsEvents() const;
@@ -168,6 +171,7 @@ private:
     std::optional<qint64> m_expectedLength;
     int m_status = 0;
     bool m_headReady = false;
+    bool m_requestSent = false;
     bool m_replyFinished = false; // the reply has all of the body; some may be unread
     qint64 m_readSinceTrim = 0;
     static constexpr qint64 kTrimStep = 2 * 1024 * 1024;
@@ -349,6 +353,14 @@ public:
     }
 
     [[nodiscard]] QCoro::AsyncGenerator<T> values() { return run(m_exchange, m_headersHandler); }
+    // Resumes once the request has gone out whole, or the exchange has ended: the request's
+    // body is handed to the network from this thread, so work here waits until then.
+    [[nodiscard]] QCoro::Task<> sent() const
+    {
+        const ExchangePtr ex = m_exchange;
+        while (!ex->requestSent())
+            co_await ex->nextChange();
+    }
     void stop() const { m_exchange->stop(); }
     [[nodiscard]] StreamHandle handle() const { return StreamHandle(m_exchange); }
 
