@@ -40,8 +40,8 @@ struct ChatReply
     // Of a failure: the answer's text that had come before it (kept with the failure).
     QString partial;
 
-    [[nodiscard]] static ChatReply answer(QString text) { return {Outcome::Answer, std::move(text)}; }
-    [[nodiscard]] static ChatReply failed(QString text) { return {Outcome::Failed, std::move(text)}; }
+    [[nodiscard]] static ChatReply answer(QString text) { return {Outcome::Answer, std::move(text), false, {}}; }
+    [[nodiscard]] static ChatReply failed(QString text) { return {Outcome::Failed, std::move(text), false, {}}; }
     [[nodiscard]] static ChatReply nothing() { return {}; }
     [[nodiscard]] bool isAnswer() const { return outcome == Outcome::Answer; }
     friend bool operator==(const ChatReply &, const ChatReply &) = default;
