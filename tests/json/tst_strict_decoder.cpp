@@ -19,7 +19,6 @@ private slots:
     void buffersAfterADocument();
     void loneSurrogateEscapes_data();
     void loneSurrogateEscapes();
-    void carrierBlockWithLoneHalfIsRefused();
 };
 
 void TstStrictDecoder::integers_data()
@@ -178,17 +177,14 @@ void TstStrictDecoder::loneSurrogateEscapes()
     QCOMPARE(got, expected);
     // The next document, without lone halves, reads its characters of the last block as they are.
     QCOMPARE(json::decodeStrict<QString>(QByteArray("\"\xF4\x8F\xBF\xBD\"")), QString::fromUcs4(U"\U0010FFFD"));
-}
-
-// A character of the block the lone halves are carried in cannot be told from a carried half:
-// such a document is refused as before rather than read wrong.
-void TstStrictDecoder::carrierBlockWithLoneHalfIsRefused()
-{
+    // Such a character beside a lone half could not be told from a carried half: that document
+    // is refused rather than read wrong.
     QVERIFY_THROWS_EXCEPTION(json::DecodingError,
                              (void)json::decodeStrict<QString>(QByteArray("\"\xF4\x8F\xBF\xBD\\ud83d\"")));
     QVERIFY_THROWS_EXCEPTION(json::DecodingError,
                              (void)json::decodeStrict<QString>(QByteArray(R"("\udbff\udffd\ud83d")")));
 }
+
 
 QTEST_GUILESS_MAIN(TstStrictDecoder)
 #include "tst_strict_decoder.moc"
