@@ -12,6 +12,8 @@
 #include "store/model_api_settings.h"
 #include "support/fake_model_server.h"
 #include "support/temp_environment.h"
+#include "../process_memory.h"
+#include "long_answer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,52 +32,8 @@ using quillora::test::ScriptedResponse;
 
 namespace {
 
-// The answer arrives in pieces of this many characters; every fourth piece ends a paragraph.
-constexpr int kPieceSize = 1000;
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-QByteArray chunkEvent(const QString &piece)
-{
-    const QJsonObject choice {{"index", 0}, {"delta", QJsonObject {{"content", piece}}}};
-    const QJsonObject chunk {{"id", "c"}, {"object", "chat.completion.chunk"},
-        {"created", 1700000000}, {"model", "gpt-3.5-turbo"}, {"choices", QJsonArray {choice}}};
-    return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
-}
-
-QList<QByteArray> answerEvents(qint64 bytes, bool chinese, qint64 *answerBytes)
-{
-    const QString words = chinese
-        ? QStringLiteral("这是一个很长的回答，其中有**粗体**字和`代码`。")
-        : QStringLiteral("the answer is a long text with **bold** words and `code` in it. ");
-    QString piece;
-    while (piece.size() < kPieceSize)
-        piece += words;
-    piece.truncate(kPieceSize - 2);
-    const QString plain = piece + QStringLiteral("  ");
-    const QString paragraphEnd = piece + QStringLiteral("\n\n");
-    QList<QByteArray> events;
-    events.reserve(bytes / kPieceSize + 2);
-    *answerBytes = 0;
-    for (qint64 i = 0; *answerBytes < bytes; ++i) {
-        const QString &p = i % 4 == 3 ? paragraphEnd : plain;
-        events << chunkEvent(p);
-        *answerBytes += p.toUtf8().size();
-    }
-    events << QByteArray("data: [DONE]\n\n");
-    return events;
-}
+using quillora::bench::statusKiB;
+using quillora::bench::answerEvents;
 
 int runChild(const QString &baseUrl)
 {

@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <ctime>
 
 using namespace quillora;
@@ -59,6 +60,9 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
     for (const QString &piece : pieces)
         events << chunkEvent(piece);
     events << QByteArray("data: [DONE]\n\n");
+    // A chunk of blanks changes no row: its blanks wait for the text after them.
+    const qsizetype textChunks = std::count_if(pieces.cbegin(), pieces.cend(),
+        [](const QString &piece) { return !piece.trimmed().isEmpty(); });
     Gpt3Tokenizer tokenizer;
     state.counters["answer_tokens"] = double(tokenizer.count(pieces.join(QString())));
 
@@ -77,7 +81,7 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
         // engine's event loop run between the server's writes.
         server.enqueue(ScriptedResponse::events(events, 0));
         QList<double> stamps;
-        stamps.reserve(kChunks + 8);
+        stamps.reserve(textChunks + 8);
         QObject::connect(vm.messages(), &QAbstractItemModel::dataChanged, &vm,
             [&stamps] { stamps << threadCpuMicros(); });
         state.ResumeTiming();
@@ -85,15 +89,16 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
         const ChatReply reply = QCoro::waitFor(vm.send(QStringLiteral("tell me a long story")));
 
         state.PauseTiming();
-        if (!reply.isAnswer() || stamps.size() < kChunks) {
-            state.SkipWithError(qPrintable(QStringLiteral("stream failed: %1 (%2 updates)")
+        if (!reply.isAnswer() || stamps.size() < textChunks) {
+            state.SkipWithError(qPrintable(QStringLiteral("stream failed: %1 (%2 updates of %3)")
                                                .arg(reply.text)
-                                               .arg(stamps.size())));
+                                               .arg(stamps.size())
+                                               .arg(textChunks)));
             return;
         }
-        // Update n is chunk n (the last one finishes the row).
+        // Update n is text chunk n (the last one finishes the row).
         firstTotal += (stamps.at(kWindow) - stamps.at(0)) / kWindow;
-        lastTotal += (stamps.at(kChunks - 1) - stamps.at(kChunks - 1 - kWindow)) / kWindow;
+        lastTotal += (stamps.at(textChunks - 1) - stamps.at(textChunks - 1 - kWindow)) / kWindow;
         ++runs;
         state.ResumeTiming();
     }

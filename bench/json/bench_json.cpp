@@ -1,5 +1,5 @@
 // Lenient decoding of a large bot file (a thousand exchanges) against plain QJsonDocument
-// parsing of the same bytes. The goal is a lenient decode within 3x of the plain parse; the
+// parsing of the same bytes. The goal is a lenient decode within 1.5x of the plain parse; the
 // ratio is printed at the end.
 
 #include "json/record.h"
@@ -205,8 +205,9 @@ int main(int argc, char **argv)
     const auto plain = reporter.times.find("plainParse");
     const auto lenient = reporter.times.find("lenientDecode");
     if (plain != reporter.times.end() && lenient != reporter.times.end() && plain->second > 0)
-        std::printf("bot file of %lld bytes: lenient decode / plain parse = %.2f (goal: at most 3)\n",
-                    static_cast<long long>(botFile().size()), lenient->second / plain->second);
+        std::printf("bot file of %lld bytes: lenient decode / plain parse = %.2f (goal: at most 1.5: %s)\n",
+                    static_cast<long long>(botFile().size()), lenient->second / plain->second,
+                    lenient->second / plain->second <= 1.5 ? "met" : "NOT met");
     benchmark::Shutdown();
     return 0;
 }

@@ -96,10 +96,8 @@ void BM_DecodeRecordedStream(benchmark::State &state)
             const auto t0 = std::chrono::steady_clock::now();
             events.clear();
             decoder.feed(rec.chunks.at(i), events);
-            for (const auto &event : events) {
-                if (auto chat = reader.event(event.data))
-                    contentChars += chat->choices.first().delta->text()->size();
-            }
+            for (const auto &event : events)
+                contentChars += reader.event(event.data).choices.first().delta->text()->size();
             const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
             if (decoded < kWindow)
                 first += ns;

@@ -4,6 +4,7 @@
 #include "chat/logging.h"
 #include "chat/message_list_model.h"
 #include "foundation/freed_memory.h"
+#include "json/lone_surrogates.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -231,6 +232,14 @@ Tally::Tally(std::optional<Usage> estimate, std::optional<QString> fallbackModel
     m_sinceParse.start();
 }
 
+void Tally::setEstimate(std::optional<Usage> estimate, RowEdit &row)
+{
+    if (m_usageFromAnswer)
+        return;
+    m_usage = std::move(estimate);
+    row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
+}
+
 bool Tally::append(QStringView piece, RowEdit &row)
 {
     if (piece.size() > m_maxLength - m_length) {
@@ -287,7 +296,8 @@ bool Tally::addStreamed(const StreamText &chunk, RowEdit &row)
         m_finishReasons += *chunk.finishReason;
     m_model = chunk.model;
     m_images = chunk.imageUrls;
-    if (m_sinceParse.elapsed() >= m_parseInterval || m_length - m_parsedLength >= kMarkdownStepLength)
+    if (m_parsesMarkdown
+        && (m_sinceParse.elapsed() >= m_parseInterval || m_length - m_parsedLength >= kMarkdownStepLength))
         parseMarkdown(row);
     row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
     row.set(&MessageRow::modelName, chunk.model, MessageListModel::ModelNameRole);
@@ -297,7 +307,8 @@ bool Tally::addStreamed(const StreamText &chunk, RowEdit &row)
 
 bool Tally::addWhole(const QList<StreamText> &answers, RowEdit &row)
 {
-    std::optional<Usage> reported;
+    // A whole answer may come in several calls, one value each, as it is read.
+    std::optional<Usage> &reported = m_reportedWhole;
     m_model.reset();
     for (const StreamText &answer : answers) {
         if (const auto piece = fragmentText(answer)) {
@@ -328,6 +339,9 @@ bool Tally::addWhole(const QList<StreamText> &answers, RowEdit &row)
 
 void Tally::settle(RowEdit &row)
 {
+    // No next piece can complete a half pair now.
+    if (json::containsLoneSurrogate(row.row().responseText))
+        json::replaceLoneSurrogates(row.touch(MessageListModel::ResponseTextRole).responseText);
     row.unseen().responseText.squeeze();
 }
 
@@ -349,7 +363,8 @@ std::optional<FailureText> Tally::complete(const QString &shown, const std::opti
 void Tally::finishRow(RowEdit &row, const QDateTime &stamp)
 {
     // No more text comes: the blocks make their HTML from the answer when a view asks.
-    row.set(&MessageRow::markdownContent, m_parser.finish(row.row().responseText), MessageListModel::MarkdownRole);
+    if (m_parsesMarkdown)
+        row.set(&MessageRow::markdownContent, m_parser.finish(row.row().responseText), MessageListModel::MarkdownRole);
     m_parsedLength = m_length;
     // The HTML the streamed blocks kept is free now; from a long answer it is worth handing back.
     constexpr qsizetype kLongAnswer = 1024 * 1024;

@@ -113,11 +113,16 @@ public:
 
     // Users the answer reports go here (the signed-in user's record).
     void setUserSink(std::function<void(const QJsonObject &)> sink) { m_userSink = std::move(sink); }
+    // The prompt's estimate, made once the request is out; usage the answer reported stays.
+    void setEstimate(std::optional<Usage> estimate, RowEdit &row);
+    // Off: the row gets no Markdown blocks, while streaming or at its end.
+    void setParsesMarkdown(bool on) { m_parsesMarkdown = on; }
 
     // One chunk of a streamed answer. False when it would take the answer past the limit: the
     // chunk is left out and the exchange is to end with tooLong().
     bool addStreamed(const StreamText &chunk, RowEdit &row);
-    // The answers of an exchange that was not streamed: their texts, their usages added up.
+    // The answers of an exchange that was not streamed: their texts, their usages added up, over
+    // every call of the exchange.
     bool addWhole(const QList<StreamText> &answers, RowEdit &row);
 
     [[nodiscard]] bool tooLong() const { return m_tooLong; }
@@ -145,6 +150,7 @@ private:
 
     std::optional<Usage> m_usage;
     bool m_usageFromAnswer = false;
+    std::optional<Usage> m_reportedWhole;
     QString m_finishReasons;
     std::optional<QString> m_fallbackModel;
     std::optional<QString> m_model;
@@ -158,6 +164,7 @@ private:
     qsizetype m_maxLength;
     bool m_tooLong = false;
     MarkdownStreamParser m_parser;
+    bool m_parsesMarkdown = true;
     QElapsedTimer m_sinceParse;
     qint64 m_parseInterval;
     std::function<void(const QJsonObject &)> m_userSink;

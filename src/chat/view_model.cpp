@@ -116,6 +116,7 @@ struct ViewModel::ExchangeResult
 {
     bool ok = false;
     QString text; // the answer, or the error text
+    QString partial; // of a failed exchange: the text that came before the failure
     std::optional<UserChatGPTPair> pair;
     QUuid rowId;
 };
@@ -627,6 +628,7 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURL
     const bool saved = saveExchange(*exchange, result.ok ? std::optional(std::move(request)) : std::nullopt,
                                     result.pair, result.rowId);
     ChatReply reply = result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
+    reply.partial = result.partial;
     reply.notSaved = !saved;
     co_return reply;
 }
@@ -639,10 +641,28 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                                                               std::optional<QString> fallbackModel)
 {
     QPointer<ViewModel> self(this);
+    auto headers = std::make_shared<std::optional<HeaderList>>();
+    // The request leaves first: the prompt's estimate loads the tokenizer's vocabulary, which
+    // takes longer than a local server takes to answer, so it is made while the server works.
+    // A request that cannot be made fails below, as the exchange's failure.
+    // Callables passed from a coroutine are named locals: GCC 12 misplaces such temporaries.
+    const HeadersHandler onHeaders = [headers](const HeaderList &list) { *headers = list; };
+    std::optional<ResponseStream<Result>> answer;
+    std::exception_ptr notSent;
+    try {
+        // An answer not streamed is read as it arrives all the same: what came before a fault
+        // stays, and no second copy of it is held.
+        answer.emplace(streamFlag ? handler.template stream<Result>(request, onHeaders)
+                                  : handler.template oneShot<Result>(request));
+        exchange->handle = answer->handle();
+    } catch (...) {
+        notSent = std::current_exception();
+    }
     Gpt3Tokenizer tokenizer;
-    exchange::Tally tally(exchange::estimatePromptUsage(promptText, tokenizer), fallbackModel,
+    exchange::Tally tally(std::nullopt, fallbackModel,
                           exchange::kMarkdownIntervalMs, m_maxAnswerLength);
     tally.setUserSink([](const QJsonObject &user) { mergeUser(user); });
+    tally.setParsesMarkdown(m_parsesMarkdown);
 
     MessageRow row;
     row.id = QUuid::createUuid();
@@ -658,7 +678,6 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     m_messages->append(std::move(row));
     Q_EMIT busyChanged();
 
-    auto headers = std::make_shared<std::optional<HeaderList>>();
     std::optional<exchange::FailureText> failure;
 
     const auto cancelled = [&exchange] { return exchange->cancelled; };
@@ -705,52 +724,50 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         return ok;
     };
 
+    if (answer) {
+        auto sent = answer->sent();
+        co_await std::move(sent);
+        if (!self)
+            co_return ExchangeResult{};
+    }
+    apply([&](exchange::Tally &t, RowEdit &r) {
+        t.setEstimate(exchange::estimatePromptUsage(promptText, tokenizer), r);
+        return true;
+    });
+
     try {
-        if (streamFlag) {
-            // Callables passed from a coroutine are named locals: GCC 12 misplaces such temporaries.
-            const HeadersHandler onHeaders = [headers](const HeaderList &list) { *headers = list; };
-            ResponseStream<Result> stream = handler.template stream<Result>(request, onHeaders);
-            exchange->handle = stream.handle();
+        if (notSent)
+            std::rethrow_exception(notSent);
+        if (cancelled())
+            throw cancelledError();
+        int taken = 0;
+        auto generator = answer->values();
+        auto beginOp = generator.begin();
+        auto it = co_await std::move(beginOp);
+        while (it != generator.end()) {
+            if (!self) {
+                answer->stop();
+                co_return ExchangeResult{};
+            }
             if (cancelled())
                 throw cancelledError();
-            int taken = 0;
-            auto generator = stream.values();
-            auto beginOp = generator.begin();
-            auto it = co_await std::move(beginOp);
-            while (it != generator.end()) {
+            const StreamText chunk = streamText(*it);
+            const bool kept = apply([&](exchange::Tally &t, RowEdit &r) {
+                return streamFlag ? t.addStreamed(chunk, r) : t.addWhole({chunk}, r);
+            });
+            if (!kept) {
+                answer->stop();
+                break;
+            }
+            if (++taken % kValuesPerTurn == 0) {
+                co_await QueuedResume{};
                 if (!self) {
-                    stream.stop();
+                    answer->stop();
                     co_return ExchangeResult{};
                 }
-                if (cancelled())
-                    throw cancelledError();
-                const StreamText chunk = streamText(*it);
-                if (!apply([&](exchange::Tally &t, RowEdit &r) { return t.addStreamed(chunk, r); })) {
-                    stream.stop();
-                    break;
-                }
-                if (++taken % kValuesPerTurn == 0) {
-                    co_await QueuedResume{};
-                    if (!self) {
-                        stream.stop();
-                        co_return ExchangeResult{};
-                    }
-                }
-                auto nextOp = ++it;
-                co_await std::move(nextOp);
             }
-        } else {
-            auto task = handler.template perform<Result>(request, &exchange->handle);
-            const QList<Result> values = co_await std::move(task);
-            if (!self)
-                co_return ExchangeResult{};
-            if (cancelled())
-                throw cancelledError();
-            QList<StreamText> answers;
-            answers.reserve(values.size());
-            for (const Result &value : values)
-                answers << streamText(value);
-            apply([&](exchange::Tally &t, RowEdit &r) { return t.addWhole(answers, r); });
+            auto nextOp = ++it;
+            co_await std::move(nextOp);
         }
     } catch (const ModelApiError &error) {
         failure = cancelled() ? exchange::failureText(cancelledError()) : exchange::failureText(error);
@@ -787,6 +804,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         if (failure->wantsSignIn)
             presentSignIn();
         result.text = failure->text;
+        result.partial = shown;
         // What had arrived is kept with the failure, on screen and in the store.
         result.pair = shown.isEmpty()
                           ? prompter().appendPair(text, std::nullopt, failure->text, std::nullopt, false,

@@ -37,9 +37,11 @@ struct ChatReply
     QString text;
     // The exchange ran but the store did not take it: it is gone once the conversation closes.
     bool notSaved = false;
+    // Of a failure: the answer's text that had come before it (kept with the failure).
+    QString partial;
 
-    [[nodiscard]] static ChatReply answer(QString text) { return {Outcome::Answer, std::move(text)}; }
-    [[nodiscard]] static ChatReply failed(QString text) { return {Outcome::Failed, std::move(text)}; }
+    [[nodiscard]] static ChatReply answer(QString text) { return {Outcome::Answer, std::move(text), false, {}}; }
+    [[nodiscard]] static ChatReply failed(QString text) { return {Outcome::Failed, std::move(text), false, {}}; }
     [[nodiscard]] static ChatReply nothing() { return {}; }
     [[nodiscard]] bool isAnswer() const { return outcome == Outcome::Answer; }
     friend bool operator==(const ChatReply &, const ChatReply &) = default;
@@ -212,6 +214,9 @@ public:
     void setNoticeSink(NoticeSink sink) { m_noticeSink = std::move(sink); }
     // Answers longer than this many characters are cut off with answerTooLongText().
     void setMaxAnswerLength(qsizetype length) { m_maxAnswerLength = length; }
+    // An engine no view shows (the command line, the bus) leaves answers unparsed: rows then
+    // carry their text alone, as rows rebuilt from the store do.
+    void setParsesMarkdown(bool on) { m_parsesMarkdown = on; }
     // What opens the sign-in sheet when the product server says the user is not signed in.
     static void setSignInPresenter(std::function<void()> presenter);
     // Opens the sign-in sheet (through the presenter, else the "JWTExpired" notification).
@@ -295,6 +300,7 @@ private:
     SpeechRecognizer *m_recognizer = nullptr;
     NoticeSink m_noticeSink;
     qsizetype m_maxAnswerLength = exchange::kMaxAnswerLength;
+    bool m_parsesMarkdown = true;
     QMetaObject::Connection m_sendChatConnection;
 };
 

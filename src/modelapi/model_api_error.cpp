@@ -2,6 +2,8 @@
 
 #include "modelapi/answer_fields.h"
 
+#include "json/lone_surrogates.h"
+
 #include <QNetworkReply>
 
 namespace quillora {
@@ -58,8 +60,35 @@ std::optional<API2DAPIError> API2DAPIError::tryRead(const QJsonObject &o)
     return attempt<API2DAPIError>(o);
 }
 
-ErrorBody readErrorBody(const QJsonObject &object)
+namespace {
+
+// An error body is read whole: a half of a surrogate pair alone in it shows as U+FFFD.
+QJsonValue withLoneSurrogatesReplaced(const QJsonValue &value)
 {
+    if (value.isString()) {
+        QString text = value.toString();
+        return json::replaceLoneSurrogates(text) ? QJsonValue(text) : value;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            array[i] = withLoneSurrogatesReplaced(array.at(i));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = withLoneSurrogatesReplaced(it.value());
+        return object;
+    }
+    return value;
+}
+
+} // namespace
+
+ErrorBody readErrorBody(const QJsonObject &original)
+{
+    const QJsonObject object = withLoneSurrogatesReplaced(original).toObject();
     if (auto e = APIErrorResponse::tryRead(object))
         return *e;
     if (auto e = APIError::tryRead(object))
@@ -163,6 +192,11 @@ ModelApiError ModelApiError::network(int code)
         break;
     }
     return ModelApiError(Kind::Network, text);
+}
+
+ModelApiError ModelApiError::redirectRefused(int status)
+{
+    return httpStatus(status, tr("服务器要求转到别处，已拒绝"), {});
 }
 
 ModelApiError ModelApiError::noRelayHost()

@@ -134,6 +134,8 @@ public:
     [[nodiscard]] static ModelApiError notFinite(const char *parameter);
     // A status outside 2xx; `text` is the server's own, when it gave one.
     [[nodiscard]] static ModelApiError httpStatus(int status, QString text, ErrorBody body);
+    // A redirect answer (never followed): "服务器要求转到别处，已拒绝", whatever its body says.
+    [[nodiscard]] static ModelApiError redirectRefused(int status);
     // A 2xx answer that is an error body; its own text, else ours.
     [[nodiscard]] static ModelApiError errorBody(ErrorBody body);
 

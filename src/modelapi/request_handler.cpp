@@ -26,6 +26,10 @@ bool isSuccess(int status)
 
 ModelApiError httpStatusError(int status, const QByteArray &body)
 {
+    // Redirects are never followed (the bearer token would go along): the refusal is ours to
+    // say, whatever the redirect's own page says.
+    if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+        return ModelApiError::redirectRefused(status);
     ErrorBody errorBody;
     std::optional<QJsonObject> object = answer::readObject(body);
     if (!object) {
@@ -219,7 +223,9 @@ void StreamExchange::start()
 
     m_reply = m_request.body ? m_nam.sendCustomRequest(request, m_request.method, *m_request.body)
                              : m_nam.sendCustomRequest(request, m_request.method);
+    m_reply->setReadBufferSize(kReadBufferSize);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &StreamExchange::onMetaData);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &StreamExchange::onUploadProgress);
     connect(m_reply, &QNetworkReply::readyRead, this, &StreamExchange::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &StreamExchange::onFinished);
     m_idle.start();
@@ -234,8 +240,20 @@ void StreamExchange::stop()
     fail(ModelApiError::cancelled());
 }
 
+void StreamExchange::onUploadProgress(qint64 sent, qint64 total)
+{
+    if (m_requestSent || total < 0 || sent < total)
+        return;
+    m_requestSent = true;
+    notify();
+}
+
 void StreamExchange::onMetaData()
 {
+    if (!m_requestSent) {
+        m_requestSent = true;
+        notify();
+    }
     if (m_headReady || !m_reply)
         return;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -273,6 +291,18 @@ void StreamExchange::onReadyRead()
     if (m_headReady && !isSuccess(m_status)) {
         if (m_errorBody.size() < kErrorBodyCap)
             m_errorBody.append(bytes.left(kErrorBodyCap - m_errorBody.size()));
+        return;
+    }
+    keepWholeBody(bytes);
+}
+
+// The cap holds as bytes arrive: a body that never ends is refused at the cap, not read whole.
+void StreamExchange::keepWholeBody(const QByteArray &bytes)
+{
+    const qsizetype cap = m_request.oneShot ? EventStreamDecoder::kEventCap : PreparedRequest::kWholeBodyCap;
+    if (m_body.size() + bytes.size() > cap) {
+        m_body = QByteArray();
+        fail(ModelApiError::eventTooLarge(cap));
         return;
     }
     m_body.append(bytes);
@@ -317,6 +347,13 @@ void StreamExchange::pump(qsizetype batch)
                     qint64(double(m_received) * 100.0 / double(*m_expectedLength)));
         }
         m_decoder.feed(bytes, m_events);
+        if (readsWhole()) {
+            keepWholeBody(bytes);
+            if (m_state != State::Running)
+                return;
+        } else if (m_request.oneShot && !m_body.isNull()) {
+            m_body = QByteArray(); // events: the body is read as they are
+        }
         if (m_decoder.overflowed()) {
             fail(ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap));
             return;
@@ -359,8 +396,9 @@ void StreamExchange::onFinished()
             fail(httpStatusError(m_status, m_errorBody));
             return;
         }
-        m_body.append(rest);
-        finishOk();
+        keepWholeBody(rest);
+        if (m_state == State::Running)
+            finishOk();
         return;
     }
     // What arrived before the failure is still delivered before it.

@@ -56,8 +56,15 @@ struct PreparedRequest
     int idleTimeoutMs = 60'000;
     // However the server trickles, the exchange ends by then.
     int overallTimeoutMs = 1'800'000;
-    // The answer is kept whole as it came (takeBody()) instead of being read as events.
+    // The answer is kept whole as it came (takeBody()) instead of being read as events; it may
+    // grow to kWholeBodyCap.
     bool wholeBody = false;
+    // An answer not asked to be streamed, read as events as they arrive all the same: a server
+    // may stream it anyway. Its body is kept (takeBody()) only while no event has come, up to
+    // EventStreamDecoder::kEventCap, to be read whole at its end.
+    bool oneShot = false;
+
+    static constexpr qsizetype kWholeBodyCap = 16 * 1024 * 1024;
 };
 
 // One HTTP exchange whose body is read as server-sent events while it arrives. The typed
@@ -89,6 +96,10 @@ public:
     // The response headers; the relay's extras only when the answer is the relay's.
     [[nodiscard]] const HeaderList &responseHeaders() const { return m_headers; }
     [[nodiscard]] bool trustedRelay() const { return m_trustedRelay; }
+    // The request has gone out whole (or an answer has begun, or the exchange has ended).
+    [[nodiscard]] bool requestSent() const { return m_requestSent || m_state != State::Running; }
+    // An answer not asked to be streamed that came as no events: it is read whole.
+    [[nodiscard]] bool readsWhole() const { return m_request.oneShot && !m_decoder.sawData(); }
 
     // co_await nextChange() suspends until the state changes or events arrive; it resumes
     // from the event loop, never inside a network callback. A coroutine destroyed while it
@@ -127,6 +138,7 @@ Q_SIGNALS:
 
 private:
     void onMetaData();
+    void onUploadProgress(qint64 sent, qint64 total);
     void onReadyRead();
     void onFinished();
     [[nodiscard]] bool readsEvents() const;
@@ -134,6 +146,9 @@ private:
     // a finished reply has been read to its end.
     void pump(qsizetype batch = kEventBatch);
     static constexpr qsizetype kEventBatch = 64;
+    // Qt reads no further ahead of us than this: a cap then bounds what the peer can make us hold.
+    static constexpr qint64 kReadBufferSize = 64 * 1024;
+    void keepWholeBody(const QByteArray &bytes);
     void fail(ModelApiError error);
     void finishOk();
     void release();
@@ -156,6 +171,7 @@ private:
     std::optional<qint64> m_expectedLength;
     int m_status = 0;
     bool m_headReady = false;
+    bool m_requestSent = false;
     bool m_replyFinished = false; // the reply has all of the body; some may be unread
     qint64 m_readSinceTrim = 0;
     static constexpr qint64 kTrimStep = 2 * 1024 * 1024;
@@ -201,7 +217,7 @@ namespace answer {
 // Throws the error body the bytes hold; returns when they hold none.
 void throwErrorBody(const QByteArray &bytes);
 
-// Reads events as T, or throws the first error body that fits. Counts what fitted nothing.
+// Reads events as T, or throws the first error body that fits.
 template<class T>
 class Reader
 {
@@ -210,16 +226,15 @@ public:
     explicit Reader(bool trustedRelay) : m_trustedRelay(trustedRelay) {}
     void setTrustedRelay(bool trusted) { m_trustedRelay = trusted; }
 
-    std::optional<T> event(const QByteArray &data)
+    // An event that is neither a T nor an error body ends the answer with its excerpt: no
+    // event is dropped silently, and the values before it stay delivered.
+    T event(const QByteArray &data)
     {
         if (auto value = plainValue(data))
-            return value;
-        if (m_unreadable.isEmpty())
-            m_unreadable = data.left(2048);
-        ++m_skipped;
+            return std::move(*value);
         qCDebug(lcModelApi).noquote() << "error: event is neither an answer nor an error body:"
                                       << QString::fromUtf8(data.left(200));
-        return std::nullopt;
+        throw ModelApiError::unreadableAnswer(bodyExcerpt(data.left(2048)));
     }
 
     // The body has ended. Judges what was kept aside, and may still give whole answers that
@@ -245,8 +260,6 @@ public:
             throw ModelApiError::cutOffInsideEvent();
         if (m_values == 0 && !plain.isEmpty())
             throw ModelApiError(ModelApiError::Kind::PlainText, bodyExcerpt(plain));
-        if (m_values == 0 && m_skipped > 0)
-            throw ModelApiError::unreadableAnswer(bodyExcerpt(m_unreadable));
         if (decoder.sawData() && !decoder.isDone())
             throw ModelApiError::missingEndMarker();
         if (m_values == 0 && emptyIsError && !decoder.isDone())
@@ -274,10 +287,8 @@ public:
             throw ModelApiError::eventTooLarge(EventStreamDecoder::kEventCap);
         decoder.finish(events);
         QList<T> out;
-        for (const auto &event : std::as_const(events)) {
-            if (auto value = this->event(event.data))
-                out.append(std::move(*value));
-        }
+        for (const auto &event : std::as_const(events))
+            out.append(this->event(event.data));
         out += end(decoder, false);
         return out;
     }
@@ -322,8 +333,6 @@ private:
 
     bool m_trustedRelay = false;
     int m_values = 0;
-    int m_skipped = 0;
-    QByteArray m_unreadable;
 };
 
 } // namespace answer
@@ -344,6 +353,14 @@ public:
     }
 
     [[nodiscard]] QCoro::AsyncGenerator<T> values() { return run(m_exchange, m_headersHandler); }
+    // Resumes once the request has gone out whole, or the exchange has ended: the request's
+    // body is handed to the network from this thread, so work here waits until then.
+    [[nodiscard]] QCoro::Task<> sent() const
+    {
+        const ExchangePtr ex = m_exchange;
+        while (!ex->requestSent())
+            co_await ex->nextChange();
+    }
     void stop() const { m_exchange->stop(); }
     [[nodiscard]] StreamHandle handle() const { return StreamHandle(m_exchange); }
 
@@ -359,15 +376,25 @@ private:
                 if (ex->state() == StreamExchange::State::Failed
                     && ex->error()->kind() == ModelApiError::Kind::Cancelled)
                     throw *ex->error();
-                if (auto value = reader.event(event.data))
-                    co_yield std::move(*value);
+                // Read before the yield: GCC 12 loses an exception thrown inside its operand.
+                T value = reader.event(event.data);
+                co_yield std::move(value);
             }
             if (!events.isEmpty())
                 continue; // more may have come while the consumer had the last value
             if (ex->state() == StreamExchange::State::Failed)
                 throw *ex->error();
             if (ex->state() == StreamExchange::State::Finished) {
-                for (T &last : reader.end(ex->decoder(), true))
+                QList<T> rest;
+                if (ex->readsWhole()) {
+                    const QByteArray body = ex->takeBody();
+                    if (body.isEmpty())
+                        throw ModelApiError::fromRequestHandlerError(RequestHandlerError::responseBodyMissing);
+                    rest = reader.whole(body);
+                } else {
+                    rest = reader.end(ex->decoder(), true);
+                }
+                for (T &last : rest)
                     co_yield std::move(last);
                 if (headersHandler)
                     headersHandler(ex->responseHeaders());
@@ -431,6 +458,19 @@ public:
         if (answer.body.isEmpty())
             throw ModelApiError::fromRequestHandlerError(RequestHandlerError::responseBodyMissing);
         co_return answer::Reader<T>(answer.trustedRelay).whole(answer.body);
+    }
+
+    // One exchange not asked to be streamed, its values as they are read: one JSON value is one
+    // T, and events a server streams anyway are read as they arrive, so what came before a
+    // fault stays delivered. Fails like perform(); the idle limit is performTimeoutMs.
+    template<class T>
+    [[nodiscard]] ResponseStream<T> oneShot(const Request &request, HeadersHandler headersHandler = {}) const
+    {
+        PreparedRequest prepared = prepare(request, performTimeoutMs);
+        prepared.oneShot = true;
+        ExchangePtr ex = makeExchange(*httpClient, std::move(prepared));
+        ex->start();
+        return ResponseStream<T>(std::move(ex), std::move(headersHandler));
     }
 
     // The answer as a stream of T; the request is sent at once. Throws (before anything is

@@ -27,6 +27,7 @@ using namespace quillora;
 using namespace quillora::test;
 
 Q_DECLARE_METATYPE(quillora::IntentError)
+Q_DECLARE_METATYPE(quillora::test::ScriptedResponse)
 
 namespace {
 
@@ -164,6 +165,10 @@ private Q_SLOTS:
     void runningInstanceReportsAnExchangeItCouldNotKeep();
     void programAnswerOnATerminalIsDefused_data();
     void programAnswerOnATerminalIsDefused();
+    void programKeepsAPartialAnswer_data();
+    void programKeepsAPartialAnswer();
+    void programJoinsSplitSurrogates_data();
+    void programJoinsSplitSurrogates();
 
 private:
     using Run = ProgramRun;
@@ -830,6 +835,117 @@ void TstIntentCommand::programAnswerOnATerminalIsDefused()
         got = program.readAllStandardOutput();
     }
     QCOMPARE(got, printed);
+}
+
+namespace {
+
+QByteArray escapedChunkEvent(const QByteArray &content)
+{
+    return R"(data: {"object":"chat.completion.chunk","model":"m","choices":[{"delta":{"content":")" + content
+           + "\"}}]}\n\n";
+}
+
+} // namespace
+
+// After a fault the answer's text that came before it is printed as the answer is, the error
+// goes to standard error, the exit status is 1, and the exchange is stored with both, as the
+// window keeps it. A redirect and a body that never ends store nothing as a success.
+void TstIntentCommand::programKeepsAPartialAnswer_data()
+{
+    QTest::addColumn<ScriptedResponse>("response");
+    QTest::addColumn<QString>("partial");
+    QTest::addColumn<QString>("error");
+
+    ScriptedResponse closed = ScriptedResponse::events({escapedChunkEvent("部分"), escapedChunkEvent("回答")});
+    closed.ending = ScriptedResponse::Ending::CloseAbruptly;
+    QTest::newRow("connection closed early") << closed << "部分回答" << "服务器提前关闭了连接";
+    QTest::newRow("no end marker") << ScriptedResponse::events({escapedChunkEvent("部分"), escapedChunkEvent("回答")})
+                                   << "部分回答" << "回答缺少结束标记，可能不完整";
+    ScriptedResponse redirect = ScriptedResponse::whole(302, "Found. Redirecting to https://elsewhere.example/",
+                                                        "text/plain");
+    redirect.headers.append(qMakePair(QByteArray("Location"), QByteArray("https://elsewhere.example/")));
+    QTest::newRow("redirect") << redirect << "" << "服务器要求转到别处，已拒绝";
+    QList<QByteArray> endless{R"({"choices":[{"message":{"content":")"};
+    for (qsizetype sent = 0; sent <= 4 * 1024 * 1024; sent += 256 * 1024)
+        endless << QByteArray(256 * 1024, 'x');
+    ScriptedResponse capped = ScriptedResponse::events(endless, 0);
+    capped.ending = ScriptedResponse::Ending::Hang;
+    QTest::newRow("body without an end") << capped << "" << "回答中的一条消息超过 4 MiB，已停止接收";
+}
+
+void TstIntentCommand::programKeepsAPartialAnswer()
+{
+    QFETCH(ScriptedResponse, response);
+    QFETCH(QString, partial);
+    QFETCH(QString, error);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
+                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(response);
+
+    const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, partial.isEmpty() ? QString() : partial + QLatin1Char('\n'));
+    QVERIFY2(r.err.endsWith(QLatin1Char('\n') + error + QLatin1Char('\n')), qPrintable(r.err));
+
+    CoreDataStack store(storePath(home.path()));
+    const QList<Bot> asked = filterBotsByTitle(fetchConversationBots(store), QStringLiteral("来自Siri"));
+    QCOMPARE(asked.size(), 1);
+    const StoreResult<Bot> whole = store.bot(asked.first().id);
+    QVERIFY(whole);
+    QCOMPARE(whole->conversationPairs->size(), 1);
+    const UserChatGPTPair pair = whole->conversationPairs->first();
+    QVERIFY(!pair.resSuccess);
+    if (partial.isEmpty()) {
+        QCOMPARE(pair.gpt, error);
+    } else {
+        QCOMPARE(pair.gpt, partial);
+        QCOMPARE(pair.gptError, std::optional(error));
+    }
+}
+
+// A pair split across two events joins again; a half left alone prints as U+FFFD, as a
+// JavaScript client shows it.
+void TstIntentCommand::programJoinsSplitSurrogates_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QByteArray done = "data: [DONE]\n\n";
+    QTest::newRow("split in the first event")
+        << escapedChunkEvent("\\ud83d") + escapedChunkEvent("\\udc4bb") + done << true << "👋b\n" << "";
+    QTest::newRow("split in the middle")
+        << escapedChunkEvent(QByteArray(99, 'a') + "\\ud83d") + escapedChunkEvent("\\udc4b" + QByteArray(60, 'b')) + done
+        << true << QString(99, u'a') + QStringLiteral("👋") + QString(60, u'b') + QLatin1Char('\n') << "";
+    QTest::newRow("a half alone at the end") << escapedChunkEvent("ab\\ud83d") + done << true << "ab\uFFFD\n" << "";
+    QTest::newRow("whole answer, a half alone")
+        << QByteArray(R"({"object":"chat.completion","model":"m","choices":[{"message":{"role":"assistant","content":"a\udc4b"}}]})")
+        << false << "a\uFFFD\n" << "";
+    QTest::newRow("error body, a half alone") << QByteArray(R"({"error":{"message":"坏了\ud83d"}})") << false << ""
+                                              << "坏了\uFFFD\n";
+}
+
+void TstIntentCommand::programJoinsSplitSurrogates()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, events);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
+                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(ScriptedResponse::whole(err.isEmpty() ? 200 : 500, body,
+                                           events ? "text/event-stream" : "application/json"));
+    const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
+    QCOMPARE(r.status, err.isEmpty() ? 0 : 1);
+    QCOMPARE(r.out, out);
+    QVERIFY2(r.err.endsWith(QLatin1Char('\n') + err), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TstIntentCommand)

@@ -150,6 +150,9 @@ private Q_SLOTS:
     void templateRefusedByTheStoreIsNoTemplate();
     void failedSavesAreShownAndReported();
     void inputBarFollowsTheExchange();
+    void surrogateSplitsJoinAsAJavaScriptClientReads_data();
+    void surrogateSplitsJoinAsAJavaScriptClientReads();
+    void unreadableEventEndsTheAnswerAndKeepsItsText();
 
 private:
     Bot storedChatBot(const QString &title = QStringLiteral("对话"));
@@ -430,7 +433,9 @@ void TstViewModel::stopMidStreamKeepsThePartialText()
     vm->stop();
     const ChatReply reply = wait(std::move(task));
 
-    QCOMPARE(reply, ChatReply::failed(QStringLiteral("回复取消")));
+    ChatReply stopped = ChatReply::failed(QStringLiteral("回复取消"));
+    stopped.partial = QStringLiteral("Hello");
+    QCOMPARE(reply, stopped);
     const MessageRow row = vm->messages()->rows().first();
     QCOMPARE(row.responseText, QStringLiteral("Hello"));
     QCOMPARE(row.responseError, std::optional<QString>("回复取消"));
@@ -990,10 +995,10 @@ void TstViewModel::chunksTouchOnlyTheLastRowAndTheRolesTheyChange()
             });
     const ChatReply reply = wait(vm->send(QStringLiteral("2")));
     QCOMPARE(reply, ChatReply::answer(QStringLiteral("# 标题\n\n第一段，接着写\n\n- 一项")));
-    // One change for each chunk, one when the answer is complete, and one more when the store
-    // gave the exchange a time of its own.
-    QCOMPARE(streamingChanges, 5);
-    QVERIFY2(changes == 6 || changes == 7, qPrintable(QString::number(changes)));
+    // One change for the prompt's estimate once the request is out, one for each chunk, one
+    // when the answer is complete, and one more when the store gave the exchange a time of its own.
+    QCOMPARE(streamingChanges, 6);
+    QVERIFY2(changes == 7 || changes == 8, qPrintable(QString::number(changes)));
     const MessageRow last = *model->last();
     QCOMPARE(last.markdownContent->blockCount(), 3);
     QCOMPARE(last.usage, std::optional(Usage{3, 4, 7}));
@@ -1194,6 +1199,109 @@ void TstViewModel::inputBarFollowsTheExchange()
     QVERIFY(bar->canSend());
     QCOMPARE(vm->messages()->rows().first().responseText, QStringLiteral("AB"));
     QCOMPARE(vm->isBusy(), bar->isBusy());
+}
+
+namespace {
+
+// A chunk or a whole answer whose text is given as JSON string content, escapes as they are.
+QByteArray escapedChunk(const QByteArray &content)
+{
+    return R"({"id":"c1","object":"chat.completion.chunk","created":1700000000,"model":"gpt-3.5-turbo","choices":[{"index":0,"delta":{"content":")"
+           + content + R"("}}]})";
+}
+
+QByteArray escapedWhole(const QByteArray &content)
+{
+    return R"({"id":"c2","object":"chat.completion","created":1700000000,"model":"gpt-3.5-turbo","choices":[{"index":0,"message":{"role":"assistant","content":")"
+           + content + R"("},"finish_reason":"stop"}]})";
+}
+
+} // namespace
+
+// A server may split one character's surrogate pair across two events, each holding a lone
+// escape: the halves join again, and a half that stays alone becomes U+FFFD, as the answer
+// reads in a JavaScript client. Streamed, whole, and as an error body.
+void TstViewModel::surrogateSplitsJoinAsAJavaScriptClientReads_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+
+    const QString wave = QStringLiteral("👋");
+    const QString lone = QString(QChar::ReplacementCharacter);
+    const auto events = [](const QList<QByteArray> &contents) {
+        QByteArray body;
+        for (const QByteArray &content : contents)
+            body += sse(escapedChunk(content));
+        return body + kDone;
+    };
+    QTest::newRow("split in the first event")
+        << true << 200 << events({"\\ud83d", "\\udc4b" + QByteArray(60, 'b')}) << wave + QString(60, u'b');
+    QTest::newRow("split in the middle")
+        << true << 200 << events({QByteArray(99, 'a') + "\\ud83d", "\\udc4b" + QByteArray(60, 'b')})
+        << QString(99, u'a') + wave + QString(60, u'b');
+    QTest::newRow("split in the last event") << true << 200 << events({"abc", "d\\ud83d", "\\udc4b"})
+                                             << QStringLiteral("abcd") + wave;
+    QTest::newRow("both halves in one event") << true << 200 << events({"a", "\\ud83d\\udc4b", "b"})
+                                              << QStringLiteral("a") + wave + QStringLiteral("b");
+    QTest::newRow("a high half alone at the end") << true << 200 << events({"a", "b\\ud83d"})
+                                                  << QStringLiteral("ab") + lone;
+    QTest::newRow("a low half alone in the middle") << true << 200 << events({"a\\udc4b", "b"})
+                                                    << QStringLiteral("a") + lone + QStringLiteral("b");
+    QTest::newRow("whole answer, a half alone") << false << 200 << escapedWhole("a\\ud83d")
+                                                << QStringLiteral("a") + lone;
+    QTest::newRow("whole answer, both halves") << false << 200 << escapedWhole("a\\ud83d\\udc4b")
+                                               << QStringLiteral("a") + wave;
+    QTest::newRow("whole answer sent as events, split")
+        << false << 200 << events({"a\\ud83d", "\\udc4bb"}) << QStringLiteral("a") + wave + QStringLiteral("b");
+    QTest::newRow("error body, a half alone")
+        << false << 400 << QByteArray(R"({"error":{"message":"quota \ud83d","type":"x"}})")
+        << QStringLiteral("quota ") + lone;
+    QTest::newRow("streamed error body, both halves")
+        << true << 400 << QByteArray(R"({"error":{"message":"quota \ud83d\udc4b","type":"x"}})")
+        << QStringLiteral("quota ") + wave;
+}
+
+void TstViewModel::surrogateSplitsJoinAsAJavaScriptClientReads()
+{
+    QFETCH(bool, streamed);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::whole(status, body, streamed ? "text/event-stream" : "application/json"));
+    const ChatReply reply = wait(vm->send(QStringLiteral("hi"), {}, streamed));
+    const QList<UserChatGPTPair> pairs = storedPairs(bot);
+    QCOMPARE(pairs.size(), 1);
+    if (status != 200) {
+        QVERIFY(!reply.isAnswer());
+        QVERIFY2(reply.text.contains(expected), reply.text.toUtf8().toHex().constData());
+        QVERIFY(pairs.first().gpt.contains(expected));
+        return;
+    }
+    QCOMPARE(reply, ChatReply::answer(expected));
+    QCOMPARE(vm->messages()->rows().first().responseText, expected);
+    QCOMPARE(pairs.first().gpt, expected);
+}
+
+// An event that is neither an answer nor an error body ends the exchange with its error; the
+// text before it stays, on screen and in the store.
+void TstViewModel::unreadableEventEndsTheAnswerAndKeepsItsText()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::events(
+        {sse(chatChunk("Hello")), sse(R"({"choices":"none"})"), sse(chatChunk(" world")), kDone}));
+    const ChatReply reply = wait(vm->send(QStringLiteral("hi")));
+    QVERIFY(!reply.isAnswer());
+    QVERIFY2(reply.text.startsWith(QStringLiteral("无法读取的回答")), qPrintable(reply.text));
+    QCOMPARE(vm->messages()->rows().first().responseText, QStringLiteral("Hello"));
+    const QList<UserChatGPTPair> pairs = storedPairs(bot);
+    QCOMPARE(pairs.size(), 1);
+    QCOMPARE(pairs.first().gpt, QStringLiteral("Hello"));
+    QCOMPARE(pairs.first().gptError, std::optional(reply.text));
 }
 
 QTEST_MAIN(TstViewModel)

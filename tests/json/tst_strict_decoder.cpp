@@ -3,6 +3,7 @@
 // given back after a large one, read or refused.
 #include "json/strict_decoder.h"
 
+#include <QJsonObject>
 #include <QTest>
 
 using namespace quillora;
@@ -16,6 +17,8 @@ private slots:
     void integers();
     void buffersAfterADocument_data();
     void buffersAfterADocument();
+    void loneSurrogateEscapes_data();
+    void loneSurrogateEscapes();
 };
 
 void TstStrictDecoder::integers_data()
@@ -119,6 +122,69 @@ void TstStrictDecoder::buffersAfterADocument()
     // The next document reads as well as ever.
     QCOMPARE(json::decodeStrict<QList<int>>(numberList(3)), QList<int>({0, 1, 2}));
 }
+
+
+namespace {
+
+QString units(std::initializer_list<char16_t> list)
+{
+    QString out;
+    for (const char16_t unit : list)
+        out.append(QChar(unit));
+    return out;
+}
+
+} // namespace
+
+// A lone half of a surrogate pair is read as that UTF-16 unit, as a JavaScript reader does, in
+// a text, a key and a value kept as it is.
+void TstStrictDecoder::loneSurrogateEscapes_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("high half at the end") << QByteArray(R"("a\ud83d")") << units({u'a', 0xD83D});
+    QTest::newRow("low half at the start") << QByteArray(R"("\udc4bb")") << units({0xDC4B, u'b'});
+    QTest::newRow("both halves") << QByteArray(R"("\ud83d\udc4b")") << QStringLiteral("👋");
+    QTest::newRow("pair beside a lone half") << QByteArray(R"("\ud83d\udc4b\uD83D")")
+                                             << QStringLiteral("👋") + QChar(0xD83D);
+    QTest::newRow("high half before a letter") << QByteArray(R"("\ud83dz")") << units({0xD83D, u'z'});
+    QTest::newRow("two high halves") << QByteArray(R"("\ud83d\ud83d")") << units({0xD83D, 0xD83D});
+    QTest::newRow("halves reversed") << QByteArray(R"("\udc4b\ud83d")") << units({0xDC4B, 0xD83D});
+    QTest::newRow("escaped backslash is no escape") << QByteArray(R"(["\\ud83d", "\ud83d"])")
+                                                    << QStringLiteral("\\ud83d") + QChar(0xD83D);
+    QTest::newRow("kept value") << QByteArray(R"({"k":{"\udc4b":"x\ud83d"}})") << units({0xDC4B, u'x', 0xD83D});
+    QTest::newRow("map key") << QByteArray(R"({"m":{"\ud83d":"v"}})") << units({0xD83D, u'v'});
+}
+
+void TstStrictDecoder::loneSurrogateEscapes()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    QString got;
+    const QByteArray tag = QTest::currentDataTag();
+    if (tag == "kept value") {
+        const QJsonObject k = json::decodeStrict<QJsonObject>(json).value(QStringLiteral("k")).toObject();
+        got = k.keys().first() + k.value(k.keys().first()).toString();
+    } else if (tag == "map key") {
+        const auto map = json::decodeStrict<QMap<QString, QMap<QString, QString>>>(json).value(QStringLiteral("m"));
+        got = map.firstKey() + map.first();
+    } else if (json.startsWith('[')) {
+        got = json::decodeStrict<QStringList>(json).join(QString());
+    } else {
+        got = json::decodeStrict<QString>(json);
+    }
+    QCOMPARE(got, expected);
+    // The next document, without lone halves, reads its characters of the last block as they are.
+    QCOMPARE(json::decodeStrict<QString>(QByteArray("\"\xF4\x8F\xBF\xBD\"")), QString::fromUcs4(U"\U0010FFFD"));
+    // Such a character beside a lone half could not be told from a carried half: that document
+    // is refused rather than read wrong.
+    QVERIFY_THROWS_EXCEPTION(json::DecodingError,
+                             (void)json::decodeStrict<QString>(QByteArray("\"\xF4\x8F\xBF\xBD\\ud83d\"")));
+    QVERIFY_THROWS_EXCEPTION(json::DecodingError,
+                             (void)json::decodeStrict<QString>(QByteArray(R"("\udbff\udffd\ud83d")")));
+}
+
 
 QTEST_GUILESS_MAIN(TstStrictDecoder)
 #include "tst_strict_decoder.moc"

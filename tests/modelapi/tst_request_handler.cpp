@@ -113,6 +113,9 @@ private Q_SLOTS:
     void performReportsTheStatusToo();
     void brokenStreams_data();
     void brokenStreams();
+    void oneShotIsReadAsItArrives_data();
+    void oneShotIsReadAsItArrives();
+    void wholeBodyIsCappedAsItArrives();
     void burstOfEventsIsDeliveredWhole_data();
     void burstOfEventsIsDeliveredWhole();
     void stopAbortsTheConnection();
@@ -362,6 +365,10 @@ void TstRequestHandler::errorStatuses_data()
     QTest::newRow("500 with an empty object") << 500 << QByteArray("{}") << QByteArray("application/json") << "{}" << 0;
     QTest::newRow("429 as an event") << 429 << QByteArray("data: {\"error\":{\"message\":\"slow down\"}}\n\n")
                                      << QByteArray("text/event-stream") << "slow down" << 1;
+    QTest::newRow("302 with its page") << 302 << QByteArray("Found. Redirecting to https://elsewhere.example/")
+                                       << QByteArray("text/plain") << "服务器要求转到别处，已拒绝" << 0;
+    QTest::newRow("307 with an error body") << 307 << QByteArray(R"({"error":{"message":"moved"}})")
+                                            << QByteArray("application/json") << "服务器要求转到别处，已拒绝" << 0;
 }
 
 void TstRequestHandler::errorStatuses()
@@ -453,6 +460,87 @@ void TstRequestHandler::brokenStreams()
     QCOMPARE(out.values.size(), values); // what came before the failure stays delivered
     QCOMPARE(out.error->message(), message);
     QCOMPARE(out.headerCalls, 0);
+}
+
+// An answer not asked to be streamed is read as it arrives: one JSON value however laid out,
+// or events a server streams anyway, delivered before any fault; a body that never ends is
+// refused at the cap while it arrives, not read whole.
+void TstRequestHandler::oneShotIsReadAsItArrives_data()
+{
+    QTest::addColumn<ChunkList>("chunks");
+    QTest::addColumn<ScriptedResponse::Ending>("ending");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("message"); // empty: no error
+
+    const QByteArray whole = R"({"id":"w","object":"chat.completion","created":3,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":"whole"}}]})";
+    const QByteArray pretty = QJsonDocument::fromJson(whole).toJson(QJsonDocument::Indented);
+    const QByteArray a = sse(chunkJson("a"));
+    const QByteArray b = sse(chunkJson("b"));
+    QTest::newRow("one JSON value") << ChunkList{whole} << Ending::Complete << QStringList{"whole"} << QString();
+    QTest::newRow("one JSON value over lines, in pieces")
+        << ChunkList{pretty.left(40), pretty.mid(40)} << Ending::Complete << QStringList{"whole"} << QString();
+    QTest::newRow("events streamed anyway") << ChunkList{a, b, "data: [DONE]\n\n"} << Ending::Complete
+                                            << QStringList{"a", "b"} << QString();
+    QTest::newRow("closed early after two events")
+        << ChunkList{a, b} << Ending::CloseAbruptly << QStringList{"a", "b"} << "服务器提前关闭了连接";
+    QTest::newRow("events without the end marker")
+        << ChunkList{a} << Ending::Complete << QStringList{"a"} << "回答缺少结束标记，可能不完整";
+    QTest::newRow("stalls after an event") << ChunkList{a} << Ending::Hang << QStringList{"a"}
+                                           << "服务器长时间没有回应，请求超时";
+    QTest::newRow("an empty body") << ChunkList{} << Ending::Complete << QStringList{} << "服务器没有返回内容";
+    ChunkList endless{R"({"id":"w","choices":[{"message":{"content":")"};
+    for (qsizetype sent = 0; sent <= EventStreamDecoder::kEventCap; sent += 256 * 1024)
+        endless << QByteArray(256 * 1024, 'x');
+    QTest::newRow("a body without a line break that never ends")
+        << endless << Ending::Hang << QStringList{} << "回答中的一条消息超过 4 MiB，已停止接收";
+    ChunkList endlessLines{R"({"id":"w",)"};
+    for (qsizetype sent = 0; sent <= EventStreamDecoder::kEventCap; sent += 256 * 1024)
+        endlessLines << QByteArray(256 * 1024 - 1, ' ') + '\n';
+    QTest::newRow("one JSON value over lines that never ends")
+        << endlessLines << Ending::Hang << QStringList{} << "回答中的一条消息超过 4 MiB，已停止接收";
+}
+
+void TstRequestHandler::oneShotIsReadAsItArrives()
+{
+    QFETCH(ChunkList, chunks);
+    QFETCH(ScriptedResponse::Ending, ending);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, message);
+
+    ScriptedResponse r = ScriptedResponse::events(chunks, chunks.size() > 10 ? 0 : 20);
+    r.ending = ending;
+    m_server->enqueue(r);
+    Outcome out;
+    RequestHandler h = handler();
+    h.performTimeoutMs = 500;
+    auto answer = h.oneShot<Chat>(chatRequest());
+    QCoro::waitFor(drain(answer, out));
+    QStringList got;
+    for (const Chat &value : std::as_const(out.values)) {
+        const Chat::Choice &choice = value.choices.first();
+        got << (choice.message ? choice.message->text() : choice.delta->text()).value_or(QString());
+    }
+    QCOMPARE(got, texts); // what came before the failure stays delivered
+    QCOMPARE(out.error ? out.error->message() : QString(), message);
+    if (ending == Ending::Hang)
+        QTRY_COMPARE(m_server->clientAborts(), 1); // refused while it arrives
+}
+
+// Any other answer read whole is capped as it arrives too.
+void TstRequestHandler::wholeBodyIsCappedAsItArrives()
+{
+    ChunkList endless;
+    for (qsizetype sent = 0; sent <= PreparedRequest::kWholeBodyCap; sent += 1024 * 1024)
+        endless << QByteArray(1024 * 1024, 'x');
+    ScriptedResponse r = ScriptedResponse::events(endless, 0);
+    r.ending = Ending::Hang;
+    m_server->enqueue(r);
+    const RequestHandler h = handler();
+    const auto [value, error] = run(h.perform<Chat>(chatRequest()));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), ModelApiError::Kind::TooLarge);
+    QCOMPARE(error->message(), QStringLiteral("回答中的一条消息超过 16 MiB，已停止接收"));
+    QTRY_COMPARE(m_server->clientAborts(), 1);
 }
 
 // A server may send far more events at once than the reader takes in one go: they wait in the

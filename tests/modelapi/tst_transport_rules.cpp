@@ -310,11 +310,11 @@ void TstTransportRules::relayExtrasAreDroppedFromOtherAnswers()
     const QByteArray chunk = R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"x-quillora-tokens":{"total_tokens":3},"x-quillora-user":{"UserID":"u"}})";
     answer::Reader<Chat> untrusted(false);
     const auto dropped = untrusted.event(chunk);
-    QVERIFY(dropped && !dropped->x_quillora_tokens && !dropped->x_quillora_user);
+    QVERIFY(!dropped.x_quillora_tokens && !dropped.x_quillora_user);
     answer::Reader<Chat> trusted(true);
     const auto kept = trusted.event(chunk);
-    QCOMPARE(kept->x_quillora_tokens, std::optional(Usage{0, 0, 3}));
-    QVERIFY(kept->x_quillora_user);
+    QCOMPARE(kept.x_quillora_tokens, std::optional(Usage{0, 0, 3}));
+    QVERIFY(kept.x_quillora_user);
 }
 
 void TstTransportRules::redactedHeaders()

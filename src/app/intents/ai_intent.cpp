@@ -54,7 +54,7 @@ QCoro::Task<IntentAnswer> AIIntent::perform(IntentServices services) const
         co_return IntentAnswer{reply.text, record && reply.saved && !services.store->isInMemory()};
     case EngineReply::Outcome::Failed:
         qCInfo(lcApp) << "the ask failed";
-        throw IntentError(IntentError::Kind::RequestFailed, reply.text);
+        throw IntentError::requestFailed(reply.text, reply.partial);
     case EngineReply::Outcome::Nothing:
         break;
     }

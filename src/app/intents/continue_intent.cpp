@@ -121,7 +121,7 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
     const EngineReply reply = co_await engine->send(prompt);
     if (reply.outcome == EngineReply::Outcome::Failed) {
         qCInfo(lcApp) << "the continued conversation's request failed";
-        throw IntentError(IntentError::Kind::RequestFailed, reply.text);
+        throw IntentError::requestFailed(reply.text, reply.partial);
     }
     if (reply.outcome == EngineReply::Outcome::Nothing || reply.text.isEmpty())
         throw IntentError(IntentError::Kind::NoAnswer, intentText(intent_texts::kNoAnswer));

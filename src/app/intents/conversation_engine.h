@@ -23,9 +23,14 @@ struct EngineReply
     QString text;
     // False when the exchange was to be kept and the store did not take it.
     bool saved = true;
+    // Of a failure: the answer's text that had come before it.
+    QString partial;
 
-    [[nodiscard]] static EngineReply answer(QString text) { return {Outcome::Answer, std::move(text), true}; }
-    [[nodiscard]] static EngineReply failed(QString text) { return {Outcome::Failed, std::move(text), true}; }
+    [[nodiscard]] static EngineReply answer(QString text) { return {Outcome::Answer, std::move(text), true, {}}; }
+    [[nodiscard]] static EngineReply failed(QString text, QString partial = {})
+    {
+        return {Outcome::Failed, std::move(text), true, std::move(partial)};
+    }
     [[nodiscard]] static EngineReply nothing() { return {}; }
 };
 

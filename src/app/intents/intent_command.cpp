@@ -110,8 +110,28 @@ void errLine(const CommandTerminal &t, const QString &text)
     *t.err << terminalSafe(text) << Qt::endl;
 }
 
+// An answer's text on standard output, flushed before anything goes to standard error. It goes
+// in pieces: the stream would otherwise hold the whole answer once more, encoded.
+void outText(const CommandTerminal &t, const QString &text)
+{
+    const QString shown = t.outputIsTerminal ? terminalSafe(text) : text;
+    constexpr qsizetype kPiece = 16 * 1024;
+    for (qsizetype at = 0; at < shown.size();) {
+        qsizetype size = qMin(kPiece, shown.size() - at);
+        if (at + size < shown.size() && shown.at(at + size - 1).isHighSurrogate())
+            ++size; // a pair stays in one piece
+        *t.out << QStringView(shown).sliced(at, size);
+        t.out->flush();
+        at += size;
+    }
+    *t.out << Qt::endl;
+}
+
 void printError(const CommandTerminal &t, const IntentError &e)
 {
+    // What came before a failure is part of the answer: it goes where the answer goes.
+    if (!e.partial().isEmpty())
+        outText(t, e.partial());
     errLine(t, e.message());
     if (!e.offered().isEmpty())
         errLine(t, e.offered().join(QStringLiteral(", ")));
@@ -177,10 +197,9 @@ int usageError(const CommandTerminal &t, const QString &message, const QCommandL
 // The answer is printed even when it was not kept, so that it is not lost as well.
 int answered(const CommandTerminal &t, const IntentAnswer &answer)
 {
-    *t.out << (t.outputIsTerminal ? terminalSafe(answer.text) : answer.text) << Qt::endl;
+    outText(t, answer.text);
     if (answer.saved)
         return command_status::kAnswered;
-    t.out->flush();
     errLine(t, exchangeNotSavedText());
     return command_status::kNotSaved;
 }

@@ -102,6 +102,13 @@ IntentError IntentError::notFound(QString identifier, QList<ConversationCandidat
     return e;
 }
 
+IntentError IntentError::requestFailed(QString message, QString partial)
+{
+    IntentError e(Kind::RequestFailed, std::move(message));
+    e.m_partial = std::move(partial);
+    return e;
+}
+
 QString IntentError::dbusName() const
 {
     for (const KindName &k : kKindNames) {

@@ -85,6 +85,10 @@ public:
     [[nodiscard]] const QString &parameter() const { return m_parameter; }
     [[nodiscard]] const QStringList &offered() const { return m_offered; }
     [[nodiscard]] const QList<ConversationCandidate> &candidates() const { return m_candidates; }
+    // Of a RequestFailed error: the answer's text that had come before the failure; it is kept
+    // with the failure in the conversation.
+    [[nodiscard]] const QString &partial() const { return m_partial; }
+    [[nodiscard]] static IntentError requestFailed(QString message, QString partial);
 
     // "org.quillora.Quillora.Error.<Kind>"
     [[nodiscard]] QString dbusName() const;
@@ -103,6 +107,7 @@ private:
     QString m_parameter;
     QStringList m_offered;
     QList<ConversationCandidate> m_candidates;
+    QString m_partial;
     QByteArray m_what;
 };
 

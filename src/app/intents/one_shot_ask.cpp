@@ -3,6 +3,7 @@
 #include "bots/default_requests.h"
 #include "bots/stream_text.h"
 #include "chat/exchange_bookkeeping.h"
+#include "json/lone_surrogates.h"
 
 namespace quillora {
 
@@ -19,6 +20,7 @@ QCoro::Task<ChatReply> askUnrecorded(RequestHandler handler, Req request, Stream
         const QList<Result> values = co_await std::move(task);
         for (const Result &value : values)
             answer += streamText(value).text.value_or(QString());
+        json::replaceLoneSurrogates(answer);
     } catch (const ModelApiError &error) {
         failure = exchange::failureText(error);
     } catch (const std::exception &error) {

@@ -16,7 +16,7 @@ EngineReply toEngineReply(const ChatReply &reply, bool saved)
         out = EngineReply::answer(reply.text);
         break;
     case ChatReply::Outcome::Failed:
-        out = EngineReply::failed(reply.text);
+        out = EngineReply::failed(reply.text, reply.partial);
         break;
     case ChatReply::Outcome::Nothing:
         break;
@@ -30,6 +30,8 @@ EngineReply toEngineReply(const ChatReply &reply, bool saved)
 ViewModelEngine::ViewModelEngine(CoreDataStack &store, Bot bot)
     : m_model(std::make_unique<ViewModel>(ViewModel::PairKind::Chat, false, std::move(bot), &store))
 {
+    // No view shows this engine's rows.
+    m_model->setParsesMarkdown(false);
     m_model->setNoticeSink([](const QString &title, double) { qCInfo(lcApp).noquote() << "notice:" << title; });
     // The banner of a failed save is not seen here; the caller tells the user instead.
     QObject::connect(m_model.get(), &ViewModel::saveFailed, m_model.get(), [this] { m_saveFailed = true; });
