@@ -64,6 +64,16 @@ void AccountTestHelper::addBanner(const QString &title)
     Q_EMIT bannersChanged();
 }
 
+void AccountTestHelper::setLoginSite(bool configured)
+{
+    if (configured)
+        AccountConfig::configure(QStringLiteral("login.example.org"), QStringLiteral("https://login.example.org"),
+                                 QStringLiteral("https://login.example.org/profile"));
+    else
+        AccountConfig::configure({}, {}, {});
+    AccountSession::shared().reload();
+}
+
 void AccountTestHelper::clearBanners()
 {
     m_banners.clear();
