@@ -315,6 +315,20 @@ Item {
             compare(screen.vm.contextNum, 0)
         }
 
+        // A conversation that carries more than the largest choice shows its own count.
+        function test_contextCountAboveTheChoicesShowsItself() {
+            open({})
+            const picker = one("countPicker")
+            screen.vm.contextNum = 15
+            compare(picker.displayText, "15条")
+            compare(picker.count, 12)
+            compare(picker.currentIndex, 11)
+            picker.activated(4)
+            compare(screen.vm.contextNum, 4)
+            compare(picker.displayText, "4条")
+            compare(picker.count, 11)
+        }
+
         function test_deleteAllAsksFirst() {
             const id = open({ pairs: [{ user: "a", gpt: "b" }, { user: "c", gpt: "d" }] })
             mouseClick(one("deleteAll"))
@@ -366,8 +380,9 @@ Item {
             compare(copy.item.model[0].sendText, "问2")
             // The grab waits for the copy to be drawn, then asks where to save the picture.
             tryCompare(screen.saveDialog, "visible", true)
+            // Cancelling the dialog ends the export without a word.
             screen.saveDialog.reject()
-            compare(noticeTexts().slice(-1), ["保存失败"])
+            verify(noticeTexts().indexOf("保存失败") < 0, noticeTexts())
             verify(!screen.exportImage)
             verify(!screen.isEditing)
         }
