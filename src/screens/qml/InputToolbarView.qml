@@ -186,6 +186,23 @@ Item {
         function onKeyboardHidden() { root.editor.focus = false }
     }
 
+    // A send refused for want of a key: one tap opens the settings, where it is entered.
+    Button {
+        id: keyPrompt
+        objectName: "keyPrompt"
+        readonly property bool needed: root.vm && root.vm.input ? root.vm.input.keyNeeded : false
+        visible: needed
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: -height - 6
+        z: 2
+        text: qsTr("未填写 API Key，点此打开设置")
+        font.family: Theme.fontFamily
+        font.pixelSize: 13
+        palette.button: Theme.brandOrange
+        palette.buttonText: "#1c1c1e"
+        onClicked: root.vm.input.openKeySettings()
+    }
+
     onVmChanged: showEngineText()
 
     function showEngineText() {
