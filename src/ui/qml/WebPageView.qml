@@ -23,11 +23,30 @@ Item {
         function onLoadingChanged(loadingInfo) {
             // Started 0, stopped 1, succeeded 2, failed 3.
             root.loadFailed = loadingInfo.status === 1 || loadingInfo.status === 3;
+            if (loadingInfo.status === 0)
+                unstarted.restart();
+            else
+                unstarted.stop();
+        }
+    }
+    // A navigation reports its first progress at once. One that never does was cut before it
+    // began (the engine clearing its data as the page opened, after a sign-out): it is started
+    // again, once; a page that still does not start ends in the stall's error.
+    property bool restarted: false
+    Timer {
+        id: unstarted
+        interval: 3000
+        onTriggered: {
+            if (!root.driver || !root.driver.state.isLoading || root.progress > 0 || root.restarted)
+                return;
+            root.restarted = true;
+            root.driver.load(root.url);
         }
     }
 
     onUrlChanged: {
         loadFailed = false;
+        restarted = false;
         page.active = false;
         page.active = root.pagesOpen;
     }
