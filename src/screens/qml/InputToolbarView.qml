@@ -198,8 +198,20 @@ Item {
         text: qsTr("未填写 API Key，点此打开设置")
         font.family: Theme.fontFamily
         font.pixelSize: 13
-        palette.button: Theme.brandOrange
-        palette.buttonText: "#1c1c1e"
+        leftPadding: 12
+        rightPadding: 12
+        contentItem: Text {
+            text: keyPrompt.text
+            font: keyPrompt.font
+            // Dark on the brand orange: white on it reads at 3:1 only.
+            color: "#1c1c1e"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: height / 2
+            color: keyPrompt.down ? Qt.darker(Theme.brandOrange, 1.15) : Theme.brandOrange
+        }
         onClicked: root.vm.input.openKeySettings()
     }
 

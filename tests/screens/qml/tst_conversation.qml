@@ -316,6 +316,32 @@ Item {
         }
 
         // A conversation that carries more than the largest choice shows its own count.
+        // A send without a key towards the public API keeps the message, says where the key
+        // goes, and the prompt's tap opens the settings.
+        function test_sendWithoutAKeyOffersTheSettings_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_sendWithoutAKeyOffersTheSettings(data) {
+            Fixture.setDark(data.dark)
+            Fixture.sendToThePublicApi()
+            GlobalKeys.showSettings = false
+            open({})
+            const prompt = one("keyPrompt")
+            verify(!prompt.visible)
+            screen.vm.inputMessage = "你好"
+            screen.vm.submitInput()
+            tryVerify(() => prompt.visible)
+            compare(prompt.text, "未填写 API Key，点此打开设置")
+            compare(screen.vm.inputMessage, "你好")
+            waitForRendering(screen)
+            grabImage(screen).save(Fixture.screenshotPath("conversation-key-prompt-" + data.tag))
+            mouseClick(prompt)
+            verify(GlobalKeys.showSettings)
+            verify(!prompt.visible)
+            GlobalKeys.showSettings = false
+            Fixture.setDark(false)
+        }
+
         function test_contextCountAboveTheChoicesShowsItself() {
             open({})
             const picker = one("countPicker")
