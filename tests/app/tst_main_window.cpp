@@ -274,6 +274,17 @@ void TstMainWindow::newerReleaseIsOfferedInADialog()
     QTRY_VERIFY(address->property("opened").toBool());
     QCOMPARE(address->property("address").toString(), QStringLiteral("https://updates.example/9"));
     QCOMPARE(address->property("text").toString(), CheckForUpdatesViewModel::noBrowserText());
+    const QString folder = QStringLiteral(SCREENSHOT_FOLDER);
+    QVERIFY(QDir().mkpath(folder));
+    for (const bool dark : {false, true}) {
+        Theme::shared().setDark(dark);
+        QTest::qWait(300); // the dialog's entry settles
+        const QString path = folder + (dark ? QStringLiteral("/update-no-browser-dark.png")
+                                            : QStringLiteral("/update-no-browser-light.png"));
+        QVERIFY(window->grabWindow().save(path));
+        qInfo("wrote %s", qPrintable(path));
+    }
+    Theme::shared().setDark(false);
     delete updater;
 }
 
