@@ -164,6 +164,7 @@ Item {
                 { tag: "two inserts within the add", steps: ["add", "add"] },
                 { tag: "insert, renew, insert", steps: ["add", "renew", "add"] },
                 { tag: "insert, delete, insert", steps: ["add", "delete", "add"] },
+                { tag: "three calls back to back", steps: ["add", "add", "add"], together: true },
             ]
         }
         function test_interruptedTransitionsEndFullyShown(data) {
@@ -176,7 +177,8 @@ Item {
                 if (step === "add") {
                     Fixture.storeBot({ title: "new " + expected })
                     ++expected
-                    tryCompare(screen.filter, "count", expected)
+                    if (!data.together)
+                        tryCompare(screen.filter, "count", expected)
                 } else if (step === "renew") {
                     verify(Fixture.renew(first))
                     tryVerify(() => screen.filter.idAt(0) === first)
@@ -186,6 +188,7 @@ Item {
                     tryCompare(screen.filter, "count", expected)
                 }
             }
+            tryCompare(screen.filter, "count", expected)
             tryVerify(() => {
                 for (let i = 0; i < expected; ++i) {
                     const item = screen.list.itemAtIndex(i)
