@@ -5,6 +5,7 @@
 #include "foundation/account_localized.h"
 #include "foundation/app_enviroment.h"
 #include "foundation/notification_bus.h"
+#include "account/logging.h"
 #include "foundation/qml_singleton.h"
 #include "hud/container_manager.h"
 #include "hud/sheet_model.h"
@@ -140,8 +141,19 @@ void AccountSession::presentPage(const QString &file, bool presented, const QVar
     VelitraGlobalKeys::shared().setShowSheetModel(new ShowSheetModel(presented, content));
 }
 
+bool AccountSession::refuseWithoutLoginSite(bool presented)
+{
+    if (!presented || signedIn() || !loginPageAddress().isEmpty())
+        return false;
+    // A sheet for an empty address would stay white.
+    showBanner(tr("此版本没有登录网站"));
+    return true;
+}
+
 void AccountSession::presentLoginPage(bool presented)
 {
+    if (refuseWithoutLoginSite(presented))
+        return;
     presentPage(QStringLiteral("AccountWebSheet"), presented, {{QStringLiteral("url"), loginPageAddress()}});
 }
 
@@ -152,12 +164,20 @@ void AccountSession::presentProfilePage(bool presented)
 
 void AccountSession::presentAccountPanel(bool presented, const QUrl &logo)
 {
+    if (refuseWithoutLoginSite(presented))
+        return;
     presentPage(QStringLiteral("AccountPanel"), presented, {{QStringLiteral("logo"), logo}});
 }
 
 void AccountSession::closeSheet()
 {
     VelitraGlobalKeys::shared().closeSheet();
+}
+
+void AccountSession::quitProgram()
+{
+    qCInfo(lcAccount) << "left the sign-in sheet, the program ends";
+    Q_EMIT quitRequested();
 }
 
 SignInSession *AccountSession::startSession(bool mainWindowSheet)

@@ -67,6 +67,9 @@ public:
     Q_INVOKABLE void presentProfilePage(bool presented);
     Q_INVOKABLE void presentAccountPanel(bool presented, const QUrl &logo = {});
     Q_INVOKABLE void closeSheet();
+    // "退出" on the window's own sign-in sheet: that sheet closes only for a stored user, so
+    // leaving it ends the program (the program answers quitRequested).
+    Q_INVOKABLE void quitProgram();
 
     // A page of the login site begins showing: a new session, the older one ends. The main
     // window's own login sheet hands back the supported schemes, every other page the
@@ -93,10 +96,13 @@ Q_SIGNALS:
     void addressesChanged();
     void refreshFinished();
     void bannerShown(const QString &title, bool loading);
+    void quitRequested();
 
 private:
     AccountSession();
     void takeUser(std::optional<MainUser> user);
+    // Without a login site there is nothing to sign in on: a banner says so, no sheet opens.
+    bool refuseWithoutLoginSite(bool presented);
     void presentPage(const QString &file, bool presented, const QVariantMap &properties);
 
     std::optional<MainUser> m_user;

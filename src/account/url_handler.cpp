@@ -174,16 +174,18 @@ bool handleLogin(const QList<QueryItem> &items, bool hasQuery, const UrlSource &
         return refuse("the state was used");
 
     AccountSession::shared().showBanner(QStringLiteral("🚀 欢迎回来"));
-    // The token and its cookie authorise the product server's /createUser.
+    // The token and its cookie authorise the product server's /createUser; a user still stored
+    // gets the token it was signed in with back should this sign-in fail.
+    const std::optional<QString> previousToken = UserToken::value();
     UserToken::setValue(*token);
     MainUser::setHankoCookie();
     const quint64 generation = ++signInGeneration();
     // The answer goes back at once; the rest runs on by itself.
     QTimer::singleShot(0, &AccountSession::shared(),
                        [email = *email, inviter = firstValue(items, QStringLiteral("inviter")), hankoUser,
-                        generation, session = QPointer<SignInSession>(session)] {
-                           QCoro::Task<> task
-                               = UrlHandler::completeLogin(email, inviter, hankoUser, generation, session);
+                        generation, session = QPointer<SignInSession>(session), previousToken] {
+                           QCoro::Task<> task = UrlHandler::completeLogin(email, inviter, hankoUser, generation,
+                                                                          session, previousToken);
                            Q_UNUSED(task)
                        });
     return true;
@@ -304,7 +306,8 @@ void UrlHandler::resetForTesting()
 
 QCoro::Task<> UrlHandler::completeLogin(QString email, std::optional<QString> inviter,
                                         HankoCreateUserResponse hankoUser, quint64 generation,
-                                        QPointer<SignInSession> session)
+                                        QPointer<SignInSession> session,
+                                        std::optional<QString> previousToken)
 {
     const auto answer = co_await NetworkAPIInteractor::shared().createUser(email, inviter);
     if (generation != signInGeneration()) {
@@ -312,8 +315,17 @@ QCoro::Task<> UrlHandler::completeLogin(QString email, std::optional<QString> in
         co_return;
     }
     if (!answer || !answer->data) {
-        // No product user: the new token must not stay behind as if signed in.
-        MainUser::dropSignInToken();
+        // No product user: the new token must not stay behind as if signed in. A user stored
+        // before keeps its own token (and its cookie); a stored user without one goes too, so
+        // the window never shows someone signed in who has no token.
+        if (MainUser::current() && previousToken && !previousToken->isEmpty()) {
+            UserToken::setValue(previousToken);
+            MainUser::setHankoCookie();
+        } else if (MainUser::current()) {
+            MainUser::signOut();
+        } else {
+            MainUser::dropSignInToken();
+        }
         if (session)
             session->reopen();
         co_return;

@@ -66,7 +66,8 @@ public:
     // makes it stop at its next step. Without a product user the page's session is reopened.
     static QCoro::Task<> completeLogin(QString email, std::optional<QString> inviter,
                                        HankoCreateUserResponse hankoUser, quint64 generation,
-                                       QPointer<SignInSession> session);
+                                       QPointer<SignInSession> session,
+                                       std::optional<QString> previousToken = std::nullopt);
 
     // Tests: back to the state of process start.
     static void resetForTesting();

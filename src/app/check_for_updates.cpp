@@ -68,10 +68,19 @@ void CheckForUpdatesViewModel::checkForUpdates()
         m_updater->checkForUpdates();
 }
 
+QString CheckForUpdatesViewModel::noBrowserText()
+{
+    return tr("无法打开浏览器，请复制下面的地址，在浏览器中打开：");
+}
+
 void CheckForUpdatesViewModel::acceptOffer()
 {
-    if (m_updater)
-        m_updater->openReleasePage();
+    if (!m_updater)
+        return;
+    const QUrl page = m_updater->releasePage();
+    // Without a browser the offer would end in silence: the address is shown to copy.
+    if (!page.isEmpty() && !m_updater->openReleasePage())
+        Q_EMIT browserUnavailable(noBrowserText(), page.toString());
 }
 
 } // namespace quillora

@@ -34,15 +34,18 @@ public:
     [[nodiscard]] bool canCheckForUpdates() const;
     [[nodiscard]] static QString title();
     [[nodiscard]] static QString upToDateText();
+    [[nodiscard]] static QString noBrowserText();
 
     // One check for each call; nothing while one runs or without an updater.
     Q_INVOKABLE void checkForUpdates();
-    // The user took the offer: the release page opens (https only).
+    // The user took the offer: the release page opens (https only); browserUnavailable
+    // follows when no browser opened it.
     Q_INVOKABLE void acceptOffer();
 
 Q_SIGNALS:
     void canCheckForUpdatesChanged();
     void offered(const QString &title, const QString &text, const QString &acceptText, const QString &laterText);
+    void browserUnavailable(const QString &text, const QString &address);
 
 private:
     QPointer<Updater> m_updater;

@@ -1,5 +1,6 @@
 #include "app/window_wiring.h"
 
+#include "account/account_session.h"
 #include "account/url_handler.h"
 #include "window/app_delegate.h"
 #include "window/window_registry.h"
@@ -43,6 +44,14 @@ void wireWindow()
     registry.setUrlHandler([](const QUrl &url) {
         return UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::outside());
     });
+
+    // Leaving the window's own sign-in sheet ends the program.
+    static bool quitWired = false;
+    if (!quitWired) {
+        quitWired = true;
+        QObject::connect(&AccountSession::shared(), &AccountSession::quitRequested, QCoreApplication::instance(),
+                         &QCoreApplication::quit, Qt::QueuedConnection);
+    }
 
     // The hot keys follow the application's activation from now on.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {

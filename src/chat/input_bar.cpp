@@ -84,6 +84,20 @@ void InputBar::submit()
     Q_UNUSED(task);
 }
 
+QString InputBar::keyMissingText()
+{
+    return tr("未填写 API Key：请在「设置」中填写 OpenAI API Key");
+}
+
+void InputBar::openKeySettings()
+{
+    if (m_keyNeeded) {
+        m_keyNeeded = false;
+        Q_EMIT keyNeededChanged();
+    }
+    GlobalKeys::shared().setShowSettings(true);
+}
+
 void InputBar::cancelSubmit()
 {
     if (m_submitting)
@@ -109,6 +123,20 @@ QCoro::Task<void> InputBar::submitTask()
     if (isBusy()) {
         m_conversation.notice(busyText(), 2.5);
         co_return;
+    }
+    // Sent without a key the message could only come back refused; it stays in the input,
+    // and the prompt leads to where the key is entered.
+    if (m_conversation.keyMissing && m_conversation.keyMissing()) {
+        m_conversation.notice(keyMissingText(), 4.0);
+        if (!m_keyNeeded) {
+            m_keyNeeded = true;
+            Q_EMIT keyNeededChanged();
+        }
+        co_return;
+    }
+    if (m_keyNeeded) {
+        m_keyNeeded = false;
+        Q_EMIT keyNeededChanged();
     }
     setSubmitting(true);
     m_submitCancelled = false;

@@ -32,6 +32,8 @@ class InputBar : public QObject
     // stop instead of send.
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY busyChanged)
+    // A send was refused for want of a key; the view offers the way to the settings.
+    Q_PROPERTY(bool keyNeeded READ keyNeeded NOTIFY keyNeededChanged)
 
 public:
     // What the bar needs of its conversation.
@@ -44,6 +46,8 @@ public:
         // Earlier banners leave the screen once a message goes.
         std::function<void()> dismissNotices;
         std::function<QCoro::Task<ChatReply>(QString text, QStringList imageURLs)> send;
+        // Own-key mode towards the public API without a key: nothing is sent.
+        std::function<bool()> keyMissing;
     };
 
     explicit InputBar(Conversation conversation, QObject *parent = nullptr);
@@ -65,6 +69,9 @@ public:
     // Returns when the message has been answered, failed or was refused.
     QCoro::Task<void> submitTask();
     Q_INVOKABLE void submit();
+    [[nodiscard]] bool keyNeeded() const { return m_keyNeeded; }
+    // The tap on the missing-key prompt: the settings sheet, where the key is entered.
+    Q_INVOKABLE void openKeySettings();
     // Cancels a running upload: its message is not sent. The engine stops its exchanges.
     void cancelSubmit();
     // The conversation's exchange started or ended.
@@ -72,6 +79,7 @@ public:
 
     // Banner texts.
     static QString courtesyWarningText();
+    static QString keyMissingText();
     static QString gpt4WarningText();
     static QString busyText();
     static QString uploadFailedText();
@@ -81,6 +89,7 @@ Q_SIGNALS:
     void imageURLsChanged();
     void uploadProgressChanged();
     void busyChanged();
+    void keyNeededChanged();
 
 private:
     struct UploadResult
@@ -100,6 +109,7 @@ private:
     std::optional<double> m_uploadProgress;
     NetworkAPIInteractor *m_uploader = nullptr;
     bool m_courtesyWarned = false;
+    bool m_keyNeeded = false;
     bool m_gpt4Warned = false;
     bool m_submitting = false;
     bool m_submitCancelled = false;

@@ -9,6 +9,7 @@
 #include "chat/logging.h"
 #include "chat/markdown_stream_parser.h"
 #include "chat/speech_handler.h"
+#include "modelapi/settings_keys.h"
 #include "foundation/chat_config.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
@@ -156,6 +157,7 @@ void ViewModel::init(bool enableSpeech)
     conversation.send = [this](QString text, QStringList images) {
         return send(std::move(text), std::move(images), std::nullopt);
     };
+    conversation.keyMissing = [] { return modelapi_settings::ownKeyMissing(); };
     m_input = new InputBar(std::move(conversation), this);
     connect(m_input, &InputBar::textChanged, this, &ViewModel::inputMessageChanged);
     connect(m_input, &InputBar::imageURLsChanged, this, &ViewModel::inputImageURLsChanged);

@@ -6,6 +6,7 @@
 #include "foundation/settings_store.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 #include <QMutex>
 #include <optional>
 
@@ -110,6 +111,14 @@ void Deployment::deriveAddresses()
         serverBaseUrl = baseOf(apiRelayHost, "apiRelayHost");
     if (loginUrl.isEmpty() && !loginHost.isEmpty())
         loginUrl = baseOf(loginHost, "loginHost");
+    // The sign-in cookie is set for the login site's bare host, however the deployment names
+    // the site: a host with its scheme or port, or only the login page.
+    if (!loginHost.isEmpty()) {
+        const HostAddress address = parseHostAddress(loginHost);
+        loginHost = address.accepted() ? address.base.host() : QString();
+    } else if (!loginUrl.isEmpty()) {
+        loginHost = QUrl(loginUrl).host();
+    }
     if (profileUrl.isEmpty() && !loginUrl.isEmpty()) {
         // A login page written with a closing slash must not give "//profile".
         QString page = loginUrl;

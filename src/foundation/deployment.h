@@ -14,7 +14,7 @@ struct Deployment
 {
     QString apiRelayHost;      // host of the product's model-API relay
     QString serverBaseUrl;     // product server base address
-    QString loginHost;         // host of the login site
+    QString loginHost;         // host of the login site (bare once derived: the cookie host)
     QString loginUrl;          // login page; derived from loginHost when empty
     QString profileUrl;        // profile page; derived from loginUrl when empty
     QString staticWebHost;     // maker's web host serving the policy pages and the templates

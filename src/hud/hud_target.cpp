@@ -77,6 +77,20 @@ void HudTarget::remove(const QString &name)
     Q_EMIT changed();
 }
 
+void HudTarget::setBase(const QString &name)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_stack.isEmpty() && m_stack.constFirst() == name)
+            return;
+        if (m_stack.isEmpty())
+            m_stack = {name};
+        else
+            m_stack.first() = name;
+    }
+    Q_EMIT changed();
+}
+
 void HudTarget::reset(const QString &name)
 {
     {

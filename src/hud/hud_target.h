@@ -42,6 +42,9 @@ public:
     // Removes the topmost entry with this name, wherever it is in the stack.
     Q_INVOKABLE void remove(const QString &name);
     void reset(const QString &name);
+    // Sets the bottom of the stack and keeps what screens shown now have pushed (a sheet that
+    // opens with the window pushes before the window's container is complete).
+    Q_INVOKABLE void setBase(const QString &name);
 
     // Where a banner addressed to `name` goes at delivery: `name` while it is registered, else
     // the topmost registered target, else "AppContainer".

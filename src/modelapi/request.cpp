@@ -1,7 +1,9 @@
 #include "modelapi/request.h"
 #include "modelapi/settings_keys.h"
 
+#include "foundation/deployment.h"
 #include "foundation/settings_key.h"
+#include "foundation/settings_keys.h"
 #include "platform/secret_store.h"
 
 namespace quillora {
@@ -40,10 +42,28 @@ std::optional<QByteArray> headerValue(const HeaderList &headers, QByteArrayView 
 
 namespace modelapi_settings {
 
+bool relayModeByDefault(const Deployment &deployment)
+{
+    return !deployment.apiRelayHost.isEmpty();
+}
+
 const SettingsKey<bool> &relayModeKey()
 {
-    static const SettingsKey<bool> key(QStringLiteral("use_azure_api"), true);
+    // A build without a relay host starts in own-key mode: relay mode could only fail there.
+    static const SettingsKey<bool> key(QStringLiteral("use_azure_api"), relayModeByDefault(Deployment::current()));
     return key;
+}
+
+bool ownKeyMissing()
+{
+    if (relayMode())
+        return false;
+    // A host of one's own (a local model server) may need no key; the public API does.
+    const std::optional<QString> host = customHost();
+    if (host && !host->trimmed().isEmpty())
+        return false;
+    const std::optional<QString> key = keys::openAiApiKey().value();
+    return !key || key->trimmed().isEmpty();
 }
 
 const SettingsKey<std::optional<QString>> &customHostKey()

@@ -43,7 +43,7 @@ struct Configuration
 
 // The settings the client reads on every request, by their literal names.
 namespace modelapi_settings {
-[[nodiscard]] bool relayMode();                   // "use_azure_api", default on
+[[nodiscard]] bool relayMode();                   // "use_azure_api", default on with a relay host
 [[nodiscard]] std::optional<QString> customHost(); // "customHost", default none
 [[nodiscard]] std::optional<QString> userToken(); // "currentQuilloraUserToken", a secret
 } // namespace modelapi_settings

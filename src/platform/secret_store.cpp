@@ -4,6 +4,10 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +37,7 @@ public:
 
     QCoro::Task<ReadResult> read() override
     {
-        if (!sessionBusReachable())
+        if (!sessionBusReachable() || !co_await keyringToUse())
             co_return ReadResult{Status::Unavailable, {}};
         auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
         job->setAutoDelete(false);
@@ -54,7 +58,7 @@ public:
 
     QCoro::Task<Status> write(QByteArray data) override
     {
-        if (!sessionBusReachable())
+        if (!sessionBusReachable() || !co_await keyringToUse())
             co_return Status::Unavailable;
         auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
         job->setAutoDelete(false);
@@ -74,7 +78,7 @@ public:
 
     QCoro::Task<Status> remove() override
     {
-        if (!sessionBusReachable())
+        if (!sessionBusReachable() || !co_await keyringToUse())
             co_return Status::Unavailable;
         auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
         job->setAutoDelete(false);
@@ -96,6 +100,29 @@ private:
             return true;
         qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
         return false;
+    }
+
+    // A Secret Service without a default keyring answers a read or a write with its
+    // create-a-keyring prompt, which then takes the keystrokes meant for the program. We never
+    // make a keyring: without one the secrets stay in the file. A service that is not there or
+    // does not know aliases is left to QtKeychain as before.
+    QCoro::Task<bool> keyringToUse()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+        call << QStringLiteral("default");
+        QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(call, int(m_timeout.count())));
+        if (!watcher.isFinished())
+            co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+        const QDBusPendingReply<QDBusObjectPath> alias = watcher;
+        if (alias.isError())
+            co_return true;
+        if (alias.value().path() == QLatin1String("/")) {
+            qCDebug(lcSecrets) << "the Secret Service has no default keyring: none is made";
+            co_return false;
+        }
+        co_return true;
     }
 
     // False when the job gave no answer in time. Such a job is still running: the keyring's

@@ -102,14 +102,22 @@ void Updater::finish(QNetworkReply *reply)
     Q_EMIT newerFound(version, feed.value(QLatin1String("releaseNotes")).toString());
 }
 
-bool Updater::openReleasePage()
+QUrl Updater::releasePage() const
 {
     // A feed may name any address; only a web page over https is opened.
-    if (!m_releasePage.isValid() || m_releasePage.scheme() != QLatin1String("https") || m_releasePage.host().isEmpty()) {
+    if (!m_releasePage.isValid() || m_releasePage.scheme() != QLatin1String("https") || m_releasePage.host().isEmpty())
+        return {};
+    return m_releasePage;
+}
+
+bool Updater::openReleasePage()
+{
+    const QUrl page = releasePage();
+    if (page.isEmpty()) {
         qCInfo(lcUpdater) << "no https release page to open";
         return false;
     }
-    return m_opener ? m_opener(m_releasePage) : QDesktopServices::openUrl(m_releasePage);
+    return m_opener ? m_opener(page) : QDesktopServices::openUrl(page);
 }
 
 } // namespace quillora

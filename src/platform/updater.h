@@ -39,6 +39,8 @@ public:
     // Opens the page of the newer release the last check found; false (nothing opened) without
     // one or when it is not an https address.
     Q_INVOKABLE bool openReleasePage();
+    // The https page of the newer release the last check found, or empty.
+    [[nodiscard]] QUrl releasePage() const;
 
     void setOpener(Opener opener) { m_opener = std::move(opener); }
     [[nodiscard]] QUrl feed() const { return m_feed; }

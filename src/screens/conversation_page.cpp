@@ -655,11 +655,13 @@ bool ConversationPage::acceptExportImage(const QVariant &image)
     return true;
 }
 
-void ConversationPage::imageExportSaved(bool success)
+void ConversationPage::imageExportSaved(bool success, bool cancelled)
 {
     ContainerManager::dismissHUDContainers();
     setExport(false, false);
     resetSelection();
+    if (cancelled && !success)
+        return;
     notice(success ? exportSavedText() : saveFailedText());
 }
 

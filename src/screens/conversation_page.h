@@ -143,7 +143,8 @@ public:
     Q_INVOKABLE void exportGrabFailed();
     // The grabbed picture: false (and the export failed) for none or one past the cap.
     Q_INVOKABLE bool acceptExportImage(const QVariant &image);
-    Q_INVOKABLE void imageExportSaved(bool success);
+    // The save dialog's answer; a cancelled dialog ends the export without a word.
+    Q_INVOKABLE void imageExportSaved(bool success, bool cancelled = false);
 
     // --- attachments from the file dialog: HEIC and HEIF become PNG files first.
     Q_INVOKABLE void attachImages(const QList<QUrl> &files);

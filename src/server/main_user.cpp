@@ -158,10 +158,12 @@ void clearWebCookies()
 
 void MainUser::signOut()
 {
-    saveCurrent(std::nullopt);
+    // The pages' data goes before the user: dropping the user opens the login page, whose load
+    // a later clear would cut.
     UserToken::setValue(std::nullopt);
     NetworkCookies::shared().clearCookies();
     clearWebCookies();
+    saveCurrent(std::nullopt);
 }
 
 void MainUser::dropSignInToken()

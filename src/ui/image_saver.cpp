@@ -6,12 +6,15 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 
 namespace quillora {
 
 Q_LOGGING_CATEGORY(lcImageSaver, "quillora.ui.save")
 
 namespace {
+
+constexpr qsizetype kMaxFileNameBytes = 255;
 
 // The writer Qt has for an extension, empty when none of the offered formats.
 QByteArray formatFor(const QString &path)
@@ -46,11 +49,27 @@ QString ImageSaver::suggestedFileName(const QString &title)
         name.remove(0, 1);
     if (name.isEmpty())
         name = QCoreApplication::translate("ImageSaver", "Quillora Snapshot");
-    if (name.size() > 200)
-        name.truncate(200);
-    if (formatFor(name).isEmpty())
-        name += QStringLiteral(".png");
-    return name;
+    QString extension = QStringLiteral(".png");
+    if (!formatFor(name).isEmpty()) {
+        extension = name.mid(name.lastIndexOf(u'.'));
+        name.chop(extension.size());
+    }
+    // File systems count a name in bytes (255 at most): cut the title at the last whole
+    // character that fits with the extension.
+    const qsizetype room = kMaxFileNameBytes - extension.toUtf8().size();
+    if (name.toUtf8().size() > room) {
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+        qsizetype cut = 0;
+        for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) {
+            if (QStringView(name).left(at).toUtf8().size() > room)
+                break;
+            cut = at;
+        }
+        name = name.left(cut).trimmed();
+        if (name.isEmpty())
+            name = QCoreApplication::translate("ImageSaver", "Quillora Snapshot");
+    }
+    return name + extension;
 }
 
 ImageSaver::Result ImageSaver::saveImage(const QImage &image, const QString &path)
@@ -61,12 +80,14 @@ ImageSaver::Result ImageSaver::saveImage(const QImage &image, const QString &pat
         return {false, NoFileChosen, {}};
     Result result{false, WriteAttempted, {}};
     const QByteArray format = formatFor(path);
+    // PNG at its default compression: quality 100 would store the pixels unpacked.
+    const int quality = format == "PNG" ? -1 : 100;
     QSaveFile file(path);
     if (format.isEmpty()) {
         result.error = QStringLiteral("unsupported image format");
     } else if (!file.open(QIODevice::WriteOnly)) {
         result.error = file.errorString();
-    } else if (!image.save(&file, format.constData(), 100)) {
+    } else if (!image.save(&file, format.constData(), quality)) {
         file.cancelWriting();
         result.error = QStringLiteral("could not encode the image");
     } else if (!file.commit()) {

@@ -75,6 +75,16 @@ void AccountTestHelper::setAccountTexts(const QVariantMap &entries)
     m_table = std::make_unique<quillora::test::AccountTableTranslator>(table);
 }
 
+void AccountTestHelper::setLoginSite(bool configured)
+{
+    if (configured)
+        AccountConfig::configure(QStringLiteral("login.example.org"), QStringLiteral("https://login.example.org"),
+                                 QStringLiteral("https://login.example.org/profile"));
+    else
+        AccountConfig::configure({}, {}, {});
+    AccountSession::shared().reload();
+}
+
 void AccountTestHelper::clearBanners()
 {
     m_banners.clear();

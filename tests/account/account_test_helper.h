@@ -37,6 +37,8 @@ public:
     Q_INVOKABLE QVariant storedUserName() const;
     Q_INVOKABLE QVariant storedAvatar() const;
     Q_INVOKABLE void clearBanners();
+    // With false the build names no login site (no login page, no profile page).
+    Q_INVOKABLE void setLoginSite(bool configured);
 
     // The envelope the server answers a path with (without "/api"); data undefined leaves it out.
     Q_INVOKABLE void answer(const QString &path, const QVariant &data, bool success = true);

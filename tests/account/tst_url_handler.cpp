@@ -63,6 +63,7 @@ class TstUrlHandler : public QObject
     QStringList m_banners;
     QList<QPair<QString, QVariant>> m_posted;
     int m_webClears = 0;
+    bool m_userAtWebClear = false;
     QList<QNetworkCookie> m_webCookies;
 
     QStringList createUserEmails() const
@@ -97,7 +98,10 @@ private Q_SLOTS:
         connect(&NotificationBus::shared(), &NotificationBus::posted, this,
                 [this](const QString &name, const QVariant &object) { m_posted.append({name, object}); });
         MainUser::setWebCookieHooks([this](const QNetworkCookie &cookie) { m_webCookies << cookie; },
-                                    [this] { ++m_webClears; });
+                                    [this] {
+                                        ++m_webClears;
+                                        m_userAtWebClear = MainUser::current().has_value();
+                                    });
     }
 
     void init()
@@ -325,6 +329,41 @@ private Q_SLOTS:
         QCOMPARE(createUserEmails().size(), sheetStays ? 2 : 1);
     }
 
+    // A second sign-in that the product server turns down leaves user and token together:
+    // both kept where the stored user had a token, else both gone.
+    void failedSecondSignInKeepsUserAndTokenTogether_data()
+    {
+        QTest::addColumn<QString>("storedToken"); // empty: the stored user has none
+        QTest::newRow("stored user with its token") << "old";
+        QTest::newRow("stored user without a token") << "";
+    }
+    void failedSecondSignInKeepsUserAndTokenTogether()
+    {
+        QFETCH(QString, storedToken);
+        QuilloraUser user;
+        user.UserID = QStringLiteral("u-old");
+        MainUser::saveCurrent(MainUser(user, HankoCreateUserResponse{}));
+        if (!storedToken.isEmpty())
+            UserToken::setValue(storedToken);
+        m_server.setHandler([](const test::RecordedCall &) { return FakeAnswer::text("oops", 500); });
+        SignInSession *session = AccountSession::shared().startSession();
+        const QString url = QStringLiteral("quillora://login?user=") + aliceItem() + "&token=new&state=" + session->state();
+        QVERIFY(UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)));
+        QTRY_COMPARE(createUserEmails().size(), 1);
+        QTRY_VERIFY(UserToken::value() != std::optional<QString>(QStringLiteral("new")));
+        settle();
+        if (storedToken.isEmpty()) {
+            QVERIFY(!MainUser::current());
+            QCOMPARE(UserToken::value(), std::nullopt);
+        } else {
+            QVERIFY(MainUser::current());
+            QCOMPARE(MainUser::current()->quilloraUser.UserID, QStringLiteral("u-old"));
+            QCOMPARE(UserToken::value(), storedToken);
+            QVERIFY(!m_webCookies.isEmpty());
+            QCOMPARE(m_webCookies.last().value(), storedToken.toUtf8());
+        }
+    }
+
     // Two sign-ins: the one that began later is the one that stays, whatever answers first.
     void laterSignInWins()
     {
@@ -377,6 +416,10 @@ private Q_SLOTS:
         QCOMPARE(MainUser::current().has_value(), !answer);
         QCOMPARE(UserToken::value().has_value(), !answer);
         QCOMPARE(m_webClears, answer ? 1 : 0);
+        // The pages' data went while the user was still stored: the login page that dropping
+        // the user opens loads into cleared pages and is not cut by the clearing.
+        if (answer)
+            QVERIFY(m_userAtWebClear);
         QCOMPARE(VelitraGlobalKeys::shared().showSheetModel()->presented(), !answer);
         if (answer)
             QTRY_VERIFY(m_banners.contains(QStringLiteral("😊 退出成功")));

@@ -114,8 +114,16 @@ void TstCheckForUpdates::outcomesReachTheUser()
                                                 QStringLiteral("立即更新"), QStringLiteral("以后再说")}));
         QVERIFY(banners.isEmpty());
         QVERIFY(opened.isEmpty());
+        QSignalSpy noBrowser(&item, &CheckForUpdatesViewModel::browserUnavailable);
         item.acceptOffer();
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://updates.example/2"))});
+        QCOMPARE(noBrowser.size(), 0);
+        // No browser to open it: the user is told so and given the address to copy.
+        updater->setOpener([](const QUrl &) { return false; });
+        item.acceptOffer();
+        QCOMPARE(noBrowser.size(), 1);
+        QCOMPARE(noBrowser.first(), (QVariantList{QStringLiteral("无法打开浏览器，请复制下面的地址，在浏览器中打开："),
+                                                   QStringLiteral("https://updates.example/2")}));
     } else {
         QCOMPARE(banners, QStringList{banner});
         QCOMPARE(offered.size(), 0);

@@ -256,6 +256,35 @@ void TstMainWindow::newerReleaseIsOfferedInADialog()
         later->mapToScene(QPointF(later->width() / 2, later->height() / 2)).toPoint());
     QTRY_VERIFY(!offer->property("visible").toBool());
     QCOMPARE(feed.count(), 1);
+
+    // Taken without a browser to open the page: a dialog says so and shows the address.
+    feed.setResponse(QStringLiteral("/feed.json"),
+        FakeAnswer::json(QJsonObject {{QStringLiteral("version"), QStringLiteral("9.0.0")},
+                                      {QStringLiteral("url"), QStringLiteral("https://updates.example/9")}}));
+    updater->setOpener([](const QUrl &) { return false; });
+    QVERIFY(QMetaObject::invokeMethod(updateItem(window), "triggered"));
+    QTRY_COMPARE(offered.size(), 2);
+    QTRY_VERIFY(offer->property("opened").toBool());
+    auto *accept = offer->findChild<QQuickItem *>(QStringLiteral("acceptUpdate"));
+    QVERIFY(accept);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+        accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2)).toPoint());
+    QObject *address = nullptr;
+    QTRY_VERIFY((address = window->findChild<QObject *>(QStringLiteral("browserAddress"))));
+    QTRY_VERIFY(address->property("opened").toBool());
+    QCOMPARE(address->property("address").toString(), QStringLiteral("https://updates.example/9"));
+    QCOMPARE(address->property("text").toString(), CheckForUpdatesViewModel::noBrowserText());
+    const QString folder = QStringLiteral(SCREENSHOT_FOLDER);
+    QVERIFY(QDir().mkpath(folder));
+    for (const bool dark : {false, true}) {
+        Theme::shared().setDark(dark);
+        QTest::qWait(300); // the dialog's entry settles
+        const QString path = folder + (dark ? QStringLiteral("/update-no-browser-dark.png")
+                                            : QStringLiteral("/update-no-browser-light.png"));
+        QVERIFY(window->grabWindow().save(path));
+        qInfo("wrote %s", qPrintable(path));
+    }
+    Theme::shared().setDark(false);
     delete updater;
 }
 

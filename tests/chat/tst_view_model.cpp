@@ -5,6 +5,7 @@
 #include "support/account_table_translator.h"
 #include "bots/prompter.h"
 #include "chat/image_attachment.h"
+#include "chat/input_bar.h"
 #include "chat/view_model.h"
 #include "foundation/global_keys.h"
 #include "foundation/notification_bus.h"
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void rowsRebuiltFromStoredExchanges();
     void contextSettingsAreSaved();
     void submitWarningsComeOnce();
+    void sendWithoutAKeyLeadsToTheSettings();
     void gpt4WarningComesOncePerConversation();
     void retryResendAndClear();
     void rowsEmptiedWhileStreaming();
@@ -788,6 +790,35 @@ void TstViewModel::submitWarningsComeOnce()
     submit(QStringLiteral(" 好的"));
     QCOMPARE(m_server->requests().size(), 2);
     QCOMPARE(m_banners.size(), 2);
+}
+
+// Own-key mode towards the public API with no key: the message stays, a banner says where
+// the key goes and the prompt opens the settings. A host of one's own needs no key.
+void TstViewModel::sendWithoutAKeyLeadsToTheSettings()
+{
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    keys::openAiApiKey().setValue(std::nullopt);
+    customHostKey().reset();
+    GlobalKeys::shared().setShowSettings(false);
+    QSignalSpy needed(vm->input(), &InputBar::keyNeededChanged);
+    vm->setInputMessage(QStringLiteral("你好"));
+    QCoro::waitFor(vm->submitInputTask());
+    QCOMPARE(m_banners, QStringList{InputBar::keyMissingText()});
+    QCOMPARE(vm->inputMessage(), QStringLiteral("你好"));
+    QVERIFY(vm->input()->keyNeeded());
+    QCOMPARE(needed.size(), 1);
+    vm->input()->openKeySettings();
+    QVERIFY(GlobalKeys::shared().showSettings());
+    QVERIFY(!vm->input()->keyNeeded());
+    GlobalKeys::shared().setShowSettings(false);
+
+    customHostKey().setValue(m_server->baseUrl().toString());
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("你好！")), kDone}));
+    QCoro::waitFor(vm->submitInputTask());
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(vm->inputMessage(), QString());
+    QVERIFY(!vm->input()->keyNeeded());
 }
 
 void TstViewModel::gpt4WarningComesOncePerConversation()

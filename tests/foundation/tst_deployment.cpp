@@ -28,6 +28,8 @@ private Q_SLOTS:
     void profilePageFollowsTheLoginPage();
     void hostsWrittenWithTheirScheme_data();
     void hostsWrittenWithTheirScheme();
+    void cookieHostFollowsTheLoginAddress_data();
+    void cookieHostFollowsTheLoginAddress();
     void badMembersAndFilesAreIgnored_data();
     void badMembersAndFilesAreIgnored();
     void unusableFilesAreRefusedAtOnce_data();
@@ -163,6 +165,37 @@ void TstDeployment::hostsWrittenWithTheirScheme()
     d.deriveAddresses();
     QCOMPARE(d.serverBaseUrl, address);
     QCOMPARE(d.loginUrl, address);
+}
+
+void TstDeployment::cookieHostFollowsTheLoginAddress_data()
+{
+    QTest::addColumn<QString>("loginHost");
+    QTest::addColumn<QString>("loginUrl");
+    QTest::addColumn<QString>("cookieHost"); // empty: no sign-in cookie
+
+    QTest::newRow("bare host") << "login.example.test" << "" << "login.example.test";
+    QTest::newRow("host with its scheme") << "https://login.example.test" << "" << "login.example.test";
+    QTest::newRow("host with scheme, port and slash") << "https://Login.Example.test:8443/" << ""
+                                                      << "login.example.test";
+    QTest::newRow("host and port") << "login.example.test:8443" << "" << "login.example.test";
+    QTest::newRow("only the login page") << "" << "https://login.example.test/signin" << "login.example.test";
+    QTest::newRow("only a local login page") << "" << "http://127.0.0.1:8081/" << "127.0.0.1";
+    QTest::newRow("host named beside the page") << "https://id.example.test" << "https://login.example.test"
+                                                << "id.example.test";
+    QTest::newRow("refused host") << "http://login.example.test" << "" << "";
+    QTest::newRow("neither") << "" << "" << "";
+}
+
+void TstDeployment::cookieHostFollowsTheLoginAddress()
+{
+    QFETCH(QString, loginHost);
+    QFETCH(QString, loginUrl);
+    QFETCH(QString, cookieHost);
+    Deployment d;
+    d.loginHost = loginHost;
+    d.loginUrl = loginUrl;
+    d.deriveAddresses();
+    QCOMPARE(d.loginHost, cookieHost);
 }
 
 void TstDeployment::badMembersAndFilesAreIgnored_data()

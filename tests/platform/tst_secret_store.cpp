@@ -36,6 +36,28 @@ T await(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
+// A keyring whose every write is refused (its prompt cancelled), counting what it is asked.
+class RefusingKeyring final : public SecretBackend
+{
+public:
+    int *asked = nullptr;
+    QCoro::Task<ReadResult> read() override
+    {
+        ++*asked;
+        co_return ReadResult {Status::Missing, {}};
+    }
+    QCoro::Task<Status> write(QByteArray) override
+    {
+        ++*asked;
+        co_return Status::Unavailable;
+    }
+    QCoro::Task<Status> remove() override
+    {
+        ++*asked;
+        co_return Status::Unavailable;
+    }
+};
+
 // A keyring that answers when the test lets it.
 class GatedKeyring final : public QObject, public SecretBackend
 {
@@ -84,6 +106,8 @@ private Q_SLOTS:
     void loadFinishedWaitsOnlyForARunningLoad();
     void keyringClientLoadsOnlyWithABus();
     void keyringAnswerAfterTheTimeout();
+    void noDefaultKeyringIsNeverMade();
+    void refusedKeyringIsNotAskedAgain();
 
 private:
     [[nodiscard]] bool expectKeyring() const { return m_expect == "keyring"; }
@@ -104,7 +128,8 @@ private:
 void TstSecretStore::initTestCase()
 {
     m_expect = qgetenv("QUILLORA_EXPECT");
-    QVERIFY2(m_expect == "keyring" || m_expect == "file", "QUILLORA_EXPECT must be keyring or file");
+    QVERIFY2(m_expect == "keyring" || m_expect == "file" || m_expect == "nodefault",
+             "QUILLORA_EXPECT must be keyring, file or nodefault");
     g_previous = qInstallMessageHandler(countWarnings);
 }
 
@@ -331,6 +356,58 @@ void TstSecretStore::keyringAnswerAfterTheTimeout()
     const SecretBackend::ReadResult read = await(patient->read());
     QCOMPARE(read.status, Status::Ok);
     QCOMPARE(read.data, QByteArrayLiteral("{\"k\":\"v\"}"));
+}
+
+// gnome-keyring without a default keyring: reading and writing secrets never make one (its
+// create-a-password prompt would take the user's keystrokes); they stay in the file.
+void TstSecretStore::noDefaultKeyringIsNeverMade()
+{
+    if (m_expect != "nodefault")
+        QSKIP("needs a keyring daemon without a keyring");
+    const auto defaultAlias = [] {
+        QProcess tool;
+        tool.start(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.secrets"),
+                    QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service.ReadAlias"),
+                    QStringLiteral("string:default")});
+        tool.waitForFinished(10000);
+        return tool.readAllStandardOutput();
+    };
+    QVERIFY(defaultAlias().contains("object path \"/\""));
+    auto store = makeStore();
+    await(store->load());
+    QCOMPARE(store->place(), SecretStore::Place::File);
+    store->setValue(QStringLiteral("open_ai_api_key"), QStringLiteral("sk-typed"));
+    await(store->flush());
+    store->setValue(QStringLiteral("open_ai_api_key"), QStringLiteral("sk-typed-more"));
+    await(store->flush());
+    QVERIFY(QFile::exists(m_fallback));
+    QVERIFY(defaultAlias().contains("object path \"/\""));
+    auto fresh = makeStore();
+    await(fresh->load());
+    QCOMPARE(fresh->value(QStringLiteral("open_ai_api_key")), std::optional<QString>(QStringLiteral("sk-typed-more")));
+}
+
+// Once the keyring refused (the user cancelled its prompt), the run keeps to the file: the
+// keyring is not asked again however often the key is typed.
+void TstSecretStore::refusedKeyringIsNotAskedAgain()
+{
+    int asked = 0;
+    auto *keyring = new RefusingKeyring;
+    keyring->asked = &asked;
+    SecretStore store(std::unique_ptr<SecretBackend>(keyring), m_fallback);
+    await(store.load());
+    store.setValue(QStringLiteral("open_ai_api_key"), QStringLiteral("s"));
+    await(store.flush());
+    QCOMPARE(store.place(), SecretStore::Place::File);
+    const int afterRefusal = asked;
+    for (const char *typed : {"sk", "sk-", "sk-1"}) {
+        store.setValue(QStringLiteral("open_ai_api_key"), QString::fromLatin1(typed));
+        await(store.flush());
+    }
+    QCOMPARE(asked, afterRefusal);
+    QCOMPARE(store.value(QStringLiteral("open_ai_api_key")), std::optional<QString>(QStringLiteral("sk-1")));
+    QVERIFY(QFile::exists(m_fallback));
 }
 
 QTEST_GUILESS_MAIN(TstSecretStore)

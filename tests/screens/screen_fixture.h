@@ -112,6 +112,16 @@ public:
         useAzureAPIKey().setValue(false);
         customHostKey().setValue(QStringLiteral("http://127.0.0.1:9"));
     }
+    // Own-key mode towards the public API, where a key is needed.
+    Q_INVOKABLE void sendToThePublicApi() const
+    {
+        useAzureAPIKey().setValue(false);
+        customHostKey().reset();
+    }
+    Q_INVOKABLE QString screenshotPath(const QString &name) const
+    {
+        return QStringLiteral(SCREENSHOT_FOLDER "/") + name + QStringLiteral(".png");
+    }
     Q_INVOKABLE void setApiKey(const QString &key) const
     {
         keys::openAiApiKey().setValue(key.isEmpty() ? std::nullopt : std::optional(key));

@@ -465,6 +465,13 @@ void TstConversationPage::exportBookkeeping()
     QCOMPARE(m_notices.last(), QStringLiteral("保存失败"));
     QVERIFY(!p->exportImage());
 
+    // A cancelled save dialog ends the export and says nothing.
+    QVERIFY(p->startImageExport());
+    m_notices.clear();
+    p->imageExportSaved(false, true);
+    QVERIFY(m_notices.isEmpty());
+    QVERIFY(!p->exportImage());
+
     // Only the ticked rows, in ticking order; the reset ends select mode.
     p->setEditing(true);
     p->toggleSelection(ids[2]);

@@ -2,7 +2,9 @@
 #include "store/bot.h"
 #include "store/bot_type.h"
 #include "store/mock_bot.h"
+#include "foundation/deployment.h"
 #include "modelapi/request.h"
+#include "modelapi/settings_keys.h"
 #include "store/model_api_settings.h"
 #include "store/string_array_transformer.h"
 
@@ -280,10 +282,17 @@ void TstStoreValues::mockBotAnnouncesOnlyFieldChanges()
 
 void TstStoreValues::modelApiSettings()
 {
-    // Nothing stored: relay mode on, no custom host; an empty host reads back as empty.
+    // Nothing stored: relay mode only where the deployment names a relay host (this one names
+    // none), no custom host; an empty host reads back as empty.
     QCOMPARE(useAzureAPIKey().name(), QStringLiteral("use_azure_api"));
     useAzureAPIKey().reset();
     customHostKey().reset();
+    QVERIFY(!useAzureAPI());
+    Deployment withRelay;
+    withRelay.apiRelayHost = QStringLiteral("relay.example.test");
+    QVERIFY(modelapi_settings::relayModeByDefault(withRelay));
+    QVERIFY(!modelapi_settings::relayModeByDefault(Deployment{}));
+    useAzureAPIKey().setValue(true);
     QVERIFY(useAzureAPI());
     QCOMPARE(customHostKey().value(), std::optional<QString>());
     customHostKey().setValue(QString());

@@ -100,12 +100,38 @@ private Q_SLOTS:
         QTest::newRow("hidden file") << ".bashrc" << "bashrc.png";
         QTest::newRow("keeps an offered extension") << "chat.jpg" << "chat.jpg";
         QTest::newRow("only dots and spaces") << " . " << "Quillora Snapshot.png";
+        // 255 bytes at most, cut before a character that would not fit whole.
+        QTest::newRow("long Chinese title") << QString(100, u'长') << QString(83, u'长') + ".png";
+        QTest::newRow("long title keeps its extension") << QString(300, u'a') + ".jpg" << QString(251, u'a') + ".jpg";
+        QTest::newRow("emoji with a modifier stays whole")
+            << QString(250, u'a') + QStringLiteral("👍🏽") << QString(250, u'a') + ".png";
+        QTest::newRow("exactly fits") << QString(251, u'a') << QString(251, u'a') + ".png";
     }
     void suggestedName()
     {
         QFETCH(QString, title);
         QFETCH(QString, name);
-        QCOMPARE(ImageSaver::suggestedFileName(title), name);
+        const QString suggested = ImageSaver::suggestedFileName(title);
+        QCOMPARE(suggested, name);
+        QVERIFY(suggested.toUtf8().size() <= 255);
+    }
+
+    // A picture of a conversation (flat colours, some text) is written compressed: a long
+    // flat picture takes a small part of its raw size.
+    void pngIsCompressed()
+    {
+        QTemporaryDir dir;
+        QImage image(800, 1500, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        for (int y = 0; y < image.height(); y += 40)
+            for (int x = 40; x < 700; ++x)
+                image.setPixelColor(x, y, QColor(30, 30, 30));
+        const QString path = dir.filePath(QStringLiteral("chat.png"));
+        QVERIFY(ImageSaver::saveImage(image, path).saved);
+        const qint64 raw = qint64(image.width()) * image.height() * 4;
+        QVERIFY2(QFileInfo(path).size() < raw / 20,
+                 qPrintable(QStringLiteral("%1 bytes of %2").arg(QFileInfo(path).size()).arg(raw)));
+        QCOMPARE(QImage(path).size(), image.size());
     }
 
     // Another program takes the clipboard at once: the copy is reported as failed, never as

@@ -1,6 +1,7 @@
 // The window light and dark at its size, with fixture counts, and the settings sheet, written
 // under screenshots/window in the build folder so they can be looked at.
 #include "foundation/global_keys.h"
+#include "hud/container_manager.h"
 #include "ui/theme.h"
 #include "window/three_store.h"
 #include "window_test_helper.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
         QTest::newRow("settings") << true << false;
         // The defaults of new conversations at the sheet's end.
         QTest::newRow("settings-parameters") << true << true;
+        // A banner raised while the sheet is open shows over it.
+        QTest::newRow("settings-banner") << true << false;
     }
     void screen()
     {
@@ -66,6 +69,10 @@ private Q_SLOTS:
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
             GlobalKeys::shared().setShowSettings(settings);
+            if (name.endsWith(QLatin1String("-banner"))) {
+                QTest::qWait(300); // the sheet is open
+                ContainerManager::showHUDMessage(QStringLiteral("✅ 已保存"), std::nullopt, std::nullopt, false, 10.0);
+            }
             QTest::qWait(700); // the counts arrive and the sheet's entry settles
             if (scrolled) {
                 auto *scroll
@@ -85,6 +92,7 @@ private Q_SLOTS:
             qInfo("wrote %s", qPrintable(path));
             QCOMPARE(image.pixelColor(600, 400).lightness() < 128, dark);
             GlobalKeys::shared().setShowSettings(false);
+            ContainerManager::dismissHUDContainers();
         }
     }
 };

@@ -5,4 +5,6 @@ import Quillora.Account
 AccountWebSheet {
     url: AccountSession.loginPageAddress
     mainWindowSheet: true
+    // The sheet closes only for a stored user, so "退出" leaves the program.
+    exitHandler: () => AccountSession.quitProgram()
 }

@@ -49,8 +49,21 @@ MenuBar {
         function onAccepted() { bar.updateCheck.acceptOffer() }
     }
 
+    Loader {
+        id: addressLoader
+        active: false
+        source: "BrowserAddressDialog.qml"
+        onLoaded: item.parent = bar.Overlay.overlay
+    }
+
     Connections {
         target: bar.updateCheck
+        function onBrowserUnavailable(text, address) {
+            addressLoader.active = true
+            addressLoader.item.text = text
+            addressLoader.item.address = address
+            addressLoader.item.open()
+        }
         function onOffered(title, text, acceptText, laterText) {
             offerLoader.active = true
             const offer = offerLoader.item

@@ -17,10 +17,11 @@ Item {
 
     OverlayContainer {
         id: appContainer
+        objectName: "windowBanners"
         anchors.fill: parent
         containerName: Hud.appContainerName
         configuration: Hud.hudContainerConfiguration
     }
 
-    Component.onCompleted: Hud.hudContainerName = Hud.appContainerName
+    Component.onCompleted: Hud.setBase(Hud.appContainerName)
 }

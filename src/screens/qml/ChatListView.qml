@@ -273,7 +273,7 @@ ConversationPage {
 
     ImageSaveDialog {
         id: saveDialog
-        onFinished: saved => screen.imageExportSaved(saved)
+        onFinished: (saved, outcome) => screen.imageExportSaved(saved, outcome === ImageSaver.NoFileChosen)
     }
 
     Dialog {

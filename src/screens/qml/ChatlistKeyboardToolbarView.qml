@@ -137,16 +137,16 @@ Item {
                     palette.dark: Theme.systemLabel
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
-                    model: 11
-                    displayText: root.countText(currentIndex)
-                    currentIndex: root.vm ? Math.max(0, Math.min(10, root.vm.contextNum)) : 0
+                    model: root.countChoices
+                    displayText: root.countText(root.contextCount)
+                    currentIndex: root.countChoices.indexOf(root.contextCount)
                     delegate: ItemDelegate {
-                        required property int index
+                        required property int modelData
                         width: countPicker.width
-                        text: root.countText(index)
+                        text: root.countText(modelData)
                         font: countPicker.font
                     }
-                    onActivated: index => { if (root.vm) root.vm.contextNum = index }
+                    onActivated: index => { if (root.vm) root.vm.contextNum = root.countChoices[index] }
                 },
                 LabelText { text: qsTr("上下文") }
             ]
@@ -180,6 +180,16 @@ Item {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
+    }
+
+    // All, 1 to 10, and a larger count a conversation carries already: the control shows the
+    // real count, never the largest choice in its place.
+    readonly property int contextCount: root.vm ? Math.max(0, root.vm.contextNum) : 0
+    readonly property var countChoices: {
+        const choices = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
+        if (contextCount > 10)
+            choices.push(contextCount)
+        return choices
     }
 
     function countText(n) {

@@ -180,6 +180,35 @@ Item {
         function onKeyboardHidden() { root.editor.focus = false }
     }
 
+    // A send refused for want of a key: one tap opens the settings, where it is entered.
+    Button {
+        id: keyPrompt
+        objectName: "keyPrompt"
+        readonly property bool needed: root.vm && root.vm.input ? root.vm.input.keyNeeded : false
+        visible: needed
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: -height - 6
+        z: 2
+        text: qsTr("未填写 API Key，点此打开设置")
+        font.family: Theme.fontFamily
+        font.pixelSize: 13
+        leftPadding: 12
+        rightPadding: 12
+        contentItem: Text {
+            text: keyPrompt.text
+            font: keyPrompt.font
+            // Dark on the brand orange: white on it reads at 3:1 only.
+            color: "#1c1c1e"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: height / 2
+            color: keyPrompt.down ? Qt.darker(Theme.brandOrange, 1.15) : Theme.brandOrange
+        }
+        onClicked: root.vm.input.openKeySettings()
+    }
+
     function send() {
         if (!canSend || !vm)
             return;

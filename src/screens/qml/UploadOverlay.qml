@@ -41,12 +41,33 @@ Rectangle {
                 Behavior on opacity { NumberAnimation { duration: 300 } }
             }
         }
+        // Drawn for the dark layer: the done part bright, the rest a dim track (the style's
+        // own colours read the other way round here).
         ProgressBar {
+            id: bar
             objectName: "uploadProgress"
             width: parent.width
             from: 0
             to: 1
             value: root.visible ? root.progress : 0
+            background: Rectangle {
+                objectName: "uploadTrack"
+                implicitWidth: 200
+                implicitHeight: 6
+                radius: 3
+                color: Qt.rgba(1, 1, 1, 0.2)
+            }
+            contentItem: Item {
+                implicitWidth: 200
+                implicitHeight: 6
+                Rectangle {
+                    objectName: "uploadDone"
+                    width: bar.visualPosition * parent.width
+                    height: parent.height
+                    radius: 3
+                    color: "white"
+                }
+            }
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

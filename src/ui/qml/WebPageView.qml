@@ -16,7 +16,37 @@ Item {
     // The first page that may open loads the web engine, before its view is made.
     readonly property bool pagesOpen: WebPages.allowed && WebProfile.profile !== null
 
+    // The last load ended without the page: failed, stalled (the driver stops it) or cut.
+    property bool loadFailed: false
+    Connections {
+        target: page.item
+        function onLoadingChanged(loadingInfo) {
+            // Started 0, stopped 1, succeeded 2, failed 3.
+            root.loadFailed = loadingInfo.status === 1 || loadingInfo.status === 3;
+            if (loadingInfo.status === 0)
+                unstarted.restart();
+            else
+                unstarted.stop();
+        }
+    }
+    // A navigation reports its first progress at once. One that never does was cut before it
+    // began (the engine clearing its data as the page opened, after a sign-out): it is started
+    // again, once; a page that still does not start ends in the stall's error.
+    property bool restarted: false
+    Timer {
+        id: unstarted
+        interval: 3000
+        onTriggered: {
+            if (!root.driver || !root.driver.state.isLoading || root.progress > 0 || root.restarted)
+                return;
+            root.restarted = true;
+            root.driver.load(root.url);
+        }
+    }
+
     onUrlChanged: {
+        loadFailed = false;
+        restarted = false;
         page.active = false;
         page.active = root.pagesOpen;
     }
@@ -64,6 +94,39 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         color: Theme.systemLabel
         font.family: Theme.fontFamily
+    }
+
+    // A load that failed, stalled or was cut never leaves a blank page: the reason and a
+    // retry take its place.
+    Rectangle {
+        objectName: "loadFailure"
+        anchors.fill: parent
+        visible: root.loadFailed
+        color: Theme.appBkgColor
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 12
+            Label {
+                objectName: "loadFailureText"
+                width: parent.width
+                text: qsTr("网页加载失败")
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: Theme.systemLabel
+                font.family: Theme.fontFamily
+            }
+            Button {
+                objectName: "retryButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("重试")
+                font.family: Theme.fontFamily
+                onClicked: {
+                    root.loadFailed = false;
+                    root.driver.load(root.url);
+                }
+            }
+        }
     }
 
     WebViewNavigationBar {

@@ -212,14 +212,29 @@ Item {
     Shortcut {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut
-        enabled: HotKeyManager.enabled
+        // Nothing opens behind the sign-in sheet while it covers the window.
+        enabled: HotKeyManager.enabled && !controller.signInRequired
         onActivated: HotKeyManager.openSettings()
     }
     Shortcut {
         sequence: "Ctrl+Shift+N"
         context: Qt.ApplicationShortcut
-        enabled: HotKeyManager.enabled
+        enabled: HotKeyManager.enabled && !controller.signInRequired
         onActivated: HotKeyManager.newChat()
+    }
+
+    Component {
+        id: settingsPage
+        SettingsView {}
+    }
+    // A page pushed on a sheet's navigation stack.
+    Component {
+        id: pageScreen
+        PageColumn {
+            property var destination
+            property NavigationStackPathManager pathManager
+            page: destination
+        }
     }
 
     WindowSheet {
@@ -237,8 +252,15 @@ Item {
     WindowSheet {
         id: settingsSheet
         objectName: "settingsSheet"
-        // Made afresh each time it opens, so it shows the values stored then.
-        source: Qt.resolvedUrl("SettingsView.qml")
+        // Made afresh each time it opens, so it shows the values stored then; its pages sit
+        // on a navigation stack of their own.
+        content: Component {
+            EmbedNavigation {
+                objectName: "settingsNavigation"
+                initialItem: settingsPage
+                destinationView: pageScreen
+            }
+        }
         shown: GlobalKeys.showSettings
         onDismissed: GlobalKeys.showSettings = false
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quillora.Hud
 import Quillora.Ui
 import Quillora.Window
 
@@ -17,6 +18,7 @@ Popup {
     // Set when the platform's own dismissal (Escape, a click outside) is not to close it.
     property bool locked: false
     signal dismissed()
+    readonly property string bannerContainer: "AppContainerSheetID"
 
     readonly property Item body: loader.item
     readonly property size frame: Kit.windowRelativeSize(Qt.size(parent ? parent.width : 1000,
@@ -68,10 +70,28 @@ Popup {
                 || Qt.createComponent(WindowRegistry.sheetSource(sheet.registeredSheet))
     }
 
-    contentItem: Loader {
-        id: loader
-        active: sheet.shown
-        clip: true
-        sourceComponent: sheet.resolved
+    contentItem: Item {
+        Loader {
+            id: loader
+            anchors.fill: parent
+            active: sheet.shown
+            clip: true
+            sourceComponent: sheet.resolved
+        }
+        // Popups draw above the window's own HUD container, so the sheet carries one: banners
+        // raised while it is open show over it, not hidden under it until it closes.
+        Loader {
+            id: bannerLayer
+            objectName: "sheetBanners"
+            anchors.fill: parent
+            z: 1
+            active: sheet.shown
+            sourceComponent: OverlayContainer {
+                containerName: sheet.bannerContainer
+                configuration: Hud.hudContainerConfiguration
+                Component.onCompleted: Hud.push(containerName)
+                Component.onDestruction: Hud.remove(containerName)
+            }
+        }
     }
 }

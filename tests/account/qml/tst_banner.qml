@@ -42,6 +42,12 @@ Rectangle {
         }
     }
 
+    Component {
+        id: lockedSheet
+        LoginSheet { width: 667; height: 627 }
+    }
+    SignalSpy { id: quitSpy; target: AccountSession; signalName: "quitRequested" }
+
     TestCase {
         name: "UserBanner"
         when: windowShown
@@ -63,6 +69,33 @@ Rectangle {
                     return found
             }
             return null
+        }
+
+        // A build without a login site opens no (white) sheet: a banner says there is none.
+        function test_sign_in_without_a_login_site_says_so() {
+            AccountTestHelper.setLoginSite(false)
+            const banner = createTemporaryObject(bannerComponent, sidebar)
+            waitForRendering(banner)
+            mouseClick(banner)
+            compare(VelitraGlobalKeys.showSheetModel.presented, false)
+            AccountSession.presentLoginPage(true)
+            compare(VelitraGlobalKeys.showSheetModel.presented, false)
+            tryVerify(() => AccountTestHelper.banners.indexOf("此版本没有登录网站") >= 0)
+            AccountTestHelper.setLoginSite(true)
+            mouseClick(banner)
+            verify(VelitraGlobalKeys.showSheetModel.presented)
+        }
+
+        // The window's own sign-in sheet closes only for a stored user, so its "退出" leaves
+        // the program; the shared sheet is not what it closes.
+        function test_locked_sign_in_sheet_exit_leaves_the_program() {
+            const sheet = createTemporaryObject(lockedSheet, root)
+            const exit = named(sheet, "exitButton")
+            verify(exit)
+            compare(exit.text, "退出")
+            quitSpy.clear()
+            mouseClick(exit)
+            compare(quitSpy.count, 1)
         }
 
         function test_signed_out_offers_sign_in() {

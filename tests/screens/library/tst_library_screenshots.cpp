@@ -48,6 +48,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("filled");
         QTest::newRow("conversations") << QStringLiteral("mine") << true;
         QTest::newRow("conversations-search") << QStringLiteral("mine") << true;
+        QTest::newRow("conversations-no-match") << QStringLiteral("mine") << true;
+        QTest::newRow("conversations-delete") << QStringLiteral("mine") << true;
         QTest::newRow("conversations-empty") << QStringLiteral("mine") << false;
         QTest::newRow("favourites-empty") << QStringLiteral("star") << false;
         QTest::newRow("templates") << QStringLiteral("mytemplet") << true;
@@ -88,6 +90,16 @@ private Q_SLOTS:
                 QVERIFY(field);
                 field->setProperty("text", QStringLiteral("京都"));
             }
+            if (name.endsWith(QLatin1String("-no-match"))) {
+                auto *field = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("searchField"));
+                QVERIFY(field);
+                field->setProperty("text", QStringLiteral("没有这样的词"));
+            }
+            QObject *question = nullptr;
+            if (name.endsWith(QLatin1String("-delete"))) {
+                QTRY_VERIFY((question = view.rootObject()->findChild<QObject *>(QStringLiteral("deleteConfirmation"))));
+                QVERIFY(QMetaObject::invokeMethod(question, "ask", Q_ARG(QVariant, open)));
+            }
             QTest::qWait(700); // the lists arrive and their rows settle
             // The content column keeps its own title, whichever page it shows.
             auto *column = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("contentColumn"));
@@ -101,6 +113,8 @@ private Q_SLOTS:
                 + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
             QVERIFY(m_fixture.saveScreenshot(image, file));
             qInfo("wrote %s.png", qPrintable(file));
+            if (question)
+                QMetaObject::invokeMethod(question, "close");
         }
         Theme::shared().setDark(false);
         ThreeStore::shared().setDetailID(std::nullopt);

@@ -315,6 +315,46 @@ Item {
             compare(screen.vm.contextNum, 0)
         }
 
+        // A conversation that carries more than the largest choice shows its own count.
+        // A send without a key towards the public API keeps the message, says where the key
+        // goes, and the prompt's tap opens the settings.
+        function test_sendWithoutAKeyOffersTheSettings_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_sendWithoutAKeyOffersTheSettings(data) {
+            Fixture.setDark(data.dark)
+            Fixture.sendToThePublicApi()
+            GlobalKeys.showSettings = false
+            open({})
+            const prompt = one("keyPrompt")
+            verify(!prompt.visible)
+            screen.vm.inputMessage = "你好"
+            screen.vm.submitInput()
+            tryVerify(() => prompt.visible)
+            compare(prompt.text, "未填写 API Key，点此打开设置")
+            compare(screen.vm.inputMessage, "你好")
+            waitForRendering(screen)
+            grabImage(screen).save(Fixture.screenshotPath("conversation-key-prompt-" + data.tag))
+            mouseClick(prompt)
+            verify(GlobalKeys.showSettings)
+            verify(!prompt.visible)
+            GlobalKeys.showSettings = false
+            Fixture.setDark(false)
+        }
+
+        function test_contextCountAboveTheChoicesShowsItself() {
+            open({})
+            const picker = one("countPicker")
+            screen.vm.contextNum = 15
+            compare(picker.displayText, "15条")
+            compare(picker.count, 12)
+            compare(picker.currentIndex, 11)
+            picker.activated(4)
+            compare(screen.vm.contextNum, 4)
+            compare(picker.displayText, "4条")
+            compare(picker.count, 11)
+        }
+
         function test_deleteAllAsksFirst() {
             const id = open({ pairs: [{ user: "a", gpt: "b" }, { user: "c", gpt: "d" }] })
             mouseClick(one("deleteAll"))
@@ -366,8 +406,9 @@ Item {
             compare(copy.item.model[0].sendText, "问2")
             // The grab waits for the copy to be drawn, then asks where to save the picture.
             tryCompare(screen.saveDialog, "visible", true)
+            // Cancelling the dialog ends the export without a word.
             screen.saveDialog.reject()
-            compare(noticeTexts().slice(-1), ["保存失败"])
+            verify(noticeTexts().indexOf("保存失败") < 0, noticeTexts())
             verify(!screen.exportImage)
             verify(!screen.isEditing)
         }

@@ -138,6 +138,12 @@ Item {
             tryCompare(preview, "status", Image.Ready)
             vm.uploadImageProgress = 0.75
             compare(named(layer, "uploadProgress")[0].value, 0.75)
+            // The done part is the bright one and as long as the progress says.
+            const bar = named(layer, "uploadProgress")[0]
+            const done = named(layer, "uploadDone")[0]
+            const track = named(layer, "uploadTrack")[0]
+            fuzzyCompare(done.width, bar.availableWidth * 0.75, 1)
+            verify(Qt.color(done.color).hslLightness > Qt.color(track.color).hslLightness * Qt.color(track.color).a + 0.5)
             vm.uploadImageProgress = undefined
             verify(!layer.visible)
         }

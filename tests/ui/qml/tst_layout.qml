@@ -84,6 +84,20 @@ Item {
             nav.pop(null, StackView.Immediate) // the stack's own back goes through the path
             compare(manager.path.length, 0)
             compare(nav.depth, 1)
+            // Assigning the path moves the stack as well.
+            manager.path = ["丙", "丁"]
+            compare(nav.depth, 3)
+            compare(nav.currentItem.destination, "丁")
+            manager.path = ["丙", "戊"]
+            compare(nav.depth, 3)
+            compare(nav.currentItem.destination, "戊")
+            compare(nav.get(1).destination, "丙")
+            manager.path = ["丙"]
+            tryCompare(nav, "depth", 2)
+            compare(nav.currentItem.destination, "丙")
+            manager.path = []
+            tryCompare(nav, "depth", 1)
+            compare(manager.path.length, 0)
             nav.visible = false
             compare(Hud.hudContainerName, "AppContainer")
             nav.visible = true

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Quillora.Foundation
+import Quillora.Hud
+import Quillora.Ui
 import Quillora.Window
 import Quillora.WindowTest
 
@@ -489,6 +491,96 @@ Item {
             // With the sheet gone the same place reaches the list again.
             mouseClick(under, sheet.x + 100, sheet.y + 100)
             compare(under.tapsBelow, 1)
+        }
+
+        // A banner raised while a window sheet is open shows over that sheet, not under it;
+        // once the sheet has closed, banners go to the window again.
+        function test_banner_shows_over_an_open_sheet_data() {
+            return [
+                { tag: "settings", sheet: "settingsSheet" },
+                { tag: "character picker", sheet: "characterSheet" },
+                { tag: "sign-in", sheet: "signInSheet" },
+            ]
+        }
+        function test_banner_shows_over_an_open_sheet(data) {
+            WindowRegistry.registerSheetComponent(WindowRegistry.CharacterPicker, pickerPage)
+            WindowRegistry.registerSheetComponent(WindowRegistry.SignIn, signInPage)
+            if (data.sheet === "signInSheet")
+                WindowTest.storeUser(false)
+            const root = makeRoot()
+            if (data.sheet === "settingsSheet")
+                GlobalKeys.showSettings = true
+            if (data.sheet === "characterSheet")
+                GlobalKeys.showCharactorSelectView = true
+            const sheet = findChild(root, data.sheet)
+            tryCompare(sheet, "opened", true)
+            const layer = findChild(sheet.contentItem, "sheetBanners")
+            verify(layer && layer.item)
+            compare(Hud.hudContainerName, "AppContainerSheetID")
+            const windowContainer = findChild(root, "windowBanners")
+            ContainerManager.showMessage("横幅在上")
+            tryVerify(() => layer.item.shownEntries().length === 1)
+            compare(windowContainer.shownEntries().length, 0)
+            // The banner is drawn above the sheet's content.
+            verify(layer.z > 0)
+            ContainerManager.dismissHud()
+            tryVerify(() => layer.item.shownEntries().length === 0)
+
+            if (data.sheet === "signInSheet")
+                WindowTest.storeUser(true)
+            GlobalKeys.showSettings = false
+            GlobalKeys.showCharactorSelectView = false
+            tryCompare(sheet, "visible", false)
+            compare(Hud.hudContainerName, "AppContainer")
+            ContainerManager.showMessage("横幅在窗口")
+            tryVerify(() => windowContainer.shownEntries().length === 1)
+            ContainerManager.dismissHud()
+            tryVerify(() => windowContainer.shownEntries().length === 0)
+        }
+
+        // The settings sheet carries its own navigation stack: pages pushed there, or a whole
+        // path assigned, show in the sheet, and it starts empty each time it opens.
+        function test_settings_sheet_has_its_own_navigation() {
+            const root = makeRoot()
+            const sheet = findChild(root, "settingsSheet")
+            GlobalKeys.showSettings = true
+            tryCompare(sheet, "opened", true)
+            const nav = sheet.body
+            compare(nav.objectName, "settingsNavigation")
+            compare(nav.pathManager.path.length, 0)
+            verify(findChild(nav.currentItem, "cancelButton"))
+            nav.pathManager.path = [Pages.mine(), Pages.star()]
+            compare(nav.depth, 3)
+            compare(nav.currentItem.page.kind, Pages.Star)
+            nav.pathManager.path = [Pages.mine()]
+            tryCompare(nav, "depth", 2)
+            compare(nav.currentItem.page.kind, Pages.Mine)
+            GlobalKeys.showSettings = false
+            tryCompare(sheet, "visible", false)
+            GlobalKeys.showSettings = true
+            tryCompare(sheet, "opened", true)
+            compare(sheet.body.pathManager.path.length, 0)
+            compare(sheet.body.depth, 1)
+            GlobalKeys.showSettings = false
+            tryCompare(sheet, "visible", false)
+        }
+
+        // While the sign-in sheet covers the window, the hot keys open nothing behind it.
+        function test_hot_keys_wait_behind_the_sign_in_sheet() {
+            WindowRegistry.registerSheetComponent(WindowRegistry.SignIn, signInPage)
+            WindowTest.storeUser(false)
+            const root = makeRoot()
+            tryCompare(findChild(root, "signInSheet"), "opened", true)
+            const posts = WindowTest.newChatPosts
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            keyClick(Qt.Key_N, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(GlobalKeys.showSettings, false)
+            compare(WindowTest.newChatPosts, posts)
+            WindowTest.storeUser(true)
+            tryCompare(findChild(root, "signInSheet"), "visible", false)
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            compare(GlobalKeys.showSettings, true)
+            GlobalKeys.showSettings = false
         }
 
         function test_registered_character_picker_opens_in_its_sheet() {

@@ -63,7 +63,8 @@ Item {
             compare(maxTokens.to, 4096)
             compare(findChild(view, "apiKeyField").echoMode, TextInput.Password)
             compare(findChild(view, "apiKeyField").text, "")
-            compare(findChild(view, "relaySwitch").checked, true)
+            // This build names no relay host: it starts in own-key mode.
+            compare(findChild(view, "relaySwitch").checked, false)
             compare(findChild(view, "streamSwitch").checked, true)
             compare(findChild(view, "modelPicker").currentText, "gpt-3.5-turbo")
             compare(WindowTest.settingsFileText(), before)
@@ -88,9 +89,9 @@ Item {
             const view = makeView()
             const relay = findChild(view, "relaySwitch")
             mouseClick(relay)
-            compare(WindowTest.storedValue("use_azure_api"), false)
-            mouseClick(relay)
             compare(WindowTest.storedValue("use_azure_api"), true)
+            mouseClick(relay)
+            compare(WindowTest.storedValue("use_azure_api"), false)
 
             mouseClick(findChild(view, "streamSwitch"))
             compare(WindowTest.storedValue("api_stream_mode"), false)

@@ -9,7 +9,7 @@ import Quillora.Window
 
 // The saved conversations (Page.mine) or the favourites (Page.star), newest first, with a
 // keyword search. A row opens its conversation; "删除" in a row's menu or the Delete key
-// deletes that row's bot, found by its id. Only the conversations have the new-chat button.
+// asks, then deletes that row's bot, found by its id. Only the conversations have the new-chat button.
 Item {
     id: root
 
@@ -20,6 +20,7 @@ Item {
     readonly property alias filter: filter
     readonly property alias actions: actions
     readonly property alias list: list
+    readonly property alias confirmation: confirmation
     // The conversation the detail column shows, by id; a stored exchange renews its time
     // stamp, not its id.
     readonly property string selectedId: {
@@ -51,10 +52,11 @@ Item {
     }
 
     function deleteSelected() {
-        // Resolved now: the row's bot, not whatever sits at that index later.
+        // Resolved now: the row's bot, not whatever sits at that index later. A whole
+        // conversation goes for good, so the key asks first.
         const id = filter.idAt(filter.indexOfId(root.selectedId))
         if (id.length > 0)
-            actions.deleteBot(id)
+            confirmation.ask(id)
     }
 
     BotListModel {
@@ -133,12 +135,27 @@ Item {
                 remove: Transition {
                     NumberAnimation { property: "opacity"; to: 0; duration: 300; easing.type: Easing.InOutQuad }
                 }
+                // A move or displacement that interrupts a row's add or remove takes its opacity
+                // along to 1, or the row would stay as faint as the add had made it so far.
                 move: Transition {
                     NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
+                    NumberAnimation { property: "opacity"; to: 1; duration: 300; easing.type: Easing.InOutQuad }
                 }
                 displaced: Transition {
                     NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
+                    NumberAnimation { property: "opacity"; to: 1; duration: 300; easing.type: Easing.InOutQuad }
                 }
+            }
+
+            Label {
+                objectName: "noMatch"
+                anchors.centerIn: parent
+                visible: bots.loaded && bots.count > 0 && filter.count === 0
+                text: qsTr("没有找到")
+                color: Theme.systemLabel
+                opacity: 0.6
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
             }
 
             // The indicator and the empty picture are made only while they show.
@@ -199,12 +216,22 @@ Item {
             icon.source: "qrc:/quillora/icons/library/trash.svg"
             icon.color: Theme.systemRed
             palette.windowText: Theme.systemRed
-            onTriggered: actions.deleteBot(root.menuBotId)
+            onTriggered: confirmation.ask(root.menuBotId)
         }
         ShareMenu {
             objectName: "shareMenu"
             // The file is written only once an entry is picked.
             fileProvider: () => actions.writeBotFile(root.menuBotId)
         }
+    }
+
+    DeleteConfirmation {
+        id: confirmation
+        objectName: "deleteConfirmation"
+        message: qsTr("此对话会从该设备中删除")
+        confirmText: qsTr("删除对话")
+        onConfirmed: id => actions.deleteBot(id)
+        // The list takes the keys again for the next row.
+        onClosed: list.forceActiveFocus()
     }
 }

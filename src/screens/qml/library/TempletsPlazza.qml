@@ -88,11 +88,15 @@ Item {
         remove: Transition {
             NumberAnimation { property: "scale"; to: 0; duration: 300; easing.type: Easing.InOutQuad }
         }
+        // A move or displacement that interrupts a tile's add or remove takes its scale along
+        // to 1, or the tile would stay as small as the add had made it so far.
         move: Transition {
             NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
+            NumberAnimation { property: "scale"; to: 1; duration: 300; easing.type: Easing.InOutQuad }
         }
         displaced: Transition {
             NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
+            NumberAnimation { property: "scale"; to: 1; duration: 300; easing.type: Easing.InOutQuad }
         }
     }
 
@@ -148,41 +152,11 @@ Item {
         }
     }
 
-    Dialog {
+    DeleteConfirmation {
         id: confirmation
         objectName: "deleteConfirmation"
-        property string botId: ""
-        function ask(id) {
-            botId = id
-            open()
-        }
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("此模板会从该设备中删除")
-        onClosed: botId = ""
-
-        Label {
-            text: qsTr("此模板会从该设备中删除")
-            color: Theme.systemLabel
-            font.family: Theme.fontFamily
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "confirmDeleteButton"
-                text: qsTr("删除模板")
-                palette.buttonText: Theme.systemRed
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    actions.deleteBot(confirmation.botId)
-                    confirmation.close()
-                }
-            }
-            Button {
-                objectName: "cancelDeleteButton"
-                text: qsTr("取消")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
+        message: qsTr("此模板会从该设备中删除")
+        confirmText: qsTr("删除模板")
+        onConfirmed: id => actions.deleteBot(id)
     }
 }

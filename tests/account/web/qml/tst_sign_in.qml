@@ -27,6 +27,28 @@ Rectangle {
         }
     }
 
+    Component {
+        id: unreachableSheet
+        AccountWebSheet {
+            width: 667
+            height: 627
+            anchors.centerIn: parent
+            // Nothing listens on the discard port.
+            url: "http://127.0.0.1:9/"
+        }
+    }
+    Component {
+        id: signOutOpener
+        Connections {
+            property var make
+            target: AccountSession
+            function onUserChanged() {
+                if (!AccountSession.signedIn)
+                    make()
+            }
+        }
+    }
+
     TestCase {
         name: "SignIn"
         when: windowShown
@@ -113,16 +135,37 @@ Rectangle {
             const driver = driverOf(sheet)
             settled(driver, "个人资料页")
             compare(LoginSite.lastHankoCookie(), "web-token")
+            // The window opens its login sheet the moment the user is gone, as the main
+            // window does; that load must not be cut by the clearing of the pages' data.
+            LoginSite.mode = "page"
+            let again = null
+            const opener = signOutOpener.createObject(root, { make: () => {
+                if (!again)
+                    again = createTemporaryObject(sheetComponent, root)
+            } })
             driver.evaluateJS("document.getElementById('logout').click()")
             tryVerify(() => AccountTestHelper.storedUserName() === undefined)
             compare(LoginSite.storedToken(), undefined)
             tryCompare(VelitraGlobalKeys.showSheetModel, "presented", false)
-            // The pages' data is cleared on a later turn; a load started meanwhile would be cut.
-            settle()
-            LoginSite.mode = "page"
-            const again = createTemporaryObject(sheetComponent, root)
+            verify(again)
             settled(driverOf(again), "登录页")
             compare(LoginSite.lastHankoCookie(), "")
+            // Still there a moment later: nothing cut it after it settled.
+            settle()
+            compare(driverOf(again).state.pageTitle, "登录页")
+            opener.destroy()
+        }
+
+        // A login page that cannot load says so and offers a retry, never a blank sheet.
+        function test_unreachable_page_says_so() {
+            const sheet = createTemporaryObject(unreachableSheet, root)
+            const driver = driverOf(sheet)
+            const failure = named(sheet.page, "loadFailure")
+            tryVerify(() => failure.visible, 15000)
+            compare(named(sheet.page, "loadFailureText").text, "网页加载失败")
+            mouseClick(named(sheet.page, "retryButton"))
+            tryVerify(() => driver.state.isLoading || failure.visible)
+            tryVerify(() => failure.visible, 15000)
         }
 
         function test_refused_through_another_port() {

@@ -104,6 +104,12 @@ Item {
                 out.push(screen.filter.idAt(i))
             return out
         }
+        function confirmDelete() {
+            const dialog = screen.confirmation
+            tryCompare(dialog, "opened", true)
+            mouseClick(one(dialog.footer, "confirmDeleteButton"))
+            tryCompare(dialog, "visible", false)
+        }
         function typeSearch(text) {
             const field = one(screen, "searchField")
             field.forceActiveFocus()
@@ -149,6 +155,48 @@ Item {
             // Title, two lines of answer, the model row and the phrases.
             verify(hidden > 120, "height " + hidden)
             verify(one(holder.card, "phraseStrip").y > one(holder.card, "favouriteMark").height)
+        }
+
+        // Store changes that come faster than the rows' transitions still leave every row
+        // fully shown.
+        function test_interruptedTransitionsEndFullyShown_data() {
+            return [
+                { tag: "two inserts within the add", steps: ["add", "add"] },
+                { tag: "insert, renew, insert", steps: ["add", "renew", "add"] },
+                { tag: "insert, delete, insert", steps: ["add", "delete", "add"] },
+                { tag: "three calls back to back", steps: ["add", "add", "add"], together: true },
+            ]
+        }
+        function test_interruptedTransitionsEndFullyShown(data) {
+            const first = Fixture.storeBot({ title: "first" })
+            const second = Fixture.storeBot({ title: "second" })
+            show("mine")
+            // Each change is let reach the list (its transition then runs) before the next.
+            let expected = 2
+            for (const step of data.steps) {
+                if (step === "add") {
+                    Fixture.storeBot({ title: "new " + expected })
+                    ++expected
+                    if (!data.together)
+                        tryCompare(screen.filter, "count", expected)
+                } else if (step === "renew") {
+                    verify(Fixture.renew(first))
+                    tryVerify(() => screen.filter.idAt(0) === first)
+                } else {
+                    verify(Fixture.deleteBot(second))
+                    --expected
+                    tryCompare(screen.filter, "count", expected)
+                }
+            }
+            tryCompare(screen.filter, "count", expected)
+            tryVerify(() => {
+                for (let i = 0; i < expected; ++i) {
+                    const item = screen.list.itemAtIndex(i)
+                    if (!item || item.opacity !== 1)
+                        return false
+                }
+                return true
+            }, 3000, "every row fully shown")
         }
 
         function test_newChatButtonOpensThePicker() {
@@ -225,9 +273,11 @@ Item {
             show("mine")
             typeSearch(data.text)
             compare(rowTitles().map(id => ids[id]), data.expected)
-            // A search that finds nothing shows an empty list, not the empty state.
+            // A search that finds nothing says so; the empty state is for an empty list.
             verify(!one(screen, "emptyState").visible)
             verify(screen.list.visible)
+            compare(one(screen, "noMatch").visible, data.expected.length === 0)
+            compare(one(screen, "noMatch").text, "没有找到")
         }
 
         function test_rowOpensItsConversationAndStaysHighlighted() {
@@ -265,6 +315,7 @@ Item {
             tryCompare(menu, "opened", true)
             const item = one(menu, "deleteItem")
             mouseClick(item)
+            confirmDelete()
             tryCompare(screen.filter, "count", 1)
             compare(Fixture.titles("conversaion"), ["alpha 2", "beta"])
             verify(x1.length > 0)
@@ -287,13 +338,31 @@ Item {
                 mouseClick(row(1), 10, 10, Qt.RightButton)
                 tryCompare(one(screen, "rowMenu"), "opened", true)
                 mouseClick(one(one(screen, "rowMenu"), "deleteItem"))
+                confirmDelete()
                 tryCompare(screen.filter, "count", 1)
                 verify(ThreeStore.detailID)
                 compare(ThreeStore.detailID.botId, b)
                 return
             }
             verify(screen.list.activeFocus)
+            // The key asks first; a dismissed question deletes nothing.
             keyClick(Qt.Key_Delete)
+            const dialog = screen.confirmation
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "此对话会从该设备中删除")
+            compare(one(dialog.footer, "confirmDeleteButton").text, "删除对话")
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+            compare(Fixture.titles("conversaion"), ["b", "a"])
+            tryVerify(() => screen.list.activeFocus)
+            keyClick(Qt.Key_Delete)
+            tryCompare(dialog, "opened", true)
+            mouseClick(one(dialog.footer, "cancelDeleteButton"))
+            tryCompare(dialog, "visible", false)
+            compare(Fixture.titles("conversaion"), ["b", "a"])
+            tryVerify(() => screen.list.activeFocus)
+            keyClick(Qt.Key_Delete)
+            confirmDelete()
             tryCompare(screen.filter, "count", 1)
             compare(Fixture.titles("conversaion"), ["b"])
             verify(ThreeStore.detailID === undefined || ThreeStore.detailID === null)
@@ -332,6 +401,7 @@ Item {
             tryCompare(one(screen, "rowMenu"), "opened", true)
             compare(screen.menuBotId, b)
             mouseClick(one(one(screen, "rowMenu"), "deleteItem"))
+            confirmDelete()
             tryCompare(screen.filter, "count", 1)
             compare(Fixture.titles("conversaion"), ["a"])
         }

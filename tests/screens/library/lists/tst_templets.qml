@@ -168,6 +168,40 @@ Item {
             compare(ThreeStore.detailID.botId, copy)
         }
 
+        // Store changes that come faster than the tiles' transitions still leave every tile
+        // at its full size.
+        function test_interruptedTransitionsEndAtFullSize_data() {
+            return [
+                { tag: "two inserts within the add", steps: ["add", "add"] },
+                { tag: "insert, delete, insert", steps: ["add", "delete", "add"] },
+            ]
+        }
+        function test_interruptedTransitionsEndAtFullSize(data) {
+            Fixture.storeTemplate({ title: "first" })
+            const second = Fixture.storeTemplate({ title: "second" })
+            show()
+            // Each change is let reach the grid (its transition then runs) before the next.
+            let expected = 2
+            for (const step of data.steps) {
+                if (step === "add") {
+                    Fixture.storeTemplate({ title: "new " + expected })
+                    ++expected
+                } else {
+                    verify(Fixture.deleteBot(second))
+                    --expected
+                }
+                tryCompare(screen.bots, "count", expected)
+            }
+            tryVerify(() => {
+                for (let i = 0; i < expected; ++i) {
+                    const cell = screen.grid.itemAtIndex(i)
+                    if (!cell || cell.scale !== 1)
+                        return false
+                }
+                return true
+            }, 3000, "every tile at full size")
+        }
+
         function test_onlyTheConfirmationDeletes() {
             const keep = Fixture.storeTemplate({ title: "keep" })
             const doomed = Fixture.storeTemplate({ title: "doomed" })
