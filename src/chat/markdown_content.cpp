@@ -6,6 +6,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -201,6 +202,36 @@ QString plainText(cmark_node *node)
     }
     cmark_iter_free(iter);
     return out;
+}
+
+// How deep blocks nest inside a top-level block: quotes, lists and their items.
+int nestingDepth(cmark_node *block)
+{
+    int depth = 0;
+    int deepest = 0;
+    cmark_iter *iter = cmark_iter_new(block);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *n = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(n);
+        if (type != CMARK_NODE_BLOCK_QUOTE && type != CMARK_NODE_LIST && type != CMARK_NODE_ITEM)
+            continue;
+        if (ev == CMARK_EVENT_ENTER)
+            deepest = std::max(deepest, ++depth);
+        else if (ev == CMARK_EVENT_EXIT)
+            --depth;
+    }
+    cmark_iter_free(iter);
+    return deepest;
+}
+
+// A block's lines as one paragraph of plain text, for a block too deep to draw as written.
+QByteArray plainParagraphHtml(QStringView lines)
+{
+    QString html = lines.toString().toHtmlEscaped();
+    html.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    html.replace(u'\r', u'\n');
+    html.replace(QLatin1String("\n"), QLatin1String("<br />\n"));
+    return "<p>" + html.toUtf8() + "</p>\n";
 }
 
 QList<MarkdownImage> imagesOf(cmark_node *block)
@@ -448,6 +479,19 @@ QList<ParsedBlock> parseBlocks(const QString &text)
         cmark_node *node = nodes[i];
         ParsedBlock parsed;
         MarkdownBlock &b = parsed.block;
+        const int from = qBound(0, first[i], lastLine);
+        const int to = qBound(from, last[i], lastLine);
+        parsed.startOffset = starts[from];
+        b.sourceStart = starts[from];
+        b.sourceLength = lineEnd(text, starts, to) - starts[from];
+        // Quotes and lists nested without end cost the rich text engine far more than their
+        // size: beyond a reading depth the block shows its lines as they were written.
+        if (nestingDepth(node) > markdown_detail::kMaxNesting) {
+            b.kind = MarkdownBlock::Kind::Paragraph;
+            b.storedHtml = plainParagraphHtml(QStringView(text).sliced(b.sourceStart, b.sourceLength));
+            out << parsed;
+            continue;
+        }
         b.kind = kindOf(node);
         if (b.kind == MarkdownBlock::Kind::Heading)
             b.level = cmark_node_get_heading_level(node);
@@ -462,12 +506,6 @@ QList<ParsedBlock> parseBlocks(const QString &text)
             readTable(node, extensions, b);
         else if (b.kind == MarkdownBlock::Kind::List)
             readTaskItems(node, extensions, b);
-
-        const int from = qBound(0, first[i], lastLine);
-        const int to = qBound(from, last[i], lastLine);
-        parsed.startOffset = starts[from];
-        b.sourceStart = starts[from];
-        b.sourceLength = lineEnd(text, starts, to) - starts[from];
         out << parsed;
     }
     return out;

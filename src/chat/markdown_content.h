@@ -167,6 +167,9 @@ struct ParsedBlock
 };
 QList<ParsedBlock> parseBlocks(const QString &text);
 
+// Quotes and lists nested deeper than this inside one block show as plain text.
+inline constexpr int kMaxNesting = 32;
+
 // Lets a block that keeps its HTML make it from its lines instead, keeping them in UTF-8, when
 // they alone give the very same HTML; `lines` are the block's lines in the text it came from.
 void keepLinesForHtml(MarkdownBlock &block, QStringView lines);

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void blockKinds_data();
     void blockKinds();
     void codeBlockKeepsLiteralAndLanguage();
+    void deepNestingShowsAsWritten_data();
+    void deepNestingShowsAsWritten();
     void unsafeContentIsDropped_data();
     void unsafeContentIsDropped();
     void streamingEqualsFullParse_data();
@@ -100,6 +102,43 @@ void TstMarkdown::codeBlockKeepsLiteralAndLanguage()
     QCOMPARE(code.code, QStringLiteral("int main() { return 1 < 2; }\n"));
     QVERIFY(code.htmlText().contains(QStringLiteral("1 &lt; 2")));
     QCOMPARE(code.sourceIn(markdown), QStringLiteral("```cpp linenos\nint main() { return 1 < 2; }\n```"));
+}
+
+void TstMarkdown::deepNestingShowsAsWritten_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("htmlHolds");
+    const int deepest = markdown_detail::kMaxNesting;
+    QTest::newRow("quotes at the reading depth stay quotes")
+        << QString(deepest, u'>') + QStringLiteral(" deep") << Kind::BlockQuote << QStringLiteral("<blockquote>");
+    QTest::newRow("one quote deeper shows its lines")
+        << QString(deepest + 1, u'>') + QStringLiteral(" <b>deep</b>\nnext") << Kind::Paragraph
+        << QStringLiteral("<p>") + QString(deepest + 1, u'>').toHtmlEscaped() + QStringLiteral(" &lt;b&gt;deep&lt;/b&gt;<br />\nnext</p>");
+    QTest::newRow("a hundred thousand quotes show their lines")
+        << QString(100'000, u'>') + QStringLiteral(" x") << Kind::Paragraph << QStringLiteral("&gt;&gt;&gt; x</p>");
+    QString list;
+    for (int level = 0; level < deepest; ++level)
+        list += QString(level * 2, u' ') + QStringLiteral("- item\n");
+    QTest::newRow("lists nested past the depth show their lines")
+        << list << Kind::Paragraph << QStringLiteral("- item<br />");
+}
+
+void TstMarkdown::deepNestingShowsAsWritten()
+{
+    QFETCH(QString, markdown);
+    QFETCH(Kind, kind);
+    QFETCH(QString, htmlHolds);
+    const MarkdownContent c = MarkdownContent::parse(markdown);
+    QCOMPARE(c.blockCount(), 1);
+    QCOMPARE(c.block(0).kind, kind);
+    QVERIFY2(c.block(0).htmlText().contains(htmlHolds), qPrintable(c.block(0).htmlText().left(300)));
+    // The stream gives the same, and so does the finished answer making its HTML on demand.
+    MarkdownStreamParser parser;
+    for (qsizetype at = 0; at < markdown.size(); at += 4096)
+        parser.extend(markdown.left(at));
+    QVERIFY(parser.finish(markdown) == c);
+    QCOMPARE(parser.content().block(0).htmlText(), c.block(0).htmlText());
 }
 
 void TstMarkdown::unsafeContentIsDropped_data()
