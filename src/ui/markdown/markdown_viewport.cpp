@@ -56,10 +56,22 @@ void MarkdownViewport::markShownRows()
     const QList<QQuickItem *> children = rows->childItems();
     auto it = std::partition_point(children.begin(), children.end(),
         [top](const QQuickItem *child) { return child->y() + child->height() < top; });
+    // Rows stay shown; other items (pieces of a long block) are near only while in range, so
+    // what they made goes again once they are far out of sight.
+    QList<QPointer<QQuickItem>> near;
     for (; it != children.end() && (*it)->y() <= bottom; ++it) {
-        if (auto *row = qobject_cast<MarkdownRow *>(*it))
+        if (auto *row = qobject_cast<MarkdownRow *>(*it)) {
             row->setShown(true);
+        } else {
+            near << *it;
+            (*it)->setProperty("near", true);
+        }
     }
+    for (const QPointer<QQuickItem> &item : std::as_const(m_near)) {
+        if (item && !near.contains(item))
+            item->setProperty("near", false);
+    }
+    m_near = std::move(near);
 }
 
 } // namespace quillora

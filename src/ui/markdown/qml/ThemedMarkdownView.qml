@@ -79,6 +79,7 @@ Item {
             code: block?.code ?? ""
             language: block?.language ?? ""
             shown: block?.shown ?? false
+            selectable: markdownView.selectable
             textSize: markdownView.textSize
         }
     }

@@ -232,7 +232,11 @@ Item {
         }
 
         function test_darkRecoloursCodeInPlace() {
-            const code = rows("code")
+            // Code is highlighted once it comes into sight, on a worker.
+            const code = rows("code").filter(r => r.shown)
+            verify(code.length > 0)
+            for (const r of code)
+                tryVerify(() => r.item.highlighter.highlighted, 5000, r.language)
             const before = code.map(r => ({ row: r, item: r.item, html: r.item.highlighter.html,
                                             lines: r.item.highlighter.highlightedLines }))
             const count = view.blockCount

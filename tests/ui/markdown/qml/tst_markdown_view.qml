@@ -178,6 +178,7 @@ Item {
             const view = createTemporaryObject(viewComponent, root, { text: "```python\nwhile x:\n    pass\n```" })
             const row = view.blockItem(0)
             const code = row.item
+            tryVerify(() => code.highlighter.highlighted)
             const tokenised = code.highlighter.highlightedLines
             verify(code.highlighter.html.indexOf("#b40062") >= 0, code.highlighter.html)
             MarkdownTestHelper.setDark(true)
@@ -189,7 +190,8 @@ Item {
         }
 
         // Code is highlighted and gets its language and copy button once its row comes near
-        // what the scrolling view shows: plain before, in the same lines.
+        // what the scrolling view shows, and its lines are made only then, at the height they
+        // were given before.
         function test_codeHighlightedOnceShown() {
             let answer = ""
             for (let i = 0; i < 40; ++i)
@@ -201,24 +203,87 @@ Item {
             const last = flick.view.blockItem(flick.view.blockCount - 1)
             tryVerify(() => first.shown)
             verify(!last.shown)
-            const code = findChild(last.item, "code")
-            compare(code.textFormat, Text.PlainText)
-            compare(code.text, "while x:\n    pass  # 39")
+            verify(!last.item.highlighter.highlighted)
+            compare(findChild(last.item, "codePiece"), null)
             compare(findChild(last.item, "copy"), null)
             const height = last.height
-            const width = code.implicitWidth
             flick.contentY = flick.contentHeight - flick.height
             tryVerify(() => last.shown)
-            compare(code.textFormat, Text.StyledText)
-            verify(code.text.indexOf("#b40062") >= 0, code.text)
+            tryVerify(() => last.item.highlighter.highlighted)
+            const piece = findChild(last.item, "codePiece")
+            verify(piece)
+            compare(piece.text, "while x:\n    pass  # 39")
             compare(last.height, height)
-            compare(code.implicitWidth, width)
+            compare(piece.height, findChild(last.item, "code").height)
+            verify(last.item.highlighter.html.indexOf("#b40062") >= 0, last.item.highlighter.html)
             compare(findChild(last.item, "copy").text, "复制")
             compare(findChild(last.item, "language").text, "python")
             // A row once shown stays highlighted.
             flick.contentY = 0
             waitForRendering(flick)
             verify(last.shown)
+        }
+
+        // A long block makes the items of its lines only near what the window shows; a line
+        // without end is cut, so no item lays it out whole, and it is not tokenised.
+        function test_longCodeMakesOnlyPiecesInSight() {
+            let lines = []
+            for (let i = 0; i < 2000; ++i)
+                lines.push("print(" + i + ")")
+            const endless = "x".repeat(50000)
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.text = "```python\n" + endless + "\n" + lines.join("\n") + "\n```"
+            const block = flick.view.blockItem(0).item
+            tryVerify(() => block.highlighter.highlighted)
+            const column = findChild(block, "code")
+            const pieces = Array.from(column.children).filter(child => child.pieceLines !== undefined)
+            let made = 0
+            let longest = 0
+            for (const piece of pieces) {
+                const edit = findChild(piece, "codePiece")
+                if (!edit)
+                    continue
+                ++made
+                for (const line of edit.text.split("\n"))
+                    longest = Math.max(longest, line.length)
+            }
+            verify(made > 0 && made < pieces.length / 4, made + " of " + pieces.length)
+            verify(longest <= 1000, longest)
+            compare(block.highlighter.lineCount, 50 + 2000)
+            verify(block.implicitHeight >= block.lineStep * 2050)
+            // Scrolled to the end, the first pieces go and the last are made.
+            flick.contentY = flick.contentHeight - flick.height
+            tryVerify(() => findChild(pieces[pieces.length - 1], "codePiece") !== null)
+            tryVerify(() => findChild(pieces[0], "codePiece") === null)
+        }
+
+        // A drag over code selects it, in a scrolling conversation too, and the conversation
+        // stays where it was.
+        function test_codeIsSelectable() {
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.selectable = true
+            flick.view.text = "段落\n\n```python\nprint('selected text here')\nx = 1\n```\n\n" + "段落\n\n".repeat(30)
+            waitForRendering(flick)
+            const block = flick.view.blockItem(1).item
+            tryVerify(() => findChild(block, "codePiece") !== null)
+            const piece = findChild(block, "codePiece")
+            mouseDrag(piece, 2, block.lineStep / 2, 150, block.lineStep)
+            verify(piece.selectedText.length > 0)
+            verify(piece.selectedText.indexOf("print") === 0, piece.selectedText)
+            compare(flick.contentY, 0)
+        }
+
+        // A wide block's scroll bar sits below the last line, never over it.
+        function test_scrollBarTakesItsOwnSpace() {
+            const view = createTemporaryObject(viewComponent, root, { text: "```python\nx = " + "1 + ".repeat(300) + "1\nlast line\n```" })
+            const bar = findChild(view, "codeScrollBar")
+            verify(bar)
+            const code = findChild(view, "code")
+            const barTop = bar.mapToItem(view, 0, 0).y
+            const codeBottom = code.mapToItem(view, 0, code.height).y
+            verify(barTop >= codeBottom, barTop + " < " + codeBottom)
+            const copy = findChild(view, "copy")
+            verify(copy.mapToItem(view, 0, 0).y >= barTop + bar.height)
         }
 
         // Outside scrolling views every row of a view in a window is in sight.
