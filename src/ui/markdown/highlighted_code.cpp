@@ -16,7 +16,7 @@ namespace {
 // A piece holds this many shown lines at most, and a shown line this many characters: a
 // line longer than that is cut into several, so no item ever lays out a line without end.
 constexpr qsizetype kPieceLines = 40;
-constexpr qsizetype kPieceCharacters = 8000;
+constexpr qsizetype kPieceCharacters = 4000;
 constexpr qsizetype kSegmentLength = 1000;
 
 qsizetype cells(QStringView text)
@@ -311,17 +311,15 @@ void HighlightedCode::fill(QQuickTextDocument *document, int piece, qreal lineSt
     if (!doc || piece < 0 || piece >= m_pieces.rowCount())
         return;
     const CodePieceModel::Piece &p = m_pieces.piece(piece);
-    const QString text = m_pieces.text(piece);
-    if (doc->toPlainText() != text)
-        doc->setPlainText(text);
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat block;
-    block.setLineHeight(lineStep, QTextBlockFormat::FixedHeight);
-    cursor.mergeBlockFormat(block);
-    cursor.setCharFormat(QTextCharFormat());
-    // Only lines whose tokens are those of the line shown now take colours.
+    // Only lines whose tokens are those of the line shown now take colours. The runs each
+    // line takes are worked out first: a piece whose text and colours stay is left alone, as
+    // laying its text out again is what costs.
+    struct Span
+    {
+        qsizetype from, to;
+        CodeToken token;
+    };
+    QList<Span> spans;
     const QList<qsizetype> shownStarts = m_shown ? lineStarts(m_shownCode) : QList<qsizetype>();
     const QList<qsizetype> tokenStarts = m_shown ? lineStarts(m_linesCode) : QList<qsizetype>();
     qsizetype at = 0; // where the segment starts in the document
@@ -335,18 +333,37 @@ void HighlightedCode::fill(QQuickTextDocument *document, int piece, qreal lineSt
                 const qsizetype a = std::max(runStart, from);
                 const qsizetype b = std::min(runStart + run.text.size(), from + s.length);
                 runStart += run.text.size();
-                if (b <= a || run.token == CodeToken::Whitespace)
-                    continue;
-                QTextCharFormat format;
-                format.setForeground(codeTokenColor(run.token, m_dark).value_or(QColor()));
-                cursor.setPosition(int(at + a - from));
-                cursor.setPosition(int(at + b - from), QTextCursor::KeepAnchor);
-                cursor.mergeCharFormat(format);
+                if (b > a && run.token != CodeToken::Whitespace)
+                    spans.append({at + a - from, at + b - from, run.token});
                 if (runStart >= from + s.length)
                     break;
             }
         }
         at += s.length + 1;
+    }
+    QByteArray key = m_dark ? "d" : "l";
+    key += QByteArray::number(lineStep);
+    for (const Span &span : spans)
+        key += ';' + QByteArray::number(span.from) + ',' + QByteArray::number(span.to) + ',' + QByteArray::number(int(span.token));
+    const QString text = m_pieces.text(piece);
+    if (doc->toPlainText() == text && doc->property("quilloraColours").toByteArray() == key)
+        return;
+    if (doc->toPlainText() != text)
+        doc->setPlainText(text);
+    doc->setProperty("quilloraColours", key);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setLineHeight(lineStep, QTextBlockFormat::FixedHeight);
+    cursor.mergeBlockFormat(block);
+    cursor.setCharFormat(QTextCharFormat());
+    for (const Span &span : spans) {
+        QTextCharFormat format;
+        format.setForeground(codeTokenColor(span.token, m_dark).value_or(QColor()));
+        cursor.setPosition(int(span.from));
+        cursor.setPosition(int(span.to), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
     }
     cursor.endEditBlock();
 }
