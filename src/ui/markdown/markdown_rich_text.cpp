@@ -371,10 +371,24 @@ bool MarkdownRichText::build(QTextDocument &document, QStringView html)
     return true;
 }
 
+bool MarkdownRichText::hasEndlessWord(QStringView html)
+{
+    qsizetype run = 0;
+    for (const QChar c : html) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestWord)
+            return true;
+    }
+    return false;
+}
+
 void MarkdownRichText::show(QQuickItem *edit, const QString &html)
 {
     if (!edit)
         return;
+    // Breaking a line at a word boundary looks through the whole word for one each line, so a
+    // word without end takes time that grows with its square: such a text wraps anywhere.
+    edit->setProperty("wrapMode", hasEndlessWord(html) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     auto *document = edit->property("textDocument").value<QQuickTextDocument *>();
     if (!document || !document->textDocument() || !build(*document->textDocument(), html))
         edit->setProperty("text", html);

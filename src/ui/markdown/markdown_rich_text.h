@@ -24,6 +24,10 @@ class MarkdownRichText : public QObject
 public:
     using QObject::QObject;
 
+    // Words longer than this make a text wrap anywhere.
+    static constexpr qsizetype kLongestWord = 1000;
+    [[nodiscard]] static bool hasEndlessWord(QStringView html);
+
     // Shows the rich text in a TextEdit.
     Q_INVOKABLE static void show(QQuickItem *edit, const QString &html);
     // Fills the document when the text holds only what is written directly; false, with the

@@ -92,6 +92,22 @@ Item {
             compare(blockKinds(view), ["heading", "paragraph", "code", "table", "paragraph"])
         }
 
+        // A word without end wraps anywhere, inside the view's width; words as people write
+        // them wrap at their boundaries.
+        function test_endlessWordWrapsAnywhere_data() {
+            return [
+                { tag: "sentence", text: "一段话 with words", mode: TextEdit.Wrap },
+                { tag: "endless word", text: "w".repeat(20000), mode: TextEdit.WrapAnywhere },
+                { tag: "quotes past the reading depth", text: ">".repeat(100000) + " x", mode: TextEdit.WrapAnywhere },
+            ]
+        }
+        function test_endlessWordWrapsAnywhere(data) {
+            const view = createTemporaryObject(viewComponent, root, { text: data.text })
+            const text = view.blockItem(0).item
+            compare(text.wrapMode, data.mode)
+            verify(text.contentWidth <= view.width)
+        }
+
         // Off by default; when on, a drag selects within the row it starts in.
         function test_selection_data() {
             return [{ tag: "off", selectable: false }, { tag: "on", selectable: true }]
