@@ -125,18 +125,20 @@ Item {
     Component {
         id: pictures
         Flow {
+            id: pictureRow
             readonly property Item block: parent
             width: block?.width ?? 0
             spacing: markdownView.textSize
             topPadding: markdownView.textSize * 1.6
             bottomPadding: markdownView.textSize * 1.6
+            // By id, not by parent: while a row's pictures go, their parent is already gone.
             Repeater {
-                model: parent.block?.images ?? []
+                model: pictureRow.block?.images ?? []
                 delegate: MarkdownImageView {
                     required property var modelData
                     url: modelData.url
                     alt: modelData.alt
-                    maxWidth: parent.width
+                    maxWidth: pictureRow.width
                     textSize: markdownView.textSize
                 }
             }
