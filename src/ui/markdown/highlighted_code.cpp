@@ -13,10 +13,10 @@ namespace quillora {
 
 namespace {
 
-// A piece holds this many shown lines at most, and a shown line this many characters: a
+// A chunk holds this many shown lines at most, and a shown line this many characters: a
 // line longer than that is cut into several, so no item ever lays out a line without end.
-constexpr qsizetype kPieceLines = 40;
-constexpr qsizetype kPieceCharacters = 4000;
+constexpr qsizetype kChunkLines = 40;
+constexpr qsizetype kChunkCharacters = 4000;
 constexpr qsizetype kSegmentLength = 1000;
 
 qsizetype cells(QStringView text)
@@ -60,18 +60,18 @@ QStringView lineOf(QStringView code, const QList<qsizetype> &starts, qsizetype l
 
 } // namespace
 
-void CodePieceModel::setCode(const QString &code)
+void CodeChunkModel::setCode(const QString &code)
 {
     const QString oldCode = m_code;
     const QList<qsizetype> starts = lineStarts(code);
-    QList<Piece> pieces;
-    Piece piece;
+    QList<Chunk> chunks;
+    Chunk chunk;
     qsizetype characters = 0;
     qsizetype columns = 0;
     qsizetype shownLines = 0;
     const auto close = [&] {
-        if (!piece.segments.isEmpty())
-            pieces << std::exchange(piece, Piece{});
+        if (!chunk.segments.isEmpty())
+            chunks << std::exchange(chunk, Chunk{});
         characters = 0;
     };
     for (qsizetype line = 0; line < starts.size(); ++line) {
@@ -79,9 +79,9 @@ void CodePieceModel::setCode(const QString &code)
         qsizetype from = 0;
         do {
             const qsizetype length = std::min(kSegmentLength, text.size() - from);
-            if (piece.segments.size() >= kPieceLines || characters + length > kPieceCharacters)
+            if (chunk.segments.size() >= kChunkLines || characters + length > kChunkCharacters)
                 close();
-            piece.segments << Segment{line, starts.at(line) + from, length};
+            chunk.segments << Segment{line, starts.at(line) + from, length};
             characters += length + 1;
             columns = std::max(columns, cells(text.sliced(from, length)));
             ++shownLines;
@@ -90,8 +90,8 @@ void CodePieceModel::setCode(const QString &code)
     }
     close();
 
-    // Pieces that show the same text keep their rows and items.
-    const auto same = [&](const Piece &a, const Piece &b) {
+    // Chunks that show the same text keep their rows and items.
+    const auto same = [&](const Chunk &a, const Chunk &b) {
         if (a.segments.size() != b.segments.size())
             return false;
         for (qsizetype i = 0; i < a.segments.size(); ++i) {
@@ -105,29 +105,29 @@ void CodePieceModel::setCode(const QString &code)
     m_code = code;
     m_lineCount = shownLines;
     m_columns = columns;
-    const qsizetype common = std::min(m_pieces.size(), pieces.size());
+    const qsizetype common = std::min(m_chunks.size(), chunks.size());
     qsizetype kept = 0;
-    while (kept < common && same(m_pieces.at(kept), pieces.at(kept)))
+    while (kept < common && same(m_chunks.at(kept), chunks.at(kept)))
         ++kept;
     for (qsizetype i = 0; i < common; ++i)
-        m_pieces[i] = pieces.at(i);
+        m_chunks[i] = chunks.at(i);
     if (kept < common)
         emit dataChanged(index(int(kept)), index(int(common - 1)));
-    if (pieces.size() > m_pieces.size()) {
-        beginInsertRows({}, int(m_pieces.size()), int(pieces.size() - 1));
-        m_pieces.append(pieces.sliced(m_pieces.size()));
+    if (chunks.size() > m_chunks.size()) {
+        beginInsertRows({}, int(m_chunks.size()), int(chunks.size() - 1));
+        m_chunks.append(chunks.sliced(m_chunks.size()));
         endInsertRows();
-    } else if (pieces.size() < m_pieces.size()) {
-        beginRemoveRows({}, int(pieces.size()), int(m_pieces.size() - 1));
-        m_pieces.resize(pieces.size());
+    } else if (chunks.size() < m_chunks.size()) {
+        beginRemoveRows({}, int(chunks.size()), int(m_chunks.size() - 1));
+        m_chunks.resize(chunks.size());
         endRemoveRows();
     }
 }
 
-QString CodePieceModel::text(int row) const
+QString CodeChunkModel::text(int row) const
 {
     QString out;
-    const QList<Segment> &segments = m_pieces.at(row).segments;
+    const QList<Segment> &segments = m_chunks.at(row).segments;
     for (qsizetype i = 0; i < segments.size(); ++i) {
         if (i > 0)
             out += u'\n';
@@ -136,12 +136,12 @@ QString CodePieceModel::text(int row) const
     return out;
 }
 
-int CodePieceModel::rowCount(const QModelIndex &parent) const
+int CodeChunkModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_pieces.size());
+    return parent.isValid() ? 0 : int(m_chunks.size());
 }
 
-QVariant CodePieceModel::data(const QModelIndex &index, int role) const
+QVariant CodeChunkModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
@@ -149,15 +149,15 @@ QVariant CodePieceModel::data(const QModelIndex &index, int role) const
     case TextRole:
         return text(index.row());
     case LinesRole:
-        return int(m_pieces.at(index.row()).segments.size());
+        return int(m_chunks.at(index.row()).segments.size());
     default:
         return {};
     }
 }
 
-QHash<int, QByteArray> CodePieceModel::roleNames() const
+QHash<int, QByteArray> CodeChunkModel::roleNames() const
 {
-    return {{TextRole, "pieceText"}, {LinesRole, "pieceLines"}};
+    return {{TextRole, "chunkText"}, {LinesRole, "chunkLines"}};
 }
 
 // What the worker and the block share: the highlighter, used on the worker only, and the way
@@ -252,7 +252,7 @@ void HighlightedCode::update()
         code.chop(1);
     code.replace(u'\t', QLatin1String("    "));
     m_shownCode = code;
-    m_pieces.setCode(m_shownCode);
+    m_chunks.setCode(m_shownCode);
     if (m_shown)
         request();
     ++m_revision;
@@ -305,14 +305,14 @@ QString HighlightedCode::html() const
     return highlighted() ? CodeHighlighter::toHtml(m_lines, m_dark) : QString();
 }
 
-void HighlightedCode::fill(QQuickTextDocument *document, int piece, qreal lineStep) const
+void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineStep) const
 {
     QTextDocument *doc = document ? document->textDocument() : nullptr;
-    if (!doc || piece < 0 || piece >= m_pieces.rowCount())
+    if (!doc || chunk < 0 || chunk >= m_chunks.rowCount())
         return;
-    const CodePieceModel::Piece &p = m_pieces.piece(piece);
+    const CodeChunkModel::Chunk &p = m_chunks.chunk(chunk);
     // Only lines whose tokens are those of the line shown now take colours. The runs each
-    // line takes are worked out first: a piece whose text and colours stay is left alone, as
+    // line takes are worked out first: a chunk whose text and colours stay is left alone, as
     // laying its text out again is what costs.
     struct Span
     {
@@ -323,7 +323,7 @@ void HighlightedCode::fill(QQuickTextDocument *document, int piece, qreal lineSt
     const QList<qsizetype> shownStarts = m_shown ? lineStarts(m_shownCode) : QList<qsizetype>();
     const QList<qsizetype> tokenStarts = m_shown ? lineStarts(m_linesCode) : QList<qsizetype>();
     qsizetype at = 0; // where the segment starts in the document
-    for (const CodePieceModel::Segment &s : p.segments) {
+    for (const CodeChunkModel::Segment &s : p.segments) {
         const bool current = s.line < m_lines.size() && s.line < tokenStarts.size() && s.line < shownStarts.size()
             && lineOf(m_shownCode, shownStarts, s.line) == lineOf(m_linesCode, tokenStarts, s.line);
         if (current) {
@@ -345,7 +345,7 @@ void HighlightedCode::fill(QQuickTextDocument *document, int piece, qreal lineSt
     key += QByteArray::number(lineStep);
     for (const Span &span : spans)
         key += ';' + QByteArray::number(span.from) + ',' + QByteArray::number(span.to) + ',' + QByteArray::number(int(span.token));
-    const QString text = m_pieces.text(piece);
+    const QString text = m_chunks.text(chunk);
     if (doc->toPlainText() == text && doc->property("quilloraColours").toByteArray() == key)
         return;
     if (doc->toPlainText() != text)

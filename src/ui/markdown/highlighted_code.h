@@ -12,10 +12,10 @@
 
 namespace quillora {
 
-// A code block's text for the view, in pieces of a few dozen lines, each an item of its own:
-// a long block lays out and draws only the pieces in sight. A line longer than a piece's
+// A code block's text for the view, in chunks of a few dozen lines, each an item of its own:
+// a long block lays out and draws only the chunks in sight. A line longer than a chunk's
 // width in characters is cut into several for the view (the copied code stays whole).
-class CodePieceModel : public QAbstractListModel
+class CodeChunkModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ANONYMOUS
@@ -23,7 +23,7 @@ class CodePieceModel : public QAbstractListModel
 public:
     enum Role { TextRole = Qt::UserRole + 1, LinesRole, FirstRole };
 
-    // Where a piece's shown lines stand in the code: the code line, and the stretch of the
+    // Where a chunk's shown lines stand in the code: the code line, and the stretch of the
     // code (an offset from its start) each shows.
     struct Segment
     {
@@ -31,16 +31,16 @@ public:
         qsizetype start = 0;
         qsizetype length = 0;
     };
-    struct Piece
+    struct Chunk
     {
         QList<Segment> segments;
     };
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Cut into pieces; pieces that stay the same keep their rows.
+    // Cut into chunks; chunks that stay the same keep their rows.
     void setCode(const QString &code);
-    [[nodiscard]] const Piece &piece(int row) const { return m_pieces.at(row); }
+    [[nodiscard]] const Chunk &chunk(int row) const { return m_chunks.at(row); }
     [[nodiscard]] QString text(int row) const;
     [[nodiscard]] qsizetype lineCount() const { return m_lineCount; }
     [[nodiscard]] qsizetype columns() const { return m_columns; }
@@ -50,8 +50,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    QString m_code; // shared with the block: the pieces name stretches of it
-    QList<Piece> m_pieces;
+    QString m_code; // shared with the block: the chunks name stretches of it
+    QList<Chunk> m_chunks;
     qsizetype m_lineCount = 0;
     qsizetype m_columns = 0;
 };
@@ -59,7 +59,7 @@ private:
 // A code block's highlighting. The code is tokenised on a worker thread, from its first changed
 // line, once the block is shown: a long answer holds far more code than a window shows, and a
 // long line takes the highlighter a long time. Until its lines come back the code shows plain,
-// in the same glyphs and lines; the pieces' items are filled with fill(), and again when
+// in the same glyphs and lines; the chunks' items are filled with fill(), and again when
 // `revision` changes (new lines, or a change of appearance, which only
 // re-colours the kept tokens).
 class HighlightedCode : public QObject, public QQmlParserStatus
@@ -72,8 +72,8 @@ class HighlightedCode : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
     // False while the block is out of sight; highlighted from the time it turns true.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-    // The code as the view shows it (tabs as four spaces, no closing line break), in pieces.
-    Q_PROPERTY(QAbstractListModel *pieces READ pieces CONSTANT)
+    // The code as the view shows it (tabs as four spaces, no closing line break), in chunks.
+    Q_PROPERTY(QAbstractListModel *chunks READ chunks CONSTANT)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY codeChanged)
     // The widest shown line, in character cells (a wide character takes two).
     Q_PROPERTY(int columns READ columns NOTIFY codeChanged)
@@ -97,17 +97,17 @@ public:
     void setDark(bool dark);
     [[nodiscard]] bool shown() const { return m_shown; }
     void setShown(bool shown);
-    [[nodiscard]] QAbstractListModel *pieces() { return &m_pieces; }
-    [[nodiscard]] int lineCount() const { return int(m_pieces.lineCount()); }
-    [[nodiscard]] int columns() const { return int(m_pieces.columns()); }
+    [[nodiscard]] QAbstractListModel *chunks() { return &m_chunks; }
+    [[nodiscard]] int lineCount() const { return int(m_chunks.lineCount()); }
+    [[nodiscard]] int columns() const { return int(m_chunks.columns()); }
     [[nodiscard]] bool highlighted() const { return m_shown && !m_lines.isEmpty() && m_linesCode == m_shownCode; }
     [[nodiscard]] int revision() const { return m_revision; }
     [[nodiscard]] QString html() const;
     [[nodiscard]] int highlightedLines() const { return m_highlightedLines; }
 
-    // Puts a piece's text into its document, coloured with the kept tokens, each shown line
+    // Puts a chunk's text into its document, coloured with the kept tokens, each shown line
     // `lineStep` high.
-    Q_INVOKABLE void fill(QQuickTextDocument *document, int piece, qreal lineStep) const;
+    Q_INVOKABLE void fill(QQuickTextDocument *document, int chunk, qreal lineStep) const;
 
     void classBegin() override { m_complete = false; }
     void componentComplete() override;
@@ -131,7 +131,7 @@ private:
     bool m_shown = true;
     bool m_complete = true;
     QString m_shownCode; // the code as shown
-    CodePieceModel m_pieces;
+    CodeChunkModel m_chunks;
     // The tokens of m_linesCode, which trails the shown code while the worker runs.
     QList<CodeLine> m_lines;
     QString m_linesCode;

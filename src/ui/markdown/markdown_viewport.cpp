@@ -56,7 +56,7 @@ void MarkdownViewport::markShownRows()
     const QList<QQuickItem *> children = rows->childItems();
     auto it = std::partition_point(children.begin(), children.end(),
         [top](const QQuickItem *child) { return child->y() + child->height() < top; });
-    // Rows stay shown; other items (pieces of a long block) are near only while in range, so
+    // Rows stay shown; other items (chunks of a long block) are near only while in range, so
     // what they made goes again once they are far out of sight.
     QList<QPointer<QQuickItem>> near;
     for (; it != children.end() && (*it)->y() <= bottom; ++it) {

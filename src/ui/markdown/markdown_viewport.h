@@ -11,7 +11,7 @@ namespace quillora {
 // holds them, once they are in a window and visible. Looked at before each frame is drawn, so a
 // row scrolled into sight is marked before it is drawn. A long answer in a list shows a small
 // part of its rows; work such as highlighting code waits for the rows someone may see.
-// Children that are not rows (the pieces of a long code block) have a `near` property instead,
+// Children that are not rows (the chunks of a long code block) have a `near` property instead,
 // true only while they are in that range.
 class MarkdownViewport : public QQuickItem
 {

@@ -5,7 +5,7 @@ import Quillora.Ui
 // A fenced code block: the code coloured per language, in a rounded frame that scrolls
 // sideways instead of wrapping, with its language and a copy button below the code. A change
 // of appearance re-colours the kept tokens; the item stays. The block is its own ground and
-// frame: a faint fill, a thin rounded outline in the text colour. The code is drawn in pieces
+// frame: a faint fill, a thin rounded outline in the text colour. The code is drawn in chunks
 // of a few dozen lines, each made only while near what the window shows, so a long block
 // lays out and holds only what can be seen.
 Rectangle {
@@ -21,7 +21,7 @@ Rectangle {
     readonly property real padding: 16
 
     readonly property font codeFont: Qt.font({ family: "monospace", pixelSize: block.textSize * 0.85 })
-    // Each line takes its height plus 0.225 em, fixed, so the pieces' heights are known
+    // Each line takes its height plus 0.225 em, fixed, so the chunks' heights are known
     // before they are made.
     readonly property real lineStep: Math.ceil(metrics.height + 0.225 * codeFont.pixelSize)
     readonly property real codeWidth: Math.ceil(highlighted.columns * metrics.advanceWidth("0"))
@@ -78,7 +78,7 @@ Rectangle {
     }
 
     Column {
-        id: pieces
+        id: chunks
         objectName: "code"
         parent: scroller.item ? scroller.item.contentItem : block
         x: block.padding
@@ -87,22 +87,22 @@ Rectangle {
         height: block.codeHeight
 
         Repeater {
-            model: highlighted.pieces
+            model: highlighted.chunks
             delegate: Item {
-                id: piece
+                id: chunk
                 required property int index
-                // Read by the piece's text item through the block's highlighter, which fills it.
-                required property string pieceText
-                required property int pieceLines
-                // Set by the viewport while the piece is near what the window shows.
+                // Read by the chunk's text item through the block's highlighter, which fills it.
+                required property string chunkText
+                required property int chunkLines
+                // Set by the viewport while the chunk is near what the window shows.
                 property bool near: false
-                width: pieces.width
-                height: pieceLines * block.lineStep
+                width: chunks.width
+                height: chunkLines * block.lineStep
 
                 Loader {
-                    active: piece.near
+                    active: chunk.near
                     sourceComponent: TextEdit {
-                        objectName: "codePiece"
+                        objectName: "codeChunk"
                         readOnly: true
                         selectByMouse: block.selectable
                         activeFocusOnPress: block.selectable
@@ -113,7 +113,7 @@ Rectangle {
                         selectionColor: Theme.appAccent
                         // Filled from C++: the text and its colours go straight to the document.
                         function fill() {
-                            highlighted.fill(textDocument, piece.index, block.lineStep)
+                            highlighted.fill(textDocument, chunk.index, block.lineStep)
                         }
                         Component.onCompleted: fill()
                         Connections {
@@ -121,8 +121,8 @@ Rectangle {
                             function onRevisionChanged() { fill() }
                         }
                         Connections {
-                            target: piece
-                            function onPieceTextChanged() { fill() }
+                            target: chunk
+                            function onChunkTextChanged() { fill() }
                         }
                         HoverHandler {
                             cursorShape: block.selectable ? Qt.IBeamCursor : Qt.ArrowCursor
@@ -134,7 +134,7 @@ Rectangle {
     }
 
     MarkdownViewport {
-        rows: pieces
+        rows: chunks
     }
 
     // Below the code: its language on the left, a copy button on the right. A plain text

@@ -220,17 +220,17 @@ Item {
             tryVerify(() => first.shown)
             verify(!last.shown)
             verify(!last.item.highlighter.highlighted)
-            compare(findChild(last.item, "codePiece"), null)
+            compare(findChild(last.item, "codeChunk"), null)
             compare(findChild(last.item, "copy"), null)
             const height = last.height
             flick.contentY = flick.contentHeight - flick.height
             tryVerify(() => last.shown)
             tryVerify(() => last.item.highlighter.highlighted)
-            const piece = findChild(last.item, "codePiece")
-            verify(piece)
-            compare(piece.text, "while x:\n    pass  # 39")
+            const chunk = findChild(last.item, "codeChunk")
+            verify(chunk)
+            compare(chunk.text, "while x:\n    pass  # 39")
             compare(last.height, height)
-            compare(piece.height, findChild(last.item, "code").height)
+            compare(chunk.height, findChild(last.item, "code").height)
             verify(last.item.highlighter.html.indexOf("#b40062") >= 0, last.item.highlighter.html)
             compare(findChild(last.item, "copy").text, "复制")
             compare(findChild(last.item, "language").text, "python")
@@ -242,7 +242,7 @@ Item {
 
         // A long block makes the items of its lines only near what the window shows; a line
         // without end is cut, so no item lays it out whole, and it is not tokenised.
-        function test_longCodeMakesOnlyPiecesInSight() {
+        function test_longCodeMakesOnlyChunksInSight() {
             let lines = []
             for (let i = 0; i < 2000; ++i)
                 lines.push("print(" + i + ")")
@@ -252,25 +252,25 @@ Item {
             const block = flick.view.blockItem(0).item
             tryVerify(() => block.highlighter.highlighted)
             const column = findChild(block, "code")
-            const pieces = Array.from(column.children).filter(child => child.pieceLines !== undefined)
+            const chunks = Array.from(column.children).filter(child => child.chunkLines !== undefined)
             let made = 0
             let longest = 0
-            for (const piece of pieces) {
-                const edit = findChild(piece, "codePiece")
+            for (const chunk of chunks) {
+                const edit = findChild(chunk, "codeChunk")
                 if (!edit)
                     continue
                 ++made
                 for (const line of edit.text.split("\n"))
                     longest = Math.max(longest, line.length)
             }
-            verify(made > 0 && made < pieces.length / 4, made + " of " + pieces.length)
+            verify(made > 0 && made < chunks.length / 4, made + " of " + chunks.length)
             verify(longest <= 1000, longest)
             compare(block.highlighter.lineCount, 50 + 2000)
             verify(block.implicitHeight >= block.lineStep * 2050)
-            // Scrolled to the end, the first pieces go and the last are made.
+            // Scrolled to the end, the first chunks go and the last are made.
             flick.contentY = flick.contentHeight - flick.height
-            tryVerify(() => findChild(pieces[pieces.length - 1], "codePiece") !== null)
-            tryVerify(() => findChild(pieces[0], "codePiece") === null)
+            tryVerify(() => findChild(chunks[chunks.length - 1], "codeChunk") !== null)
+            tryVerify(() => findChild(chunks[0], "codeChunk") === null)
         }
 
         // A drag over code selects it, in a scrolling conversation too, and the conversation
@@ -281,11 +281,11 @@ Item {
             flick.view.text = "段落\n\n```python\nprint('selected text here')\nx = 1\n```\n\n" + "段落\n\n".repeat(30)
             waitForRendering(flick)
             const block = flick.view.blockItem(1).item
-            tryVerify(() => findChild(block, "codePiece") !== null)
-            const piece = findChild(block, "codePiece")
-            mouseDrag(piece, 2, block.lineStep / 2, 150, block.lineStep)
-            verify(piece.selectedText.length > 0)
-            verify(piece.selectedText.indexOf("print") === 0, piece.selectedText)
+            tryVerify(() => findChild(block, "codeChunk") !== null)
+            const chunk = findChild(block, "codeChunk")
+            mouseDrag(chunk, 2, block.lineStep / 2, 150, block.lineStep)
+            verify(chunk.selectedText.length > 0)
+            verify(chunk.selectedText.indexOf("print") === 0, chunk.selectedText)
             compare(flick.contentY, 0)
         }
 
