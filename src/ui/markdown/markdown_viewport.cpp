@@ -8,6 +8,22 @@
 
 namespace quillora {
 
+std::optional<QRectF> scrolledSight(const QQuickItem *item)
+{
+    const auto bounds = [](const QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+    QRectF seen = bounds(item);
+    bool scrolled = false;
+    for (const QQuickItem *a = item->parentItem(); a; a = a->parentItem()) {
+        if (a->inherits("QQuickFlickable")) {
+            seen &= bounds(a);
+            scrolled = true;
+        }
+    }
+    if (!scrolled)
+        return std::nullopt;
+    return seen.isEmpty() ? QRectF() : item->mapRectFromScene(seen);
+}
+
 MarkdownViewport::MarkdownViewport(QQuickItem *parent)
     : QQuickItem(parent)
 {
@@ -39,17 +55,9 @@ void MarkdownViewport::markShownRows()
         return;
     // Called as the view is made, before the rows have their places.
     rows->ensurePolished();
-    const auto bounds = [](const QQuickItem *item) {
-        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    };
-    QRectF seen = bounds(rows);
-    for (const QQuickItem *a = rows->parentItem(); a; a = a->parentItem()) {
-        if (a->inherits("QQuickFlickable"))
-            seen &= bounds(a);
-    }
+    const QRectF seen = scrolledSight(rows).value_or(QRectF(0, 0, rows->width(), rows->height()));
     if (seen.isEmpty())
         return;
-    seen = rows->mapRectFromScene(seen);
     // A screenful either way, so that scrolling rarely meets a row before it is ready.
     const qreal top = seen.top() - seen.height();
     const qreal bottom = seen.bottom() + seen.height();

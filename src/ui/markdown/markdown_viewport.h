@@ -4,7 +4,13 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace quillora {
+
+// What the scrolling views holding an item show of it, in its coordinates: none when no
+// scrolling view holds it (all of it can be seen); an empty rectangle when they show nothing.
+std::optional<QRectF> scrolledSight(const QQuickItem *item);
 
 // Marks the rows of a ThemedMarkdownView shown once they come into or near sight: within a
 // screenful of what the scrolling views around them show, or anywhere while no scrolling view

@@ -205,39 +205,38 @@ Item {
             MarkdownTestHelper.setDark(false)
         }
 
-        // Code is highlighted and gets its language and copy button once its row comes near
-        // what the scrolling view shows, and its lines are made only then, at the height they
-        // were given before.
-        function test_codeHighlightedOnceShown() {
+        // Rows are made once they come near what the scrolling view shows, and go again far
+        // from it; a row's code is highlighted and gets its language and copy button once made.
+        function test_rowsMadeNearSight() {
             let answer = ""
             for (let i = 0; i < 40; ++i)
                 answer += "```python\nwhile x:\n\tpass  # " + i + "\n```\n\n"
             const flick = createTemporaryObject(scrolledComponent, root)
             flick.view.text = answer
             waitForRendering(flick)
-            const first = flick.view.blockItem(0)
-            const last = flick.view.blockItem(flick.view.blockCount - 1)
-            tryVerify(() => first.shown)
-            verify(!last.shown)
-            verify(!last.item.highlighter.highlighted)
-            compare(findChild(last.item, "codeChunk"), null)
-            compare(findChild(last.item, "copy"), null)
-            const height = last.height
-            flick.contentY = flick.contentHeight - flick.height
-            tryVerify(() => last.shown)
-            tryVerify(() => last.item.highlighter.highlighted)
-            const chunk = findChild(last.item, "codeChunk")
-            verify(chunk)
+            const last = flick.view.blockCount - 1
+            compare(last, 39)
+            tryVerify(() => flick.view.blockItem(0) && flick.view.blockItem(0).shown)
+            compare(flick.view.blockItem(last), null)
+            verify(flick.view.model.rowCount() === 40)
+            tryVerify(() => {
+                flick.contentY = flick.contentHeight - flick.height
+                return flick.view.blockItem(last) !== null
+            })
+            const row = flick.view.blockItem(last)
+            verify(row.shown)
+            tryVerify(() => row.item.highlighter.highlighted)
+            tryVerify(() => findChild(row.item, "codeChunk") !== null)
+            const chunk = findChild(row.item, "codeChunk")
             compare(chunk.text, "while x:\n    pass  # 39")
-            compare(last.height, height)
-            compare(chunk.height, findChild(last.item, "code").height)
-            verify(last.item.highlighter.html.indexOf("#b40062") >= 0, last.item.highlighter.html)
-            compare(findChild(last.item, "copy").text, "复制")
-            compare(findChild(last.item, "language").text, "python")
-            // A row once shown stays highlighted.
+            compare(chunk.height, findChild(row.item, "code").height)
+            verify(row.item.highlighter.html.indexOf("#b40062") >= 0, row.item.highlighter.html)
+            compare(findChild(row.item, "copy").text, "复制")
+            compare(findChild(row.item, "language").text, "python")
+            compare(flick.view.blockItem(0), null)
+            // Back at the top, the first rows are made again and the last go.
             flick.contentY = 0
-            waitForRendering(flick)
-            verify(last.shown)
+            tryVerify(() => flick.view.blockItem(0) !== null && flick.view.blockItem(last) === null)
         }
 
         // A long block makes the items of its lines only near what the window shows; a line
