@@ -135,20 +135,36 @@ void showHostile(benchmark::State &state, const QString &answer)
         MarkdownStreamParser parser;
         BusyWatch watch;
         QString text;
+        QElapsedTimer step;
+        qint64 worstParse = 0;
+        qint64 worstShow = 0;
+        const auto hand = [&](const MarkdownContent &content, qint64 parsed) {
+            worstParse = std::max(worstParse, parsed);
+            step.start();
+            item->setProperty("content", QVariant::fromValue(content));
+            worstShow = std::max(worstShow, step.nsecsElapsed());
+        };
         for (qsizetype at = 0; at < answer.size(); at += kStep) {
             text += QStringView(answer).sliced(at, std::min(kStep, answer.size() - at));
             watch.start();
-            item->setProperty("content", QVariant::fromValue(parser.extend(text)));
+            step.start();
+            const MarkdownContent &content = parser.extend(text);
+            hand(content, step.nsecsElapsed());
             QCoreApplication::processEvents();
             watch.settle();
         }
         watch.start();
-        item->setProperty("content", QVariant::fromValue(parser.finish(text)));
+        step.start();
+        const MarkdownContent &finished = parser.finish(text);
+        hand(finished, step.nsecsElapsed());
         watch.settle();
         runFor(1500);
         QThreadPool::globalInstance()->waitForDone();
         runFor(300);
         state.counters["worst_ms"] = double(watch.worst) / 1e6;
+        // Of which: parsing (the engine's share) and handing the content to the view.
+        state.counters["parse_ms"] = double(worstParse) / 1e6;
+        state.counters["hand_ms"] = double(worstShow) / 1e6;
         state.counters["peak_growth_MB"] = double(statusKb("VmHWM:") - before) / 1024.0;
         state.counters["answer_MB"] = double(answer.size() * 2) / (1024.0 * 1024.0);
         state.PauseTiming();

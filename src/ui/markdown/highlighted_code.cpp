@@ -206,6 +206,7 @@ void HighlightedCode::setLanguage(const QString &language)
     m_pending = false;
     m_lines.clear();
     m_linesCode.clear();
+    m_tokenStarts.clear();
     emit languageChanged();
     if (m_complete && m_shown)
         request();
@@ -252,6 +253,7 @@ void HighlightedCode::update()
         code.chop(1);
     code.replace(u'\t', QLatin1String("    "));
     m_shownCode = code;
+    m_shownStarts = lineStarts(m_shownCode);
     m_chunks.setCode(m_shownCode);
     if (m_shown)
         request();
@@ -292,6 +294,7 @@ void HighlightedCode::receive(const QString &code, QList<CodeLine> lines, qsizet
     m_pending = false;
     m_lines = std::move(lines);
     m_linesCode = code;
+    m_tokenStarts = lineStarts(m_linesCode);
     m_highlightedLines += int(fresh);
     ++m_revision;
     emit revisionChanged();
@@ -320,8 +323,9 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
         CodeToken token;
     };
     QList<Span> spans;
-    const QList<qsizetype> shownStarts = m_shown ? lineStarts(m_shownCode) : QList<qsizetype>();
-    const QList<qsizetype> tokenStarts = m_shown ? lineStarts(m_linesCode) : QList<qsizetype>();
+    static const QList<qsizetype> none;
+    const QList<qsizetype> &shownStarts = m_shown ? m_shownStarts : none;
+    const QList<qsizetype> &tokenStarts = m_shown ? m_tokenStarts : none;
     qsizetype at = 0; // where the segment starts in the document
     for (const CodeChunkModel::Segment &s : p.segments) {
         const bool current = s.line < m_lines.size() && s.line < tokenStarts.size() && s.line < shownStarts.size()
@@ -333,7 +337,10 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
                 const qsizetype a = std::max(runStart, from);
                 const qsizetype b = std::min(runStart + run.text.size(), from + s.length);
                 runStart += run.text.size();
-                if (b > a && run.token != CodeToken::Whitespace)
+                // Plain text takes the item's own colour, which is the plain colour.
+                const bool ownColour = run.token != CodeToken::Whitespace && run.token != CodeToken::Plain
+                    && run.token != CodeToken::Custom;
+                if (b > a && ownColour)
                     spans.append({at + a - from, at + b - from, run.token});
                 if (runStart >= from + s.length)
                     break;

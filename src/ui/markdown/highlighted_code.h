@@ -135,6 +135,9 @@ private:
     // The tokens of m_linesCode, which trails the shown code while the worker runs.
     QList<CodeLine> m_lines;
     QString m_linesCode;
+    // Where the lines of the shown code and of m_linesCode start.
+    QList<qsizetype> m_shownStarts;
+    QList<qsizetype> m_tokenStarts;
     int m_highlightedLines = 0;
     int m_revision = 0;
     bool m_pending = false; // a request is with the worker

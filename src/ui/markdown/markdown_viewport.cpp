@@ -8,6 +8,12 @@
 
 namespace quillora {
 
+namespace {
+
+constexpr int kChunksPerFrame = 4;
+
+} // namespace
+
 std::optional<QRectF> scrolledSight(const QQuickItem *item)
 {
     const auto bounds = [](const QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
@@ -65,20 +71,32 @@ void MarkdownViewport::markShownRows()
     auto it = std::partition_point(children.begin(), children.end(),
         [top](const QQuickItem *child) { return child->y() + child->height() < top; });
     // Rows stay shown; other items (chunks of a long block) are near only while in range, so
-    // what they made goes again once they are far out of sight.
+    // what they made goes again once they are far out of sight. A few chunks are made each
+    // frame, so a block coming into sight whole never holds one frame long.
     QList<QPointer<QQuickItem>> near;
+    int made = 0;
+    bool more = false;
     for (; it != children.end() && (*it)->y() <= bottom; ++it) {
         if (auto *row = qobject_cast<MarkdownRow *>(*it)) {
             row->setShown(true);
-        } else {
-            near << *it;
-            (*it)->setProperty("near", true);
+            continue;
         }
+        if (!m_near.contains(*it)) {
+            if (made >= kChunksPerFrame) {
+                more = true;
+                continue;
+            }
+            ++made;
+        }
+        near << *it;
+        (*it)->setProperty("near", true);
     }
     for (const QPointer<QQuickItem> &item : std::as_const(m_near)) {
         if (item && !near.contains(item))
             item->setProperty("near", false);
     }
+    if (more)
+        rows->window()->update();
     m_near = std::move(near);
 }
 

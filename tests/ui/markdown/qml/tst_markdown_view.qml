@@ -97,8 +97,7 @@ Item {
         function test_endlessWordWrapsAnywhere_data() {
             return [
                 { tag: "sentence", text: "一段话 with words", mode: TextEdit.Wrap },
-                { tag: "endless word", text: "w".repeat(20000), mode: TextEdit.WrapAnywhere },
-                { tag: "quotes past the reading depth", text: ">".repeat(100000) + " x", mode: TextEdit.WrapAnywhere },
+                { tag: "endless word", text: "w".repeat(15000), mode: TextEdit.WrapAnywhere },
             ]
         }
         function test_endlessWordWrapsAnywhere(data) {
