@@ -12,8 +12,9 @@ Item {
     // A MarkdownContent, as a message row carries it; or set text instead.
     property var content
     property string text
-    // Off by default; a selection stays within one row.
+    // Off by default; a selection runs across the blocks of the view, code included.
     property bool selectable: false
+    readonly property alias selectedText: selection.selectedText
     property color textColor: MarkdownTheme.plainText
     property real textSize: MarkdownTheme.bodySize
 
@@ -148,6 +149,16 @@ Item {
         id: blockModel
         linkColor: Theme.systemMint
         textSize: markdownView.textSize
+    }
+
+    // Over the rows: a drag from a text selects across the rows; presses elsewhere go through.
+    MarkdownSelectionArea {
+        id: selection
+        objectName: "selection"
+        anchors.fill: column
+        z: 1
+        enabled: markdownView.selectable
+        rows: column
     }
 
     // Only the rows near sight are made; a row's code is highlighted once it is.

@@ -107,6 +107,29 @@ Item {
             verify(text.contentWidth <= view.width)
         }
 
+        // A drag from a paragraph into the code below selects across both; the copy key
+        // copies them in order.
+        function test_selectionRunsAcrossBlocks() {
+            const view = createTemporaryObject(viewComponent, root,
+                { text: "开头的段落\n\n```python\nprint(1)\nprint(2)\n```\n\n结尾", selectable: true })
+            waitForRendering(view)
+            const paragraph = view.blockItem(0).item
+            tryVerify(() => findChild(view.blockItem(1).item, "codeChunk") !== null)
+            const chunk = findChild(view.blockItem(1).item, "codeChunk")
+            const start = paragraph.mapToItem(view, 2, paragraph.height / 2)
+            const end = chunk.mapToItem(view, chunk.width - 1, chunk.height - 2)
+            mousePress(view, start.x, start.y)
+            mouseMove(view, (start.x + end.x) / 2, (start.y + end.y) / 2)
+            mouseMove(view, end.x, end.y)
+            mouseRelease(view, end.x, end.y)
+            verify(paragraph.selectedText.length > 0)
+            compare(chunk.selectedText, "print(1)\nprint(2)")
+            compare(view.blockItem(2).item.selectedText, "")
+            compare(view.selectedText, paragraph.selectedText + "\nprint(1)\nprint(2)")
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            compare(PasteBoard.read(), view.selectedText)
+        }
+
         // Off by default; when on, a drag selects within the row it starts in.
         function test_selection_data() {
             return [{ tag: "off", selectable: false }, { tag: "on", selectable: true }]
