@@ -4,6 +4,7 @@
 
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQuickTextDocument>
 
 namespace quillora {
 
@@ -169,6 +170,8 @@ void MarkdownRow::rebuild()
     // would be copied into the script engine and back.
     if (m_item && kind == u"text" && m_itemText != m_richText) {
         MarkdownRichText::show(m_item, m_richText);
+        if (auto *document = m_item->property("textDocument").value<QQuickTextDocument *>(); document && document->textDocument())
+            MarkdownRichText::space(*document->textDocument(), em());
         m_itemText = m_richText;
     }
     if (m_images.isEmpty() != !m_pictures) {
