@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
 import Quillora.Ui
 
 // A fenced code block: the code coloured per language, in a rounded frame that scrolls
 // sideways instead of wrapping, with its language and a copy button below the code. A change
 // of appearance re-colours the kept tokens; the item stays. The block is its own ground and
-// frame: a faint fill, a thin rounded outline in the text colour. The code is drawn in chunks
+// frame: a faint fill, and over it a faint inner-shadow frame. The code is drawn in chunks
 // of a few dozen lines, each made only while near what the window shows, so a long block
 // lays out and holds only what can be seen.
 Rectangle {
@@ -49,8 +50,78 @@ Rectangle {
 
     radius: 10
     color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.06)
-    border.width: 2
-    border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.12)
+    border.width: 0
+
+    // The frame: a rounded outline in the text colour, shadowed down and right and then up and
+    // left, each time clipped to the block's rounded shape, all of it faint. Its effects draw
+    // into textures of the block's size, so a block taller than a texture keeps the outline.
+    Item {
+        id: frame
+        objectName: "codeFrame"
+        readonly property bool shadowed: block.height <= 4096
+        anchors.fill: parent
+        z: 1
+        opacity: 0.1
+
+        Rectangle {
+            id: outline
+            objectName: "codeOutline"
+            anchors.fill: parent
+            radius: 10
+            color: "transparent"
+            border.width: 2
+            border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.6)
+            visible: !frame.shadowed
+        }
+        Rectangle {
+            id: roundedShape
+            anchors.fill: parent
+            radius: 10
+            visible: false
+        }
+        Loader {
+            anchors.fill: parent
+            active: frame.shadowed
+            sourceComponent: Item {
+                DropShadow {
+                    id: lowerShadow
+                    objectName: "codeLowerShadow"
+                    anchors.fill: parent
+                    source: outline
+                    horizontalOffset: 5
+                    verticalOffset: 5
+                    radius: 5
+                    samples: 11
+                    color: Qt.rgba(0, 0, 0, 0.5)
+                    visible: false
+                }
+                OpacityMask {
+                    id: lowerClip
+                    anchors.fill: parent
+                    source: lowerShadow
+                    maskSource: roundedShape
+                    visible: false
+                }
+                DropShadow {
+                    id: upperShadow
+                    objectName: "codeUpperShadow"
+                    anchors.fill: parent
+                    source: lowerClip
+                    horizontalOffset: -2
+                    verticalOffset: -2
+                    radius: 3
+                    samples: 7
+                    color: Qt.rgba(0, 0, 0, 0.3)
+                    visible: false
+                }
+                OpacityMask {
+                    anchors.fill: parent
+                    source: upperShadow
+                    maskSource: roundedShape
+                }
+            }
+        }
+    }
 
     // Made only for wide code: most blocks never scroll, and a Flickable in every block costs
     // more than its code. The code moves into it when it is made. Moved by its bar or the

@@ -310,6 +310,34 @@ Item {
             compare(flick.contentY, 0)
         }
 
+        // The block's frame is a faint rounded outline shadowed inwards, not a border; a block
+        // too tall for the effects keeps the outline alone.
+        function test_codeFrameIsAnInnerShadow_data() {
+            return [{ tag: "short", lines: 3, shadowed: true }, { tag: "tall", lines: 400, shadowed: false }]
+        }
+        function test_codeFrameIsAnInnerShadow(data) {
+            const view = createTemporaryObject(viewComponent, root, { text: "```sh\n" + "ls\n".repeat(data.lines) + "```" })
+            const block = view.blockItem(0).item
+            compare(block.border.width, 0)
+            compare(block.radius, 10)
+            const frame = findChild(block, "codeFrame")
+            compare(frame.opacity, 0.1)
+            const outline = findChild(block, "codeOutline")
+            compare(outline.border.width, 2)
+            compare(outline.radius, 10)
+            verify(Qt.colorEqual(outline.border.color, Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.6)))
+            tryVerify(() => (findChild(block, "codeLowerShadow") !== null) === data.shadowed)
+            const lower = findChild(block, "codeLowerShadow")
+            const upper = findChild(block, "codeUpperShadow")
+            compare(outline.visible, !data.shadowed)
+            if (!data.shadowed)
+                return
+            compare([lower.horizontalOffset, lower.verticalOffset, lower.radius], [5, 5, 5])
+            verify(Qt.colorEqual(lower.color, Qt.rgba(0, 0, 0, 0.5)))
+            compare([upper.horizontalOffset, upper.verticalOffset, upper.radius], [-2, -2, 3])
+            verify(Qt.colorEqual(upper.color, Qt.rgba(0, 0, 0, 0.3)))
+        }
+
         // A wide block's scroll bar sits below the last line, never over it.
         function test_scrollBarTakesItsOwnSpace() {
             const view = createTemporaryObject(viewComponent, root, { text: "```python\nx = " + "1 + ".repeat(300) + "1\nlast line\n```" })
