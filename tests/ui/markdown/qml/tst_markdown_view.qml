@@ -338,6 +338,27 @@ Item {
             verify(Qt.colorEqual(upper.color, Qt.rgba(0, 0, 0, 0.3)))
         }
 
+        // The strike line is drawn in the platform red over the struck words, on every line
+        // they take.
+        function test_strikeLineIsRed() {
+            const view = createTemporaryObject(viewComponent, root, { text: "前面 ~~删掉的字~~ 后面\n\n" + "~~" + "很长的删除线文字".repeat(30) + "~~" })
+            waitForRendering(view)
+            // The last paragraph has a row of its own, and wraps: its strike runs on each line.
+            const counts = [1, 2]
+            for (let row = 0; row < 2; ++row) {
+                const text = view.blockItem(row).item
+                const lines = findChild(text, "strikeLines")
+                verify(Qt.colorEqual(lines.color, Theme.systemRed))
+                tryVerify(() => lines.lines.length >= counts[row], 1000, "row " + row + ": " + JSON.stringify(lines.lines))
+                const shot = grabImage(root)
+                for (const line of lines.lines) {
+                    const at = text.mapToItem(root, line.x + line.width / 2, line.y + line.height / 2)
+                    const pixel = shot.pixel(Math.round(at.x), Math.round(at.y))
+                    verify(Qt.colorEqual(pixel, Theme.systemRed), "row " + row + ": " + pixel)
+                }
+            }
+        }
+
         // A wide block's scroll bar sits below the last line, never over it.
         function test_scrollBarTakesItsOwnSpace() {
             const view = createTemporaryObject(viewComponent, root, { text: "```python\nx = " + "1 + ".repeat(300) + "1\nlast line\n```" })
