@@ -8,6 +8,7 @@ set(markdown_sources
     markdown_row_column.h markdown_row_column.cpp
     markdown_selection_area.h markdown_selection_area.cpp
     markdown_strike_lines.h markdown_strike_lines.cpp
+    markdown_code_frame.h markdown_code_frame.cpp
     markdown_viewport.h markdown_viewport.cpp
     code_highlighter.h code_highlighter.cpp
     highlighted_code.h highlighted_code.cpp

@@ -344,7 +344,7 @@ std::optional<QList<Block>> parse(QStringView html)
 
 } // namespace
 
-bool MarkdownRichText::build(QTextDocument &document, QStringView html)
+bool MarkdownRichText::build(QTextDocument &document, QStringView html, qreal em)
 {
     const auto blocks = parse(html);
     if (!blocks)
@@ -368,6 +368,9 @@ bool MarkdownRichText::build(QTextDocument &document, QStringView html)
                 cursor.insertText(run.text, run.format);
         }
     }
+    // In the same edit, so the text is laid out once.
+    if (em > 0)
+        space(document, em);
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
     return true;
@@ -419,7 +422,7 @@ bool MarkdownRichText::hasEndlessWord(QStringView html)
     return false;
 }
 
-void MarkdownRichText::show(QQuickItem *edit, const QString &html)
+void MarkdownRichText::show(QQuickItem *edit, const QString &html, qreal em)
 {
     if (!edit)
         return;
@@ -427,8 +430,11 @@ void MarkdownRichText::show(QQuickItem *edit, const QString &html)
     // word without end takes time that grows with its square: such a text wraps anywhere.
     edit->setProperty("wrapMode", hasEndlessWord(html) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     auto *document = edit->property("textDocument").value<QQuickTextDocument *>();
-    if (!document || !document->textDocument() || !build(*document->textDocument(), html))
-        edit->setProperty("text", html);
+    if (document && document->textDocument() && build(*document->textDocument(), html, em))
+        return;
+    edit->setProperty("text", html);
+    if (document && document->textDocument() && em > 0)
+        space(*document->textDocument(), em);
 }
 
 } // namespace quillora

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import Quillora.Ui
 
 // A fenced code block: the code coloured per language, in a rounded frame that scrolls
@@ -52,75 +51,12 @@ Rectangle {
     color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.06)
     border.width: 0
 
-    // The frame: a rounded outline in the text colour, shadowed down and right and then up and
-    // left, each time clipped to the block's rounded shape, all of it faint. Its effects draw
-    // into textures of the block's size, so a block taller than a texture keeps the outline.
-    Item {
-        id: frame
+    // The frame: a faint rounded outline in the text colour, shadowed inwards.
+    MarkdownCodeFrame {
         objectName: "codeFrame"
-        readonly property bool shadowed: block.height <= 4096
         anchors.fill: parent
         z: 1
-        opacity: 0.1
-
-        Rectangle {
-            id: outline
-            objectName: "codeOutline"
-            anchors.fill: parent
-            radius: 10
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.6)
-            visible: !frame.shadowed
-        }
-        Rectangle {
-            id: roundedShape
-            anchors.fill: parent
-            radius: 10
-            visible: false
-        }
-        Loader {
-            anchors.fill: parent
-            active: frame.shadowed
-            sourceComponent: Item {
-                DropShadow {
-                    id: lowerShadow
-                    objectName: "codeLowerShadow"
-                    anchors.fill: parent
-                    source: outline
-                    horizontalOffset: 5
-                    verticalOffset: 5
-                    radius: 5
-                    samples: 11
-                    color: Qt.rgba(0, 0, 0, 0.5)
-                    visible: false
-                }
-                OpacityMask {
-                    id: lowerClip
-                    anchors.fill: parent
-                    source: lowerShadow
-                    maskSource: roundedShape
-                    visible: false
-                }
-                DropShadow {
-                    id: upperShadow
-                    objectName: "codeUpperShadow"
-                    anchors.fill: parent
-                    source: lowerClip
-                    horizontalOffset: -2
-                    verticalOffset: -2
-                    radius: 3
-                    samples: 7
-                    color: Qt.rgba(0, 0, 0, 0.3)
-                    visible: false
-                }
-                OpacityMask {
-                    anchors.fill: parent
-                    source: upperShadow
-                    maskSource: roundedShape
-                }
-            }
-        }
+        color: MarkdownTheme.text
     }
 
     // Made only for wide code: most blocks never scroll, and a Flickable in every block costs

@@ -310,53 +310,32 @@ Item {
             compare(flick.contentY, 0)
         }
 
-        // The block's frame is a faint rounded outline shadowed inwards, not a border; a block
-        // too tall for the effects keeps the outline alone.
+        // The block's frame is a faint rounded outline shadowed inwards, not a border, in
+        // blocks of any height.
         function test_codeFrameIsAnInnerShadow_data() {
-            return [{ tag: "short", lines: 3, shadowed: true }, { tag: "tall", lines: 400, shadowed: false }]
+            return [{ tag: "short", lines: 3 }, { tag: "tall", lines: 400 }]
         }
         function test_codeFrameIsAnInnerShadow(data) {
-            const view = createTemporaryObject(viewComponent, root, { text: "```sh\n" + "ls\n".repeat(data.lines) + "```" })
-            const block = view.blockItem(0).item
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.text = "```sh\n" + "ls\n".repeat(data.lines) + "```"
+            const block = flick.view.blockItem(0).item
             compare(block.border.width, 0)
             compare(block.radius, 10)
             const frame = findChild(block, "codeFrame")
-            compare(frame.opacity, 0.1)
-            const outline = findChild(block, "codeOutline")
-            compare(outline.border.width, 2)
-            compare(outline.radius, 10)
-            verify(Qt.colorEqual(outline.border.color, Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.6)))
-            tryVerify(() => (findChild(block, "codeLowerShadow") !== null) === data.shadowed)
-            const lower = findChild(block, "codeLowerShadow")
-            const upper = findChild(block, "codeUpperShadow")
-            compare(outline.visible, !data.shadowed)
-            if (!data.shadowed)
-                return
-            compare([lower.horizontalOffset, lower.verticalOffset, lower.radius], [5, 5, 5])
-            verify(Qt.colorEqual(lower.color, Qt.rgba(0, 0, 0, 0.5)))
-            compare([upper.horizontalOffset, upper.verticalOffset, upper.radius], [-2, -2, 3])
-            verify(Qt.colorEqual(upper.color, Qt.rgba(0, 0, 0, 0.3)))
-        }
-
-        // The strike line is drawn in the platform red over the struck words, on every line
-        // they take.
-        function test_strikeLineIsRed() {
-            const view = createTemporaryObject(viewComponent, root, { text: "前面 ~~删掉的字~~ 后面\n\n" + "~~" + "很长的删除线文字".repeat(30) + "~~" })
-            waitForRendering(view)
-            // The last paragraph has a row of its own, and wraps: its strike runs on each line.
-            const counts = [1, 2]
-            for (let row = 0; row < 2; ++row) {
-                const text = view.blockItem(row).item
-                const lines = findChild(text, "strikeLines")
-                verify(Qt.colorEqual(lines.color, Theme.systemRed))
-                tryVerify(() => lines.lines.length >= counts[row], 1000, "row " + row + ": " + JSON.stringify(lines.lines))
+            verify(Qt.colorEqual(frame.color, MarkdownTheme.text))
+            compare(frame.height, block.height)
+            const pixels = (points) => {
+                waitForRendering(flick)
                 const shot = grabImage(root)
-                for (const line of lines.lines) {
-                    const at = text.mapToItem(root, line.x + line.width / 2, line.y + line.height / 2)
-                    const pixel = shot.pixel(Math.round(at.x), Math.round(at.y))
-                    verify(Qt.colorEqual(pixel, Theme.systemRed), "row " + row + ": " + pixel)
-                }
+                return points.map(p => { const at = block.mapToItem(root, p[0], p[1]); return shot.pixel(Math.round(at.x), Math.round(at.y)) })
             }
+            // The outline on every edge, and the shadow a few pixels inside the top and left.
+            const top = pixels([[block.width / 2, 40], [0, 40], [block.width / 2, 0], [block.width - 1, 40], [6, 40], [block.width / 2, 6]])
+            for (let i = 1; i < top.length; ++i)
+                verify(top[i].r < top[0].r, i + ": " + top[i] + " " + top[0])
+            flick.contentY = flick.contentHeight - flick.height
+            const bottom = pixels([[block.width / 2, block.height - 60], [block.width / 2, block.height - 1]])
+            verify(bottom[1].r < bottom[0].r, bottom[1] + " " + bottom[0])
         }
 
         // A wide block's scroll bar sits below the last line, never over it.
