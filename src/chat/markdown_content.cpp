@@ -6,6 +6,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -203,6 +204,39 @@ QString plainText(cmark_node *node)
     return out;
 }
 
+// How deep blocks nest inside a top-level block: quotes, lists and their items.
+int nestingDepth(cmark_node *block)
+{
+    int depth = 0;
+    int deepest = 0;
+    cmark_iter *iter = cmark_iter_new(block);
+    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *n = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(n);
+        if (type != CMARK_NODE_BLOCK_QUOTE && type != CMARK_NODE_LIST && type != CMARK_NODE_ITEM)
+            continue;
+        if (ev == CMARK_EVENT_ENTER)
+            deepest = std::max(deepest, ++depth);
+        else if (ev == CMARK_EVENT_EXIT)
+            --depth;
+    }
+    cmark_iter_free(iter);
+    return deepest;
+}
+
+// A block's lines as written, shown as plain text in a block of their own: the view draws
+// code in stretches it makes only near sight, whatever its size.
+void showAsWritten(MarkdownBlock &b, QStringView lines)
+{
+    b.kind = MarkdownBlock::Kind::CodeBlock;
+    b.asWritten = true;
+    b.code = lines.toString();
+    b.code.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    b.code.replace(u'\r', u'\n');
+    b.code += u'\n';
+    b.storedHtml = "<pre><code>" + b.code.toHtmlEscaped().toUtf8() + "</code></pre>\n";
+}
+
 QList<MarkdownImage> imagesOf(cmark_node *block)
 {
     QList<MarkdownImage> out;
@@ -296,7 +330,7 @@ QByteArray MarkdownBlock::htmlUtf8() const
 
 bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
 {
-    if (!(a.kind == b.kind && a.level == b.level && a.code == b.code && a.language == b.language
+    if (!(a.kind == b.kind && a.asWritten == b.asWritten && a.level == b.level && a.code == b.code && a.language == b.language
           && a.sourceStart == b.sourceStart && a.sourceLength == b.sourceLength && a.images == b.images
           && a.tableRows == b.tableRows && a.tableAlignments == b.tableAlignments && a.taskItems == b.taskItems
           && a.htmlSize() == b.htmlSize()))
@@ -336,7 +370,7 @@ bool isAllowedImage(const QString &url)
 
 void keepLinesForHtml(MarkdownBlock &block, QStringView lines)
 {
-    if (block.storedHtml.isNull() || block.makesHtmlOnDemand())
+    if (block.storedHtml.isNull() || block.makesHtmlOnDemand() || block.asWritten)
         return;
     QByteArray utf8 = lines.toUtf8();
     if (blockHtmlOfUtf8(utf8) != block.storedHtml)
@@ -402,7 +436,52 @@ QList<ParsedBlock> parseBlocks(const QString &text)
     QList<ParsedBlock> out;
     if (text.isEmpty())
         return out;
-    Parser p(text.toUtf8());
+    // Lines that open quotes and lists past the reading depth: cmark would build every level
+    // before a block could be found too deep, so it reads them with the marker past the depth
+    // taken as text (the same length, so lines and offsets stay), and their blocks show as
+    // written.
+    QString capped;
+    QList<int> cappedLines;
+    {
+        const QChar *s = text.constData();
+        const qsizetype n = text.size();
+        int line = 0;
+        for (qsizetype i = 0; i < n;) {
+            qsizetype p = i;
+            int depth = 0;
+            while (p < n) {
+                while (p < n && (s[p] == u' ' || s[p] == u'\t'))
+                    ++p;
+                qsizetype marker = p;
+                if (p < n && s[p] == u'>') {
+                    ++p;
+                } else if (p + 1 < n && (s[p] == u'-' || s[p] == u'*' || s[p] == u'+') && (s[p + 1] == u' ' || s[p + 1] == u'\t')) {
+                    ++p;
+                } else {
+                    qsizetype d = p;
+                    while (d < n && d - p < 9 && s[d].isDigit())
+                        ++d;
+                    if (d == p || d + 1 >= n || (s[d] != u'.' && s[d] != u')') || (s[d + 1] != u' ' && s[d + 1] != u'\t'))
+                        break;
+                    p = d + 1;
+                }
+                if (++depth > kMaxNesting) {
+                    if (capped.isNull())
+                        capped = text;
+                    capped[marker] = u'x';
+                    cappedLines << line;
+                    break;
+                }
+            }
+            while (p < n && s[p] != u'\n' && s[p] != u'\r')
+                ++p;
+            if (p < n && s[p] == u'\r' && p + 1 < n && s[p + 1] == u'\n')
+                ++p;
+            i = p + 1;
+            ++line;
+        }
+    }
+    Parser p(capped.isNull() ? text.toUtf8() : capped.toUtf8());
     if (!p.document)
         return out;
     sanitize(p.document);
@@ -448,6 +527,21 @@ QList<ParsedBlock> parseBlocks(const QString &text)
         cmark_node *node = nodes[i];
         ParsedBlock parsed;
         MarkdownBlock &b = parsed.block;
+        const int from = qBound(0, first[i], lastLine);
+        const int to = qBound(from, last[i], lastLine);
+        parsed.startOffset = starts[from];
+        b.sourceStart = starts[from];
+        b.sourceLength = lineEnd(text, starts, to) - starts[from];
+        // Quotes and lists nested without end, and paragraphs without end, cost the rich text
+        // engine far more than their size: past a reading depth or length the block shows its
+        // lines as they were written.
+        const auto cappedLine = std::lower_bound(cappedLines.cbegin(), cappedLines.cend(), from);
+        if ((cappedLine != cappedLines.cend() && *cappedLine <= to) || nestingDepth(node) > markdown_detail::kMaxNesting
+            || (kindOf(node) == MarkdownBlock::Kind::Paragraph && b.sourceLength > markdown_detail::kMaxParagraph)) {
+            showAsWritten(b, QStringView(text).sliced(b.sourceStart, b.sourceLength));
+            out << parsed;
+            continue;
+        }
         b.kind = kindOf(node);
         if (b.kind == MarkdownBlock::Kind::Heading)
             b.level = cmark_node_get_heading_level(node);
@@ -462,12 +556,6 @@ QList<ParsedBlock> parseBlocks(const QString &text)
             readTable(node, extensions, b);
         else if (b.kind == MarkdownBlock::Kind::List)
             readTaskItems(node, extensions, b);
-
-        const int from = qBound(0, first[i], lastLine);
-        const int to = qBound(from, last[i], lastLine);
-        parsed.startOffset = starts[from];
-        b.sourceStart = starts[from];
-        b.sourceLength = lineEnd(text, starts, to) - starts[from];
         out << parsed;
     }
     return out;
@@ -494,7 +582,7 @@ MarkdownContent MarkdownContent::parse(const QString &markdown)
 MarkdownContent MarkdownContent::withHtmlOnDemand(const QString &text) const
 {
     const auto onDemand = [&text](MarkdownBlock block) {
-        if (block.sourceStart < 0 || block.sourceLength < 0 || block.sourceStart + block.sourceLength > text.size())
+        if (block.asWritten || block.sourceStart < 0 || block.sourceLength < 0 || block.sourceStart + block.sourceLength > text.size())
             return block;
         if (!block.sourceUtf8.isNull()) {
             // Its lines were checked when they were kept: the text they stand in takes their place.

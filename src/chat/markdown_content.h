@@ -74,6 +74,8 @@ public:
     // less memory than their HTML. Null otherwise.
     QByteArray sourceUtf8;
     qsizetype htmlLength = 0; // the size of the HTML made on demand
+    // Shown as written, past a reading depth or length: its HTML is never made from its lines.
+    bool asWritten = false;
     // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
     // pictures are listed in images instead.
     QList<MarkdownImage> images;          // every picture of the block, in order
@@ -166,6 +168,11 @@ struct ParsedBlock
     qsizetype startOffset = 0;
 };
 QList<ParsedBlock> parseBlocks(const QString &text);
+
+// Quotes and lists nested deeper than this inside one block, and paragraphs longer than this
+// (in characters), show their lines as written, as plain text.
+inline constexpr int kMaxNesting = 32;
+inline constexpr qsizetype kMaxParagraph = 20000;
 
 // Lets a block that keeps its HTML make it from its lines instead, keeping them in UTF-8, when
 // they alone give the very same HTML; `lines` are the block's lines in the text it came from.

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void blockKinds_data();
     void blockKinds();
     void codeBlockKeepsLiteralAndLanguage();
+    void pastDepthOrLengthShowsAsWritten_data();
+    void pastDepthOrLengthShowsAsWritten();
     void unsafeContentIsDropped_data();
     void unsafeContentIsDropped();
     void streamingEqualsFullParse_data();
@@ -100,6 +102,53 @@ void TstMarkdown::codeBlockKeepsLiteralAndLanguage()
     QCOMPARE(code.code, QStringLiteral("int main() { return 1 < 2; }\n"));
     QVERIFY(code.htmlText().contains(QStringLiteral("1 &lt; 2")));
     QCOMPARE(code.sourceIn(markdown), QStringLiteral("```cpp linenos\nint main() { return 1 < 2; }\n```"));
+}
+
+// Past a reading depth or length a block shows its lines as written, as plain text.
+void TstMarkdown::pastDepthOrLengthShowsAsWritten_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("htmlHolds");
+    const int deepest = markdown_detail::kMaxNesting;
+    QTest::newRow("quotes at the reading depth stay quotes")
+        << QString(deepest, u'>') + QStringLiteral(" deep") << Kind::BlockQuote << QStringLiteral("<blockquote>");
+    QTest::newRow("one quote deeper shows its lines")
+        << QString(deepest + 1, u'>') + QStringLiteral(" <b>deep</b>\nnext") << Kind::CodeBlock
+        << QStringLiteral("<pre><code>") + QString(deepest + 1, u'>').toHtmlEscaped() + QStringLiteral(" &lt;b&gt;deep&lt;/b&gt;\nnext\n</code></pre>");
+    QTest::newRow("a hundred thousand quotes show their lines")
+        << QString(100'000, u'>') + QStringLiteral(" x") << Kind::CodeBlock << QStringLiteral("&gt;&gt;&gt; x\n</code></pre>");
+    QTest::newRow("a hundred thousand list markers on a line show their line")
+        << QStringLiteral("- ").repeated(100'000) + QStringLiteral("x") << Kind::CodeBlock << QStringLiteral("- - x\n</code></pre>");
+    QString list;
+    for (int level = 0; level < deepest; ++level)
+        list += QString(level * 2, u' ') + QStringLiteral("- item\n");
+    QTest::newRow("lists nested past the depth show their lines")
+        << list << Kind::CodeBlock << QStringLiteral("\n  - item\n");
+    const QString paragraph = QStringLiteral("*word* ").repeated(markdown_detail::kMaxParagraph / 7);
+    QTest::newRow("a paragraph at the length keeps its look")
+        << paragraph.first(markdown_detail::kMaxParagraph) << Kind::Paragraph << QStringLiteral("<em>word</em>");
+    QTest::newRow("a longer paragraph shows its lines")
+        << paragraph + QStringLiteral("*word*") << Kind::CodeBlock << QStringLiteral("<pre><code>*word* *word*");
+}
+
+void TstMarkdown::pastDepthOrLengthShowsAsWritten()
+{
+    QFETCH(QString, markdown);
+    QFETCH(Kind, kind);
+    QFETCH(QString, htmlHolds);
+    const MarkdownContent c = MarkdownContent::parse(markdown);
+    QCOMPARE(c.blockCount(), 1);
+    QCOMPARE(c.block(0).kind, kind);
+    QVERIFY2(c.block(0).htmlText().contains(htmlHolds), qPrintable(c.block(0).htmlText().left(300)));
+    if (kind == Kind::CodeBlock)
+        QCOMPARE(c.block(0).code, c.block(0).sourceIn(markdown) + u'\n');
+    // The stream gives the same, and so does the finished answer making its HTML on demand.
+    MarkdownStreamParser parser;
+    for (qsizetype at = 0; at < markdown.size(); at += 4096)
+        parser.extend(markdown.left(at));
+    QVERIFY(parser.finish(markdown) == c);
+    QCOMPARE(parser.content().block(0).htmlText(), c.block(0).htmlText());
 }
 
 void TstMarkdown::unsafeContentIsDropped_data()

@@ -125,8 +125,14 @@ struct CodeHighlighter::Private
 
     CodeLine highlightLine(qsizetype index, const QString &text)
     {
-        if (highlighter)
+        // Definitions' patterns take time that grows much faster than a line: a minified
+        // script of one long line stays plain. The highlighter still steps over the line,
+        // as over an empty one, so the lines after it keep their state.
+        const bool tooLong = text.size() > kMaxHighlightedLine;
+        if (highlighter && !tooLong)
             return highlighter->highlightLine(index, text);
+        if (highlighter)
+            highlighter->highlightLine(index, QString());
         CodeLine line;
         if (!text.isEmpty())
             line.append({text, CodeToken::Plain});

@@ -32,6 +32,9 @@ struct CodeRun
     friend bool operator==(const CodeRun &, const CodeRun &) = default;
 };
 
+// Lines longer than this are not tokenised: they show as plain text.
+inline constexpr qsizetype kMaxHighlightedLine = 2000;
+
 // One highlighted line, without its line break.
 using CodeLine = QList<CodeRun>;
 

@@ -5,6 +5,10 @@ set(markdown_dir ${CMAKE_CURRENT_LIST_DIR})
 set(markdown_sources
     markdown_block_model.h markdown_block_model.cpp
     markdown_row.h markdown_row.cpp
+    markdown_row_column.h markdown_row_column.cpp
+    markdown_selection_area.h markdown_selection_area.cpp
+    markdown_strike_lines.h markdown_strike_lines.cpp
+    markdown_code_frame.h markdown_code_frame.cpp
     markdown_viewport.h markdown_viewport.cpp
     code_highlighter.h code_highlighter.cpp
     highlighted_code.h highlighted_code.cpp

@@ -401,6 +401,29 @@ void MarkdownBlockModel::apply(const MarkdownContent &content)
     emit contentChanged();
 }
 
+MarkdownBlockModel::RowSize MarkdownBlockModel::rowSize(int row) const
+{
+    RowSize size;
+    if (row < 0 || row >= m_rows.size())
+        return size;
+    const Span span = m_rows.at(row);
+    const MarkdownBlock &block = m_content.block(span.first);
+    const MarkdownBlock &last = m_content.block(span.end() - 1);
+    size.type = isText(block) ? QStringLiteral("text") : typeName(block.kind);
+    for (qsizetype i = span.first; i < span.end(); ++i)
+        size.characters += m_content.block(i).sourceLength;
+    if (block.kind == MarkdownBlock::Kind::CodeBlock)
+        size.lines = block.code.count(u'\n') + 1;
+    else if (block.kind == MarkdownBlock::Kind::Table)
+        size.lines = block.tableRows.size();
+    else
+        size.lines = span.count;
+    size.images = last.images.size();
+    size.marginAbove = marginAbove(block);
+    size.marginBelow = marginBelow(last);
+    return size;
+}
+
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

@@ -73,6 +73,19 @@ public:
     // True for the kinds that share a row with their text neighbours.
     [[nodiscard]] static bool isText(const MarkdownBlock &block);
 
+    // What a row's height can be guessed from before its item is made: its kind, the
+    // characters of its blocks' lines, its lines (code) or rows (tables), and its pictures.
+    struct RowSize
+    {
+        QString type;
+        qsizetype characters = 0;
+        qsizetype lines = 0;
+        qsizetype images = 0;
+        qreal marginAbove = 0;
+        qreal marginBelow = 0;
+    };
+    [[nodiscard]] RowSize rowSize(int row) const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;

@@ -3,7 +3,9 @@
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 
 #include <optional>
 
@@ -342,7 +344,7 @@ std::optional<QList<Block>> parse(QStringView html)
 
 } // namespace
 
-bool MarkdownRichText::build(QTextDocument &document, QStringView html)
+bool MarkdownRichText::build(QTextDocument &document, QStringView html, qreal em)
 {
     const auto blocks = parse(html);
     if (!blocks)
@@ -366,18 +368,73 @@ bool MarkdownRichText::build(QTextDocument &document, QStringView html)
                 cursor.insertText(run.text, run.format);
         }
     }
+    // In the same edit, so the text is laid out once.
+    if (em > 0)
+        space(document, em);
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
     return true;
 }
 
-void MarkdownRichText::show(QQuickItem *edit, const QString &html)
+void MarkdownRichText::space(QTextDocument &document, qreal em)
+{
+    const auto fontSize = [em](const QTextBlock &block) {
+        const QTextCharFormat format = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+        return format.hasProperty(QTextFormat::FontPixelSize) ? format.intProperty(QTextFormat::FontPixelSize) : em;
+    };
+    const auto isHeading = [](const QTextBlock &block) {
+        const QTextCharFormat format = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+        return block.charFormat().fontWeight() == QFont::DemiBold || format.fontWeight() == QFont::DemiBold;
+    };
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    qreal headingAbove = 0; // the size of a level 2 heading just above, whose divider follows
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+            // The divider under a level 2 heading stands 0.3 of the heading's em below it.
+            if (headingAbove > 0)
+                format.setTopMargin(format.topMargin() + 0.3 * headingAbove);
+        } else if (block.textList()) {
+            format.setTopMargin(format.topMargin() + 0.25 * em);
+        } else {
+            const bool heading = isHeading(block);
+            const qreal size = fontSize(block);
+            format.setLineHeight((heading ? 0.125 : 0.25) * size, QTextBlockFormat::LineDistanceHeight);
+        }
+        const QTextBlock next = block.next();
+        headingAbove = isHeading(block) && next.isValid() && next.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
+            ? fontSize(block) : 0;
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+bool MarkdownRichText::hasEndlessWord(QStringView html)
+{
+    qsizetype run = 0;
+    for (const QChar c : html) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestWord)
+            return true;
+    }
+    return false;
+}
+
+void MarkdownRichText::show(QQuickItem *edit, const QString &html, qreal em)
 {
     if (!edit)
         return;
+    // Breaking a line at a word boundary looks through the whole word for one each line, so a
+    // word without end takes time that grows with its square: such a text wraps anywhere.
+    edit->setProperty("wrapMode", hasEndlessWord(html) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     auto *document = edit->property("textDocument").value<QQuickTextDocument *>();
-    if (!document || !document->textDocument() || !build(*document->textDocument(), html))
-        edit->setProperty("text", html);
+    if (document && document->textDocument() && build(*document->textDocument(), html, em))
+        return;
+    edit->setProperty("text", html);
+    if (document && document->textDocument() && em > 0)
+        space(*document->textDocument(), em);
 }
 
 } // namespace quillora

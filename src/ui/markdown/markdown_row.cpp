@@ -168,7 +168,7 @@ void MarkdownRow::rebuild()
     // A row of text hands its text to its item itself: through a binding, each long text
     // would be copied into the script engine and back.
     if (m_item && kind == u"text" && m_itemText != m_richText) {
-        MarkdownRichText::show(m_item, m_richText);
+        MarkdownRichText::show(m_item, m_richText, em());
         m_itemText = m_richText;
     }
     if (m_images.isEmpty() != !m_pictures) {

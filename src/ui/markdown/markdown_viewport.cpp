@@ -8,6 +8,28 @@
 
 namespace quillora {
 
+namespace {
+
+constexpr int kChunksPerFrame = 4;
+
+} // namespace
+
+std::optional<QRectF> scrolledSight(const QQuickItem *item)
+{
+    const auto bounds = [](const QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+    QRectF seen = bounds(item);
+    bool scrolled = false;
+    for (const QQuickItem *a = item->parentItem(); a; a = a->parentItem()) {
+        if (a->inherits("QQuickFlickable")) {
+            seen &= bounds(a);
+            scrolled = true;
+        }
+    }
+    if (!scrolled)
+        return std::nullopt;
+    return seen.isEmpty() ? QRectF() : item->mapRectFromScene(seen);
+}
+
 MarkdownViewport::MarkdownViewport(QQuickItem *parent)
     : QQuickItem(parent)
 {
@@ -39,27 +61,43 @@ void MarkdownViewport::markShownRows()
         return;
     // Called as the view is made, before the rows have their places.
     rows->ensurePolished();
-    const auto bounds = [](const QQuickItem *item) {
-        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    };
-    QRectF seen = bounds(rows);
-    for (const QQuickItem *a = rows->parentItem(); a; a = a->parentItem()) {
-        if (a->inherits("QQuickFlickable"))
-            seen &= bounds(a);
-    }
+    const QRectF seen = scrolledSight(rows).value_or(QRectF(0, 0, rows->width(), rows->height()));
     if (seen.isEmpty())
         return;
-    seen = rows->mapRectFromScene(seen);
     // A screenful either way, so that scrolling rarely meets a row before it is ready.
     const qreal top = seen.top() - seen.height();
     const qreal bottom = seen.bottom() + seen.height();
     const QList<QQuickItem *> children = rows->childItems();
     auto it = std::partition_point(children.begin(), children.end(),
         [top](const QQuickItem *child) { return child->y() + child->height() < top; });
+    // Rows stay shown; other items (chunks of a long block) are near only while in range, so
+    // what they made goes again once they are far out of sight. A few chunks are made each
+    // frame, so a block coming into sight whole never holds one frame long.
+    QList<QPointer<QQuickItem>> near;
+    int made = 0;
+    bool more = false;
     for (; it != children.end() && (*it)->y() <= bottom; ++it) {
-        if (auto *row = qobject_cast<MarkdownRow *>(*it))
+        if (auto *row = qobject_cast<MarkdownRow *>(*it)) {
             row->setShown(true);
+            continue;
+        }
+        if (!m_near.contains(*it)) {
+            if (made >= kChunksPerFrame) {
+                more = true;
+                continue;
+            }
+            ++made;
+        }
+        near << *it;
+        (*it)->setProperty("near", true);
     }
+    for (const QPointer<QQuickItem> &item : std::as_const(m_near)) {
+        if (item && !near.contains(item))
+            item->setProperty("near", false);
+    }
+    if (more)
+        rows->window()->update();
+    m_near = std::move(near);
 }
 
 } // namespace quillora

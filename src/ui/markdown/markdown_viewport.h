@@ -4,13 +4,21 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace quillora {
+
+// What the scrolling views holding an item show of it, in its coordinates: none when no
+// scrolling view holds it (all of it can be seen); an empty rectangle when they show nothing.
+std::optional<QRectF> scrolledSight(const QQuickItem *item);
 
 // Marks the rows of a ThemedMarkdownView shown once they come into or near sight: within a
 // screenful of what the scrolling views around them show, or anywhere while no scrolling view
 // holds them, once they are in a window and visible. Looked at before each frame is drawn, so a
 // row scrolled into sight is marked before it is drawn. A long answer in a list shows a small
 // part of its rows; work such as highlighting code waits for the rows someone may see.
+// Children that are not rows (the chunks of a long code block) have a `near` property instead,
+// true only while they are in that range.
 class MarkdownViewport : public QQuickItem
 {
     Q_OBJECT
@@ -36,6 +44,7 @@ protected:
 private:
     QPointer<QQuickItem> m_rows;
     QMetaObject::Connection m_frames;
+    QList<QPointer<QQuickItem>> m_near;
 };
 
 } // namespace quillora

@@ -1,5 +1,10 @@
 #include "ui/markdown/remote_image.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
 #include "ui/markdown/image_network_factory.h"
 
 #include <QBuffer>
@@ -148,6 +153,24 @@ void RemoteImage::finish(QNetworkReply *reply)
     }
     m_image = std::move(image);
     setStatus(Ready);
+}
+
+QUrl RemoteImage::fileForDrag()
+{
+    if (m_status != Ready || m_image.isNull())
+        return {};
+    if (!m_dragFile.isEmpty() && QFileInfo::exists(m_dragFile))
+        return QUrl::fromLocalFile(m_dragFile);
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        return {};
+    const QByteArray name = QCryptographicHash::hash(m_url.toEncoded(), QCryptographicHash::Sha256).toHex().left(32);
+    const QString path = folder.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, "PNG") || !file.commit())
+        return {};
+    m_dragFile = path;
+    return QUrl::fromLocalFile(path);
 }
 
 void RemoteImage::paint(QPainter *painter)

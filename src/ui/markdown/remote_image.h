@@ -39,6 +39,11 @@ public:
     [[nodiscard]] qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
 
+    // The loaded picture as a PNG file of its own, for dragging it out of the answer; empty
+    // while nothing is loaded (a drag then carries nothing). Written once per picture, under a
+    // name made from its address, in a folder of the process's own that goes with it.
+    Q_INVOKABLE QUrl fileForDrag();
+
     void paint(QPainter *painter) override;
 
 signals:
@@ -61,6 +66,7 @@ private:
     qreal m_radius = 0;
     QImage m_image;
     QPointer<QNetworkReply> m_reply;
+    QString m_dragFile;
 };
 
 } // namespace quillora

@@ -50,6 +50,8 @@ private slots:
     void keepsTextAndLeavesWhitespaceUncoloured_data();
     void keepsTextAndLeavesWhitespaceUncoloured();
     void emptyBlock();
+    void longLineStaysPlainAndKeepsTheState_data();
+    void longLineStaysPlainAndKeepsTheState();
     void lineByLineEqualsWholeBlock_data();
     void lineByLineEqualsWholeBlock();
     void coloursFollowAppearance_data();
@@ -184,6 +186,39 @@ void TestCodeHighlighter::keepsTextAndLeavesWhitespaceUncoloured()
         QVERIFY(!html.contains(QLatin1String("<font color=\"#000000\"> ")));
         QVERIFY(!html.contains(QLatin1String("<font color=\"#ffffff\"> ")));
     }
+}
+
+// A line past the cap is one plain run; the lines around it are tokenised as usual, and a
+// comment opened before it still runs on after it.
+void TestCodeHighlighter::longLineStaysPlainAndKeepsTheState_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<CodeToken>("afterToken");
+    QTest::newRow("minified script between statements")
+        << QStringLiteral("javascript") << QStringLiteral("var x = 1;") << QStringLiteral("return x;") << CodeToken::Keyword;
+    QTest::newRow("inside a comment")
+        << QStringLiteral("c") << QStringLiteral("/* open") << QStringLiteral("still comment */") << CodeToken::Comment;
+}
+
+void TestCodeHighlighter::longLineStaysPlainAndKeepsTheState()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(CodeToken, afterToken);
+    QString line;
+    while (line.size() <= kMaxHighlightedLine)
+        line += QStringLiteral("var a=function(b){return b+\"x\"/2;};");
+    CodeHighlighter highlighter(language);
+    const QList<CodeLine> &lines = highlighter.highlight(before + u'\n' + line + u'\n' + after);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(1), CodeLine({CodeRun{line, CodeToken::Plain}}));
+    QCOMPARE(lines.at(2).first().token, afterToken);
+    // Just under the cap the line is tokenised.
+    line.truncate(kMaxHighlightedLine);
+    QVERIFY(highlighter.highlight(line).first().size() > 1);
 }
 
 void TestCodeHighlighter::emptyBlock()

@@ -72,6 +72,8 @@ public:
         emit openedLinksChanged();
     }
     Q_INVOKABLE void setDark(bool dark) { Theme::shared().setDark(dark); }
+    // The size of the picture a file holds; empty when it holds none.
+    Q_INVOKABLE QSize imageSize(const QUrl &file) const { return QImage(file.toLocalFile()).size(); }
 
     // A fixture answer from the data folder, with the servers' ports and the inline picture.
     Q_INVOKABLE QString fixture(const QString &name) const

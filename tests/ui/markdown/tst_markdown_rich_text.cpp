@@ -17,6 +17,7 @@ private slots:
     void rowsGetTheImportersDocument();
     void otherMarkupIsLeftToTheImporter_data();
     void otherMarkupIsLeftToTheImporter();
+    void rowsTakeTheirSpacing();
 };
 
 namespace {
@@ -120,3 +121,35 @@ void TestMarkdownRichText::otherMarkupIsLeftToTheImporter()
 
 QTEST_MAIN(TestMarkdownRichText)
 #include "tst_markdown_rich_text.moc"
+
+// Lines of paragraphs 0.25 em apart, of headings 0.125 of their size; list items 0.25 em below
+// what comes before; the divider under a level 2 heading 0.3 of the heading's size below it.
+void TestMarkdownRichText::rowsTakeTheirSpacing()
+{
+    MarkdownBlockModel model;
+    // The last block has a row of its own.
+    model.setText(QStringLiteral("## 标题\n\n一段话\n\n- 一\n- 二\n\n### 小标题\n\n结尾"));
+    QCOMPARE(model.rowCount(), 2);
+    QTextDocument document;
+    const QString html = model.data(model.index(0), MarkdownBlockModel::RichTextRole).toString();
+    if (!MarkdownRichText::build(document, html))
+        document.setHtml(html);
+    MarkdownRichText::space(document, 15);
+    QList<QTextBlock> blocks;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        blocks << b;
+    QCOMPARE(blocks.size(), 6);
+    const auto lineSpacing = [](const QTextBlock &b) {
+        return b.blockFormat().lineHeightType() == QTextBlockFormat::LineDistanceHeight ? b.blockFormat().lineHeight() : -1;
+    };
+    const auto size = [](const QTextBlock &b) { return b.begin().fragment().charFormat().intProperty(QTextFormat::FontPixelSize); };
+    QCOMPARE(size(blocks[0]), qRound(1.5 * 15));
+    QCOMPARE(lineSpacing(blocks[0]), 0.125 * size(blocks[0]));
+    QVERIFY(blocks[1].blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));
+    QCOMPARE(blocks[1].blockFormat().topMargin(), 0.3 * size(blocks[0]));
+    QCOMPARE(lineSpacing(blocks[2]), 0.25 * 15);
+    const qreal listTop = blocks[4].blockFormat().topMargin();
+    QVERIFY(blocks[3].textList() && blocks[4].textList());
+    QCOMPARE(listTop, 0.25 * 15);
+    QCOMPARE(lineSpacing(blocks[5]), 0.125 * size(blocks[5]));
+}

@@ -5,7 +5,9 @@ import Quillora.Ui
 // A fenced code block: the code coloured per language, in a rounded frame that scrolls
 // sideways instead of wrapping, with its language and a copy button below the code. A change
 // of appearance re-colours the kept tokens; the item stays. The block is its own ground and
-// frame: a faint fill, a thin rounded outline in the text colour.
+// frame: a faint fill, and over it a faint inner-shadow frame. The code is drawn in chunks
+// of a few dozen lines, each made only while near what the window shows, so a long block
+// lays out and holds only what can be seen.
 Rectangle {
     id: block
 
@@ -14,14 +16,21 @@ Rectangle {
     property real textSize: MarkdownTheme.bodySize
     // Plain until shown, then highlighted.
     property bool shown: true
+    property bool selectable: false
     readonly property alias highlighter: highlighted
     readonly property real padding: 16
 
+    readonly property font codeFont: Qt.font({ family: "monospace", pixelSize: block.textSize * 0.85 })
+    // Each line takes its height plus 0.225 em, fixed, so the chunks' heights are known
+    // before they are made.
+    readonly property real lineStep: Math.ceil(metrics.height + 0.225 * codeFont.pixelSize)
+    readonly property real codeWidth: Math.ceil(highlighted.columns * metrics.advanceWidth("0"))
+    readonly property real codeHeight: highlighted.lineCount * lineStep
     // Wider than the block: the code scrolls sideways instead of wrapping.
-    readonly property bool wide: width > 0 && codeText.implicitWidth + 2 * padding > width
+    readonly property bool wide: width > 0 && codeWidth + 2 * padding > width
 
-    // The top of the footer, 27 high.
-    readonly property real footer: codeText.height + padding
+    // The top of the footer, 27 high. A scroll bar takes its own space under the code.
+    readonly property real footer: padding + codeHeight + (scroller.item ? scroller.item.barHeight : 0)
 
     implicitHeight: footer + 27 + padding
 
@@ -33,43 +42,106 @@ Rectangle {
         shown: block.shown
     }
 
+    FontMetrics {
+        id: metrics
+        font: block.codeFont
+    }
+
     radius: 10
     color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.06)
-    border.width: 2
-    border.color: Qt.rgba(MarkdownTheme.text.r, MarkdownTheme.text.g, MarkdownTheme.text.b, 0.12)
+    border.width: 0
+
+    // The frame: a faint rounded outline in the text colour, shadowed inwards.
+    MarkdownCodeFrame {
+        objectName: "codeFrame"
+        anchors.fill: parent
+        z: 1
+        color: MarkdownTheme.text
+    }
 
     // Made only for wide code: most blocks never scroll, and a Flickable in every block costs
-    // more than its code. The code moves into it when it is made.
+    // more than its code. The code moves into it when it is made. Moved by its bar or the
+    // wheel, never by a drag: a drag selects.
     Loader {
         id: scroller
         active: block.wide
         width: block.width
-        height: codeText.height + block.padding
+        height: block.footer
         sourceComponent: Flickable {
+            readonly property real barHeight: bar.height
             objectName: "codeScroller"
-            contentWidth: codeText.width + 2 * block.padding
+            contentWidth: block.codeWidth + 2 * block.padding
             contentHeight: height
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
+            interactive: false
             clip: true
             ScrollBar.horizontal: ScrollBar {
+                id: bar
+                objectName: "codeScrollBar"
                 policy: ScrollBar.AlwaysOn
             }
         }
     }
 
-    Text {
-        id: codeText
+    Column {
+        id: chunks
         objectName: "code"
         parent: scroller.item ? scroller.item.contentItem : block
         x: block.padding
         y: block.padding
-        textFormat: highlighted.shown ? Text.StyledText : Text.PlainText
-        text: highlighted.text
-        color: MarkdownTheme.codeText
-        font.family: "monospace"
-        font.pixelSize: block.textSize * 0.85
-        lineHeight: 1.225
+        width: block.codeWidth
+        height: block.codeHeight
+
+        Repeater {
+            model: highlighted.chunks
+            delegate: Item {
+                id: chunk
+                required property int index
+                // Read by the chunk's text item through the block's highlighter, which fills it.
+                required property string chunkText
+                required property int chunkLines
+                // Set by the viewport while the chunk is near what the window shows.
+                property bool near: false
+                width: chunks.width
+                height: chunkLines * block.lineStep
+
+                Loader {
+                    active: chunk.near
+                    sourceComponent: TextEdit {
+                        objectName: "codeChunk"
+                        readOnly: true
+                        selectByMouse: block.selectable
+                        activeFocusOnPress: block.selectable
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.NoWrap
+                        font: block.codeFont
+                        color: MarkdownTheme.codeText
+                        selectionColor: Theme.appAccent
+                        // Filled from C++: the text and its colours go straight to the document.
+                        function fill() {
+                            highlighted.fill(textDocument, chunk.index, block.lineStep)
+                        }
+                        Component.onCompleted: fill()
+                        Connections {
+                            target: highlighted
+                            function onRevisionChanged() { fill() }
+                        }
+                        Connections {
+                            target: chunk
+                            function onChunkTextChanged() { fill() }
+                        }
+                        HoverHandler {
+                            cursorShape: block.selectable ? Qt.IBeamCursor : Qt.ArrowCursor
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    MarkdownViewport {
+        rows: chunks
     }
 
     // Below the code: its language on the left, a copy button on the right. A plain text

@@ -14,10 +14,22 @@ Item {
     property real maxWidth: 320
     property real textSize: MarkdownTheme.bodySize
     readonly property alias status: picture.status
+    readonly property alias imageSize: picture.imageSize
+    readonly property alias dragHandler: dragOut
     readonly property alias errorString: picture.errorString
     readonly property string failureText: qsTr("无法加载图像:%1").arg(picture.errorString)
 
+    // Dragged out of the answer, a loaded picture goes as a PNG file; one not loaded carries
+    // nothing.
+    property url dragFile
+    function prepareDrag() {
+        dragFile = picture.fileForDrag()
+    }
+
     objectName: "image"
+    Drag.dragType: Drag.Automatic
+    Drag.supportedActions: Qt.CopyAction
+    Drag.mimeData: image.dragFile.toString().length > 0 ? { "text/uri-list": image.dragFile.toString() } : {}
     width: Math.min(320, maxWidth)
     height: width * 3 / 4
     Accessible.role: Accessible.Graphic
@@ -68,6 +80,18 @@ Item {
                 maximumLineCount: 6
                 elide: Text.ElideRight
             }
+        }
+    }
+
+    DragHandler {
+        id: dragOut
+        objectName: "dragOut"
+        target: null
+        enabled: picture.status === RemoteImage.Ready
+        onActiveChanged: {
+            if (active)
+                image.prepareDrag()
+            image.Drag.active = active
         }
     }
 

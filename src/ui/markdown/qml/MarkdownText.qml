@@ -31,6 +31,14 @@ TextEdit {
             MarkdownRichText.show(text, richText)
     }
 
+    // Struck text takes its line in the platform red.
+    MarkdownStrikeLines {
+        objectName: "strikeLines"
+        anchors.fill: parent
+        edit: text
+        color: Theme.systemRed
+    }
+
     HoverHandler {
         cursorShape: text.hoveredLink.length > 0 ? Qt.PointingHandCursor
                                                  : text.selectable ? Qt.IBeamCursor : Qt.ArrowCursor

@@ -189,6 +189,28 @@ Item {
             }
         }
 
+        // A loaded picture drags out as a PNG file of the same picture; one that failed carries
+        // nothing and cannot be dragged.
+        function test_picturesDragOutAsFiles_data() {
+            return test_picturesLoadOrSayWhy_data()
+        }
+        function test_picturesDragOutAsFiles(data) {
+            const image = images()[data.index]
+            tryVerify(() => image.status === RemoteImage.Ready || image.status === RemoteImage.Error, 20000)
+            const handler = image.dragHandler
+            compare(handler.enabled, data.status === RemoteImage.Ready)
+            compare(image.Drag.dragType, Drag.Automatic)
+            image.prepareDrag()
+            const file = image.dragFile.toString()
+            if (data.status !== RemoteImage.Ready) {
+                compare(file, "")
+                return
+            }
+            verify(file.startsWith("file:///") && file.endsWith(".png"), file)
+            compare(image.Drag.mimeData["text/uri-list"], file)
+            compare(MarkdownTestHelper.imageSize(image.dragFile), image.imageSize)
+        }
+
         function test_tableRowsAlternate_data() {
             return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
         }
@@ -234,7 +256,11 @@ Item {
         }
 
         function test_darkRecoloursCodeInPlace() {
-            const code = rows("code")
+            // Code is highlighted once it comes into sight, on a worker.
+            const code = rows("code").filter(r => r.shown)
+            verify(code.length > 0)
+            for (const r of code)
+                tryVerify(() => r.item.highlighter.highlighted, 5000, r.language)
             const before = code.map(r => ({ row: r, item: r.item, html: r.item.highlighter.html,
                                             lines: r.item.highlighter.highlightedLines }))
             const count = view.blockCount
