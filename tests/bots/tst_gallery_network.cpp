@@ -1,5 +1,7 @@
 #include "bots/catalogue_list_model.h"
 #include "bots/gallery_network.h"
+#include "platform/bounded_reply.h"
+#include "support/endless_server.h"
 #include "support/fake_product_server.h"
 
 #include <QAbstractItemModelTester>
@@ -12,6 +14,7 @@
 #include <QTest>
 
 using namespace quillora;
+using quillora::test::EndlessServer;
 using quillora::test::FakeAnswer;
 using quillora::test::FakeProductServer;
 
@@ -123,6 +126,29 @@ private Q_SLOTS:
         config.maxBodyBytes = 4096;
         GalleryNetworkInteractor gallery(config);
         QVERIFY(QCoro::waitFor(gallery.fetchOpenGPTList()).isEmpty());
+    }
+
+    void endlessAnswerStopsAtItsCap_data()
+    {
+        QTest::addColumn<EndlessServer::Mode>("mode");
+        QTest::newRow("no length, never closed") << EndlessServer::Mode::LengthlessBody;
+        QTest::newRow("chunks without end") << EndlessServer::Mode::ChunkedBody;
+    }
+    // Qt reads ahead of the reply's reader; the answer is cut off at its cap as bytes arrive.
+    void endlessAnswerStopsAtItsCap()
+    {
+        QFETCH(EndlessServer::Mode, mode);
+        EndlessServer server(mode);
+        server.setBody(R"({"pageProps":{"apps":[{"id":")", 'a');
+        QVERIFY(server.listen());
+        GalleryNetworkInteractor::Config config = loopback(server.url(), m_nam);
+        config.timeoutMs = 20'000;
+        GalleryNetworkInteractor gallery(config);
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("gallery: ")
+                                                   + BoundedReply::overCapText(config.maxBodyBytes)));
+        QVERIFY(QCoro::waitFor(gallery.fetchOpenGPTList()).isEmpty());
+        QTRY_COMPARE(server.closedByClient(), 1);
+        QCOMPARE_LT(server.sent(), config.maxBodyBytes + EndlessServer::kInFlightAllowance);
     }
 
     void offlineGivesNothing()

@@ -1,5 +1,6 @@
 #include "foundation/version_update_tool.h"
 #include "platform/updater.h"
+#include "support/endless_server.h"
 #include "support/fake_product_server.h"
 
 #include <QJsonDocument>
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void everyOutcomeInforms_data();
     void everyOutcomeInforms();
     void unreachableFeedInforms();
+    void endlessFeedStopsAtItsCap_data();
+    void endlessFeedStopsAtItsCap();
     void releasePageOpensOnlyOverHttps_data();
     void releasePageOpensOnlyOverHttps();
 
@@ -96,7 +99,7 @@ void TstUpdater::everyOutcomeInforms_data()
                                 << Updater::unreadableText();
     QTest::newRow("server error") << 503 << QByteArray("busy") << QString() << Updater::serverErrorText(503);
     QTest::newRow("larger than any feed") << 200 << QByteArray(Updater::kMaxFeedBytes + 10, ' ') << QString()
-                                          << Updater::unreadableText();
+                                          << Updater::tooLargeText();
 }
 
 void TstUpdater::everyOutcomeInforms()
@@ -135,6 +138,32 @@ void TstUpdater::unreachableFeedInforms()
     QTRY_COMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().toString(), Updater::unreachableText());
     QVERIFY(updater.canCheckForUpdates());
+}
+
+void TstUpdater::endlessFeedStopsAtItsCap_data()
+{
+    QTest::addColumn<EndlessServer::Mode>("mode");
+    QTest::newRow("no length, never closed") << EndlessServer::Mode::LengthlessBody;
+    QTest::newRow("chunks without end") << EndlessServer::Mode::ChunkedBody;
+}
+
+// Qt reads ahead of the reply's reader: without a read buffer tens of megabytes arrive before an
+// abort at the cap takes effect.
+void TstUpdater::endlessFeedStopsAtItsCap()
+{
+    QFETCH(EndlessServer::Mode, mode);
+    EndlessServer feed(mode);
+    feed.setBody(R"({"version":"2.0.0","releaseNotes":")", 'a');
+    QVERIFY(feed.listen());
+    Updater updater(feed.url(QStringLiteral("/feed.json")), QStringLiteral("1.0.0"), &VersionUpdateTool::isNeedUpdate,
+                    &m_network);
+    QSignalSpy failed(&updater, &Updater::checkFailed);
+    updater.checkForUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+    QCOMPARE(failed.first().first().toString(), Updater::tooLargeText());
+    QVERIFY(Updater::tooLargeText().contains(QLatin1String("1 MB")));
+    QTRY_COMPARE(feed.closedByClient(), 1);
+    QCOMPARE_LT(feed.sent(), Updater::kMaxFeedBytes + EndlessServer::kInFlightAllowance);
 }
 
 void TstUpdater::releasePageOpensOnlyOverHttps_data()

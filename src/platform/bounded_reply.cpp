@@ -1,0 +1,60 @@
+#include "platform/bounded_reply.h"
+
+#include <QCoreApplication>
+#include <QNetworkReply>
+
+namespace quillora {
+
+BoundedReply::BoundedReply(QNetworkReply *reply, qint64 cap)
+    : QObject(reply)
+    , m_reply(reply)
+    , m_cap(cap)
+{
+    reply->setReadBufferSize(kReplyReadBufferBytes);
+    // A length announced beyond the cap is refused before its body is read.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        bool known = false;
+        const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > m_cap && !m_overCap) {
+            m_overCap = true;
+            m_body.clear();
+            Q_EMIT capExceeded();
+            m_reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, &BoundedReply::drain);
+}
+
+void BoundedReply::drain()
+{
+    if (m_overCap)
+        return;
+    const qint64 room = m_cap - m_body.size();
+    m_body += m_reply->read(room);
+    if (m_reply->bytesAvailable() > 0) {
+        m_overCap = true;
+        m_body.clear();
+        m_body.squeeze();
+        Q_EMIT capExceeded();
+        m_reply->abort();
+    }
+}
+
+QByteArray BoundedReply::takeBody()
+{
+    if (m_reply->isOpen())
+        drain();
+    if (m_overCap)
+        return {};
+    return std::exchange(m_body, {});
+}
+
+QString BoundedReply::overCapText(qint64 cap)
+{
+    const qint64 mib = 1024 * 1024;
+    if (cap >= mib && cap % mib == 0)
+        return QCoreApplication::translate("quillora::BoundedReply", "回答大于 %1 MB，已停止接收").arg(cap / mib);
+    return QCoreApplication::translate("quillora::BoundedReply", "回答大于 %1 KB，已停止接收").arg((cap + 1023) / 1024);
+}
+
+} // namespace quillora
