@@ -5,22 +5,19 @@
 
 namespace quillora {
 
-BoundedReply::BoundedReply(QNetworkReply *reply, qint64 cap)
+BoundedReply::BoundedReply(QNetworkReply *reply, qint64 cap, Overflow overflow)
     : QObject(reply)
     , m_reply(reply)
     , m_cap(cap)
+    , m_overflow(overflow)
 {
     reply->setReadBufferSize(kReplyReadBufferBytes);
     // A length announced beyond the cap is refused before its body is read.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         bool known = false;
         const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && length > m_cap && !m_overCap) {
-            m_overCap = true;
-            m_body.clear();
-            Q_EMIT capExceeded();
-            m_reply->abort();
-        }
+        if (known && length > m_cap && !m_overCap && m_overflow == Overflow::Refuse)
+            cutOff();
     });
     connect(reply, &QNetworkReply::readyRead, this, &BoundedReply::drain);
 }
@@ -31,20 +28,26 @@ void BoundedReply::drain()
         return;
     const qint64 room = m_cap - m_body.size();
     m_body += m_reply->read(room);
-    if (m_reply->bytesAvailable() > 0) {
-        m_overCap = true;
+    if (m_reply->bytesAvailable() > 0)
+        cutOff();
+}
+
+void BoundedReply::cutOff()
+{
+    m_overCap = true;
+    if (m_overflow == Overflow::Refuse) {
         m_body.clear();
         m_body.squeeze();
-        Q_EMIT capExceeded();
-        m_reply->abort();
     }
+    Q_EMIT capExceeded();
+    m_reply->abort();
 }
 
 QByteArray BoundedReply::takeBody()
 {
     if (m_reply->isOpen())
         drain();
-    if (m_overCap)
+    if (m_overCap && m_overflow == Overflow::Refuse)
         return {};
     return std::exchange(m_body, {});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/regular_file.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -22,12 +24,14 @@ class BoundedReply : public QObject
     Q_OBJECT
 
 public:
-    BoundedReply(QNetworkReply *reply, qint64 cap);
+    // With Overflow::Truncate the first cap bytes are kept (a page whose head is all we read).
+    BoundedReply(QNetworkReply *reply, qint64 cap, Overflow overflow = Overflow::Refuse);
 
     // Whether the body passed the cap and the reply was aborted for it.
     [[nodiscard]] bool overCap() const { return m_overCap; }
     [[nodiscard]] qint64 cap() const { return m_cap; }
-    // The whole body (empty when it passed the cap); what the reply still holds is read first.
+    // The whole body, or when it passed the cap nothing (Refuse) or its first cap bytes
+    // (Truncate); what the reply still holds is read first.
     [[nodiscard]] QByteArray takeBody();
 
     // The text a user reads when an answer passed the cap: "… larger than 1 MB".
@@ -39,9 +43,11 @@ Q_SIGNALS:
 
 private:
     void drain();
+    void cutOff();
 
     QNetworkReply *m_reply;
     qint64 m_cap;
+    Overflow m_overflow;
     QByteArray m_body;
     bool m_overCap = false;
 };

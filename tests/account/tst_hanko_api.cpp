@@ -1,4 +1,6 @@
 #include "account/authservice/hanko_api.h"
+#include "platform/bounded_reply.h"
+#include "support/endless_server.h"
 #include "support/fake_product_server.h"
 
 #include <QJsonDocument>
@@ -8,6 +10,7 @@
 #include <QCoroTask>
 
 using namespace quillora;
+using test::EndlessServer;
 using test::FakeAnswer;
 using test::FakeProductServer;
 
@@ -244,6 +247,26 @@ private Q_SLOTS:
         QVERIFY(!result);
         QCOMPARE(result.error.kind, AuthServiceError::Kind::Transport);
         QCOMPARE(result.error.network, QNetworkReply::ConnectionRefusedError);
+    }
+
+    void endlessAnswerStopsAtItsCap_data()
+    {
+        quillora::test::EndlessServer::addEndlessBodyRows();
+    }
+    // Qt reads ahead of the reply's reader; the answer is cut off at its cap as bytes arrive.
+    void endlessAnswerStopsAtItsCap()
+    {
+        QFETCH(EndlessServer::Mode, mode);
+        EndlessServer server(mode);
+        server.setBody("{\"id\":\"", 'a');
+        QVERIFY(server.listen());
+        HankoAPI api(server.url(QString()));
+        const auto result = QCoro::waitFor(api.createUser(QStringLiteral("a@b")));
+        QVERIFY(!result);
+        QCOMPARE(result.error.kind, AuthServiceError::Kind::Transport);
+        QCOMPARE(result.error.detail, BoundedReply::overCapText(HankoAPI::maxAnswerBytes));
+        QTRY_COMPARE(server.closedByClient(), 1);
+        QCOMPARE_LT(server.sent(), HankoAPI::maxAnswerBytes + EndlessServer::kInFlightAllowance);
     }
 };
 

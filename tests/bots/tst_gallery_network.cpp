@@ -130,9 +130,7 @@ private Q_SLOTS:
 
     void endlessAnswerStopsAtItsCap_data()
     {
-        QTest::addColumn<EndlessServer::Mode>("mode");
-        QTest::newRow("no length, never closed") << EndlessServer::Mode::LengthlessBody;
-        QTest::newRow("chunks without end") << EndlessServer::Mode::ChunkedBody;
+        quillora::test::EndlessServer::addEndlessBodyRows();
     }
     // Qt reads ahead of the reply's reader; the answer is cut off at its cap as bytes arrive.
     void endlessAnswerStopsAtItsCap()

@@ -142,9 +142,7 @@ void TstUpdater::unreachableFeedInforms()
 
 void TstUpdater::endlessFeedStopsAtItsCap_data()
 {
-    QTest::addColumn<EndlessServer::Mode>("mode");
-    QTest::newRow("no length, never closed") << EndlessServer::Mode::LengthlessBody;
-    QTest::newRow("chunks without end") << EndlessServer::Mode::ChunkedBody;
+    quillora::test::EndlessServer::addEndlessBodyRows();
 }
 
 // Qt reads ahead of the reply's reader: without a read buffer tens of megabytes arrive before an

@@ -347,9 +347,7 @@ private Q_SLOTS:
 
     void endlessAnswerStopsAtItsCap_data()
     {
-        QTest::addColumn<quillora::test::EndlessServer::Mode>("mode");
-        QTest::newRow("no length, never closed") << quillora::test::EndlessServer::Mode::LengthlessBody;
-        QTest::newRow("chunks without end") << quillora::test::EndlessServer::Mode::ChunkedBody;
+        quillora::test::EndlessServer::addEndlessBodyRows();
     }
 
     // Qt reads ahead of the reply's reader; the answer is cut off at its cap as bytes arrive.

@@ -1,7 +1,12 @@
 #include "support/endless_server.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
+#include <QTest>
 
 namespace quillora::test {
 
@@ -14,33 +19,59 @@ constexpr char kStarted[] = "endlessStarted";
 
 } // namespace
 
+void EndlessServer::addEndlessBodyRows()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::newRow("no length, never closed") << Mode::LengthlessBody;
+    QTest::newRow("chunks without end") << Mode::ChunkedBody;
+}
+
 EndlessServer::EndlessServer(Mode mode, QObject *parent)
     : QObject(parent)
     , m_mode(mode)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &EndlessServer::onNewConnection);
 }
 
 EndlessServer::~EndlessServer() = default;
 
 bool EndlessServer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost);
+    m_server = std::make_unique<QTcpServer>();
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &EndlessServer::onNewConnection);
+    return m_server->listen(QHostAddress::LocalHost);
+}
+
+bool EndlessServer::listenTls(const QString &certificateFile, const QString &keyFile)
+{
+    QFile certificate(certificateFile);
+    QFile key(keyFile);
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    m_certificate = QSslCertificate(certificate.readAll());
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(m_certificate);
+    configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(configuration);
+    m_server = std::move(server);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &EndlessServer::onNewConnection);
+    return !m_certificate.isNull() && m_server->listen(QHostAddress::LocalHost);
 }
 
 QUrl EndlessServer::url(const QString &path) const
 {
     QUrl u;
-    u.setScheme(QStringLiteral("http"));
+    u.setScheme(m_certificate.isNull() ? QStringLiteral("http") : QStringLiteral("https"));
     u.setHost(QStringLiteral("127.0.0.1"));
-    u.setPort(m_server.serverPort());
+    u.setPort(m_server ? m_server->serverPort() : 0);
     u.setPath(path);
     return u;
 }
 
 void EndlessServer::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         ++m_connections;
         socket->setParent(this);
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -80,12 +111,17 @@ void EndlessServer::onNewConnection()
             pump(socket);
         });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pump(socket); });
+        if (auto *tls = qobject_cast<QSslSocket *>(socket))
+            connect(tls, &QSslSocket::encryptedBytesWritten, this, [this, socket] { pump(socket); });
     }
 }
 
 void EndlessServer::pump(QTcpSocket *socket)
 {
-    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kQueuedBytes) {
+    // A TLS socket encrypts at once and queues the encrypted bytes out of bytesToWrite's sight.
+    const auto *tls = qobject_cast<QSslSocket *>(socket);
+    const auto queued = [socket, tls] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+    while (socket->state() == QAbstractSocket::ConnectedState && queued() < kQueuedBytes) {
         const qint64 n = socket->write(m_block);
         if (n <= 0)
             return;

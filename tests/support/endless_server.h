@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <QUrl>
+
+#include <memory>
 
 class QTcpSocket;
 
@@ -29,10 +32,16 @@ public:
     // closed: a client that read no more than its cap has been sent less than cap + this.
     static constexpr qint64 kInFlightAllowance = 16 * 1024 * 1024;
 
+    // The rows of a QTest table of the two bodies that never end: column "mode".
+    static void addEndlessBodyRows();
+
     explicit EndlessServer(Mode mode, QObject *parent = nullptr);
     ~EndlessServer() override;
 
     bool listen();
+    // Over TLS with the certificate and key in these PEM files; the URLs become https.
+    bool listenTls(const QString &certificateFile, const QString &keyFile);
+    [[nodiscard]] QSslCertificate certificate() const { return m_certificate; }
     // "http://127.0.0.1:<port>" plus the path.
     [[nodiscard]] QUrl url(const QString &path = QStringLiteral("/")) const;
     // The body starts with this, then repeats the fill byte; e.g. {"version":" then a's.
@@ -52,7 +61,8 @@ private:
     void pump(QTcpSocket *socket);
 
     Mode m_mode;
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    QSslCertificate m_certificate;
     QByteArray m_prefix;
     char m_fill = 'a';
     QByteArray m_contentType = "application/json";

@@ -1,3 +1,4 @@
+#include "support/endless_server.h"
 #include "tls_relay.h"
 #include "ui/markdown/image_network_factory.h"
 #include "ui/markdown/inkarel_global_keys.h"
@@ -55,6 +56,8 @@ private slots:
     void shareContentSetsTheFlag();
     void imagePolicy_data();
     void imagePolicy();
+    void endlessImageStopsAtItsCap_data();
+    void endlessImageStopsAtItsCap();
     void installsInAnEngine();
 
 private:
@@ -180,6 +183,31 @@ void TestMarkdownPolicy::imagePolicy()
         QVERIFY(!reply->errorString().isEmpty());
         QVERIFY(body.size() <= ImageNetworkAccessManager::kMaxImageBytes);
     }
+}
+
+void TestMarkdownPolicy::endlessImageStopsAtItsCap_data()
+{
+    quillora::test::EndlessServer::addEndlessBodyRows();
+}
+
+// The image's readers wait for the end; Qt must not read ahead of the cap meanwhile.
+void TestMarkdownPolicy::endlessImageStopsAtItsCap()
+{
+    using quillora::test::EndlessServer;
+    QFETCH(EndlessServer::Mode, mode);
+    EndlessServer server(mode);
+    server.setContentType("image/png");
+    server.setBody(m_png.left(16), 'x');
+    QVERIFY(server.listenTls(QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_cert.pem"),
+                             QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_key.pem")));
+    ImageNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(server.url(QStringLiteral("/endless.png")))));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+    QVERIFY(reply->property(ImageNetworkAccessManager::kOverCapProperty).toBool());
+    QTRY_COMPARE(server.closedByClient(), 1);
+    QCOMPARE_LT(server.sent(), ImageNetworkAccessManager::kMaxImageBytes + EndlessServer::kInFlightAllowance);
 }
 
 void TestMarkdownPolicy::installsInAnEngine()
