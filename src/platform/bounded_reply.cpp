@@ -27,7 +27,14 @@ void BoundedReply::drain()
     if (m_overCap)
         return;
     const qint64 room = m_cap - m_body.size();
-    m_body += m_reply->read(room);
+    const qint64 incoming = qMin(room, m_reply->bytesAvailable());
+    // Grown by doubling, but never past the cap, so a body near the cap costs the cap.
+    if (m_body.capacity() < m_body.size() + incoming)
+        m_body.reserve(qMin(m_cap, qMax(2 * m_body.capacity(), m_body.size() + incoming)));
+    const qint64 had = m_body.size();
+    m_body.resize(had + incoming);
+    const qint64 got = m_reply->read(m_body.data() + had, incoming);
+    m_body.resize(had + qMax<qint64>(got, 0));
     if (m_reply->bytesAvailable() > 0)
         cutOff();
 }

@@ -88,7 +88,11 @@ void Updater::finish(QNetworkReply *reply, BoundedReply *bounded)
     }
     if (reply->error() != QNetworkReply::NoError) {
         qCInfo(lcUpdater) << "the update feed did not answer:" << reply->errorString();
-        Q_EMIT checkFailed(status != 0 ? serverErrorText(status) : unreachableText());
+        // A good status whose body broke off or stalled is a feed that could not be read.
+        if (status >= 200 && status < 300)
+            Q_EMIT checkFailed(unreadableText());
+        else
+            Q_EMIT checkFailed(status != 0 ? serverErrorText(status) : unreachableText());
         return;
     }
     QJsonParseError parsed;

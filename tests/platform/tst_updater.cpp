@@ -1,6 +1,7 @@
 #include "foundation/version_update_tool.h"
 #include "platform/updater.h"
 #include "support/endless_server.h"
+#include "support/fake_model_server.h"
 #include "support/fake_product_server.h"
 
 #include <QJsonDocument>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void everyOutcomeInforms_data();
     void everyOutcomeInforms();
     void unreachableFeedInforms();
+    void brokenOffFeedIsUnreadable();
     void endlessFeedStopsAtItsCap_data();
     void endlessFeedStopsAtItsCap();
     void releasePageOpensOnlyOverHttps_data();
@@ -138,6 +140,21 @@ void TstUpdater::unreachableFeedInforms()
     QTRY_COMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().toString(), Updater::unreachableText());
     QVERIFY(updater.canCheckForUpdates());
+}
+
+void TstUpdater::brokenOffFeedIsUnreadable()
+{
+    FakeModelServer feed;
+    QVERIFY(feed.listen());
+    ScriptedResponse cut = ScriptedResponse::whole(200, feedOf(QStringLiteral("2.0.0")).left(10));
+    cut.ending = ScriptedResponse::Ending::CloseAbruptly;
+    feed.enqueue(cut);
+    Updater updater(feed.baseUrl().resolved(QUrl(QStringLiteral("/feed.json"))), QStringLiteral("1.0.0"),
+                    &VersionUpdateTool::isNeedUpdate, &m_network);
+    QSignalSpy failed(&updater, &Updater::checkFailed);
+    updater.checkForUpdates();
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), Updater::unreadableText());
 }
 
 void TstUpdater::endlessFeedStopsAtItsCap_data()

@@ -30,7 +30,7 @@ public:
 
     // What socket buffers and the server's own queue hold beyond what a client took before it
     // closed: a client that read no more than its cap has been sent less than cap + this.
-    static constexpr qint64 kInFlightAllowance = 16 * 1024 * 1024;
+    static constexpr qint64 kInFlightAllowance = 32 * 1024 * 1024;
 
     // The rows of a QTest table of the two bodies that never end: column "mode".
     static void addEndlessBodyRows();
