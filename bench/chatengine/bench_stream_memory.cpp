@@ -10,6 +10,7 @@
 #include "chat/view_model.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
+#include "support/process_memory.h"
 #include "support/fake_model_server.h"
 #include "support/temp_environment.h"
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 
 using namespace quillora;
+using quillora::test::processStatusKiB;
 using quillora::test::FakeModelServer;
 using quillora::test::ScriptedResponse;
 
@@ -32,19 +34,6 @@ namespace {
 
 // The answer arrives in pieces of this many characters; every fourth piece ends a paragraph.
 constexpr int kPieceSize = 1000;
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 QByteArray chunkEvent(const QString &piece)
 {
@@ -89,9 +78,9 @@ int runChild(const QString &baseUrl)
                         .value();
     ViewModel vm(ViewModel::PairKind::Chat, false, bot, &store);
     vm.setNoticeSink([](const QString &, double) {});
-    const qint64 before = statusKiB("VmRSS");
+    const qint64 before = processStatusKiB("VmRSS");
     const ChatReply reply = QCoro::waitFor(vm.send(QStringLiteral("tell me a very long story")));
-    const qint64 peak = statusKiB("VmHWM");
+    const qint64 peak = processStatusKiB("VmHWM");
     const qint64 shown = vm.messages()->rows().value(0).responseText.toUtf8().size();
     std::printf("%s %lld %lld %lld %s\n", reply.isAnswer() ? "answer" : "failed",
         static_cast<long long>(before), static_cast<long long>(peak), static_cast<long long>(shown),

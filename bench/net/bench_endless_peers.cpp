@@ -15,6 +15,7 @@
 #include "platform/updater.h"
 #include "server/network_api_interactor.h"
 #include "server/server_notices.h"
+#include "support/process_memory.h"
 #include "support/endless_server.h"
 #include "ui/markdown/image_network_factory.h"
 
@@ -31,24 +32,12 @@
 #include <cstdio>
 
 using namespace quillora;
+using quillora::test::processStatusKiB;
 using quillora::test::EndlessServer;
 
 namespace {
 
 const QStringList kClients {"feed", "server", "gallery", "images", "search", "speech", "lookup", "signin"};
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray name = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 // The text the client ended with, or what it gave instead.
 QString runClient(const QString &client, const QUrl &url, QNetworkAccessManager &nam)
@@ -127,13 +116,13 @@ int runChild(const QString &client, const QUrl &url)
     }
     QNetworkAccessManager nam;
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    const qint64 before = statusKiB("VmRSS");
+    const qint64 before = processStatusKiB("VmRSS");
     // Resets VmHWM to the present size, so the peak is this request's.
     if (clearRefs.open(QIODevice::WriteOnly))
         clearRefs.write("5");
     clearRefs.close();
     const QString text = runClient(client, url, nam);
-    const qint64 peak = statusKiB("VmHWM");
+    const qint64 peak = processStatusKiB("VmHWM");
     std::printf("%lld\t%s\n", static_cast<long long>(peak - before), qPrintable(text.simplified()));
     return 0;
 }
