@@ -483,6 +483,9 @@ public:
     QString storeId;
     // The next open() leaves the check of the file to startIntegrityCheck().
     bool checkLater = false;
+    // The next open() checks every page and index, not only the pages' structure: a WAL of
+    // another store replays into pages that each look sound.
+    bool fullCheck = false;
     // The check running beside the start: a problem the file has, or none.
     QFuture<std::optional<std::optional<QString>>> check;
     bool checkPending = false;
@@ -748,7 +751,8 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     // long conversation faster, not slower (bench/store), and holds 256 KiB instead of 2 MiB.
     q.exec(QStringLiteral("PRAGMA cache_size = -256"));
     if (!std::exchange(checkLater, false)) {
-        const auto check = scalar(QStringLiteral("PRAGMA quick_check"));
+        const auto check = scalar(std::exchange(fullCheck, false) ? QStringLiteral("PRAGMA integrity_check")
+                                                                  : QStringLiteral("PRAGMA quick_check"));
         if (!check)
             return fail(q.lastError().text());
         if (*check != QLatin1String("ok"))
@@ -1101,6 +1105,25 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
     m_notice = noticeText();
 }
 
+namespace {
+
+// Copies the file and its WAL to one free name beside it before SQLite replays the WAL, which
+// it writes into the file when the connection closes. Returns the copy's name, or an empty
+// text when no copy could be made.
+QString copyBeforeReplay(const QString &path)
+{
+    const QString target = StoreFile::asideName(path);
+    if (QFile::copy(path, target) && QFile::copy(path + QStringLiteral("-wal"), target + QStringLiteral("-wal"))) {
+        StoreFile::restrictToOwner(target);
+        return target;
+    }
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-wal"));
+    return {};
+}
+
+} // namespace
+
 void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
 {
     // The file is made before SQLite makes it, so it and the journal files SQLite gives its
@@ -1110,12 +1133,29 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
     d->checkLater = cleanEnd;
     QString problem;
     bool fileAtFault = false;
+    // A WAL left by a crash is replayed; one of another store of this program passes every
+    // check but the full one, so the file is kept as it was until that check has passed.
+    QString copy;
+    if (hasWal(filePath) && QFileInfo(filePath).size() > 0) {
+        copy = copyBeforeReplay(filePath);
+        if (copy.isEmpty())
+            qCWarning(lcStore) << "no copy of the store could be kept before its WAL is replayed";
+        d->fullCheck = !copy.isEmpty();
+    }
     if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom)) {
+        d->fullCheck = false;
         m_storeId = d->storeId;
+        if (!copy.isEmpty()) {
+            QFile::remove(copy);
+            QFile::remove(copy + QStringLiteral("-wal"));
+        }
         if (cleanEnd)
             startIntegrityCheck();
         return;
     }
+    d->fullCheck = false;
+    if (!copy.isEmpty() && fileAtFault && restoreBeforeReplay(filePath, copy, problem))
+        return;
     d->checkLater = false;
     qCWarning(lcStore).noquote() << "store does not open:" << filePath << problem;
     const QString earlier = m_report.problem;
@@ -1124,6 +1164,30 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
         m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
         m_inMemory = true;
     }
+}
+
+bool CoreDataStack::restoreBeforeReplay(const QString &filePath, const QString &copy, const QString &problem)
+{
+    // The failed open's connection has written the WAL into the file and removed it: the copy
+    // is the file as it was, and its WAL is the one that did not belong.
+    QFile::remove(filePath + QStringLiteral("-shm"));
+    QFile::remove(filePath + QStringLiteral("-wal"));
+    if (!QFile::remove(filePath) || !QFile::rename(copy, filePath)) {
+        qCWarning(lcStore).noquote() << "the store could not be restored from" << copy;
+        return false;
+    }
+    QString again;
+    bool fileAtFault = false;
+    if (!d->open(filePath, false, &again, &fileAtFault, &m_report.migratedFrom)) {
+        qCWarning(lcStore).noquote() << "the store restored from before its WAL does not open:" << again;
+        return false;
+    }
+    m_storeId = d->storeId;
+    m_report.movedTo = copy + QStringLiteral("-wal");
+    m_report.problem = QStringLiteral("a WAL that is not the store's lay beside it (%1)").arg(problem);
+    m_report.outcome = StoreOpenReport::Outcome::StrayFilesMovedAside;
+    qCWarning(lcStore).noquote() << "a WAL that failed the store's check was moved to" << m_report.movedTo;
+    return true;
 }
 
 bool CoreDataStack::replaceBrokenFile(const QString &filePath)
