@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QMutex>
@@ -284,8 +285,10 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
+                                 .arg(kBusyTimeoutMs)
+                                 .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI")
+                                                                               : QString()));
         if (!db.open()) {
             m_error = StoreError {StoreError::Kind::Unavailable, db.lastError().text(),
                 db.lastError().nativeErrorCode().toInt()};
@@ -690,7 +693,9 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : path);
     db.setConnectOptions(readOnly && !inMemory
-            ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs)
+            ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
+                  .arg(kBusyTimeoutMs)
+                  .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI") : QString())
             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     QSqlQuery *current = nullptr;
     auto fail = [&](const QString &why, std::optional<bool> atFault = std::nullopt) {
@@ -1075,11 +1080,26 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
             = std::none_of(std::begin(kCompanions), std::end(kCompanions), [&](const char *suffix) {
                   return QFileInfo::exists(filePath + QLatin1String(suffix));
               });
-        const Admission admission = admit(filePath);
+        Admission admission = admit(filePath);
+        QString readPath = filePath;
+        if (admission == Admission::Open && onReadOnlyMedium(filePath)) {
+            // Nothing can be written here, not even SQLite's index of the WAL: the history is
+            // read as it lies, and the session says that it keeps nothing.
+            admission = Admission::ReadOnly;
+            m_readOnlyMedium = true;
+            m_report.problem = QStringLiteral("the store cannot be written where it lies; it is read only");
+            if (!QFileInfo::exists(filePath + QStringLiteral("-wal"))) {
+                QUrl uri = QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath());
+                uri.setQuery(QStringLiteral("immutable=1"));
+                readPath = uri.toString(QUrl::FullyEncoded);
+            }
+            qCWarning(lcStore).noquote() << filePath << m_report.problem;
+        }
         if (admission == Admission::ReadOnly) {
             m_readOnly = true;
+            m_readerPath = readPath;
             m_report.outcome = StoreOpenReport::Outcome::ReadOnly;
-            if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom, true)) {
+            if (d->open(readPath, false, &problem, &fileAtFault, &m_report.migratedFrom, true)) {
                 m_storeId = d->storeId;
                 m_notice = noticeText();
                 return;
@@ -1164,6 +1184,15 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
         m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
         m_inMemory = true;
     }
+}
+
+bool CoreDataStack::onReadOnlyMedium(const QString &filePath)
+{
+    const QFileInfo file(filePath);
+    if (!file.exists() || file.size() == 0)
+        return false;
+    // access(2) answers for the file system too: a read-only mount refuses even root.
+    return !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
 }
 
 bool CoreDataStack::restoreBeforeReplay(const QString &filePath, const QString &copy, const QString &problem)
@@ -1273,7 +1302,9 @@ QString CoreDataStack::noticeText() const
             parts << tr("对话记录 %1 无法使用，已原样移到 %2，现在使用一份新的空白记录。")
                          .arg(file, QDir::toNativeSeparators(m_report.movedTo));
     }
-    if (m_readOnly)
+    if (m_readOnly && m_readOnlyMedium)
+        parts << tr("对话记录 %1 所在的位置无法写入，本次只读打开，所做的更改都不会保存。").arg(file);
+    else if (m_readOnly)
         parts << tr("对话记录 %1 由更新版本的程序创建，本次只读打开，所做的更改都不会保存。")
                      .arg(file);
     else if (m_report.outcome == StoreOpenReport::Outcome::InMemoryFallback)
@@ -1296,7 +1327,8 @@ std::optional<StoreError> CoreDataStack::refuseChange()
     if (!m_readOnly)
         return std::nullopt;
     return StoreError {StoreError::Kind::Unavailable,
-        QStringLiteral("the store was made by a newer version and is not written in this session")};
+        m_readOnlyMedium ? QStringLiteral("the store cannot be written where it lies")
+                         : QStringLiteral("the store was made by a newer version and is not written in this session")};
 }
 
 // --- reading
@@ -1357,7 +1389,7 @@ void CoreDataStack::fetchBotsInBackground(const BotFetchRequest &request, QObjec
         return;
     }
     readOnWorker<QList<Bot>>(
-        m_report.filePath, receiver,
+        m_readerPath.isEmpty() ? m_report.filePath : m_readerPath, receiver,
         [storeId = m_storeId, request](const ReadConnection &connection) {
             QSqlQuery q = connection.statement(botListSql(request.predicate));
             return readBots(q, request, storeId);
@@ -1373,7 +1405,7 @@ void CoreDataStack::fetchBotCardsInBackground(const BotFetchRequest &request, QO
         return;
     }
     readOnWorker<QList<ListedBot>>(
-        m_report.filePath, receiver,
+        m_readerPath.isEmpty() ? m_report.filePath : m_readerPath, receiver,
         [storeId = m_storeId, request](const ReadConnection &connection) {
             QSqlQuery q = connection.statement(botCardListSql(request.predicate));
             QSqlQuery titles = connection.statement(phraseTitlesSql(request.predicate));
