@@ -159,7 +159,7 @@ bool SettingsStore::lastWriteSucceeded() const
 
 bool SettingsStore::save()
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    makeOwnerFolder(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     m_lastWriteOk = file.open(QIODevice::WriteOnly)
         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)

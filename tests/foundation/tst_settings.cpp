@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace quillora;
 
 Q_DECLARE_METATYPE(quillora::test::HostileFile)
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void writeNotifiesAndPersists();
     void optionalNothingRemovesEntry();
     void fileIsPrivate();
+    void foldersArePrivateWhateverTheUmask();
     void writeIsAtomic();
     void failedWriteChangesNothing();
     void failedRemoveKeepsTheValue();
@@ -107,6 +110,20 @@ void TstSettings::fileIsPrivate()
     QCOMPARE(QFile::permissions(store.filePath()),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                  | QFileDevice::WriteUser);
+}
+
+void TstSettings::foldersArePrivateWhateverTheUmask()
+{
+    const mode_t previous = ::umask(022);
+    SettingsStore store(file("config/quillora/settings.json"));
+    store.setValue(QStringLiteral("enableSpeech"), true);
+    ::umask(previous);
+    QVERIFY(store.lastWriteSucceeded());
+    for (const char *folder : {"config", "config/quillora"}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(m_dir.filePath(QLatin1String(folder))).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    }
 }
 
 void TstSettings::writeIsAtomic()
