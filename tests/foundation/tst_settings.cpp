@@ -214,6 +214,9 @@ void TstSettings::brokenFileIsMovedAsideWhole()
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")});
     QCOMPARE(aside.size(), 1);
     QVERIFY(store.readProblem().contains(aside.first()));
+    // The user is told in their words where the file went; the window shows it in a banner.
+    QCOMPARE(store.notice(), QStringLiteral("设置文件 %1 无法读取，已原样移到 %2，现在使用默认设置。")
+                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir.filePath(aside.first()))));
     {
         QFile f(dir.filePath(aside.first()));
         QVERIFY(f.open(QIODevice::ReadOnly));
