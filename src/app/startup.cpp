@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include "foundation/settings_store.h"
-
 #include "account/url_handler.h"
 #include "app/intents/terminal_text.h"
 #include "app/logging.h"
