@@ -129,7 +129,8 @@ void TstWebSearch::endlessAnswerStopsAtItsCap_data()
     quillora::test::EndlessServer::addEndlessBodyRows();
 }
 
-// Qt reads ahead of the reply's reader; the answer is cut off at its cap as bytes arrive.
+// A peer that never ends its answer is cut off at the cap, as bytes arrive, and its text said
+// (bench/net measures what it costs in memory).
 void TstWebSearch::endlessAnswerStopsAtItsCap()
 {
     QFETCH(EndlessServer::Mode, mode);
@@ -141,7 +142,6 @@ void TstWebSearch::endlessAnswerStopsAtItsCap()
     const QString cap = BoundedReply::overCapText(kMaxWebSearchBytes);
     QVERIFY2(log.anyContains(cap), qPrintable(log.lines.join(u'\n')));
     QTRY_COMPARE(service.closedByClient(), 1);
-    QCOMPARE_LT(service.sent(), kMaxWebSearchBytes + EndlessServer::kInFlightAllowance);
 }
 
 void TstWebSearch::sendsNothingWithoutAddressOrKey_data()

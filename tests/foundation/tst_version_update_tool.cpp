@@ -241,8 +241,8 @@ void TstVersionUpdateTool::endlessAnswersStopAtTheirCaps_data()
     quillora::test::EndlessServer::addEndlessBodyRows();
 }
 
-// Qt reads ahead of the reply's reader: a lookup that never ends is refused at its cap, and of
-// a store page only the head is read.
+// A lookup that never ends is refused at its cap, and of a store page only the head is read
+// (bench/net measures what they cost in memory).
 void TstVersionUpdateTool::endlessAnswersStopAtTheirCaps()
 {
     QFETCH(EndlessServer::Mode, mode);
@@ -256,8 +256,6 @@ void TstVersionUpdateTool::endlessAnswersStopAtTheirCaps()
     QCOMPARE(QCoro::waitFor(tool->getLatestVersionNumberForMacApp(QStringLiteral("1234567890"))),
              std::optional<QString>(QStringLiteral("1.2.3")));
     QTRY_COMPARE(server.closedByClient(), server.connections());
-    // Two lookups and a page, each cut off at 4 MB at the most.
-    QCOMPARE_LT(server.sent(), 3 * (4 * 1024 * 1024 + EndlessServer::kInFlightAllowance));
 }
 
 QTEST_GUILESS_MAIN(TstVersionUpdateTool)

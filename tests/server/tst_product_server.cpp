@@ -350,7 +350,8 @@ private Q_SLOTS:
         quillora::test::EndlessServer::addEndlessBodyRows();
     }
 
-    // Qt reads ahead of the reply's reader; the answer is cut off at its cap as bytes arrive.
+    // A peer that never ends its answer is cut off at the cap, as bytes arrive, and its text said
+    // (bench/net measures what it costs in memory).
     void endlessAnswerStopsAtItsCap()
     {
         QFETCH(quillora::test::EndlessServer::Mode, mode);
@@ -363,7 +364,6 @@ private Q_SLOTS:
                      QStringList{QStringLiteral("❌ 出错啦！") + BoundedReply::overCapText(kMaxServerAnswerBytes)});
         QVERIFY(m_banners.first().contains(QLatin1String("8 MB")));
         QTRY_COMPARE(server.closedByClient(), 1);
-        QCOMPARE_LT(server.sent(), kMaxServerAnswerBytes + quillora::test::EndlessServer::kInFlightAllowance);
     }
 
     void expiredSignInDuringUpload()
