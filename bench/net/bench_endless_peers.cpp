@@ -11,7 +11,6 @@
 #include "bots/gallery_network.h"
 #include "chat/speech_synthesizer.h"
 #include "foundation/version_update_tool.h"
-#include "platform/bounded_reply.h"
 #include "platform/updater.h"
 #include "server/network_api_interactor.h"
 #include "server/server_notices.h"
@@ -20,6 +19,8 @@
 #include "ui/markdown/image_network_factory.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QCoroTask>
 #include <QFile>
 #include <QMetaEnum>
@@ -121,6 +122,19 @@ int runChild(const QString &client, const QUrl &url)
     if (clearRefs.open(QIODevice::WriteOnly))
         clearRefs.write("5");
     clearRefs.close();
+    // A client without a bound would take the machine's memory: past 1 GB the run ends there.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (processStatusKiB("VmRSS") - before > 1024 * 1024) {
+            std::printf("%lld\tpast 1 GB after %lld ms, stopped\n", static_cast<long long>(processStatusKiB("VmHWM") - before),
+                        static_cast<long long>(clock.elapsed()));
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+    });
+    guard.start(20);
     const QString text = runClient(client, url, nam);
     const qint64 peak = processStatusKiB("VmHWM");
     std::printf("%lld\t%s\n", static_cast<long long>(peak - before), qPrintable(text.simplified()));
