@@ -1,3 +1,4 @@
+#include "platform/bounded_reply.h"
 #include "support/endless_server.h"
 #include "tls_relay.h"
 #include "ui/markdown/image_network_factory.h"
@@ -202,12 +203,17 @@ void TestMarkdownPolicy::endlessImageStopsAtItsCap()
                              QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_key.pem")));
     ImageNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(server.url(QStringLiteral("/endless.png")))));
+    // The image's readers take its bytes only at the end: meanwhile the reply holds no more than
+    // the cap and one read buffer, however fast the peer sends.
+    qint64 mostHeld = 0;
+    connect(reply.get(), &QNetworkReply::readyRead, this,
+            [&mostHeld, r = reply.get()] { mostHeld = qMax(mostHeld, r->bytesAvailable()); });
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     QVERIFY(finished.wait(20000));
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
     QVERIFY(reply->property(ImageNetworkAccessManager::kOverCapProperty).toBool());
+    QCOMPARE_LE(mostHeld, ImageNetworkAccessManager::kMaxImageBytes + 2 * kReplyReadBufferBytes);
     QTRY_COMPARE(server.closedByClient(), 1);
-    QCOMPARE_LT(server.sent(), ImageNetworkAccessManager::kMaxImageBytes + EndlessServer::kInFlightAllowance);
 }
 
 void TestMarkdownPolicy::installsInAnEngine()
