@@ -10,9 +10,9 @@
 #include "chat/view_model.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
+#include "support/process_memory.h"
 #include "support/fake_model_server.h"
 #include "support/temp_environment.h"
-#include "../process_memory.h"
 #include "long_answer.h"
 
 #include <QCoreApplication>
@@ -27,12 +27,12 @@
 #include <cstdio>
 
 using namespace quillora;
+using quillora::test::processStatusKiB;
 using quillora::test::FakeModelServer;
 using quillora::test::ScriptedResponse;
 
 namespace {
 
-using quillora::bench::statusKiB;
 using quillora::bench::answerEvents;
 
 int runChild(const QString &baseUrl)
@@ -47,9 +47,9 @@ int runChild(const QString &baseUrl)
                         .value();
     ViewModel vm(ViewModel::PairKind::Chat, false, bot, &store);
     vm.setNoticeSink([](const QString &, double) {});
-    const qint64 before = statusKiB("VmRSS");
+    const qint64 before = processStatusKiB("VmRSS");
     const ChatReply reply = QCoro::waitFor(vm.send(QStringLiteral("tell me a very long story")));
-    const qint64 peak = statusKiB("VmHWM");
+    const qint64 peak = processStatusKiB("VmHWM");
     const qint64 shown = vm.messages()->rows().value(0).responseText.toUtf8().size();
     std::printf("%s %lld %lld %lld %s\n", reply.isAnswer() ? "answer" : "failed",
         static_cast<long long>(before), static_cast<long long>(peak), static_cast<long long>(shown),

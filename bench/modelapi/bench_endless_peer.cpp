@@ -15,7 +15,7 @@
 #include "modelapi/request_handler.h"
 #include "support/fake_model_server.h"
 #include "support/temp_environment.h"
-#include "../process_memory.h"
+#include "support/process_memory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,7 +33,7 @@ namespace {
 constexpr qint64 kSentBytes = 512LL * 1000 * 1000;
 constexpr qint64 kGoalBytes = 64LL * 1000 * 1000;
 
-using quillora::bench::statusKiB;
+using quillora::test::processStatusKiB;
 
 // What the server sends before it holds the connection: one event, one JSON text or plain
 // bytes that never reach their end. The pieces share one buffer.
@@ -86,9 +86,9 @@ int runChild(const QString &kind, const QString &host)
     QNetworkAccessManager nam;
     RequestHandler handler(nam, Configuration {QStringLiteral("sk-bench"), QString(), {}});
     handler.relayBase = QUrl(host);
-    const qint64 before = statusKiB("VmRSS");
+    const qint64 before = processStatusKiB("VmRSS");
     const QString error = QCoro::waitFor(request(handler, kind));
-    const qint64 peak = statusKiB("VmHWM");
+    const qint64 peak = processStatusKiB("VmHWM");
     std::printf("%lld %lld %s\n", static_cast<long long>(before), static_cast<long long>(peak),
         error.toUtf8().constData());
     return 0;

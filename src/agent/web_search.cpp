@@ -4,6 +4,7 @@
 #include "agent/search_result.h"
 #include "foundation/deployment.h"
 #include "foundation/host_address.h"
+#include "platform/bounded_reply.h"
 #include "platform/secret_store.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -97,6 +98,7 @@ QCoro::Task<QString> webSearch(QNetworkAccessManager *nam, WebSearchEndpoint end
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = nam->get(request);
+    auto *bounded = new BoundedReply(reply, kMaxWebSearchBytes);
     if (cancel)
         QObject::connect(cancel.get(), &AgentCancellation::cancelled, reply, &QNetworkReply::abort);
     if (!reply->isFinished())
@@ -107,6 +109,10 @@ QCoro::Task<QString> webSearch(QNetworkAccessManager *nam, WebSearchEndpoint end
     if (cancel && cancel->isCancelled())
         co_return QString();
 
+    if (bounded->overCap()) {
+        qCInfo(lcAgent).noquote() << "web search:" << BoundedReply::overCapText(kMaxWebSearchBytes);
+        co_return QString();
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && (status < 200 || status > 299)) {
         qCInfo(lcAgent) << "web search: the service answered status" << status;
@@ -117,7 +123,7 @@ QCoro::Task<QString> webSearch(QNetworkAccessManager *nam, WebSearchEndpoint end
                 + withoutQuery(reply->errorString(), *url, endpoint.key);
         co_return QString();
     }
-    const json::DecodeResult<SearchResult> result = json::decode<SearchResult>(reply->readAll());
+    const json::DecodeResult<SearchResult> result = json::decode<SearchResult>(bounded->takeBody());
     if (!result) {
         qCInfo(lcAgent).noquote() << "SuperJSONDecoder Error: " + result.error->message;
         co_return QString();

@@ -32,9 +32,12 @@ struct WebSearchEndpoint
 // A log text of a failed request without the URL's query, which holds the key.
 [[nodiscard]] QString withoutQuery(QString text, const QUrl &url, const QString &key);
 
+// A search answer is a page of results; a longer one is cut off as it arrives.
+inline constexpr qint64 kMaxWebSearchBytes = 4 * 1024 * 1024;
+
 // The observation for one query: the best short answer of the service, or the empty text
 // (with one log line) when no address or key is set, the request fails, the service answers
-// an error status or the body is no JSON. Cancelling aborts the request at once.
+// an error status, the body passes its cap or is no JSON. Cancelling aborts the request at once.
 [[nodiscard]] QCoro::Task<QString> webSearch(QNetworkAccessManager *nam, WebSearchEndpoint endpoint,
     QString query, std::shared_ptr<AgentCancellation> cancel);
 

@@ -13,6 +13,7 @@
 #include "app/window_wiring.h"
 #include "foundation/deployment.h"
 #include "foundation/network.h"
+#include "foundation/settings_store.h"
 #include "hud/container_manager.h"
 #include "platform/updater.h"
 #include "ui/theme.h"
@@ -233,6 +234,10 @@ int runProgram(int argc, char *argv[])
     (void)openWhenSecretsAreRead(entry, urls);
     // A store moved aside or kept in memory is said where the user looks, not only in the log.
     reportStoreNotices(CoreDataStack::shared(), [](const QString &notice) {
+        ContainerManager::showHUDMessage(notice, std::nullopt, std::nullopt, false, 8.0);
+    });
+    // So is a settings file that could not be read and was put aside.
+    reportSettingsNotice(SettingsStore::appGroup(), [](const QString &notice) {
         ContainerManager::showHUDMessage(notice, std::nullopt, std::nullopt, false, 8.0);
     });
     int status = QCoreApplication::exec();

@@ -7,6 +7,7 @@
 #include "foundation/bot_file_opener.h"
 #include "foundation/chat_config.h"
 #include "foundation/freed_memory.h"
+#include "foundation/settings_store.h"
 #include "hud/container_manager.h"
 #include "modelapi/client.h"
 #include "server/main_user.h"
@@ -128,6 +129,12 @@ void reportStoreNotices(CoreDataStack &store, std::function<void(const QString &
         if (!store.notice().isEmpty())
             show(store.notice());
     });
+}
+
+void reportSettingsNotice(const SettingsStore &settings, const std::function<void(const QString &notice)> &show)
+{
+    if (const QString notice = settings.notice(); !notice.isEmpty())
+        show(notice);
 }
 
 QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDir)

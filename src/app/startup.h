@@ -15,6 +15,7 @@ namespace quillora {
 
 class BotFileOpener;
 class CoreDataStack;
+class SettingsStore;
 
 // What the program entry hands to start-up: the URL pre-handlers go to the account module's URL
 // handler, the accent to the UI kit, the addresses to the server and account configuration.
@@ -44,6 +45,9 @@ BotFileOpener *makeBotFileOpener(QObject *parent);
 // goes to `show` now, when there is something, and again when it changes: the check of a file
 // opened after a clean end runs beside the start and may find it broken.
 void reportStoreNotices(CoreDataStack &store, std::function<void(const QString &notice)> show);
+
+// A settings file that could not be read (and where it was moved) goes to `show`, when there is one.
+void reportSettingsNotice(const SettingsStore &settings, const std::function<void(const QString &notice)> &show);
 
 // The command line's file and URL arguments as URLs, relative paths taken from `workingDir`.
 QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDir);

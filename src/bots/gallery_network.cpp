@@ -5,6 +5,7 @@
 #include "bots/logging.h"
 #include "foundation/deployment.h"
 #include "foundation/network.h"
+#include "platform/bounded_reply.h"
 #include "server/network_cookies.h"
 #include "server/network_custom_plugin.h"
 #include "server/network_error_handling.h"
@@ -81,19 +82,13 @@ QCoro::Task<std::optional<QByteArray>> GalleryNetworkInteractor::request(std::sh
     QNetworkReply *raw = prepared.verb == "GET" ? nam.get(prepared.request)
                                                 : nam.sendCustomRequest(prepared.request, prepared.verb, prepared.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
-    bool tooLarge = false;
     const qint64 cap = m_config.maxBodyBytes;
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, cap, &tooLarge](qint64 received, qint64 total) {
-        if (received > cap || total > cap) {
-            tooLarge = true;
-            raw->abort();
-        }
-    });
+    auto *bounded = new BoundedReply(raw, cap);
     if (!raw->isFinished())
         co_await raw;
 
-    if (tooLarge) {
-        qCInfo(lcBots).noquote() << "gallery answer over" << cap << "bytes, dropped";
+    if (bounded->overCap()) {
+        qCInfo(lcBots).noquote() << "gallery:" << BoundedReply::overCapText(cap);
         co_return std::nullopt;
     }
     NetworkResult result;
@@ -101,14 +96,10 @@ QCoro::Task<std::optional<QByteArray>> GalleryNetworkInteractor::request(std::sh
     if (status.isValid()) {
         NetworkResponse response;
         response.statusCode = status.toInt();
-        response.body = raw->readAll();
+        response.body = bounded->takeBody();
         response.url = raw->url();
         for (const auto &pair : raw->rawHeaderPairs())
             response.headers.append({pair.first, pair.second});
-        if (response.body.size() > cap) {
-            qCInfo(lcBots).noquote() << "gallery answer over" << cap << "bytes, dropped";
-            co_return std::nullopt;
-        }
         result = std::move(response);
     } else {
         NetworkFailure failure;

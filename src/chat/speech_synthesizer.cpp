@@ -4,6 +4,7 @@
 #include "chat/logging.h"
 #include "chat/wav_audio.h"
 #include "foundation/network.h"
+#include "platform/bounded_reply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,7 +15,6 @@ namespace quillora {
 namespace {
 
 constexpr int kRequestTimeoutMs = 30'000;
-constexpr qint64 kMaxAudioBytes = 64 * 1024 * 1024;
 constexpr char kOutputFormat[] = "riff-24khz-16bit-mono-pcm";
 
 QUrl &endpointOverride()
@@ -183,10 +183,7 @@ void SpeechSynthesizer::speak(const QString &text)
     request.setTransferTimeout(kRequestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_reply = sharedNetwork().post(request, ssml(text, m_config.voiceName, m_config.language).toUtf8());
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > kMaxAudioBytes && m_reply)
-            m_reply->abort();
-    });
+    new BoundedReply(m_reply, kMaxAudioBytes);
     connect(m_reply, &QNetworkReply::finished, this, &SpeechSynthesizer::onReplyFinished);
 }
 
@@ -212,22 +209,27 @@ void SpeechSynthesizer::onReplyFinished()
         finish({SpeechResult::Reason::Canceled, {}});
         return;
     }
+    auto *bounded = reply->findChild<BoundedReply *>();
+    if (bounded->overCap()) {
+        finish({SpeechResult::Reason::Failed, BoundedReply::overCapText(kMaxAudioBytes)});
+        return;
+    }
+    const QByteArray body = bounded->takeBody();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         // What the service says about a refusal is its detail; the body is short text.
         QString detail = QStringLiteral("HTTP %1").arg(status);
         if (status == 0)
             detail = reply->errorString();
-        const QByteArray body = reply->read(512).trimmed();
-        if (!body.isEmpty())
-            detail += u' ' + QString::fromUtf8(body);
+        const QByteArray said = body.left(512).trimmed();
+        if (!said.isEmpty())
+            detail += u' ' + QString::fromUtf8(said);
         finish({SpeechResult::Reason::Canceled, detail});
         return;
     }
-    const QByteArray audio = reply->readAll();
     m_output = outputFactory() ? outputFactory()() : std::make_unique<MultimediaAudioOutput>();
     connect(m_output.get(), &SpeechAudioOutput::done, this, &SpeechSynthesizer::onPlaybackDone);
-    m_output->play(audio);
+    m_output->play(body);
 }
 
 void SpeechSynthesizer::onPlaybackDone(bool ok, const QString &error)

@@ -56,6 +56,10 @@ class SpeechSynthesizer : public QObject
     Q_OBJECT
 
 public:
+    // Three minutes of speech at the output format's 48 kB a second, far more than one sentence
+    // needs; a longer answer is cut off as it arrives and fails.
+    static constexpr qint64 kMaxAudioBytes = 8 * 1024 * 1024;
+
     // Refuses a key or region that could not be right (a region must be [a-z0-9]+, so it
     // cannot change the host; a key is letters and digits) and an empty voice name.
     [[nodiscard]] static std::shared_ptr<SpeechSynthesizer> create(const SpeechServiceConfiguration &config,

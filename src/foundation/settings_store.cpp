@@ -54,6 +54,7 @@ void SettingsStore::reload()
     QWriteLocker lock(&m_lock);
     m_values = {};
     m_readProblem.clear();
+    m_notice.clear();
     const RegularFileRead read = readRegularFile(m_filePath, kMaxFileBytes);
     if (read.status == RegularFileRead::Status::Missing
         || (read.ok() && read.data.trimmed().isEmpty()))
@@ -73,16 +74,27 @@ void SettingsStore::reload()
     }
     // A file with content that does not parse, or one too large to read, is kept for the user:
     // the next save would replace it. Neither a FIFO nor a device is data to keep.
+    const QString file = QDir::toNativeSeparators(m_filePath);
+    m_notice = tr("设置文件 %1 无法读取，本次使用默认设置。").arg(file);
     if (read.ok() || read.status == RegularFileRead::Status::TooLarge) {
         const QString aside = asideName(m_filePath);
-        if (QFile::rename(m_filePath, aside))
+        if (QFile::rename(m_filePath, aside)) {
             m_readProblem += QStringLiteral("; moved to ") + aside;
-        else
+            m_notice = tr("设置文件 %1 无法读取，已原样移到 %2，现在使用默认设置。")
+                           .arg(file, QDir::toNativeSeparators(aside));
+        } else {
             m_readProblem += QStringLiteral("; it could not be moved aside");
+        }
     }
     qCWarning(lcFoundation).noquote()
         << "settings file unreadable, starting from defaults:" << m_filePath << "-"
         << m_readProblem;
+}
+
+QString SettingsStore::notice() const
+{
+    QReadLocker lock(&m_lock);
+    return m_notice;
 }
 
 QString SettingsStore::readProblem() const
@@ -159,7 +171,7 @@ bool SettingsStore::lastWriteSucceeded() const
 
 bool SettingsStore::save()
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    makeOwnerFolder(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     m_lastWriteOk = file.open(QIODevice::WriteOnly)
         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)

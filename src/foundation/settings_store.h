@@ -50,6 +50,8 @@ public:
     // Why the last read found no usable file (and where a broken one was moved); empty when it
     // read the file or there was none.
     [[nodiscard]] QString readProblem() const;
+    // The same for the user, in their words: empty when the file was read or there was none.
+    [[nodiscard]] QString notice() const;
 
     // The largest settings file that is read.
     static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
@@ -72,6 +74,7 @@ private:
     QHash<QString, QJsonValue> m_defaults;
     bool m_lastWriteOk = true;
     QString m_readProblem;
+    QString m_notice;
 };
 
 } // namespace quillora

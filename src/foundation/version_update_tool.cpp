@@ -4,6 +4,7 @@
 #include "foundation/logging.h"
 #include "foundation/network.h"
 #include "foundation/settings_store.h"
+#include "platform/bounded_reply.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kTimeoutMs = 30'000;
 constexpr qint64 kMaxPageBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxLookupBytes = 1024 * 1024;
 
 // The platform's integer reading of a part: leading blanks, a sign, digits up to the first
 // other character; 0 when there are none.
@@ -165,13 +167,18 @@ QCoro::Task<std::optional<QJsonObject>> VersionUpdateTool::lookup(const QUrl &ur
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = QStringLiteral("id=%1").arg(m_appleID).toUtf8();
     std::unique_ptr<QNetworkReply> reply(network()->post(request, body));
+    auto *bounded = new BoundedReply(reply.get(), kMaxLookupBytes);
     co_await reply.get();
+    if (bounded->overCap()) {
+        qCDebug(lcFoundation).noquote() << "version lookup:" << BoundedReply::overCapText(kMaxLookupBytes);
+        co_return std::nullopt;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         qCDebug(lcFoundation) << "version lookup failed:" << reply->errorString();
         co_return std::nullopt;
     }
     // An answer that is not JSON behaves as an answer without results.
-    co_return QJsonDocument::fromJson(reply->readAll()).object();
+    co_return QJsonDocument::fromJson(bounded->takeBody()).object();
 }
 
 QCoro::Task<bool> VersionUpdateTool::versionUpdate()
@@ -230,10 +237,12 @@ QCoro::Task<std::optional<QString>> VersionUpdateTool::getLatestVersionNumberFor
     QNetworkRequest request(page);
     request.setTransferTimeout(kTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(network()->get(request));
+    // Only the page's head is looked at; the rest is not read.
+    auto *bounded = new BoundedReply(reply.get(), kMaxPageBytes, Overflow::Truncate);
     co_await reply.get();
-    if (reply->error() != QNetworkReply::NoError)
+    if (reply->error() != QNetworkReply::NoError && !bounded->overCap())
         co_return std::nullopt;
-    const QByteArray data = reply->read(kMaxPageBytes);
+    const QByteArray data = bounded->takeBody();
     const QString html = QString::fromUtf8(data);
     qCDebug(lcFoundation).noquote() << "HTML:" << html.left(2000);
     auto version = versionInStorePage(html);

@@ -1,6 +1,7 @@
 #include "platform/regular_file.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -112,6 +113,17 @@ RegularFileRead readRegularFile(const QString &path, qint64 maxBytes, Overflow o
             QStringLiteral("larger than %1 bytes").arg(maxBytes));
     data.truncate(qsizetype(got));
     return {RegularFileRead::Status::Ok, data, {}};
+}
+
+bool makeOwnerFolder(const QString &dir)
+{
+    const QString absolute = QDir::cleanPath(QDir(dir).absolutePath());
+    if (QFileInfo(absolute).isDir())
+        return true;
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent != absolute && !makeOwnerFolder(parent))
+        return false;
+    return ::mkdir(QFile::encodeName(absolute).constData(), 0700) == 0 || QFileInfo(absolute).isDir();
 }
 
 } // namespace quillora

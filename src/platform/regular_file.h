@@ -27,6 +27,10 @@ enum class Overflow {
     Truncate // only the first bytes up to the cap are read (a header)
 };
 
+// Creates the folder, and each missing folder above it, readable by the owner only (0700)
+// whatever the umask; true when the folder is there.
+bool makeOwnerFolder(const QString &dir);
+
 // A free name beside the file for moving it aside, never overwriting an earlier one:
 // "<path>.unreadable-<UTC time>[-n]"; a name is taken while it, or it with one of the
 // suffixes, exists.

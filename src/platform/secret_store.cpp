@@ -170,7 +170,7 @@ public:
 
     QCoro::Task<Status> write(QByteArray data) override
     {
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        makeOwnerFolder(QFileInfo(m_path).absolutePath());
         QSaveFile file(m_path);
         // The permissions are set before a byte is written, so the secret is never readable by others.
         const bool ok = file.open(QIODevice::WriteOnly)

@@ -1,5 +1,7 @@
 #include "platform/updater.h"
 
+#include "platform/bounded_reply.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -15,7 +17,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcUpdater, "quillora.platform.updater")
 
 constexpr int kTimeoutMs = 30'000;
-constexpr auto kTooLarge = "quilloraTooLarge";
 
 } // namespace
 
@@ -61,35 +62,43 @@ void Updater::checkForUpdates()
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
     // A feed larger than any release note needs is not read to its end.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxFeedBytes) {
-            reply->setProperty(kTooLarge, true);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    auto *body = new BoundedReply(reply, kMaxFeedBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body] { finish(reply, body); });
     Q_EMIT canCheckForUpdatesChanged();
 }
 
-void Updater::finish(QNetworkReply *reply)
+QString Updater::tooLargeText()
+{
+    return tr("检查更新失败：%1").arg(BoundedReply::overCapText(kMaxFeedBytes));
+}
+
+void Updater::finish(QNetworkReply *reply, BoundedReply *bounded)
 {
     reply->deleteLater();
     m_reply = nullptr;
     m_releasePage.clear();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool tooLarge = reply->property(kTooLarge).toBool() || reply->bytesAvailable() > kMaxFeedBytes;
-    const QByteArray body = reply->read(kMaxFeedBytes);
+    const QByteArray body = bounded->takeBody();
     Q_EMIT canCheckForUpdatesChanged();
 
-    if (reply->error() != QNetworkReply::NoError && !tooLarge) {
+    if (bounded->overCap()) {
+        qCInfo(lcUpdater) << "the update feed is larger than" << kMaxFeedBytes << "bytes";
+        Q_EMIT checkFailed(tooLargeText());
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
         qCInfo(lcUpdater) << "the update feed did not answer:" << reply->errorString();
-        Q_EMIT checkFailed(status != 0 ? serverErrorText(status) : unreachableText());
+        // A good status whose body broke off or stalled is a feed that could not be read.
+        if (status >= 200 && status < 300)
+            Q_EMIT checkFailed(unreadableText());
+        else
+            Q_EMIT checkFailed(status != 0 ? serverErrorText(status) : unreachableText());
         return;
     }
     QJsonParseError parsed;
     const QJsonObject feed = QJsonDocument::fromJson(body, &parsed).object();
     const QString version = feed.value(QLatin1String("version")).toString();
-    if (tooLarge || parsed.error != QJsonParseError::NoError || version.isEmpty()) {
+    if (parsed.error != QJsonParseError::NoError || version.isEmpty()) {
         qCInfo(lcUpdater) << "the update feed could not be read";
         Q_EMIT checkFailed(unreadableText());
         return;

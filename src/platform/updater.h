@@ -11,6 +11,8 @@ class QNetworkAccessManager;
 
 namespace quillora {
 
+class BoundedReply;
+
 // Checks the deployment's update feed when asked, and only informs: it never downloads or runs
 // anything, and a release page opens only over https, on the user's word. There are no
 // automatic checks.
@@ -49,6 +51,7 @@ public:
     [[nodiscard]] static QString unreachableText();
     [[nodiscard]] static QString serverErrorText(int status);
     [[nodiscard]] static QString unreadableText();
+    [[nodiscard]] static QString tooLargeText();
 
 Q_SIGNALS:
     void canCheckForUpdatesChanged();
@@ -57,7 +60,7 @@ Q_SIGNALS:
     void checkFailed(const QString &message);
 
 private:
-    void finish(QNetworkReply *reply);
+    void finish(QNetworkReply *reply, BoundedReply *body);
 
     QUrl m_feed;
     QString m_runningVersion;

@@ -1,6 +1,7 @@
 #include "server/request_runner.h"
 
 #include "foundation/network.h"
+#include "platform/bounded_reply.h"
 #include "server/logging.h"
 #include "server/network_api.h"
 #include "server/network_cookies.h"
@@ -27,6 +28,7 @@ QCoro::Task<NetworkResult> sendRequest(std::shared_ptr<const NetworkAPI> api, Pr
     else
         raw = nam.sendCustomRequest(prepared.request, prepared.verb, prepared.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+    auto *bounded = new BoundedReply(raw, kMaxServerAnswerBytes);
 
     if (progress) {
         QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [progress](qint64 sent, qint64 total) {
@@ -40,10 +42,16 @@ QCoro::Task<NetworkResult> sendRequest(std::shared_ptr<const NetworkAPI> api, Pr
 
     NetworkResult result;
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    if (bounded->overCap()) {
+        qCInfo(lcServer) << "answer larger than" << kMaxServerAnswerBytes << "bytes, dropped";
+        NetworkFailure failure;
+        failure.kind = NetworkFailure::Kind::Transport;
+        failure.description = BoundedReply::overCapText(kMaxServerAnswerBytes);
+        result = std::move(failure);
+    } else if (status.isValid()) {
         NetworkResponse response;
         response.statusCode = status.toInt();
-        response.body = raw->readAll();
+        response.body = bounded->takeBody();
         response.url = raw->url();
         for (const auto &pair : raw->rawHeaderPairs())
             response.headers.append({pair.first, pair.second});

@@ -4,6 +4,7 @@
 
 #include "foundation/chat_config.h"
 #include "foundation/date_time.h"
+#include "foundation/visible_text.h"
 
 namespace quillora {
 
@@ -65,7 +66,8 @@ QVariant BotListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:
-        return b.title.value_or(QString());
+        // Shown with its invisible characters made visible; the stored title is untouched.
+        return withVisibleFormatCharacters(b.title.value_or(QString()));
     case IdRole:
         return b.idString();
     case ApiTypeRole:

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QMutex>
@@ -309,8 +310,10 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
+                                 .arg(kBusyTimeoutMs)
+                                 .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI")
+                                                                               : QString()));
         if (!db.open()) {
             m_error = StoreError {StoreError::Kind::Unavailable, db.lastError().text(),
                 db.lastError().nativeErrorCode().toInt()};
@@ -508,6 +511,9 @@ public:
     QString storeId;
     // The next open() leaves the check of the file to startIntegrityCheck().
     bool checkLater = false;
+    // The next open() checks every page and index, not only the pages' structure: a WAL of
+    // another store replays into pages that each look sound.
+    bool fullCheck = false;
     // The check running beside the start: a problem the file has, or none.
     QFuture<std::optional<std::optional<QString>>> check;
     bool checkPending = false;
@@ -712,7 +718,9 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : path);
     db.setConnectOptions(readOnly && !inMemory
-            ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs)
+            ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
+                  .arg(kBusyTimeoutMs)
+                  .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI") : QString())
             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     QSqlQuery *current = nullptr;
     auto fail = [&](const QString &why, std::optional<bool> atFault = std::nullopt) {
@@ -773,7 +781,8 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     // long conversation faster, not slower (bench/store), and holds 256 KiB instead of 2 MiB.
     q.exec(QStringLiteral("PRAGMA cache_size = -256"));
     if (!std::exchange(checkLater, false)) {
-        const auto check = scalar(QStringLiteral("PRAGMA quick_check"));
+        const auto check = scalar(std::exchange(fullCheck, false) ? QStringLiteral("PRAGMA integrity_check")
+                                                                  : QStringLiteral("PRAGMA quick_check"));
         if (!check)
             return fail(q.lastError().text());
         if (*check != QLatin1String("ok"))
@@ -1096,11 +1105,26 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
             = std::none_of(std::begin(kCompanions), std::end(kCompanions), [&](const char *suffix) {
                   return QFileInfo::exists(filePath + QLatin1String(suffix));
               });
-        const Admission admission = admit(filePath);
+        Admission admission = admit(filePath);
+        QString readPath = filePath;
+        if (admission == Admission::Open && onReadOnlyMedium(filePath)) {
+            // Nothing can be written here, not even SQLite's index of the WAL: the history is
+            // read as it lies, and the session says that it keeps nothing.
+            admission = Admission::ReadOnly;
+            m_readOnlyMedium = true;
+            m_report.problem = QStringLiteral("the store cannot be written where it lies; it is read only");
+            if (!QFileInfo::exists(filePath + QStringLiteral("-wal"))) {
+                QUrl uri = QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath());
+                uri.setQuery(QStringLiteral("immutable=1"));
+                readPath = uri.toString(QUrl::FullyEncoded);
+            }
+            qCWarning(lcStore).noquote() << filePath << m_report.problem;
+        }
         if (admission == Admission::ReadOnly) {
             m_readOnly = true;
+            m_readerPath = readPath;
             m_report.outcome = StoreOpenReport::Outcome::ReadOnly;
-            if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom, true)) {
+            if (d->open(readPath, false, &problem, &fileAtFault, &m_report.migratedFrom, true)) {
                 m_storeId = d->storeId;
                 m_notice = noticeText();
                 return;
@@ -1126,6 +1150,25 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
     m_notice = noticeText();
 }
 
+namespace {
+
+// Copies the file and its WAL to one free name beside it before SQLite replays the WAL, which
+// it writes into the file when the connection closes. Returns the copy's name, or an empty
+// text when no copy could be made.
+QString copyBeforeReplay(const QString &path)
+{
+    const QString target = StoreFile::asideName(path);
+    if (QFile::copy(path, target) && QFile::copy(path + QStringLiteral("-wal"), target + QStringLiteral("-wal"))) {
+        StoreFile::restrictToOwner(target);
+        return target;
+    }
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-wal"));
+    return {};
+}
+
+} // namespace
+
 void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
 {
     // The file is made before SQLite makes it, so it and the journal files SQLite gives its
@@ -1135,12 +1178,29 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
     d->checkLater = cleanEnd;
     QString problem;
     bool fileAtFault = false;
+    // A WAL left by a crash is replayed; one of another store of this program passes every
+    // check but the full one, so the file is kept as it was until that check has passed.
+    QString copy;
+    if (hasWal(filePath) && QFileInfo(filePath).size() > 0) {
+        copy = copyBeforeReplay(filePath);
+        if (copy.isEmpty())
+            qCWarning(lcStore) << "no copy of the store could be kept before its WAL is replayed";
+        d->fullCheck = !copy.isEmpty();
+    }
     if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom)) {
+        d->fullCheck = false;
         m_storeId = d->storeId;
+        if (!copy.isEmpty()) {
+            QFile::remove(copy);
+            QFile::remove(copy + QStringLiteral("-wal"));
+        }
         if (cleanEnd)
             startIntegrityCheck();
         return;
     }
+    d->fullCheck = false;
+    if (!copy.isEmpty() && fileAtFault && restoreBeforeReplay(filePath, copy, problem))
+        return;
     d->checkLater = false;
     qCWarning(lcStore).noquote() << "store does not open:" << filePath << problem;
     const QString earlier = m_report.problem;
@@ -1149,6 +1209,39 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
         m_report.outcome = StoreOpenReport::Outcome::InMemoryFallback;
         m_inMemory = true;
     }
+}
+
+bool CoreDataStack::onReadOnlyMedium(const QString &filePath)
+{
+    const QFileInfo file(filePath);
+    if (!file.exists() || file.size() == 0)
+        return false;
+    // access(2) answers for the file system too: a read-only mount refuses even root.
+    return !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
+}
+
+bool CoreDataStack::restoreBeforeReplay(const QString &filePath, const QString &copy, const QString &problem)
+{
+    // The failed open's connection has written the WAL into the file and removed it: the copy
+    // is the file as it was, and its WAL is the one that did not belong.
+    QFile::remove(filePath + QStringLiteral("-shm"));
+    QFile::remove(filePath + QStringLiteral("-wal"));
+    if (!QFile::remove(filePath) || !QFile::rename(copy, filePath)) {
+        qCWarning(lcStore).noquote() << "the store could not be restored from" << copy;
+        return false;
+    }
+    QString again;
+    bool fileAtFault = false;
+    if (!d->open(filePath, false, &again, &fileAtFault, &m_report.migratedFrom)) {
+        qCWarning(lcStore).noquote() << "the store restored from before its WAL does not open:" << again;
+        return false;
+    }
+    m_storeId = d->storeId;
+    m_report.movedTo = copy + QStringLiteral("-wal");
+    m_report.problem = QStringLiteral("a WAL that is not the store's lay beside it (%1)").arg(problem);
+    m_report.outcome = StoreOpenReport::Outcome::StrayFilesMovedAside;
+    qCWarning(lcStore).noquote() << "a WAL that failed the store's check was moved to" << m_report.movedTo;
+    return true;
 }
 
 bool CoreDataStack::replaceBrokenFile(const QString &filePath)
@@ -1234,7 +1327,9 @@ QString CoreDataStack::noticeText() const
             parts << tr("对话记录 %1 无法使用，已原样移到 %2，现在使用一份新的空白记录。")
                          .arg(file, QDir::toNativeSeparators(m_report.movedTo));
     }
-    if (m_readOnly)
+    if (m_readOnly && m_readOnlyMedium)
+        parts << tr("对话记录 %1 所在的位置无法写入，本次只读打开，所做的更改都不会保存。").arg(file);
+    else if (m_readOnly)
         parts << tr("对话记录 %1 由更新版本的程序创建，本次只读打开，所做的更改都不会保存。")
                      .arg(file);
     else if (m_report.outcome == StoreOpenReport::Outcome::InMemoryFallback)
@@ -1257,7 +1352,8 @@ std::optional<StoreError> CoreDataStack::refuseChange()
     if (!m_readOnly)
         return std::nullopt;
     return StoreError {StoreError::Kind::Unavailable,
-        QStringLiteral("the store was made by a newer version and is not written in this session")};
+        m_readOnlyMedium ? QStringLiteral("the store cannot be written where it lies")
+                         : QStringLiteral("the store was made by a newer version and is not written in this session")};
 }
 
 // --- reading
@@ -1318,7 +1414,7 @@ void CoreDataStack::fetchBotsInBackground(const BotFetchRequest &request, QObjec
         return;
     }
     readOnWorker<QList<Bot>>(
-        m_report.filePath, receiver,
+        m_readerPath.isEmpty() ? m_report.filePath : m_readerPath, receiver,
         [storeId = m_storeId, request](const ReadConnection &connection) {
             QSqlQuery q = connection.statement(botListSql(request.predicate));
             return readBots(q, request, storeId);
@@ -1334,7 +1430,7 @@ void CoreDataStack::fetchBotCardsInBackground(const BotFetchRequest &request, QO
         return;
     }
     readOnWorker<QList<ListedBot>>(
-        m_report.filePath, receiver,
+        m_readerPath.isEmpty() ? m_report.filePath : m_readerPath, receiver,
         [storeId = m_storeId, request](const ReadConnection &connection) {
             QSqlQuery q = connection.statement(botCardListSql(request.predicate));
             QSqlQuery titles = connection.statement(phraseTitlesSql(request.predicate));

@@ -159,6 +159,11 @@ private:
     // Decides whether the file may be opened, moving aside what is not ours.
     Admission admit(const QString &filePath);
     void openFile(const QString &filePath, bool cleanEnd);
+    // Whether the store exists but neither it nor its folder can be written.
+    [[nodiscard]] static bool onReadOnlyMedium(const QString &filePath);
+    // Puts back the copy kept before a WAL that failed the full check was replayed, leaving that
+    // WAL aside; false when the copy could not be put back or does not open.
+    bool restoreBeforeReplay(const QString &filePath, const QString &copy, const QString &problem);
     // Moves the file that would not open aside and makes a fresh store in its place.
     bool replaceBrokenFile(const QString &filePath);
     [[nodiscard]] QString noticeText() const;
@@ -182,6 +187,10 @@ private:
     QString m_notice;
     bool m_inMemory = false;
     bool m_readOnly = false;
+    // Read-only because nothing can be written where the store lies (not a newer store).
+    bool m_readOnlyMedium = false;
+    // What reading connections open: the path, or an immutable URI of it on a read-only medium.
+    QString m_readerPath;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CoreDataStack::Changes)

@@ -154,14 +154,7 @@ void StoreFile::restrictToOwner(const QString &path)
 
 bool StoreFile::makeOwnerFolder(const QString &dir)
 {
-    const QString absolute = QDir::cleanPath(QDir(dir).absolutePath());
-    if (QFileInfo(absolute).isDir())
-        return true;
-    const QString parent = QFileInfo(absolute).absolutePath();
-    if (parent != absolute && !makeOwnerFolder(parent))
-        return false;
-    return ::mkdir(QFile::encodeName(absolute).constData(), 0700) == 0
-        || QFileInfo(absolute).isDir();
+    return ::quillora::makeOwnerFolder(dir);
 }
 
 } // namespace quillora

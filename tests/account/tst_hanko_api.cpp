@@ -1,4 +1,6 @@
 #include "account/authservice/hanko_api.h"
+#include "platform/bounded_reply.h"
+#include "support/endless_server.h"
 #include "support/fake_product_server.h"
 
 #include <QJsonDocument>
@@ -9,6 +11,7 @@
 #include <QCoroTask>
 
 using namespace quillora;
+using test::EndlessServer;
 using test::FakeAnswer;
 using test::FakeProductServer;
 
@@ -266,6 +269,26 @@ private Q_SLOTS:
         QVERIFY(!result);
         QCOMPARE(result.error.kind, AuthServiceError::Kind::Transport);
         QCOMPARE(result.error.network, QNetworkReply::ConnectionRefusedError);
+    }
+
+    void endlessAnswerStopsAtItsCap_data()
+    {
+        quillora::test::EndlessServer::addEndlessBodyRows();
+    }
+    // A peer that never ends its answer is cut off at the cap, as bytes arrive, and its text said
+    // (bench/net measures what it costs in memory).
+    void endlessAnswerStopsAtItsCap()
+    {
+        QFETCH(EndlessServer::Mode, mode);
+        EndlessServer server(mode);
+        server.setBody("{\"id\":\"", 'a');
+        QVERIFY(server.listen());
+        HankoAPI api(server.url(QString()));
+        const auto result = QCoro::waitFor(api.createUser(QStringLiteral("a@b")));
+        QVERIFY(!result);
+        QCOMPARE(result.error.kind, AuthServiceError::Kind::Transport);
+        QCOMPARE(result.error.detail, BoundedReply::overCapText(HankoAPI::maxAnswerBytes));
+        QTRY_COMPARE(server.closedByClient(), 1);
     }
 };
 

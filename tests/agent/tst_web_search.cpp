@@ -3,7 +3,9 @@
 #include "agent/web_search.h"
 #include "foundation/deployment.h"
 #include "log_capture.h"
+#include "platform/bounded_reply.h"
 #include "platform/secret_store.h"
+#include "support/endless_server.h"
 #include "support/fake_product_server.h"
 
 #include <QCoro/QCoroTask>
@@ -12,6 +14,7 @@
 #include <QTest>
 
 using namespace quillora;
+using quillora::test::EndlessServer;
 using quillora::test::FakeAnswer;
 using quillora::test::FakeProductServer;
 using quillora::test::RecordedCall;
@@ -33,6 +36,8 @@ private slots:
     void sendsTheQueryWhole();
     void readsTheAnswer_data();
     void readsTheAnswer();
+    void endlessAnswerStopsAtItsCap_data();
+    void endlessAnswerStopsAtItsCap();
     void sendsNothingWithoutAddressOrKey_data();
     void sendsNothingWithoutAddressOrKey();
     void keyNeverReachesTheLog();
@@ -117,6 +122,26 @@ void TstWebSearch::readsTheAnswer()
     if (!logged.isEmpty())
         QVERIFY2(log.anyContains(logged), qPrintable(log.lines.join(u'\n')));
     QVERIFY(!log.anyContains(kKey));
+}
+
+void TstWebSearch::endlessAnswerStopsAtItsCap_data()
+{
+    quillora::test::EndlessServer::addEndlessBodyRows();
+}
+
+// A peer that never ends its answer is cut off at the cap, as bytes arrive, and its text said
+// (bench/net measures what it costs in memory).
+void TstWebSearch::endlessAnswerStopsAtItsCap()
+{
+    QFETCH(EndlessServer::Mode, mode);
+    EndlessServer service(mode);
+    service.setBody(R"({"answer_box":{"answer":")", 'a');
+    QVERIFY(service.listen());
+    LogCapture log;
+    QCOMPARE(search({service.url(QString()), kKey}, QStringLiteral("rubik")), QString());
+    const QString cap = BoundedReply::overCapText(kMaxWebSearchBytes);
+    QVERIFY2(log.anyContains(cap), qPrintable(log.lines.join(u'\n')));
+    QTRY_COMPARE(service.closedByClient(), 1);
 }
 
 void TstWebSearch::sendsNothingWithoutAddressOrKey_data()

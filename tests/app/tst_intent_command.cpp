@@ -425,6 +425,8 @@ void TstIntentCommand::controlCharactersBecomeVisible_data()
                                  << QStringLiteral("\\u009b2J\\u009d0;t");
     QTest::newRow("carriage return, bell, delete")
         << QStringLiteral("ok\rno\a\x7f") << QStringLiteral("ok\\x0dno\\x07\\x7f");
+    QTest::newRow("right-to-left override in a title")
+        << u"Work\u200b\u202egnp.exe\u202c"_qs << u"Work\\u200b\\u202egnp.exe\\u202c"_qs;
 }
 
 void TstIntentCommand::controlCharactersBecomeVisible()

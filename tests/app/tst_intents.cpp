@@ -61,6 +61,8 @@ private Q_SLOTS:
     void failingServerIsAnErrorNotAnAnswer();
     void continueFindsTheExactTitle();
     void continueCreatesAMissingTitleAndReusesIt();
+    void continueRefusesTitlesPastTheCap_data();
+    void continueRefusesTitlesPastTheCap();
     void continueTitleMatchesExactly_data();
     void continueTitleMatchesExactly();
     void severalMatchesAreChosenByIdentifier();
@@ -409,6 +411,32 @@ void TstIntents::continueCreatesAMissingTitleAndReusesIt()
     QCOMPARE(stored.conversationPairs->size(), 2);
     const QStringList sent = sentTexts(m_server->requests().at(1).body);
     QCOMPARE(sent.mid(sent.size() - 3), (QStringList{QStringLiteral("问一"), QStringLiteral("一"), QStringLiteral("问二")}));
+}
+
+void TstIntents::continueRefusesTitlesPastTheCap_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("refusal"); // empty when the question is sent
+    QTest::newRow("a title at the cap") << QString(kMaxTitleLength, QChar(0x4E2D)) << QString();
+    QTest::newRow("one character more")
+        << QString(kMaxTitleLength + 1, QChar(0x4E2D)) << QStringLiteral("标题有 257 个字符，超过了最大长度 256");
+    QTest::newRow("ten megabytes") << QString(10 * 1024 * 1024, QLatin1Char('t'))
+                                   << QStringLiteral("标题有 10485760 个字符，超过了最大长度 256");
+}
+
+void TstIntents::continueRefusesTitlesPastTheCap()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, refusal);
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("ok"))));
+    const Reply r = call(QStringLiteral("Continue"), {title, QStringLiteral("问题")});
+    QCOMPARE(r.ok, refusal.isEmpty());
+    if (!refusal.isEmpty()) {
+        QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.TitleTooLong"));
+        QCOMPARE(r.errorMessage, refusal);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+    QCOMPARE(fetchConversationBots(*m_store).size(), refusal.isEmpty() ? 1 : 0);
 }
 
 void TstIntents::continueTitleMatchesExactly_data()

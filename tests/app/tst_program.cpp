@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quillora;
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void importsOpenedBotFiles();
     void argumentsBecomeUrls();
     void storeNoticesReachTheUser();
+    void unreadableSettingsReachTheUser();
     void accountAddressesReachTheAccountConfiguration();
     void signedInAvatarReachesTheChatCore();
     void qmlEnginesFetchPicturesUnderThePolicy();
@@ -203,6 +205,29 @@ void TstProgram::storeNoticesReachTheUser()
     CoreDataStack sound(dir.filePath(QStringLiteral("Sound.sqlite")));
     QStringList none;
     reportStoreNotices(sound, [&none](const QString &notice) { none << notice; });
+    QVERIFY(none.isEmpty());
+}
+
+void TstProgram::unreadableSettingsReachTheUser()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"api_maxTokens\": 12,");
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
+    const SettingsStore broken(path);
+    QStringList shown;
+    reportSettingsNotice(broken, [&shown](const QString &notice) { shown << notice; });
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().contains(QDir::toNativeSeparators(path)));
+    QVERIFY(shown.first().contains(QStringLiteral("默认设置")));
+
+    const SettingsStore sound(dir.filePath(QStringLiteral("sound.json")));
+    QStringList none;
+    reportSettingsNotice(sound, [&none](const QString &notice) { none << notice; });
     QVERIFY(none.isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include "bots/catalogue_list_model.h"
 #include "bots/gallery_network.h"
+#include "platform/bounded_reply.h"
+#include "support/endless_server.h"
 #include "support/fake_product_server.h"
 
 #include <QAbstractItemModelTester>
@@ -12,6 +14,7 @@
 #include <QTest>
 
 using namespace quillora;
+using quillora::test::EndlessServer;
 using quillora::test::FakeAnswer;
 using quillora::test::FakeProductServer;
 
@@ -123,6 +126,27 @@ private Q_SLOTS:
         config.maxBodyBytes = 4096;
         GalleryNetworkInteractor gallery(config);
         QVERIFY(QCoro::waitFor(gallery.fetchOpenGPTList()).isEmpty());
+    }
+
+    void endlessAnswerStopsAtItsCap_data()
+    {
+        quillora::test::EndlessServer::addEndlessBodyRows();
+    }
+    // A peer that never ends its answer is cut off at the cap, as bytes arrive, and its text said
+    // (bench/net measures what it costs in memory).
+    void endlessAnswerStopsAtItsCap()
+    {
+        QFETCH(EndlessServer::Mode, mode);
+        EndlessServer server(mode);
+        server.setBody(R"({"pageProps":{"apps":[{"id":")", 'a');
+        QVERIFY(server.listen());
+        GalleryNetworkInteractor::Config config = loopback(server.url(), m_nam);
+        config.timeoutMs = 20'000;
+        GalleryNetworkInteractor gallery(config);
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("gallery: ")
+                                                   + BoundedReply::overCapText(config.maxBodyBytes)));
+        QVERIFY(QCoro::waitFor(gallery.fetchOpenGPTList()).isEmpty());
+        QTRY_COMPARE(server.closedByClient(), 1);
     }
 
     void offlineGivesNothing()

@@ -5,7 +5,9 @@
 #include "chat/wav_audio.h"
 #include "foundation/chat_config.h"
 #include "foundation/native_module.h"
+#include "platform/bounded_reply.h"
 #include "platform/secret_store.h"
+#include "support/endless_server.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -15,6 +17,7 @@
 #include <QTest>
 
 using namespace quillora;
+using quillora::test::EndlessServer;
 
 namespace {
 
@@ -153,6 +156,8 @@ private Q_SLOTS:
     void keyFromSecretStoreWins();
     void serviceRefusalIsCancellationThenNextRuns();
     void playbackFailureIsReported();
+    void endlessAudioStopsAtItsCap_data();
+    void endlessAudioStopsAtItsCap();
     void realAudioOutputEnds();
     void stopCancelsCurrentAndQueued();
     void voiceChangeKeepsQueuedVoice();
@@ -365,6 +370,33 @@ void TstSpeechHandler::playbackFailureIsReported()
     FakeAudioOutput::playing.first()->end(false);
     QTRY_COMPARE(done.size(), 1);
     QCOMPARE(done.first().at(1).value<SpeechResult>().reason, SpeechResult::Reason::Failed);
+}
+
+void TstSpeechHandler::endlessAudioStopsAtItsCap_data()
+{
+    quillora::test::EndlessServer::addEndlessBodyRows();
+}
+
+// A service that never ends its audio is cut off at the cap, as bytes arrive, and its text said
+// (bench/net measures what it costs in memory).
+void TstSpeechHandler::endlessAudioStopsAtItsCap()
+{
+    QFETCH(EndlessServer::Mode, mode);
+    EndlessServer service(mode);
+    service.setContentType("audio/x-wav");
+    service.setBody("RIFF", '\0');
+    QVERIFY(service.listen());
+    SpeechSynthesizer::setEndpointOverride(service.url());
+    Conversation c;
+    auto h = makeHandler(c);
+    QSignalSpy done(h.get(), &SpeechHandler::utteranceFinished);
+    h->speak(u"hello"_qs);
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20'000);
+    const SpeechResult result = done.first().at(1).value<SpeechResult>();
+    QCOMPARE(result.reason, SpeechResult::Reason::Failed);
+    QCOMPARE(result.detail, BoundedReply::overCapText(SpeechSynthesizer::kMaxAudioBytes));
+    QVERIFY(FakeAudioOutput::played.isEmpty());
+    QTRY_COMPARE(service.closedByClient(), 1);
 }
 
 // Through Qt Multimedia: with a sound device the short answer plays to its end, without one

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace quillora;
 
 Q_DECLARE_METATYPE(quillora::test::HostileFile)
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void writeNotifiesAndPersists();
     void optionalNothingRemovesEntry();
     void fileIsPrivate();
+    void foldersArePrivateWhateverTheUmask();
     void writeIsAtomic();
     void failedWriteChangesNothing();
     void failedRemoveKeepsTheValue();
@@ -107,6 +110,20 @@ void TstSettings::fileIsPrivate()
     QCOMPARE(QFile::permissions(store.filePath()),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                  | QFileDevice::WriteUser);
+}
+
+void TstSettings::foldersArePrivateWhateverTheUmask()
+{
+    const mode_t previous = ::umask(022);
+    SettingsStore store(file("config/quillora/settings.json"));
+    store.setValue(QStringLiteral("enableSpeech"), true);
+    ::umask(previous);
+    QVERIFY(store.lastWriteSucceeded());
+    for (const char *folder : {"config", "config/quillora"}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(m_dir.filePath(QLatin1String(folder))).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    }
 }
 
 void TstSettings::writeIsAtomic()
@@ -197,6 +214,9 @@ void TstSettings::brokenFileIsMovedAsideWhole()
     const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")});
     QCOMPARE(aside.size(), 1);
     QVERIFY(store.readProblem().contains(aside.first()));
+    // The user is told in their words where the file went; the window shows it in a banner.
+    QCOMPARE(store.notice(), QStringLiteral("设置文件 %1 无法读取，已原样移到 %2，现在使用默认设置。")
+                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir.filePath(aside.first()))));
     {
         QFile f(dir.filePath(aside.first()));
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "foundation/settings_store.h"
 #include "foundation/version_update_tool.h"
+#include "support/endless_server.h"
 
 #include <QCoro/QCoroTask>
 #include <QHttpServer>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace quillora;
+using quillora::test::EndlessServer;
 
 namespace {
 
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void emptyResultsShowNothing();
     void offWithoutLookupHost();
     void reviewFlagFromStorePage();
+    void endlessAnswersStopAtTheirCaps_data();
+    void endlessAnswersStopAtTheirCaps();
 
 private:
     std::unique_ptr<VersionUpdateTool> makeTool();
@@ -230,6 +234,28 @@ void TstVersionUpdateTool::reviewFlagFromStorePage()
     QCOMPARE(SettingsStore::appGroup().value(QStringLiteral("isReview")), QJsonValue(false));
 
     QCOMPARE(VersionUpdateTool::versionInStorePage(QStringLiteral("Version 1.2")), std::nullopt);
+}
+
+void TstVersionUpdateTool::endlessAnswersStopAtTheirCaps_data()
+{
+    quillora::test::EndlessServer::addEndlessBodyRows();
+}
+
+// A lookup that never ends is refused at its cap, and of a store page only the head is read
+// (bench/net measures what they cost in memory).
+void TstVersionUpdateTool::endlessAnswersStopAtTheirCaps()
+{
+    QFETCH(EndlessServer::Mode, mode);
+    EndlessServer server(mode);
+    server.setBody("<html><p>Version 1.2.3</p>", ' ');
+    QVERIFY(server.listen());
+    auto tool = makeTool();
+    tool->setLookupBaseForTesting(server.url(QString()));
+    QVERIFY(!QCoro::waitFor(tool->versionUpdate()));
+    QVERIFY(m_prompted.isEmpty());
+    QCOMPARE(QCoro::waitFor(tool->getLatestVersionNumberForMacApp(QStringLiteral("1234567890"))),
+             std::optional<QString>(QStringLiteral("1.2.3")));
+    QTRY_COMPARE(server.closedByClient(), server.connections());
 }
 
 QTEST_GUILESS_MAIN(TstVersionUpdateTool)

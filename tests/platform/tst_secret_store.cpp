@@ -6,12 +6,15 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 using namespace quillora;
 
@@ -100,6 +103,7 @@ private Q_SLOTS:
     void reloadReadsPersistedSecrets();
     void writeBeforeLoadWinsOverStored();
     void deleteRemovesSecret();
+    void fallbackFolderIsPrivateWhateverTheUmask();
     void fileSecretsMoveIntoKeyring();
     void unusableFallbackFileIsRefusedAtOnce_data();
     void unusableFallbackFileIsRefusedAtOnce();
@@ -248,6 +252,21 @@ void TstSecretStore::deleteRemovesSecret()
     QCOMPARE(fresh->value(QStringLiteral("open_ai_api_key")), std::nullopt);
     if (expectKeyring())
         QVERIFY(!keyringContents().contains("sk-gone"));
+}
+
+void TstSecretStore::fallbackFolderIsPrivateWhateverTheUmask()
+{
+    const QString folder = m_dir.filePath(m_service + QStringLiteral("/config"));
+    const mode_t previous = ::umask(022);
+    const std::unique_ptr<SecretBackend> file = makeFileBackend(folder + QStringLiteral("/secrets.json"));
+    const SecretBackend::Status written = QCoro::waitFor(file->write(QByteArrayLiteral("{}")));
+    ::umask(previous);
+    QCOMPARE(written, SecretBackend::Status::Ok);
+    for (const QString &path : {folder, QFileInfo(folder).absolutePath()}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    }
 }
 
 void TstSecretStore::fileSecretsMoveIntoKeyring()

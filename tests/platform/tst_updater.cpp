@@ -1,5 +1,7 @@
 #include "foundation/version_update_tool.h"
 #include "platform/updater.h"
+#include "support/endless_server.h"
+#include "support/fake_model_server.h"
 #include "support/fake_product_server.h"
 
 #include <QJsonDocument>
@@ -35,6 +37,9 @@ private Q_SLOTS:
     void everyOutcomeInforms_data();
     void everyOutcomeInforms();
     void unreachableFeedInforms();
+    void brokenOffFeedIsUnreadable();
+    void endlessFeedStopsAtItsCap_data();
+    void endlessFeedStopsAtItsCap();
     void releasePageOpensOnlyOverHttps_data();
     void releasePageOpensOnlyOverHttps();
 
@@ -96,7 +101,7 @@ void TstUpdater::everyOutcomeInforms_data()
                                 << Updater::unreadableText();
     QTest::newRow("server error") << 503 << QByteArray("busy") << QString() << Updater::serverErrorText(503);
     QTest::newRow("larger than any feed") << 200 << QByteArray(Updater::kMaxFeedBytes + 10, ' ') << QString()
-                                          << Updater::unreadableText();
+                                          << Updater::tooLargeText();
 }
 
 void TstUpdater::everyOutcomeInforms()
@@ -135,6 +140,44 @@ void TstUpdater::unreachableFeedInforms()
     QTRY_COMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().toString(), Updater::unreachableText());
     QVERIFY(updater.canCheckForUpdates());
+}
+
+void TstUpdater::brokenOffFeedIsUnreadable()
+{
+    FakeModelServer feed;
+    QVERIFY(feed.listen());
+    ScriptedResponse cut = ScriptedResponse::whole(200, feedOf(QStringLiteral("2.0.0")).left(10));
+    cut.ending = ScriptedResponse::Ending::CloseAbruptly;
+    feed.enqueue(cut);
+    Updater updater(feed.baseUrl().resolved(QUrl(QStringLiteral("/feed.json"))), QStringLiteral("1.0.0"),
+                    &VersionUpdateTool::isNeedUpdate, &m_network);
+    QSignalSpy failed(&updater, &Updater::checkFailed);
+    updater.checkForUpdates();
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), Updater::unreadableText());
+}
+
+void TstUpdater::endlessFeedStopsAtItsCap_data()
+{
+    quillora::test::EndlessServer::addEndlessBodyRows();
+}
+
+// A feed that never ends is cut off at the cap, as bytes arrive, and the cap said (bench/net
+// measures what it costs in memory).
+void TstUpdater::endlessFeedStopsAtItsCap()
+{
+    QFETCH(EndlessServer::Mode, mode);
+    EndlessServer feed(mode);
+    feed.setBody(R"({"version":"2.0.0","releaseNotes":")", 'a');
+    QVERIFY(feed.listen());
+    Updater updater(feed.url(QStringLiteral("/feed.json")), QStringLiteral("1.0.0"), &VersionUpdateTool::isNeedUpdate,
+                    &m_network);
+    QSignalSpy failed(&updater, &Updater::checkFailed);
+    updater.checkForUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+    QCOMPARE(failed.first().first().toString(), Updater::tooLargeText());
+    QVERIFY(Updater::tooLargeText().contains(QLatin1String("1 MB")));
+    QTRY_COMPARE(feed.closedByClient(), 1);
 }
 
 void TstUpdater::releasePageOpensOnlyOverHttps_data()

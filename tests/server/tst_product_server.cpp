@@ -5,6 +5,9 @@
 #include "server/network_cookies.h"
 #include "server/server_notices.h"
 #include "server/user_token.h"
+#include "platform/bounded_reply.h"
+#include "server/request_runner.h"
+#include "support/endless_server.h"
 #include "support/fake_product_server.h"
 
 #include <QFile>
@@ -340,6 +343,27 @@ private Q_SLOTS:
         QTRY_COMPARE(m_banners.size(), 2);
         QCOMPARE(m_banners.at(0), QStringLiteral("❌ 出错啦！Unable to connect to the server!"));
         QCOMPARE(m_banners.at(1), QStringLiteral("❌ Error！Unable to connect to the server!"));
+    }
+
+    void endlessAnswerStopsAtItsCap_data()
+    {
+        quillora::test::EndlessServer::addEndlessBodyRows();
+    }
+
+    // A peer that never ends its answer is cut off at the cap, as bytes arrive, and its text said
+    // (bench/net measures what it costs in memory).
+    void endlessAnswerStopsAtItsCap()
+    {
+        QFETCH(quillora::test::EndlessServer::Mode, mode);
+        quillora::test::EndlessServer server(mode);
+        server.setBody(R"({"success":true,"data":{"UserName":")", 'a');
+        QVERIFY(server.listen());
+        NetworkAPIInteractor::setBaseURL(server.url(QStringLiteral("/api")).toString());
+        QVERIFY(!wait(NetworkAPIInteractor::shared().getUserInfo()));
+        QTRY_COMPARE(m_banners,
+                     QStringList{QStringLiteral("❌ 出错啦！") + BoundedReply::overCapText(kMaxServerAnswerBytes)});
+        QVERIFY(m_banners.first().contains(QLatin1String("8 MB")));
+        QTRY_COMPARE(server.closedByClient(), 1);
     }
 
     void expiredSignInDuringUpload()

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void longCardListShowsItsFirstScreenfulFirst_data();
     void longCardListShowsItsFirstScreenfulFirst();
     void changesDuringAReadAreReadAgain();
+    void lookalikeTitlesShowTheirDifference();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -511,6 +512,28 @@ void TstBotListModel::changesDuringAReadAreReadAgain()
     for (int i = 29; i >= 0; --i)
         expected << QString::number(i);
     QTRY_COMPARE(titles(model), expected);
+}
+
+// "Work" and "Wo\u200brk" are two conversations; the list must not show them alike, nor let an
+// override reverse the end of a title. The stored titles stay as they are.
+void TstBotListModel::lookalikeTitlesShowTheirDifference()
+{
+    const QString twin = u"Wo\u200brk"_qs;
+    const QString reversed = u"Work\u200b\u202egnp.exe\u202c"_qs;
+    for (const QString &title : {u"Work"_qs, twin, reversed})
+        QVERIFY(m_stack->insertBot(makeBot(title), BotType::conversaion()).ok());
+    BotListModel model(m_stack.get());
+    model.setBotType(BotType::conversaion());
+    QTRY_COMPARE(model.rowCount(), 3);
+    QStringList shown = titles(model);
+    shown.sort();
+    QCOMPARE(shown, (QStringList {u"Wo\\u200brk"_qs, u"Work"_qs, u"Work\\u200b\\u202egnp.exe\\u202c"_qs}));
+    const StoreResult<QList<Bot>> bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()));
+    QVERIFY(bots);
+    QStringList stored;
+    for (const Bot &bot : *bots)
+        stored << bot.title.value_or(QString());
+    QVERIFY(stored.contains(twin) && stored.contains(reversed));
 }
 
 QTEST_MAIN(TstBotListModel)

@@ -140,6 +140,26 @@ QByteArray makeStoreDamagedInside(const QString &path)
     return bytes;
 }
 
+// A store of ours as a crash leaves it: the file and its WAL, copied while the stack that
+// wrote the titles still has them open.
+DatabaseFiles makeOurStoreWithWal(const QString &path, const QStringList &titles)
+{
+    DatabaseFiles files;
+    CoreDataStack stack(path);
+    for (const QString &title : titles) {
+        Bot bot;
+        bot.title = title;
+        bot.timestamp = QDateTime::currentDateTimeUtc();
+        if (!stack.insertBot(bot, BotType::conversaion()).ok())
+            qFatal("the store with a WAL was not made");
+    }
+    files.main = bytesOf(path);
+    files.wal = bytesOf(path + QStringLiteral("-wal"));
+    if (files.wal.isEmpty())
+        qFatal("the store kept no WAL");
+    return files;
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat st
@@ -163,6 +183,8 @@ private Q_SLOTS:
     void foreignDatabaseIsMovedAsideWhole();
     void foreignWalBesideOurStoreIsMovedAside_data();
     void foreignWalBesideOurStoreIsMovedAside();
+    void walAtOpenIsCheckedInFull_data();
+    void walAtOpenIsCheckedInFull();
     void storesOfOlderReleasesOpenAndGetTheMark_data();
     void storesOfOlderReleasesOpenAndGetTheMark();
     void folderAndFilesAreTheOwnersOnly();
@@ -275,6 +297,87 @@ void TstStoreAdmission::foreignWalBesideOurStoreIsMovedAside()
     QCOMPARE(titlesIn(again), QStringList {QStringLiteral("历史")});
     QCOMPARE(again.integrityCheck().value(), QStringLiteral("ok"));
     QVERIFY(!ours.isEmpty());
+}
+
+void TstStoreAdmission::walAtOpenIsCheckedInFull_data()
+{
+    QTest::addColumn<bool>("ownWal"); // the WAL the store's own crash left, or another store's
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<StoreOpenReport::Outcome>("outcome");
+    QTest::newRow("its own WAL after a crash")
+        << true << QStringList {QStringLiteral("历史"), QStringLiteral("崩溃前")} << StoreOpenReport::Outcome::Opened;
+    QTest::newRow("the WAL of another store of this program")
+        << false << QStringList {QStringLiteral("历史")} << StoreOpenReport::Outcome::StrayFilesMovedAside;
+}
+
+// Another store's WAL passes the quick check once replayed, and the replay is written into
+// the file when its connection closes: the file is kept as it was until the full check passed.
+void TstStoreAdmission::walAtOpenIsCheckedInFull()
+{
+    QFETCH(bool, ownWal);
+    QFETCH(QStringList, titles);
+    QFETCH(StoreOpenReport::Outcome, outcome);
+    QByteArray wal;
+    if (ownWal) {
+        const QString other = m_dir->filePath(QStringLiteral("crashed.sqlite"));
+        makeOurStore(other, QStringLiteral("历史"));
+        const DatabaseFiles crashed = makeOurStoreWithWal(other, {QStringLiteral("崩溃前")});
+        writeBytes(path(), crashed.main);
+        wal = crashed.wal;
+    } else {
+        {
+            // A history whose pages lie otherwise than the other store's.
+            CoreDataStack stack(path());
+            Bot bot;
+            bot.title = QStringLiteral("历史");
+            bot.timestamp = QDateTime::currentDateTimeUtc();
+            const StoreResult<Bot> stored = stack.insertBot(bot, BotType::conversaion());
+            QVERIFY(stored.ok());
+            for (int i = 0; i < 20; ++i) {
+                UserChatGPTPair pair;
+                pair.id = WrappedID::makeUuid();
+                pair.user = QStringLiteral("问题 %1").arg(i);
+                pair.gpt = QStringLiteral("回答").repeated(400);
+                pair.resSuccess = true;
+                pair.timestamp = QDateTime::currentDateTimeUtc();
+                QVERIFY(stack.insertChatPair(pair, stored->id).ok());
+            }
+        }
+        const QString other = m_dir->filePath(QStringLiteral("other.sqlite"));
+        // Its WAL holds only the pages its last session changed.
+        makeOurStore(other, QStringLiteral("别人的"));
+        const QStringList theirs {QStringLiteral("别人的一"), QStringLiteral("别人的二"), QStringLiteral("别人的三")};
+        wal = makeOurStoreWithWal(other, theirs).wal;
+    }
+    writeBytes(path() + QStringLiteral("-wal"), wal);
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
+
+    {
+        CoreDataStack stack(path());
+        const StoreOpenReport &report = stack.openReport();
+        QCOMPARE(report.outcome, outcome);
+        QStringList shown = titlesIn(stack);
+        shown.sort();
+        QCOMPARE(shown, titles);
+        if (outcome == StoreOpenReport::Outcome::StrayFilesMovedAside) {
+            QVERIFY(report.movedTo.endsWith(QStringLiteral("-wal")));
+            QCOMPARE(bytesOf(report.movedTo), wal);
+            QVERIFY(stack.notice().contains(report.movedTo));
+        } else {
+            QVERIFY(stack.notice().isEmpty());
+        }
+    }
+    // Nothing but the WAL that did not belong is left beside the store: no copy stays behind.
+    QStringList after = QDir(m_dir->path()).entryList(QDir::Files);
+    after.removeAll(QStringLiteral("App.sqlite-wal"));
+    after.removeAll(QStringLiteral("App.sqlite-shm"));
+    CoreDataStack again(path());
+    QStringList kept = titlesIn(again);
+    kept.sort();
+    QCOMPARE(kept, titles);
+    QCOMPARE(again.integrityCheck().value(), QStringLiteral("ok"));
+    QCOMPARE(again.openReport().outcome, StoreOpenReport::Outcome::Opened);
+    QCOMPARE(after.size(), before.size() - (ownWal ? 1 : 0));
 }
 
 void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark_data()

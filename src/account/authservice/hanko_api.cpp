@@ -1,6 +1,7 @@
 #include "account/authservice/hanko_api.h"
 
 #include "account/authservice/token_extractor.h"
+#include "platform/bounded_reply.h"
 #include "server/strict_json.h"
 
 #include <QJsonDocument>
@@ -91,8 +92,14 @@ QCoro::Task<HankoAPI::Answer> HankoAPI::post(const char *path, const QJsonObject
     QNetworkReply *raw = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     Answer answer;
     answer.reply = {raw, [](QNetworkReply *r) { r->deleteLater(); }};
+    auto *bounded = new BoundedReply(raw, maxAnswerBytes);
     if (!raw->isFinished())
         co_await raw;
+    if (bounded->overCap()) {
+        answer.failure = AuthServiceError{AuthServiceError::Kind::Transport, {}, {},
+                                          BoundedReply::overCapText(maxAnswerBytes), raw->error()};
+        co_return answer;
+    }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const bool transport = raw->error() != QNetworkReply::NoError;
@@ -105,7 +112,7 @@ QCoro::Task<HankoAPI::Answer> HankoAPI::post(const char *path, const QJsonObject
         co_return answer;
     }
     answer.status = status.toInt();
-    answer.body = raw->readAll();
+    answer.body = bounded->takeBody();
     co_return answer;
 }
 

@@ -45,6 +45,8 @@ public:
     HankoAPI &operator=(const HankoAPI &) = delete;
 
     static constexpr int transferTimeoutMs = 60'000;
+    // Its answers are small JSON records; a longer one is cut off as it arrives.
+    static constexpr qint64 maxAnswerBytes = 1024 * 1024;
 
     [[nodiscard]] const QUrl &baseURL() const { return m_baseURL; }
 

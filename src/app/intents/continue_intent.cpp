@@ -71,6 +71,11 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
 
     if (wantedTitle.isEmpty())
         throw IntentError::needsValue(QStringLiteral("title"), intentText(intent_texts::kNeedsTitle));
+    if (wantedTitle.size() > kMaxTitleLength)
+        throw IntentError(IntentError::Kind::TitleTooLong,
+                          QCoreApplication::translate("Intents", "标题有 %1 个字符，超过了最大长度 %2")
+                              .arg(wantedTitle.size())
+                              .arg(kMaxTitleLength));
 
     const QList<Bot> matches = filterBotsByTitle(fetchConversationBots(store), wantedTitle);
     std::optional<Bot> selected;

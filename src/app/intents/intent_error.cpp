@@ -18,7 +18,7 @@ constexpr KindName kKindNames[] = {
     {IntentError::Kind::NeedsValue, "NeedsValue"},       {IntentError::Kind::PromptTooLong, "PromptTooLong"},
     {IntentError::Kind::Ambiguous, "Ambiguous"},         {IntentError::Kind::NotFound, "NotFound"},
     {IntentError::Kind::RequestFailed, "RequestFailed"}, {IntentError::Kind::NoAnswer, "NoAnswer"},
-    {IntentError::Kind::StoreFailed, "StoreFailed"},
+    {IntentError::Kind::StoreFailed, "StoreFailed"},     {IntentError::Kind::TitleTooLong, "TitleTooLong"},
 };
 
 // One line per candidate; an answer's own line breaks and tabs would break the form.

@@ -64,6 +64,7 @@ public:
     enum class Kind {
         NeedsValue,    // a required parameter is missing or not one of the offered values
         PromptTooLong, // the prompt is longer than the setting allows
+        TitleTooLong,  // the conversation's title is longer than a title may be
         Ambiguous,     // several conversations have the title; choose one by identifier
         NotFound,      // the identifier names no conversation of that title
         RequestFailed, // the model request failed; the message is the engine's error text

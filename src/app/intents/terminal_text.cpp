@@ -1,5 +1,7 @@
 #include "app/intents/terminal_text.h"
 
+#include "foundation/visible_text.h"
+
 namespace quillora {
 
 namespace {
@@ -17,7 +19,7 @@ QString terminalSafe(const QString &text)
     while (i < text.size() && !isControl(text.at(i).unicode()))
         ++i;
     if (i == text.size())
-        return text;
+        return withVisibleFormatCharacters(text);
     QString out = text.left(i);
     out.reserve(text.size() + 16);
     for (; i < text.size(); ++i) {
@@ -29,7 +31,7 @@ QString terminalSafe(const QString &text)
         else
             out.append(QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')));
     }
-    return out;
+    return withVisibleFormatCharacters(out);
 }
 
 } // namespace quillora

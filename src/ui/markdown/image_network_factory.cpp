@@ -1,5 +1,7 @@
 #include "ui/markdown/image_network_factory.h"
 
+#include "platform/bounded_reply.h"
+
 #include <QImageReader>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -74,6 +76,9 @@ QNetworkReply *ImageNetworkAccessManager::createRequest(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     safe.setMaximumRedirectsAllowed(5);
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, safe, outgoingData);
+    // The image's readers take its bytes only at the end, so Qt may buffer just over the cap
+    // and no more; without a read buffer it reads ahead of the abort below without limit.
+    reply->setReadBufferSize(kMaxImageBytes + kReplyReadBufferBytes);
     // A body over the cap is cut off, whether the server announces its size or not.
     const auto overCap = [reply](qint64 bytes) {
         if (bytes > kMaxImageBytes && !reply->isFinished()) {
@@ -89,6 +94,9 @@ QNetworkReply *ImageNetworkAccessManager::createRequest(
     });
     connect(reply, &QNetworkReply::downloadProgress, reply,
         [overCap](qint64 received, qint64) { overCap(received); });
+    // Qt reports progress at most every 100 ms, and not at all once the read buffer is full
+    // and nothing more arrives: what is buffered is checked as it comes.
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, overCap] { overCap(reply->bytesAvailable()); });
     return reply;
 }
 

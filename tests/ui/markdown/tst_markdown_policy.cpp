@@ -1,3 +1,5 @@
+#include "platform/bounded_reply.h"
+#include "support/endless_server.h"
 #include "tls_relay.h"
 #include "ui/markdown/image_network_factory.h"
 #include "ui/markdown/inkarel_global_keys.h"
@@ -55,6 +57,8 @@ private slots:
     void shareContentSetsTheFlag();
     void imagePolicy_data();
     void imagePolicy();
+    void endlessImageStopsAtItsCap_data();
+    void endlessImageStopsAtItsCap();
     void installsInAnEngine();
 
 private:
@@ -180,6 +184,36 @@ void TestMarkdownPolicy::imagePolicy()
         QVERIFY(!reply->errorString().isEmpty());
         QVERIFY(body.size() <= ImageNetworkAccessManager::kMaxImageBytes);
     }
+}
+
+void TestMarkdownPolicy::endlessImageStopsAtItsCap_data()
+{
+    quillora::test::EndlessServer::addEndlessBodyRows();
+}
+
+// The image's readers wait for the end; Qt must not read ahead of the cap meanwhile.
+void TestMarkdownPolicy::endlessImageStopsAtItsCap()
+{
+    using quillora::test::EndlessServer;
+    QFETCH(EndlessServer::Mode, mode);
+    EndlessServer server(mode);
+    server.setContentType("image/png");
+    server.setBody(m_png.left(16), 'x');
+    QVERIFY(server.listenTls(QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_cert.pem"),
+                             QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_key.pem")));
+    ImageNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(server.url(QStringLiteral("/endless.png")))));
+    // The image's readers take its bytes only at the end: meanwhile the reply holds no more than
+    // the cap and one read buffer, however fast the peer sends.
+    qint64 mostHeld = 0;
+    connect(reply.get(), &QNetworkReply::readyRead, this,
+            [&mostHeld, r = reply.get()] { mostHeld = qMax(mostHeld, r->bytesAvailable()); });
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+    QVERIFY(reply->property(ImageNetworkAccessManager::kOverCapProperty).toBool());
+    QCOMPARE_LE(mostHeld, ImageNetworkAccessManager::kMaxImageBytes + 2 * kReplyReadBufferBytes);
+    QTRY_COMPARE(server.closedByClient(), 1);
 }
 
 void TestMarkdownPolicy::installsInAnEngine()

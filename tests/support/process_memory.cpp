@@ -1,13 +1,11 @@
-#pragma once
+#include "support/process_memory.h"
 
-// A field of this process's /proc status in KiB (VmRSS, VmHWM), or -1.
 #include <QByteArray>
 #include <QFile>
-#include <QList>
 
-namespace quillora::bench {
+namespace quillora::test {
 
-inline qint64 statusKiB(const char *field)
+qint64 processStatusKiB(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -20,4 +18,4 @@ inline qint64 statusKiB(const char *field)
     return -1;
 }
 
-} // namespace quillora::bench
+} // namespace quillora::test
