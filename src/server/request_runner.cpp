@@ -44,9 +44,11 @@ QCoro::Task<NetworkResult> sendRequest(std::shared_ptr<const NetworkAPI> api, Pr
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (bounded->overCap()) {
         qCInfo(lcServer) << "answer larger than" << kMaxServerAnswerBytes << "bytes, dropped";
+        // Our own text already: it reaches the user as it is, not as a transport fault of Qt's.
         NetworkFailure failure;
-        failure.kind = NetworkFailure::Kind::Transport;
+        failure.kind = NetworkFailure::Kind::Underlying;
         failure.description = BoundedReply::overCapText(kMaxServerAnswerBytes);
+        failure.error = BaseError{failure.description, std::nullopt};
         result = std::move(failure);
     } else if (status.isValid()) {
         NetworkResponse response;
