@@ -61,6 +61,12 @@ ConversationPage {
             // Rows scrolled out are kept and given the rows scrolled in: making a row is most of
             // what a scrolling frame costs.
             reuseItems: true
+            // No current row: the view would animate its highlight to that row's height at
+            // 400 px a second, a minute of frames for a long answer, and would keep the row
+            // made while it is out of sight. A new model makes row 0 current again.
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
+            onModelChanged: currentIndex = -1
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: MessageRowView {
                 required property var model

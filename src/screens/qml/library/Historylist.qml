@@ -96,6 +96,8 @@ Item {
 
             ListView {
                 id: list
+                // A highlight chasing the current row's size would keep the window drawing.
+                highlightFollowsCurrentItem: false
                 objectName: "conversationList"
                 anchors.fill: parent
                 clip: true
