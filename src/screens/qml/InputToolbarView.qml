@@ -135,6 +135,8 @@ Item {
             RoundButton {
                 objectName: "stopButton"
                 anchors.fill: parent
+                // A click leaves the keyboard in the editor; Tab still reaches the button.
+                focusPolicy: Qt.TabFocus
                 visible: root.streaming
                 Accessible.name: qsTr("停止")
                 ToolTip.visible: hovered
@@ -149,6 +151,8 @@ Item {
             RoundButton {
                 objectName: "sendButton"
                 anchors.fill: parent
+                // A click leaves the keyboard in the editor; Tab still reaches the button.
+                focusPolicy: Qt.TabFocus
                 visible: !root.streaming
                 enabled: root.canSend
                 Accessible.name: qsTr("发送")
@@ -197,7 +201,7 @@ Item {
     function send() {
         if (!canSend || !vm)
             return;
-        editor.focus = false;
+        // The editor keeps the focus: on a desktop the next message is typed right away.
         if (list && list.count > 0)
             list.positionViewAtEnd();
         vm.submitInput();

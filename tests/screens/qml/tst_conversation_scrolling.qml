@@ -1,12 +1,14 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
 import QtTest
 import Quillora.Foundation
 import Quillora.Screens
 import Quillora.ScreensTest
 
-// The message list as a user scrolls it: an idle screen draws nothing, even with a long
-// answer on it.
+// The message list as a user scrolls it: it follows a streaming answer only while the user is
+// at its end; the wheel, Home, End, PageUp, PageDown and the scroll bar reach both ends; an
+// idle screen draws nothing, even with a long answer on it.
 Item {
     id: root
     width: 1000
@@ -65,6 +67,144 @@ Item {
             return parts.join("\n\n")
         }
 
+        // Answers of different lengths, every seventh one long.
+        function conversation(exchanges) {
+            const pairs = []
+            for (let i = 0; i < exchanges; ++i) {
+                const big = i % 7 === 3
+                pairs.push({ user: "问题 " + i, gpt: "第 " + i + " 个回答，" + "说得长一些。".repeat(big ? 300 : 10 + i % 7) })
+            }
+            return pairs
+        }
+        function typeAndSend(text) {
+            const editor = screen.inputBar.editor
+            editor.forceActiveFocus()
+            Fixture.commit(text)
+            keyClick(Qt.Key_Return)
+        }
+        function lastAnswer() {
+            return screen.vm.messages.get(screen.list.count - 1).responseText
+        }
+        // The last row's bottom is the list's bottom.
+        function showsTheEnd() {
+            const list = screen.list
+            const last = list.itemAtIndex(list.count - 1)
+            return !!last && Math.abs(last.mapToItem(list, 0, last.height).y - list.height) < 1
+        }
+        function paragraphs(n) {
+            const out = []
+            for (let i = 0; i < n; ++i)
+                out.push("第 " + i + " 段，说得长一些，好让这一行在列表里一直长高。\n\n")
+            return out
+        }
+
+        // Three notches of the wheel, or the bar's handle pulled up a little; and back down
+        // to the end the same way.
+        function scrollUp(by) {
+            const list = screen.list
+            if (by === "wheel") {
+                for (let i = 0; i < 3; ++i)
+                    mouseWheel(list, list.width / 2, list.height / 2, 0, 120)
+                return
+            }
+            const bar = list.ScrollBar.vertical
+            const handle = bar.height * (bar.position + bar.size / 2)
+            mousePress(bar, bar.width / 2, handle)
+            mouseMove(bar, bar.width / 2, handle - 30)
+            mouseMove(bar, bar.width / 2, handle - 60)
+            mouseRelease(bar, bar.width / 2, handle - 60)
+        }
+        function scrollToTheEnd(by) {
+            const list = screen.list
+            if (by === "wheel") {
+                for (let i = 0; i < 100 && !list.following; ++i)
+                    mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+                return
+            }
+            const bar = list.ScrollBar.vertical
+            const handle = bar.height * (bar.position + bar.size / 2)
+            mousePress(bar, bar.width / 2, handle)
+            mouseMove(bar, bar.width / 2, (handle + bar.height) / 2)
+            mouseMove(bar, bar.width / 2, bar.height + 20)
+            mouseRelease(bar, bar.width / 2, bar.height + 20)
+        }
+
+        function test_scrolledAwayMidStreamStaysPut_data() {
+            return [
+                { tag: "wheel, light", by: "wheel", dark: false, picture: true },
+                { tag: "wheel, dark", by: "wheel", dark: true, picture: true },
+                { tag: "scroll bar", by: "bar", dark: false, picture: false },
+            ]
+        }
+        function test_scrolledAwayMidStreamStaysPut(data) {
+            Fixture.setDark(data.dark)
+            open({ pairs: conversation(6) })
+            verify(Fixture.serveAnswer(paragraphs(400), 25, false))
+            typeAndSend("讲一个很长的故事")
+            const list = screen.list
+            tryVerify(() => lastAnswer().indexOf("第 30 段") >= 0, 10000)
+            tryVerify(showsTheEnd)
+
+            // The list stays where the user put it while the answer grows.
+            scrollUp(data.by)
+            const y = list.contentY
+            verify(!showsTheEnd())
+            const grown = lastAnswer().length
+            tryVerify(() => lastAnswer().length > grown + 300, 10000)
+            wait(100)
+            compare(list.contentY, y)
+            verify(!showsTheEnd())
+            if (data.picture)
+                verify(Fixture.saveWindow(screen, "conversation-streaming-scrolled-away"))
+            Fixture.setDark(false)
+
+            // Back at the end (the answer has grown meanwhile), it follows again.
+            scrollToTheEnd(data.by)
+            verify(showsTheEnd())
+            const again = lastAnswer().length
+            tryVerify(() => lastAnswer().length > again + 300, 10000)
+            tryVerify(showsTheEnd)
+            screen.vm.stop()
+        }
+
+        function test_readerKeys_data() {
+            return [
+                { tag: "Home goes to the first message", from: "end", key: Qt.Key_Home, top: true, end: false },
+                { tag: "End goes to the last one", from: "top", key: Qt.Key_End, top: false, end: true },
+                { tag: "PageUp goes a page up", from: "end", key: Qt.Key_PageUp, page: -1 },
+                { tag: "PageDown goes a page down", from: "top", key: Qt.Key_PageDown, page: 1 },
+            ]
+        }
+        function test_readerKeys(data) {
+            open({ pairs: conversation(62) })
+            const list = screen.list
+            // The keys work wherever the focus is in the conversation, but the editor keeps
+            // Home and End: a click into the list takes the focus from it.
+            mouseClick(list, list.width / 2, 10)
+            verify(!screen.inputBar.editor.activeFocus)
+            if (data.from === "top")
+                list.positionViewAtBeginning()
+            const before = list.contentY
+            keyClick(data.key)
+            if (data.page !== undefined) {
+                fuzzyCompare(list.contentY - before, data.page * list.height * 0.9, 2)
+                return
+            }
+            compare(list.atYBeginning && list.itemAtIndex(0) && list.itemAtIndex(0).y === list.contentY, data.top)
+            compare(showsTheEnd(), data.end)
+        }
+
+        function test_pageKeysFromTheEditor() {
+            open({ pairs: conversation(62) })
+            const list = screen.list
+            tryVerify(() => screen.inputBar.editor.activeFocus)
+            const before = list.contentY
+            keyClick(Qt.Key_PageUp)
+            fuzzyCompare(list.contentY - before, -list.height * 0.9, 2)
+            keyClick(Qt.Key_PageDown)
+            verify(showsTheEnd())
+        }
+
         // The list's current row used to animate a highlight to that row's height at 400 px
         // a second: for a row this tall, a minute of frames with nothing changing.
         function test_idleScreenWithALongAnswerDrawsNothing_data() {
@@ -83,6 +223,8 @@ Item {
             waitForRendering(screen)
             screen.list.positionViewAtEnd()
             waitForRendering(screen)
+            // A focused editor's cursor blinks; the list itself must draw nothing.
+            screen.hideKeyboard()
             waitForQuiet()
             Fixture.countFrames(root.Window.window)
             wait(5000)
