@@ -61,6 +61,9 @@ ConversationPage {
             // Rows scrolled out are kept and given the rows scrolled in: making a row is most of
             // what a scrolling frame costs.
             reuseItems: true
+            // A Tab stop of its own, so Home, End and the page keys reach it from the keyboard.
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
             // No current row: the view would animate its highlight to that row's height at
             // 400 px a second, a minute of frames for a long answer, and would keep the row
             // made while it is out of sight. A new model makes row 0 current again (and opens at
@@ -150,6 +153,12 @@ ConversationPage {
             }
         }
 
+        FocusMark {
+            target: list
+            anchors.margins: 0
+            radius: 0
+        }
+
         // A new row (a message sent) comes into view, and the list follows again. A streamed chunk moves the list only when it makes the
         // last row taller (its height handler above), not for every chunk.
         Connections {
@@ -198,6 +207,7 @@ ConversationPage {
             id: exportButton
             objectName: "exportButton"
             readonly property bool shown: screen.isEditing && screen.selection.length > 0
+            focusPolicy: shown ? Qt.StrongFocus : Qt.NoFocus
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 16
             x: shown ? parent.width - width - 16 : parent.width + 16
@@ -338,7 +348,10 @@ ConversationPage {
                 objectName: "renameField"
                 width: 260
                 placeholderText: qsTr("修改名称")
+                focus: true
                 onTextEdited: renameDialog.tempName = text
+                // Return confirms, as "OK" does.
+                onAccepted: renameDialog.accept()
             }
         }
         footer: DialogButtonBox {

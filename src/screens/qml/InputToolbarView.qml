@@ -122,7 +122,7 @@ Item {
                         }
                     }
                 }
-                background: null
+                background: FocusMark { target: parent }
             }
         }
 
@@ -143,7 +143,11 @@ Item {
                 ToolTip.text: qsTr("停止")
                 hoverEnabled: true
                 onClicked: root.vm.stop()
-                background: Rectangle { radius: width / 2; color: "#FF3B30" }
+                background: Rectangle {
+                    radius: width / 2
+                    color: "#FF3B30"
+                    FocusMark { target: parent.parent; radius: width / 2 }
+                }
                 contentItem: Item {
                     Rectangle { anchors.centerIn: parent; width: 12; height: 12; radius: 2; color: "white" }
                 }
@@ -164,6 +168,7 @@ Item {
                     radius: width / 2
                     color: Theme.brandOrange
                     opacity: parent.enabled ? 1 : 0.4
+                    FocusMark { target: parent.parent; radius: width / 2 }
                 }
                 contentItem: Text {
                     text: "➤"

@@ -21,7 +21,10 @@ AbstractButton {
     ToolTip.visible: hovered && toolTipText.length > 0
     ToolTip.text: toolTipText
 
-    background: null
+    background: FocusMark {
+        target: root
+        radius: width / 2
+    }
     contentItem: Item {
         Rectangle {
             id: disc

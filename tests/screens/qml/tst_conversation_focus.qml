@@ -58,6 +58,20 @@ Item {
             compare(screen.vm.inputMessage, "a")
         }
 
+        function test_returnConfirmsTheRename() {
+            screen = createTemporaryObject(screenComponent, root, { botId: Fixture.storeBot({ title: "旧名" }) })
+            screen.header.renameRequested()
+            const dialog = findChild(screen, "renameDialog")
+            tryCompare(dialog, "opened", true)
+            const field = findChild(dialog.contentItem, "renameField")
+            tryVerify(() => field.activeFocus)
+            field.selectAll()
+            Fixture.commit("新名")
+            keyClick(Qt.Key_Return)
+            tryCompare(dialog, "visible", false)
+            compare(screen.title, "新名")
+        }
+
         function test_typingAfterASendGoesIntoTheEditor() {
             screen = createTemporaryObject(screenComponent, root, { botId: Fixture.storeBot({}) })
             tryVerify(() => screen.inputBar.editor.activeFocus)

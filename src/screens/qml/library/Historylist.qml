@@ -111,6 +111,7 @@ Item {
                 model: filter
                 delegate: ConversationCard {
                     id: row
+                    objectName: "conversationCard"
                     width: ListView.view.width
                     highlighted: botId === root.selectedId
                     onTapped: {
