@@ -195,7 +195,63 @@ Item {
         function onKeyboardHidden() { root.editor.focus = false }
     }
 
+    // The editor's cursor blinks for a while after the last key or click, then rests solid, as
+    // the desktop's own editors do: each blink draws a frame of the whole window, and a window
+    // left alone should draw none. The editor's own cursor would blink without end.
+    Component {
+        id: restingCursor
+        Rectangle {
+            objectName: "editorCursor"
+            width: 2
+            color: root.editor.color
+            visible: root.editor.activeFocus && (blink.resting || blink.shown)
+        }
+    }
+    Timer {
+        id: blink
+        readonly property int halfPeriod: Qt.styleHints.cursorFlashTime / 2
+        property bool shown: true
+        property bool resting: halfPeriod <= 0
+        property int left: 0
+        interval: Math.max(1, halfPeriod)
+        repeat: true
+        onTriggered: {
+            if (--left > 0) {
+                shown = !shown;
+            } else {
+                resting = true;
+                stop();
+            }
+        }
+        // Twenty half periods: ten seconds at the usual rate.
+        function wake() {
+            shown = true;
+            if (halfPeriod <= 0 || !root.editor.activeFocus) {
+                stop();
+                return;
+            }
+            resting = false;
+            left = 20;
+            restart();
+        }
+    }
+    Connections {
+        target: root.editor
+        function onActiveFocusChanged() { blink.wake() }
+        function onTextChanged() { blink.wake() }
+        function onCursorPositionChanged() { blink.wake() }
+        // After the focus change that set it: the editor starts its own blinking after that.
+        function onCursorVisibleChanged() {
+            if (root.editor.cursorVisible)
+                Qt.callLater(root.hideOwnCursor);
+        }
+    }
+
     onVmChanged: showEngineText()
+
+    function hideOwnCursor() {
+        editor.cursorVisible = false;
+    }
 
     function showEngineText() {
         const text = vm ? vm.inputMessage : "";
@@ -228,5 +284,9 @@ Item {
         send();
     }
 
-    Component.onCompleted: editor.Keys.pressed.connect(handleKey)
+    Component.onCompleted: {
+        editor.Keys.pressed.connect(handleKey);
+        editor.cursorDelegate = restingCursor;
+        editor.cursorVisible = false;
+    }
 }

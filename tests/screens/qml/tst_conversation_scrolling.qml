@@ -47,14 +47,14 @@ Item {
         }
         // What a change set going (a code block highlighted as it comes into sight) ends
         // within moments: half a second without a frame.
-        function waitForQuiet() {
-            for (let i = 0; i < 20; ++i) {
+        function waitForQuiet(seconds) {
+            for (let i = 0; i < (seconds || 10) * 2; ++i) {
                 Fixture.countFrames(root.Window.window)
                 wait(500)
                 if (Fixture.framesCounted() === 0)
                     return
             }
-            fail("the screen kept drawing for 10 s")
+            fail("the screen kept drawing for " + (seconds || 10) + " s")
         }
         // An answer of about 200 KB: paragraphs with a code block now and then.
         function longAnswer(paragraphs) {
@@ -223,9 +223,9 @@ Item {
             waitForRendering(screen)
             screen.list.positionViewAtEnd()
             waitForRendering(screen)
-            // A focused editor's cursor blinks; the list itself must draw nothing.
-            screen.hideKeyboard()
-            waitForQuiet()
+            // The editor has the focus: its cursor rests after its blinks.
+            verify(screen.inputBar.editor.activeFocus)
+            waitForQuiet(15)
             Fixture.countFrames(root.Window.window)
             wait(5000)
             compare(Fixture.framesCounted(), 0)
