@@ -116,23 +116,22 @@ void idle(int ms)
     loop.exec();
 }
 
-QString storedConversation(int messages)
+// A stored conversation of these exchanges, each answer with its usage line.
+QString conversationWith(const QList<QPair<QString, QString>> &exchanges)
 {
     CoreDataStack &store = CoreDataStack::shared();
     const Bot bot = store
                         .insertBot(makeChatBot(QStringLiteral("长对话"), {}, {}, true, 3),
                             BotType::conversaion())
                         .value();
-    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-messages);
-    for (int i = 0; i < messages; ++i) {
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-exchanges.size());
+    int i = 0;
+    for (const auto &[question, answer] : exchanges) {
         UserChatGPTPair pair;
         pair.id = WrappedID::makeUuid();
-        pair.user = QStringLiteral("第 %1 个问题：这一段说的是什么？").arg(i);
-        pair.gpt = QStringLiteral(
-            "这是第 %1 个回答。它有 **粗体**、`代码` 和两段文字。\n\n第二段稍长一些，"
-            "好让每一行的高度不同。")
-                       .arg(i);
-        pair.timestamp = start.addSecs(i);
+        pair.user = question;
+        pair.gpt = answer;
+        pair.timestamp = start.addSecs(i++);
         pair.resSuccess = true;
         pair.coreUsage
             = UserChatCoreUsage {WrappedID(), 20, 40, 60, QStringLiteral("gpt-3.5-turbo")};
@@ -140,6 +139,18 @@ QString storedConversation(int messages)
             qFatal("pair not stored");
     }
     return bot.idString();
+}
+
+QString storedConversation(int messages)
+{
+    QList<QPair<QString, QString>> exchanges;
+    exchanges.reserve(messages);
+    for (int i = 0; i < messages; ++i)
+        exchanges << qMakePair(QStringLiteral("第 %1 个问题：这一段说的是什么？").arg(i),
+            QStringLiteral("这是第 %1 个回答。它有 **粗体**、`代码` 和两段文字。\n\n第二段稍长一些，"
+                           "好让每一行的高度不同。")
+                .arg(i));
+    return conversationWith(exchanges);
 }
 
 std::unique_ptr<QQuickView> openScreen(const QString &botId)
@@ -275,28 +286,6 @@ QString longAnswer()
             parts << QStringLiteral("```cpp\nint value%1 = %1;\nreturn value%1;\n```").arg(i);
     }
     return parts.join(QStringLiteral("\n\n"));
-}
-
-QString conversationWith(const QList<QPair<QString, QString>> &exchanges)
-{
-    CoreDataStack &store = CoreDataStack::shared();
-    const Bot bot = store
-                        .insertBot(makeChatBot(QStringLiteral("对话"), {}, {}, true, 3),
-                            BotType::conversaion())
-                        .value();
-    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-exchanges.size());
-    int i = 0;
-    for (const auto &[question, answer] : exchanges) {
-        UserChatGPTPair pair;
-        pair.id = WrappedID::makeUuid();
-        pair.user = question;
-        pair.gpt = answer;
-        pair.timestamp = start.addSecs(++i);
-        pair.resSuccess = true;
-        if (!store.insertChatPair(pair, bot.id))
-            qFatal("pair not stored");
-    }
-    return bot.idString();
 }
 
 // The window left alone with a 200 KB answer on screen, once what opening set going has ended
