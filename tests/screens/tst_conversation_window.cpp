@@ -119,6 +119,8 @@ private Q_SLOTS:
         const QPointF at = answer->mapToScene(QPointF(20, 8));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
         QTRY_VERIFY(isInside(m_window->activeFocusItem(), answer));
+        // A click is no keyboard focus: the list around the text shows no ring.
+        QVERIFY(!firstVisible(detail(), QStringLiteral("messageListFocusMark")));
 
         QTest::keyClick(m_window, key.key(), key.keyboardModifiers());
         if (key.key() == Qt::Key_Comma) {

@@ -154,6 +154,7 @@ ConversationPage {
         }
 
         FocusMark {
+            objectName: "messageListFocusMark"
             target: list
             anchors.margins: 0
             radius: 0

@@ -146,7 +146,7 @@ Item {
                 background: Rectangle {
                     radius: width / 2
                     color: "#FF3B30"
-                    FocusMark { target: parent.parent; radius: width / 2 }
+                    FocusMark { target: parent.parent; radius: width / 2; border.color: Theme.systemLabel }
                 }
                 contentItem: Item {
                     Rectangle { anchors.centerIn: parent; width: 12; height: 12; radius: 2; color: "white" }
@@ -168,7 +168,7 @@ Item {
                     radius: width / 2
                     color: Theme.brandOrange
                     opacity: parent.enabled ? 1 : 0.4
-                    FocusMark { target: parent.parent; radius: width / 2 }
+                    FocusMark { target: parent.parent; radius: width / 2; border.color: Theme.systemLabel }
                 }
                 contentItem: Text {
                     text: "➤"

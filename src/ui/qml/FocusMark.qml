@@ -3,7 +3,8 @@ import Quillora.Ui
 
 // The ring around its parent while the target has the keyboard focus from Tab, for controls
 // whose own look shows none. A control shows it for keyboard focus only (its visualFocus), a
-// plain item whenever it has the focus.
+// plain item while it is the focused item itself: a list is also "focused" while a text in
+// one of its rows is, after a click.
 Rectangle {
     property Item target: parent
 
@@ -14,5 +15,6 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: Theme.brandOrange
-    visible: !!target && target.activeFocus && (target.visualFocus === undefined || target.visualFocus)
+    visible: !!target && target.activeFocus
+             && (target.visualFocus === undefined ? target.Window.activeFocusItem === target : target.visualFocus)
 }
