@@ -160,8 +160,9 @@ ConversationPage {
             radius: 0
         }
 
-        // A new row (a message sent) comes into view, and the list follows again. A streamed chunk moves the list only when it makes the
-        // last row taller (its height handler above), not for every chunk.
+        // A new row (a message sent) comes into view, and the list follows again. A streamed
+        // chunk moves the list only when it makes the last row taller (its height handler
+        // above), not for every chunk.
         Connections {
             target: screen.vm ? screen.vm.messages : null
             function onRowsInserted() {
