@@ -2,8 +2,13 @@
 //  - a conversation of 10,000 messages opened at its end: time to the first frame, until every
 //    row is in, and the longest the window's thread was held meanwhile (goal: well below the
 //    370 ms a read of the whole conversation on it took);
-//  - scrolled from its end to its start: frame times (median, 95th percentile, maximum) and the
-//    most delegates alive at once (the list must stay virtualised);
+//  - scrolled from its end to its start: frame times (median, 95th and 99th percentile,
+//    maximum) and the most delegates alive at once (the list must stay virtualised);
+//  - a 200 KB answer on screen, left alone: frames drawn and CPU over 5 s (goal: no frame);
+//  - a wheel notch over 62 exchanges: its distance and the notches from the end to the top.
+// With QUILLORA_BENCH_PLATFORM=xcb (bench/screens/run-under-xvfb) the window is a real one on
+// an X server, drawn by the threaded render loop, and the frame times are also taken on the
+// render thread: from the start of a frame's synchronisation to its swap.
 //  - the recorded 20,000-token answer streamed into the visible screen: CPU per chunk over the
 //    first and the last thousand chunks (goal: the last within 2x of the first).
 #include "bots/default_requests.h"
@@ -26,9 +31,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QWheelEvent>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <mutex>
 
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
@@ -43,6 +51,7 @@ using quillora::test::ScriptedResponse;
 namespace {
 
 // QUILLORA_BENCH_MESSAGES overrides the count for a quick look.
+const bool kRealWindow = qEnvironmentVariable("QUILLORA_BENCH_PLATFORM") == QLatin1String("xcb");
 const int kMessages = qEnvironmentVariableIntValue("QUILLORA_BENCH_MESSAGES") > 0
     ? qEnvironmentVariableIntValue("QUILLORA_BENCH_MESSAGES")
     : 10000;
@@ -55,23 +64,76 @@ double processCpuMicros()
     return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
-QString storedConversation(int messages)
+// Frames the render thread finished, and how long each took from its synchronisation to
+// its swap, while a window is watched.
+class RenderThreadFrames
+{
+public:
+    explicit RenderThreadFrames(QQuickWindow &window)
+    {
+        m_connections << QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window,
+            [this] { m_started.store(processWallMicros()); }, Qt::DirectConnection);
+        m_connections << QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
+            [this] {
+                const double took = (processWallMicros() - m_started.load()) / 1e3;
+                std::lock_guard lock(m_mutex);
+                m_times << took;
+            },
+            Qt::DirectConnection);
+    }
+    ~RenderThreadFrames()
+    {
+        for (const auto &c : m_connections)
+            QObject::disconnect(c);
+    }
+    QList<double> times() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_times;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_times.clear();
+    }
+
+private:
+    static double processWallMicros()
+    {
+        timespec ts {};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+    }
+    QList<QMetaObject::Connection> m_connections;
+    std::atomic<double> m_started = 0;
+    mutable std::mutex m_mutex;
+    QList<double> m_times;
+};
+
+// Runs the event loop for a while, as an idle window sits in it.
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A stored conversation of these exchanges, each answer with its usage line.
+QString conversationWith(const QList<QPair<QString, QString>> &exchanges)
 {
     CoreDataStack &store = CoreDataStack::shared();
     const Bot bot = store
                         .insertBot(makeChatBot(QStringLiteral("长对话"), {}, {}, true, 3),
                             BotType::conversaion())
                         .value();
-    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-messages);
-    for (int i = 0; i < messages; ++i) {
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-exchanges.size());
+    int i = 0;
+    for (const auto &[question, answer] : exchanges) {
         UserChatGPTPair pair;
         pair.id = WrappedID::makeUuid();
-        pair.user = QStringLiteral("第 %1 个问题：这一段说的是什么？").arg(i);
-        pair.gpt = QStringLiteral(
-            "这是第 %1 个回答。它有 **粗体**、`代码` 和两段文字。\n\n第二段稍长一些，"
-            "好让每一行的高度不同。")
-                       .arg(i);
-        pair.timestamp = start.addSecs(i);
+        pair.user = question;
+        pair.gpt = answer;
+        pair.timestamp = start.addSecs(i++);
         pair.resSuccess = true;
         pair.coreUsage
             = UserChatCoreUsage {WrappedID(), 20, 40, 60, QStringLiteral("gpt-3.5-turbo")};
@@ -79,6 +141,18 @@ QString storedConversation(int messages)
             qFatal("pair not stored");
     }
     return bot.idString();
+}
+
+QString storedConversation(int messages)
+{
+    QList<QPair<QString, QString>> exchanges;
+    exchanges.reserve(messages);
+    for (int i = 0; i < messages; ++i)
+        exchanges << qMakePair(QStringLiteral("第 %1 个问题：这一段说的是什么？").arg(i),
+            QStringLiteral("这是第 %1 个回答。它有 **粗体**、`代码` 和两段文字。\n\n第二段稍长一些，"
+                           "好让每一行的高度不同。")
+                .arg(i));
+    return conversationWith(exchanges);
 }
 
 std::unique_ptr<QQuickView> openScreen(const QString &botId)
@@ -100,9 +174,10 @@ double nextFrame(QQuickView &view, QElapsedTimer timer = {})
 {
     if (!timer.isValid())
         timer.start();
-    bool swapped = false;
-    const auto connection
-        = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    // The threaded render loop swaps on its own thread.
+    std::atomic<bool> swapped = false;
+    const auto connection = QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view, [&] { swapped = true; }, Qt::DirectConnection);
     view.update();
     while (!swapped)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -191,6 +266,7 @@ void BM_ScrollEndToStart(benchmark::State &state)
     QQuickItem *list = messageList(*view);
     QList<double> frames;
     int mostAlive = 0;
+    RenderThreadFrames renderFrames(*view);
     for (auto _ : state) {
         // A flick's worth per frame, as a fast wheel gives it, until the first row shows.
         while (!list->property("atYBeginning").toBool()) {
@@ -211,11 +287,111 @@ void BM_ScrollEndToStart(benchmark::State &state)
     state.counters["frames"] = double(frames.size());
     state.counters["frame_median_ms"] = percentile(frames, 0.5);
     state.counters["frame_p95_ms"] = percentile(frames, 0.95);
+    state.counters["frame_p99_ms"] = percentile(frames, 0.99);
     state.counters["frame_max_ms"] = percentile(frames, 1.0);
     state.counters["most_delegates_alive"] = mostAlive;
+    const QList<double> rendered = renderFrames.times();
+    if (kRealWindow && !rendered.isEmpty()) {
+        state.counters["render_frames"] = double(rendered.size());
+        state.counters["render_median_ms"] = percentile(rendered, 0.5);
+        state.counters["render_p99_ms"] = percentile(rendered, 0.99);
+        state.counters["render_max_ms"] = percentile(rendered, 1.0);
+    }
 }
 
 BENCHMARK(BM_ScrollEndToStart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// About 200 KB of answer: paragraphs with a code block now and then.
+QString longAnswer()
+{
+    QStringList parts;
+    for (int i = 0; parts.join(QStringLiteral("\n\n")).toUtf8().size() < 200'000; ++i) {
+        parts << QStringLiteral("第 %1 段：").arg(i)
+                + QStringLiteral("这一段回答说得很长，好让这一行在列表里非常高。").repeated(12);
+        if (i % 20 == 19)
+            parts << QStringLiteral("```cpp\nint value%1 = %1;\nreturn value%1;\n```").arg(i);
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+// The window left alone with a 200 KB answer on screen, once what opening set going has ended
+// (half a second without a frame): frames drawn and CPU used over 5 s. Goal: no frame.
+void BM_IdleWithLongAnswer(benchmark::State &state)
+{
+    const QString id = conversationWith({{QStringLiteral("讲一个很长的故事"), longAnswer()},
+        {QStringLiteral("再来"), QStringLiteral("好的")}});
+    auto view = openScreen(id);
+    view->show();
+    nextFrame(*view);
+    std::atomic<int> frames = 0;
+    QObject::connect(
+        view.get(), &QQuickWindow::frameSwapped, view.get(), [&] { ++frames; },
+        Qt::DirectConnection);
+    // The editor's cursor blinks for ten seconds after the screen opens.
+    for (int settle = 0; settle < 40; ++settle) {
+        frames = 0;
+        idle(500);
+        if (frames == 0)
+            break;
+    }
+    double cpuPercent = 0;
+    int drawn = 0;
+    for (auto _ : state) {
+        frames = 0;
+        const double cpu = processCpuMicros();
+        idle(5000);
+        cpuPercent = (processCpuMicros() - cpu) / 5e6 * 100;
+        drawn = frames;
+    }
+    state.counters["idle_frames_5s"] = drawn;
+    state.counters["idle_cpu_percent"] = cpuPercent;
+}
+
+BENCHMARK(BM_IdleWithLongAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One notch of a mouse wheel over a conversation of 62 exchanges, sent as the window system
+// sends it: the distance it moves the list, and the notches from the end to the first message.
+void BM_WheelNotch(benchmark::State &state)
+{
+    QList<QPair<QString, QString>> exchanges;
+    for (int i = 0; i < 62; ++i)
+        exchanges << qMakePair(QStringLiteral("第 %1 个问题").arg(i),
+            QStringLiteral("第 %1 个回答。").arg(i) + QStringLiteral("说得长一些，有好几行。").repeated(20 + i % 30));
+    auto view = openScreen(conversationWith(exchanges));
+    view->show();
+    nextFrame(*view);
+    QQuickItem *list = messageList(*view);
+    const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    auto notch = [&] {
+        QWheelEvent wheel(at, view->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &wheel);
+        // A wheel that flicks keeps moving after the event: wait until it rests.
+        do
+            nextFrame(*view);
+        while (list->property("moving").toBool());
+    };
+    double step = 0;
+    int notches = 0;
+    for (auto _ : state) {
+        const double before = list->property("contentY").toDouble();
+        notch();
+        step = before - list->property("contentY").toDouble();
+        notches = 1;
+        while (!list->property("atYBeginning").toBool() && notches < 5000) {
+            notch();
+            ++notches;
+        }
+        state.PauseTiming();
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        nextFrame(*view);
+        state.ResumeTiming();
+    }
+    state.counters["notch_px"] = step;
+    state.counters["notches_to_top"] = notches;
+}
+
+BENCHMARK(BM_WheelNotch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The argument is the server's pause before each chunk in milliseconds. Without one, the
 // chunks of a read are taken one after another without a frame between them, and the
@@ -299,9 +475,13 @@ int main(int argc, char **argv)
     // Settings and store go to a throwaway home, never the user's.
     QTemporaryDir home;
     quillora::test::useThrowawayHome(home.path());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Frames are drawn on this thread, so each one is counted where it costs.
-    qputenv("QSG_RENDER_LOOP", "basic");
+    if (!kRealWindow) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Frames are drawn on this thread, so each one is counted where it costs.
+        qputenv("QSG_RENDER_LOOP", "basic");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));

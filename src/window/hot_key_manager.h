@@ -39,11 +39,11 @@ Q_SIGNALS:
     void enabledChanged();
 
 private:
-    explicit HotKeyManager(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
+    explicit HotKeyManager(QObject *parent = nullptr);
     void setEnabled(bool enabled);
+    // A read-only text (an answer the user clicked into) claims every key combination before
+    // the window's shortcuts see it; it keeps only the keys it uses.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     bool m_enabled = false;
 };

@@ -16,7 +16,9 @@
 #include <QInputMethodEvent>
 #include <QObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariantMap>
+#include <atomic>
 
 namespace quillora::test {
 
@@ -154,6 +156,19 @@ public:
         sendToFocus(event);
     }
 
+    // Frames the window draws from now on. Counted where they are drawn, which may be the
+    // render thread, where no script may run.
+    Q_INVOKABLE void countFrames(QQuickWindow *window)
+    {
+        QObject::disconnect(m_frameCounting);
+        m_frames = 0;
+        if (window)
+            m_frameCounting = QObject::connect(
+                window, &QQuickWindow::frameSwapped, this, [this] { ++m_frames; },
+                Qt::DirectConnection);
+    }
+    Q_INVOKABLE int framesCounted() const { return m_frames; }
+
 private:
     static void sendToFocus(QInputMethodEvent &event)
     {
@@ -162,6 +177,8 @@ private:
     }
 
     CoreDataStack *m_store;
+    QMetaObject::Connection m_frameCounting;
+    std::atomic<int> m_frames = 0;
 };
 
 } // namespace quillora::test

@@ -52,6 +52,8 @@ Item {
 
             ListView {
                 id: steps
+                // A highlight chasing the current row's size would keep the window drawing.
+                highlightFollowsCurrentItem: false
                 objectName: "steps"
 
                 // Whether the newest step ended the run (a final answer or an error).

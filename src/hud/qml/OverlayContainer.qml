@@ -59,6 +59,8 @@ Item {
 
     ListView {
         id: list
+        // A highlight chasing the current row's size would keep the window drawing.
+        highlightFollowsCurrentItem: false
 
         readonly property real availableWidth: Math.max(0, container.width - container.layout.insetLeft - container.layout.insetRight)
         readonly property real availableHeight: Math.max(0, container.height - container.layout.insetTop - container.layout.insetBottom)

@@ -61,13 +61,33 @@ ConversationPage {
             // Rows scrolled out are kept and given the rows scrolled in: making a row is most of
             // what a scrolling frame costs.
             reuseItems: true
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // A Tab stop of its own, so Home, End and the page keys reach it from the keyboard.
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            // No current row: the view would animate its highlight to that row's height at
+            // 400 px a second, a minute of frames for a long answer, and would keep the row
+            // made while it is out of sight. A new model makes row 0 current again (and opens at
+            // its end).
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
+            onModelChanged: {
+                currentIndex = -1;
+                following = true;
+            }
+            ScrollBar.vertical: ScrollBar {
+                id: bar
+                objectName: "messageScrollBar"
+                policy: ScrollBar.AsNeeded
+                // A drag moves no flick: the list stops following while the bar is held.
+                onPressedChanged: pressed ? (list.following = false) : list.followIfAtEnd()
+            }
             delegate: MessageRowView {
                 required property var model
                 required property int index
                 width: ListView.view.width
-                // The last row grows as its answer streams in: its bottom stays in view.
-                onImplicitHeightChanged: if (index === list.count - 1) Qt.callLater(screen.showLastRow)
+                // The last row grows as its answer streams in: its bottom stays in view while
+                // the list follows.
+                onImplicitHeightChanged: if (index === list.count - 1 && list.following) Qt.callLater(screen.showLastRow)
                 rowId: model.id
                 sendText: model.sendText
                 // While the answer streams it is shown through its parsed content alone: the
@@ -94,14 +114,34 @@ ConversationPage {
                     screen.hideKeyboard();
                 }
             }
-            // The first appearance opens the conversation at its end, before its first frame: the
-            // list gets its size only after it is made, so it keeps to the end until the user
-            // scrolls.
-            property bool userMoved: false
-            onMovementStarted: userMoved = true
-            onHeightChanged: if (!userMoved) screen.showLastRow()
-            onCountChanged: if (!userMoved) screen.showLastRow()
+            // The list follows its end (a conversation opens there, an answer grows there) until
+            // the user scrolls away from it, and again once they scroll back or send.
+            property bool following: true
+            function followIfAtEnd() {
+                following = atYEnd || contentY + height >= originY + contentHeight - 2;
+            }
+            onMovementStarted: following = false
+            onMovementEnded: followIfAtEnd()
+            onHeightChanged: screen.showLastRow()
+            onCountChanged: screen.showLastRow()
             Component.onCompleted: screen.showLastRow()
+
+            // A notch of the wheel moves the list by the desktop's lines per notch; a touchpad
+            // moves it by its own pixels.
+            MouseArea {
+                objectName: "wheelArea"
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                onWheel: wheel => {
+                    const dy = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y
+                             : wheel.angleDelta.y / 120 * screen.wheelStep;
+                    if (dy === 0) {
+                        wheel.accepted = false;
+                        return;
+                    }
+                    screen.scrollBy(-dy);
+                }
+            }
 
             // Clicks on the list's empty space take the keyboard from the editor; a row's own tap
             // does that for a click on the row.
@@ -113,11 +153,22 @@ ConversationPage {
             }
         }
 
-        // A new row comes into view. A streamed chunk moves the list only when it makes the
-        // last row taller (its height handler above), not for every chunk.
+        FocusMark {
+            objectName: "messageListFocusMark"
+            target: list
+            anchors.margins: 0
+            radius: 0
+        }
+
+        // A new row (a message sent) comes into view, and the list follows again. A streamed
+        // chunk moves the list only when it makes the last row taller (its height handler
+        // above), not for every chunk.
         Connections {
             target: screen.vm ? screen.vm.messages : null
-            function onRowsInserted() { Qt.callLater(screen.showLastRow) }
+            function onRowsInserted() {
+                list.following = true;
+                Qt.callLater(screen.showLastRow);
+            }
         }
 
         Column {
@@ -158,6 +209,7 @@ ConversationPage {
             id: exportButton
             objectName: "exportButton"
             readonly property bool shown: screen.isEditing && screen.selection.length > 0
+            focusPolicy: shown ? Qt.StrongFocus : Qt.NoFocus
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 16
             x: shown ? parent.width - width - 16 : parent.width + 16
@@ -298,7 +350,10 @@ ConversationPage {
                 objectName: "renameField"
                 width: 260
                 placeholderText: qsTr("修改名称")
+                focus: true
                 onTextEdited: renameDialog.tempName = text
+                // Return confirms, as "OK" does.
+                onAccepted: renameDialog.accept()
             }
         }
         footer: DialogButtonBox {
@@ -317,10 +372,66 @@ ConversationPage {
         Component.onCompleted: tempName = screen.title
     }
 
+    // A conversation opens with its editor focused, ready for typing.
+    onBotChanged: Qt.callLater(focusEditor)
+    Component.onCompleted: Qt.callLater(focusEditor)
+    function focusEditor() {
+        if (hasBot && inputBar.visible)
+            inputBar.editor.forceActiveFocus();
+    }
+
+    // The distance of one wheel notch: the desktop's lines per notch, of the answers' lines.
+    readonly property real wheelStep: Qt.styleHints.wheelScrollLines * 20
+
+    // The keys of a reader: to the first or last message, a page up or down. The editor keeps
+    // Home and End for its own text.
+    Keys.onPressed: event => {
+        const inEditor = inputBar.editor.activeFocus;
+        if (event.key === Qt.Key_PageUp)
+            scrollBy(-list.height * 0.9);
+        else if (event.key === Qt.Key_PageDown)
+            scrollBy(list.height * 0.9);
+        else if (event.key === Qt.Key_Home && !inEditor)
+            showFirstRow();
+        else if (event.key === Qt.Key_End && !inEditor)
+            followEnd();
+        else
+            return;
+        event.accepted = true;
+    }
+
     // After the row has been laid out anew, so its bottom is what comes into view.
     function showLastRow() {
-        if (list.count > 0)
+        if (list.count > 0 && list.following)
             list.positionViewAtIndex(list.count - 1, ListView.End);
+    }
+
+    function followEnd() {
+        list.following = true;
+        showLastRow();
+    }
+
+    function showFirstRow() {
+        list.following = false;
+        list.positionViewAtBeginning();
+    }
+
+    // Moves the list by dy, within its ends; at the end it follows again.
+    function scrollBy(dy) {
+        if (list.count === 0)
+            return;
+        list.cancelFlick();
+        const top = list.originY;
+        const bottom = Math.max(top, list.originY + list.contentHeight - list.height);
+        const y = Math.max(top, Math.min(bottom, list.contentY + dy));
+        if (y <= top && dy < 0) {
+            showFirstRow();
+            return;
+        }
+        list.contentY = y;
+        list.followIfAtEnd();
+        if (list.following)
+            showLastRow();
     }
 
     function exportImages() {

@@ -35,6 +35,7 @@ Item {
         background: Rectangle {
             radius: 6
             color: button.down ? Qt.rgba(0.5, 0.5, 0.5, 0.3) : Qt.rgba(0.5, 0.5, 0.5, 0.15)
+            FocusMark { target: button }
         }
         contentItem: Row {
             id: labelRow

@@ -116,7 +116,7 @@ Item {
                         }
                     }
                 }
-                background: null
+                background: FocusMark { target: parent }
             }
         }
 
@@ -129,13 +129,19 @@ Item {
             RoundButton {
                 objectName: "stopButton"
                 anchors.fill: parent
+                // A click leaves the keyboard in the editor; Tab still reaches the button.
+                focusPolicy: Qt.TabFocus
                 visible: root.streaming
                 Accessible.name: qsTr("停止")
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("停止")
                 hoverEnabled: true
                 onClicked: root.vm.stop()
-                background: Rectangle { radius: width / 2; color: "#FF3B30" }
+                background: Rectangle {
+                    radius: width / 2
+                    color: "#FF3B30"
+                    FocusMark { target: parent.parent; radius: width / 2; border.color: Theme.systemLabel }
+                }
                 contentItem: Item {
                     Rectangle { anchors.centerIn: parent; width: 12; height: 12; radius: 2; color: "white" }
                 }
@@ -143,6 +149,8 @@ Item {
             RoundButton {
                 objectName: "sendButton"
                 anchors.fill: parent
+                // A click leaves the keyboard in the editor; Tab still reaches the button.
+                focusPolicy: Qt.TabFocus
                 visible: !root.streaming
                 enabled: root.canSend
                 Accessible.name: qsTr("发送")
@@ -154,6 +162,7 @@ Item {
                     radius: width / 2
                     color: Theme.brandOrange
                     opacity: parent.enabled ? 1 : 0.4
+                    FocusMark { target: parent.parent; radius: width / 2; border.color: Theme.systemLabel }
                 }
                 contentItem: Text {
                     text: "➤"
@@ -209,10 +218,66 @@ Item {
         onClicked: root.vm.input.openKeySettings()
     }
 
+    // The editor's cursor blinks for a while after the last key or click, then rests solid, as
+    // the desktop's own editors do: each blink draws a frame of the whole window, and a window
+    // left alone should draw none. The editor's own cursor would blink without end.
+    Component {
+        id: restingCursor
+        Rectangle {
+            objectName: "editorCursor"
+            width: 2
+            color: root.editor.color
+            visible: root.editor.activeFocus && (blink.resting || blink.shown)
+        }
+    }
+    Timer {
+        id: blink
+        readonly property int halfPeriod: Qt.styleHints.cursorFlashTime / 2
+        property bool shown: true
+        property bool resting: halfPeriod <= 0
+        property int left: 0
+        interval: Math.max(1, halfPeriod)
+        repeat: true
+        onTriggered: {
+            if (--left > 0) {
+                shown = !shown;
+            } else {
+                resting = true;
+                stop();
+            }
+        }
+        // Twenty half periods: ten seconds at the usual rate.
+        function wake() {
+            shown = true;
+            if (halfPeriod <= 0 || !root.editor.activeFocus) {
+                stop();
+                return;
+            }
+            resting = false;
+            left = 20;
+            restart();
+        }
+    }
+    Connections {
+        target: root.editor
+        function onActiveFocusChanged() { blink.wake() }
+        function onTextChanged() { blink.wake() }
+        function onCursorPositionChanged() { blink.wake() }
+        // After the focus change that set it: the editor starts its own blinking after that.
+        function onCursorVisibleChanged() {
+            if (root.editor.cursorVisible)
+                Qt.callLater(root.hideOwnCursor);
+        }
+    }
+
+    function hideOwnCursor() {
+        editor.cursorVisible = false;
+    }
+
     function send() {
         if (!canSend || !vm)
             return;
-        editor.focus = false;
+        // The editor keeps the focus: on a desktop the next message is typed right away.
         if (list && list.count > 0)
             list.positionViewAtEnd();
         vm.submitInput();
@@ -234,5 +299,9 @@ Item {
         send();
     }
 
-    Component.onCompleted: editor.Keys.pressed.connect(handleKey)
+    Component.onCompleted: {
+        editor.Keys.pressed.connect(handleKey);
+        editor.cursorDelegate = restingCursor;
+        editor.cursorVisible = false;
+    }
 }

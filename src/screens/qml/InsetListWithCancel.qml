@@ -31,6 +31,8 @@ Item {
     }
     ListView {
         id: list
+        // A highlight chasing the current row's size would keep the window drawing.
+        highlightFollowsCurrentItem: false
         anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12 }
         clip: true
 

@@ -21,7 +21,12 @@ AbstractButton {
     ToolTip.visible: hovered && toolTipText.length > 0
     ToolTip.text: toolTipText
 
-    background: null
+    // Around a disc of the brand's colour, a ring of the text's.
+    background: FocusMark {
+        target: root
+        radius: width / 2
+        border.color: Theme.systemLabel
+    }
     contentItem: Item {
         Rectangle {
             id: disc

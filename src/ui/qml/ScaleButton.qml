@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quillora.Ui
 
 // A button whose label (the caller's content) shrinks to 0.8 while pressed, easing over 0.2 s.
 AbstractButton {
@@ -9,7 +10,7 @@ AbstractButton {
     padding: 0
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
-    background: null
+    background: FocusMark { target: root }
     contentItem: Item {
         Item {
             id: holder

@@ -66,5 +66,19 @@ Item {
         background: null
         // Only the user's edits differ from the caller's text; the binding above stays in place.
         onTextChanged: if (text !== root.text) root.edited(text)
+        // Tab and Shift+Tab move the focus on through the window; Ctrl+Tab types a tab.
+        Keys.onPressed: event => {
+            if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+                return;
+            event.accepted = true;
+            if (event.modifiers & Qt.ControlModifier) {
+                editor.insert(editor.cursorPosition, "\t");
+                return;
+            }
+            const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier);
+            const next = editor.nextItemInFocusChain(forward);
+            if (next)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+        }
     }
 }

@@ -52,6 +52,8 @@ Rectangle {
 
         ListView {
             id: rows
+            // A highlight chasing the current row's size would keep the window drawing.
+            highlightFollowsCurrentItem: false
             objectName: "sidebarRows"
             Layout.fillWidth: true
             Layout.preferredHeight: contentHeight

@@ -17,8 +17,14 @@ ItemDelegate {
     // the row then sat below the middle of its highlight.
     verticalPadding: 0
     highlighted: row.selected
+    // A Tab stop, as every row of the window's lists; Space or Return opens it.
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
     Accessible.name: row.page.title
     Accessible.role: Accessible.ListItem
+
+    FocusMark {}
 
     background: Rectangle {
         radius: 6

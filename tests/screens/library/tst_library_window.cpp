@@ -10,6 +10,7 @@
 #include "ui/theme.h"
 #include "ui/web_profile.h"
 #include "window/three_store.h"
+#include "../program_window.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -23,32 +24,6 @@
 using namespace quillora;
 
 namespace {
-
-QStringList &warnings()
-{
-    static QStringList list;
-    return list;
-}
-
-QtMessageHandler previousHandler = nullptr;
-
-// Qt 6.4's web engine module says this of three of its own types as it registers them (a web
-// page the window opens imports it); it is no fault of a view.
-bool isWebEngineRegistrationNote(const QString &message)
-{
-    return message.startsWith(QLatin1String("QWebEngine"))
-        && message.endsWith(
-            QLatin1String("is neither a QObject, nor default- and copy-constructible. You should "
-                          "not use it as a QML type."));
-}
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && !isWebEngineRegistrationNote(message))
-        warnings().append(message);
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
 
 // The visible items below `item` with this object name, in tree order.
 QList<QQuickItem *> named(QQuickItem *item, const QString &name)
@@ -97,8 +72,7 @@ class TstLibraryWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    std::unique_ptr<CheckForUpdatesViewModel> m_noUpdates;
+    test::ProgramWindow m_program;
     QQuickWindow *m_window = nullptr;
 
     QQuickItem *root() const { return m_window->contentItem(); }
@@ -132,29 +106,25 @@ private Q_SLOTS:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        previousHandler = qInstallMessageHandler(collectWarnings);
+        test::collectWindowWarnings();
         wireWindow();
     }
     void init()
     {
-        warnings().clear();
+        test::windowWarnings().clear();
         Theme::shared().setDark(false);
         ThreeStore::shared().selectContent(QVariant());
-        m_noUpdates = std::make_unique<CheckForUpdatesViewModel>(
-            nullptr, CheckForUpdatesViewModel::Banner {});
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_window = openMainWindow(*m_engine, m_noUpdates.get());
+        m_window = m_program.open();
         QVERIFY(m_window);
-        // The offscreen screen is smaller than the window's default size.
-        m_window->resize(1000, 940);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
     void cleanup()
     {
         GlobalKeys::shared().setShowCharactorSelectView(false);
-        m_engine.reset();
+        m_program.close();
         m_window = nullptr;
-        QVERIFY2(warnings().isEmpty(), qPrintable(warnings().join(QLatin1Char('\n'))));
+        QVERIFY2(test::windowWarnings().isEmpty(),
+            qPrintable(test::windowWarnings().join(QLatin1Char('\n'))));
     }
 
     void characterToNewConversation()

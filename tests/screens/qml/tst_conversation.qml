@@ -190,7 +190,7 @@ Item {
             compare(screen.vm.inputMessage, data.after)
             if (data.sent) {
                 compare(screen.vm.messages.get(0).sendText, data.text)
-                verify(!screen.inputBar.editor.activeFocus)
+                verify(screen.inputBar.editor.activeFocus)
             }
         }
 

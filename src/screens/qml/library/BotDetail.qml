@@ -26,6 +26,8 @@ BotDetailPage {
 
         ListView {
             id: list
+            // A highlight chasing the current row's size would keep the window drawing.
+            highlightFollowsCurrentItem: false
             objectName: "detailList"
             Layout.fillWidth: true
             Layout.fillHeight: true

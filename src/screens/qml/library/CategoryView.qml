@@ -34,6 +34,8 @@ Column {
 
         ListView {
             id: cards
+            // A highlight chasing the current row's size would keep the window drawing.
+            highlightFollowsCurrentItem: false
             objectName: "categoryCards"
             width: parent.width
             // As tall as the tallest card made so far: cards are made lazily.

@@ -26,6 +26,17 @@ Item {
     signal menuRequested(real x, real y)
 
     implicitHeight: content.implicitHeight + 30
+    // A Tab stop: Space or Return opens it, the menu key asks for its menu.
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+            card.tapped()
+        else if (event.key === Qt.Key_Menu)
+            card.menuRequested(width / 2, height / 2)
+        else
+            return
+        event.accepted = true
+    }
     Accessible.role: Accessible.ListItem
     Accessible.name: title
 
@@ -36,6 +47,8 @@ Item {
         color: card.highlighted ? Qt.rgba(Theme.brandOrange.r, Theme.brandOrange.g, Theme.brandOrange.b, Theme.dark ? 0.35 : 0.18)
                                : "transparent"
     }
+
+    FocusMark { anchors.margins: 4 }
 
     TapHandler {
         onTapped: card.tapped()

@@ -40,6 +40,8 @@ Item {
 
     GridView {
         id: grid
+        // A highlight chasing the current row's size would keep the window drawing.
+        highlightFollowsCurrentItem: false
         objectName: "galleryGrid"
         // Every cell carries the spacing on its right, the last column's too.
         x: gallery.margin

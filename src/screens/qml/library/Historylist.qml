@@ -98,6 +98,8 @@ Item {
 
             ListView {
                 id: list
+                // A highlight chasing the current row's size would keep the window drawing.
+                highlightFollowsCurrentItem: false
                 objectName: "conversationList"
                 anchors.fill: parent
                 clip: true
@@ -111,6 +113,7 @@ Item {
                 model: filter
                 delegate: ConversationCard {
                     id: row
+                    objectName: "conversationCard"
                     width: ListView.view.width
                     highlighted: botId === root.selectedId
                     onTapped: {

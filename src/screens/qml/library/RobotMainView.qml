@@ -44,6 +44,8 @@ Item {
 
         ListView {
             id: rows
+            // A highlight chasing the current row's size would keep the window drawing.
+            highlightFollowsCurrentItem: false
             objectName: "categoryRows"
             Layout.fillWidth: true
             Layout.fillHeight: true

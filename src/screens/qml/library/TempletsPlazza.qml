@@ -38,6 +38,8 @@ Item {
 
     GridView {
         id: grid
+        // A highlight chasing the current row's size would keep the window drawing.
+        highlightFollowsCurrentItem: false
         objectName: "templateGrid"
         readonly property int spacing: 8
         // Each cell holds a tile and the spacing after it; the last one's spacing lies in the

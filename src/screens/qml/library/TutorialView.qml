@@ -34,6 +34,8 @@ Item {
 
     ListView {
         id: list
+        // A highlight chasing the current row's size would keep the window drawing.
+        highlightFollowsCurrentItem: false
         objectName: "courseList"
         anchors.fill: parent
         anchors.margins: 12

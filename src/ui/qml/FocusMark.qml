@@ -1,0 +1,20 @@
+import QtQuick
+import Quillora.Ui
+
+// The ring around its parent while the target has the keyboard focus from Tab, for controls
+// whose own look shows none. A control shows it for keyboard focus only (its visualFocus), a
+// plain item while it is the focused item itself: a list is also "focused" while a text in
+// one of its rows is, after a click.
+Rectangle {
+    property Item target: parent
+
+    anchors.fill: parent
+    anchors.margins: -2
+    z: 100
+    radius: 6
+    color: "transparent"
+    border.width: 2
+    border.color: Theme.brandOrange
+    visible: !!target && target.activeFocus
+             && (target.visualFocus === undefined ? target.Window.activeFocusItem === target : target.visualFocus)
+}

@@ -1,0 +1,235 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import QtTest
+import Quillora.Foundation
+import Quillora.Screens
+import Quillora.ScreensTest
+
+// The message list as a user scrolls it: it follows a streaming answer only while the user is
+// at its end; the wheel, Home, End, PageUp, PageDown and the scroll bar reach both ends; an
+// idle screen draws nothing, even with a long answer on it.
+Item {
+    id: root
+    width: 1000
+    height: 940
+
+    Component {
+        id: screenComponent
+        ChatListView { anchors.fill: parent }
+    }
+    Component { id: spyComponent; SignalSpy {} }
+
+    TestCase {
+        name: "ConversationScrolling"
+        when: windowShown
+
+        property var screen
+
+        function init() {
+            failOnWarning(/.*/)
+            Fixture.setFirstUseDone(true)
+            Fixture.sendNowhere()
+            GlobalKeys.showBotEditing = false
+        }
+        function cleanup() {
+            if (screen && screen.vm)
+                tryCompare(screen.vm, "busy", false)
+        }
+
+        function open(fields) {
+            const id = Fixture.storeBot(fields || {})
+            verify(id.length > 0)
+            screen = createTemporaryObject(screenComponent, root, { botId: id })
+            verify(screen.hasBot)
+            waitForRendering(screen)
+            return id
+        }
+        // What a change set going (a code block highlighted as it comes into sight) ends
+        // within moments: half a second without a frame.
+        function waitForQuiet(seconds) {
+            for (let i = 0; i < (seconds || 10) * 2; ++i) {
+                Fixture.countFrames(root.Window.window)
+                wait(500)
+                if (Fixture.framesCounted() === 0)
+                    return
+            }
+            fail("the screen kept drawing for " + (seconds || 10) + " s")
+        }
+        // An answer of about 200 KB: paragraphs with a code block now and then.
+        function longAnswer(paragraphs) {
+            const parts = []
+            for (let i = 0; i < paragraphs; ++i) {
+                parts.push("第 " + i + " 段：" + "这一段回答说得很长，好让这一行在列表里非常高。".repeat(12))
+                if (i % 20 === 19)
+                    parts.push("```cpp\nint value" + i + " = " + i + ";\nreturn value" + i + ";\n```")
+            }
+            return parts.join("\n\n")
+        }
+
+        // Answers of different lengths, every seventh one long.
+        function conversation(exchanges) {
+            const pairs = []
+            for (let i = 0; i < exchanges; ++i) {
+                const big = i % 7 === 3
+                pairs.push({ user: "问题 " + i, gpt: "第 " + i + " 个回答，" + "说得长一些。".repeat(big ? 300 : 10 + i % 7) })
+            }
+            return pairs
+        }
+        function typeAndSend(text) {
+            const editor = screen.inputBar.editor
+            editor.forceActiveFocus()
+            Fixture.commit(text)
+            keyClick(Qt.Key_Return)
+        }
+        function lastAnswer() {
+            return screen.vm.messages.get(screen.list.count - 1).responseText
+        }
+        // The last row's bottom is the list's bottom.
+        function showsTheEnd() {
+            const list = screen.list
+            const last = list.itemAtIndex(list.count - 1)
+            return !!last && Math.abs(last.mapToItem(list, 0, last.height).y - list.height) < 1
+        }
+        function paragraphs(n) {
+            const out = []
+            for (let i = 0; i < n; ++i)
+                out.push("第 " + i + " 段，说得长一些，好让这一行在列表里一直长高。\n\n")
+            return out
+        }
+
+        // Three notches of the wheel, or the bar's handle pulled up a little; and back down
+        // to the end the same way.
+        function scrollUp(by) {
+            const list = screen.list
+            if (by === "wheel") {
+                for (let i = 0; i < 3; ++i)
+                    mouseWheel(list, list.width / 2, list.height / 2, 0, 120)
+                return
+            }
+            const bar = list.ScrollBar.vertical
+            const handle = bar.height * (bar.position + bar.size / 2)
+            mousePress(bar, bar.width / 2, handle)
+            mouseMove(bar, bar.width / 2, handle - 30)
+            mouseMove(bar, bar.width / 2, handle - 60)
+            mouseRelease(bar, bar.width / 2, handle - 60)
+        }
+        function scrollToTheEnd(by) {
+            const list = screen.list
+            if (by === "wheel") {
+                for (let i = 0; i < 100 && !list.following; ++i)
+                    mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+                return
+            }
+            const bar = list.ScrollBar.vertical
+            const handle = bar.height * (bar.position + bar.size / 2)
+            mousePress(bar, bar.width / 2, handle)
+            mouseMove(bar, bar.width / 2, (handle + bar.height) / 2)
+            mouseMove(bar, bar.width / 2, bar.height + 20)
+            mouseRelease(bar, bar.width / 2, bar.height + 20)
+        }
+
+        function test_scrolledAwayMidStreamStaysPut_data() {
+            return [
+                { tag: "wheel, light", by: "wheel", dark: false, picture: true },
+                { tag: "wheel, dark", by: "wheel", dark: true, picture: true },
+                { tag: "scroll bar", by: "bar", dark: false, picture: false },
+            ]
+        }
+        function test_scrolledAwayMidStreamStaysPut(data) {
+            Fixture.setDark(data.dark)
+            open({ pairs: conversation(6) })
+            verify(Fixture.serveAnswer(paragraphs(400), 25, false))
+            typeAndSend("讲一个很长的故事")
+            const list = screen.list
+            tryVerify(() => lastAnswer().indexOf("第 30 段") >= 0, 10000)
+            tryVerify(showsTheEnd)
+
+            // The list stays where the user put it while the answer grows.
+            scrollUp(data.by)
+            const y = list.contentY
+            verify(!showsTheEnd())
+            const grown = lastAnswer().length
+            tryVerify(() => lastAnswer().length > grown + 300, 10000)
+            wait(100)
+            compare(list.contentY, y)
+            verify(!showsTheEnd())
+            if (data.picture)
+                verify(Fixture.saveWindow(screen, "conversation-streaming-scrolled-away"))
+            Fixture.setDark(false)
+
+            // Back at the end (the answer has grown meanwhile), it follows again.
+            scrollToTheEnd(data.by)
+            verify(showsTheEnd())
+            const again = lastAnswer().length
+            tryVerify(() => lastAnswer().length > again + 300, 10000)
+            tryVerify(showsTheEnd)
+            screen.vm.stop()
+        }
+
+        function test_readerKeys_data() {
+            return [
+                { tag: "Home goes to the first message", from: "end", key: Qt.Key_Home, top: true, end: false },
+                { tag: "End goes to the last one", from: "top", key: Qt.Key_End, top: false, end: true },
+                { tag: "PageUp goes a page up", from: "end", key: Qt.Key_PageUp, page: -1 },
+                { tag: "PageDown goes a page down", from: "top", key: Qt.Key_PageDown, page: 1 },
+            ]
+        }
+        function test_readerKeys(data) {
+            open({ pairs: conversation(62) })
+            const list = screen.list
+            // The keys work wherever the focus is in the conversation, but the editor keeps
+            // Home and End: a click into the list takes the focus from it.
+            mouseClick(list, list.width / 2, 10)
+            verify(!screen.inputBar.editor.activeFocus)
+            if (data.from === "top")
+                list.positionViewAtBeginning()
+            const before = list.contentY
+            keyClick(data.key)
+            if (data.page !== undefined) {
+                fuzzyCompare(list.contentY - before, data.page * list.height * 0.9, 2)
+                return
+            }
+            compare(list.atYBeginning && list.itemAtIndex(0) && list.itemAtIndex(0).y === list.contentY, data.top)
+            compare(showsTheEnd(), data.end)
+        }
+
+        function test_pageKeysFromTheEditor() {
+            open({ pairs: conversation(62) })
+            const list = screen.list
+            tryVerify(() => screen.inputBar.editor.activeFocus)
+            const before = list.contentY
+            keyClick(Qt.Key_PageUp)
+            fuzzyCompare(list.contentY - before, -list.height * 0.9, 2)
+            keyClick(Qt.Key_PageDown)
+            verify(showsTheEnd())
+        }
+
+        // The list's current row used to animate a highlight to that row's height at 400 px
+        // a second: for a row this tall, a minute of frames with nothing changing.
+        function test_idleScreenWithALongAnswerDrawsNothing_data() {
+            return [
+                { tag: "long answer first", pairs: [{ user: "讲一个很长的故事", gpt: longAnswer(250) },
+                                                     { user: "再来", gpt: "好的" }] },
+                { tag: "long answer alone", pairs: [{ user: "讲一个很长的故事", gpt: longAnswer(250) }] },
+            ]
+        }
+        function test_idleScreenWithALongAnswerDrawsNothing(data) {
+            open({ pairs: data.pairs })
+            const answer = screen.list.itemAtIndex(0)
+            verify(!answer || answer.height > 10000 || data.pairs.length > 1)
+            // Scrolled once to the top and back, as a reader does.
+            screen.list.positionViewAtBeginning()
+            waitForRendering(screen)
+            screen.list.positionViewAtEnd()
+            waitForRendering(screen)
+            // The editor has the focus: its cursor rests after its blinks.
+            verify(screen.inputBar.editor.activeFocus)
+            waitForQuiet(15)
+            Fixture.countFrames(root.Window.window)
+            wait(5000)
+            compare(Fixture.framesCounted(), 0)
+            Fixture.countFrames(null)
+        }
+    }
+}
