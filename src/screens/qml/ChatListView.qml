@@ -428,6 +428,12 @@ ConversationPage {
             showFirstRow();
             return;
         }
+        // The rows' heights below are estimates until they are made: the bottom is reached by
+        // following the end, not by a position that may fall short of it.
+        if (y >= bottom && dy > 0) {
+            followEnd();
+            return;
+        }
         list.contentY = y;
         list.followIfAtEnd();
         if (list.following)

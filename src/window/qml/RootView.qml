@@ -119,6 +119,7 @@ Item {
                     ToolTip.delay: 600
                     ToolTip.text: Accessible.name + " (F9)"
                     onClicked: root.toggleSidebar()
+                    FocusMark {}
                 }
             }
             PageColumn {

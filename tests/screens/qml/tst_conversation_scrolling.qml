@@ -152,7 +152,8 @@ Item {
             const grown = lastAnswer().length
             tryVerify(() => lastAnswer().length > grown + 300, 10000)
             wait(100)
-            compare(list.contentY, y)
+            // Rows above may settle by a fraction of a pixel; a snap back would be hundreds.
+            fuzzyCompare(list.contentY, y, 1)
             verify(!showsTheEnd())
             if (data.picture)
                 verify(Fixture.saveWindow(screen, "conversation-streaming-scrolled-away"))
@@ -190,8 +191,11 @@ Item {
                 fuzzyCompare(list.contentY - before, data.page * list.height * 0.9, 2)
                 return
             }
-            compare(list.atYBeginning && list.itemAtIndex(0) && list.itemAtIndex(0).y === list.contentY, data.top)
-            compare(showsTheEnd(), data.end)
+            // Rows made on the way settle their heights a frame later; the list keeps its end.
+            tryCompare(list, "atYBeginning", data.top)
+            if (data.top)
+                verify(list.itemAtIndex(0) && list.itemAtIndex(0).y === list.contentY)
+            tryVerify(() => showsTheEnd() === data.end)
         }
 
         function test_pageKeysFromTheEditor() {
@@ -202,7 +206,8 @@ Item {
             keyClick(Qt.Key_PageUp)
             fuzzyCompare(list.contentY - before, -list.height * 0.9, 2)
             keyClick(Qt.Key_PageDown)
-            verify(showsTheEnd())
+            // Back down a page is back at the end, give or take the rows' settling heights.
+            tryVerify(() => showsTheEnd() || Math.abs(list.contentY - before) < 2)
         }
 
         // The list's current row used to animate a highlight to that row's height at 400 px

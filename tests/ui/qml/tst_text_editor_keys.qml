@@ -47,8 +47,8 @@ Item {
             // Each press moves on again: none is ever typed.
             for (let i = 0; i < 20; ++i)
                 keyClick(Qt.Key_Tab)
-            compare(first.text, data.from === first ? "a" : "")
-            compare(second.text, data.from === second ? "a" : "")
+            compare(first.editor.text, data.from === first ? "a" : "")
+            compare(second.editor.text, data.from === second ? "a" : "")
         }
 
         function test_ctrlTabTypesATab() {
@@ -57,7 +57,7 @@ Item {
             keyClick(Qt.Key_Tab, Qt.ControlModifier)
             keyClick(Qt.Key_B)
             verify(first.editor.activeFocus)
-            compare(first.text, "a\tb")
+            compare(first.editor.text, "a\tb")
         }
     }
 }
