@@ -15,7 +15,9 @@ Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
 using namespace quillora;
 
 // Writes each gallery of the kit, light and dark, at the window's size, so they can be looked
-// at; checks that the dark one really is dark and that something was drawn.
+// at; checks that the dark one really is dark and that something was drawn. Offscreen the
+// software renderer draws no shader effect (blur, shadow, rounded clip); the same run in a
+// real window with OpenGL writes <name>-gl-light.png and -gl-dark.png beside them.
 class TstUiScreenshots : public QObject
 {
     Q_OBJECT
@@ -48,11 +50,13 @@ private Q_SLOTS:
             QCOMPARE(view.status(), QQuickView::Ready);
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
-            QTest::qWait(600); // entry animations settle
+            QTest::qWait(1000); // entry animations (the longest, a blur-scale, 0.9 s) settle
             const QImage image = view.grabWindow();
             QCOMPARE(image.size(), QSize(1000, 940) * view.devicePixelRatio());
-            const QString path = m_folder + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png")
-                                                                             : QStringLiteral("-light.png"));
+            const QString kind = QGuiApplication::platformName() == QLatin1String("offscreen") ? QString()
+                                                                                                : QStringLiteral("-gl");
+            const QString path = m_folder + QLatin1Char('/') + name + kind
+                + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
             QVERIFY(image.save(path));
             qInfo("wrote %s", qPrintable(path));
             const QColor corner = image.pixelColor(2, image.height() - 2);
