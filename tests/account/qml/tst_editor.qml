@@ -5,6 +5,7 @@ import Quillora.Account
 import Quillora.AccountTest
 import Quillora.Hud
 import Quillora.Ui
+import "shots.js" as Shots
 
 // The profile editor over a fake product server.
 Rectangle {
@@ -225,9 +226,16 @@ Rectangle {
         function test_screenshots(data) {
             AccountTestHelper.setDark(data.dark)
             const sheet = open()
-            waitForRendering(root)
-            wait(400)
-            grabImage(root).save(AccountTestHelper.screenshotPath("editor"))
+            // The rounded sheet on the page in the page's look, its save button drawn on it.
+            const shown = () => {
+                const image = grabImage(root)
+                return Shots.drawnAndRounded(image, root, sheet, root.color, 1)
+                        && Shots.drawn(image, root, named(sheet, "editorSave"), sheet.color)
+                        && Shots.isDark(image.pixel(5, 5)) === data.dark
+                        ? image : null
+            }
+            tryVerify(shown)
+            shown().save(AccountTestHelper.screenshotPath("editor"))
         }
     }
 }
