@@ -102,6 +102,7 @@ public:
     {
         return picture.value<QImage>().pixelColor(x, y);
     }
+    Q_INVOKABLE QSize pictureSize(const QVariant &picture) const { return picture.value<QImage>().size(); }
     Q_INVOKABLE void setFirstUseDone(bool done) const { keys::firstUseCommands().setValue(done); }
     Q_INVOKABLE bool firstUseDone() const { return keys::firstUseCommands().value(); }
     Q_INVOKABLE void setRelayMode(bool relay) const { useAzureAPIKey().setValue(relay); }
