@@ -11,11 +11,13 @@
 #include "ui/theme.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QObject>
 #include <QQuickItem>
+#include <QStandardPaths>
 #include <QVariantMap>
 
 namespace quillora::test {
@@ -101,6 +103,18 @@ public:
     Q_INVOKABLE QColor pixel(const QVariant &picture, int x, int y) const
     {
         return picture.value<QImage>().pixelColor(x, y);
+    }
+    // The files in the documents folder, where bot files are written, oldest first.
+    Q_INVOKABLE QStringList documents() const
+    {
+        const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        return folder.entryList(QDir::Files, QDir::Time | QDir::Reversed);
+    }
+    Q_INVOKABLE void clearDocuments() const
+    {
+        QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        for (const QString &name : folder.entryList(QDir::Files))
+            folder.remove(name);
     }
     Q_INVOKABLE QSize pictureSize(const QVariant &picture) const { return picture.value<QImage>().size(); }
     Q_INVOKABLE void setFirstUseDone(bool done) const { keys::firstUseCommands().setValue(done); }
