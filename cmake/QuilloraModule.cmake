@@ -9,11 +9,15 @@ function(quillora_add_test name)
     quillora_register_test(${name} ENVIRONMENT ${ARG_ENVIRONMENT} WRAPPER ${ARG_WRAPPER})
 endfunction()
 
-# quillora_register_test(<name> [ENVIRONMENT <VAR=value...>] [WRAPPER <command...>] [ARGS <args...>])
-# Registers the built executable <name> with CTest in the tests' sandbox: offscreen, its own
+# quillora_register_test(<name> [TARGET <executable>] [ENVIRONMENT <VAR=value...>] [WRAPPER <command...>]
+#                        [ARGS <args...>])
+# Registers the built executable <name> (or TARGET, run under another name) with CTest in the tests' sandbox: offscreen, its own
 # temporary HOME and XDG folders, and no session bus unless the test starts its own.
 function(quillora_register_test name)
-    cmake_parse_arguments(ARG "" "" "ENVIRONMENT;WRAPPER;ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TARGET" "ENVIRONMENT;WRAPPER;ARGS" ${ARGN})
+    if(NOT ARG_TARGET)
+        set(ARG_TARGET ${name})
+    endif()
     set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}.home)
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -E env
@@ -23,7 +27,7 @@ function(quillora_register_test name)
                      # No test reaches the developer's own keyring; tests that need a bus start one.
                      DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent ${ARG_ENVIRONMENT}
                      ${CMAKE_SOURCE_DIR}/scripts/with-home ${home}
-                     ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS})
+                     ${ARG_WRAPPER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
 

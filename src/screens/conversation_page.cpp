@@ -14,7 +14,9 @@
 #include "store/model_api_settings.h"
 #include "window/page.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <algorithm>
@@ -119,6 +121,9 @@ void ConversationPage::releaseViewModel()
     m_viewModel->input()->cancelSubmit();
     ViewModel *vm = m_viewModel.release();
     disconnect(vm, nullptr, this, nullptr);
+    // A conversion still running is for this engine's input: it is dropped when done.
+    ++m_attach;
+    removeMadePictures(true);
     disconnect(vm->messages(), nullptr, this, nullptr);
     CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
     const WrappedID botId = vm->initialBot().id;
@@ -188,6 +193,8 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
             m_viewModel.get(), &ViewModel::initialBotChanged, this, &ConversationPage::botEdited);
         connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
             &ConversationPage::dropHiddenAttachments);
+        // A sent picture has been read by then: its PNG can go.
+        connect(m_viewModel.get(), &ViewModel::inputImageURLsChanged, this, [this] { removeMadePictures(); });
         connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
             &ConversationPage::updateWindowTitle);
         connect(m_viewModel->messages(), &QAbstractItemModel::rowsRemoved, this, [this] {
@@ -676,25 +683,63 @@ void ConversationPage::attachImages(const QList<QUrl> &files)
 {
     if (!m_viewModel)
         return;
+    const int attach = ++m_attach;
+    // Qt reads no HEIC or HEIF here: such a picture is attached as the PNG made of it, off the
+    // window's thread.
+    if (std::any_of(files.begin(), files.end(), [](const QUrl &file) { return heif::isHeifFile(file.toLocalFile()); })) {
+        QCoro::Task<> task = convertAttached(this, files, attach);
+        Q_UNUSED(task)
+        return;
+    }
+    m_viewModel->setInputImageURLs(files);
+}
+
+QCoro::Task<> ConversationPage::convertAttached(QPointer<ConversationPage> self, QList<QUrl> files, int attach)
+{
     QList<QUrl> urls;
-    for (const QUrl &file : files) {
+    QStringList made;
+    const auto drop = [&made] {
+        for (const QString &path : std::as_const(made))
+            QFile::remove(path);
+    };
+    for (const QUrl &file : std::as_const(files)) {
         if (!heif::isHeifFile(file.toLocalFile())) {
             urls << file;
             continue;
         }
-        QString error;
-        const std::optional<QString> png = heif::convertToPng(file.toLocalFile(), &error);
-        if (!png) {
-            attachFailed(error);
-            return;
+        const heif::Converted converted = co_await heif::convertToPngLater(file.toLocalFile());
+        if (converted.png)
+            made << *converted.png;
+        // A closed screen or a later pick: what was made here is not wanted.
+        if (!self || attach != self->m_attach || !self->m_viewModel) {
+            drop();
+            co_return;
         }
-        urls << QUrl::fromLocalFile(*png);
+        if (!converted.png) {
+            drop();
+            self->attachFailed(converted.error);
+            co_return;
+        }
+        urls << QUrl::fromLocalFile(*converted.png);
     }
-    m_viewModel->setInputImageURLs(urls);
+    self->m_madePictures << made;
+    self->m_viewModel->setInputImageURLs(urls);
+}
+
+void ConversationPage::removeMadePictures(bool all)
+{
+    const QList<QUrl> attached = (m_viewModel && !all) ? m_viewModel->inputImageURLs() : QList<QUrl>();
+    m_madePictures.removeIf([&attached](const QString &path) {
+        if (attached.contains(QUrl::fromLocalFile(path)))
+            return false;
+        QFile::remove(path);
+        return true;
+    });
 }
 
 void ConversationPage::attachFailed(const QString &description)
 {
+    ++m_attach;
     notice(pickerFailedText(description));
     if (m_viewModel)
         m_viewModel->setInputImageURLs({});

@@ -184,6 +184,10 @@ private:
     // Reads the exchanges before those the engine holds, when it holds only the newest.
     void loadOlderExchanges();
     void dropHiddenAttachments();
+    static QCoro::Task<> convertAttached(QPointer<ConversationPage> self, QList<QUrl> files, int attach);
+    // Removes the PNGs made of HEIF pictures that are no longer attached (sent, replaced or
+    // dropped); all of them when `all`.
+    void removeMadePictures(bool all = false);
     void updateFocus();
     void setExport(bool image, bool multi);
     [[nodiscard]] QList<MessageRow> rowsOf(const QStringList &ids) const;
@@ -198,6 +202,9 @@ private:
     QStringList m_selection;
     bool m_exportImage = false;
     bool m_exportingMulti = false;
+    // Counts attachImages calls: a conversion that a later call overtook is dropped.
+    int m_attach = 0;
+    QStringList m_madePictures;
 };
 
 } // namespace quillora

@@ -8,9 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUuid>
+
+#include <memory>
 
 namespace quillora::heif {
 
@@ -92,6 +96,20 @@ std::optional<QString> convertToPng(const QString &path, QString *error)
         return std::nullopt;
     }
     return target;
+}
+
+QFuture<Converted> convertToPngLater(const QString &path)
+{
+    auto promise = std::make_shared<QPromise<Converted>>();
+    QFuture<Converted> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        Converted converted;
+        converted.png = convertToPng(path, &converted.error);
+        promise->addResult(converted);
+        promise->finish();
+    });
+    return future;
 }
 
 } // namespace quillora::heif

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QImage>
 #include <QString>
 #include <optional>
@@ -15,5 +16,14 @@ namespace quillora::heif {
 [[nodiscard]] QImage decode(const QString &path, QString *error = nullptr);
 // Decodes and writes a PNG into the cache's attachment folder; answers its path.
 [[nodiscard]] std::optional<QString> convertToPng(const QString &path, QString *error = nullptr);
+
+// What a conversion made: the PNG's path, or why there is none.
+struct Converted
+{
+    std::optional<QString> png;
+    QString error;
+};
+// convertToPng on the thread pool: decoding a camera picture takes a while.
+[[nodiscard]] QFuture<Converted> convertToPngLater(const QString &path);
 
 } // namespace quillora::heif

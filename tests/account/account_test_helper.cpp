@@ -208,7 +208,10 @@ QString AccountTestHelper::screenshotPath(const QString &name) const
 {
     const QString folder = QStringLiteral(SCREENSHOT_FOLDER);
     QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name
+    // Drawn with OpenGL in a real window, the pictures sit beside the offscreen ones.
+    const QString kind = QGuiApplication::platformName() == QLatin1String("offscreen") ? QString()
+                                                                                        : QStringLiteral("-gl");
+    const QString path = folder + QLatin1Char('/') + name + kind
                          + (Theme::shared().dark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
     qInfo("writing %s", qPrintable(path));
     return path;

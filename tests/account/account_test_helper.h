@@ -55,7 +55,8 @@ public:
     Q_INVOKABLE QString clipboard() const;
     Q_INVOKABLE void setClipboard(const QString &text);
 
-    // build/screenshots/account/<name>-light.png or -dark.png, by the current look.
+    // build/screenshots/account/<name>-light.png or -dark.png, by the current look (<name>-gl-...
+    // when drawn with OpenGL).
     Q_INVOKABLE QString screenshotPath(const QString &name) const;
 
 Q_SIGNALS:

@@ -11,12 +11,14 @@
 #include "ui/theme.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QVariantMap>
 #include <atomic>
 
@@ -104,6 +106,19 @@ public:
     {
         return picture.value<QImage>().pixelColor(x, y);
     }
+    // The files in the documents folder, where bot files are written, oldest first.
+    Q_INVOKABLE QStringList documents() const
+    {
+        const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        return folder.entryList(QDir::Files, QDir::Time | QDir::Reversed);
+    }
+    Q_INVOKABLE void clearDocuments() const
+    {
+        QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        for (const QString &name : folder.entryList(QDir::Files))
+            folder.remove(name);
+    }
+    Q_INVOKABLE QSize pictureSize(const QVariant &picture) const { return picture.value<QImage>().size(); }
     Q_INVOKABLE void setFirstUseDone(bool done) const { keys::firstUseCommands().setValue(done); }
     Q_INVOKABLE bool firstUseDone() const { return keys::firstUseCommands().value(); }
     Q_INVOKABLE void setRelayMode(bool relay) const { useAzureAPIKey().setValue(relay); }

@@ -21,8 +21,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace quillora;
 
@@ -567,13 +569,40 @@ void TstConversationPage::heifPicturesBecomePng()
     QCOMPARE(decoded.size(), QSize(40, 30));
     QVERIFY(qAbs(decoded.pixelColor(20, 15).red() - 200) < 30);
 
+    const QDir made(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/attachments"));
+    const auto madeFiles = [&made] { return made.entryList(QDir::Files); };
     auto p = page(storedBot(0));
     p->selectModel(QStringLiteral("gpt-4-vision"));
+    const QStringList before = madeFiles();
     p->attachImages({QUrl::fromLocalFile(heic)});
+    // Decoded off the window's thread: the call comes back before the picture is attached.
+    QVERIFY(p->viewModel()->inputImageURLs().isEmpty());
+    QTRY_COMPARE(p->viewModel()->inputImageURLs().size(), 1);
     const QList<QUrl> attached = p->viewModel()->inputImageURLs();
-    QCOMPARE(attached.size(), 1);
     QVERIFY(attached.first().toLocalFile().endsWith(QLatin1String(".png")));
     QCOMPARE(QImage(attached.first().toLocalFile()).size(), QSize(40, 30));
+    QCOMPARE(madeFiles().size(), before.size() + 1);
+    // Sent (the input lets go of it), the PNG leaves the cache.
+    p->viewModel()->setInputImageURLs({});
+    QVERIFY(!QFile::exists(attached.first().toLocalFile()));
+    QCOMPARE(madeFiles(), before);
+
+    // A pick made while the first still decodes wins; the PNG made meanwhile goes.
+    p->attachImages({QUrl::fromLocalFile(heic)});
+    p->attachImages({QUrl::fromLocalFile(png)});
+    QThreadPool::globalInstance()->waitForDone();
+    QTRY_COMPARE(madeFiles(), before);
+    QCOMPARE(p->viewModel()->inputImageURLs(), QList<QUrl>{QUrl::fromLocalFile(png)});
+
+    // A screen closed with a converted picture attached takes its PNG with it.
+    p->attachImages({QUrl::fromLocalFile(heic)});
+    QTRY_COMPARE(madeFiles().size(), before.size() + 1);
+    QTRY_VERIFY(p->viewModel()->inputImageURLs().value(0).toLocalFile().endsWith(QLatin1String(".png"))
+                && p->viewModel()->inputImageURLs().value(0) != QUrl::fromLocalFile(png));
+    p.reset();
+    QCOMPARE(madeFiles(), before);
+    p = page(storedBot(0));
+    p->selectModel(QStringLiteral("gpt-4-vision"));
 
     // A damaged file is said, and nothing stays attached.
     QFile broken(m_dir.filePath(QStringLiteral("broken.heic")));
@@ -583,8 +612,9 @@ void TstConversationPage::heifPicturesBecomePng()
     broken.write(whole.read(60));
     broken.close();
     p->attachImages({QUrl::fromLocalFile(broken.fileName())});
+    QTRY_VERIFY(!m_notices.isEmpty() && m_notices.last().startsWith(QStringLiteral("❌相册发生错误：")));
     QVERIFY(p->viewModel()->inputImageURLs().isEmpty());
-    QVERIFY(m_notices.last().startsWith(QStringLiteral("❌相册发生错误：")));
+    QCOMPARE(madeFiles(), before);
 }
 
 // Without libheif's module a HEIF picture is refused with the reason, other pictures attach as
@@ -606,6 +636,7 @@ void TstConversationPage::heifWithoutTheModuleSaysWhy()
     p->attachImages({QUrl::fromLocalFile(png)});
     QCOMPARE(p->viewModel()->inputImageURLs(), QList<QUrl>{QUrl::fromLocalFile(png)});
     p->attachImages({QUrl::fromLocalFile(heic.fileName())});
+    QTRY_VERIFY(!m_notices.isEmpty());
     QVERIFY(p->viewModel()->inputImageURLs().isEmpty());
     QCOMPARE(m_notices.last(), QStringLiteral("❌相册发生错误：HEIF 图片解码模块无法加载，图片打不开。"));
     native_module::setFolderForTesting({});

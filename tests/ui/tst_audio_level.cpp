@@ -3,7 +3,9 @@
 
 #include "foundation/native_module.h"
 
+#include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,43 +109,106 @@ private Q_SLOTS:
         QVERIFY((disc.last() - QPointF(1, 0)).manhattanLength() < 1e-5);
     }
 
-    // The line keeps positions 76 to 437; a shorter list reads as zeros past its end.
+    // The line keeps positions 76 to 437; a shorter list reads as zeros past its end. Each
+    // write is drawn: the line reaches further out to the left and right where its values do.
     void frequencies_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<float>("last");
-        QTest::newRow("438 values") << 438 << 437.0f;
-        QTest::newRow("437 values") << 437 << 0.0f;
-        QTest::newRow("none") << 0 << 0.0f;
+        QTest::addColumn<double>("reachLeft");
+        QTest::addColumn<double>("reachRight");
+        // 200 x 100 at the first loudness: the line stands 16.5 out, values of 1 push it to 50.
+        QTest::newRow("438 values") << 438 << 437.0f << 50.0 << 50.0;
+        // The last value closes the ring at the right, back on the bare line.
+        QTest::newRow("437 values") << 437 << 0.0f << 50.0 << 16.5;
+        QTest::newRow("none") << 0 << 0.0f << 16.5 << 16.5;
     }
     void frequencies()
     {
         QFETCH(int, count);
         QFETCH(float, last);
-        AudioVisualizer view;
+        QFETCH(double, reachLeft);
+        QFETCH(double, reachRight);
+        Stage stage;
+        AudioVisualizer &view = stage.view;
         QCOMPARE(view.frequencyBuffer().size(), 361);
-        QSignalSpy frames(&view, &AudioVisualizer::framesChanged);
+        QImage before = stage.drawn();
+        if (before.isNull())
+            QSKIP("the line is drawn only by a hardware scene graph");
+        QVERIFY(std::abs(reach(before, -1) - 16.5) <= 2);
         QList<float> values;
         for (int i = 0; i < count; ++i)
             values.append(float(i));
         view.setFrequencyVertices(values);
-        QCOMPARE(frames.size(), 1); // one frame per write
         QCOMPARE(view.frequencyBuffer().size(), 362);
         QCOMPARE(view.frequencyBuffer().first(), count > 76 ? 76.0f : 0.0f);
         QCOMPARE(view.frequencyBuffer().last(), last);
+        const QImage after = stage.drawn();
+        QVERIFY2(std::abs(reach(after, -1) - reachLeft) <= 2, qPrintable(QString::number(reach(after, -1))));
+        QVERIFY2(std::abs(reach(after, 1) - reachRight) <= 2, qPrintable(QString::number(reach(after, 1))));
     }
 
+    // A loudness written is drawn: the disc grows past where it stood.
     void loudnessDrawsOnce()
     {
-        AudioVisualizer view;
-        view.setSize(QSizeF(200, 100));
-        QSignalSpy frames(&view, &AudioVisualizer::framesChanged);
+        Stage stage;
+        AudioVisualizer &view = stage.view;
+        const QImage before = stage.drawn();
+        if (before.isNull())
+            QSKIP("the disc is drawn only by a hardware scene graph");
+        const QPoint inside(125, 50); // 25 right of the centre: outside a 15 disc, inside a 30 one
+        QCOMPARE(before.pixelColor(inside), QColor(Qt::black));
+        QVERIFY(isDisc(before.pixelColor(110, 50)));
         view.setLoudnessMagnitude(0.6f);
-        QCOMPARE(frames.size(), 1);
+        const QImage after = stage.drawn();
+        QVERIFY(isDisc(after.pixelColor(inside)));
+        QCOMPARE(after.pixelColor(180, 50), QColor(Qt::black));
+        QVERIFY(std::abs(reach(after, 1) - 33) <= 2);
         const QList<QPointF> disc = view.discPoints();
         QCOMPARE(disc.size(), 1081);
         QVERIFY((disc[0] - QPointF(130, 50)).manhattanLength() < 1e-4);
         QCOMPARE(view.linePoints().size(), 1081);
+    }
+
+private:
+    // The view alone in a 200 x 100 window.
+    struct Stage
+    {
+        QQuickWindow window;
+        AudioVisualizer view;
+        Stage()
+        {
+            window.resize(200, 100);
+            view.setParentItem(window.contentItem());
+            view.setSize(QSizeF(200, 100));
+            window.show();
+        }
+        // The window as drawn now, or null where the scene graph cannot draw the shapes.
+        QImage drawn()
+        {
+            if (!QTest::qWaitForWindowExposed(&window)
+                || window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+                return {};
+            QImage image = window.grabWindow();
+            return image.scaled(200, 100);
+        }
+    };
+
+    static bool isDisc(const QColor &c) { return c.red() > 200 && c.green() < 150 && c.blue() < 100; }
+
+    // How far from the centre along the middle row, to the left (-1) or right (1), the first
+    // pixel of the white line stands.
+    static double reach(const QImage &image, int direction)
+    {
+        for (int d = 1; d < 100; ++d) {
+            const int x = 100 + direction * d;
+            if (x < 0 || x >= image.width())
+                break;
+            const QColor c = image.pixelColor(x, 50);
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                return d;
+        }
+        return -1;
     }
 };
 

@@ -50,11 +50,13 @@ private Q_SLOTS:
             QCOMPARE(view.status(), QQuickView::Ready);
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
+            const bool effectsDrawn = QGuiApplication::platformName() != QLatin1String("offscreen");
+            if (name == QLatin1String("effects") && effectsDrawn)
+                view.rootObject()->property("blur").value<QObject *>()->setProperty("blurred", true);
             QTest::qWait(1000); // entry animations (the longest, a blur-scale, 0.9 s) settle
             const QImage image = view.grabWindow();
             QCOMPARE(image.size(), QSize(1000, 940) * view.devicePixelRatio());
-            const QString kind = QGuiApplication::platformName() == QLatin1String("offscreen") ? QString()
-                                                                                                : QStringLiteral("-gl");
+            const QString kind = effectsDrawn ? QStringLiteral("-gl") : QString();
             const QString path = m_folder + QLatin1Char('/') + name + kind
                 + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
             QVERIFY(image.save(path));
@@ -66,11 +68,47 @@ private Q_SLOTS:
                 for (int x = 0; x < image.width(); x += 7)
                     differing += image.pixelColor(x, y) != corner;
             QVERIFY(differing > 500);
+            if (name == QLatin1String("effects") && effectsDrawn) {
+                checkEffects(view, image, corner);
+                if (QTest::currentTestFailed())
+                    return;
+            }
         }
         Theme::shared().setDark(false);
     }
 
 private:
+    // The first item under `item` made from the QML type `type`.
+    static QQuickItem *findByType(QQuickItem *item, QLatin1StringView type)
+    {
+        if (QLatin1StringView(item->metaObject()->className()).startsWith(type))
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findByType(child, type))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // What only shaders draw: the app background's shadow darkens the page above it, and the
+    // blurred box spills past its own edge onto the page.
+    static void checkEffects(QQuickView &view, const QImage &image, const QColor &page)
+    {
+        const qreal ratio = view.devicePixelRatio();
+        const auto at = [&](QPointF point) { return image.pixelColor((point * ratio).toPoint()); };
+        QQuickItem *shadowed = findByType(view.rootObject(), QLatin1StringView("ShadowedAppBackground"));
+        QVERIFY(shadowed);
+        const QRectF bar = shadowed->mapRectToScene(shadowed->boundingRect());
+        const QColor above = at(QPointF(bar.center().x(), bar.top() - 5));
+        QVERIFY2(above.red() < page.red() && above.green() < page.green() && above.blue() < page.blue(),
+                 qPrintable(QStringLiteral("no shadow above the bar: %1 on %2").arg(above.name(), page.name())));
+        auto *blur = qobject_cast<QQuickItem *>(view.rootObject()->property("blur").value<QObject *>());
+        QVERIFY(blur);
+        const QRectF box = blur->mapRectToScene(blur->boundingRect());
+        const QColor spill = at(QPointF(box.left() - 3, box.center().y()));
+        QVERIFY2(spill != page, qPrintable(QStringLiteral("the blur stops at its edge: %1").arg(spill.name())));
+    }
+
     QString m_folder = QStringLiteral(SCREENSHOT_FOLDER);
 };
 

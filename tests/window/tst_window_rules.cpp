@@ -158,10 +158,13 @@ private Q_SLOTS:
         QSignalSpy spy(&keys, &HotKeyManager::enabledChanged);
         keys.registerKeys();
         keys.registerKeys();
-        keys.unregisterKeys();
+        QCOMPARE(spy.size(), 1);
+        // One registration of each key: the first unregistering turns them off.
         keys.unregisterKeys();
         QCOMPARE(spy.size(), 2);
         QVERIFY(!keys.isEnabled());
+        keys.unregisterKeys();
+        QCOMPARE(spy.size(), 2);
     }
 
     void links_data()

@@ -5,6 +5,7 @@ import Quillora.Account
 import Quillora.AccountTest
 import Quillora.Hud
 import Quillora.Ui
+import "shots.js" as Shots
 
 // The user banner and the avatar: signed out and in, counters, placeholder, badge.
 Rectangle {
@@ -185,14 +186,22 @@ Rectangle {
         function test_screenshots(data) {
             AccountTestHelper.setDark(data.dark)
             const banner = createTemporaryObject(bannerComponent, sidebar)
-            waitForRendering(root)
-            wait(400)
-            grabImage(root).save(AccountTestHelper.screenshotPath("banner-signed-out"))
+            // The banner's rounded card on the sidebar, in the sidebar's look.
+            const shown = () => {
+                const image = grabImage(root)
+                return Shots.drawnAndRounded(image, root, banner, sidebar.color, 1)
+                        && Shots.near(image.pixel(5, root.height - 5), sidebar.color)
+                        && Shots.isDark(image.pixel(5, root.height - 5)) === data.dark
+                        ? image : null
+            }
+            tryVerify(shown)
+            shown().save(AccountTestHelper.screenshotPath("banner-signed-out"))
             AccountTestHelper.signIn({ UserID: "u1", UserName: "林小禾", Invitations: 3, Tokens: 12000,
                                        })
-            waitForRendering(root)
-            wait(400)
-            grabImage(root).save(AccountTestHelper.screenshotPath("banner-signed-in"))
+            const name = named(banner, "bannerName")
+            tryVerify(() => name.visible && name.text === "林小禾")
+            tryVerify(shown)
+            shown().save(AccountTestHelper.screenshotPath("banner-signed-in"))
         }
     }
 }

@@ -5,6 +5,7 @@ import Quillora.Account
 import Quillora.AccountTest
 import Quillora.Hud
 import Quillora.Ui
+import "shots.js" as Shots
 
 // The profile editor over a fake product server.
 Rectangle {
@@ -60,6 +61,15 @@ Rectangle {
                     return found
             }
             return null
+        }
+        // The titles of the banners on screen under item.
+        function shownBanners(item) {
+            let titles = []
+            if (item.visible && item.title !== undefined && item.loading !== undefined && item.overlayContainer !== undefined)
+                titles.push(item.title)
+            for (let i = 0; i < item.children.length; ++i)
+                titles = titles.concat(shownBanners(item.children[i]))
+            return titles
         }
         function open() {
             const sheet = createTemporaryObject(editorComponent, root)
@@ -181,6 +191,8 @@ Rectangle {
             sheet.view.editor.username = "新名字"
             mouseClick(named(sheet, "editorSave"))
             tryVerify(() => AccountTestHelper.banners.indexOf("❌ 出现错误") >= 0, 15000)
+            // The error takes the place of the upload's banner, which would otherwise stay.
+            tryVerify(() => String(shownBanners(root)) === "❌ 出现错误", 15000, String(shownBanners(root)))
             compare(sheet.closes, 0)
             compare(named(sheet, "editorName").text, "新名字")
             // A record of the signed-in user is still taken.
@@ -201,6 +213,8 @@ Rectangle {
             mouseClick(named(sheet, "editorSave"))
             tryVerify(() => AccountTestHelper.banners.length === 2, 15000)
             compare(AccountTestHelper.banners, ["uploading", "❌不存在图片：不支持的图片格式"])
+            tryVerify(() => String(shownBanners(root)) === "❌不存在图片：不支持的图片格式", 15000,
+                      String(shownBanners(root)))
             compare(AccountTestHelper.requests("/uploadAvtar"), uploads)
             compare(sheet.closes, 0)
             tryVerify(() => named(sheet, "editorSave").enabled, 15000)
@@ -241,9 +255,16 @@ Rectangle {
         function test_screenshots(data) {
             AccountTestHelper.setDark(data.dark)
             const sheet = open()
-            waitForRendering(root)
-            wait(400)
-            grabImage(root).save(AccountTestHelper.screenshotPath("editor"))
+            // The rounded sheet on the page in the page's look, its save button drawn on it.
+            const shown = () => {
+                const image = grabImage(root)
+                return Shots.drawnAndRounded(image, root, sheet, root.color, 1)
+                        && Shots.drawn(image, root, named(sheet, "editorSave"), sheet.color)
+                        && Shots.isDark(image.pixel(5, 5)) === data.dark
+                        ? image : null
+            }
+            tryVerify(shown)
+            shown().save(AccountTestHelper.screenshotPath("editor"))
         }
     }
 }

@@ -5,6 +5,7 @@ import Quillora.Account
 import Quillora.AccountTest
 import Quillora.Hud
 import Quillora.Ui
+import "shots.js" as Shots
 
 // The profile panel and the account panel in the application's sheet.
 Rectangle {
@@ -237,9 +238,20 @@ Rectangle {
                                      { verified: true })
             AccountSession.presentAccountPanel(true, root.logo)
             tryVerify(() => host.sheetPresenter.body && host.sheetPresenter.body.content, 15000)
-            waitForRendering(root)
-            wait(500)
-            grabImage(root).save(AccountTestHelper.screenshotPath("profile-panel"))
+            // The panel's sheet over the dimmed page in the page's look, the round avatar on it.
+            const body = host.sheetPresenter.body
+            const shown = () => {
+                const image = grabImage(root)
+                const name = named(body, "profileName")
+                const avatar = named(body, "profileAvatar")
+                return name && avatar && name.text === "林小禾"
+                        && Shots.drawn(image, root, body, root.color)
+                        && Shots.roundedOver(image, root, avatar, 4)
+                        && Shots.isDark(image.pixel(5, 5)) === data.dark
+                        ? image : null
+            }
+            tryVerify(shown, 15000)
+            shown().save(AccountTestHelper.screenshotPath("profile-panel"))
             VelitraGlobalKeys.resetSheetModel()
         }
     }

@@ -443,6 +443,31 @@ Item {
             verify(String(named(screen, "favouriteItem")[0].icon.source).endsWith("/bookmark.svg"))
         }
 
+        // Made and opened, the menu and its share entries write no bot file; the file is
+        // written when an entry asks for it.
+        function test_shareWritesTheBotFileOnlyWhenPicked() {
+            Fixture.clearDocuments()
+            open({ title: "分享的对话" })
+            const menu = named(screen, "exportItem")[0].menu
+            let share = null
+            for (let i = 0; i < menu.count; ++i)
+                if (menu.itemAt(i).subMenu && menu.itemAt(i).subMenu.objectName === "shareMenu")
+                    share = menu.itemAt(i).subMenu
+            verify(share)
+            menu.open()
+            tryCompare(menu, "opened", true)
+            share.aboutToShow()
+            compare(share.asked, true)
+            compare(Fixture.documents(), [])
+            const file = share.fileProvider()
+            verify(String(file).startsWith("file:///"), String(file))
+            compare(Fixture.documents().length, 1)
+            verify(String(file).endsWith(encodeURI(Fixture.documents()[0])) || String(file).endsWith(Fixture.documents()[0]),
+                   String(file))
+            menu.close()
+            Fixture.clearDocuments()
+        }
+
         function test_menuEntriesAreTheirTextsWithAPicture() {
             open({})
             const entries = [["renameItem", "修改名称"], ["selectItem", "选择对话"], ["templateItem", "保存到模板"],

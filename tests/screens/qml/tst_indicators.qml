@@ -90,7 +90,13 @@ Item {
             compare(Math.round(slot.children[0].height), 15)
             controller.progress = 1
             compare(Math.round(slot.children[0].height), 50)
-            compare(Math.round(bars(view)[0].modelData[0] * 50), 20)
+            // The first bar swings lower, to 0.4 of its space, still standing on the bottom line.
+            const first = bars(view)[0]
+            const firstController = createTemporaryObject(controllerComponent, root, { animation: first.swing })
+            firstController.progress = 0.5
+            const bar = first.children[0]
+            compare(Math.round(bar.height), 20)
+            compare(Math.round(bar.y + bar.height), 50)
         }
     }
 }

@@ -201,6 +201,23 @@ Item {
             waitForRefusal(cell.image)
         }
 
+        // A loaded picture opens the viewer with the whole picture, not the cell's shrunk copy.
+        function test_loadedImageTapOpensTheViewer() {
+            GlobalKeys.showImageViewer = false
+            const wide = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAlgAAADICAIAAAC7/QjhAAACeElEQVR42u3VMQ0AAAgEsZeERCQiCQvsNKmCWy7VAwBvRQIAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAjBAAI1QBACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEACMEwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBwAgBMEIVADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCADBCALhYjC1JMu/PRjIAAAAASUVORK5CYII=" // 600 x 200 of #3080d0
+            const row = createTemporaryObject(rowComponent, root, { responseImageURLs: [wide] })
+            const cell = shown(section(row, true), "imageBadge")[0].parent
+            tryCompare(cell, "loaded", true)
+            verify(cell.width < 600)
+            const tapped = createTemporaryObject(spyComponent, root, { target: row, signalName: "tapped" })
+            mouseClick(cell)
+            tryCompare(GlobalKeys, "showImageViewer", true)
+            compare(Fixture.pictureSize(GlobalKeys.viewerImage), Qt.size(600, 200))
+            compare(Fixture.pixel(GlobalKeys.viewerImage, 599, 199), Qt.rgba(0x30 / 255, 0x80 / 255, 0xd0 / 255, 1))
+            compare(tapped.count, 0)
+            GlobalKeys.showImageViewer = false
+        }
+
         Component { id: spyComponent; SignalSpy {} }
 
         function test_tapsReachTheirOwnTargets() {

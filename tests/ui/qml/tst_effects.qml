@@ -23,6 +23,10 @@ Item {
         }
     }
     Component {
+        id: visualizerComponent
+        AudioVisualizer { z: 1; width: 140; height: 140; loudnessMagnitude: 0.45 }
+    }
+    Component {
         id: shareMenu
         ShareMenu { text: "https://example.org/bot" }
     }
@@ -94,16 +98,39 @@ Item {
             fuzzyCompare(g.shake.x, 0, 1e-9)
         }
 
+        // How far right of the visualiser's centre the white line first shows on its middle row.
+        function lineReach(image, view) {
+            const cx = Math.floor(view.width / 2), cy = Math.floor(view.height / 2)
+            for (let d = 1; cx + d < view.width; ++d) {
+                const c = image.pixel(cx + d, cy)
+                if (c.r > 0.8 && c.g > 0.8 && c.b > 0.8)
+                    return d
+            }
+            return -1
+        }
+        function isDisc(c) { return c.r > 0.8 && c.g < 0.6 && c.b < 0.4 }
+
+        // Each write is drawn in the next frame: a louder disc, a line pushed out to the rim.
         function test_visualizerDrawsPerWrite() {
-            const frames = g.visualizer.frames
-            g.visualizer.loudnessMagnitude = 0.6
-            compare(g.visualizer.frames, frames + 1)
+            const view = createTemporaryObject(visualizerComponent, root)
+            if (view.GraphicsInfo.api === GraphicsInfo.Software)
+                skip("the visualiser's shapes are drawn only by a hardware scene graph")
+            // 140 square: a disc of 31.5, the line 34.65 out
+            waitForRendering(view)
+            let image = grabImage(view)
+            verify(!isDisc(image.pixel(108, 70)))
+            fuzzyCompare(lineReach(image, view), 35, 2)
+
+            view.loudnessMagnitude = 0.6 // a disc of 42, the line 46.2 out
+            tryVerify(() => isDisc(grabImage(view).pixel(108, 70)))
+            fuzzyCompare(lineReach(grabImage(view), view), 46, 2)
+
             let values = []
             for (let i = 0; i < 438; ++i)
-                values.push(i / 438)
-            g.visualizer.frequencyVertices = values
-            compare(g.visualizer.frames, frames + 2)
-            compare(g.visualizer.frequencyVertices.length, 362)
+                values.push(1)
+            view.frequencyVertices = values
+            compare(view.frequencyVertices.length, 362)
+            tryVerify(() => lineReach(grabImage(view), view) > 66)
         }
 
         function test_aircraft() {

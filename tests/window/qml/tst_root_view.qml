@@ -351,6 +351,17 @@ Item {
             // Shift+Return belongs to the conversation's input, not to the window.
             keyClick(Qt.Key_Return, Qt.ShiftModifier)
             compare(WindowTest.newChatPosts, posts + 1)
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            compare(GlobalKeys.showSettings, true)
+            GlobalKeys.showSettings = false
+
+            // Registered twice, the keys are one registration: one unregistering turns both off.
+            HotKeyManager.unregisterKeys()
+            keyClick(Qt.Key_N, Qt.ControlModifier | Qt.ShiftModifier)
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            compare(WindowTest.newChatPosts, posts + 1)
+            compare(GlobalKeys.showSettings, false)
+            HotKeyManager.registerKeys()
         }
 
         function test_expired_sign_in_opens_the_sign_in_sheet_and_says_so() {

@@ -4,6 +4,7 @@ import Quillora.Account
 import Quillora.AccountTest
 import Quillora.Hud
 import Quillora.Ui
+import "../../qml/shots.js" as Shots
 
 // Sign-in through the login site in the app's sheet, and every callback that must change
 // nothing.
@@ -267,9 +268,17 @@ Rectangle {
             AccountSession.presentLoginPage(true)
             const sheet = shownSheet()
             settled(driverOf(sheet), "登录页")
-            waitForRendering(root)
-            wait(400)
-            grabImage(root).save(AccountTestHelper.screenshotPath("login-sheet"))
+            // The sheet drawn over the dimmed page, in the page's look.
+            const body = host.sheetPresenter.body
+            const shown = () => {
+                const image = grabImage(root)
+                return Shots.drawn(image, root, body, root.color)
+                        && !Shots.near(image.pixel(5, 5), root.color)
+                        && Shots.isDark(image.pixel(5, 5)) === data.dark
+                        ? image : null
+            }
+            tryVerify(shown, 15000)
+            shown().save(AccountTestHelper.screenshotPath("login-sheet"))
             VelitraGlobalKeys.resetSheetModel()
         }
     }

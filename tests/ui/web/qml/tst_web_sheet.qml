@@ -87,6 +87,21 @@ Rectangle {
             tryVerify(() => cookiesAre([]), 10000)
         }
 
+        function nearColour(a, b) {
+            return Math.abs(a.r - b.r) < 0.03 && Math.abs(a.g - b.g) < 0.03 && Math.abs(a.b - b.b) < 0.03
+        }
+        function isDarkColour(c) { return (Math.max(c.r, c.g, c.b) + Math.min(c.r, c.g, c.b)) / 2 < 0.5 }
+        // The test page's black heading, top left, is on the picture (a blank frame has none).
+        function headingShown(image) {
+            for (let y = 30; y < 70; y += 2)
+                for (let x = 24; x < 120; x += 2) {
+                    const c = image.pixel(x, y)
+                    if (c.r < 0.2 && c.g < 0.2 && c.b < 0.2)
+                        return true
+                }
+            return false
+        }
+
         function test_screenshots_data() {
             return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
         }
@@ -100,16 +115,30 @@ Rectangle {
             tryCompare(page, "progress", 1)
             const bar = findChild(page, "navigationBar")
             tryVerify(() => bar.y === page.height - bar.height)
-            wait(300) // WebEngine hands its first frame to the scene on its own schedule
-            grabImage(root).save(WebTest.screenshotPath("page"))
+            // WebEngine hands its first frame to the scene on its own schedule: wait for the
+            // page's heading to show above the drawn bar.
+            const pageShown = () => {
+                const image = grabImage(root)
+                const middle = bar.mapToItem(root, bar.width / 2, bar.height / 2)
+                return headingShown(image) && !nearColour(image.pixel(middle.x, middle.y), image.pixel(500, 400))
+                        ? image : null
+            }
+            tryVerify(pageShown, 10000)
+            pageShown().save(WebTest.screenshotPath("page"))
             page.destroy()
 
             const sheet = createTemporaryObject(withHandler, root)
             const web = findChild(sheet, "webPage")
             tryVerify(() => web.driver !== null)
             settled(web.driver, "二")
-            wait(300)
-            grabImage(root).save(WebTest.screenshotPath("exit-sheet"))
+            // The heading, and the exit bar below in the window's look.
+            const sheetShown = () => {
+                const image = grabImage(root)
+                return headingShown(image) && isDarkColour(image.pixel(5, root.height - 5)) === data.dark
+                        ? image : null
+            }
+            tryVerify(sheetShown, 10000)
+            sheetShown().save(WebTest.screenshotPath("exit-sheet"))
             WebTest.setDark(false)
         }
     }
