@@ -199,11 +199,12 @@ BotDetailPage {
                         model: page.request.method === undefined ? []
                              : [["METHOD", "method"], ["SCHEME", "scheme"], ["HOST", "host"], ["PATH", "path"]]
                         delegate: RowLayout {
+                            id: requestRow
                             required property var modelData
                             objectName: "request_" + modelData[1]
                             Layout.fillWidth: true
                             Label {
-                                text: modelData[0]
+                                text: requestRow.modelData[0]
                                 color: Theme.systemLabel
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 13
@@ -212,7 +213,7 @@ BotDetailPage {
                             Item { Layout.fillWidth: true }
                             Label {
                                 objectName: "requestValue"
-                                text: page.request[modelData[1]]
+                                text: page.request[requestRow.modelData[1]]
                                 color: Theme.systemLabel
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 14
