@@ -82,7 +82,8 @@ Item {
                     id: iconImage
                     anchors.fill: parent
                     source: banner.icon
-                    sourceSize: Qt.size(40, 40)
+                    sourceSize.width: 40
+                    sourceSize.height: 40
                     fillMode: Image.PreserveAspectFit
                     visible: false
                 }
@@ -98,7 +99,8 @@ Item {
                     anchors.fill: parent
                     visible: GraphicsInfo.api === GraphicsInfo.Software
                     source: banner.icon
-                    sourceSize: Qt.size(40, 40)
+                    sourceSize.width: 40
+                    sourceSize.height: 40
                     fillMode: Image.PreserveAspectFit
                 }
             }

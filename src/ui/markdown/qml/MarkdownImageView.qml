@@ -66,7 +66,8 @@ Item {
             Image {
                 id: cross
                 source: "qrc:/quillora/icons/xmark-circle.svg"
-                sourceSize: Qt.size(image.textSize * 1.2, image.textSize * 1.2)
+                sourceSize.width: Math.round(image.textSize * 1.2)
+                sourceSize.height: Math.round(image.textSize * 1.2)
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
