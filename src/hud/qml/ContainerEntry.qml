@@ -142,8 +142,8 @@ Item {
     Loader {
         id: customGesture
         active: entry.gesture.kind === HudValue.CustomGesture
-        source: active && entry.gesture.source.toString() ? entry.gesture.source : ""
-        sourceComponent: active && !entry.gesture.source.toString() ? entry.gesture.component : undefined
+        source: active && String(entry.gesture.source) ? entry.gesture.source : ""
+        sourceComponent: active && !String(entry.gesture.source) ? entry.gesture.component : undefined
         anchors.fill: parent
         Connections {
             target: customGesture.item

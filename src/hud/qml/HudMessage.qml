@@ -74,7 +74,7 @@ Item {
             spacing: 16
 
             Item {
-                visible: banner.icon.toString().length > 0
+                visible: String(banner.icon).length > 0
                 width: 20
                 height: 20
                 anchors.verticalCenter: parent.verticalCenter

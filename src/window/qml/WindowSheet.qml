@@ -62,7 +62,7 @@ Popup {
             return null
         if (sheet.content)
             return sheet.content
-        if (sheet.source.toString() !== "")
+        if (String(sheet.source) !== "")
             return Qt.createComponent(sheet.source)
         if (sheet.registeredSheet < 0 || !WindowRegistry.hasSheet(sheet.registeredSheet))
             return null

@@ -29,7 +29,7 @@ Item {
     objectName: "image"
     Drag.dragType: Drag.Automatic
     Drag.supportedActions: Qt.CopyAction
-    Drag.mimeData: image.dragFile.toString().length > 0 ? { "text/uri-list": image.dragFile.toString() } : {}
+    Drag.mimeData: String(image.dragFile).length > 0 ? { "text/uri-list": String(image.dragFile) } : {}
     width: Math.min(320, maxWidth)
     height: width * 3 / 4
     Accessible.role: Accessible.Graphic
