@@ -20,7 +20,7 @@ Popup {
     signal dismissed()
     readonly property string bannerContainer: "AppContainerSheetID"
 
-    readonly property Item body: loader.item
+    readonly property Item body: loader.item as Item
     readonly property size frame: Kit.windowRelativeSize(Qt.size(parent ? parent.width : 1000,
                                                                   parent ? parent.height : 940))
 
