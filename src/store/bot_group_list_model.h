@@ -6,7 +6,7 @@
 namespace quillora {
 
 // The bot groups of the store, in the store's order, fetched again after each change of groups.
-class BotGroupListModel : public StoreListModel
+class BotGroupListModel : public quillora::StoreListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -23,7 +23,7 @@ namespace quillora {
 // phrases' titles, the model, the avatar), and exchanges and phrases refresh the list too.
 // A list of a store file is read on a worker thread, one read at a time; a card list's first
 // screenful is read at once, so the first frame shows it, and the rest joins it then.
-class BotListModel : public StoreListModel
+class BotListModel : public quillora::StoreListModel
 {
     Q_OBJECT
     QML_ELEMENT

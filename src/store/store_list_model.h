@@ -38,6 +38,7 @@ private:
 // the stack they read, the changes they refetch on, and one fetch per turn of the event loop
 // however many changes arrive. For the short lists, replace() keeps the same rows as they are
 // and replaces other rows as a whole; the bot list applies its rows by id instead.
+// Subclasses name it quillora::StoreListModel: QML's type files find the base only so.
 class StoreListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -83,7 +84,7 @@ private:
 // A live list of the rows of one bot, named by its id as views show it (Bot::idString()).
 // It refetches on the given changes and on changes of bots; a bot that is gone, or an empty
 // id, leaves the list empty.
-class BotRowsListModel : public StoreListModel
+class BotRowsListModel : public quillora::StoreListModel
 {
     Q_OBJECT
     QML_ANONYMOUS

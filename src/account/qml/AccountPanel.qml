@@ -8,10 +8,10 @@ Item {
 
     property url logo
     readonly property bool showsProfile: choice.profile
-    readonly property Item content: loader.item
+    readonly property Item content: loader.item as Item
 
-    implicitWidth: loader.item ? loader.item.implicitWidth : 500
-    implicitHeight: loader.item ? loader.item.implicitHeight : 500
+    implicitWidth: content ? content.implicitWidth : 500
+    implicitHeight: content ? content.implicitHeight : 500
 
     QtObject {
         id: choice

@@ -13,13 +13,13 @@ Item {
     // The main window's own login sheet hands back the supported schemes.
     property bool mainWindowSheet: false
     property SignInSession session: null
-    readonly property Item page: loader.item
+    readonly property Item page: loader.item as Item
     // Taken once, when the session starts: the page keeps its address after the session ends.
     property url address
     property var handers: ({})
 
-    implicitWidth: loader.item ? loader.item.implicitWidth : 500
-    implicitHeight: loader.item ? loader.item.implicitHeight : 500
+    implicitWidth: page ? page.implicitWidth : 500
+    implicitHeight: page ? page.implicitHeight : 500
 
     // One entry per scheme, each handing the URL to the session's callback handler.
     function handlers(session) {

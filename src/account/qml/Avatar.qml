@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillora.Ui
@@ -53,7 +54,8 @@ Item {
             objectName: "avatarPicture"
             anchors.fill: parent
             source: root.url
-            sourceSize: Qt.size(root.size.width * 2, root.size.height * 2)
+            sourceSize.width: Math.round(root.size.width * 2)
+            sourceSize.height: Math.round(root.size.height * 2)
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             opacity: root.loaded ? 1 : 0
@@ -91,7 +93,8 @@ Item {
             Image {
                 anchors.fill: parent
                 source: "qrc:/quillora/account/pencil-line.svg"
-                sourceSize: Qt.size(40, 40)
+                sourceSize.width: 40
+                sourceSize.height: 40
             }
         }
         onClicked: root.editRequested()

@@ -71,7 +71,8 @@ ScaleButton {
                 anchors.fill: parent
                 visible: card.entry.icon !== ""
                 source: card.entry.icon
-                sourceSize: Qt.size(120, 120)
+                sourceSize.width: 120
+                sourceSize.height: 120
                 fillMode: Image.PreserveAspectFit
             }
             Label {

@@ -64,7 +64,8 @@ ScaleButton {
                 width: 120
                 height: 120
                 source: banner.logo
-                sourceSize: Qt.size(240, 240)
+                sourceSize.width: 240
+                sourceSize.height: 240
                 fillMode: Image.PreserveAspectFit
                 opacity: 0.3
             }

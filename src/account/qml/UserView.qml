@@ -106,7 +106,8 @@ Rectangle {
                 Image {
                     anchors.fill: parent
                     source: "qrc:/quillora/account/avatar-back.svg"
-                    sourceSize: Qt.size(540, 408)
+                    sourceSize.width: 540
+                    sourceSize.height: 408
                 }
                 Avatar {
                     objectName: "profileAvatar"
@@ -150,7 +151,8 @@ Rectangle {
                     Image {
                         anchors.fill: parent
                         source: "qrc:/quillora/account/checkmark-circle.svg"
-                        sourceSize: Qt.size(56, 56)
+                        sourceSize.width: 56
+                        sourceSize.height: 56
                     }
                 }
             }

@@ -72,7 +72,7 @@ Dialog {
             objectName: "closeAddress"
             text: qsTr("好")
             font.family: Theme.fontFamily
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
     }
 }

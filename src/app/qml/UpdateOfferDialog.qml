@@ -23,12 +23,12 @@ Dialog {
         Button {
             id: acceptButton
             objectName: "acceptUpdate"
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
         Button {
             id: laterButton
             objectName: "laterUpdate"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 }

@@ -41,8 +41,8 @@ Item {
     Loader {
         anchors.fill: parent
         active: background.style.kind === HudValue.ViewBackground
-        source: active && background.style.source.toString() ? background.style.source : ""
-        sourceComponent: active && !background.style.source.toString() ? background.style.component : undefined
+        source: active && String(background.style.source) ? background.style.source : ""
+        sourceComponent: active && !String(background.style.source) ? background.style.component : undefined
     }
 
     // A drawn background takes the taps on it, as a visible surface does; a clear one lets

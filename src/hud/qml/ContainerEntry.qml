@@ -31,15 +31,15 @@ Item {
     property real exitProgress: 0
     property real enterProgress: enterDuration > 0 ? 0 : 1
     readonly property real presence: enterProgress * (1 - exitProgress)
-    readonly property Item view: loader.item
+    readonly property Item view: loader.item as Item
 
     function dismiss() {
         if (handler)
             handler.dismissEntry(entryKey)
     }
 
-    implicitWidth: loader.item ? loader.item.width : 0
-    implicitHeight: loader.item ? loader.item.height : 0
+    implicitWidth: view ? view.width : 0
+    implicitHeight: view ? view.height : 0
     width: implicitWidth
     height: implicitHeight
     z: stackOrder
@@ -142,8 +142,8 @@ Item {
     Loader {
         id: customGesture
         active: entry.gesture.kind === HudValue.CustomGesture
-        source: active && entry.gesture.source.toString() ? entry.gesture.source : ""
-        sourceComponent: active && !entry.gesture.source.toString() ? entry.gesture.component : undefined
+        source: active && String(entry.gesture.source) ? entry.gesture.source : ""
+        sourceComponent: active && !String(entry.gesture.source) ? entry.gesture.component : undefined
         anchors.fill: parent
         Connections {
             target: customGesture.item

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 
@@ -73,7 +74,7 @@ Item {
             spacing: 16
 
             Item {
-                visible: banner.icon.toString().length > 0
+                visible: String(banner.icon).length > 0
                 width: 20
                 height: 20
                 anchors.verticalCenter: parent.verticalCenter
@@ -82,7 +83,8 @@ Item {
                     id: iconImage
                     anchors.fill: parent
                     source: banner.icon
-                    sourceSize: Qt.size(40, 40)
+                    sourceSize.width: 40
+                    sourceSize.height: 40
                     fillMode: Image.PreserveAspectFit
                     visible: false
                 }
@@ -98,7 +100,8 @@ Item {
                     anchors.fill: parent
                     visible: GraphicsInfo.api === GraphicsInfo.Software
                     source: banner.icon
-                    sourceSize: Qt.size(40, 40)
+                    sourceSize.width: 40
+                    sourceSize.height: 40
                     fillMode: Image.PreserveAspectFit
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillora.Hud
 
@@ -86,6 +87,9 @@ Item {
             }
             crossExtent = extent
         }
+        // Once in the next turn, however many entries changed in this one.
+        function measureLater() { remeasure.start() }
+        Timer { id: remeasure; interval: 0; onTriggered: list.measure() }
         width: Math.min(container.horizontal ? contentWidth : crossExtent, availableWidth)
         height: Math.min(container.horizontal ? crossExtent : contentHeight, availableHeight)
         x: container.layout.insetLeft + ((alignment & Qt.AlignRight) ? availableWidth - width
@@ -113,10 +117,10 @@ Item {
                 NumberAnimation { id: exit; target: listed; property: "exitProgress"; to: 1 }
                 PropertyAction { target: listed; property: "ListView.delayRemove"; value: false }
             }
-            onWidthChanged: Qt.callLater(list.measure)
-            onHeightChanged: Qt.callLater(list.measure)
-            Component.onCompleted: Qt.callLater(list.measure)
-            Component.onDestruction: Qt.callLater(list.measure)
+            onWidthChanged: list.measureLater()
+            onHeightChanged: list.measureLater()
+            Component.onCompleted: list.measureLater()
+            Component.onDestruction: list.measureLater()
             handler: queue
             containerName: container.containerName
             containerItem: container

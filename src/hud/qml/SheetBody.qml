@@ -10,11 +10,11 @@ Item {
     // Taken once: the model may be gone by the time the body leaves.
     readonly property string containID: sheetModel ? sheetModel.containID : ""
     property string targetName
-    readonly property Item content: loader.item
+    readonly property Item content: loader.item as Item
     readonly property alias container: sheetContainer
 
-    implicitWidth: loader.item ? loader.item.implicitWidth : 0
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitWidth: content ? content.implicitWidth : 0
+    implicitHeight: content ? content.implicitHeight : 0
 
     Loader {
         id: loader

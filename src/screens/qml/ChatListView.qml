@@ -222,7 +222,8 @@ ConversationPage {
                 anchors.centerIn: parent
                 width: 30; height: 30
                 source: "qrc:/quillora/icons/text-below-photo.svg"
-                sourceSize: Qt.size(60, 60)
+                sourceSize.width: 60
+                sourceSize.height: 60
             }
         }
     }
@@ -360,12 +361,12 @@ ConversationPage {
             Button {
                 objectName: "renameOk"
                 text: qsTr("确定")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                DialogButtonBox.buttonRole: Dialog.AcceptRole
             }
             Button {
                 objectName: "renameCancel"
                 text: qsTr("取消")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
             }
         }
         onAccepted: screen.rename(tempName)

@@ -173,12 +173,12 @@ Item {
                 objectName: "confirmDelete"
                 text: qsTr("删除")
                 palette.buttonText: Theme.alertRed
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
                 onClicked: { confirm.close(); root.page.deleteAllMessages() }
             }
             Button {
                 text: qsTr("取消")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
             }
         }
     }

@@ -52,7 +52,8 @@ Item {
                 width: 30; height: 24
                 visible: !root.liveChat && badge.badgeKind === "logo"
                 source: RowImages.avatar("quillora_icon")
-                sourceSize: Qt.size(60, 48)
+                sourceSize.width: 60
+                sourceSize.height: 48
                 fillMode: Image.PreserveAspectFit
             }
             RoundedClip {
@@ -111,7 +112,8 @@ Item {
                             anchors.fill: parent
                             source: attach.images.length > 0 ? attach.images[0] : ""
                             fillMode: Image.PreserveAspectCrop
-                            sourceSize: Qt.size(60, 60)
+                            sourceSize.width: 60
+                            sourceSize.height: 60
                             asynchronous: true
                         }
                     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillora.Ui
@@ -40,7 +41,9 @@ Item {
         // that may have made or dropped some.
         property int rowsMade: 0
         function countRows() { ++list.rowsMade }
-        function rowsChanged() { Qt.callLater(list.countRows) }
+        function rowsChanged() { recount.start() }
+        // Once after the current pass, however many changes it made.
+        Timer { id: recount; interval: 0; onTriggered: list.countRows() }
         onContentYChanged: rowsChanged()
         onHeightChanged: rowsChanged()
         Connections {

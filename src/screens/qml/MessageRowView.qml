@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillora.Ui
@@ -141,7 +142,8 @@ Item {
                 objectName: "avatar"
                 anchors.fill: parent
                 source: RowImages.avatar(section.avatar)
-                sourceSize: Qt.size(60, 60)
+                sourceSize.width: 60
+                sourceSize.height: 60
                 fillMode: Image.PreserveAspectCrop
             }
         }
@@ -192,6 +194,7 @@ Item {
                 Row {
                     spacing: 12
                     Button {
+                        id: retryButton
                         objectName: "retryButton"
                         text: qsTr("重试")
                         flat: true
@@ -201,7 +204,7 @@ Item {
                         rightPadding: 0
                         background: null
                         contentItem: Text {
-                            text: parent.text
+                            text: retryButton.text
                             font.family: Theme.fontFamily
                             font.pixelSize: 14
                             color: Theme.brandOrange
@@ -209,6 +212,7 @@ Item {
                         onClicked: root.retryRequested(true)
                     }
                     Button {
+                        id: removeButton
                         objectName: "removeButton"
                         text: qsTr("移除")
                         flat: true
@@ -218,7 +222,7 @@ Item {
                         rightPadding: 0
                         background: null
                         contentItem: Text {
-                            text: parent.text
+                            text: removeButton.text
                             font.family: Theme.fontFamily
                             font.pixelSize: 14
                             color: Theme.brandOrange

@@ -38,8 +38,10 @@ Item {
         function onHeightChanged() { root.check(); }
     }
     onYChanged: check()
-    onLoadingStateChanged: if (loadingState === LoadingMoreStatus.WaitingMore) Qt.callLater(check)
-    Component.onCompleted: Qt.callLater(check)
+    onLoadingStateChanged: if (loadingState === LoadingMoreStatus.WaitingMore) later.start()
+    Component.onCompleted: later.start()
+    // Checked once in the next turn, after the list has laid out.
+    Timer { id: later; interval: 0; onTriggered: root.check() }
 
     Text {
         id: waiting

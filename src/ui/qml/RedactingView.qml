@@ -9,7 +9,7 @@ Item {
     property Component content
     property Component modifier
     readonly property bool redacted: reasons !== undefined && reasons !== null && reasons.length > 0
-    readonly property Item shown: loader.item
+    readonly property Item shown: loader.item as Item
 
     implicitWidth: loader.implicitWidth
     implicitHeight: loader.implicitHeight

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Clips its content to a rounded rectangle (anti-aliased); the content stays interactive.

@@ -9,7 +9,7 @@ Item {
     property var shareContent: undefined
     property bool showShare: false
     readonly property bool hasContent: shareContent !== undefined && shareContent !== null && String(shareContent).length > 0
-    readonly property Item picker: loader.item
+    readonly property Item picker: loader.item as Item
     signal dismissed()
 
     visible: hasContent

@@ -11,12 +11,12 @@ Menu {
     // A function that writes the file when an entry is picked and answers its url (empty when
     // it could not): the file is made only when it is really shared.
     property var fileProvider: null
-    readonly property bool sharesFile: file.toString().length > 0 || fileProvider !== null
+    readonly property bool sharesFile: String(file).length > 0 || fileProvider !== null
     // The desktop is asked for its services (over the bus, waiting) only once the menu is about
     // to show: menus are made with their screens, before the window's first frame.
     property bool asked: false
     readonly property var services: !asked ? []
-                                   : sharesFile ? SharingServices.servicesForFile(file.toString().length > 0 ? file : "file:///")
+                                   : sharesFile ? SharingServices.servicesForFile(String(file).length > 0 ? file : "file:///")
                                                 : SharingServices.servicesForText(text)
     signal shared(int service, bool sent)
 

@@ -21,8 +21,9 @@ Item {
     implicitHeight: 0
 
     // Shown in a later turn, after the caller's change is done, at the picker's bottom edge.
-    onIsPresentedChanged: if (isPresented) Qt.callLater(show)
-    Component.onCompleted: if (isPresented) Qt.callLater(show)
+    onIsPresentedChanged: if (isPresented) later.start()
+    Component.onCompleted: if (isPresented) later.start()
+    Timer { id: later; interval: 0; onTriggered: root.show() }
 
     function show() {
         if (root.isPresented && !menu.opened)

@@ -28,7 +28,8 @@ Row {
         background: null
         contentItem: Image {
             source: button.iconSource
-            sourceSize: Qt.size(26, 26)
+            sourceSize.width: 26
+            sourceSize.height: 26
         }
     }
 

@@ -11,10 +11,10 @@ Item {
     property int modifiers: Qt.NoModifier
     required property KeyInputSubjectWrapper subject
     readonly property string label: subject ? subject.namedDescription(key, keyText) : ""
-    readonly property Item button: loader.item
+    readonly property Item button: loader.item as Item
 
-    implicitWidth: loader.item ? loader.item.implicitWidth : 0
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitWidth: root.button ? root.button.implicitWidth : 0
+    implicitHeight: root.button ? root.button.implicitHeight : 0
     visible: label.length > 0
 
     Loader {

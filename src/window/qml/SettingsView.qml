@@ -253,7 +253,7 @@ Item {
                 }
                 Row {
                     Layout.alignment: Qt.AlignHCenter
-                    visible: view.screen.termsUrl.toString() !== "" || view.screen.privacyUrl.toString() !== ""
+                    visible: String(view.screen.termsUrl) !== "" || String(view.screen.privacyUrl) !== ""
                     Label {
                         text: qsTr("使用协议")
                         color: Theme.secondaryLabel

@@ -40,7 +40,8 @@ ItemDelegate {
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
             source: row.iconSource
-            sourceSize: Qt.size(36, 36)
+            sourceSize.width: 36
+            sourceSize.height: 36
             Accessible.ignored: true
         }
         Label {

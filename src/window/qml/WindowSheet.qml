@@ -20,7 +20,7 @@ Popup {
     signal dismissed()
     readonly property string bannerContainer: "AppContainerSheetID"
 
-    readonly property Item body: loader.item
+    readonly property Item body: loader.item as Item
     readonly property size frame: Kit.windowRelativeSize(Qt.size(parent ? parent.width : 1000,
                                                                   parent ? parent.height : 940))
 
@@ -62,7 +62,7 @@ Popup {
             return null
         if (sheet.content)
             return sheet.content
-        if (sheet.source.toString() !== "")
+        if (String(sheet.source) !== "")
             return Qt.createComponent(sheet.source)
         if (sheet.registeredSheet < 0 || !WindowRegistry.hasSheet(sheet.registeredSheet))
             return null

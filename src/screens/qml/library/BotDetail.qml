@@ -201,11 +201,12 @@ BotDetailPage {
                         model: page.request.method === undefined ? []
                              : [["METHOD", "method"], ["SCHEME", "scheme"], ["HOST", "host"], ["PATH", "path"]]
                         delegate: RowLayout {
+                            id: requestRow
                             required property var modelData
                             objectName: "request_" + modelData[1]
                             Layout.fillWidth: true
                             Label {
-                                text: modelData[0]
+                                text: requestRow.modelData[0]
                                 color: Theme.systemLabel
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 13
@@ -214,7 +215,7 @@ BotDetailPage {
                             Item { Layout.fillWidth: true }
                             Label {
                                 objectName: "requestValue"
-                                text: page.request[modelData[1]]
+                                text: page.request[requestRow.modelData[1]]
                                 color: Theme.systemLabel
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 14

@@ -75,6 +75,7 @@ Popup {
                 font.bold: true
             }
             Button {
+                id: saveButton
                 objectName: "saveButton"
                 text: qsTr("保存")
                 enabled: botEditor.canSave
@@ -84,7 +85,7 @@ Popup {
                     implicitHeight: 36
                     radius: 8
                     color: Theme.brandOrange
-                    opacity: parent.enabled ? (parent.down ? 0.8 : 1) : 0.4
+                    opacity: saveButton.enabled ? (saveButton.down ? 0.8 : 1) : 0.4
                 }
                 onClicked: sheet.save()
             }
@@ -151,19 +152,20 @@ Popup {
                     Repeater {
                         model: [["Method", "method"], ["Scheme", "scheme"], ["Host", "host"], ["Path", "path"]]
                         delegate: ColumnLayout {
+                            id: addressRow
                             required property var modelData
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
-                                text: modelData[0]
+                                text: addressRow.modelData[0]
                                 color: Theme.systemLabel
                                 font.pixelSize: 15
                                 font.bold: true
                             }
                             Label {
-                                objectName: "address_" + modelData[1]
+                                objectName: "address_" + addressRow.modelData[1]
                                 Layout.fillWidth: true
-                                text: botEditor.address[modelData[1]] || ""
+                                text: botEditor.address[addressRow.modelData[1]] || ""
                                 wrapMode: Text.WrapAnywhere
                                 color: Theme.systemLabel
                                 font.pixelSize: 14

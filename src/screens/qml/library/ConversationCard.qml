@@ -86,7 +86,8 @@ Item {
                         id: picture
                         anchors.fill: parent
                         source: card.hasAvatar ? card.avatarUrl : "qrc:/quillora/icons/quillora.svg"
-                        sourceSize: Qt.size(68, 68)
+                        sourceSize.width: 68
+                        sourceSize.height: 68
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         opacity: status === Image.Ready ? 1 : 0
@@ -180,7 +181,8 @@ Item {
                 anchors.right: parent.right
                 visible: card.favorited
                 source: "qrc:/quillora/icons/library/bookmark-fill.svg"
-                sourceSize: Qt.size(18, 18)
+                sourceSize.width: 18
+                sourceSize.height: 18
                 Accessible.name: qsTr("精选")
             }
         }

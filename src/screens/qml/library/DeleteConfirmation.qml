@@ -41,7 +41,7 @@ Dialog {
             objectName: "confirmDeleteButton"
             text: confirmation.confirmText
             palette.buttonText: Theme.systemRed
-            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+            DialogButtonBox.buttonRole: Dialog.DestructiveRole
             onClicked: {
                 const id = confirmation.botId
                 confirmation.close()
@@ -51,7 +51,7 @@ Dialog {
         Button {
             objectName: "cancelDeleteButton"
             text: qsTr("取消")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 }

@@ -206,7 +206,8 @@ Item {
         Image {
             anchors.centerIn: parent
             source: "qrc:/quillora/icons/library/square-and-pencil.svg"
-            sourceSize: Qt.size(25, 25)
+            sourceSize.width: 25
+            sourceSize.height: 25
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -40,6 +41,7 @@ Item {
                 Layout.fillWidth: true
             }
             ToolButton {
+                id: refreshButton
                 objectName: "refreshButton"
                 icon.source: "qrc:/quillora/icons/arrow-counterclockwise.svg"
                 icon.color: Theme.systemLabel
@@ -52,7 +54,7 @@ Item {
                     implicitHeight: 34
                     radius: 8
                     color: Theme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)
-                    opacity: parent.down ? 1 : 0.6
+                    opacity: refreshButton.down ? 1 : 0.6
                 }
             }
         }
@@ -70,6 +72,6 @@ Item {
 
     Shortcut {
         sequences: [StandardKey.Refresh]
-        onActivated: apps.refresh()
+        onActivated: screen.apps.refresh()
     }
 }

@@ -30,7 +30,8 @@ Rectangle {
     readonly property bool wide: width > 0 && codeWidth + 2 * padding > width
 
     // The top of the footer, 27 high. A scroll bar takes its own space under the code.
-    readonly property real footer: padding + codeHeight + (scroller.item ? scroller.item.barHeight : 0)
+    readonly property real footer: padding + codeHeight + (scrolling ? scrolling.ScrollBar.horizontal.height : 0)
+    readonly property Flickable scrolling: scroller.item as Flickable
 
     implicitHeight: footer + 27 + padding
 
@@ -68,7 +69,6 @@ Rectangle {
         width: block.width
         height: block.footer
         sourceComponent: Flickable {
-            readonly property real barHeight: bar.height
             objectName: "codeScroller"
             contentWidth: block.codeWidth + 2 * block.padding
             contentHeight: height
@@ -77,7 +77,6 @@ Rectangle {
             interactive: false
             clip: true
             ScrollBar.horizontal: ScrollBar {
-                id: bar
                 objectName: "codeScrollBar"
                 policy: ScrollBar.AlwaysOn
             }
@@ -87,7 +86,7 @@ Rectangle {
     Column {
         id: chunks
         objectName: "code"
-        parent: scroller.item ? scroller.item.contentItem : block
+        parent: block.scrolling ? block.scrolling.contentItem : block
         x: block.padding
         y: block.padding
         width: block.codeWidth
@@ -109,6 +108,7 @@ Rectangle {
                 Loader {
                     active: chunk.near
                     sourceComponent: TextEdit {
+                        id: codeText
                         objectName: "codeChunk"
                         readOnly: true
                         selectByMouse: block.selectable
@@ -125,11 +125,11 @@ Rectangle {
                         Component.onCompleted: fill()
                         Connections {
                             target: highlighted
-                            function onRevisionChanged() { fill() }
+                            function onRevisionChanged() { codeText.fill() }
                         }
                         Connections {
                             target: chunk
-                            function onChunkTextChanged() { fill() }
+                            function onChunkTextChanged() { codeText.fill() }
                         }
                         HoverHandler {
                             cursorShape: block.selectable ? Qt.IBeamCursor : Qt.ArrowCursor

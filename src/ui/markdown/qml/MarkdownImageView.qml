@@ -29,7 +29,7 @@ Item {
     objectName: "image"
     Drag.dragType: Drag.Automatic
     Drag.supportedActions: Qt.CopyAction
-    Drag.mimeData: image.dragFile.toString().length > 0 ? { "text/uri-list": image.dragFile.toString() } : {}
+    Drag.mimeData: String(image.dragFile).length > 0 ? { "text/uri-list": String(image.dragFile) } : {}
     width: Math.min(320, maxWidth)
     height: width * 3 / 4
     Accessible.role: Accessible.Graphic
@@ -66,7 +66,8 @@ Item {
             Image {
                 id: cross
                 source: "qrc:/quillora/icons/xmark-circle.svg"
-                sourceSize: Qt.size(image.textSize * 1.2, image.textSize * 1.2)
+                sourceSize.width: Math.round(image.textSize * 1.2)
+                sourceSize.height: Math.round(image.textSize * 1.2)
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
