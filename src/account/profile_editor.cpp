@@ -51,27 +51,6 @@ QFuture<ProfileEditor::Picture> readPictureLater(const QString &path)
     return future;
 }
 
-struct Converted
-{
-    std::optional<QString> png;
-    QString error;
-};
-
-// Off the window's thread: decoding a camera picture and writing its PNG take a while.
-QFuture<Converted> convertLater(const QString &path)
-{
-    auto promise = std::make_shared<QPromise<Converted>>();
-    QFuture<Converted> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
-        Converted converted;
-        converted.png = heif::convertToPng(path, &converted.error);
-        promise->addResult(converted);
-        promise->finish();
-    });
-    return future;
-}
-
 void failed()
 {
     // The loading banner would stay for ever beside the error.
@@ -132,7 +111,7 @@ void ProfileEditor::pick(const QUrl &file)
 
 QCoro::Task<> ProfileEditor::convertPicked(QPointer<ProfileEditor> self, QString path, int pick)
 {
-    const Converted converted = co_await convertLater(path);
+    const heif::Converted converted = co_await heif::convertToPngLater(path);
     auto made = converted.png ? std::make_shared<MadePicture>(*converted.png) : nullptr;
     // A closed sheet or a later pick: the PNG goes with `made`.
     if (!self || pick != self->m_pick)
