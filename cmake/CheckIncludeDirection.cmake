@@ -19,6 +19,7 @@ set(level_window 11)
 # src/app is the composition root: it wires every module, so it may include any of them.
 set(level_app 100)
 set(level_screens 13)
+set(level_library 14)
 set(level_account 15)
 set(level_agent 17)
 

@@ -25,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_BotsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 
 namespace quillora {
@@ -48,6 +49,7 @@ constexpr char kWindowImports[] =
     "import QtQuick.Controls.Basic.impl\n"
     "import Quillora.Window\n"
     "import Quillora.Screens\n"
+    "import Quillora.Library\n"
     "import Quillora.Chat\n"
     "import Quillora.Account\n"
     "import Quillora.App\n"

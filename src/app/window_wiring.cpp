@@ -16,13 +16,13 @@ void wireWindow()
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/ChatListView.qml")));
     // A template's detail and a gallery bot's detail are one screen.
     for (const Page::Kind kind : {Page::Kind::BotDetail, Page::Kind::GalleryDetail})
-        registry.registerPage(kind, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/BotDetail.qml")));
+        registry.registerPage(kind, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Library/qml/BotDetail.qml")));
     // The conversation lists (one screen for both kinds) and the template grid.
-    const QUrl conversations(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/Historylist.qml"));
+    const QUrl conversations(QStringLiteral("qrc:/qt/qml/Quillora/Library/qml/Historylist.qml"));
     registry.registerPage(Page::Kind::Mine, conversations);
     registry.registerPage(Page::Kind::Star, conversations);
     registry.registerPage(Page::Kind::Mytemplet,
-        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/TempletsPlazza.qml")));
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Library/qml/TempletsPlazza.qml")));
     registry.registerSheet(WindowRegistry::Sheet::Agent,
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Agent/qml/AutoGPTView.qml")));
     registry.registerSheet(WindowRegistry::Sheet::UserBanner,
@@ -31,7 +31,7 @@ void wireWindow()
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/LoginSheet.qml")));
     // The characters, the gallery and the prompt courses; the picker sheet starts a chat.
     const auto library = [](const char *file) {
-        return QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/") + QLatin1String(file));
+        return QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Library/qml/") + QLatin1String(file));
     };
     registry.registerPage(Page::Kind::Charactor, library("CharactorPage.qml"));
     registry.registerPage(Page::Kind::CharactorDetail, library("CharactorDetailView.qml"));

@@ -1,0 +1,241 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillora.Foundation
+import Quillora.Library
+import Quillora.Store
+import Quillora.Ui
+import Quillora.Window
+
+// The saved conversations (Page.mine) or the favourites (Page.star), newest first, with a
+// keyword search. A row opens its conversation; "删除" in a row's menu or the Delete key
+// asks, then deletes that row's bot, found by its id. Only the conversations have the new-chat button.
+Item {
+    id: root
+
+    required property var page
+    readonly property bool favourites: page.kind === Pages.Star
+    readonly property string kindName: favourites ? qsTr("精选") : qsTr("对话")
+    readonly property alias bots: bots
+    readonly property alias filter: filter
+    readonly property alias actions: actions
+    readonly property alias list: list
+    readonly property alias confirmation: confirmation
+    // The conversation the detail column shows, by id; a stored exchange renews its time
+    // stamp, not its id.
+    readonly property string selectedId: {
+        const shown = ThreeStore.detailID
+        return shown && shown.kind === Pages.Chatlist ? shown.botId : ""
+    }
+    property string menuBotId: ""
+
+    // The open conversation's row menu from the keyboard.
+    function openSelectedMenu() {
+        const row = filter.indexOfId(root.selectedId)
+        const item = row >= 0 ? list.itemAtIndex(row) : null
+        if (!item)
+            return
+        root.menuBotId = root.selectedId
+        rowMenu.popup(item, 16, item.height / 2)
+    }
+
+    // Up and down move the selection, as in any list: the row's conversation opens.
+    function selectBeside(step) {
+        if (filter.count === 0)
+            return
+        const at = filter.indexOfId(root.selectedId)
+        const next = at < 0 ? 0 : Math.max(0, Math.min(filter.count - 1, at + step))
+        if (next === at)
+            return
+        list.positionViewAtIndex(next, ListView.Contain)
+        ThreeStore.openChat(filter.idAt(next))
+    }
+
+    function deleteSelected() {
+        // Resolved now: the row's bot, not whatever sits at that index later. A whole
+        // conversation goes for good, so the key asks first.
+        const id = filter.idAt(filter.indexOfId(root.selectedId))
+        if (id.length > 0)
+            confirmation.ask(id)
+    }
+
+    BotListModel {
+        id: bots
+        cards: true
+        listKey: root.favourites ? "star" : "conversaion"
+    }
+    ConversationFilterModel {
+        id: filter
+        sourceModel: bots
+        searchText: search.text
+    }
+    BotActions { id: actions }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.chatListBkgColor
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TextField {
+            id: search
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.margins: 10
+            placeholderText: qsTr("支持多个关键字，以空格分割")
+            placeholderTextColor: Theme.systemGray
+            font.family: Theme.fontFamily
+            selectByMouse: true
+            onActiveFocusChanged: if (activeFocus) filter.prepareSearch()
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                // A highlight chasing the current row's size would keep the window drawing.
+                highlightFollowsCurrentItem: false
+                objectName: "conversationList"
+                anchors.fill: parent
+                clip: true
+                visible: bots.count > 0
+                opacity: visible ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+                focus: true
+                keyNavigationEnabled: false
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                model: filter
+                delegate: ConversationCard {
+                    id: row
+                    objectName: "conversationCard"
+                    width: ListView.view.width
+                    highlighted: botId === root.selectedId
+                    onTapped: {
+                        list.forceActiveFocus()
+                        // The open one stays as it is, though an exchange renewed its stamp.
+                        if (botId !== root.selectedId)
+                            ThreeStore.openChat(botId)
+                    }
+                    onMenuRequested: (x, y) => {
+                        root.menuBotId = botId
+                        rowMenu.popup(row, x, y)
+                    }
+                }
+                Keys.onDeletePressed: root.deleteSelected()
+                Keys.onMenuPressed: root.openSelectedMenu()
+                Keys.onUpPressed: root.selectBeside(-1)
+                Keys.onDownPressed: root.selectBeside(1)
+
+                add: Transition {
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad }
+                }
+                remove: Transition {
+                    NumberAnimation { property: "opacity"; to: 0; duration: 300; easing.type: Easing.InOutQuad }
+                }
+                // A move or displacement that interrupts a row's add or remove takes its opacity
+                // along to 1, or the row would stay as faint as the add had made it so far.
+                move: Transition {
+                    NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
+                    NumberAnimation { property: "opacity"; to: 1; duration: 300; easing.type: Easing.InOutQuad }
+                }
+                displaced: Transition {
+                    NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
+                    NumberAnimation { property: "opacity"; to: 1; duration: 300; easing.type: Easing.InOutQuad }
+                }
+            }
+
+            Label {
+                objectName: "noMatch"
+                anchors.centerIn: parent
+                visible: bots.loaded && bots.count > 0 && filter.count === 0
+                text: qsTr("没有找到")
+                color: Theme.systemLabel
+                opacity: 0.6
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
+            }
+
+            // The indicator and the empty picture are made only while they show.
+            Loader {
+                objectName: "loadingIndicator"
+                anchors.centerIn: parent
+                visible: !bots.loaded
+                active: visible
+                sourceComponent: BusyIndicator { running: true }
+            }
+
+            Loader {
+                objectName: "emptyState"
+                anchors.centerIn: parent
+                visible: bots.loaded && bots.count === 0
+                active: visible
+                sourceComponent: Column {
+                    spacing: 12
+
+                    OutOfBoxEmptyView {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        pictureHeight: 80
+                    }
+                    Label {
+                        objectName: "emptyText"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: qsTr("暂无") + root.kindName
+                        color: Theme.systemLabel
+                        opacity: 0.6
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 15
+                    }
+                }
+            }
+        }
+    }
+
+    CircleButton {
+        objectName: "newChatButton"
+        visible: !root.favourites
+        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        bkgColor: Theme.brandOrange
+        toolTipText: qsTr("新建对话")
+        onClicked: GlobalKeys.showCharactorSelectView = true
+        Image {
+            anchors.centerIn: parent
+            source: "qrc:/quillora/icons/library/square-and-pencil.svg"
+            sourceSize.width: 25
+            sourceSize.height: 25
+        }
+    }
+
+    Menu {
+        id: rowMenu
+        objectName: "rowMenu"
+        MenuItem {
+            objectName: "deleteItem"
+            text: qsTr("删除")
+            icon.source: "qrc:/quillora/icons/library/trash.svg"
+            icon.color: Theme.systemRed
+            palette.windowText: Theme.systemRed
+            onTriggered: confirmation.ask(root.menuBotId)
+        }
+        ShareMenu {
+            objectName: "shareMenu"
+            // The file is written only once an entry is picked.
+            fileProvider: () => actions.writeBotFile(root.menuBotId)
+        }
+    }
+
+    DeleteConfirmation {
+        id: confirmation
+        objectName: "deleteConfirmation"
+        message: qsTr("此对话会从该设备中删除")
+        confirmText: qsTr("删除对话")
+        onConfirmed: id => actions.deleteBot(id)
+        // The list takes the keys again for the next row.
+        onClosed: list.forceActiveFocus()
+    }
+}
