@@ -33,7 +33,7 @@ void wireWindow()
     const auto library = [](const char *file) {
         return QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Library/qml/") + QLatin1String(file));
     };
-    registry.registerPage(Page::Kind::Charactor, library("CharactorPage.qml"));
+    registry.registerPage(Page::Kind::Charactor, library("CharacterBrowserPage.qml"));
     registry.registerPage(Page::Kind::CharactorDetail, library("CharactorDetailView.qml"));
     registry.registerPage(Page::Kind::Gallery, library("MacGallery.qml"));
     registry.registerPage(Page::Kind::Tutorial, library("TutorialView.qml"));

@@ -11,7 +11,7 @@ target_sources(quillora_library PRIVATE
 qt_target_qml_sources(quillora_library
     QML_FILES
         qml/CharactorsView.qml
-        qml/CharactorPage.qml
+        qml/CharacterBrowserPage.qml
         qml/CharacterPickerSheet.qml
         qml/RobotMainView.qml
         qml/CategoryView.qml

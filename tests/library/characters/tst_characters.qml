@@ -17,7 +17,7 @@ Item {
 
     Component {
         id: pageComponent
-        CharactorPage { anchors.fill: parent }
+        CharacterBrowserPage { anchors.fill: parent }
     }
     Component {
         id: cardComponent
