@@ -25,8 +25,9 @@ BotDetailPage {
         anchors.fill: parent
         spacing: 0
 
-        ListView {
+        BotDetailList {
             id: list
+            detail: page
             // A highlight chasing the current row's size would keep the window drawing.
             highlightFollowsCurrentItem: false
             objectName: "detailList"
@@ -43,7 +44,9 @@ BotDetailPage {
             onContentHeightChanged: if (!userMoved) positionViewAtBeginning()
 
             header: ColumnLayout {
-                width: ListView.view.width
+                id: top
+                readonly property BotDetailPage detail: (top.ListView.view as BotDetailList).detail
+                width: top.ListView.view.width
                 spacing: 18
 
                 Item { implicitHeight: 12 }
@@ -63,7 +66,7 @@ BotDetailPage {
                             Layout.fillWidth: true
                             // Two lines at the most.
                             Layout.maximumHeight: Math.ceil(font.pixelSize * 1.5 * 2 + topPadding + bottomPadding)
-                            text: page.initialName
+                            text: top.detail.initialName
                             wrapMode: TextEdit.Wrap
                             textFormat: TextEdit.PlainText
                             color: Theme.systemLabel
@@ -84,8 +87,8 @@ BotDetailPage {
                             font.family: Theme.fontFamily
                             onClicked: {
                                 const name = nameEditor.text;
-                                page.forceActiveFocus();
-                                page.confirmRename(name);
+                                top.detail.forceActiveFocus();
+                                top.detail.confirmRename(name);
                             }
                         }
                     }
@@ -96,8 +99,8 @@ BotDetailPage {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    visible: page.hasRecord
-                    messages: page.contextMessages
+                    visible: top.detail.hasRecord
+                    messages: top.detail.contextMessages
                     enableDelete: false
                 }
 
@@ -106,8 +109,8 @@ BotDetailPage {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    visible: page.hasRecord && page.hasPhrases
-                    phrases: page.phrases
+                    visible: top.detail.hasRecord && top.detail.hasPhrases
+                    phrases: top.detail.phrases
                     enableDelete: false
                 }
 
@@ -116,7 +119,7 @@ BotDetailPage {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    visible: page.viewModel !== null
+                    visible: top.detail.viewModel !== null
                     spacing: 6
                     Label {
                         Layout.leftMargin: 4
@@ -130,7 +133,7 @@ BotDetailPage {
                     Label {
                         objectName: "noPreview"
                         Layout.leftMargin: 4
-                        visible: list.count === 0
+                        visible: top.ListView.view.count === 0
                         text: qsTr("暂无")
                         color: Theme.systemLabel
                         font.family: Theme.fontFamily
@@ -172,7 +175,11 @@ BotDetailPage {
             }
 
             footer: ColumnLayout {
-                width: ListView.view.width
+                id: bottom
+                readonly property BotDetailPage detail: (bottom.ListView.view as BotDetailList).detail
+                // A script object: a key it lacks reads as undefined.
+                readonly property var request: bottom.detail.request
+                width: bottom.ListView.view.width
                 spacing: 18
 
                 Item { implicitHeight: 2 }
@@ -185,7 +192,7 @@ BotDetailPage {
                     header: qsTr("类型")
                     Label {
                         objectName: "typeText"
-                        text: page.typeText
+                        text: bottom.detail.typeText
                         color: Theme.systemLabel
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
@@ -199,8 +206,10 @@ BotDetailPage {
                     Layout.rightMargin: 16
                     header: qsTr("参数")
                     Repeater {
-                        model: page.request.method === undefined ? []
+                        // Each row with its value: the rows cannot bind the footer's id.
+                        model: bottom.request.method === undefined ? []
                              : [["METHOD", "method"], ["SCHEME", "scheme"], ["HOST", "host"], ["PATH", "path"]]
+                                   .map(row => [row[0], row[1], bottom.request[row[1]]])
                         delegate: RowLayout {
                             id: requestRow
                             required property var modelData
@@ -216,7 +225,7 @@ BotDetailPage {
                             Item { Layout.fillWidth: true }
                             Label {
                                 objectName: "requestValue"
-                                text: page.request[requestRow.modelData[1]]
+                                text: requestRow.modelData[2]
                                 color: Theme.systemLabel
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 14
@@ -226,9 +235,9 @@ BotDetailPage {
                     AnswerText {
                         objectName: "requestBody"
                         Layout.fillWidth: true
-                        visible: page.bodyMarkdown.length > 0
+                        visible: bottom.detail.bodyMarkdown.length > 0
                         selectable: false
-                        text: page.bodyMarkdown
+                        text: bottom.detail.bodyMarkdown
                     }
                 }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -161,35 +162,46 @@ Item {
                 font.pixelSize: 15
             }
 
-            // The indicator and the empty picture are made only while they show.
-            Loader {
+            // The indicator and the empty picture are made only while they show (a Repeater of
+            // one: this Qt cannot make a loaded component that binds this file's ids).
+            Item {
+                id: loadingIndicator
                 objectName: "loadingIndicator"
                 anchors.centerIn: parent
                 visible: !bots.loaded
-                active: visible
-                sourceComponent: BusyIndicator { running: true }
+                implicitWidth: childrenRect.width
+                implicitHeight: childrenRect.height
+                Repeater {
+                    model: loadingIndicator.visible ? 1 : 0
+                    delegate: BusyIndicator { running: true }
+                }
             }
 
-            Loader {
+            Item {
+                id: emptyState
                 objectName: "emptyState"
                 anchors.centerIn: parent
                 visible: bots.loaded && bots.count === 0
-                active: visible
-                sourceComponent: Column {
-                    spacing: 12
+                implicitWidth: childrenRect.width
+                implicitHeight: childrenRect.height
+                Repeater {
+                    model: emptyState.visible ? 1 : 0
+                    delegate: Column {
+                        spacing: 12
 
-                    OutOfBoxEmptyView {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        pictureHeight: 80
-                    }
-                    Label {
-                        objectName: "emptyText"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: qsTr("暂无") + root.kindName
-                        color: Theme.systemLabel
-                        opacity: 0.6
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 15
+                        OutOfBoxEmptyView {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            pictureHeight: 80
+                        }
+                        Label {
+                            objectName: "emptyText"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: qsTr("暂无") + root.kindName
+                            color: Theme.systemLabel
+                            opacity: 0.6
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 15
+                        }
                     }
                 }
             }

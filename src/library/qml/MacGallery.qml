@@ -71,7 +71,8 @@ Item {
     }
 
     Shortcut {
-        sequences: [StandardKey.Refresh]
+        // The linter of this Qt cannot see StandardKey, a value type's enumeration, in scope.
+        sequences: [StandardKey.Refresh] // qmllint disable unqualified
         onActivated: screen.apps.refresh()
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -199,15 +200,13 @@ Popup {
                             required property string modelData
                             readonly property string key: modelData
                             readonly property string value: botEditor.params[key] || ""
-                            // The "maxTokens" range follows the model: read again on every change.
-                            readonly property var descriptor: {
-                                botEditor.params;
-                                return botEditor.descriptor(key);
-                            }
-                            readonly property string kind: {
-                                botEditor.params;
-                                return botEditor.controlKind(key);
-                            }
+                            // The "maxTokens" range follows the model: read again on every change
+                            // of the parameters, which are passed for that (a bare read of them can
+                            // be compiled away).
+                            readonly property var descriptor: paramRow.descriptorAt(botEditor.params)
+                            readonly property string kind: paramRow.kindAt(botEditor.params)
+                            function descriptorAt(params: var): var { return botEditor.descriptor(paramRow.key); }
+                            function kindAt(params: var): string { return botEditor.controlKind(paramRow.key); }
                             objectName: "param_" + key
                             Layout.fillWidth: true
                             spacing: 1
@@ -217,54 +216,58 @@ Popup {
                                 font.pixelSize: 15
                                 font.bold: true
                             }
-                            Loader {
-                                Layout.fillWidth: true
-                                Layout.topMargin: 4
-                                active: paramRow.kind.length > 0
-                                visible: active
-                                sourceComponent: ({ model: modelPicker, stop: stopEditor, "switch": switchRow,
-                                                    slider: sliderRow })[paramRow.kind] || null
-                            }
-                            Component {
-                                id: modelPicker
-                                RowLayout {
+                            // One editor a row, of the key's kind, made only for that kind.
+                            Repeater {
+                                model: paramRow.kind === "model" ? 1 : 0
+                                delegate: RowLayout {
+                                    Layout.fillWidth: true
+                                    Layout.topMargin: 4
                                     Label {
                                         text: qsTr("选择模型")
                                         color: Theme.systemLabel
                                         font.pixelSize: 14
                                     }
                                     ComboBox {
+                                        id: modelCombo
                                         objectName: "modelPicker"
                                         palette.button: Theme.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.06)
                                         palette.buttonText: Theme.systemLabel
                                         Layout.fillWidth: true
-                                        model: botEditor.modelNames
-                                        currentIndex: botEditor.modelNames.indexOf(paramRow.value)
+                                        // As a script array: the linter's string list has no indexOf.
+                                        readonly property var names: botEditor.modelNames
+                                        model: modelCombo.names
+                                        currentIndex: modelCombo.names.indexOf(paramRow.value)
                                         // A model the list does not know still shows its name.
                                         displayText: paramRow.value
-                                        onActivated: index => botEditor.setParam(botEditor.modelNames[index], paramRow.key)
+                                        onActivated: index => botEditor.setParam(modelCombo.names[index], paramRow.key)
                                     }
                                 }
                             }
-                            Component {
-                                id: stopEditor
-                                EditTextEditor {
+                            Repeater {
+                                model: paramRow.kind === "stop" ? 1 : 0
+                                delegate: EditTextEditor {
+                                    Layout.fillWidth: true
+                                    Layout.topMargin: 4
                                     param: paramRow.descriptor
                                     value: paramRow.value
                                     onEdited: text => botEditor.setParam(text, paramRow.key)
                                 }
                             }
-                            Component {
-                                id: switchRow
-                                EditSwitch {
+                            Repeater {
+                                model: paramRow.kind === "switch" ? 1 : 0
+                                delegate: EditSwitch {
+                                    Layout.fillWidth: true
+                                    Layout.topMargin: 4
                                     param: paramRow.descriptor
                                     value: paramRow.value
                                     onEdited: text => botEditor.setParam(text, paramRow.key)
                                 }
                             }
-                            Component {
-                                id: sliderRow
-                                EditSlider {
+                            Repeater {
+                                model: paramRow.kind === "slider" ? 1 : 0
+                                delegate: EditSlider {
+                                    Layout.fillWidth: true
+                                    Layout.topMargin: 4
                                     param: paramRow.descriptor
                                     value: paramRow.value
                                     requestBody: true

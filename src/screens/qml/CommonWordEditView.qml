@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -42,33 +43,31 @@ SettingsSection {
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
                     }
-                    Loader {
-                        sourceComponent: section.enableDelete ? titleField : titleTag
-                        Component {
-                            id: titleField
-                            CapsouleTextTag {
-                                objectName: "phraseTitle"
-                                text: row.model.displayName
-                                onEdited: text => section.phrases.setTitle(row.wordId, text)
-                            }
+                    // The editor's title field, or the read-only tag: only the one shown is made.
+                    Repeater {
+                        model: section.enableDelete ? 1 : 0
+                        delegate: CapsouleTextTag {
+                            objectName: "phraseTitle"
+                            text: row.model.displayName
+                            onEdited: text => section.phrases.setTitle(row.wordId, text)
                         }
-                        Component {
-                            id: titleTag
-                            Label {
-                                objectName: "phraseTag"
-                                text: row.model.displayName
-                                leftPadding: 10
-                                rightPadding: 10
-                                topPadding: 5
-                                bottomPadding: 5
-                                color: "white"
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 14
-                                font.bold: true
-                                background: Rectangle {
-                                    radius: 10
-                                    color: Theme.brandOrange
-                                }
+                    }
+                    Repeater {
+                        model: section.enableDelete ? 0 : 1
+                        delegate: Label {
+                            objectName: "phraseTag"
+                            text: row.model.displayName
+                            leftPadding: 10
+                            rightPadding: 10
+                            topPadding: 5
+                            bottomPadding: 5
+                            color: "white"
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                            font.bold: true
+                            background: Rectangle {
+                                radius: 10
+                                color: Theme.brandOrange
                             }
                         }
                     }

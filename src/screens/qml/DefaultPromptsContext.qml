@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -52,28 +53,27 @@ SettingsSection {
                     font.pixelSize: 15
                     font.bold: true
                 }
-                Loader {
-                    Layout.fillWidth: true
-                    sourceComponent: section.enableDelete ? editorBody : plainBody
-                    Component {
-                        id: plainBody
-                        Label {
-                            objectName: "contextText"
-                            text: row.messageText
-                            wrapMode: Text.Wrap
-                            textFormat: Text.PlainText
-                            color: Theme.systemLabel
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 14
-                        }
+                // The text, or its editor: only the one shown is made.
+                Repeater {
+                    model: section.enableDelete ? 0 : 1
+                    delegate: Label {
+                        objectName: "contextText"
+                        Layout.fillWidth: true
+                        text: row.messageText
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        color: Theme.systemLabel
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
                     }
-                    Component {
-                        id: editorBody
-                        TextEditorView {
-                            objectName: "contextEditor"
-                            text: row.messageText
-                            onEdited: text => section.messages.setText(row.messageId, text)
-                        }
+                }
+                Repeater {
+                    model: section.enableDelete ? 1 : 0
+                    delegate: TextEditorView {
+                        objectName: "contextEditor"
+                        Layout.fillWidth: true
+                        text: row.messageText
+                        onEdited: text => section.messages.setText(row.messageId, text)
                     }
                 }
             }
@@ -120,7 +120,9 @@ SettingsSection {
         }
     }
 
-    readonly property string helpText: [
+    readonly property string helpText: section.helpLines.join("\n")
+    // A script array, which has join (the linter's list type does not).
+    readonly property var helpLines: [
         qsTr("可以手动添加一些**角色信息**，这些信息会**永远**携带在上下文中，也可以`左滑删除`。"),
         "",
         qsTr("> - System: 系统角色。除了你和 AI 之外的一些系统信息，比如当前时间"),
@@ -138,5 +140,5 @@ SettingsSection {
         "```",
         "",
         qsTr("你可以前往「广场」页面查看更多已有的预设。")
-    ].join("\n")
+    ]
 }
