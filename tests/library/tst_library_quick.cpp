@@ -13,20 +13,5 @@ Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
-namespace {
-
-class Setup : public quillora::test::QuickSetup
-{
-public:
-    Setup()
-        : QuickSetup("Quillora.LibraryTest", "Library")
-    {
-    }
-
-protected:
-    QObject *makeFixture() override { return new quillora::test::LibraryFixture; }
-};
-
-} // namespace
-
-QUICK_TEST_MAIN_WITH_SETUP(tst_library_quick, Setup)
+QUILLORA_QUICK_TEST_MAIN(tst_library_quick, "Quillora.LibraryTest", "Library",
+                         quillora::test::LibraryFixture)

@@ -64,20 +64,8 @@ private:
     quillora::test::FakeModelServer m_server;
 };
 
-class Setup : public quillora::test::QuickSetup
-{
-public:
-    Setup()
-        : QuickSetup("Quillora.ScreensTest", "Fixture")
-    {
-    }
-
-protected:
-    QObject *makeFixture() override { return new StreamingFixture; }
-};
-
 } // namespace
 
-QUICK_TEST_MAIN_WITH_SETUP(tst_screens_quick, Setup)
+QUILLORA_QUICK_TEST_MAIN(tst_screens_quick, "Quillora.ScreensTest", "Fixture", StreamingFixture)
 
 #include "tst_screens_quick.moc"

@@ -13,20 +13,5 @@ Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
-namespace {
-
-class Setup : public quillora::test::QuickSetup
-{
-public:
-    Setup()
-        : QuickSetup("Quillora.LibraryTest", "LibraryFixture")
-    {
-    }
-
-protected:
-    QObject *makeFixture() override { return new quillora::test::CharactersFixture; }
-};
-
-} // namespace
-
-QUICK_TEST_MAIN_WITH_SETUP(tst_characters_quick, Setup)
+QUILLORA_QUICK_TEST_MAIN(tst_characters_quick, "Quillora.LibraryTest", "LibraryFixture",
+                         quillora::test::CharactersFixture)

@@ -14,23 +14,5 @@ Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
-namespace {
-
-class Setup : public quillora::test::QuickSetup
-{
-public:
-    Setup()
-        : QuickSetup("Quillora.LibraryTest", "Fixture")
-    {
-    }
-
-protected:
-    QObject *makeFixture() override
-    {
-        return new quillora::test::ConversationListsFixture(QStringLiteral(SCREENSHOT_FOLDER));
-    }
-};
-
-} // namespace
-
-QUICK_TEST_MAIN_WITH_SETUP(tst_conversation_lists_quick, Setup)
+QUILLORA_QUICK_TEST_MAIN(tst_conversation_lists_quick, "Quillora.LibraryTest", "Fixture",
+                         quillora::test::ConversationListsFixture, QStringLiteral(SCREENSHOT_FOLDER))

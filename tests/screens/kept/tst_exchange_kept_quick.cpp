@@ -79,21 +79,6 @@ private:
 
 } // namespace quillora::test
 
-namespace {
-
-class Setup : public quillora::test::QuickSetup
-{
-public:
-    Setup()
-        : QuickSetup("Quillora.KeptTest", "Fixture")
-    {
-    }
-
-protected:
-    QObject *makeFixture() override { return new quillora::test::KeptFixture; }
-};
-
-} // namespace
-
-QUICK_TEST_MAIN_WITH_SETUP(tst_exchange_kept_quick, Setup)
+QUILLORA_QUICK_TEST_MAIN(tst_exchange_kept_quick, "Quillora.KeptTest", "Fixture",
+                         quillora::test::KeptFixture)
 #include "tst_exchange_kept_quick.moc"
