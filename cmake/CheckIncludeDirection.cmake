@@ -1,6 +1,7 @@
 # cmake -DSOURCE_DIR=<checkout>/src -P CheckIncludeDirection.cmake
-# Fails when a module includes a header of a module of a higher subsystem: a lower module takes a
-# callback or an interface instead, and src/app wires the real one. platform may be used by any.
+# Fails when a module includes a header of a module of a higher subsystem, or when its QML imports
+# the QML module (Quillora.<Module>) of one: a lower module takes a callback or an interface
+# instead, and src/app wires the real one. platform may be used by any.
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
@@ -48,10 +49,25 @@ foreach(module IN LISTS modules)
             endif()
         endforeach()
     endforeach()
+    file(GLOB_RECURSE qml_files ${SOURCE_DIR}/${module}/*.qml)
+    foreach(file IN LISTS qml_files)
+        file(STRINGS ${file} lines REGEX "^[ \t]*import[ \t]+Quillora\\.[A-Za-z]+")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^[ \t]*import[ \t]+Quillora\\.([A-Za-z]+).*" "\\1" uri "${line}")
+            string(TOLOWER "${uri}" imported)
+            if(imported STREQUAL module OR NOT DEFINED level_${imported})
+                continue()
+            endif()
+            if(level_${imported} GREATER level_${module})
+                file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
+                list(APPEND faults "src/${where}: ${module} (${level_${module}}) imports Quillora.${uri} (${level_${imported}})")
+            endif()
+        endforeach()
+    endforeach()
 endforeach()
 
 if(faults)
     list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "Includes against the dependency direction:\n  ${text}")
+    message(FATAL_ERROR "Includes and imports against the dependency direction:\n  ${text}")
 endif()
-message(STATUS "Every module includes only modules of lower subsystems")
+message(STATUS "Every module includes and imports only modules of lower subsystems")

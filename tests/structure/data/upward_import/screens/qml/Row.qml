@@ -1,0 +1,5 @@
+import QtQuick
+import Quillora.Ui
+import Quillora.Library
+
+Item {}
