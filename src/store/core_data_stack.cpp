@@ -514,6 +514,9 @@ public:
     // The next open() checks every page and index, not only the pages' structure: a WAL of
     // another store replays into pages that each look sound.
     bool fullCheck = false;
+    // The identity the main file held before its WAL was replayed: the next open() refuses a
+    // replay that changed it, the mark of another store's WAL.
+    std::optional<QString> expectedStoreId;
     // The check running beside the start: a problem the file has, or none.
     QFuture<std::optional<std::optional<QString>>> check;
     bool checkPending = false;
@@ -792,6 +795,16 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
         // would keep; what it needs it reads again.
         q.exec(QStringLiteral("PRAGMA shrink_memory"));
     }
+    // Before anything is written into the replayed file: a WAL holding a whole, sound copy of
+    // another store passes every check, and only the identity tells it.
+    if (const auto expected = std::exchange(expectedStoreId, std::nullopt)) {
+        const auto id = scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"));
+        if (id != expected)
+            return fail(QStringLiteral("the WAL holds another store (identity %1 instead of %2)")
+                            .arg(id.value_or(QStringLiteral("none")), *expected),
+                true);
+        q.finish();
+    }
 
     QString error;
     QSqlError migrationError;
@@ -809,10 +822,18 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
             QStringLiteral("PRAGMA application_id = %1").arg(qint32(StoreFile::kApplicationId))))
         return fail(q.lastError().text());
 
-    const auto id = scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"));
-    if (!id || id->isEmpty())
-        return fail(QStringLiteral("the store has no identifier"),
-            !id ? std::nullopt : std::optional(true));
+    auto id = scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"));
+    if (!id && q.lastError().isValid())
+        return fail(q.lastError().text());
+    if (!id || id->isEmpty()) {
+        // A store whose identity was lost keeps opening: it gets a new one.
+        id = StoreSchema::makeStoreId();
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO store_meta (key, value) VALUES ('store_id', ?)"));
+        q.addBindValue(*id);
+        if (!q.exec())
+            return fail(q.lastError().text());
+        qCWarning(lcStore) << "the store had no identity; it was given a new one";
+    }
     storeId = *id;
     if (auto last = scalar(QStringLiteral("SELECT MAX(timestamp) FROM bot")))
         lastStamp = last->toLongLong();
@@ -1155,13 +1176,20 @@ namespace {
 // Copies the file and its WAL to one free name beside it before SQLite replays the WAL, which
 // it writes into the file when the connection closes. Returns the copy's name, or an empty
 // text when no copy could be made.
-QString copyBeforeReplay(const QString &path)
+// *identity gets the identity the file holds without its WAL, read from the copy before the
+// WAL is copied beside it.
+QString copyBeforeReplay(const QString &path, std::optional<QString> *identity)
 {
     const QString target = StoreFile::asideName(path);
-    if (QFile::copy(path, target) && QFile::copy(path + QStringLiteral("-wal"), target + QStringLiteral("-wal"))) {
+    if (QFile::copy(path, target)) {
         StoreFile::restrictToOwner(target);
-        return target;
+        *identity = StoreFile::identity(target);
+        if (QFile::copy(path + QStringLiteral("-wal"), target + QStringLiteral("-wal"))) {
+            StoreFile::restrictToOwner(target);
+            return target;
+        }
     }
+    *identity = std::nullopt;
     QFile::remove(target);
     QFile::remove(target + QStringLiteral("-wal"));
     return {};
@@ -1182,10 +1210,12 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
     // check but the full one, so the file is kept as it was until that check has passed.
     QString copy;
     if (hasWal(filePath) && QFileInfo(filePath).size() > 0) {
-        copy = copyBeforeReplay(filePath);
+        std::optional<QString> identity;
+        copy = copyBeforeReplay(filePath, &identity);
         if (copy.isEmpty())
             qCWarning(lcStore) << "no copy of the store could be kept before its WAL is replayed";
         d->fullCheck = !copy.isEmpty();
+        d->expectedStoreId = identity;
     }
     if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom)) {
         d->fullCheck = false;
@@ -1199,6 +1229,7 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
         return;
     }
     d->fullCheck = false;
+    d->expectedStoreId.reset();
     if (!copy.isEmpty() && fileAtFault && restoreBeforeReplay(filePath, copy, problem))
         return;
     d->checkLater = false;

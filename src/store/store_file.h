@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace quillora {
 
@@ -30,6 +31,11 @@ enum class Kind {
 // Judges the database as SQLite shows it (the file with its WAL) through a read-only connection,
 // which never checkpoints nor writes the file. NotSqlite when it does not open.
 [[nodiscard]] Kind fromContent(const QString &path, int currentVersion, QString *problem);
+
+// The store's identity (store_meta's store_id) as the main file alone holds it: opened
+// immutable and read-only, so no WAL beside it is read, replayed or made. None when the file
+// has no identity or does not open. Only for a file nobody writes (a copy set aside).
+[[nodiscard]] std::optional<QString> identity(const QString &path);
 
 // A free name beside the file for moving it aside: "<path>.unreadable-<time>[-n]".
 [[nodiscard]] QString asideName(const QString &path);
