@@ -1,11 +1,11 @@
 #include "store/core_data_stack.h"
 
-#include "foundation/freed_memory.h"
 #include "store/logging.h"
 #include "store/long_column_text.h"
 #include "store/store_file.h"
 #include "store/store_schema.h"
-#include "store/string_array_transformer.h"
+#include "store/store_sql.h"
+#include "store/store_worker_reads.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,11 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QFuture>
-#include <QFutureWatcher>
-#include <QMutex>
-#include <QPromise>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -25,64 +21,19 @@
 #include <QSqlResult>
 #include <QStandardPaths>
 #include <QThread>
-#include <QThreadPool>
-#include <QWaitCondition>
-#include <atomic>
 #include <unordered_map>
 
 #include <sqlite3.h>
 
 namespace quillora {
 
+using namespace StoreSql;
+using StoreAdmission::isEnvironmentFault;
+using StoreWorker::inBackground;
+using StoreWorker::ReadConnection;
+using StoreWorker::readOnWorker;
+
 namespace {
-
-// The identifier a record came with, kept beside the object so that a caller holding the
-// record as it was (an imported bot, an exchange the chat engine made) still reaches it.
-QVariant originKey(const WrappedID &id)
-{
-    switch (id.kind()) {
-    case WrappedID::Kind::String:
-        return QStringLiteral("string:") + *id.string();
-    case WrappedID::Kind::Integer:
-        return QStringLiteral("integer:") + id.description();
-    case WrappedID::Kind::Uuid:
-        return QStringLiteral("uuid:") + id.description();
-    case WrappedID::Kind::ObjectID:
-        break;
-    }
-    return QVariant(QMetaType::fromType<QString>());
-}
-
-QVariant optionalText(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant(QMetaType::fromType<QString>());
-}
-
-// Texts that can be long (questions, prompts) are bound as their UTF-8 bytes and cast to text in
-// the statement: bound as a string, SQLite would translate each from UTF-16 into a copy of twice
-// its size. A null text stays NULL, an empty one stays empty. (Answers and stored requests, which
-// can hold a whole long answer, go through LongColumnText.)
-QVariant longText(const QString &text)
-{
-    return LongColumnText::utf8Of(text);
-}
-
-QVariant imagesColumn(const std::optional<QStringList> &images)
-{
-    if (!images)
-        return QVariant(QMetaType::fromType<QString>());
-    return optionalText(StringArrayTransformer::transformedValue(QVariant(*images)));
-}
-
-std::optional<QString> textOrNone(const QVariant &v)
-{
-    return v.isNull() ? std::nullopt : std::optional(v.toString());
-}
-
-QDateTime timeFrom(const QVariant &v)
-{
-    return QDateTime::fromMSecsSinceEpoch(v.toLongLong(), Qt::UTC);
-}
 
 StoreError notFound(const QString &message)
 {
@@ -112,340 +63,6 @@ StoreError noInput(const QString &message)
     return {StoreError::Kind::NoInput, message};
 }
 
-#define QUILLORA_BOT_COLUMNS                                                                       \
-    "SELECT id, title, api_type, base_prompt, stored_request, timestamp,"                          \
-    " accompany_with_context, context_num, favorited FROM bot "
-
-// The list's columns with the card's: the newest exchange's question, answer and time
-// stamp, and the number of exchanges. A long answer is stored as a BLOB of UTF-8, where substr
-// would count bytes: it is cut as text.
-#define QUILLORA_CARD_TEXT_LENGTH "400"
-static_assert(BotCardDetails::kTextLength == 400);
-#define QUILLORA_BOT_CARD_COLUMNS                                                                  \
-    "SELECT b.id, b.title, b.api_type, b.base_prompt, b.stored_request, b.timestamp,"              \
-    " b.accompany_with_context, b.context_num, b.favorited,"                                       \
-    " substr(p.user, 1, " QUILLORA_CARD_TEXT_LENGTH "),"                                             \
-    " substr(CAST(p.gpt AS TEXT), 1, " QUILLORA_CARD_TEXT_LENGTH "), p.timestamp,"                 \
-    " (SELECT COUNT(*) FROM chat_pair c WHERE c.bot_id = b.id)"                                    \
-    " FROM bot b LEFT JOIN chat_pair p ON p.id = (SELECT n.id FROM chat_pair n"                    \
-    " WHERE n.bot_id = b.id ORDER BY n.timestamp DESC, n.id DESC LIMIT 1) "
-#define QUILLORA_BOT_PHRASE_TITLES                                                                 \
-    "SELECT w.bot_id, w.display_name FROM common_word w JOIN bot b ON b.id = w.bot_id "
-// The lists' conditions over the bot as b, in the order of BotFetchRequest::Predicate.
-#define QUILLORA_NOT_TEMPLATE "WHERE b.is_template = 0 "
-#define QUILLORA_TEMPLATE "WHERE b.is_template = 1 "
-#define QUILLORA_STARRED "WHERE b.favorited = 1 AND b.is_template = 0 "
-#define QUILLORA_IN_GROUP "WHERE b.group_id = ? "
-#define QUILLORA_NEWEST_FIRST "ORDER BY b.timestamp DESC, b.id DESC"
-#define QUILLORA_BY_BOT "ORDER BY w.bot_id, w.timestamp, w.id"
-// A negative limit is none.
-#define QUILLORA_LIMITED " LIMIT ?"
-
-// The statements of one list, by BotFetchRequest::Predicate; a list in a group binds the
-// group's row first.
-const char *botListSql(BotFetchRequest::Predicate predicate)
-{
-    static const char *const kLists[] = {
-        QUILLORA_BOT_COLUMNS "WHERE is_template = 0 ORDER BY timestamp DESC, id DESC",
-        QUILLORA_BOT_COLUMNS "WHERE is_template = 1 ORDER BY timestamp DESC, id DESC",
-        QUILLORA_BOT_COLUMNS
-        "WHERE favorited = 1 AND is_template = 0 ORDER BY timestamp DESC, id DESC",
-        QUILLORA_BOT_COLUMNS "WHERE group_id = ? ORDER BY timestamp DESC, id DESC",
-    };
-    return kLists[int(predicate)];
-}
-
-const char *botCardListSql(BotFetchRequest::Predicate predicate)
-{
-    static const char *const kLists[] = {
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_NOT_TEMPLATE QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_TEMPLATE QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_STARRED QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_IN_GROUP QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
-    };
-    return kLists[int(predicate)];
-}
-
-const char *botCountSql(BotFetchRequest::Predicate predicate)
-{
-    static const char *const kCounts[] = {
-        "SELECT COUNT(*) FROM bot b " QUILLORA_NOT_TEMPLATE,
-        "SELECT COUNT(*) FROM bot b " QUILLORA_TEMPLATE,
-        "SELECT COUNT(*) FROM bot b " QUILLORA_STARRED,
-        "SELECT COUNT(*) FROM bot b " QUILLORA_IN_GROUP,
-    };
-    return kCounts[int(predicate)];
-}
-
-const char *phraseTitlesSql(BotFetchRequest::Predicate predicate)
-{
-    static const char *const kTitles[] = {
-        QUILLORA_BOT_PHRASE_TITLES QUILLORA_NOT_TEMPLATE QUILLORA_BY_BOT,
-        QUILLORA_BOT_PHRASE_TITLES QUILLORA_TEMPLATE QUILLORA_BY_BOT,
-        QUILLORA_BOT_PHRASE_TITLES QUILLORA_STARRED QUILLORA_BY_BOT,
-        QUILLORA_BOT_PHRASE_TITLES QUILLORA_IN_GROUP QUILLORA_BY_BOT,
-    };
-    return kTitles[int(predicate)];
-}
-
-StoreError queryFailure(const QSqlQuery &q)
-{
-    const QString text = q.lastError().text();
-    qCWarning(lcStore).noquote() << "context save error:" << text;
-    return {StoreError::Kind::Database, text, q.lastError().nativeErrorCode().toInt()};
-}
-
-WrappedID objectIdIn(const QString &storeId, StoreEntity entity, qint64 row)
-{
-    return WrappedID(StoreObjectId {storeId, entity, row});
-}
-
-// The columns readPairs() reads, for a statement that ends in its own WHERE and ORDER BY.
-#define QUILLORA_PAIR_COLUMNS                                                                      \
-    "SELECT p.id, p.user, p.user_images, p.gpt, p.gpt_images, p.res_success, p.timestamp,"         \
-    " u.id, u.prompt_tokens, u.completion_tokens, u.total_tokens, u.model_name, p.gpt_error"       \
-    " FROM chat_pair p LEFT JOIN chat_usage u ON u.pair_id = p.id "
-
-// The exchanges a statement over QUILLORA_PAIR_COLUMNS gives, in its order.
-QList<UserChatGPTPair> readPairs(QSqlQuery &q, const QString &storeId)
-{
-    QList<UserChatGPTPair> pairs;
-    while (q.next()) {
-        std::optional<UserChatCoreUsage> usage;
-        if (!q.value(7).isNull())
-            usage = UserChatCoreUsage {objectIdIn(storeId, StoreEntity::ChatUsage, q.value(7).toLongLong()),
-                q.value(8).toLongLong(), q.value(9).toLongLong(), q.value(10).toLongLong(),
-                textOrNone(q.value(11))};
-        pairs.append({objectIdIn(storeId, StoreEntity::ChatPair, q.value(0).toLongLong()),
-            q.value(1).toString(), StringArrayTransformer::reverseTransformedValue(q.value(2)),
-            q.value(3).toString(), StringArrayTransformer::reverseTransformedValue(q.value(4)),
-            std::move(usage), timeFrom(q.value(6)), q.value(5).toBool(), textOrNone(q.value(12))});
-    }
-    q.finish();
-    return pairs;
-}
-
-Bot botFrom(const QSqlQuery &q, const QString &storeId)
-{
-    // Columns: id, title, api_type, base_prompt, stored_request, timestamp,
-    // accompany_with_context, context_num, favorited
-    return Bot(objectIdIn(storeId, StoreEntity::Bot, q.value(0).toLongLong()),
-        textOrNone(q.value(1)), q.value(8).toBool(),
-        botAPITypeFromRaw(q.value(2).toString()).value_or(BotAPIType::chatgpt),
-        textOrNone(q.value(4)), q.value(3).toString(), std::nullopt, std::nullopt,
-        timeFrom(q.value(5)), q.value(6).toBool(), q.value(7).toLongLong());
-}
-
-StoreResult<QList<Bot>> readBots(
-    QSqlQuery &q, const BotFetchRequest &request, const QString &storeId)
-{
-    if (request.predicate == BotFetchRequest::Predicate::InGroup)
-        q.bindValue(0, request.groupRow);
-    if (!q.exec())
-        return queryFailure(q);
-    QList<Bot> bots;
-    while (q.next())
-        bots.append(botFrom(q, storeId));
-    q.finish();
-    return bots;
-}
-
-// The cards through the list's two statements, prepared on any one connection.
-StoreResult<QList<ListedBot>> readBotCards(QSqlQuery &q, QSqlQuery &titles,
-    const BotFetchRequest &request, int limit, const QString &storeId)
-{
-    const bool inGroup = request.predicate == BotFetchRequest::Predicate::InGroup;
-    if (inGroup)
-        q.bindValue(0, request.groupRow);
-    q.bindValue(inGroup ? 1 : 0, limit < 0 ? -1 : limit);
-    if (!q.exec())
-        return queryFailure(q);
-    QList<ListedBot> bots;
-    QHash<qint64, qsizetype> rowIndex;
-    while (q.next()) {
-        ListedBot listed {botFrom(q, storeId), {}};
-        BotCardDetails &card = listed.card;
-        card.revision.timestamp = listed.bot.timestamp;
-        // A stored bot always has its lists, perhaps empty.
-        card.phraseTitles = QStringList();
-        if (!q.value(11).isNull()) {
-            card.lastQuestion = q.value(9).toString();
-            card.lastAnswer = q.value(10).toString();
-            card.revision.lastExchangeAt = timeFrom(q.value(11));
-        }
-        card.revision.exchangeCount = q.value(12).toLongLong();
-        rowIndex.insert(q.value(0).toLongLong(), bots.size());
-        bots.append(std::move(listed));
-    }
-    q.finish();
-
-    if (inGroup)
-        titles.bindValue(0, request.groupRow);
-    if (!titles.exec())
-        return queryFailure(titles);
-    while (titles.next()) {
-        const auto at = rowIndex.constFind(titles.value(0).toLongLong());
-        if (at != rowIndex.constEnd())
-            bots[*at].card.phraseTitles->append(titles.value(1).toString());
-    }
-    titles.finish();
-    return bots;
-}
-
-// The placeholder of a column written through LongColumnText: its UTF-8 cast to text, or a
-// zero-filled BLOB of its length that the text is written over.
-#define QUILLORA_SHORT_PLACEHOLDER "CAST(? AS TEXT)"
-#define QUILLORA_LONG_PLACEHOLDER "zeroblob(?)"
-
-// Another instance of the program may hold the file for a moment.
-constexpr int kBusyTimeoutMs = 2000;
-
-// A connection of the calling thread (a worker) to the store file, for reading only; closed
-// with the object. Statements made on it go first.
-class ReadConnection
-{
-public:
-    explicit ReadConnection(const QString &path)
-        : m_name(QStringLiteral("quillora.store.reader.%1").arg(++s_readers))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
-                                 .arg(kBusyTimeoutMs)
-                                 .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI")
-                                                                               : QString()));
-        if (!db.open()) {
-            m_error = StoreError {StoreError::Kind::Unavailable, db.lastError().text(),
-                db.lastError().nativeErrorCode().toInt()};
-            return;
-        }
-        // A read walks its rows once, so a few pages of cache serve it as fast as the default
-        // 2 MiB. A larger cache would fill with the file's pages, and once freed they stay in
-        // this worker's heap between the records the read handed on.
-        QSqlQuery(QStringLiteral("PRAGMA cache_size = -128"), db);
-    }
-    ~ReadConnection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    ReadConnection(const ReadConnection &) = delete;
-    ReadConnection &operator=(const ReadConnection &) = delete;
-
-    [[nodiscard]] const std::optional<StoreError> &error() const { return m_error; }
-    // Rows are read once, in order: the driver keeps none of them.
-    [[nodiscard]] QSqlQuery statement(const char *sql) const
-    {
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
-        q.setForwardOnly(true);
-        if (!q.prepare(QString::fromLatin1(sql)))
-            qCWarning(lcStore) << "statement does not prepare:" << sql << q.lastError().text();
-        return q;
-    }
-
-private:
-    static inline std::atomic<int> s_readers = 0;
-    QString m_name;
-    std::optional<StoreError> m_error;
-};
-
-// Reads on workers are done before the application goes down: the SQL driver is not to be
-// used while it does. One that has not begun by then does not begin.
-class WorkerReads
-{
-public:
-    static WorkerReads &instance()
-    {
-        static WorkerReads *reads = [] {
-            qAddPostRoutine([] { instance().close(); });
-            return new WorkerReads;
-        }();
-        return *reads;
-    }
-    bool enter()
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_closed)
-            return false;
-        ++m_running;
-        return true;
-    }
-    void leave()
-    {
-        QMutexLocker lock(&m_mutex);
-        if (--m_running == 0)
-            m_idle.wakeAll();
-    }
-
-private:
-    void close()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_closed = true;
-        while (m_running > 0)
-            m_idle.wait(&m_mutex);
-    }
-
-    QMutex m_mutex;
-    QWaitCondition m_idle;
-    int m_running = 0;
-    bool m_closed = false;
-};
-
-// Runs `read` on a worker thread and hands what it gives to `done` on the receiver's thread,
-// unless the receiver is gone by then. The future lets a caller wait for it instead.
-template<class T>
-QFuture<std::optional<T>> inBackground(
-    QObject *receiver, std::function<T()> read, std::function<void(T)> done)
-{
-    auto promise = std::make_shared<QPromise<std::optional<T>>>();
-    QFuture<std::optional<T>> future = promise->future();
-    auto *watcher = new QFutureWatcher<std::optional<T>>(receiver);
-    QObject::connect(
-        watcher, &QFutureWatcherBase::finished, receiver, [watcher, done = std::move(done)] {
-            std::optional<T> result = watcher->result();
-            watcher->deleteLater();
-            if (result && done)
-                done(std::move(*result));
-        });
-    watcher->setFuture(future);
-    WorkerReads &reads = WorkerReads::instance();
-    QThreadPool::globalInstance()->start([promise, read = std::move(read), &reads] {
-        promise->start();
-        if (reads.enter()) {
-            promise->addResult(std::optional<T>(read()));
-            reads.leave();
-        } else {
-            promise->addResult(std::optional<T>());
-        }
-        promise->finish();
-    });
-    return future;
-}
-
-// A read of the store file through a worker's own connection.
-template<class T>
-void readOnWorker(const QString &path, QObject *receiver,
-    std::function<StoreResult<T>(const ReadConnection &)> read,
-    std::function<void(StoreResult<T>)> done)
-{
-    inBackground<StoreResult<T>>(
-        receiver,
-        [path, read = std::move(read)]() -> StoreResult<T> {
-            StoreResult<T> result = [&]() -> StoreResult<T> {
-                const ReadConnection connection(path);
-                if (connection.error())
-                    return *connection.error();
-                return read(connection);
-            }();
-            // The connection's page cache and the driver's rows were allocated on this thread
-            // and are free now; its arena would keep their pages for the rest of the session.
-            returnFreedMemory();
-            return result;
-        },
-        std::move(done));
-}
-
 constexpr char kUpdateWordSql[]
     = "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?";
 
@@ -462,12 +79,6 @@ std::optional<StoreError> offThread(const QObject *stack)
         QStringLiteral("the store is used only on the thread that opened it")};
 }
 
-// SQLite's result code of an error (the driver reports extended codes).
-int sqliteCode(const QSqlError &error)
-{
-    return error.nativeErrorCode().toInt();
-}
-
 constexpr int kForeignKeyViolation = 787; // SQLITE_CONSTRAINT_FOREIGNKEY
 
 // A row added to a bot checks the bot by its foreign key rather than by a lookup first, so a
@@ -477,26 +88,6 @@ StoreError botRowError(const StoreError &error, const WrappedID &botId)
     if (error.code == kForeignKeyViolation)
         return noTask(botId);
     return error;
-}
-
-// Errors that say nothing against the file itself: it is locked by another program, read-only,
-// the disk is full or failing, or memory ran out. Such a file is left where it is.
-bool isEnvironmentFault(const QSqlError &error)
-{
-    switch (sqliteCode(error) & 0xff) {
-    case 3: // SQLITE_PERM
-    case 5: // SQLITE_BUSY
-    case 6: // SQLITE_LOCKED
-    case 7: // SQLITE_NOMEM
-    case 8: // SQLITE_READONLY
-    case 10: // SQLITE_IOERR
-    case 13: // SQLITE_FULL
-    case 14: // SQLITE_CANTOPEN
-    case 23: // SQLITE_AUTH
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -662,7 +253,7 @@ public:
             q.value(column + 3).toLongLong(), textOrNone(q.value(column + 4))};
     }
 
-    Bot botFrom(const QSqlQuery &q) const { return quillora::botFrom(q, storeId); }
+    Bot botFrom(const QSqlQuery &q) const { return StoreSql::botFrom(q, storeId); }
 
     // A phrase as it now lies in the store.
     UserCommonWord storedWord(qint64 row, const UserCommonWord &word, qint64 stamp) const
@@ -722,9 +313,9 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     db.setDatabaseName(inMemory ? QStringLiteral(":memory:") : path);
     db.setConnectOptions(readOnly && !inMemory
             ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
-                  .arg(kBusyTimeoutMs)
+                  .arg(StoreFile::kBusyTimeoutMs)
                   .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI") : QString())
-            : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+            : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(StoreFile::kBusyTimeoutMs));
     QSqlQuery *current = nullptr;
     auto fail = [&](const QString &why, std::optional<bool> atFault = std::nullopt) {
         *problem = why;
@@ -766,7 +357,7 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
         QElapsedTimer waited;
         waited.start();
         while (!(mode = scalar(QStringLiteral("PRAGMA journal_mode=WAL")))
-            && q.lastError().nativeErrorCode() == QString::number(SQLITE_BUSY) && waited.elapsed() < kBusyTimeoutMs) {
+            && q.lastError().nativeErrorCode() == QString::number(SQLITE_BUSY) && waited.elapsed() < StoreFile::kBusyTimeoutMs) {
             q.finish();
             QThread::msleep(5);
         }
@@ -977,137 +568,6 @@ CoreDataStack &CoreDataStack::shared()
     return *stack;
 }
 
-namespace {
-
-constexpr const char *kCompanions[] = {"-wal", "-shm", "-journal"};
-
-// Moves the file and the journal files written for it to one free name beside it. Returns the
-// new name of the file, or an empty text when the file could not be moved.
-QString moveAside(const QString &path)
-{
-    const QString target = StoreFile::asideName(path);
-    if (!QFile::rename(path, target))
-        return {};
-    for (const char *suffix : kCompanions) {
-        const QString from = path + QLatin1String(suffix);
-        if (QFileInfo::exists(from) && !QFile::rename(from, target + QLatin1String(suffix)))
-            qCWarning(lcStore) << "could not move" << from << "aside";
-    }
-    return target;
-}
-
-// Moves a WAL that does not belong to the file (and its index) aside, before SQLite replays it
-// into the file. Returns the WAL's new name, or an empty text when it could not be moved.
-QString moveWalAside(const QString &path)
-{
-    const QString target = StoreFile::asideName(path);
-    const QString wal = path + QStringLiteral("-wal");
-    if (!QFile::rename(wal, target + QStringLiteral("-wal")))
-        return {};
-    const QString shm = path + QStringLiteral("-shm");
-    if (QFileInfo::exists(shm) && !QFile::rename(shm, target + QStringLiteral("-shm")))
-        qCWarning(lcStore) << "could not move" << shm << "aside";
-    return target + QStringLiteral("-wal");
-}
-
-bool hasWal(const QString &path)
-{
-    return QFileInfo(path + QStringLiteral("-wal")).size() > 0;
-}
-
-} // namespace
-
-CoreDataStack::Admission CoreDataStack::admit(const QString &filePath)
-{
-    const int current = StoreSchema::kCurrentVersion;
-    const StoreFile::Kind header = StoreFile::fromHeader(filePath, current);
-    auto foreign = [&](const QString &why) {
-        m_report.problem = why;
-        m_report.movedTo = moveAside(filePath);
-        if (m_report.movedTo.isEmpty()) {
-            // Neither opened nor overwritten: the session runs in memory.
-            m_report.problem += QStringLiteral("; it could not be moved aside");
-            return Admission::Refused;
-        }
-        qCWarning(lcStore).noquote() << "store file moved to" << m_report.movedTo << "-" << why;
-        m_report.outcome = StoreOpenReport::Outcome::MovedAside;
-        return Admission::Open;
-    };
-    auto strayWal = [&]() {
-        m_report.movedTo = moveWalAside(filePath);
-        if (m_report.movedTo.isEmpty()) {
-            m_report.problem = QStringLiteral(
-                "a WAL that is not the store's lies beside it and could not be moved");
-            return false;
-        }
-        qCWarning(lcStore).noquote()
-            << "a WAL that is not the store's was moved to" << m_report.movedTo;
-        m_report.problem = QStringLiteral("a WAL that is not the store's lay beside it");
-        m_report.outcome = StoreOpenReport::Outcome::StrayFilesMovedAside;
-        return true;
-    };
-
-    switch (header) {
-    case StoreFile::Kind::Absent:
-        // A WAL beside an empty file may be another instance's that is making the store this
-        // moment; SQLite itself drops a stray one, so it is left alone.
-        return Admission::Open;
-    case StoreFile::Kind::NotSqlite:
-        return Admission::Open; // opening finds what is wrong and moves it aside
-    case StoreFile::Kind::NotRegular:
-        m_report.problem = QStringLiteral("the store's path is not a regular file");
-        return Admission::Refused;
-    case StoreFile::Kind::Foreign:
-        return foreign(QStringLiteral("the file is another program's database"));
-    case StoreFile::Kind::Blank:
-    case StoreFile::Kind::Ours:
-    case StoreFile::Kind::Newer:
-        break;
-    }
-
-    QString problem;
-    StoreFile::Kind content = StoreFile::fromContent(filePath, current, &problem);
-    if (content == StoreFile::Kind::Foreign && hasWal(filePath)) {
-        // The file alone looked like ours: the WAL is the stranger, unless the file alone is
-        // foreign too (then it goes aside, and its WAL lies beside it again).
-        if (!strayWal())
-            return Admission::Refused;
-        content = StoreFile::fromContent(filePath, current, &problem);
-        // A file without tables under a foreign WAL holds nothing of ours: the two are one
-        // database of another program and stay together.
-        if (content == StoreFile::Kind::Foreign || content == StoreFile::Kind::Blank) {
-            const QString wal = m_report.movedTo;
-            if (!QFile::rename(filePath, wal.chopped(4))) {
-                m_report.problem = QStringLiteral(
-                    "the file is another program's database; it could not be moved aside");
-                return Admission::Refused;
-            }
-            m_report.movedTo = wal.chopped(4);
-            m_report.problem = QStringLiteral("the file is another program's database");
-            const QString shm = filePath + QStringLiteral("-shm");
-            if (QFileInfo::exists(shm))
-                QFile::rename(shm, m_report.movedTo + QStringLiteral("-shm"));
-            m_report.outcome = StoreOpenReport::Outcome::MovedAside;
-            qCWarning(lcStore).noquote()
-                << "store file moved to" << m_report.movedTo << "-" << m_report.problem;
-            return Admission::Open;
-        }
-    }
-    switch (content) {
-    case StoreFile::Kind::Foreign:
-        return foreign(QStringLiteral("the file is another program's database"));
-    case StoreFile::Kind::Newer:
-        m_report.problem = QStringLiteral(
-            "the store was made by a newer version (this program knows schema %1); "
-            "it is read and never written")
-                               .arg(current);
-        qCWarning(lcStore).noquote() << filePath << m_report.problem;
-        return Admission::ReadOnly;
-    default:
-        return Admission::Open;
-    }
-}
-
 CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>())
@@ -1122,26 +582,21 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
         // last session ended cleanly and nobody has the file open: its check need not hold up
         // the start. Otherwise it is checked before anything reads it, as every file once was.
         // (Looked at before admission, whose look inside leaves them behind.)
-        const bool cleanEnd
-            = std::none_of(std::begin(kCompanions), std::end(kCompanions), [&](const char *suffix) {
-                  return QFileInfo::exists(filePath + QLatin1String(suffix));
-              });
-        Admission admission = admit(filePath);
+        const bool cleanEnd = StoreAdmission::endedCleanly(filePath);
+        using Verdict = StoreAdmission::Verdict;
+        Verdict admission = StoreAdmission::admit(filePath, m_report);
         QString readPath = filePath;
-        if (admission == Admission::Open && onReadOnlyMedium(filePath)) {
+        if (admission == Verdict::Open && StoreAdmission::onReadOnlyMedium(filePath)) {
             // Nothing can be written here, not even SQLite's index of the WAL: the history is
             // read as it lies, and the session says that it keeps nothing.
-            admission = Admission::ReadOnly;
+            admission = Verdict::ReadOnly;
             m_readOnlyMedium = true;
             m_report.problem = QStringLiteral("the store cannot be written where it lies; it is read only");
-            if (!QFileInfo::exists(filePath + QStringLiteral("-wal"))) {
-                QUrl uri = QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath());
-                uri.setQuery(QStringLiteral("immutable=1"));
-                readPath = uri.toString(QUrl::FullyEncoded);
-            }
+            if (!QFileInfo::exists(filePath + QStringLiteral("-wal")))
+                readPath = StoreFile::immutableUri(filePath);
             qCWarning(lcStore).noquote() << filePath << m_report.problem;
         }
-        if (admission == Admission::ReadOnly) {
+        if (admission == Verdict::ReadOnly) {
             m_readOnly = true;
             m_readerPath = readPath;
             m_report.outcome = StoreOpenReport::Outcome::ReadOnly;
@@ -1153,7 +608,7 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
             // Still never written: the session reads an empty store in memory.
             qCWarning(lcStore).noquote() << "newer store does not open read-only:" << problem;
             m_inMemory = true;
-        } else if (admission == Admission::Open) {
+        } else if (admission == Verdict::Open) {
             openFile(filePath, cleanEnd);
             if (!m_inMemory) {
                 m_notice = noticeText();
@@ -1171,32 +626,6 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
     m_notice = noticeText();
 }
 
-namespace {
-
-// Copies the file and its WAL to one free name beside it before SQLite replays the WAL, which
-// it writes into the file when the connection closes. Returns the copy's name, or an empty
-// text when no copy could be made.
-// *identity gets the identity the file holds without its WAL, read from the copy before the
-// WAL is copied beside it.
-QString copyBeforeReplay(const QString &path, std::optional<QString> *identity)
-{
-    const QString target = StoreFile::asideName(path);
-    if (QFile::copy(path, target)) {
-        StoreFile::restrictToOwner(target);
-        *identity = StoreFile::identity(target);
-        if (QFile::copy(path + QStringLiteral("-wal"), target + QStringLiteral("-wal"))) {
-            StoreFile::restrictToOwner(target);
-            return target;
-        }
-    }
-    *identity = std::nullopt;
-    QFile::remove(target);
-    QFile::remove(target + QStringLiteral("-wal"));
-    return {};
-}
-
-} // namespace
-
 void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
 {
     // The file is made before SQLite makes it, so it and the journal files SQLite gives its
@@ -1209,9 +638,9 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
     // A WAL left by a crash is replayed; one of another store of this program passes every
     // check but the full one, so the file is kept as it was until that check has passed.
     QString copy;
-    if (hasWal(filePath) && QFileInfo(filePath).size() > 0) {
+    if (StoreAdmission::hasWal(filePath) && QFileInfo(filePath).size() > 0) {
         std::optional<QString> identity;
-        copy = copyBeforeReplay(filePath, &identity);
+        copy = StoreAdmission::copyBeforeReplay(filePath, &identity);
         if (copy.isEmpty())
             qCWarning(lcStore) << "no copy of the store could be kept before its WAL is replayed";
         d->fullCheck = !copy.isEmpty();
@@ -1220,10 +649,8 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
     if (d->open(filePath, false, &problem, &fileAtFault, &m_report.migratedFrom)) {
         d->fullCheck = false;
         m_storeId = d->storeId;
-        if (!copy.isEmpty()) {
-            QFile::remove(copy);
-            QFile::remove(copy + QStringLiteral("-wal"));
-        }
+        if (!copy.isEmpty())
+            StoreAdmission::removeCopy(copy);
         if (cleanEnd)
             startIntegrityCheck();
         return;
@@ -1242,22 +669,9 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
     }
 }
 
-bool CoreDataStack::onReadOnlyMedium(const QString &filePath)
-{
-    const QFileInfo file(filePath);
-    if (!file.exists() || file.size() == 0)
-        return false;
-    // access(2) answers for the file system too: a read-only mount refuses even root.
-    return !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
-}
-
 bool CoreDataStack::restoreBeforeReplay(const QString &filePath, const QString &copy, const QString &problem)
 {
-    // The failed open's connection has written the WAL into the file and removed it: the copy
-    // is the file as it was, and its WAL is the one that did not belong.
-    QFile::remove(filePath + QStringLiteral("-shm"));
-    QFile::remove(filePath + QStringLiteral("-wal"));
-    if (!QFile::remove(filePath) || !QFile::rename(copy, filePath)) {
+    if (!StoreAdmission::putBackCopy(filePath, copy)) {
         qCWarning(lcStore).noquote() << "the store could not be restored from" << copy;
         return false;
     }
@@ -1277,7 +691,7 @@ bool CoreDataStack::restoreBeforeReplay(const QString &filePath, const QString &
 
 bool CoreDataStack::replaceBrokenFile(const QString &filePath)
 {
-    const QString movedTo = moveAside(filePath);
+    const QString movedTo = StoreAdmission::moveAside(filePath);
     if (movedTo.isEmpty())
         return false;
     m_report.movedTo = movedTo;

@@ -131,10 +131,8 @@ std::optional<QString> StoreFile::identity(const QString &path)
     const QString connection = QStringLiteral("quillora.store.identity.%1").arg(++s_inspections);
     std::optional<QString> id;
     {
-        QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-        uri.setQuery(QStringLiteral("immutable=1"));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setDatabaseName(immutableUri(path));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (db.open()) {
             QSqlQuery q(db);
@@ -146,6 +144,13 @@ std::optional<QString> StoreFile::identity(const QString &path)
     }
     QSqlDatabase::removeDatabase(connection);
     return id;
+}
+
+QString StoreFile::immutableUri(const QString &path)
+{
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(QStringLiteral("immutable=1"));
+    return uri.toString(QUrl::FullyEncoded);
 }
 
 QString StoreFile::asideName(const QString &path)

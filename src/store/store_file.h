@@ -11,6 +11,9 @@ namespace quillora {
 // read-write before the file is known to be ours or empty.
 namespace StoreFile {
 
+// How long a connection waits for another instance of the program that holds the file.
+inline constexpr int kBusyTimeoutMs = 2000;
+
 // The mark in the header of every store file of this program (PRAGMA application_id).
 inline constexpr quint32 kApplicationId = 0x5175696C;
 
@@ -36,6 +39,9 @@ enum class Kind {
 // immutable and read-only, so no WAL beside it is read, replayed or made. None when the file
 // has no identity or does not open. Only for a file nobody writes (a copy set aside).
 [[nodiscard]] std::optional<QString> identity(const QString &path);
+
+// An SQLite URI that reads the file as immutable: no lock, no journal, no WAL looked for.
+[[nodiscard]] QString immutableUri(const QString &path);
 
 // A free name beside the file for moving it aside: "<path>.unreadable-<time>[-n]".
 [[nodiscard]] QString asideName(const QString &path);
