@@ -859,7 +859,7 @@ void CoreDataStack::fetchBotsInBackground(const BotFetchRequest &request, QObjec
         return;
     }
     readOnWorker<QList<Bot>>(
-        m_readerPath.isEmpty() ? m_report.filePath : m_readerPath, receiver,
+        readerPath(), receiver,
         [storeId = m_storeId, request](const ReadConnection &connection) {
             QSqlQuery q = connection.statement(botListSql(request.predicate));
             return readBots(q, request, storeId);
@@ -875,7 +875,7 @@ void CoreDataStack::fetchBotCardsInBackground(const BotFetchRequest &request, QO
         return;
     }
     readOnWorker<QList<ListedBot>>(
-        m_readerPath.isEmpty() ? m_report.filePath : m_readerPath, receiver,
+        readerPath(), receiver,
         [storeId = m_storeId, request](const ReadConnection &connection) {
             QSqlQuery q = connection.statement(botCardListSql(request.predicate));
             QSqlQuery titles = connection.statement(phraseTitlesSql(request.predicate));
@@ -995,7 +995,7 @@ void CoreDataStack::chatPairsBeforeInBackground(const WrappedID &botId, const Wr
         return;
     }
     readOnWorker<QList<UserChatGPTPair>>(
-        m_report.filePath, receiver,
+        readerPath(), receiver,
         [storeId = d->storeId, bot = *botRow, stamp, pair = *pairRow,
             kOlderSql](const ReadConnection &connection) -> StoreResult<QList<UserChatGPTPair>> {
             QSqlQuery older = connection.statement(kOlderSql);

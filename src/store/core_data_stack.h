@@ -169,6 +169,7 @@ private:
     bool m_readOnlyMedium = false;
     // What reading connections open: the path, or an immutable URI of it on a read-only medium.
     QString m_readerPath;
+    [[nodiscard]] QString readerPath() const { return m_readerPath.isEmpty() ? m_report.filePath : m_readerPath; }
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CoreDataStack::Changes)

@@ -101,6 +101,18 @@ void TstStoreReadOnly::historyIsReadAndChangesRefused()
         questions << pair.user;
     QCOMPARE(questions, (QStringList {QStringLiteral("第一个问题"), QStringLiteral("第二个问题")}));
 
+    // A long conversation opens with its newest exchanges and reads the older ones on a worker.
+    const StoreResult<Bot> newest = stack.bot(bots->first().id, 1);
+    QVERIFY(newest);
+    QCOMPARE(newest->conversationPairs->size(), 1);
+    std::optional<StoreResult<QList<UserChatGPTPair>>> older;
+    stack.chatPairsBeforeInBackground(bots->first().id, newest->conversationPairs->first().id, this,
+        [&older](StoreResult<QList<UserChatGPTPair>> pairs) { older = std::move(pairs); });
+    QTRY_VERIFY(older.has_value());
+    QVERIFY2(older->ok(), older->ok() ? "" : qPrintable(older->error().message));
+    QCOMPARE(older->value().size(), 1);
+    QCOMPARE(older->value().first().user, QStringLiteral("第一个问题"));
+
     const StoreResult<Bot> added = stack.insertBot(conversation(QStringLiteral("新的")), BotType::conversaion());
     QVERIFY(!added);
     QCOMPARE(added.error().kind, StoreError::Kind::Unavailable);
