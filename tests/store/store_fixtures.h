@@ -3,6 +3,7 @@
 // Records and side connections that the store's tests share.
 #include "store/bot.h"
 #include "store/user_chat_gpt_pair.h"
+#include "store/user_common_word.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -76,6 +77,17 @@ inline QVariantList rowOnFile(const QString &path, const QString &sql)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("side"));
     return values;
+}
+
+inline UserCommonWord makeWord(const QString &name, const QDateTime &when = QDateTime::currentDateTimeUtc())
+{
+    return UserCommonWord{WrappedID::makeUuid(), name, name + QStringLiteral(" content"), when};
+}
+
+// A time on the day the fixtures are set on.
+inline QDateTime at(int hour, int minute)
+{
+    return QDateTime(QDate(2023, 5, 1), QTime(hour, minute), Qt::UTC);
 }
 
 } // namespace quillora::test
