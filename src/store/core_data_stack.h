@@ -139,8 +139,9 @@ Q_SIGNALS:
 
 private:
     void openFile(const QString &filePath, bool cleanEnd);
-    // Puts back the copy kept before a WAL that failed the full check was replayed, leaving that
-    // WAL aside; false when the copy could not be put back or does not open.
+    // Puts back the copy kept before a WAL that failed the full check (or changed the store's
+    // identity) was replayed, leaving that WAL aside; false when the copy could not be put back
+    // or does not open.
     bool restoreBeforeReplay(const QString &filePath, const QString &copy, const QString &problem);
     // Moves the file that would not open aside and makes a fresh store in its place.
     bool replaceBrokenFile(const QString &filePath);
