@@ -5,6 +5,7 @@
 #include "store/bot_fetch_request.h"
 #include "store/bot_group.h"
 #include "store/bot_type.h"
+#include "store/store_admission.h"
 #include "store/store_result.h"
 #include "store/user_chat_gpt_pair.h"
 #include "store/user_common_word.h"
@@ -16,24 +17,6 @@
 #include <memory>
 
 namespace quillora {
-
-// What happened while the store file was opened. Only an empty file or one of ours is opened:
-// a file that would not open, or another program's database, is moved aside with its journal
-// files (never overwritten or deleted) and a fresh store is made in its place; when even that
-// fails the store runs in memory for this session. A WAL beside the file that is not its own
-// is moved aside before it can be replayed into the file. A store of a newer version is left
-// as it is and read without writing. The caller tells the user (notice()).
-struct StoreOpenReport
-{
-    enum class Outcome { Opened, MovedAside, StrayFilesMovedAside, InMemoryFallback, ReadOnly };
-
-    Outcome outcome = Outcome::Opened;
-    QString filePath;
-    QString
-        movedTo; // where the file now lies (MovedAside), or the stray WAL (StrayFilesMovedAside)
-    QString problem; // why it would not open
-    int migratedFrom = -1; // the schema version the file had, when it was migrated
-};
 
 // The program's one persistent store: SQLite in the application's data folder, WAL journal,
 // foreign keys on. Every operation runs on the thread that made the stack (the GUI thread),
@@ -155,14 +138,10 @@ Q_SIGNALS:
     void noticeChanged();
 
 private:
-    enum class Admission { Open, ReadOnly, Refused };
-    // Decides whether the file may be opened, moving aside what is not ours.
-    Admission admit(const QString &filePath);
     void openFile(const QString &filePath, bool cleanEnd);
-    // Whether the store exists but neither it nor its folder can be written.
-    [[nodiscard]] static bool onReadOnlyMedium(const QString &filePath);
-    // Puts back the copy kept before a WAL that failed the full check was replayed, leaving that
-    // WAL aside; false when the copy could not be put back or does not open.
+    // Puts back the copy kept before a WAL that failed the full check (or changed the store's
+    // identity) was replayed, leaving that WAL aside; false when the copy could not be put back
+    // or does not open.
     bool restoreBeforeReplay(const QString &filePath, const QString &copy, const QString &problem);
     // Moves the file that would not open aside and makes a fresh store in its place.
     bool replaceBrokenFile(const QString &filePath);
@@ -191,6 +170,7 @@ private:
     bool m_readOnlyMedium = false;
     // What reading connections open: the path, or an immutable URI of it on a read-only medium.
     QString m_readerPath;
+    [[nodiscard]] QString readerPath() const { return m_readerPath.isEmpty() ? m_report.filePath : m_readerPath; }
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CoreDataStack::Changes)

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,33 @@ StoreFile::Kind StoreFile::fromContent(const QString &path, int currentVersion, 
     }
     QSqlDatabase::removeDatabase(connection);
     return kind;
+}
+
+std::optional<QString> StoreFile::identity(const QString &path)
+{
+    const QString connection = QStringLiteral("quillora.store.identity.%1").arg(++s_inspections);
+    std::optional<QString> id;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(immutableUri(path));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'")) && q.next()
+                && !q.value(0).toString().isEmpty())
+                id = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return id;
+}
+
+QString StoreFile::immutableUri(const QString &path)
+{
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(QStringLiteral("immutable=1"));
+    return uri.toString(QUrl::FullyEncoded);
 }
 
 QString StoreFile::asideName(const QString &path)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace quillora {
 
@@ -9,6 +10,9 @@ namespace quillora {
 // replay a WAL lying beside the file and change the file's header, so nothing may be opened
 // read-write before the file is known to be ours or empty.
 namespace StoreFile {
+
+// How long a connection waits for another instance of the program that holds the file.
+inline constexpr int kBusyTimeoutMs = 2000;
 
 // The mark in the header of every store file of this program (PRAGMA application_id).
 inline constexpr quint32 kApplicationId = 0x5175696C;
@@ -30,6 +34,14 @@ enum class Kind {
 // Judges the database as SQLite shows it (the file with its WAL) through a read-only connection,
 // which never checkpoints nor writes the file. NotSqlite when it does not open.
 [[nodiscard]] Kind fromContent(const QString &path, int currentVersion, QString *problem);
+
+// The store's identity (store_meta's store_id) as the main file alone holds it: opened
+// immutable and read-only, so no WAL beside it is read, replayed or made. None when the file
+// has no identity or does not open. Only for a file nobody writes (a copy set aside).
+[[nodiscard]] std::optional<QString> identity(const QString &path);
+
+// An SQLite URI that reads the file as immutable: no lock, no journal, no WAL looked for.
+[[nodiscard]] QString immutableUri(const QString &path);
 
 // A free name beside the file for moving it aside: "<path>.unreadable-<time>[-n]".
 [[nodiscard]] QString asideName(const QString &path);

@@ -138,7 +138,7 @@ bool runStep(QSqlDatabase &db, int toVersion, QString *error, QSqlError *sqlErro
     }
     if (toVersion == 1) {
         query.prepare(QStringLiteral("INSERT INTO store_meta (key, value) VALUES ('store_id', ?)"));
-        query.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        query.addBindValue(StoreSchema::makeStoreId());
         if (!query.exec())
             return fail(query.lastError());
         // The mark that tells our files from other programs' databases.
@@ -156,6 +156,11 @@ bool runStep(QSqlDatabase &db, int toVersion, QString *error, QSqlError *sqlErro
 }
 
 } // namespace
+
+QString StoreSchema::makeStoreId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 int StoreSchema::migrate(QSqlDatabase &db, QString *error, QSqlError *sqlError)
 {

@@ -18,6 +18,10 @@ inline constexpr int kCurrentVersion = 4;
 // a newer version of the program).
 int migrate(QSqlDatabase &db, QString *error, QSqlError *sqlError = nullptr);
 
+// A new random identity for a store (128 bits, as a UUID's text): it tells one store file of
+// this program from another.
+[[nodiscard]] QString makeStoreId();
+
 // Runs the steps up to and including `version` only; tests use it to make older files.
 bool migrateTo(QSqlDatabase &db, int version, QString *error);
 

@@ -1,6 +1,7 @@
 #include "store/core_data_stack.h"
 #include "store/long_column_text.h"
 #include "store/store_schema.h"
+#include "store_fixtures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,101 +18,9 @@
 #include <sqlite3.h>
 
 using namespace quillora;
+using namespace quillora::test;
 
 namespace {
-
-Bot makeBot(const QString &title, WrappedID id = WrappedID::makeUuid())
-{
-    Bot bot;
-    bot.id = std::move(id);
-    bot.title = title;
-    bot.basePrompt = QStringLiteral("[]");
-    bot.timestamp = QDateTime::currentDateTimeUtc();
-    return bot;
-}
-
-UserChatGPTPair makePair(const QString &user, const QDateTime &when = QDateTime::currentDateTimeUtc())
-{
-    UserChatGPTPair pair;
-    pair.id = WrappedID::makeUuid();
-    pair.user = user;
-    pair.gpt = QStringLiteral("answer to ") + user;
-    pair.timestamp = when;
-    pair.resSuccess = true;
-    return pair;
-}
-
-UserCommonWord makeWord(const QString &name, const QDateTime &when = QDateTime::currentDateTimeUtc())
-{
-    return UserCommonWord{WrappedID::makeUuid(), name, name + QStringLiteral(" content"), when};
-}
-
-QDateTime at(int hour, int minute)
-{
-    return QDateTime(QDate(2023, 5, 1), QTime(hour, minute), Qt::UTC);
-}
-
-QStringList titles(const QList<Bot> &bots)
-{
-    QStringList out;
-    for (const Bot &b : bots)
-        out << b.title.value_or(QStringLiteral("<none>"));
-    return out;
-}
-
-// Runs SQL on the store file through a second connection, as another tool would.
-void execOnFile(const QString &path, const QStringList &statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString &sql : statements)
-            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text() + QStringLiteral(": ") + sql));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("side"));
-}
-
-// A store file as an older release left it: its tables up to `version`, then the statements.
-void writeStoreAtVersion(const QString &path, int version, const QStringList &statements)
-{
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QString error;
-        QVERIFY2(StoreSchema::migrateTo(db, version, &error), qPrintable(error));
-        QSqlQuery q(db);
-        for (const QString &sql : statements)
-            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text() + QStringLiteral(": ") + sql));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("old"));
-}
-
-// The first row of a query on the store file through a second connection.
-QVariantList rowOnFile(const QString &path, const QString &sql)
-{
-    QVariantList values;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next()) {
-                for (int i = 0; i < q.record().count(); ++i)
-                    values << q.value(i);
-            } else {
-                qWarning() << sql << q.lastError().text();
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("side"));
-    return values;
-}
 
 constexpr qint64 kLongFrom = LongColumnText::kPiecewiseFrom;
 
@@ -125,7 +34,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void opensWithWalForeignKeysAndCurrentVersion();
     void insertBotKeepsHistoryAndPhraseTimes();
     void insertBotFillsContextDefaults();
     void insertChatPairStampsNowAndKeepsUsage();
@@ -143,26 +51,11 @@ private Q_SLOTS:
     void pairKeepsItsOwnIdentifierForDelete();
     void deletesPerEntity();
     void deleteWithoutRecordOrTwice();
-    void fetchesPerBotType_data();
-    void fetchesPerBotType();
-    void groupListNeedsStoredGroup();
-    void orderIsStableForEqualTimes();
-    void storedTimesReadBackAsStored();
     void updateCommonWordsInOneTransaction();
     void deleteCommonWordsAllOrNothing();
     void forcedSaveFailureIsSurfaced_data();
     void forcedSaveFailureIsSurfaced();
     void changeSignalAfterCommit();
-    void corruptFileIsMovedAside_data();
-    void corruptFileIsMovedAside();
-    void newerSchemaIsReadWithoutWriting();
-    void migratesFromVersion1();
-    void migrationPutsLongColumnsLast();
-    void failedMigrationIsMovedAside();
-    void reopenedStoreKeepsIdentity();
-    void uncreatableStoreRunsInMemory();
-    void lockedFileIsLeftInPlace();
-    void inMemoryStoreWritesNoFile();
     void callsOffTheStoreThreadAreRefused();
 
 private:
@@ -181,29 +74,6 @@ void TstCoreDataStack::cleanup()
 {
     m_stack.reset();
     m_dir.reset();
-}
-
-void TstCoreDataStack::opensWithWalForeignKeysAndCurrentVersion()
-{
-    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
-    QVERIFY(m_stack->notice().isEmpty());
-    QVERIFY(!m_stack->isInMemory());
-    QVERIFY(!m_stack->storeIdentifier().isEmpty());
-    QVERIFY(QFile::exists(path()));
-    m_stack.reset();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-    db.setDatabaseName(path());
-    QVERIFY(db.open());
-    QSqlQuery q(db);
-    QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
-    QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
-    QCOMPARE(q.value(0).toInt(), StoreSchema::kCurrentVersion);
-    q.finish();
-    q = QSqlQuery();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
 }
 
 void TstCoreDataStack::insertBotKeepsHistoryAndPhraseTimes()
@@ -616,87 +486,6 @@ void TstCoreDataStack::deleteWithoutRecordOrTwice()
     QVERIFY(!m_stack->deleteObject(WrappedID(5)).ok());
 }
 
-void TstCoreDataStack::fetchesPerBotType_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QStringList>("expected");
-    // Made in this order: plain, starred, template, starred template.
-    QTest::newRow("conversations include favourites, not templates")
-        << int(BotType::Kind::conversaion) << QStringList{QStringLiteral("starred"), QStringLiteral("plain")};
-    QTest::newRow("templates, starred or not")
-        << int(BotType::Kind::templet)
-        << QStringList{QStringLiteral("starred template"), QStringLiteral("template")};
-    QTest::newRow("favourites exclude templates")
-        << int(BotType::Kind::star) << QStringList{QStringLiteral("starred")};
-}
-
-void TstCoreDataStack::fetchesPerBotType()
-{
-    QFETCH(int, kind);
-    QFETCH(QStringList, expected);
-    auto add = [&](const char *title, bool star, const BotType &type) {
-        Bot bot = makeBot(QString::fromUtf8(title));
-        bot.favorited = star;
-        QVERIFY(m_stack->insertBot(bot, type).ok());
-    };
-    add("plain", false, BotType::conversaion());
-    add("starred", true, BotType::star());
-    add("template", false, BotType::templet());
-    add("starred template", true, BotType::templet());
-    auto request = m_stack->botFetchRequest(BotType(BotType::Kind(kind)));
-    QVERIFY(request.ok());
-    auto bots = m_stack->fetchBots(*request);
-    QVERIFY(bots.ok());
-    QCOMPARE(titles(*bots), expected);
-}
-
-void TstCoreDataStack::groupListNeedsStoredGroup()
-{
-    auto missing = m_stack->botFetchRequest(BotType::fromKey(QStringLiteral("写作")));
-    QVERIFY(!missing.ok());
-    QVERIFY(missing.error().message.startsWith(QStringLiteral("can't get group by 写作")));
-    QVERIFY(!m_stack->insertBot(makeBot(QStringLiteral("x")), BotType::fromKey(QStringLiteral("写作"))).ok());
-
-    auto group = m_stack->insertGroup(BotGroup{WrappedID(QStringLiteral("ignored")), QStringLiteral("写作")});
-    QVERIFY(group.ok());
-    QVERIFY(group->id.objectID());
-    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("in group")), BotType::list(*group)).ok());
-    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("outside")), BotType::conversaion()).ok());
-    auto bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::list(*group)));
-    QCOMPARE(titles(*bots), QStringList{QStringLiteral("in group")});
-    QCOMPARE(m_stack->groups()->size(), 1);
-}
-
-void TstCoreDataStack::orderIsStableForEqualTimes()
-{
-    // Inserted within the same millisecond or not, later bots always come first.
-    QStringList expected;
-    for (int i = 0; i < 20; ++i) {
-        const QString title = QString::number(i);
-        QVERIFY(m_stack->insertBot(makeBot(title), BotType::conversaion()).ok());
-        expected.prepend(title);
-    }
-    const auto request = *m_stack->botFetchRequest(BotType::conversaion());
-    QCOMPARE(titles(*m_stack->fetchBots(request)), expected);
-    QCOMPARE(titles(*m_stack->fetchBots(request)), expected);
-}
-
-void TstCoreDataStack::storedTimesReadBackAsStored()
-{
-    Bot bot = makeBot(QStringLiteral("times"));
-    bot.conversationPairs = QList{makePair(QStringLiteral("old"), at(8, 0))};
-    bot.commonWords = QList{makeWord(QStringLiteral("w"), at(7, 30))};
-    auto stored = m_stack->insertBot(bot, BotType::conversaion());
-    const auto first = m_stack->bot(stored->id);
-    QTest::qWait(5);
-    const auto second = m_stack->bot(stored->id);
-    QCOMPARE(first->conversationPairs->first().timestamp, at(8, 0));
-    QCOMPARE(second->conversationPairs->first().timestamp, at(8, 0));
-    QCOMPARE(second->commonWords->first().timestamp, at(7, 30));
-    QCOMPARE(first->timestamp, second->timestamp);
-    QCOMPARE(*first, *second);
-}
-
 void TstCoreDataStack::updateCommonWordsInOneTransaction()
 {
     auto bot = m_stack->insertBot(makeBot(QStringLiteral("words")), BotType::conversaion());
@@ -844,300 +633,6 @@ void TstCoreDataStack::changeSignalAfterCommit()
     QCOMPARE(spy.at(1).at(0).value<CoreDataStack::Changes>(), CoreDataStack::Changes(CoreDataStack::ChatPairsChanged));
     QVERIFY(!m_stack->updateBot(makeBot(QStringLiteral("never stored"))).ok());
     QCOMPARE(spy.size(), 2);
-}
-
-void TstCoreDataStack::corruptFileIsMovedAside_data()
-{
-    QTest::addColumn<QByteArray>("content");
-    QTest::newRow("not a database") << QByteArray("this is a text file, not a store\n").repeated(200);
-    QByteArray header("SQLite format 3");
-    header.append('\0');
-    header.append(QByteArray(4080, '\xff'));
-    QTest::newRow("damaged header") << header;
-}
-
-void TstCoreDataStack::corruptFileIsMovedAside()
-{
-    QFETCH(QByteArray, content);
-    m_stack.reset();
-    QFile::remove(path());
-    QFile::remove(path() + QStringLiteral("-wal"));
-    QFile::remove(path() + QStringLiteral("-shm"));
-    {
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    m_stack = std::make_unique<CoreDataStack>(path());
-    const StoreOpenReport report = m_stack->openReport();
-    QCOMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
-    QVERIFY(!report.problem.isEmpty());
-    QVERIFY(report.movedTo.startsWith(path() + QStringLiteral(".unreadable-")));
-    QFile moved(report.movedTo);
-    QVERIFY(moved.open(QIODevice::ReadOnly));
-    QCOMPARE(moved.readAll(), content); // kept byte for byte
-    QVERIFY(m_stack->notice().contains(report.movedTo));
-    // The fresh store works.
-    QVERIFY(!m_stack->isInMemory());
-    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("fresh")), BotType::conversaion()).ok());
-
-    // A second bad file does not overwrite the first one moved aside.
-    m_stack.reset();
-    QFile::remove(path() + QStringLiteral("-wal"));
-    QFile::remove(path() + QStringLiteral("-shm"));
-    {
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
-    m_stack = std::make_unique<CoreDataStack>(path());
-    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::MovedAside);
-    QVERIFY(m_stack->openReport().movedTo != report.movedTo);
-    QVERIFY(QFile::exists(report.movedTo));
-}
-
-void TstCoreDataStack::newerSchemaIsReadWithoutWriting()
-{
-    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("kept in place")), BotType::conversaion()).ok());
-    m_stack.reset();
-    execOnFile(path(), {QStringLiteral("PRAGMA user_version = 99")});
-    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
-    QFile file(path());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    file.close();
-
-    m_stack = std::make_unique<CoreDataStack>(path());
-    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::ReadOnly);
-    QVERIFY(m_stack->openReport().problem.contains(QStringLiteral("newer")));
-    QVERIFY(m_stack->openReport().movedTo.isEmpty());
-    QVERIFY(m_stack->isReadOnly());
-    QVERIFY(!m_stack->isInMemory());
-    QVERIFY(m_stack->notice().contains(QStringLiteral("更新版本")));
-    // The history is there to read; every change is refused with its reason.
-    QCOMPARE(titles(*m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))),
-             QStringList{QStringLiteral("kept in place")});
-    const auto refused = m_stack->insertBot(makeBot(QStringLiteral("new")), BotType::conversaion());
-    QVERIFY(!refused.ok());
-    QCOMPARE(refused.error().kind, StoreError::Kind::Unavailable);
-    QVERIFY(refused.error().message.contains(QStringLiteral("newer")));
-    m_stack.reset();
-
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), bytes);
-    // SQLite's reader leaves an empty WAL and its index, as any reader of the file would.
-    QVERIFY(!QFileInfo::exists(path() + QStringLiteral("-wal")) || QFileInfo(path() + QStringLiteral("-wal")).size() == 0);
-    QStringList after = QDir(m_dir->path()).entryList(QDir::Files);
-    after.removeAll(QStringLiteral("App.sqlite-wal"));
-    after.removeAll(QStringLiteral("App.sqlite-shm"));
-    QCOMPARE(after, before);
-}
-
-void TstCoreDataStack::migratesFromVersion1()
-{
-    m_stack.reset();
-    // A file as the first release wrote it, with one conversation in it.
-    writeStoreAtVersion(path(), 1,
-                        {QStringLiteral("INSERT INTO bot (id, title, api_type, base_prompt, timestamp, favorited)"
-                                        " VALUES (1, '旧对话', 'completions', 'prompt', 1682942400000, 1)"),
-                         QStringLiteral("INSERT INTO chat_pair (bot_id, user, user_images, gpt, res_success, timestamp)"
-                                        " VALUES (1, 'q', '[\"https://a/1.png\"]', 'a', 1, 1682942401000)")});
-    QCOMPARE(rowOnFile(path(), QStringLiteral("PRAGMA user_version")).value(0).toInt(), 1);
-
-    m_stack = std::make_unique<CoreDataStack>(path());
-    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
-    QCOMPARE(m_stack->openReport().migratedFrom, 1);
-    auto bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::star()));
-    QCOMPARE(titles(*bots), QStringList{QStringLiteral("旧对话")});
-    QCOMPARE(bots->first().timestamp, QDateTime::fromMSecsSinceEpoch(1682942400000, Qt::UTC));
-    auto bot = m_stack->bot(bots->first().id);
-    QCOMPARE(bot->apiType, BotAPIType::completions);
-    QCOMPARE(bot->conversationPairs->first().userImages,
-             std::optional(QStringList{QStringLiteral("https://a/1.png")}));
-    // What the new version adds works on the migrated file.
-    const UserChatGPTPair pair = makePair(QStringLiteral("new"));
-    QVERIFY(m_stack->insertChatPair(pair, bot->id).ok());
-    QVERIFY(m_stack->deleteChatPair(pair).ok());
-    QCOMPARE(m_stack->integrityCheck().value(), QStringLiteral("ok"));
-}
-
-// Version 4 moves the answer and the stored request to the end of their rows, where SQLite
-// writes a long value's placeholder without making it; every value stays as it was.
-void TstCoreDataStack::migrationPutsLongColumnsLast()
-{
-    m_stack.reset();
-    QStringList statements;
-    for (const char *sql : {
-                 "PRAGMA foreign_keys = ON",
-                 "INSERT INTO bot_group (id, title) VALUES (1, '组')",
-                 "INSERT INTO bot (id, title, api_type, base_prompt, stored_request, timestamp, context_num,"
-                 " group_id, origin_id) VALUES (1, '旧对话', 'chatgpt', 'prompt', '{\"model\":\"m\"}', 1682942400000,"
-                 " 5, 1, 'string:b1')",
-                 "INSERT INTO bot (id, title, api_type, timestamp) VALUES (2, NULL, 'completions', 1682942400001)",
-                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp, origin_id)"
-                 " VALUES (1, 1, 'q1', '答案 🙂', 1, 1682942401000, 'string:p1')",
-                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp, gpt_error)"
-                 " VALUES (2, 1, 'q2', '半个', 0, 1682942402000, 'cut off')",
-                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp) VALUES (3, 1, 'q3', '', 1, 1682942403000)",
-                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp) VALUES (4, 2, 'q4', NULL, 0, 1682942404000)",
-                 "INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens, total_tokens, model_name)"
-                 " VALUES (1, 1, 2, 3, 'gpt-4')",
-                 "INSERT INTO common_word (bot_id, display_name, content, timestamp) VALUES (1, 'w', 'c', 1)"})
-        statements << QString::fromUtf8(sql);
-    writeStoreAtVersion(path(), 3, statements);
-
-    m_stack = std::make_unique<CoreDataStack>(path());
-    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
-    QCOMPARE(m_stack->openReport().migratedFrom, 3);
-    const auto bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()));
-    QVERIFY(bots.ok());
-    QCOMPARE(bots->size(), 2);
-    const auto first = m_stack->bot(bots->last().id);
-    QVERIFY(first.ok());
-    QCOMPARE(first->title, std::optional<QString>(QStringLiteral("旧对话")));
-    QCOMPARE(first->storedRequestUtf8(), QByteArray(R"({"model":"m"})"));
-    QCOMPARE(first->basePrompt, QStringLiteral("prompt"));
-    QCOMPARE(first->contextNum, std::optional<qint64>(5));
-    QCOMPARE(first->commonWords->size(), 1);
-    const QList<UserChatGPTPair> &pairs = *first->conversationPairs;
-    QCOMPARE(pairs.size(), 3);
-    QCOMPARE(pairs[0].gpt, QStringLiteral("答案 🙂"));
-    QCOMPARE(pairs[0].coreUsage->modelName, std::optional<QString>(QStringLiteral("gpt-4")));
-    QCOMPARE(pairs[1].gpt, QStringLiteral("半个"));
-    QCOMPARE(pairs[1].gptError, std::optional<QString>(QStringLiteral("cut off")));
-    QCOMPARE(pairs[2].gpt, QStringLiteral(""));
-    QVERIFY(!pairs[2].gpt.isNull());
-    const auto second = m_stack->bot(bots->first().id);
-    QVERIFY(second->storedRequestUtf8().isNull());
-    QVERIFY(second->conversationPairs->first().gpt.isNull());
-    QCOMPARE(m_stack->integrityCheck().value(), QStringLiteral("ok"));
-    m_stack.reset();
-
-    // Migrated and new files alike end their rows with the long columns.
-    const QString fresh = m_dir->filePath(QStringLiteral("Fresh.sqlite"));
-    CoreDataStack{fresh};
-    for (const QString &file : {path(), fresh}) {
-        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT name FROM pragma_table_info('chat_pair') ORDER BY cid DESC"))
-                     .value(0)
-                     .toString(),
-                 QStringLiteral("gpt"));
-        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT name FROM pragma_table_info('bot') ORDER BY cid DESC"))
-                     .value(0)
-                     .toString(),
-                 QStringLiteral("stored_request"));
-        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT COUNT(*) FROM pragma_foreign_key_check")).value(0).toInt(), 0);
-    }
-}
-
-void TstCoreDataStack::failedMigrationIsMovedAside()
-{
-    m_stack.reset();
-    QFile::remove(path());
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
-        db.setDatabaseName(path());
-        QVERIFY(db.open());
-        QString error;
-        QVERIFY(StoreSchema::migrateTo(db, 1, &error));
-        QSqlQuery q(db);
-        // A column the next step wants to add is already there: the step fails.
-        QVERIFY(q.exec(QStringLiteral("ALTER TABLE chat_pair ADD COLUMN origin_id TEXT")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
-
-    m_stack = std::make_unique<CoreDataStack>(path());
-    const StoreOpenReport &report = m_stack->openReport();
-    QCOMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
-    QVERIFY2(report.problem.contains(QStringLiteral("migration to version 2")), qPrintable(report.problem));
-    // The file moved aside is still at version 1: the failed step left nothing half done.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("aside"));
-        db.setDatabaseName(report.movedTo);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
-        QCOMPARE(q.value(0).toInt(), 1);
-        QVERIFY(!q.exec(QStringLiteral("SELECT origin_id FROM bot")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("aside"));
-    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("fresh")), BotType::conversaion()).ok());
-}
-
-void TstCoreDataStack::reopenedStoreKeepsIdentity()
-{
-    auto bot = m_stack->insertBot(makeBot(QStringLiteral("persist")), BotType::conversaion());
-    const QString storeId = m_stack->storeIdentifier();
-    m_stack = std::make_unique<CoreDataStack>(path());
-    QCOMPARE(m_stack->storeIdentifier(), storeId);
-    auto read = m_stack->bot(bot->id);
-    QVERIFY(read.ok());
-    QCOMPARE(read->title, std::optional<QString>(QStringLiteral("persist")));
-    // Updates stamped after reopening still sort after what was stored before.
-    auto other = m_stack->insertBot(makeBot(QStringLiteral("other")), BotType::conversaion());
-    QVERIFY(other->timestamp > read->timestamp);
-}
-
-void TstCoreDataStack::uncreatableStoreRunsInMemory()
-{
-    // The folder the store should live in is a file: nothing can be created there.
-    const QString blocker = m_dir->filePath(QStringLiteral("not-a-folder"));
-    {
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x");
-    }
-    CoreDataStack stack(blocker + QStringLiteral("/App.sqlite"));
-    QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::InMemoryFallback);
-    QVERIFY(!stack.openReport().problem.isEmpty());
-    QVERIFY(stack.isInMemory());
-    QVERIFY(stack.notice().contains(QStringLiteral("内存")));
-    // The session still works, and the file in the way is untouched.
-    auto bot = stack.insertBot(makeBot(QStringLiteral("session only")), BotType::conversaion());
-    QVERIFY(bot.ok());
-    QVERIFY(stack.insertChatPair(makePair(QStringLiteral("q")), bot->id).ok());
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("x"));
-}
-
-void TstCoreDataStack::lockedFileIsLeftInPlace()
-{
-    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("held")), BotType::conversaion()).ok());
-    m_stack.reset();
-    // Another program holds the file exclusively: that says nothing against the file.
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-    db.setDatabaseName(path());
-    QVERIFY(db.open());
-    {
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
-        QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        QVERIFY(q.exec(QStringLiteral("UPDATE bot SET title = title")));
-        {
-            CoreDataStack blocked(path());
-            QCOMPARE(blocked.openReport().outcome, StoreOpenReport::Outcome::InMemoryFallback);
-            QVERIFY2(blocked.openReport().problem.contains(QStringLiteral("locked")),
-                     qPrintable(blocked.openReport().problem));
-            QVERIFY(blocked.openReport().movedTo.isEmpty());
-        }
-        QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
-    m_stack = std::make_unique<CoreDataStack>(path());
-    QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
-    QCOMPARE(m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))->size(), 1);
-}
-
-void TstCoreDataStack::inMemoryStoreWritesNoFile()
-{
-    CoreDataStack stack(QStringLiteral(":memory:"));
-    QVERIFY(stack.isInMemory());
-    QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::Opened);
-    QVERIFY(stack.insertBot(makeBot(QStringLiteral("m")), BotType::conversaion()).ok());
-    QVERIFY(!QFileInfo::exists(QStringLiteral(":memory:")));
-    QVERIFY(stack.openReport().filePath.isEmpty());
 }
 
 void TstCoreDataStack::callsOffTheStoreThreadAreRefused()

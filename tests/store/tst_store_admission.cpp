@@ -19,6 +19,12 @@ using namespace quillora;
 Q_DECLARE_METATYPE(quillora::test::HostileFile)
 
 namespace {
+// What lies beside the store as it is opened.
+enum class WalBeside { OwnCrash, OwnCrashCut, OtherStorePages, OtherStoreWhole, OtherStoreWholeWithoutIdentity };
+} // namespace
+Q_DECLARE_METATYPE(WalBeside)
+
+namespace {
 
 QByteArray bytesOf(const QString &path)
 {
@@ -301,29 +307,44 @@ void TstStoreAdmission::foreignWalBesideOurStoreIsMovedAside()
 
 void TstStoreAdmission::walAtOpenIsCheckedInFull_data()
 {
-    QTest::addColumn<bool>("ownWal"); // the WAL the store's own crash left, or another store's
+    QTest::addColumn<WalBeside>("walBeside");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<StoreOpenReport::Outcome>("outcome");
-    QTest::newRow("its own WAL after a crash")
-        << true << QStringList {QStringLiteral("历史"), QStringLiteral("崩溃前")} << StoreOpenReport::Outcome::Opened;
+    const QString history = QStringLiteral("历史");
+    QTest::newRow("its own WAL after a crash") << WalBeside::OwnCrash
+        << QStringList {history, QStringLiteral("崩溃前一"), QStringLiteral("崩溃前二")}
+        << StoreOpenReport::Outcome::Opened;
+    QTest::newRow("its own WAL cut inside the last commit") << WalBeside::OwnCrashCut
+        << QStringList {history, QStringLiteral("崩溃前一")} << StoreOpenReport::Outcome::Opened;
     QTest::newRow("the WAL of another store of this program")
-        << false << QStringList {QStringLiteral("历史")} << StoreOpenReport::Outcome::StrayFilesMovedAside;
+        << WalBeside::OtherStorePages << QStringList {history} << StoreOpenReport::Outcome::StrayFilesMovedAside;
+    QTest::newRow("another store of this program whole in its WAL")
+        << WalBeside::OtherStoreWhole << QStringList {history} << StoreOpenReport::Outcome::StrayFilesMovedAside;
+    QTest::newRow("another store without an identity whole in its WAL")
+        << WalBeside::OtherStoreWholeWithoutIdentity << QStringList {history}
+        << StoreOpenReport::Outcome::StrayFilesMovedAside;
 }
 
 // Another store's WAL passes the quick check once replayed, and the replay is written into
-// the file when its connection closes: the file is kept as it was until the full check passed.
+// the file when its connection closes: the file is kept as it was until the full check passed
+// and the store's identity was found unchanged.
 void TstStoreAdmission::walAtOpenIsCheckedInFull()
 {
-    QFETCH(bool, ownWal);
+    QFETCH(WalBeside, walBeside);
     QFETCH(QStringList, titles);
     QFETCH(StoreOpenReport::Outcome, outcome);
+    const bool ownWal = walBeside == WalBeside::OwnCrash || walBeside == WalBeside::OwnCrashCut;
     QByteArray wal;
     if (ownWal) {
         const QString other = m_dir->filePath(QStringLiteral("crashed.sqlite"));
         makeOurStore(other, QStringLiteral("历史"));
-        const DatabaseFiles crashed = makeOurStoreWithWal(other, {QStringLiteral("崩溃前")});
+        const DatabaseFiles crashed
+            = makeOurStoreWithWal(other, {QStringLiteral("崩溃前一"), QStringLiteral("崩溃前二")});
         writeBytes(path(), crashed.main);
         wal = crashed.wal;
+        // A crash while the last commit was written: its commit frame is incomplete.
+        if (walBeside == WalBeside::OwnCrashCut)
+            wal.chop(100);
     } else {
         {
             // A history whose pages lie otherwise than the other store's.
@@ -344,11 +365,23 @@ void TstStoreAdmission::walAtOpenIsCheckedInFull()
             }
         }
         const QString other = m_dir->filePath(QStringLiteral("other.sqlite"));
-        // Its WAL holds only the pages its last session changed.
         makeOurStore(other, QStringLiteral("别人的"));
         const QStringList theirs {QStringLiteral("别人的一"), QStringLiteral("别人的二"), QStringLiteral("别人的三")};
-        wal = makeOurStoreWithWal(other, theirs).wal;
+        if (walBeside == WalBeside::OtherStorePages) {
+            // Its WAL holds only the pages its last session changed.
+            wal = makeOurStoreWithWal(other, theirs).wal;
+        } else {
+            // Rewritten in its WAL page by page: replayed, it is a whole, sound store.
+            for (const QString &title : theirs)
+                makeOurStore(other, title);
+            QStringList statements;
+            if (walBeside == WalBeside::OtherStoreWholeWithoutIdentity)
+                statements << QStringLiteral("DELETE FROM store_meta");
+            statements << QStringLiteral("VACUUM");
+            wal = makeDatabase(other, statements, true).wal;
+        }
     }
+    QVERIFY(!wal.isEmpty());
     writeBytes(path() + QStringLiteral("-wal"), wal);
     const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
 
@@ -383,13 +416,17 @@ void TstStoreAdmission::walAtOpenIsCheckedInFull()
 void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark_data()
 {
     QTest::addColumn<int>("version");
-    QTest::newRow("first release") << 1;
-    QTest::newRow("current schema, no mark yet") << StoreSchema::kCurrentVersion;
+    QTest::addColumn<bool>("identityLost");
+    QTest::newRow("first release") << 1 << false;
+    QTest::newRow("current schema, no mark yet") << StoreSchema::kCurrentVersion << false;
+    QTest::newRow("no mark and no identity") << StoreSchema::kCurrentVersion << true;
 }
 
 void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark()
 {
     QFETCH(int, version);
+    QFETCH(bool, identityLost);
+    QString identity;
     {
         QSqlDatabase db
             = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
@@ -403,6 +440,8 @@ void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark()
         QVERIFY(q.exec(QStringLiteral("PRAGMA application_id = 0")));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO bot (title, api_type, base_prompt, timestamp)"
                                       " VALUES ('旧对话', 'chatgpt', '[]', 1682942400000)")));
+        if (identityLost)
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM store_meta")));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
@@ -413,8 +452,12 @@ void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark()
         QCOMPARE(stack.openReport().outcome, StoreOpenReport::Outcome::Opened);
         QVERIFY(stack.notice().isEmpty());
         QCOMPARE(titlesIn(stack), QStringList {QStringLiteral("旧对话")});
+        identity = stack.storeIdentifier();
+        QVERIFY(!identity.isEmpty());
     }
     QCOMPARE(applicationIdOf(path()), qint64(StoreFile::kApplicationId));
+    // The identity it was given is kept.
+    QCOMPARE(StoreFile::identity(path()), std::optional(identity));
     QVERIFY(QDir(m_dir->path()).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
 }
 

@@ -1,12 +1,11 @@
 // A store on a file system mounted read-only: its history is read as it lies and shown, and
 // every change is refused with a reason, never taken as saved.
 #include "store/core_data_stack.h"
+#include "support/read_only_mount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
-#include <sys/mount.h>
 
 using namespace quillora;
 
@@ -40,19 +39,10 @@ void makeStore(const QString &path, bool crashed)
     }
     if (!crashed)
         return;
-    // Copies of the files as they are now, put back after the stack has closed.
-    QHash<QString, QByteArray> files;
-    for (const char *suffix : {"", "-wal", "-shm"}) {
-        QFile f(path + QLatin1String(suffix));
-        if (f.open(QIODevice::ReadOnly))
-            files.insert(f.fileName(), f.readAll());
-    }
+    const test::StoreFilesAsOpen files(path);
     stack.reset();
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        QFile f(it.key());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(it.value()) != it.value().size())
-            qFatal("the crash was not made");
-    }
+    if (!files.putBack())
+        qFatal("the crash was not made");
 }
 
 } // namespace
@@ -72,7 +62,7 @@ private:
 
 void TstStoreReadOnly::initTestCase()
 {
-    m_mount = qEnvironmentVariable("QUILLORA_PRIVATE_MOUNT");
+    m_mount = test::privateMount();
     if (m_mount.isEmpty())
         QSKIP("no mount namespace of its own to make a read-only file system in");
     for (const char *name : {"clean", "crashed"}) {
@@ -81,8 +71,7 @@ void TstStoreReadOnly::initTestCase()
     }
     QVERIFY(QFile::exists(m_mount + QStringLiteral("/crashed/App.sqlite-wal")));
     QVERIFY(!QFile::exists(m_mount + QStringLiteral("/clean/App.sqlite-wal")));
-    QVERIFY2(::mount(nullptr, QFile::encodeName(m_mount).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0,
-             "the file system could not be made read-only");
+    QVERIFY2(test::remountReadOnly(m_mount), "the file system could not be made read-only");
 }
 
 void TstStoreReadOnly::historyIsReadAndChangesRefused_data()
@@ -111,6 +100,18 @@ void TstStoreReadOnly::historyIsReadAndChangesRefused()
     for (const UserChatGPTPair &pair : whole->conversationPairs.value_or(QList<UserChatGPTPair>()))
         questions << pair.user;
     QCOMPARE(questions, (QStringList {QStringLiteral("第一个问题"), QStringLiteral("第二个问题")}));
+
+    // A long conversation opens with its newest exchanges and reads the older ones on a worker.
+    const StoreResult<Bot> newest = stack.bot(bots->first().id, 1);
+    QVERIFY(newest);
+    QCOMPARE(newest->conversationPairs->size(), 1);
+    std::optional<StoreResult<QList<UserChatGPTPair>>> older;
+    stack.chatPairsBeforeInBackground(bots->first().id, newest->conversationPairs->first().id, this,
+        [&older](StoreResult<QList<UserChatGPTPair>> pairs) { older = std::move(pairs); });
+    QTRY_VERIFY(older.has_value());
+    QVERIFY2(older->ok(), older->ok() ? "" : qPrintable(older->error().message));
+    QCOMPARE(older->value().size(), 1);
+    QCOMPARE(older->value().first().user, QStringLiteral("第一个问题"));
 
     const StoreResult<Bot> added = stack.insertBot(conversation(QStringLiteral("新的")), BotType::conversaion());
     QVERIFY(!added);

@@ -1,0 +1,215 @@
+#include "store/store_admission.h"
+
+#include "store/logging.h"
+#include "store/store_file.h"
+#include "store/store_schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <iterator>
+
+namespace quillora::StoreAdmission {
+
+namespace {
+
+constexpr const char *kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// SQLite's result code of an error (the driver reports extended codes).
+int sqliteCode(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt();
+}
+
+// Moves a WAL that does not belong to the file (and its index) aside, before SQLite replays it
+// into the file. Returns the WAL's new name, or an empty text when it could not be moved.
+QString moveWalAside(const QString &path)
+{
+    const QString target = StoreFile::asideName(path);
+    const QString wal = path + QStringLiteral("-wal");
+    if (!QFile::rename(wal, target + QStringLiteral("-wal")))
+        return {};
+    const QString shm = path + QStringLiteral("-shm");
+    if (QFileInfo::exists(shm) && !QFile::rename(shm, target + QStringLiteral("-shm")))
+        qCWarning(lcStore) << "could not move" << shm << "aside";
+    return target + QStringLiteral("-wal");
+}
+
+} // namespace
+
+bool hasWal(const QString &path)
+{
+    return QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+}
+
+QString moveAside(const QString &path)
+{
+    const QString target = StoreFile::asideName(path);
+    if (!QFile::rename(path, target))
+        return {};
+    for (const char *suffix : kCompanions) {
+        const QString from = path + QLatin1String(suffix);
+        if (QFileInfo::exists(from) && !QFile::rename(from, target + QLatin1String(suffix)))
+            qCWarning(lcStore) << "could not move" << from << "aside";
+    }
+    return target;
+}
+
+bool isEnvironmentFault(const QSqlError &error)
+{
+    switch (sqliteCode(error) & 0xff) {
+    case 3: // SQLITE_PERM
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+    case 7: // SQLITE_NOMEM
+    case 8: // SQLITE_READONLY
+    case 10: // SQLITE_IOERR
+    case 13: // SQLITE_FULL
+    case 14: // SQLITE_CANTOPEN
+    case 23: // SQLITE_AUTH
+        return true;
+    default:
+        return false;
+    }
+}
+
+Verdict admit(const QString &filePath, StoreOpenReport &report)
+{
+    const int current = StoreSchema::kCurrentVersion;
+    const StoreFile::Kind header = StoreFile::fromHeader(filePath, current);
+    auto foreign = [&](const QString &why) {
+        report.problem = why;
+        report.movedTo = moveAside(filePath);
+        if (report.movedTo.isEmpty()) {
+            // Neither opened nor overwritten: the session runs in memory.
+            report.problem += QStringLiteral("; it could not be moved aside");
+            return Verdict::Refused;
+        }
+        qCWarning(lcStore).noquote() << "store file moved to" << report.movedTo << "-" << why;
+        report.outcome = StoreOpenReport::Outcome::MovedAside;
+        return Verdict::Open;
+    };
+    auto strayWal = [&]() {
+        report.movedTo = moveWalAside(filePath);
+        if (report.movedTo.isEmpty()) {
+            report.problem = QStringLiteral(
+                "a WAL that is not the store's lies beside it and could not be moved");
+            return false;
+        }
+        qCWarning(lcStore).noquote()
+            << "a WAL that is not the store's was moved to" << report.movedTo;
+        report.problem = QStringLiteral("a WAL that is not the store's lay beside it");
+        report.outcome = StoreOpenReport::Outcome::StrayFilesMovedAside;
+        return true;
+    };
+
+    switch (header) {
+    case StoreFile::Kind::Absent:
+        // A WAL beside an empty file may be another instance's that is making the store this
+        // moment; SQLite itself drops a stray one, so it is left alone.
+        return Verdict::Open;
+    case StoreFile::Kind::NotSqlite:
+        return Verdict::Open; // opening finds what is wrong and moves it aside
+    case StoreFile::Kind::NotRegular:
+        report.problem = QStringLiteral("the store's path is not a regular file");
+        return Verdict::Refused;
+    case StoreFile::Kind::Foreign:
+        return foreign(QStringLiteral("the file is another program's database"));
+    case StoreFile::Kind::Blank:
+    case StoreFile::Kind::Ours:
+    case StoreFile::Kind::Newer:
+        break;
+    }
+
+    QString problem;
+    StoreFile::Kind content = StoreFile::fromContent(filePath, current, &problem);
+    if (content == StoreFile::Kind::Foreign && hasWal(filePath)) {
+        // The file alone looked like ours: the WAL is the stranger, unless the file alone is
+        // foreign too (then it goes aside, and its WAL lies beside it again).
+        if (!strayWal())
+            return Verdict::Refused;
+        content = StoreFile::fromContent(filePath, current, &problem);
+        // A file without tables under a foreign WAL holds nothing of ours: the two are one
+        // database of another program and stay together.
+        if (content == StoreFile::Kind::Foreign || content == StoreFile::Kind::Blank) {
+            const QString wal = report.movedTo;
+            if (!QFile::rename(filePath, wal.chopped(4))) {
+                report.problem = QStringLiteral(
+                    "the file is another program's database; it could not be moved aside");
+                return Verdict::Refused;
+            }
+            report.movedTo = wal.chopped(4);
+            report.problem = QStringLiteral("the file is another program's database");
+            const QString shm = filePath + QStringLiteral("-shm");
+            if (QFileInfo::exists(shm))
+                QFile::rename(shm, report.movedTo + QStringLiteral("-shm"));
+            report.outcome = StoreOpenReport::Outcome::MovedAside;
+            qCWarning(lcStore).noquote()
+                << "store file moved to" << report.movedTo << "-" << report.problem;
+            return Verdict::Open;
+        }
+    }
+    switch (content) {
+    case StoreFile::Kind::Foreign:
+        return foreign(QStringLiteral("the file is another program's database"));
+    case StoreFile::Kind::Newer:
+        report.problem = QStringLiteral(
+            "the store was made by a newer version (this program knows schema %1); "
+            "it is read and never written")
+                               .arg(current);
+        qCWarning(lcStore).noquote() << filePath << report.problem;
+        return Verdict::ReadOnly;
+    default:
+        return Verdict::Open;
+    }
+}
+
+bool endedCleanly(const QString &filePath)
+{
+    return std::none_of(std::begin(kCompanions), std::end(kCompanions), [&](const char *suffix) {
+        return QFileInfo::exists(filePath + QLatin1String(suffix));
+    });
+}
+
+bool onReadOnlyMedium(const QString &filePath)
+{
+    const QFileInfo file(filePath);
+    if (!file.exists() || file.size() == 0)
+        return false;
+    // access(2) answers for the file system too: a read-only mount refuses even root.
+    return !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
+}
+
+QString copyBeforeReplay(const QString &path, std::optional<QString> *identity)
+{
+    const QString target = StoreFile::asideName(path);
+    if (QFile::copy(path, target)) {
+        StoreFile::restrictToOwner(target);
+        *identity = StoreFile::identity(target);
+        if (QFile::copy(path + QStringLiteral("-wal"), target + QStringLiteral("-wal"))) {
+            StoreFile::restrictToOwner(target);
+            return target;
+        }
+    }
+    *identity = std::nullopt;
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-wal"));
+    return {};
+}
+
+void removeCopy(const QString &copy)
+{
+    QFile::remove(copy);
+    QFile::remove(copy + QStringLiteral("-wal"));
+}
+
+bool putBackCopy(const QString &filePath, const QString &copy)
+{
+    // The failed open's connection has written the WAL into the file and removed it: the copy
+    // is the file as it was, and its WAL is the one that did not belong.
+    QFile::remove(filePath + QStringLiteral("-shm"));
+    QFile::remove(filePath + QStringLiteral("-wal"));
+    return QFile::remove(filePath) && QFile::rename(copy, filePath);
+}
+
+} // namespace quillora::StoreAdmission
