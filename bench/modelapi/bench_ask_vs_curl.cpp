@@ -2,9 +2,12 @@
 // server: the scripted model server on 127.0.0.1 answers each with a short whole answer after
 // a model's time to answer (200 ms by default), and the two are spawned alternately, so both
 // meet the same machine state. Prints the median wall time of each and their ratio. Goal: ask
-// at most 1.5x curl.
+// at most 1.5x curl. The answer reports its usage, as a model server's whole answer does; with
+// "no-usage" it reports none, and the command line counts the tokens itself. Two Qt programs
+// that only send the same request are spawned in the same rounds: the floor of this stack, with
+// Qt's core and network libraries, and with the libraries the program links for its window.
 //
-//   bench_ask_vs_curl [rounds] [server delay in ms]
+//   bench_ask_vs_curl [rounds] [server delay in ms] [no-usage]
 #include "../command_line_home.h"
 #include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
@@ -12,6 +15,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
@@ -58,7 +63,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no fake server\n");
         return 1;
     }
-    const QByteArray answer = quillora::test::chatCompletionBody(QStringLiteral("天是蓝的，因为瑞利散射。"));
+    const bool reportsUsage = !(argc > 3 && qstrcmp(argv[3], "no-usage") == 0);
+    QJsonObject answerObject
+        = QJsonDocument::fromJson(quillora::test::chatCompletionBody(QStringLiteral("天是蓝的，因为瑞利散射。"))).object();
+    if (reportsUsage) {
+        answerObject.insert(QStringLiteral("usage"), QJsonObject {{QStringLiteral("prompt_tokens"), 12},
+                                                        {QStringLiteral("completion_tokens"), 14},
+                                                        {QStringLiteral("total_tokens"), 26}});
+    }
+    const QByteArray answer = QJsonDocument(answerObject).toJson(QJsonDocument::Compact);
     const QString body = QStringLiteral(
         R"({"model":"gpt-3.5-turbo","messages":[{"role":"user","content":"天为什么是蓝的"}],"stream":false})");
     const QStringList curl {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-X"), QStringLiteral("POST"),
@@ -67,29 +80,42 @@ int main(int argc, char **argv)
         server.baseUrl().toString() + QStringLiteral("/v1/chat/completions")};
     const QStringList ask {QStringLiteral("ask"), QStringLiteral("天为什么是蓝的")};
 
-    QList<double> askTimes;
-    QList<double> curlTimes;
+    const QStringList bare {server.baseUrl().toString() + QStringLiteral("/v1/chat/completions"), body};
+    struct Runner
+    {
+        const char *name;
+        QString program;
+        QStringList arguments;
+        QList<double> times;
+    };
+    QList<Runner> runners {{"quillora ask", QStringLiteral(QUILLORA_PROGRAM), ask, {}},
+        {"curl", QStringLiteral("curl"), curl, {}},
+        {"bare Qt request", QStringLiteral(BARE_QT_REQUEST), bare, {}},
+        {"bare Qt request with the window's libraries", QStringLiteral(BARE_QT_REQUEST_WINDOW_LIBS), bare, {}}};
     // One run of each first: the page cache and the store's first creation are not measured.
     ScriptedResponse delayed = ScriptedResponse::whole(200, answer);
     delayed.chunks.first().pauseBeforeMs = delayMs;
     for (int round = -1; round < rounds; ++round) {
-        server.enqueue(delayed);
-        const double a = timeOf(QStringLiteral(QUILLORA_PROGRAM), ask, home.environment());
-        server.enqueue(delayed);
-        const double c = timeOf(QStringLiteral("curl"), curl, home.environment());
-        if (a < 0 || c < 0) {
-            std::fprintf(stderr, "a run failed (ask %.1f ms, curl %.1f ms)\n", a, c);
-            return 1;
-        }
-        if (round >= 0) {
-            askTimes << a;
-            curlTimes << c;
+        for (Runner &runner : runners) {
+            server.enqueue(delayed);
+            const double ms = timeOf(runner.program, runner.arguments, home.environment());
+            if (ms < 0) {
+                std::fprintf(stderr, "a run of %s failed\n", runner.name);
+                return 1;
+            }
+            if (round >= 0)
+                runner.times << ms;
         }
     }
-    const double askMs = median(askTimes);
-    const double curlMs = median(curlTimes);
+    const double askMs = median(runners.at(0).times);
+    const double curlMs = median(runners.at(1).times);
     const double ratio = askMs / curlMs;
-    std::printf("server answers after %d ms; %d rounds: quillora ask %.1f ms, curl %.1f ms (medians): %.2fx (goal at most 1.5x: %s)\n", delayMs, rounds,
+    std::printf("server answers after %d ms, %s; %d rounds: quillora ask %.1f ms, curl %.1f ms (medians): %.2fx (goal at most 1.5x: %s)\n", delayMs,
+        reportsUsage ? "usage reported" : "no usage reported", rounds,
         askMs, curlMs, ratio, ratio <= 1.5 ? "met" : "NOT met");
+    for (qsizetype i = 2; i < runners.size(); ++i) {
+        const double ms = median(runners.at(i).times);
+        std::printf("  %s: %.1f ms, %.2fx curl\n", runners.at(i).name, ms, ms / curlMs);
+    }
     return ratio <= 1.5 ? 0 : 1;
 }

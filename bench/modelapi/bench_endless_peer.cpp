@@ -13,6 +13,7 @@
 #include "modelapi/chat.h"
 #include "modelapi/chat_request.h"
 #include "modelapi/request_handler.h"
+#include "modelapi/settings_keys.h"
 #include "support/fake_model_server.h"
 #include "support/temp_environment.h"
 #include "support/process_memory.h"
@@ -84,8 +85,10 @@ QCoro::Task<QString> request(const RequestHandler &handler, const QString &kind)
 int runChild(const QString &kind, const QString &host)
 {
     QNetworkAccessManager nam;
+    // Own-key mode towards the fake server, whatever the deployment says of a relay.
+    modelapi_settings::relayModeKey().setValue(false);
+    modelapi_settings::customHostKey().setValue(host);
     RequestHandler handler(nam, Configuration {QStringLiteral("sk-bench"), QString(), {}});
-    handler.relayBase = QUrl(host);
     const qint64 before = processStatusKiB("VmRSS");
     const QString error = QCoro::waitFor(request(handler, kind));
     const qint64 peak = processStatusKiB("VmHWM");

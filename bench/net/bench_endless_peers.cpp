@@ -1,21 +1,31 @@
-// Peak memory against peers whose answer never ends: for each client of the program outside
-// the model API, a fake server on 127.0.0.1 sends without end (no length, endless chunks, and
+// Peak memory against peers whose answer never ends: for each client of the program, a fake
+// server on 127.0.0.1 sends without end (no length, endless chunks of 64 KiB and of 1 MiB, and
 // for the update feed also a chunk-size line and a header line that never end). The client
 // runs in a child process of its own, so the server's buffers are not counted; the child
 // resets its high-water mark, runs one request, and reports VmHWM less the VmRSS before it
-// (goal: below 64 MB) and the text the client ended with.
+// (goal: below 64 MB) and the text the client ended with. The model API is asked as the
+// window's engine asks it (streamed, and one-shot), and through `quillora ask`, whose peak is
+// taken from the kernel and measured against the same command on a one-word answer.
 //
 //   bench_endless_peers [client …]     clients: feed server gallery images search speech lookup signin
+//                                               model model-once ask
+#include "../command_line_home.h"
 #include "account/authservice/hanko_api.h"
 #include "agent/web_search.h"
 #include "bots/gallery_network.h"
 #include "chat/speech_synthesizer.h"
 #include "foundation/version_update_tool.h"
+#include "modelapi/chat.h"
+#include "modelapi/chat_request.h"
+#include "modelapi/request_handler.h"
+#include "modelapi/settings_keys.h"
 #include "platform/updater.h"
 #include "server/network_api_interactor.h"
 #include "server/server_notices.h"
 #include "support/process_memory.h"
 #include "support/endless_server.h"
+#include "support/chat_fixtures.h"
+#include "support/fake_model_server.h"
 #include "ui/markdown/image_network_factory.h"
 
 #include <QCoreApplication>
@@ -31,14 +41,67 @@
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace quillora;
 using quillora::test::processStatusKiB;
 using quillora::test::EndlessServer;
+using quillora::test::FakeModelServer;
+using quillora::test::ScriptedResponse;
 
 namespace {
 
-const QStringList kClients {"feed", "server", "gallery", "images", "search", "speech", "lookup", "signin"};
+const QStringList kClients {"feed", "server", "gallery", "images", "search", "speech", "lookup", "signin", "model",
+    "model-once", "ask"};
+
+// The model API as the window's engine asks it: the error the exchange ended with.
+QCoro::Task<QString> askModel(QNetworkAccessManager &nam, const QUrl &url, bool streamed)
+{
+    modelapi_settings::relayModeKey().setValue(false);
+    modelapi_settings::customHostKey().setValue(url.adjusted(QUrl::RemovePath).toString());
+    const RequestHandler handler(nam, Configuration {QStringLiteral("sk-bench"), QString(), {}});
+    const CreateChatRequest chat = CreateChatRequest::make(QStringLiteral("gpt-3.5-turbo"),
+        {ChatMessage(ChatMessage::Role::user, QStringLiteral("hi"))}, std::nullopt, 0.5, 1.0, 1, streamed, {}, 100,
+        0.0, 0.0, {}, std::nullopt);
+    try {
+        ResponseStream<Chat> answer = streamed ? handler.stream<Chat>(chat) : handler.oneShot<Chat>(chat);
+        QCORO_FOREACH(const Chat &value, answer.values()) { (void)value; }
+    } catch (const ModelApiError &error) {
+        co_return error.message();
+    }
+    co_return QStringLiteral("(no error)");
+}
+
+// One `quillora ask` against the server at `url`, run alone: its last line on standard error.
+QString runAsk(const QUrl &url)
+{
+    bench::CommandLineHome home;
+    home.pointAt(url.adjusted(QUrl::RemovePath));
+    QProcess ask;
+    ask.setProcessEnvironment(home.environment());
+    ask.setStandardOutputFile(QProcess::nullDevice());
+    ask.start(QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("ask"), QStringLiteral("hi")});
+    ask.waitForFinished(120'000);
+    return QString::fromUtf8(ask.readAllStandardError()).trimmed().split(u'\n').last();
+}
+
+// Peak RSS growth in KiB of `quillora ask` against `url`, over the same command answered at
+// once with one word: the kernel's high-water mark over this process's children.
+int runAskChild(const QUrl &url)
+{
+    FakeModelServer tiny;
+    if (!tiny.listen())
+        return 1;
+    tiny.enqueue(ScriptedResponse::whole(200, quillora::test::chatCompletionBody(QStringLiteral("好"))));
+    runAsk(tiny.baseUrl());
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const long alone = usage.ru_maxrss;
+    const QString text = runAsk(url);
+    getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("%ld\t%s\n", qMax(0L, usage.ru_maxrss - alone), qPrintable(text.simplified()));
+    return 0;
+}
 
 // The text the client ended with, or what it gave instead.
 QString runClient(const QString &client, const QUrl &url, QNetworkAccessManager &nam)
@@ -102,11 +165,15 @@ QString runClient(const QString &client, const QUrl &url, QNetworkAccessManager 
         const auto result = QCoro::waitFor(api.createUser(QStringLiteral("a@b")));
         return result ? QStringLiteral("(a user)") : result.error.detail;
     }
+    if (client == QLatin1String("model") || client == QLatin1String("model-once"))
+        return QCoro::waitFor(askModel(nam, url, client == QLatin1String("model")));
     return QStringLiteral("(unknown client)");
 }
 
 int runChild(const QString &client, const QUrl &url)
 {
+    if (client == QLatin1String("ask"))
+        return runAskChild(url);
     QStandardPaths::setTestModeEnabled(true);
     if (url.scheme() == QLatin1String("https")) {
         QFile pem(QStringLiteral(BENCH_TLS_DATA "/relay_test_cert.pem"));
@@ -147,12 +214,23 @@ int runParent(QStringList clients)
         clients = kClients;
     bool allBelow = true;
     for (const QString &client : clients) {
-        QList<EndlessServer::Mode> modes {EndlessServer::Mode::LengthlessBody, EndlessServer::Mode::ChunkedBody};
+        constexpr qint64 kMiB = 1024 * 1024;
+        QList<std::pair<EndlessServer::Mode, qint64>> modes {{EndlessServer::Mode::LengthlessBody, 0},
+            {EndlessServer::Mode::ChunkedBody, 64 * 1024}, {EndlessServer::Mode::ChunkedBody, kMiB}};
         if (client == QLatin1String("feed"))
-            modes << EndlessServer::Mode::EndlessChunkSize << EndlessServer::Mode::EndlessHeader;
-        for (const EndlessServer::Mode mode : modes) {
+            modes << std::pair {EndlessServer::Mode::EndlessChunkSize, 0} << std::pair {EndlessServer::Mode::EndlessHeader, 0};
+        for (const auto &[mode, chunkBytes] : modes) {
             EndlessServer server(mode);
-            server.setBody("{\"version\":\"", 'a');
+            if (chunkBytes > 0)
+                server.setChunkBytes(chunkBytes);
+            if (client == QLatin1String("model")) {
+                server.setContentType("text/event-stream");
+                server.setBody("data: {\"id\":\"", 'a');
+            } else if (client.startsWith(QLatin1String("model")) || client == QLatin1String("ask")) {
+                server.setBody(R"({"id":"w","choices":[{"message":{"content":")", 'a');
+            } else {
+                server.setBody("{\"version\":\"", 'a');
+            }
             const bool listening = client == QLatin1String("images")
                 ? server.listenTls(QStringLiteral(BENCH_TLS_DATA "/relay_test_cert.pem"),
                                    QStringLiteral(BENCH_TLS_DATA "/relay_test_key.pem"))
@@ -170,8 +248,10 @@ int runParent(QStringList clients)
             const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\t');
             const double growthMb = fields.value(0).toDouble() * 1024 / (1000.0 * 1000.0);
             allBelow = allBelow && child.exitCode() == 0 && growthMb < 64;
-            std::printf("%-8s %-17s peak RSS growth %6.1f MB, server sent %7.1f MB: %s\n", qPrintable(client),
-                        QMetaEnum::fromType<EndlessServer::Mode>().valueToKey(int(mode)), growthMb,
+            const QByteArray modeName = QMetaEnum::fromType<EndlessServer::Mode>().valueToKey(int(mode))
+                + (chunkBytes == kMiB ? QByteArray(" 1 MiB") : QByteArray());
+            std::printf("%-10s %-18s peak RSS growth %6.1f MB, server sent %7.1f MB: %s\n", qPrintable(client),
+                        modeName.constData(), growthMb,
                         double(server.sent()) / (1000.0 * 1000.0), fields.value(1).constData());
             std::fflush(stdout);
         }

@@ -127,6 +127,7 @@ public:
 
     [[nodiscard]] bool tooLong() const { return m_tooLong; }
     [[nodiscard]] const std::optional<Usage> &usage() const { return m_usage; }
+    [[nodiscard]] bool usageFromAnswer() const { return m_usageFromAnswer; }
     [[nodiscard]] const QString &finishReasons() const { return m_finishReasons; }
     [[nodiscard]] std::optional<QString> modelName() const { return m_model ? m_model : m_fallbackModel; }
     [[nodiscard]] const std::optional<QString> &fallbackModel() const { return m_fallbackModel; }

@@ -3,12 +3,13 @@
 #include "chat/logging.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringEncoder>
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -292,8 +293,34 @@ std::array<int, 324> characterToByte()
     return map;
 }
 
+// Each key's UTF-8 as the bytes it spells; false when a character is not one of the 324.
+bool spelledBytes(std::string_view key, const std::array<int, 324> &toByte, std::string &bytes)
+{
+    bytes.clear();
+    const auto *p = reinterpret_cast<const unsigned char *>(key.data());
+    const auto *end = p + key.size();
+    while (p < end) {
+        char32_t cp = *p;
+        int len = 1;
+        if (cp >= 0xC0 && cp < 0xE0 && end - p >= 2) {
+            cp = char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+            len = 2;
+        } else if (cp >= 0x80) {
+            return false; // every spelling character is below U+0800
+        }
+        if (cp >= toByte.size() || toByte[cp] < 0)
+            return false;
+        bytes.push_back(char(toByte[cp]));
+        p += len;
+    }
+    return true;
+}
+
+std::atomic<bool> vocabularyRead {false};
+
 Vocabulary *loadVocabulary()
 {
+    vocabularyRead = true;
     auto *vocab = new Vocabulary;
     std::fill(std::begin(vocab->byteRank), std::end(vocab->byteRank), kNoRank);
     QFile file(QStringLiteral(":/quillora/tokenizer/encoder.json"));
@@ -301,36 +328,32 @@ Vocabulary *loadVocabulary()
         qCWarning(lcChat) << "token counter: vocabulary missing";
         return vocab;
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!doc.isObject()) {
-        qCWarning(lcChat) << "token counter: vocabulary unreadable:" << error.errorString();
+    // Read with simdjson straight into bytes: a command-line answer waits for this, and a
+    // QJsonDocument of fifty thousand keys took most of the command's time.
+    const QByteArray json = file.readAll();
+    const simdjson::padded_string padded(json.constData(), size_t(json.size()));
+    simdjson::dom::parser parser;
+    simdjson::dom::object object;
+    if (const auto error = parser.parse(padded).get(object)) {
+        qCWarning(lcChat) << "token counter: vocabulary unreadable:" << simdjson::error_message(error);
         return vocab;
     }
     const std::array<int, 324> toByte = characterToByte();
-    const QJsonObject object = doc.object();
     std::string bytes;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString key = it.key();
-        if (key == QLatin1String("<|endoftext|>"))
+    for (const auto field : object) {
+        const std::string_view key = field.key;
+        if (key == "<|endoftext|>")
             continue; // a special token, never produced by ordinary text
-        bytes.clear();
-        bool valid = true;
-        for (QChar ch : key) {
-            const ushort u = ch.unicode();
-            if (u >= toByte.size() || toByte[u] < 0) {
-                valid = false;
-                break;
-            }
-            bytes.push_back(char(toByte[u]));
-        }
-        const qint64 rank = it.value().toInteger(-1);
+        int64_t rank = -1;
+        if (field.value.get(rank) != simdjson::SUCCESS)
+            rank = -1;
+        const bool valid = spelledBytes(key, toByte, bytes);
         if (!valid || bytes.empty() || rank < 0) {
-            qCWarning(lcChat) << "token counter: bad vocabulary entry" << key;
+            qCWarning(lcChat) << "token counter: bad vocabulary entry" << QUtf8StringView(key);
             continue;
         }
         if (rank >= Vocabulary::kNoPair || bytes.size() > 0xFFFF) {
-            qCWarning(lcChat) << "token counter: vocabulary entry out of range" << key;
+            qCWarning(lcChat) << "token counter: vocabulary entry out of range" << QUtf8StringView(key);
             continue;
         }
         vocab->noteJoins(bytes);
@@ -797,6 +820,11 @@ PieceCache &pieceCache()
 bool Gpt3Tokenizer::isAvailable()
 {
     return vocabulary().ok;
+}
+
+bool Gpt3Tokenizer::vocabularyLoaded()
+{
+    return vocabularyRead;
 }
 
 void Gpt3Tokenizer::clearCache()

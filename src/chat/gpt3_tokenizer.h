@@ -33,6 +33,9 @@ public:
 
     // False only when the compiled-in vocabulary could not be read; every count is then 0.
     [[nodiscard]] static bool isAvailable();
+    // Whether the vocabulary has been read yet: it is read on the first count, which costs a
+    // command-line answer more than the rest of its work.
+    [[nodiscard]] static bool vocabularyLoaded();
 
     // The merged pieces a thread keeps, with their index and the merge scratch, stay within this
     // many bytes between calls; a full cache starts over.

@@ -709,11 +709,6 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     // The question is kept from the start, and what has arrived follows it a few seconds behind,
     // so that a program killed mid-answer loses neither.
     storeQuestion(*exchange);
-    QTimer progress;
-    progress.setInterval(int(exchange::kProgressWriteMs));
-    connect(&progress, &QTimer::timeout, &watcher, [this, exchange] { storeProgress(*exchange); });
-    if (exchange->stored)
-        progress.start();
     const auto apply = [&](const std::function<bool(exchange::Tally &, RowEdit &)> &step) {
         bool ok = true;
         const std::function<void(RowEdit &)> edit = [&](RowEdit &r) { ok = step(tally, r); };
@@ -726,16 +721,34 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         return ok;
     };
 
+    bool estimated = false;
+    const auto estimate = [&] {
+        if (estimated || tally.usageFromAnswer())
+            return;
+        estimated = true;
+        apply([&](exchange::Tally &t, RowEdit &r) {
+            t.setEstimate(exchange::estimatePromptUsage(promptText, tokenizer), r);
+            return true;
+        });
+    };
+    QTimer progress;
+    progress.setInterval(int(exchange::kProgressWriteMs));
+    connect(&progress, &QTimer::timeout, &watcher, [this, exchange, &estimate] {
+        if (!m_estimatesAtOnce)
+            estimate();
+        storeProgress(*exchange);
+    });
+    if (exchange->stored)
+        progress.start();
+
     if (answer) {
         auto sent = answer->sent();
         co_await std::move(sent);
         if (!self)
             co_return ExchangeResult{};
     }
-    apply([&](exchange::Tally &t, RowEdit &r) {
-        t.setEstimate(exchange::estimatePromptUsage(promptText, tokenizer), r);
-        return true;
-    });
+    if (m_estimatesAtOnce)
+        estimate();
 
     try {
         if (notSent)
@@ -778,6 +791,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     }
     if (!self)
         co_return ExchangeResult{};
+    estimate();
 
     apply([](exchange::Tally &t, RowEdit &r) {
         t.settle(r);

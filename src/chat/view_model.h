@@ -217,6 +217,10 @@ public:
     // An engine no view shows (the command line, the bus) leaves answers unparsed: rows then
     // carry their text alone, as rows rebuilt from the store do.
     void setParsesMarkdown(bool on) { m_parsesMarkdown = on; }
+    // Off where no view shows the prompt's estimated tokens while the answer arrives: the
+    // prompt is counted only when the answer reports no usage, once it has ended (or when its
+    // progress is stored), so an answer that reports its usage never waits for the counter.
+    void setEstimatesAtOnce(bool on) { m_estimatesAtOnce = on; }
     // What opens the sign-in sheet when the product server says the user is not signed in.
     static void setSignInPresenter(std::function<void()> presenter);
     // Opens the sign-in sheet (through the presenter, else the "JWTExpired" notification).
@@ -301,6 +305,7 @@ private:
     NoticeSink m_noticeSink;
     qsizetype m_maxAnswerLength = exchange::kMaxAnswerLength;
     bool m_parsesMarkdown = true;
+    bool m_estimatesAtOnce = true;
     QMetaObject::Connection m_sendChatConnection;
 };
 

@@ -5,6 +5,7 @@
 #include "foundation/host_address.h"
 #include "json/strict_decoder.h"
 #include "modelapi/logging.h"
+#include "platform/bounded_reply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -223,7 +224,7 @@ void StreamExchange::start()
 
     m_reply = m_request.body ? m_nam.sendCustomRequest(request, m_request.method, *m_request.body)
                              : m_nam.sendCustomRequest(request, m_request.method);
-    m_reply->setReadBufferSize(kReadBufferSize);
+    limitReadBuffer(m_reply, kReadBufferSize);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &StreamExchange::onMetaData);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &StreamExchange::onUploadProgress);
     connect(m_reply, &QNetworkReply::readyRead, this, &StreamExchange::onReadyRead);

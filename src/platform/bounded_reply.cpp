@@ -5,13 +5,20 @@
 
 namespace quillora {
 
+void limitReadBuffer(QNetworkReply *reply, qint64 bytes)
+{
+    reply->setReadBufferSize(bytes);
+    // Queued behind the reply's own start, so the HTTP thread has its request by then.
+    QMetaObject::invokeMethod(reply, [reply, bytes] { reply->setReadBufferSize(bytes); }, Qt::QueuedConnection);
+}
+
 BoundedReply::BoundedReply(QNetworkReply *reply, qint64 cap, Overflow overflow)
     : QObject(reply)
     , m_reply(reply)
     , m_cap(cap)
     , m_overflow(overflow)
 {
-    reply->setReadBufferSize(kReplyReadBufferBytes);
+    limitReadBuffer(reply);
     // A length announced beyond the cap is refused before its body is read.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         bool known = false;

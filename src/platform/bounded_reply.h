@@ -13,6 +13,12 @@ namespace quillora {
 // a read buffer; this is the one every reply of the program gets.
 inline constexpr qint64 kReplyReadBufferBytes = 64 * 1024;
 
+// Gives the reply a read buffer of `bytes` that Qt's HTTP thread keeps to. A reply with a body
+// to send (POST) starts on the next turn of the event loop, and a size set before that never
+// reaches the HTTP thread, which then reads as fast as the peer sends: the size is set again
+// once the reply has started.
+void limitReadBuffer(QNetworkReply *reply, qint64 bytes = kReplyReadBufferBytes);
+
 // Keeps a reply's body within a cap whatever the peer sends: the reply gets the small read
 // buffer, so Qt stops taking bytes from the socket until they are read, its bytes are collected
 // as they arrive, and it is aborted the moment the body passes the cap. Nothing is read beyond

@@ -2,6 +2,7 @@
 #include "app/intents/intents_service.h"
 #include "app/intents/one_shot_ask.h"
 #include "app/intents/program_intents.h"
+#include "chat/gpt3_tokenizer.h"
 #include "foundation/settings_key.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void cleanup();
 
     void interfaceIsIntrospectable();
+    void askCountsTokensOnlyWhenTheAnswerReportsNone();
     void askStoresTheExchangeInANewConversation();
     void modelChoiceSelectsTheRequestModel_data();
     void modelChoiceSelectsTheRequestModel();
@@ -152,6 +154,40 @@ void TstIntents::interfaceIsIntrospectable()
         QVERIFY2(xml.contains(QStringLiteral(R"(<method name="%1">)").arg(QLatin1String(method))), method);
     // The reply is the answer text, not nothing.
     QVERIFY(xml.contains(QLatin1String(R"(<arg type="s" direction="out"/>)")));
+}
+
+// No view shows an estimate while the answer arrives: an answer that reports its usage is
+// stored with it and the token counter is never loaded; one that reports none is counted.
+// First of the tests, before anything else in this process counts tokens.
+void TstIntents::askCountsTokensOnlyWhenTheAnswerReportsNone()
+{
+    QJsonObject reported = QJsonDocument::fromJson(chatCompletionBody(QStringLiteral("答案"))).object();
+    reported.insert(QStringLiteral("usage"), QJsonObject {{QStringLiteral("prompt_tokens"), 7},
+                                                 {QStringLiteral("completion_tokens"), 3},
+                                                 {QStringLiteral("total_tokens"), 10}});
+    m_server->enqueue(ScriptedResponse::whole(200, QJsonDocument(reported).toJson(QJsonDocument::Compact)));
+    QVERIFY(call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5}).ok);
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案"))));
+    QVERIFY(!Gpt3Tokenizer::vocabularyLoaded());
+    QVERIFY(call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5}).ok);
+
+    QList<std::optional<UserChatCoreUsage>> usages;
+    for (const Bot &bot : conversationsTitled(QStringLiteral("来自Siri"))) {
+        const Bot stored = whole(bot);
+        QVERIFY(stored.conversationPairs && stored.conversationPairs->size() == 1);
+        usages << stored.conversationPairs->first().coreUsage;
+    }
+    QCOMPARE(usages.size(), 2);
+    const auto isReported = [](const std::optional<UserChatCoreUsage> &u) {
+        return u && u->promptTokens == 7 && u->completionTokens == 3 && u->totalTokens == 10;
+    };
+    const qsizetype reportedAt = isReported(usages.at(0)) ? 0 : 1;
+    QVERIFY(isReported(usages.at(reportedAt)));
+    const std::optional<UserChatCoreUsage> estimated = usages.at(1 - reportedAt);
+    QVERIFY(estimated);
+    QVERIFY2(estimated->promptTokens > 0 && estimated->completionTokens > 0, "the estimate is stored");
+    QCOMPARE(estimated->totalTokens, estimated->promptTokens + estimated->completionTokens);
+    QVERIFY(Gpt3Tokenizer::vocabularyLoaded());
 }
 
 void TstIntents::askStoresTheExchangeInANewConversation()

@@ -5,6 +5,7 @@
 #include "modelapi/client.h"
 #include "modelapi/completion.h"
 #include "modelapi/model_provider.h"
+#include "support/endless_server.h"
 #include "support/fake_model_server.h"
 
 #include "fake_server_session.h"
@@ -22,6 +23,7 @@ using namespace quillora;
 using quillora::test::customHostKey;
 using quillora::test::relayKey;
 using quillora::test::run;
+using quillora::test::EndlessServer;
 using quillora::test::FakeModelServer;
 using quillora::test::ScriptedResponse;
 
@@ -116,6 +118,8 @@ private Q_SLOTS:
     void oneShotIsReadAsItArrives_data();
     void oneShotIsReadAsItArrives();
     void wholeBodyIsCappedAsItArrives();
+    void endlessPeerIsReadNoFurtherThanItsCap_data();
+    void endlessPeerIsReadNoFurtherThanItsCap();
     void burstOfEventsIsDeliveredWhole_data();
     void burstOfEventsIsDeliveredWhole();
     void stopAbortsTheConnection();
@@ -541,6 +545,66 @@ void TstRequestHandler::wholeBodyIsCappedAsItArrives()
     QCOMPARE(error->kind(), ModelApiError::Kind::TooLarge);
     QCOMPARE(error->message(), QStringLiteral("回答中的一条消息超过 16 MiB，已停止接收"));
     QTRY_COMPARE(m_server->clientAborts(), 1);
+}
+
+void TstRequestHandler::endlessPeerIsReadNoFurtherThanItsCap_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<EndlessServer::Mode>("mode");
+    QTest::addColumn<qint64>("chunkBytes");
+    QTest::addColumn<qint64>("cap");
+
+    const qint64 eventCap = EventStreamDecoder::kEventCap;
+    const qint64 wholeCap = PreparedRequest::kWholeBodyCap;
+    const struct { const char *name; EndlessServer::Mode mode; qint64 chunkBytes; } framings[] = {
+        {"no length", EndlessServer::Mode::LengthlessBody, 0},
+        {"chunks of 64 KiB", EndlessServer::Mode::ChunkedBody, 64 * 1024},
+        {"chunks of 1 MiB", EndlessServer::Mode::ChunkedBody, 1024 * 1024},
+    };
+    for (const auto &framing : framings) {
+        QTest::addRow("stream, %s", framing.name) << "stream" << framing.mode << framing.chunkBytes << eventCap;
+        QTest::addRow("one-shot, %s", framing.name) << "one-shot" << framing.mode << framing.chunkBytes << eventCap;
+        QTest::addRow("whole, %s", framing.name) << "whole" << framing.mode << framing.chunkBytes << wholeCap;
+    }
+}
+
+// A request with a body gets the reply's small read buffer too, so Qt takes from a peer that
+// never ends no more than the cap and what is in flight, whatever its framing; the cap's text
+// ends the exchange (bench_endless_peer measures the memory).
+void TstRequestHandler::endlessPeerIsReadNoFurtherThanItsCap()
+{
+    QFETCH(QString, kind);
+    QFETCH(EndlessServer::Mode, mode);
+    QFETCH(qint64, chunkBytes);
+    QFETCH(qint64, cap);
+
+    EndlessServer peer(mode);
+    if (chunkBytes > 0)
+        peer.setChunkBytes(chunkBytes);
+    if (kind == QLatin1String("stream")) {
+        peer.setContentType("text/event-stream");
+        peer.setBody("data: {\"id\":\"", 'x');
+    } else {
+        peer.setBody(R"({"id":"w","choices":[{"message":{"content":")", 'x');
+    }
+    QVERIFY(peer.listen());
+    customHostKey().setValue(peer.url(QString()).toString());
+    const RequestHandler h = handler();
+    std::optional<ModelApiError> error;
+    if (kind == QLatin1String("whole")) {
+        error = run(h.perform<Chat>(chatRequest())).second;
+    } else {
+        auto stream = kind == QLatin1String("stream") ? h.stream<Chat>(chatRequest()) : h.oneShot<Chat>(chatRequest());
+        Outcome out;
+        QCoro::waitFor(drain(stream, out));
+        error = out.error;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->kind(), ModelApiError::Kind::TooLarge);
+    QCOMPARE(error->message(), QStringLiteral("回答中的一条消息超过 %1 MiB，已停止接收").arg(cap / (1024 * 1024)));
+    QTRY_COMPARE(peer.closedByClient(), 1);
+    QVERIFY2(peer.sent() < cap + EndlessServer::kInFlightAllowance,
+             qPrintable(QStringLiteral("%1 MB sent").arg(peer.sent() / 1e6)));
 }
 
 // A server may send far more events at once than the reader takes in one go: they wait in the

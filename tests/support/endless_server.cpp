@@ -95,7 +95,7 @@ void EndlessServer::onNewConnection()
                 head += "Transfer-Encoding: chunked\r\n\r\n";
                 if (!m_prefix.isEmpty())
                     head += QByteArray::number(m_prefix.size(), 16) + "\r\n" + m_prefix + "\r\n";
-                m_block = QByteArray::number(kBlockBytes, 16) + "\r\n" + QByteArray(kBlockBytes, m_fill) + "\r\n";
+                m_block = QByteArray::number(m_chunkBytes, 16) + "\r\n" + QByteArray(m_chunkBytes, m_fill) + "\r\n";
                 break;
             }
             case Mode::EndlessChunkSize:

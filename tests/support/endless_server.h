@@ -47,6 +47,8 @@ public:
     // The body starts with this, then repeats the fill byte; e.g. {"version":" then a's.
     void setBody(QByteArray prefix, char fill) { m_prefix = std::move(prefix); m_fill = fill; }
     void setContentType(QByteArray type) { m_contentType = std::move(type); }
+    // The size of each chunk of ChunkedBody; Qt reads a chunk past its read buffer unless told.
+    void setChunkBytes(qint64 bytes) { m_chunkBytes = bytes; }
     // Bytes sent so far over all connections.
     [[nodiscard]] qint64 sent() const { return m_sent; }
     [[nodiscard]] int connections() const { return m_connections; }
@@ -67,6 +69,7 @@ private:
     char m_fill = 'a';
     QByteArray m_contentType = "application/json";
     QByteArray m_block;
+    qint64 m_chunkBytes = 64 * 1024;
     qint64 m_sent = 0;
     int m_connections = 0;
     int m_closed = 0;

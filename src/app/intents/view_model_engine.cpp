@@ -32,6 +32,7 @@ ViewModelEngine::ViewModelEngine(CoreDataStack &store, Bot bot)
 {
     // No view shows this engine's rows.
     m_model->setParsesMarkdown(false);
+    m_model->setEstimatesAtOnce(false);
     m_model->setNoticeSink([](const QString &title, double) { qCInfo(lcApp).noquote() << "notice:" << title; });
     // The banner of a failed save is not seen here; the caller tells the user instead.
     QObject::connect(m_model.get(), &ViewModel::saveFailed, m_model.get(), [this] { m_saveFailed = true; });
