@@ -134,9 +134,11 @@ Item {
         objectName: "navigationBar"
         anchors.left: parent.left
         anchors.right: parent.right
-        y: root.barShown ? root.height - height : root.height
-        visible: root.driver !== null && y < root.height
+        // Held to the bottom edge: only showing and hiding slide, never a resize of the page.
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: root.barShown ? 0 : -height
+        visible: root.driver !== null && anchors.bottomMargin > -height
         driver: root.driver
-        Behavior on y { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+        Behavior on anchors.bottomMargin { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
     }
 }

@@ -19,6 +19,14 @@ Rectangle {
         }
     }
     Component {
+        id: sizedComponent
+        WebPageView {
+            width: 600
+            height: 400
+            url: WebTest.url(0, "/2")
+        }
+    }
+    Component {
         id: failingComponent
         WebPageView {
             anchors.fill: parent
@@ -100,6 +108,27 @@ Rectangle {
             verify(forward.visible)
             verify(reload.visible)
             verify(!spinner.visible)
+        }
+
+        // A page with nothing to go back to keeps its bar hidden as it grows or shrinks with
+        // the window, and shows it in place once there is history.
+        function test_barStaysHiddenAsThePageResizes() {
+            const view = createTemporaryObject(sizedComponent, root)
+            const bar = findChild(view, "navigationBar")
+            tryVerify(() => view.driver !== null)
+            settled(view.driver, "二")
+            verify(!bar.visible)
+            view.height = 700
+            verify(!bar.visible)
+            view.height = 300
+            verify(!bar.visible)
+
+            clickLink(view.driver, "next")
+            settled(view.driver, "三")
+            tryVerify(() => bar.visible && bar.y === view.height - bar.height)
+            view.height = 500
+            tryVerify(() => bar.y === view.height - bar.height)
+            verify(bar.visible)
         }
 
         function test_titleAddressAndHtmlReachTheReport() {
