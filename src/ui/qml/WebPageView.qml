@@ -10,7 +10,9 @@ Item {
     required property url url
     // Scheme → function(url) answering whether it took the URL (the page then does not load it).
     property var schemeHandlers: ({})
-    readonly property WebViewDriver driver: page.item ? page.item.driver : null
+    // Read untyped: naming the view's type would read the engine's module with this file.
+    readonly property WebViewDriver driver: driverOf(page.item)
+    function driverOf(view) { return view ? view.driver : null }
     readonly property real progress: driver ? driver.progress : 0
     readonly property bool barShown: driver !== null && (driver.state.canGoBack || driver.state.canGoForward)
     // The first page that may open loads the web engine, before its view is made.
