@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Quillora.App
 import Quillora.Ui
 
 // The window's menu bar: the application menu with the update check. A newer release is offered
@@ -7,8 +9,7 @@ import Quillora.Ui
 MenuBar {
     id: bar
 
-    // A CheckForUpdatesViewModel.
-    required property QtObject updateCheck
+    required property CheckForUpdatesViewModel updateCheck
 
     // The bar and its menus follow the window's light or dark appearance; their texts keep the
     // application palette, whose disabled group greys a disabled item.
