@@ -16,6 +16,8 @@ MenuBar {
     palette.window: Theme.chatListBkgColor
     palette.button: Theme.chatListBkgColor
     palette.base: Theme.chatListBkgColor
+    // The open menu's title is marked with this fill; the outline grey left its text unreadable.
+    palette.mid: Theme.sectionBackground
     font.family: Theme.fontFamily
 
     Menu {
