@@ -27,8 +27,9 @@ class AccountSession : public QObject
     Q_PROPERTY(QVariant userName READ userName NOTIFY userChanged)
     // A valid web address of the server user's picture, or the empty placeholder address.
     Q_PROPERTY(QUrl avatarUrl READ avatarUrl NOTIFY userChanged)
-    Q_PROPERTY(qint64 invitations READ invitations NOTIFY userChanged)
-    Q_PROPERTY(qint64 tokens READ tokens NOTIFY userChanged)
+    // Numbers to QML as doubles, exact to 2^53: this Qt's QML linter knows no 64-bit integer.
+    Q_PROPERTY(double invitations READ invitations NOTIFY userChanged)
+    Q_PROPERTY(double tokens READ tokens NOTIFY userChanged)
     // The invite code, or undefined.
     Q_PROPERTY(QVariant inviteCode READ inviteCode NOTIFY userChanged)
     // The authentication record's verified flag, or undefined.

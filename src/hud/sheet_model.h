@@ -51,7 +51,7 @@ class ShowSheetModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool presented READ presented WRITE setPresented NOTIFY presentedChanged)
-    Q_PROPERTY(ShowSheetModelContent *sheetContent READ sheetContent WRITE setSheetContent NOTIFY sheetContentChanged)
+    Q_PROPERTY(quillora::ShowSheetModelContent *sheetContent READ sheetContent WRITE setSheetContent NOTIFY sheetContentChanged)
     Q_PROPERTY(QString containID READ containID CONSTANT)
     Q_PROPERTY(QString previousContainID READ previousContainIDText WRITE setPreviousContainIDText NOTIFY previousContainIDChanged)
 
@@ -90,7 +90,7 @@ class VelitraGlobalKeys : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(ShowSheetModel *showSheetModel READ showSheetModel WRITE setShowSheetModel NOTIFY showSheetModelChanged)
+    Q_PROPERTY(quillora::ShowSheetModel *showSheetModel READ showSheetModel WRITE setShowSheetModel NOTIFY showSheetModelChanged)
 
 public:
     static VelitraGlobalKeys &shared();

@@ -11,7 +11,8 @@ class StepperStep : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qint64 count READ count WRITE setCount NOTIFY changed)
+    // A number to QML as a double, exact to 2^53: this Qt's QML linter knows no 64-bit integer.
+    Q_PROPERTY(double count READ count WRITE setCountValue NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(Edge direction READ direction WRITE setDirection NOTIFY changed)
     // Grows on every change of count or direction: the shown number's identity.
@@ -25,6 +26,7 @@ public:
 
     [[nodiscard]] qint64 count() const { return m_count; }
     void setCount(qint64 count);
+    void setCountValue(double count) { setCount(qint64(count)); }
     [[nodiscard]] QString countText() const { return QString::number(m_count); }
     [[nodiscard]] Edge direction() const { return m_direction; }
     void setDirection(Edge direction);

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void windowOpensWithItsSizes_data();
     void windowOpensWithItsSizes();
     void updateItemFollowsTheUpdater();
+    void openMenuTitleIsLegible_data();
+    void openMenuTitleIsLegible();
     void newerReleaseIsOfferedInADialog();
     void closedSheetsLoadNothing();
     void screenshots();
@@ -157,6 +159,38 @@ void TstMainWindow::firstSizeFitsTheScreen()
     QFETCH(QSize, available);
     QFETCH(QSize, size);
     QCOMPARE(initialWindowSize(available), size);
+}
+
+void TstMainWindow::openMenuTitleIsLegible_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The title of the open menu stays marked in the bar, and its text reads on the mark.
+void TstMainWindow::openMenuTitleIsLegible()
+{
+    QFETCH(bool, dark);
+    Theme::shared().setDark(dark);
+    CheckForUpdatesViewModel noUpdates(nullptr, {});
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = open(engine, &noUpdates);
+    QVERIFY(window);
+    QVERIFY(updateItem(window));
+    auto *bar = window->property("menuBar").value<QQuickItem *>();
+    QQuickItem *title = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, 0)));
+    QVERIFY(title);
+    QVERIFY(title->property("highlighted").toBool() || title->property("down").toBool());
+    auto *text = title->property("contentItem").value<QQuickItem *>();
+    auto *mark = title->property("background").value<QQuickItem *>();
+    QVERIFY(text && mark);
+    const QColor ink = text->property("color").value<QColor>();
+    const QColor fill = mark->property("color").value<QColor>();
+    QVERIFY2(Theme::contrastRatio(ink, fill) >= 4.5,
+        qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), fill.name()).arg(Theme::contrastRatio(ink, fill))));
+    Theme::shared().setDark(false);
 }
 
 void TstMainWindow::windowOpensWithItsSizes_data()

@@ -147,6 +147,8 @@ private Q_SLOTS:
             row("selected text") << c(QPalette::HighlightedText) << c(QPalette::Highlight) << 4.5;
             row("link on the conversation") << c(QPalette::Link) << list << 4.5;
             row("tool tip") << c(QPalette::ToolTipText) << c(QPalette::ToolTipBase) << 4.5;
+            // Qt's own dialogs (the file dialog's frame), a highlighted menu item.
+            row("window text on the light fill") << c(QPalette::WindowText) << c(QPalette::Light) << 4.5;
         }
         // A character card's texts on its colour and on the prompt's lighter patch.
         for (int i = 0; i < Theme::palette().size(); ++i) {

@@ -22,10 +22,17 @@ Item {
         id: loader
         anchors.fill: parent
     }
+    // Set from here: what a Loader makes sees none of this file's ids.
+    Binding {
+        target: loader.item
+        property: "logo"
+        value: panel.logo
+        when: panel.showsProfile && loader.item !== null
+    }
 
     Component {
         id: profile
-        UserView { logo: panel.logo }
+        UserView {}
     }
     Component {
         id: loginPage

@@ -13,7 +13,8 @@ Item {
     // The main window's own login sheet hands back the supported schemes.
     property bool mainWindowSheet: false
     property SignInSession session: null
-    readonly property Item page: loader.item as Item
+    // Made once the address is known; it goes with the sheet.
+    property Item page: null
     // Taken once, when the session starts: the page keeps its address after the session ends.
     property url address
     property var handers: ({})
@@ -29,14 +30,10 @@ Item {
         return map
     }
 
-    Loader {
-        id: loader
-        anchors.fill: parent
-        active: false
-        sourceComponent: ExitWebPageView {
-            url: sheet.address
-            handers: sheet.handers
-            exitHandler: sheet.exitHandler
+    Component {
+        id: pageComponent
+        ExitWebPageView {
+            anchors.fill: parent
         }
     }
 
@@ -44,7 +41,10 @@ Item {
         session = AccountSession.startSession(mainWindowSheet)
         address = session.address(url)
         handers = handlers(session)
-        loader.active = true
+        const made = pageComponent.createObject(sheet, { url: address, handers: handers, exitHandler: exitHandler })
+        made.handers = Qt.binding(() => sheet.handers)
+        made.exitHandler = Qt.binding(() => sheet.exitHandler)
+        page = made
     }
     Component.onDestruction: {
         if (session)

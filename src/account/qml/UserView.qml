@@ -21,7 +21,7 @@ Rectangle {
 
     // The cards of the stored user now; each grid takes them once, when it is built.
     function cards() {
-        const list = AccountSession.profileCards.slice()
+        const list = Array.from(AccountSession.profileCards)
         for (let i = 0; i < extraModels.length; ++i)
             list.unshift(extraModels[i])
         return list
@@ -59,10 +59,7 @@ Rectangle {
         target: AccountSession
         // The first refresh that ends stops the indicator.
         function onRefreshFinished() { panel.userRefreshLoading = false }
-        function onUserRevisionChanged() {
-            grid.active = false
-            grid.active = true
-        }
+        function onUserRevisionChanged() { grid.rebuild() }
     }
 
     Label {
@@ -157,25 +154,32 @@ Rectangle {
                 }
             }
 
-            Loader {
+            Grid {
                 id: grid
                 objectName: "profileGrid"
                 anchors.horizontalCenter: parent.horizontalCenter
-                sourceComponent: Grid {
-                    // As many columns as fit, 30 apart, centred, 30 from the edges.
-                    padding: 30
-                    columns: Math.max(1, Math.floor((column.width - 60 + 30) / (165 + 30)))
-                    columnSpacing: 30
-                    rowSpacing: 20
-                    property var built: []
-                    Component.onCompleted: built = panel.cards()
-                    Repeater {
-                        model: parent.built
-                        delegate: Card {
-                            required property var modelData
-                            entry: modelData
-                            onTapped: panel.act(entry)
-                        }
+                // As many columns as fit, 30 apart, centred, 30 from the edges.
+                padding: 30
+                columns: Math.max(1, Math.floor((column.width - 60 + 30) / (165 + 30)))
+                columnSpacing: 30
+                rowSpacing: 20
+                property var built: []
+                // Laid out at once, as the cards arrive: they are in place for the first tap.
+                function rebuild() {
+                    built = panel.cards()
+                    forceLayout()
+                }
+                Component.onCompleted: rebuild()
+                Repeater {
+                    model: grid.built
+                    delegate: Card {
+                        required property var modelData
+                        entry: modelData
+                    }
+                    // Wired from here: a delegate sees none of this file's ids.
+                    onItemAdded: (index, item) => {
+                        const card = item as Card
+                        card.tapped.connect(() => panel.act(card.entry))
                     }
                 }
             }
@@ -245,9 +249,12 @@ Rectangle {
         background: Rectangle { color: Theme.appBkgColor; radius: 12 }
         contentItem: Loader {
             active: panel.showEditUser
-            sourceComponent: UserEditView {
-                logo: panel.logo
-                onCloseRequested: panel.showEditUser = false
+            sourceComponent: UserEditView {}
+            // Wired from here: what a Loader makes sees none of this file's ids.
+            onLoaded: {
+                const editor = item as UserEditView
+                editor.logo = Qt.binding(() => panel.logo)
+                editor.closeRequested.connect(() => panel.showEditUser = false)
             }
         }
     }
@@ -264,11 +271,14 @@ Rectangle {
         closePolicy: Popup.CloseOnEscape
         onClosed: panel.safariLink = ""
         background: Rectangle { color: Theme.appBkgColor; radius: 12 }
+        // Made with its address, which its session reads as it starts.
         contentItem: Loader {
-            active: panel.safariLink !== ""
-            sourceComponent: AccountWebSheet {
-                url: panel.safariLink
-                exitHandler: () => panel.safariLink = ""
+            readonly property string address: panel.safariLink
+            onAddressChanged: {
+                if (address === "")
+                    source = ""
+                else
+                    setSource("AccountWebSheet.qml", { url: address, exitHandler: () => panel.safariLink = "" })
             }
         }
     }

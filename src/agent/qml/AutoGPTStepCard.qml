@@ -119,8 +119,7 @@ Item {
             { label: "⌨️ 动作输入", value: shown(actionInput) },
             { label: "🍎 动作结果", value: shown(observation) }
         ]
-        if (isFinal)
-            list.push({ label: "✅最终结果", value: finalAnswer })
-        return list
+        const last = isFinal ? [{ label: "✅最终结果", value: finalAnswer }] : []
+        return [...list, ...last]
     }
 }

@@ -70,17 +70,33 @@ Item {
 
                 delegate: AutoGPTStepCard {}
 
+                // Its state is bound from here: a list's footer sees none of this file's ids.
                 footer: Item {
+                    id: footerRoot
                     objectName: "lallal"
+                    property bool running: false
+                    property real inset: 0
                     width: ListView.view ? ListView.view.width : 0
-                    height: root.running ? progress.implicitHeight + 2 * root.inset : 0
-                    visible: root.running
+                    height: footerRoot.running ? progress.implicitHeight + 2 * footerRoot.inset : 0
+                    visible: footerRoot.running
                     BusyIndicator {
                         id: progress
                         objectName: "progress"
                         anchors.centerIn: parent
-                        running: root.running
+                        running: footerRoot.running
                     }
+                }
+                Binding {
+                    target: steps.footerItem
+                    property: "running"
+                    value: root.running
+                    when: steps.footerItem !== null
+                }
+                Binding {
+                    target: steps.footerItem
+                    property: "inset"
+                    value: root.inset
+                    when: steps.footerItem !== null
                 }
 
                 // New cards push in from the bottom edge.

@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Quillora.App
 import Quillora.Ui
 
 // The window's menu bar: the application menu with the update check. A newer release is offered
@@ -7,14 +9,15 @@ import Quillora.Ui
 MenuBar {
     id: bar
 
-    // A CheckForUpdatesViewModel.
-    required property QtObject updateCheck
+    required property CheckForUpdatesViewModel updateCheck
 
     // The bar and its menus follow the window's light or dark appearance; their texts keep the
     // application palette, whose disabled group greys a disabled item.
     palette.window: Theme.chatListBkgColor
     palette.button: Theme.chatListBkgColor
     palette.base: Theme.chatListBkgColor
+    // The open menu's title is marked with this fill; the outline grey left its text unreadable.
+    palette.mid: Theme.sectionBackground
     font.family: Theme.fontFamily
 
     Menu {

@@ -25,6 +25,9 @@ Item {
     property ContainerQueueHandler handler
     property string containerName
     property Item containerItem
+    // Read untyped: the container is an OverlayContainer, the type that makes the entries.
+    function layoutOf(container) { return container.layout }
+    function configurationOf(container) { return container.configuration }
     // Set when the entry's row has gone; its exit transition is running.
     property bool leaving: false
     // Driven by the list's remove transition.
@@ -66,8 +69,8 @@ Item {
         id: environment
         hosted: true
         containerName: entry.containerName
-        containerViewDisplayType: entry.containerItem ? entry.containerItem.layout.displayTypeName : "stacking"
-        containerViewQueueType: entry.containerItem ? entry.containerItem.configuration.queueType || "multiple" : "multiple"
+        containerViewDisplayType: entry.containerItem ? entry.layoutOf(entry.containerItem).displayTypeName : "stacking"
+        containerViewQueueType: entry.containerItem ? entry.configurationOf(entry.containerItem).queueType || "multiple" : "multiple"
         containerFrame: {
             const c = entry.containerItem
             if (!c)

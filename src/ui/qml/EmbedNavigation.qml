@@ -57,7 +57,7 @@ StackView {
         if (syncing)
             return;
         if (pathManager.depth > depth - 1)
-            pathManager.path = pathManager.path.slice(0, Math.max(0, depth - 1));
+            pathManager.path = Array.from(pathManager.path).slice(0, Math.max(0, depth - 1));
     }
     onVisibleChanged: visible ? startTargeting() : stopTargeting()
     Component.onCompleted: {

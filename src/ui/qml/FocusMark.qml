@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Quillora.Ui
 
 // The ring around its parent while the target has the keyboard focus from Tab, for controls
@@ -16,5 +17,5 @@ Rectangle {
     border.width: 2
     border.color: Theme.brandOrange
     visible: !!target && target.activeFocus
-             && (target.visualFocus === undefined ? target.Window.activeFocusItem === target : target.visualFocus)
+             && (target instanceof Control ? (target as Control).visualFocus : target.Window.activeFocusItem === target)
 }

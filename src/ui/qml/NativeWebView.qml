@@ -19,7 +19,7 @@ WebEngineView {
         htmlInState: root.htmlInState
     }
 
-    profile: WebProfile.profile
+    profile: WebProfile.profile as WebEngineProfile
 
     onLoadingChanged: loadingInfo => driver.viewLoadingChanged(loadingInfo.status, loadingInfo.errorString)
     onNavigationRequested: request => {

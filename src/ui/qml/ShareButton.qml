@@ -19,10 +19,13 @@ Item {
     Loader {
         id: loader
         active: root.hasContent
-        sourceComponent: SharingsPicker {
-            isPresented: root.showShare
-            sharingItems: [root.shareContent]
-            onDismissed: root.dismissed()
+        sourceComponent: SharingsPicker {}
+        // Bound from here: what a Loader makes sees none of this file's ids.
+        onLoaded: {
+            const picker = loader.item as SharingsPicker
+            picker.isPresented = Qt.binding(() => root.showShare)
+            picker.sharingItems = Qt.binding(() => [root.shareContent])
+            picker.dismissed.connect(root.dismissed)
         }
     }
 }

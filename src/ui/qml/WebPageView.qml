@@ -10,7 +10,9 @@ Item {
     required property url url
     // Scheme → function(url) answering whether it took the URL (the page then does not load it).
     property var schemeHandlers: ({})
-    readonly property WebViewDriver driver: page.item ? page.item.driver : null
+    // Read untyped: naming the view's type would read the engine's module with this file.
+    readonly property WebViewDriver driver: driverOf(page.item)
+    function driverOf(view) { return view ? view.driver : null }
     readonly property real progress: driver ? driver.progress : 0
     readonly property bool barShown: driver !== null && (driver.state.canGoBack || driver.state.canGoForward)
     // The first page that may open loads the web engine, before its view is made.
@@ -134,9 +136,11 @@ Item {
         objectName: "navigationBar"
         anchors.left: parent.left
         anchors.right: parent.right
-        y: root.barShown ? root.height - height : root.height
-        visible: root.driver !== null && y < root.height
+        // Held to the bottom edge: only showing and hiding slide, never a resize of the page.
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: root.barShown ? 0 : -height
+        visible: root.driver !== null && anchors.bottomMargin > -height
         driver: root.driver
-        Behavior on y { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+        Behavior on anchors.bottomMargin { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
     }
 }

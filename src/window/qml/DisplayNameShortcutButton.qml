@@ -17,15 +17,19 @@ Item {
     implicitHeight: root.button ? root.button.implicitHeight : 0
     visible: label.length > 0
 
+    // Made from its file with what it requires, then bound here: what a Loader makes sees
+    // none of this file's ids.
     Loader {
         id: loader
         active: root.label.length > 0
-        sourceComponent: KeyboardShortcutButton {
-            key: root.key
-            keyText: root.keyText
-            modifiers: root.modifiers
-            subject: root.subject
-            text: root.label
+        Component.onCompleted: setSource("KeyboardShortcutButton.qml", { key: root.key, subject: root.subject })
+        onLoaded: {
+            const button = loader.item as KeyboardShortcutButton
+            button.key = Qt.binding(() => root.key)
+            button.keyText = Qt.binding(() => root.keyText)
+            button.modifiers = Qt.binding(() => root.modifiers)
+            button.subject = Qt.binding(() => root.subject)
+            button.text = Qt.binding(() => root.label)
         }
     }
 }

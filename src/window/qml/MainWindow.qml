@@ -14,7 +14,9 @@ ApplicationWindow {
     minimumWidth: 700
     minimumHeight: 680
     visible: true
-    title: Qt.application.displayName
+    // Read untyped: this Qt's QML linter types Qt.application without it.
+    title: displayNameOf(Qt.application)
+    function displayNameOf(application) { return application.displayName }
 
     RootView {
         id: rootView

@@ -224,20 +224,6 @@ Item {
         onActivated: HotKeyManager.newChat()
     }
 
-    Component {
-        id: settingsPage
-        SettingsView {}
-    }
-    // A page pushed on a sheet's navigation stack.
-    Component {
-        id: pageScreen
-        PageColumn {
-            property var destination
-            property NavigationStackPathManager pathManager
-            page: destination
-        }
-    }
-
     WindowSheet {
         objectName: "characterSheet"
         registeredSheet: WindowRegistry.CharacterPicker
@@ -255,11 +241,22 @@ Item {
         objectName: "settingsSheet"
         // Made afresh each time it opens, so it shows the values stored then; its pages sit
         // on a navigation stack of their own.
+        // The pages are declared inside it: what the sheet's Loader makes sees none of this
+        // file's ids.
         content: Component {
             EmbedNavigation {
                 objectName: "settingsNavigation"
-                initialItem: settingsPage
-                destinationView: pageScreen
+                initialItem: Component {
+                    SettingsView {}
+                }
+                // A page pushed on the sheet's navigation stack.
+                destinationView: Component {
+                    PageColumn {
+                        property var destination
+                        property NavigationStackPathManager pathManager
+                        page: destination
+                    }
+                }
             }
         }
         shown: GlobalKeys.showSettings

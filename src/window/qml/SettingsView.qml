@@ -205,7 +205,7 @@ Item {
                         objectName: "modelPicker"
                         Layout.preferredWidth: 220
                         model: view.screen.modelNames
-                        currentIndex: view.screen.modelNames.indexOf(AppSettings.defaultGPTModelName)
+                        currentIndex: Array.from(view.screen.modelNames).indexOf(AppSettings.defaultGPTModelName)
                         font.family: Theme.fontFamily
                         Accessible.name: qsTr("默认模型")
                         onActivated: index => AppSettings.defaultGPTModelName = view.screen.modelNames[index]

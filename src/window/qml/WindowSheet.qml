@@ -31,7 +31,11 @@ Popup {
     closePolicy: locked ? Popup.NoAutoClose : Popup.CloseOnEscape
     // Content of a fixed width (its `sheetWidth`) widens the sheet beyond the frame, never
     // beyond the window.
-    readonly property real fixedContentWidth: body && body.sheetWidth !== undefined ? body.sheetWidth : 0
+    // Read by name: the content is any item, most have no such property.
+    readonly property real fixedContentWidth: {
+        const width = body ? body["sheetWidth"] : undefined
+        return width !== undefined ? width : 0
+    }
     width: Math.min(parent ? parent.width : frame.width, Math.max(frame.width, fixedContentWidth))
     height: Math.min(parent ? parent.height : frame.height, frame.height)
     x: parent ? (parent.width - width) / 2 : 0
@@ -86,8 +90,9 @@ Popup {
             anchors.fill: parent
             z: 1
             active: sheet.shown
+            // The literal of bannerContainer: what a Loader makes sees none of this file's ids.
             sourceComponent: OverlayContainer {
-                containerName: sheet.bannerContainer
+                containerName: "AppContainerSheetID"
                 configuration: Hud.hudContainerConfiguration
                 Component.onCompleted: Hud.push(containerName)
                 Component.onDestruction: Hud.remove(containerName)

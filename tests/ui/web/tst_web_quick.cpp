@@ -8,6 +8,7 @@
 #include "ui/web_profile.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -175,6 +176,8 @@ public:
         // Chromium's sandbox refuses to start as root.
         if (geteuid() == 0)
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+        // The program's interface language, set before the engine starts as the program does.
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
         prepareWebPages();
     }
 

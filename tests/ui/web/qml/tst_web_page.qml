@@ -19,6 +19,21 @@ Rectangle {
         }
     }
     Component {
+        id: sizedComponent
+        WebPageView {
+            width: 600
+            height: 400
+            url: WebTest.url(0, "/2")
+        }
+    }
+    Component {
+        id: failingComponent
+        WebPageView {
+            anchors.fill: parent
+            url: WebTest.refusedUrl()
+        }
+    }
+    Component {
         id: nativeComponent
         NativeWebView {
             anchors.fill: parent
@@ -95,6 +110,27 @@ Rectangle {
             verify(!spinner.visible)
         }
 
+        // A page with nothing to go back to keeps its bar hidden as it grows or shrinks with
+        // the window, and shows it in place once there is history.
+        function test_barStaysHiddenAsThePageResizes() {
+            const view = createTemporaryObject(sizedComponent, root)
+            const bar = findChild(view, "navigationBar")
+            tryVerify(() => view.driver !== null)
+            settled(view.driver, "二")
+            verify(!bar.visible)
+            view.height = 700
+            verify(!bar.visible)
+            view.height = 300
+            verify(!bar.visible)
+
+            clickLink(view.driver, "next")
+            settled(view.driver, "三")
+            tryVerify(() => bar.visible && bar.y === view.height - bar.height)
+            view.height = 500
+            tryVerify(() => bar.y === view.height - bar.height)
+            verify(bar.visible)
+        }
+
         function test_titleAddressAndHtmlReachTheReport() {
             const view = createTemporaryObject(nativeComponent, root)
             view.driver.load(WebTest.url(0, "/2"))
@@ -110,6 +146,46 @@ Rectangle {
             tryVerify(() => view.driver.state.hasError, 10000)
             verify(!view.driver.state.isLoading)
             verify(view.driver.state.error.length > 0)
+        }
+
+        // The page's text once it answers, asked again until it does.
+        function pageText(driver) {
+            let text = null
+            let asked = false
+            tryVerify(() => {
+                if (text !== null)
+                    return true
+                if (!asked) {
+                    asked = true
+                    driver.evaluateJS("document.documentElement.lang + '|' + document.body.innerText",
+                                      v => { text = v; asked = false })
+                }
+                return false
+            }, 10000)
+            return text
+        }
+
+        function test_failedLoadSpeaksChinese_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_failedLoadSpeaksChinese(data) {
+            WebTest.setDark(data.dark)
+            const view = createTemporaryObject(failingComponent, root)
+            const failure = findChild(view, "loadFailure")
+            tryVerify(() => failure.visible, 10000)
+            compare(findChild(view, "loadFailureText").text, "网页加载失败")
+            compare(findChild(view, "retryButton").text, "重试")
+            // The engine's own page under it, seen while a retry loads, is in the same language.
+            const text = pageText(view.driver)
+            verify(text.startsWith("zh"), text)
+            verify(text.indexOf("This site") < 0, text)
+
+            mouseClick(findChild(view, "retryButton"))
+            verify(!failure.visible)
+            tryVerify(() => failure.visible, 10000)
+            waitForRendering(view)
+            grabImage(root).save(WebTest.screenshotPath("load-failure"))
+            WebTest.setDark(false)
         }
 
         function test_scriptAnswersItsCompletion() {
