@@ -133,13 +133,30 @@ QString rendered(const json::DecodeResult<T> &result)
     return QString::fromUtf8(text) + QStringLiteral(" present ") + result.presentFields.join(QLatin1Char(','));
 }
 
+// Keys in the wire form: snake_case of the field names, or a field's own wire key.
+struct Wired
+{
+    QString userName;
+    int maxTokens = 0;
+    double topP = 0;
+    std::optional<QDateTime> createdAt;
+    static constexpr auto fields = std::tuple{
+        json::field("userName", &Wired::userName),
+        json::field("maxTokens", &Wired::maxTokens),
+        json::field("topP", &Wired::topP).wire("top-p"),
+        json::field("createdAt", &Wired::createdAt).date(json::DateFormat::SecondsSince1970),
+    };
+};
+
 // The walk, and the tree decode of Qt's parse of the same text.
-template<class T>
+template<class T, json::KeyForm form = json::KeyForm::Stored>
 std::pair<QString, QString> bothWays(const QByteArray &bytes)
 {
-    const QString walked = rendered(json::decode<T>(bytes));
+    json::SuperJSONDecoder decoder;
+    decoder.setKeyForm(form);
+    const QString walked = rendered(decoder.decode<T>(bytes));
     const std::optional<QJsonValue> tree = json::SuperJSONDecoder::parseFragment(bytes);
-    const QString reference = tree ? rendered(json::decode<T>(*tree))
+    const QString reference = tree ? rendered(decoder.decode<T>(*tree))
                                    : errorText(json::DecodingError::dataCorrupted({}, QStringLiteral("The given data was not valid JSON.")));
     return {walked, reference};
 }
@@ -183,6 +200,8 @@ const QList<std::pair<const char *, Runner>> &types()
         {"top inner", bothWays<Inner>},
         {"top [inner]", bothWays<QList<Inner>>},
         {"top [string]", bothWays<QStringList>},
+        {"wire keys", bothWays<Wired, json::KeyForm::Wire>},
+        {"stored keys", bothWays<Wired>},
     };
     return table;
 }
@@ -255,6 +274,10 @@ void TstLenientReader::sameAsTree_data()
         QTest::addRow("%s: record fields", type)
             << QByteArray(R"({"title":"t","url":"https://a.example","data":"aGk=","extra":{"k":[1]},)"
                           R"("counts":{"x":1,"y":"2"},"declared":{"a":null},"link":"","inners":[{"a":"i"},null,3],"a":1,"b":"2"})")
+            << int(t);
+        QTest::addRow("%s: wire and stored keys", type)
+            << QByteArray(R"({"user_name":"u","userName":"n","max_tokens":"7","maxTokens":8,"top-p":0.5,"top_p":0.7,"topP":0.9,)"
+                          R"("created_at":1700000000,"createdAt":"1"})")
             << int(t);
         QTest::addRow("%s: record fields as JSON text", type)
             << QByteArray(R"({"declared":"{\"a\":3}","inners":"[{\"b\":4}]","extra":"{}"})") << int(t);
