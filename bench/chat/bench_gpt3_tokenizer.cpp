@@ -1,5 +1,5 @@
-// Token-counter throughput on the reference corpus (or the project's own corpus when the shared
-// one is not beside the checkout). The corpus file can be named with QUILLORA_BPE_CORPUS.
+// Token-counter throughput on the byte-pair reference corpus (tests/chat/data/bpe). Another
+// corpus file can be named with QUILLORA_BPE_CORPUS.
 #include "chat/gpt3_tokenizer.h"
 
 #include <QFile>
@@ -31,8 +31,7 @@ const Corpus &corpus()
         Corpus c;
         QString path = qEnvironmentVariable("QUILLORA_BPE_CORPUS");
         if (path.isEmpty())
-            path = QFile::exists(QStringLiteral(QUILLORA_BPE_SHARED)) ? QStringLiteral(QUILLORA_BPE_SHARED)
-                                                                     : QStringLiteral(QUILLORA_BPE_OWN);
+            path = QStringLiteral(QUILLORA_BPE_REFERENCE);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "corpus %s not readable\n", qPrintable(path));

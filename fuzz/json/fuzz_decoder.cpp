@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the lenient decoder under the default configuration and under
 // strict strategies; every outcome must be a value or a DecodingError, never a crash. A value
-// written back must decode again.
+// written back must decode again, and the walk over simdjson's parse must give what the tree
+// decoder gives for Qt's parse of the same text.
 
 #include "json/record.h"
 
@@ -164,6 +165,78 @@ struct Tree
     };
 };
 
+// Fields the text walk reads itself, beside some it hands to the tree decoder.
+struct Walked
+{
+    QString id;
+    bool flag = false;
+    int count = 0;
+    qint8 small = 0;
+    quint64 big = 0;
+    float ratio = 0;
+    double temperature = 0;
+    QDateTime stamp;
+    QDateTime created;
+    std::optional<QDateTime> seen;
+    std::optional<int> maybe;
+    QStringList words;
+    QList<qint16> shorts;
+    QList<std::optional<int>> holes;
+    QList<Part> parts;
+    Kind kind = Kind::Text;
+    std::optional<Strict> strict;
+    QList<Tree> trees;
+    QUrl link;
+    Content content;
+    static constexpr auto fields = std::tuple{
+        json::field("id", &Walked::id),
+        json::field("flag", &Walked::flag),
+        json::field("count", &Walked::count),
+        json::field("small", &Walked::small),
+        json::field("big", &Walked::big),
+        json::field("ratio", &Walked::ratio),
+        json::field("temperature", &Walked::temperature),
+        json::field("stamp", &Walked::stamp),
+        json::field("created", &Walked::created).date(json::DateFormat::MillisecondsSince1970),
+        json::field("seen", &Walked::seen).date(json::DateFormat::Iso8601),
+        json::field("maybe", &Walked::maybe),
+        json::field("words", &Walked::words),
+        json::field("shorts", &Walked::shorts),
+        json::field("holes", &Walked::holes),
+        json::field("parts", &Walked::parts),
+        json::field("kind", &Walked::kind),
+        json::field("strict", &Walked::strict),
+        json::field("trees", &Walked::trees),
+        json::field("link", &Walked::link),
+        json::field("content", &Walked::content),
+    };
+};
+
+template<class T>
+QByteArray outcome(const json::DecodeResult<T> &result)
+{
+    if (!result.ok())
+        return QByteArray::number(int(result.error->kind)) + result.error->pathText().toUtf8()
+            + result.error->message.toUtf8();
+    return QJsonDocument(QJsonArray{json::toJsonValue(*result)}).toJson(QJsonDocument::Compact)
+        + result.presentFields.join(QLatin1Char(',')).toUtf8();
+}
+
+// The walk over simdjson's parse must give what the tree decoder gives for Qt's parse.
+template<class T>
+void sameAsTree(const QByteArray &bytes)
+{
+    const std::optional<QJsonValue> tree = json::SuperJSONDecoder::parseFragment(bytes);
+    const auto walked = json::decode<T>(bytes);
+    if (!tree) {
+        if (walked.ok() || walked.error->kind != json::DecodingError::Kind::DataCorrupted)
+            __builtin_trap();
+        return;
+    }
+    if (outcome(walked) != outcome(json::decode<T>(*tree)))
+        __builtin_trap();
+}
+
 json::SuperJSONDecoder decoderFor(uint8_t selector)
 {
     json::SuperJSONDecoder decoder;
@@ -220,6 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     else
         (void)decoder.decode<Node>(bytes);
     roundTrip<Tree>(json::SuperJSONDecoder(), bytes);
+    sameAsTree<Walked>(bytes);
+    sameAsTree<QList<Walked>>(bytes);
     (void)decoder.decode<QList<Node>>(bytes);
     (void)decoder.decode<int>(bytes);
     (void)decoder.decode<QDateTime>(bytes);

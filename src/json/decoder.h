@@ -174,6 +174,27 @@ private:
     Decoder &m_decoder;
 };
 
+// Puts a field's own date format in place of the date strategy in use for the length of a scope.
+class FieldDateScope
+{
+public:
+    FieldDateScope(const DateDecodingStrategy *&current, DateFormat format) : m_current(current), m_previous(current)
+    {
+        if (format != DateFormat::Inherit) {
+            m_own = dateStrategyFor(format);
+            current = &m_own;
+        }
+    }
+    ~FieldDateScope() { m_current = m_previous; }
+    FieldDateScope(const FieldDateScope &) = delete;
+    FieldDateScope &operator=(const FieldDateScope &) = delete;
+
+private:
+    const DateDecodingStrategy *&m_current;
+    const DateDecodingStrategy *m_previous;
+    DateDecodingStrategy m_own;
+};
+
 class KeyScope
 {
 public:
@@ -559,18 +580,7 @@ T Decoder::decodeOwn()
             using F = std::remove_cvref_t<decltype(field)>;
             using M = typename F::Member;
             const CodingKey key = CodingKey::field(fieldKey(field.name, field.wireKey, form));
-            const DateDecodingStrategy *previous = m_date;
-            DateDecodingStrategy own;
-            if (field.dateFormat != DateFormat::Inherit) {
-                own = dateStrategyFor(field.dateFormat);
-                m_date = &own;
-            }
-            struct Restore
-            {
-                Decoder *decoder;
-                const DateDecodingStrategy *date;
-                ~Restore() { decoder->m_date = date; }
-            } restore{this, previous};
+            FieldDateScope date(m_date, field.dateFormat);
             if constexpr (F::hasDefault)
                 record.*(field.member) = container.template decodeDeclared<M>(key);
             else if constexpr (IsOptional<M>::value)

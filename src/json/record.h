@@ -56,6 +56,7 @@
 // (json/super_json_decoder.h) is the configurable front with the other strategies.
 
 #include "json/decoder.h"
+#include "json/lenient_reader.h"
 #include "json/super_json_decoder.h"
 
 #include <QJsonDocument>
@@ -139,6 +140,20 @@ QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date)
     }
 }
 
+// The top-level value as read, or the error that stopped the read.
+template<class T, class Read>
+void readTop(DecodeResult<T> &result, Read &&read)
+{
+    try {
+        result.value = read();
+        if (!result.value)
+            result.error = DecodingError::valueNotFound(typeName<T>(), {},
+                                                        QStringLiteral("The given data did not contain a top-level value."));
+    } catch (const DecodingError &error) {
+        result.error = error;
+    }
+}
+
 template<Record R>
 QStringList presentFields(const QJsonObject &object, KeyForm form)
 {
@@ -195,14 +210,7 @@ DecodeResult<T> SuperJSONDecoder::decodeValue(const QJsonValue &top) const
     DecodeResult<T> result;
     DecodeContext context{options(), {}};
     Decoder decoder(context, top);
-    try {
-        result.value = decoder.unboxAny<T>(top);
-        if (!result.value)
-            result.error = DecodingError::valueNotFound(typeName<T>(), {},
-                                                        QStringLiteral("The given data did not contain a top-level value."));
-    } catch (const DecodingError &error) {
-        result.error = error;
-    }
+    detail::readTop(result, [&] { return decoder.unboxAny<T>(top); });
     if constexpr (detail::Record<T>) {
         if (top.isObject()) {
             // Keys as the record's container saw them, after any key conversion.
@@ -213,9 +221,40 @@ DecodeResult<T> SuperJSONDecoder::decodeValue(const QJsonValue &top) const
     return result;
 }
 
+namespace detail {
+
+// The decode of JSON text by a walk over simdjson's parse (json/lenient_reader.h); nothing when
+// the text or the options need the tree decoder.
+template<class T>
+std::optional<DecodeResult<T>> walkText(const QByteArray &bytes, const Options &options)
+{
+    if (lenient::Document::walking() || !lenient::walkable(options) || !lenient::readsAlike(bytes))
+        return std::nullopt;
+    std::optional<lenient::Document> document;
+    try {
+        document.emplace(bytes);
+    } catch (const DecodingError &) {
+        return std::nullopt; // Qt's parser reads it or names the fault
+    }
+    DecodeResult<T> result;
+    DecodeContext context{options, {}};
+    lenient::Walker walker(context, document->parsed().carriesSurrogates);
+    const lenient::Element &top = document->parsed().root;
+    readTop(result, [&] { return walker.unboxAny<T>(top); });
+    if constexpr (Record<T>)
+        result.presentFields = lenient::presentFields<T>(top, options.keyForm);
+    return result;
+}
+
+} // namespace detail
+
 template<class T>
 DecodeResult<T> SuperJSONDecoder::decode(const QByteArray &bytes) const
 {
+    if constexpr (lenient::walked<T>()) {
+        if (std::optional<DecodeResult<T>> walked = detail::walkText<T>(bytes, options()))
+            return std::move(*walked);
+    }
     QString parseError;
     const std::optional<QJsonValue> top = parseFragment(bytes, &parseError);
     if (!top) {

@@ -163,8 +163,13 @@ QJsonValue uncarried(const QJsonValue &value)
 
 QString text(std::string_view utf8)
 {
+    return text(utf8, t_carriesSurrogates);
+}
+
+QString text(std::string_view utf8, bool carriesSurrogates)
+{
     QString out = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    if (t_carriesSurrogates)
+    if (carriesSurrogates)
         return uncarried(std::move(out));
     return out;
 }
@@ -226,27 +231,33 @@ void releaseLargeBuffers()
     std::string().swap(paddedCopy());
 }
 
-WireElement parse(QByteArrayView bytes)
+Parsed parseWith(simdjson::dom::parser &parser, std::string &padded, QByteArrayView bytes)
 {
-    std::string &padded = paddedCopy();
-    const auto parsePadded = [&padded](QByteArrayView from, WireElement &element) {
+    const auto parsePadded = [&](QByteArrayView from, WireElement &element) {
         padded.assign(from.data(), std::size_t(from.size()));
         padded.resize(std::size_t(from.size()) + simdjson::SIMDJSON_PADDING);
-        return parser().parse(padded.data(), std::size_t(from.size()), false).get(element);
+        return parser.parse(padded.data(), std::size_t(from.size()), false).get(element);
     };
-    t_carriesSurrogates = false;
-    WireElement element;
-    simdjson::error_code error = parsePadded(bytes, element);
+    Parsed parsed;
+    simdjson::error_code error = parsePadded(bytes, parsed.root);
     if (error == simdjson::STRING_ERROR) {
         if (const std::optional<std::string> carried = carryLoneSurrogates(bytes)) {
-            error = parsePadded(QByteArrayView(carried->data(), qsizetype(carried->size())), element);
-            t_carriesSurrogates = error == simdjson::SUCCESS;
+            error = parsePadded(QByteArrayView(carried->data(), qsizetype(carried->size())), parsed.root);
+            parsed.carriesSurrogates = error == simdjson::SUCCESS;
         }
     }
     if (error != simdjson::SUCCESS)
         throw DecodingError::dataCorrupted({}, QStringLiteral("The given data was not valid JSON."),
                                            QString::fromLatin1(simdjson::error_message(error)));
-    return element;
+    return parsed;
+}
+
+WireElement parse(QByteArrayView bytes)
+{
+    t_carriesSurrogates = false;
+    const Parsed parsed = parseWith(parser(), paddedCopy(), bytes);
+    t_carriesSurrogates = parsed.carriesSurrogates;
+    return parsed.root;
 }
 
 } // namespace quillora::json::strict

@@ -17,7 +17,8 @@
 // QJsonObject / QJsonValue (kept as they are), nested records, enum classes with a
 // json::EnumTable, and any type with a json::StrictCodec.
 //
-// This header pulls in simdjson; include it only where a record is read, not in record headers.
+// This header pulls in simdjson; json/record.h includes it for the lenient decoder's reading of
+// text (json/lenient_reader.h).
 
 #include "json/decoder_traits.h"
 #include "json/decoding_error.h"
@@ -46,6 +47,8 @@ template<class T> concept HasStrictCodec = requires(const WireElement &e) { Stri
 // The kind of a value as the error texts name it.
 [[nodiscard]] QJsonValue kindOf(const WireElement &value);
 [[nodiscard]] QString text(std::string_view utf8);
+// The same for a document parsed with parseWith().
+[[nodiscard]] QString text(std::string_view utf8, bool carriesSurrogates);
 [[nodiscard]] QJsonValue toJsonValue(const WireElement &value);
 [[noreturn]] void mismatch(const QString &type, const WireElement &found);
 [[noreturn]] void corrupted(const QString &description);
@@ -280,6 +283,15 @@ void read(const WireElement &value, T &out, KeyForm form, DateFormat date)
 [[nodiscard]] simdjson::dom::parser &parser();
 // Parses bytes into the thread's parser; the element lives until the next parse on the thread.
 [[nodiscard]] WireElement parse(QByteArrayView bytes);
+
+// A document parsed into a parser the caller keeps; its elements live until that parser's next
+// parse. Texts of a document that carries lone surrogates are read with text(utf8, true).
+struct Parsed
+{
+    WireElement root;
+    bool carriesSurrogates = false;
+};
+[[nodiscard]] Parsed parseWith(simdjson::dom::parser &parser, std::string &padded, QByteArrayView bytes);
 
 // Buffers for a document larger than this (a catalogue read once) are not kept: they take about
 // fifteen times the document's size.

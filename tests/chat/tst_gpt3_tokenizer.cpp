@@ -1,7 +1,6 @@
 #include "chat/gpt3_tokenizer.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,7 +43,7 @@ QList<Case> readCases(const QString &path)
     return cases;
 }
 
-QString sharedCases() { return QStringLiteral(QUILLORA_BPE_FIXTURES "/cases.jsonl"); }
+QString referenceCases() { return QStringLiteral(QUILLORA_BPE_FIXTURES "/cases.jsonl"); }
 QString ownCases() { return QStringLiteral(QUILLORA_TEST_DATA "/bpe_cases.jsonl"); }
 
 QStringList pieces(const QString &text)
@@ -118,22 +117,16 @@ void TstGpt3Tokenizer::matchesReference_data()
     int line = 0;
     for (const Case &c : own)
         QTest::addRow("own corpus line %d", ++line) << c.text << c.tokens;
-    if (!QFileInfo::exists(sharedCases())) {
-        QTest::newRow("shared corpus absent") << QString() << QList<int>{-1};
-        return;
-    }
     line = 0;
-    for (const Case &c : readCases(sharedCases()))
-        QTest::addRow("shared corpus line %d", ++line) << c.text << c.tokens;
-    QVERIFY(line > 0);
+    for (const Case &c : readCases(referenceCases()))
+        QTest::addRow("reference corpus line %d", ++line) << c.text << c.tokens;
+    QVERIFY2(line > 0, qPrintable(referenceCases()));
 }
 
 void TstGpt3Tokenizer::matchesReference()
 {
     QFETCH(QString, text);
     QFETCH(QList<int>, tokens);
-    if (tokens == QList<int>{-1})
-        QSKIP("the shared reference corpus is not beside this checkout");
     Gpt3Tokenizer tokenizer;
     QCOMPARE(tokenizer.encode(text), tokens);
     QCOMPARE(tokenizer.count(text), tokens.size());

@@ -3,6 +3,7 @@
 // error's kind, coding path and text.
 
 #include "json/record.h"
+#include "probes.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -24,54 +25,9 @@ private slots:
     void decodersHaveTheirOwnTransformer();
 };
 
-namespace {
-
-enum class Mode { Fast, Slow };
-enum class Role { System, User, Assistant };
-
-struct Inner
-{
-    QString a;
-    int b = 0;
-    static constexpr const char *typeName = "Inner";
-    static constexpr auto fields = std::tuple{
-        json::field("a", &Inner::a),
-        json::field("b", &Inner::b),
-    };
-};
-
-} // namespace
-
-template<>
-struct json::EnumTable<Mode>
-{
-    static constexpr const char *name = "Mode";
-    static constexpr std::array values{std::pair{Mode::Fast, "fast"}, std::pair{Mode::Slow, "slow"}};
-};
-
-template<>
-struct json::EnumTable<Role>
-{
-    static constexpr std::array values{std::pair{Role::System, "system"}, std::pair{Role::User, "user"},
-                                       std::pair{Role::Assistant, "assistant"}};
-    static constexpr Role fallback = Role::User;
-};
+using namespace probes;
 
 namespace {
-
-template<class T>
-struct Probe
-{
-    T v{};
-    static constexpr auto fields = std::tuple{json::field("v", &Probe::v)};
-};
-
-template<class T>
-struct DateProbe
-{
-    T v{};
-    static constexpr auto fields = std::tuple{json::field("v", &DateProbe::v).date(json::DateFormat::MillisecondsSince1970)};
-};
 
 // A field with its own default and an older key it may still be found under.
 struct Declared
