@@ -79,7 +79,10 @@ ConversationPage {
                 objectName: "messageScrollBar"
                 policy: ScrollBar.AsNeeded
                 // A drag moves no flick: the list stops following while the bar is held.
-                onPressedChanged: pressed ? (list.following = false) : list.followIfAtEnd()
+                onPressedChanged: pressed ? (list.following = false) : list.endBarDrag()
+                // Rows not yet made have estimated heights, so the handle at an end is not the
+                // content's end: the end row is laid out at its edge instead.
+                onPositionChanged: if (pressed) list.keepBarEnd()
             }
             delegate: MessageRowView {
                 required property var model
@@ -119,6 +122,29 @@ ConversationPage {
             property bool following: true
             function followIfAtEnd() {
                 following = atYEnd || contentY + height >= originY + contentHeight - 2;
+            }
+            readonly property bool barAtTop: bar.position <= 0.0005
+            readonly property bool barAtBottom: bar.position + bar.size >= 0.9995
+            property bool keepingBarEnd: false
+            function keepBarEnd() {
+                if (keepingBarEnd || count === 0)
+                    return;
+                keepingBarEnd = true;
+                if (barAtTop)
+                    positionViewAtBeginning();
+                else if (barAtBottom)
+                    positionViewAtIndex(count - 1, ListView.End);
+                keepingBarEnd = false;
+            }
+            // Let go at the bottom, the list follows the end again; at the top it shows the
+            // first row's top.
+            function endBarDrag() {
+                if (barAtBottom)
+                    screen.followEnd();
+                else if (barAtTop)
+                    screen.showFirstRow();
+                else
+                    followIfAtEnd();
             }
             onMovementStarted: following = false
             onMovementEnded: followIfAtEnd()

@@ -210,6 +210,68 @@ Item {
             tryVerify(() => showsTheEnd() || Math.abs(list.contentY - before) < 2)
         }
 
+        // The bar's handle pulled all the way down or up: row heights below or above are
+        // estimates until made, and the drag still lands on the last row's bottom edge or the
+        // first row's top edge.
+        function dragBarTo(end) {
+            const bar = screen.list.ScrollBar.vertical
+            const handle = bar.height * (bar.position + bar.size / 2)
+            const target = end === "bottom" ? bar.height + 20 : -20
+            mousePress(bar, bar.width / 2, handle)
+            for (let i = 1; i <= 8; ++i)
+                mouseMove(bar, bar.width / 2, handle + (target - handle) * i / 8)
+            mouseRelease(bar, bar.width / 2, target)
+        }
+        function showsTheStart() {
+            const list = screen.list
+            const first = list.itemAtIndex(0)
+            return !!first && Math.abs(first.mapToItem(list, 0, 0).y) < 1
+        }
+        // Short rows first and very tall ones last, so every estimate is far off.
+        function unevenConversation(exchanges) {
+            const pairs = []
+            for (let i = 0; i < exchanges; ++i) {
+                const tall = i >= exchanges - 6 ? 200 + 40 * (i % 3) : (i % 9 === 4 ? 80 : 1)
+                pairs.push({ user: "问题 " + i, gpt: "第 " + i + " 个回答。" + "说得长一些。".repeat(tall) })
+            }
+            return pairs
+        }
+        function test_scrollBarReachesBothEnds_data() {
+            return [
+                { tag: "bottom from the top", from: "top", to: "bottom" },
+                { tag: "top from the end", from: "end", to: "top" },
+                { tag: "bottom after a trip to the top", from: "trip", to: "bottom" },
+            ]
+        }
+        function test_scrollBarReachesBothEnds(data) {
+            open({ pairs: unevenConversation(60) })
+            const list = screen.list
+            tryVerify(showsTheEnd)
+            if (data.from !== "end") {
+                dragBarTo("top")
+                tryVerify(showsTheStart)
+            }
+            if (data.from === "trip") {
+                dragBarTo("bottom")
+                tryVerify(showsTheEnd)
+                dragBarTo("top")
+                tryVerify(showsTheStart)
+            }
+            dragBarTo(data.to)
+            // The rows made on the way settle their heights a frame later: the edge stays shown.
+            if (data.to === "bottom") {
+                tryVerify(showsTheEnd, 3000, "the last row's bottom edge is shown")
+                verify(list.following)
+                waitForRendering(screen)
+                verify(showsTheEnd())
+            } else {
+                tryVerify(showsTheStart, 3000, "the first row's top edge is shown")
+                verify(!list.following)
+                waitForRendering(screen)
+                verify(showsTheStart())
+            }
+        }
+
         // The list's current row used to animate a highlight to that row's height at 400 px
         // a second: for a row this tall, a minute of frames with nothing changing.
         function test_idleScreenWithALongAnswerDrawsNothing_data() {
