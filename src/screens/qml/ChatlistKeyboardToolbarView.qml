@@ -69,6 +69,11 @@ Item {
                 text: qsTr("对话模式:%1").arg(root.page.azureAPI ? "Token" : "Key")
                 fill: Theme.brandOrange
                 MouseArea { anchors.fill: parent; onClicked: root.page.switchConversationMode() }
+                KeyTap {
+                    objectName: "modeLabelKey"
+                    name: mode.text
+                    onActivated: root.page.switchConversationMode()
+                }
             }
         }
         Item {
@@ -81,6 +86,11 @@ Item {
                 text: qsTr("模型:%1").arg(root.page.modelName)
                 fill: root.page.expensiveModel ? Theme.alertRed : Theme.violet
                 MouseArea { anchors.fill: parent; onClicked: modelMenu.popup(modelLabel, 0, modelLabel.height) }
+                KeyTap {
+                    objectName: "modelLabelKey"
+                    name: modelLabel.text
+                    onActivated: modelMenu.popup(modelLabel, 0, modelLabel.height)
+                }
                 Menu {
                     id: modelMenu
                     objectName: "modelMenu"

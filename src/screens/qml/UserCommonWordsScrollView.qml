@@ -21,6 +21,15 @@ Flickable {
     // A changed list is a new strip, shown from its start.
     onWordsChanged: contentX = 0
 
+    // A stop reached by Tab is scrolled into the strip's view.
+    function reveal(item) {
+        const x = item.mapToItem(strip, 0, 0).x;
+        if (x < contentX)
+            contentX = Math.max(0, x - 8);
+        else if (x + item.width > contentX + width)
+            contentX = Math.min(contentWidth - width, x + item.width + 8 - width);
+    }
+
     Row {
         id: strip
         leftPadding: 8
@@ -58,11 +67,18 @@ Flickable {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: GlobalKeys.showBotEditing = true
             }
+            KeyTap {
+                objectName: "editorOpenerKey"
+                name: qsTr("常用命令")
+                onActivated: GlobalKeys.showBotEditing = true
+                onActiveFocusChanged: if (activeFocus) root.reveal(parent)
+            }
         }
 
         Repeater {
             model: root.words
             delegate: TagText {
+                id: phrase
                 required property var modelData
                 objectName: "phrase"
                 text: modelData.displayName
@@ -70,6 +86,13 @@ Flickable {
                 fontSize: 13
                 onTapAction: root.page.sendPhrase(modelData)
                 onLongPressAction: root.page.appendPhrase(modelData)
+                // From the keyboard, Space or Return sends it as a tap does.
+                KeyTap {
+                    objectName: "phraseKey"
+                    name: phrase.text
+                    onActivated: phrase.tapAction()
+                    onActiveFocusChanged: if (activeFocus) root.reveal(phrase)
+                }
             }
         }
     }

@@ -272,6 +272,62 @@ Item {
             verify(GlobalKeys.showBotEditing)
         }
 
+        // The chips and labels a tap runs are Tab stops too: each shows its ring while it
+        // holds the keyboard focus, and Space or Return does what a tap does.
+        function test_keysRunTheTappedChipsAndLabels_data() {
+            return [
+                { tag: "Return sends a phrase", stop: "phraseKey", key: Qt.Key_Return, check: "sent" },
+                { tag: "Space sends a phrase", stop: "phraseKey", key: Qt.Key_Space, check: "sent" },
+                { tag: "Space on 复制 copies the question", stop: "copyChipKey", key: Qt.Key_Space, check: "copied" },
+                { tag: "Return on 再来一次 asks again", stop: "againChipKey", key: Qt.Key_Return, check: "again" },
+                { tag: "Return on the mode label switches it", stop: "modeLabelKey", key: Qt.Key_Return, check: "mode" },
+                { tag: "Space on the model label opens its menu", stop: "modelLabelKey", key: Qt.Key_Space, check: "menu" },
+                { tag: "Return on 常用命令 opens the editor", stop: "editorOpenerKey", key: Qt.Key_Return, check: "editor" },
+            ]
+        }
+        function test_keysRunTheTappedChipsAndLabels(data) {
+            Fixture.setApiKey("sk-test")
+            Fixture.setRelayMode(true)
+            open({ phrases: [{ displayName: "翻译", content: "请翻译：" }],
+                   pairs: [{ user: "问题", gpt: "这是回答" }] })
+            PasteBoard.copy("")
+            const editor = screen.inputBar.editor
+            tryVerify(() => editor.activeFocus)
+            // Reached from the editor with Tab, as a user reaches it.
+            let stop = null
+            for (let i = 0; i < 40 && !stop; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.window.activeFocusItem
+                if (item && item.objectName === data.stop)
+                    stop = item
+            }
+            verify(stop, data.stop + " is a Tab stop")
+            verify(named(stop, "keyTapMark")[0].visible, "its focus ring shows")
+            compare(editor.text, "")
+            keyClick(data.key)
+            if (data.check === "sent") {
+                compare(screen.list.count, 2)
+                compare(screen.vm.messages.get(1).sendText, "请翻译：")
+            } else if (data.check === "copied") {
+                // The first 复制 on the Tab path is the question's.
+                compare(PasteBoard.read(), "问题")
+            } else if (data.check === "again") {
+                compare(screen.list.count, 2)
+                compare(screen.vm.messages.get(1).sendText, "问题")
+            } else if (data.check === "mode") {
+                compare(one("modeLabel").text, "对话模式:Key")
+            } else if (data.check === "menu") {
+                tryCompare(one("modelMenu"), "opened", true)
+                keyClick(Qt.Key_Escape)
+                tryCompare(one("modelMenu"), "visible", false)
+            } else {
+                verify(GlobalKeys.showBotEditing)
+                GlobalKeys.showBotEditing = false
+            }
+            // A tap's action, not a typed key: the editor got no space.
+            compare(editor.text, "")
+        }
+
         function test_modeSwitchWithoutKey() {
             Fixture.setRelayMode(true)
             open({})
