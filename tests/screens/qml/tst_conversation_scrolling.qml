@@ -272,6 +272,62 @@ Item {
             }
         }
 
+        // Answers that each hold a picture between two paragraphs.
+        readonly property var pictureAddresses: [
+            "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAKAAAABaAQMAAAAFCM8RAAAAA1BMVEX/pQDKkkGbAAAAF0lEQVQ4y2NgGAWjYBSMglEwCkYB9QEAB2IAAedl9QQAAAAASUVORK5CYII=",
+            "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAFoAAACgAQMAAAC2b+k+AAAAA1BMVEUAgIBxQSaxAAAAGElEQVRIx2NgGAWjYBSMglEwCkbBKEAFAAggAAFViNSdAAAAAElFTkSuQmCC",
+        ]
+        function pictureConversation(exchanges) {
+            const pairs = []
+            for (let i = 0; i < exchanges; ++i) {
+                pairs.push({ user: "画一张图 " + i,
+                             gpt: "第 " + i + " 张图如下。" + "说得长一些。".repeat(i % 5 * 20)
+                                  + "\n\n![图 " + i + "](" + pictureAddresses[i % 2] + ")\n\n图后的一段。" })
+            }
+            return pairs
+        }
+        // Rows with pictures made and let go of while the list scrolls, and a message added
+        // while the pictures of the rows in sight still load: no warning on the way.
+        function test_picturesComeAndGoWithoutWarnings_data() {
+            return [
+                { tag: "paging down from the top", how: "pages" },
+                { tag: "wheel up from the end", how: "wheel" },
+                { tag: "a message added while they load", how: "send" },
+            ]
+        }
+        function test_picturesComeAndGoWithoutWarnings(data) {
+            open({ pairs: pictureConversation(40) })
+            const list = screen.list
+            tryVerify(showsTheEnd)
+            if (data.how === "pages") {
+                screen.showFirstRow()
+                for (let i = 0; i < 60 && !showsTheEnd(); ++i) {
+                    screen.scrollBy(list.height * 0.9)
+                    wait(0)
+                }
+                tryVerify(showsTheEnd)
+            } else if (data.how === "wheel") {
+                for (let i = 0; i < 200 && !list.atYBeginning; ++i)
+                    mouseWheel(list, list.width / 2, list.height / 2, 0, 360)
+                tryVerify(showsTheStart)
+            } else {
+                // Back to the top and at once down again with a new message, the pictures in
+                // sight still loading.
+                screen.showFirstRow()
+                typeAndSend("再画一张")
+                tryVerify(() => list.count === 41 && showsTheEnd())
+                screen.showFirstRow()
+                typeAndSend("还要一张")
+                tryVerify(() => list.count === 42 && showsTheEnd())
+                screen.showFirstRow()
+                waitForRendering(screen)
+            }
+            let shown = 0
+            for (let i = 0; i < list.count; ++i)
+                shown += list.itemAtIndex(i) && findChild(list.itemAtIndex(i), "image") ? 1 : 0
+            verify(shown > 0, "pictures are shown")
+        }
+
         // The list's current row used to animate a highlight to that row's height at 400 px
         // a second: for a row this tall, a minute of frames with nothing changing.
         function test_idleScreenWithALongAnswerDrawsNothing_data() {
