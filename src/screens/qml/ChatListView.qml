@@ -85,29 +85,34 @@ ConversationPage {
                 onPositionChanged: if (pressed) list.keepBarEnd()
             }
             delegate: MessageRowView {
+                // Each role the row shows comes in as its own required property: a role renamed
+                // in the model fails when the row is made, not as an undefined value later.
+                // The row's id ("id" names no property) and the growing answer text are read
+                // from the model object itself.
                 required property var model
                 required property int index
+                required property bool isInteractingWithChatGPT
+                required sendText
+                required markdownContent
+                required usage
+                required sendImageURLs
+                required responseImageURLs
+                required sendImage
+                required responseImage
+                required returnSuccess
+                required responseError
+                required modelName
                 width: ListView.view.width
                 // The last row grows as its answer streams in: its bottom stays in view while
                 // the list follows.
                 onImplicitHeightChanged: if (index === list.count - 1 && list.following) Qt.callLater(screen.showLastRow)
                 rowId: model.id
-                sendText: model.sendText
                 // While the answer streams it is shown through its parsed content alone: the
                 // text grows with every chunk, and each copy of it into the row would cost
                 // the script heap the whole answer again. The finished row takes it once.
-                responseText: model.isInteractingWithChatGPT && model.markdownContent ? "" : model.responseText
-                copyText: response => response ? model.responseText : model.sendText
-                markdownContent: model.markdownContent
-                streaming: model.isInteractingWithChatGPT
-                usage: model.usage
-                sendImageURLs: model.sendImageURLs
-                responseImageURLs: model.responseImageURLs
-                sendImage: model.sendImage
-                responseImage: model.responseImage
-                returnSuccess: model.returnSuccess
-                responseError: model.responseError
-                modelName: model.modelName
+                responseText: isInteractingWithChatGPT && markdownContent ? "" : model.responseText
+                copyText: response => response ? model.responseText : sendText
+                streaming: isInteractingWithChatGPT
                 isEditing: screen.isEditing
                 selected: screen.selection.indexOf(rowId) >= 0
                 onRetryRequested: again => screen.retryRow(rowId, again)
