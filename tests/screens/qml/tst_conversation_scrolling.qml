@@ -316,6 +316,8 @@ Item {
                 screen.showFirstRow()
                 typeAndSend("再画一张")
                 tryVerify(() => list.count === 41 && showsTheEnd())
+                // The first exchange ends (sent nowhere) before the next can go.
+                tryCompare(screen.vm, "busy", false)
                 screen.showFirstRow()
                 typeAndSend("还要一张")
                 tryVerify(() => list.count === 42 && showsTheEnd())
