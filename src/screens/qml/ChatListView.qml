@@ -114,7 +114,7 @@ ConversationPage {
                 copyText: response => response ? model.responseText : sendText
                 streaming: isInteractingWithChatGPT
                 isEditing: screen.isEditing
-                selected: screen.selection.indexOf(rowId) >= 0
+                selected: screen.selection.includes(rowId)
                 onRetryRequested: again => screen.retryRow(rowId, again)
                 onRemoveRequested: screen.removeRow(rowId)
                 onTapped: {
@@ -413,7 +413,10 @@ ConversationPage {
     }
 
     // The distance of one wheel notch: the desktop's lines per notch, of the answers' lines.
-    readonly property real wheelStep: Qt.styleHints.wheelScrollLines * 20
+    // Read through an untyped holder: Qt 6.4 describes the style hints to the linter as a
+    // plain QObject.
+    readonly property var styleHints: Qt.styleHints
+    readonly property real wheelStep: styleHints.wheelScrollLines * 20
 
     // The keys of a reader: to the first or last message, a page up or down. The editor keeps
     // Home and End for its own text.
@@ -477,7 +480,7 @@ ConversationPage {
     }
 
     function grabExportCopy() {
-        const copy = exportCopy.item;
+        const copy = exportCopy.item as ExportableList;
         if (!copy)
             return;
         const ratio = Screen.devicePixelRatio;

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillora.Ui
@@ -98,11 +99,12 @@ Item {
                     Instantiator {
                         model: root.page.modelNames
                         delegate: MenuItem {
+                            id: choice
                             required property string modelData
                             text: modelData
                             checkable: true
-                            checked: modelData === root.page.modelName
-                            onTriggered: root.page.selectModel(modelData)
+                            checked: choice.modelData === root.page.modelName
+                            onTriggered: root.page.selectModel(choice.modelData)
                         }
                         onObjectAdded: (index, object) => modelMenu.insertItem(index, object)
                         onObjectRemoved: (index, object) => modelMenu.removeItem(object)
@@ -152,9 +154,10 @@ Item {
                     displayText: root.countText(root.contextCount)
                     currentIndex: root.countChoices.indexOf(root.contextCount)
                     delegate: ItemDelegate {
+                        id: countChoice
                         required property int modelData
                         width: countPicker.width
-                        text: root.countText(modelData)
+                        text: root.countText(countChoice.modelData)
                         font: countPicker.font
                     }
                     onActivated: index => { if (root.vm) root.vm.contextNum = root.countChoices[index] }

@@ -40,7 +40,7 @@ Item {
             width: root.liveChat ? 40 : (badgeKind === "" ? 0 : 30)
             height: root.liveChat ? 50 : 30
             readonly property string badgeKind: root.imageurl === "quillora_icon" ? "logo"
-                                              : (root.imageurl.startsWith("http") && RowImages.source(root.imageurl, false).toString().length > 0) ? "picture" : ""
+                                              : (root.imageurl.startsWith("http") && String(RowImages.source(root.imageurl, false)).length > 0) ? "picture" : ""
             AudioDotAnimation {
                 objectName: "liveSpeech"
                 anchors.fill: parent
@@ -234,7 +234,9 @@ Item {
     }
     Timer {
         id: blink
-        readonly property int halfPeriod: Qt.styleHints.cursorFlashTime / 2
+        // Untyped: Qt 6.4 describes the style hints to the linter as a plain QObject.
+        readonly property var styleHints: Qt.styleHints
+        readonly property int halfPeriod: styleHints.cursorFlashTime / 2
         property bool shown: true
         property bool resting: halfPeriod <= 0
         property int left: 0
