@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Quillora.Chat
 import Quillora.Ui
 import Quillora.Foundation
 import Quillora.Screens
@@ -8,15 +9,29 @@ import Quillora.Screens
 // The screen of one conversation: the header, the message list with its empty state and
 // export button, then the phrase strip, the model and context bar and the input bar. The
 // conversation itself lives in the page's engine; this file lays it out.
-ConversationPage {
-    id: screen
+Item {
+    id: view
 
+    // The window's page (a chat page with its bot) or a stored conversation's id, and whether
+    // this is the detail column's screen: the controller's inputs.
+    property alias page: screen.page
+    property alias botId: screen.botId
+    property alias current: screen.current
+    readonly property ConversationPage controller: screen
     readonly property alias list: list
     readonly property alias inputBar: inputBar
     readonly property alias header: header
     readonly property alias saveDialog: saveDialog
-    readonly property var vm: viewModel
+    readonly property ViewModel vm: screen.viewModel
     readonly property bool empty: !vm || vm.messages.count === 0
+
+    ConversationPage {
+        id: screen
+        shown: view.visible
+        window: view.Window.window
+        // A conversation opens with its editor focused, ready for typing.
+        onBotChanged: Qt.callLater(view.focusEditor)
+    }
 
     clip: true
     transform: Shake {
@@ -41,7 +56,7 @@ ConversationPage {
         width: parent.width
         page: screen
         onRenameRequested: renameDialog.open()
-        onExportRequested: screen.exportImages()
+        onExportRequested: view.exportImages()
     }
 
     Item {
@@ -56,7 +71,7 @@ ConversationPage {
             width: parent.width
             height: Math.max(0, parent.height)
             clip: true
-            model: screen.vm ? screen.vm.messages : null
+            model: view.vm ? view.vm.messages : null
             boundsBehavior: Flickable.StopAtBounds
             // Rows scrolled out are kept and given the rows scrolled in: making a row is most of
             // what a scrolling frame costs.
@@ -105,7 +120,7 @@ ConversationPage {
                 width: ListView.view.width
                 // The last row grows as its answer streams in: its bottom stays in view while
                 // the list follows.
-                onImplicitHeightChanged: if (index === list.count - 1 && list.following) Qt.callLater(screen.showLastRow)
+                onImplicitHeightChanged: if (index === list.count - 1 && list.following) Qt.callLater(view.showLastRow)
                 rowId: model.id
                 // While the answer streams it is shown through its parsed content alone: the
                 // text grows with every chunk, and each copy of it into the row would cost
@@ -145,17 +160,17 @@ ConversationPage {
             // first row's top.
             function endBarDrag() {
                 if (barAtBottom)
-                    screen.followEnd();
+                    view.followEnd();
                 else if (barAtTop)
-                    screen.showFirstRow();
+                    view.showFirstRow();
                 else
                     followIfAtEnd();
             }
             onMovementStarted: following = false
             onMovementEnded: followIfAtEnd()
-            onHeightChanged: screen.showLastRow()
-            onCountChanged: screen.showLastRow()
-            Component.onCompleted: screen.showLastRow()
+            onHeightChanged: view.showLastRow()
+            onCountChanged: view.showLastRow()
+            Component.onCompleted: view.showLastRow()
 
             // A notch of the wheel moves the list by the desktop's lines per notch; a touchpad
             // moves it by its own pixels.
@@ -165,12 +180,12 @@ ConversationPage {
                 acceptedButtons: Qt.NoButton
                 onWheel: wheel => {
                     const dy = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y
-                             : wheel.angleDelta.y / 120 * screen.wheelStep;
+                             : wheel.angleDelta.y / 120 * view.wheelStep;
                     if (dy === 0) {
                         wheel.accepted = false;
                         return;
                     }
-                    screen.scrollBy(-dy);
+                    view.scrollBy(-dy);
                 }
             }
 
@@ -195,10 +210,10 @@ ConversationPage {
         // chunk moves the list only when it makes the last row taller (its height handler
         // above), not for every chunk.
         Connections {
-            target: screen.vm ? screen.vm.messages : null
+            target: view.vm ? view.vm.messages : null
             function onRowsInserted() {
                 list.following = true;
-                Qt.callLater(screen.showLastRow);
+                Qt.callLater(view.showLastRow);
             }
         }
 
@@ -206,7 +221,7 @@ ConversationPage {
             objectName: "emptyState"
             anchors.centerIn: parent
             width: parent.width - 40
-            visible: screen.empty
+            visible: view.empty
             spacing: 0
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -248,7 +263,7 @@ ConversationPage {
             bkgColor: Theme.brandOrange
             toolTipText: qsTr("导出成图片")
             Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            onClicked: screen.exportImages()
+            onClicked: view.exportImages()
             Image {
                 anchors.centerIn: parent
                 width: 30; height: 30
@@ -278,7 +293,7 @@ ConversationPage {
                 objectName: "phraseStrip"
                 width: parent.width
                 page: screen
-                visible: screen.commonWords.length > 0
+                visible: screen.phrases.count > 0
                 height: visible ? implicitHeight : 0
             }
             ChatlistKeyboardToolbarView {
@@ -303,7 +318,7 @@ ConversationPage {
     UploadOverlay {
         objectName: "uploadOverlay"
         anchors.fill: parent
-        vm: screen.vm
+        vm: view.vm
     }
 
     // The export's copy of the rows, built only while an export runs; the grab starts once it
@@ -336,14 +351,14 @@ ConversationPage {
                 modelName: modelData.modelName
             }
         }
-        onLoaded: waitForFrame.target = screen.Window.window
+        onLoaded: waitForFrame.target = view.Window.window
     }
     Connections {
         id: waitForFrame
         target: null
         function onFrameSwapped() {
             waitForFrame.target = null;
-            screen.grabExportCopy();
+            view.grabExportCopy();
         }
     }
 
@@ -352,7 +367,7 @@ ConversationPage {
         id: botEditor
         objectName: "botEditor"
         active: GlobalKeys.showBotEditing && screen.hasBot && screen.current
-        sourceComponent: BotEditView { vm: screen.vm }
+        sourceComponent: BotEditView { vm: view.vm }
     }
 
     ImageSaveDialog {
@@ -404,11 +419,9 @@ ConversationPage {
         Component.onCompleted: tempName = screen.title
     }
 
-    // A conversation opens with its editor focused, ready for typing.
-    onBotChanged: Qt.callLater(focusEditor)
     Component.onCompleted: Qt.callLater(focusEditor)
     function focusEditor() {
-        if (hasBot && inputBar.visible)
+        if (screen.hasBot && inputBar.visible)
             inputBar.editor.forceActiveFocus();
     }
 
@@ -494,7 +507,7 @@ ConversationPage {
             // picture held only by script is let go of when one ends.
             saveDialog.image = image;
             if (screen.acceptExportImage(saveDialog.image))
-                saveDialog.saveImage(saveDialog.image, screen.vm ? screen.vm.title : "");
+                saveDialog.saveImage(saveDialog.image, view.vm ? view.vm.title : "");
             else
                 saveDialog.image = undefined;
         });

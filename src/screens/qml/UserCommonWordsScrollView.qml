@@ -10,7 +10,6 @@ Flickable {
     id: root
 
     required property ConversationPage page
-    readonly property var words: page.commonWords
 
     implicitHeight: strip.implicitHeight
     contentWidth: strip.implicitWidth
@@ -19,7 +18,10 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     // A changed list is a new strip, shown from its start.
-    onWordsChanged: contentX = 0
+    Connections {
+        target: root.page.phrases
+        function onModelReset() { root.contentX = 0 }
+    }
 
     // A stop reached by Tab is scrolled into the strip's view.
     function reveal(item) {
@@ -76,16 +78,17 @@ Flickable {
         }
 
         Repeater {
-            model: root.words
+            model: root.page.phrases
             delegate: TagText {
                 id: phrase
-                required property var modelData
+                required property string displayName
+                required property string content
                 objectName: "phrase"
-                text: modelData.displayName
+                text: displayName
                 bkgcolor: Theme.brandOrange
                 fontSize: 13
-                onTapAction: root.page.sendPhrase(modelData)
-                onLongPressAction: root.page.appendPhrase(modelData)
+                onTapAction: root.page.sendPhrase(displayName, content)
+                onLongPressAction: root.page.appendPhrase(displayName, content)
                 // From the keyboard, Space or Return sends it as a tap does.
                 KeyTap {
                     objectName: "phraseKey"

@@ -41,7 +41,7 @@ Item {
             const id = Fixture.storeBot(fields || {})
             verify(id.length > 0)
             screen = createTemporaryObject(screenComponent, root, { botId: id })
-            verify(screen.hasBot)
+            verify(screen.controller.hasBot)
             waitForRendering(screen)
             return id
         }

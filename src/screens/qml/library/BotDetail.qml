@@ -10,10 +10,15 @@ import Quillora.Screens
 // its request with the body; "使用" starts a conversation from it. One list holds it all: the
 // preview rows are its rows, the other sections its header and footer, so only the rows in
 // view are made.
-BotDetailPage {
-    id: page
+Item {
+    id: view
 
+    property alias page: page.page
+    property alias botId: page.botId
+    readonly property BotDetailPage controller: page
     readonly property alias list: list
+
+    BotDetailPage { id: page }
 
     Rectangle {
         anchors.fill: parent
@@ -83,7 +88,7 @@ BotDetailPage {
                             font.family: Theme.fontFamily
                             onClicked: {
                                 const name = nameEditor.text;
-                                page.forceActiveFocus();
+                                view.forceActiveFocus();
                                 page.confirmRename(name);
                             }
                         }
