@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -30,7 +31,7 @@ Item {
         shown: view.visible
         window: view.Window.window
         // A conversation opens with its editor focused, ready for typing.
-        onBotChanged: Qt.callLater(view.focusEditor)
+        onBotChanged: view.focusEditorLater()
     }
 
     clip: true
@@ -120,7 +121,7 @@ Item {
                 width: ListView.view.width
                 // The last row grows as its answer streams in: its bottom stays in view while
                 // the list follows.
-                onImplicitHeightChanged: if (index === list.count - 1 && list.following) Qt.callLater(view.showLastRow)
+                onImplicitHeightChanged: if (index === list.count - 1 && list.following) view.showLastRowLater()
                 rowId: model.id
                 // While the answer streams it is shown through its parsed content alone: the
                 // text grows with every chunk, and each copy of it into the row would cost
@@ -129,7 +130,7 @@ Item {
                 copyText: response => response ? model.responseText : sendText
                 streaming: isInteractingWithChatGPT
                 isEditing: screen.isEditing
-                selected: screen.selection.includes(rowId)
+                selected: screen.selection.length > 0 && screen.isSelected(rowId)
                 onRetryRequested: again => screen.retryRow(rowId, again)
                 onRemoveRequested: screen.removeRow(rowId)
                 onTapped: {
@@ -213,7 +214,7 @@ Item {
             target: view.vm ? view.vm.messages : null
             function onRowsInserted() {
                 list.following = true;
-                Qt.callLater(view.showLastRow);
+                view.showLastRowLater();
             }
         }
 
@@ -326,30 +327,17 @@ Item {
     Loader {
         id: exportCopy
         objectName: "exportCopy"
-        active: screen.exportImage
         width: listArea.width
         y: listArea.y
         z: -1
-        sourceComponent: ExportableList {
-            width: exportCopy.width
-            color: Theme.chatListBkgColor
-            model: screen.exportRows()
-            delegate: MessageRowView {
-                required property var modelData
-                width: exportCopy.width
-                rowId: modelData.id
-                sendText: modelData.sendText
-                responseText: modelData.responseText
-                markdownContent: modelData.markdownContent
-                usage: modelData.usage
-                sendImageURLs: modelData.sendImageURLs
-                responseImageURLs: modelData.responseImageURLs
-                sendImage: modelData.sendImage
-                responseImage: modelData.responseImage
-                returnSuccess: modelData.returnSuccess
-                responseError: modelData.responseError
-                modelName: modelData.modelName
-            }
+        // Made from its own file with the rows of this export: a component of this file could
+        // not be made by the loader.
+        readonly property bool wanted: screen.exportImage
+        onWantedChanged: {
+            if (wanted)
+                setSource(Qt.resolvedUrl("ExportCopy.qml"), { rows: screen.exportRows() });
+            else
+                source = "";
         }
         onLoaded: waitForFrame.target = view.Window.window
     }
@@ -366,8 +354,17 @@ Item {
     Loader {
         id: botEditor
         objectName: "botEditor"
-        active: GlobalKeys.showBotEditing && screen.hasBot && screen.current
-        sourceComponent: BotEditView { vm: view.vm }
+        // Made anew for each engine it edits, from its own file (a component of this file
+        // could not be made by the loader).
+        readonly property ViewModel engine: GlobalKeys.showBotEditing && screen.hasBot && screen.current ? view.vm : null
+        onEngineChanged: follow()
+        Component.onCompleted: follow()
+        function follow() {
+            if (engine)
+                setSource(Qt.resolvedUrl("library/BotEditView.qml"), { vm: engine });
+            else
+                source = "";
+        }
     }
 
     ImageSaveDialog {
@@ -419,7 +416,10 @@ Item {
         Component.onCompleted: tempName = screen.title
     }
 
-    Component.onCompleted: Qt.callLater(focusEditor)
+    Component.onCompleted: focusEditorLater()
+    function focusEditorLater() {
+        Qt.callLater(focusEditor);
+    }
     function focusEditor() {
         if (screen.hasBot && inputBar.visible)
             inputBar.editor.forceActiveFocus();
@@ -446,6 +446,11 @@ Item {
         else
             return;
         event.accepted = true;
+    }
+
+    // Once per frame, however many rows asked.
+    function showLastRowLater() {
+        Qt.callLater(showLastRow);
     }
 
     // After the row has been laid out anew, so its bottom is what comes into view.

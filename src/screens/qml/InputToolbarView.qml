@@ -1,6 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import Quillora.Chat
 import Quillora.Ui
 import Quillora.Screens
 
@@ -11,14 +13,13 @@ import Quillora.Screens
 Item {
     id: root
 
-    // The conversation page (any object with its viewModel, acceptsImages, attachImages() and
-    // keyboardHidden).
-    required property QtObject page
+    // The conversation's controller.
+    required property ConversationPage page
     property string imageurl
     // The message list, brought to its last row when a message goes.
     property ListView list
     // The page may go first when both are torn down.
-    readonly property var vm: page ? page.viewModel : null
+    readonly property ViewModel vm: page ? page.viewModel : null
     readonly property alias editor: editorView.editor
     readonly property bool streaming: vm ? vm.isLastMessageStreaming : false
     readonly property bool canSend: vm ? vm.inputMessage.trim().length > 0 : false
