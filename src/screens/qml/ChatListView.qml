@@ -200,6 +200,13 @@ Item {
             }
         }
 
+        // A stop in a row that Tab reaches (a chip of a long answer) is scrolled into view with
+        // its ring; one the user clicked is in view already and stays where it is.
+        Connections {
+            target: view.Window.window
+            function onActiveFocusItemChanged() { view.revealFocus() }
+        }
+
         FocusMark {
             objectName: "messageListFocusMark"
             target: list
@@ -457,6 +464,33 @@ Item {
     function showLastRow() {
         if (list.count > 0 && list.following)
             list.positionViewAtIndex(list.count - 1, ListView.End);
+    }
+
+    function revealFocus() {
+        const window = view.Window.window;
+        const item = window ? window.activeFocusItem : null;
+        if (!item || !list.contentItem)
+            return;
+        let p = item.parent;
+        while (p && p !== list.contentItem)
+            p = p.parent;
+        if (!p)
+            return;
+        // The ring is drawn a little outside the stop.
+        const margin = 8;
+        const top = item.mapToItem(list.contentItem, 0, 0).y - margin;
+        const bottom = top + item.height + 2 * margin;
+        const viewTop = list.contentY;
+        const viewBottom = list.contentY + list.height;
+        if (top >= viewTop && bottom <= viewBottom)
+            return;
+        // A stop taller than the view (a long text) that shows in part is left as it is.
+        if (bottom - top > list.height && bottom > viewTop && top < viewBottom)
+            return;
+        list.cancelFlick();
+        list.following = false;
+        list.contentY = top < viewTop ? top : bottom - list.height;
+        list.followIfAtEnd();
     }
 
     function followEnd() {

@@ -168,6 +168,39 @@ Item {
             screen.vm.stop()
         }
 
+        // A very long answer: its question's 复制 lies above the view when it opens at the end,
+        // the answer's own below it when it is read from the top. Tab to it brings it, ring and
+        // all, into view.
+        function test_tabScrollsTheStopIntoView_data() {
+            return [
+                { tag: "the question's 复制 above the view", from: "end", nth: 1 },
+                { tag: "the answer's 复制 below the view", from: "top", nth: 2 },
+            ]
+        }
+        function test_tabScrollsTheStopIntoView(data) {
+            open({ pairs: [{ user: "问题", gpt: longAnswer(60) }] })
+            const list = screen.list
+            const editor = screen.inputBar.editor
+            tryVerify(() => editor.activeFocus)
+            if (data.from === "top")
+                screen.showFirstRow()
+            verify(list.contentHeight > list.height * 3)
+            let stop = null
+            let seen = 0
+            for (let i = 0; i < 40 && !stop; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.window.activeFocusItem
+                if (item && item.objectName === "copyChipKey" && ++seen === data.nth)
+                    stop = item
+            }
+            verify(stop, "复制 is a Tab stop")
+            const ring = Array.from(stop.children).find(c => c.objectName === "keyTapMark")
+            verify(ring && ring.visible)
+            const top = ring.mapToItem(list, 0, 0).y
+            verify(top >= 0, "its ring's top shows: " + top)
+            verify(top + ring.height <= list.height, "its ring's bottom shows: " + (top + ring.height))
+        }
+
         function test_readerKeys_data() {
             return [
                 { tag: "Home goes to the first message", from: "end", key: Qt.Key_Home, top: true, end: false },
