@@ -8,7 +8,6 @@
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
-#include "support/fake_model_server.h"
 #include "ui/theme.h"
 
 #include <QCoreApplication>
@@ -16,16 +15,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QVariantMap>
 #include <atomic>
-#include <memory>
 
 namespace quillora::test {
 
@@ -189,36 +184,6 @@ public:
     }
     Q_INVOKABLE int framesCounted() const { return m_frames; }
 
-    // The next answer: these chunks, pauseMs apart; with `hang` the answer never ends.
-    Q_INVOKABLE bool streamNext(const QStringList &chunks, int pauseMs, bool hang)
-    {
-        if (!m_server) {
-            m_server = std::make_unique<FakeModelServer>();
-            if (!m_server->listen())
-                return false;
-        }
-        useAzureAPIKey().setValue(false);
-        customHostKey().setValue(m_server->baseUrl().toString());
-        keys::autoSpeakResponse().setValue(false);
-        QList<QByteArray> events;
-        for (const QString &text : chunks) {
-            const QJsonObject choice{{"index", 0}, {"delta", QJsonObject{{"content", text}}}};
-            events << "data: "
-                          + QJsonDocument(QJsonObject{{"object", "chat.completion.chunk"},
-                                                      {"model", "gpt-3.5-turbo"},
-                                                      {"choices", QJsonArray{choice}}})
-                                .toJson(QJsonDocument::Compact)
-                          + "\n\n";
-        }
-        if (!hang)
-            events << "data: [DONE]\n\n";
-        ScriptedResponse response = ScriptedResponse::events(events, pauseMs);
-        if (hang)
-            response.ending = ScriptedResponse::Ending::Hang;
-        m_server->enqueue(response);
-        return true;
-    }
-
 private:
     static void sendToFocus(QInputMethodEvent &event)
     {
@@ -227,7 +192,6 @@ private:
     }
 
     CoreDataStack *m_store;
-    std::unique_ptr<FakeModelServer> m_server;
     QMetaObject::Connection m_frameCounting;
     std::atomic<int> m_frames = 0;
 };

@@ -2,6 +2,7 @@
 // and leaving mid-answer, under Qt Quick Test, offscreen.
 #include "screens/quick_setup.h"
 #include "screens/screen_fixture.h"
+#include "support/fake_model_server.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +23,35 @@ class KeptFixture : public ScreenFixture
     Q_OBJECT
 
 public:
+    // The next answer: these chunks, pauseMs apart; with `hang` the answer never ends.
+    Q_INVOKABLE bool streamNext(const QStringList &chunks, int pauseMs, bool hang)
+    {
+        if (!m_server) {
+            m_server = std::make_unique<FakeModelServer>();
+            if (!m_server->listen())
+                return false;
+        }
+        useAzureAPIKey().setValue(false);
+        customHostKey().setValue(m_server->baseUrl().toString());
+        keys::autoSpeakResponse().setValue(false);
+        QList<QByteArray> events;
+        for (const QString &text : chunks) {
+            const QJsonObject choice{{"index", 0}, {"delta", QJsonObject{{"content", text}}}};
+            events << "data: "
+                          + QJsonDocument(QJsonObject{{"object", "chat.completion.chunk"},
+                                                      {"model", "gpt-3.5-turbo"},
+                                                      {"choices", QJsonArray{choice}}})
+                                .toJson(QJsonDocument::Compact)
+                          + "\n\n";
+        }
+        if (!hang)
+            events << "data: [DONE]\n\n";
+        ScriptedResponse response = ScriptedResponse::events(events, pauseMs);
+        if (hang)
+            response.ending = ScriptedResponse::Ending::Hang;
+        m_server->enqueue(response);
+        return true;
+    }
     // What the program does when the user quits: the application says it is about to quit.
     Q_INVOKABLE void quit() const { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); }
     // The exchanges of a conversation as a store opened afresh on the same file reads them:
@@ -43,6 +73,8 @@ public:
         return out;
     }
 
+private:
+    std::unique_ptr<FakeModelServer> m_server;
 };
 
 } // namespace quillora::test

@@ -74,7 +74,7 @@ Item {
             for (const key in fields)
                 vm[key] = fields[key]
             if (props.streaming) {
-                verify(Fixture.streamNext([], 0, true))
+                verify(Fixture.serveAnswer([], 0, false))
                 vm.submitInput()
                 tryCompare(vm, "isLastMessageStreaming", true)
             }
