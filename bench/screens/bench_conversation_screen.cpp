@@ -426,7 +426,7 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
         auto view = openScreen(storedConversation(3));
         view->show();
         nextFrame(*view);
-        auto *page = qobject_cast<ConversationPage *>(view->rootObject());
+        auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
         ViewModel *vm = page->viewModel();
         server.enqueue(ScriptedResponse::events(events, pauseMs));
         // One stamp per chunk: each chunk with text grows the row's text once (a chunk of

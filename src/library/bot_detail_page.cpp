@@ -13,8 +13,8 @@
 
 namespace quillora {
 
-BotDetailPage::BotDetailPage(QQuickItem *parent)
-    : QQuickItem(parent)
+BotDetailPage::BotDetailPage(QObject *parent)
+    : QObject(parent)
     , m_initialName(untitledText())
 {
 }
@@ -26,14 +26,13 @@ CoreDataStack &BotDetailPage::store() const
     return m_store ? *m_store : CoreDataStack::shared();
 }
 
-void BotDetailPage::setPage(const QVariant &page)
+void BotDetailPage::setPage(const Page &page)
 {
     m_page = page;
-    const std::optional<Page> p = pageFromVariant(page);
-    if (p && p->kind() == Page::Kind::BotDetail)
-        show(p->objectId(), nullptr);
-    else if (p && p->kind() == Page::Kind::GalleryDetail && p->bot())
-        show(std::nullopt, std::make_unique<MockBot>(*p->bot()));
+    if (page.kind() == Page::Kind::BotDetail)
+        show(page.objectId(), nullptr);
+    else if (page.kind() == Page::Kind::GalleryDetail && page.bot())
+        show(std::nullopt, std::make_unique<MockBot>(*page.bot()));
     else
         show(std::nullopt, nullptr);
 }

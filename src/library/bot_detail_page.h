@@ -6,9 +6,10 @@
 #include "store/bot.h"
 #include "store/core_data_stack.h"
 #include "store/mock_bot.h"
+#include "window/page.h"
 
+#include <QObject>
 #include <QPointer>
-#include <QQuickItem>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -18,13 +19,14 @@ namespace quillora {
 // The detail screen of one bot before a chat with it: a stored bot (a template) by its id,
 // read again whenever the store changes, or a gallery bot held in a MockBot. It owns a preview
 // conversation (speech off) for the stored exchanges, renames, and "使用" stores a new
-// conversation from the bot and opens it. The views over it live in BotDetail.qml.
-class BotDetailPage : public QQuickItem
+// conversation from the bot and opens it. The views over it live in BotDetail.qml, which owns
+// it.
+class BotDetailPage : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     // The window's page: Page.botDetail (a stored bot) or Page.galleryDetail (a gallery bot).
-    Q_PROPERTY(QVariant page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(quillora::Page page READ page WRITE setPage NOTIFY pageChanged)
     // A stored bot by its store address, as an alternative to the page.
     Q_PROPERTY(QString botId READ botId WRITE setBotId NOTIFY pageChanged)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY recordChanged)
@@ -45,14 +47,14 @@ class BotDetailPage : public QQuickItem
     Q_PROPERTY(QString bodyMarkdown READ bodyMarkdown NOTIFY recordChanged)
 
 public:
-    explicit BotDetailPage(QQuickItem *parent = nullptr);
+    explicit BotDetailPage(QObject *parent = nullptr);
     ~BotDetailPage() override;
 
     // Tests may name their own store; the shared one otherwise.
     void setStore(CoreDataStack *store) { m_store = store; }
 
-    [[nodiscard]] QVariant page() const { return m_page; }
-    void setPage(const QVariant &page);
+    [[nodiscard]] Page page() const { return m_page; }
+    void setPage(const Page &page);
     [[nodiscard]] QString botId() const;
     void setBotId(const QString &id);
 
@@ -91,7 +93,7 @@ private:
     [[nodiscard]] CoreDataStack &store() const;
 
     QPointer<CoreDataStack> m_store;
-    QVariant m_page;
+    Page m_page;
     std::optional<WrappedID> m_storedId;
     std::unique_ptr<MockBot> m_gallery;
     // The stored record as last read.

@@ -90,8 +90,8 @@ ViewModel *takeDetachedEngine(CoreDataStack *store, const QString &botId)
 
 } // namespace
 
-ConversationPage::ConversationPage(QQuickItem *parent)
-    : QQuickItem(parent)
+ConversationPage::ConversationPage(QObject *parent)
+    : QObject(parent)
     , m_current(true)
 {
     connect(&SettingsStore::appGroup(), &SettingsStore::changed, this, [this](const QString &name) {
@@ -197,6 +197,8 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
         connect(m_viewModel.get(), &ViewModel::inputImageURLsChanged, this, [this] { removeMadePictures(); });
         connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
             &ConversationPage::updateWindowTitle);
+        connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
+            &ConversationPage::updatePhrases);
         connect(m_viewModel->messages(), &QAbstractItemModel::rowsRemoved, this, [this] {
             // A removed row cannot stay ticked.
             const qsizetype before = m_selection.size();
@@ -215,6 +217,7 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
     }
     updateFocus();
     updateWindowTitle();
+    updatePhrases();
     Q_EMIT botChanged();
     Q_EMIT botEdited();
     Q_EMIT selectionChanged();
@@ -247,13 +250,10 @@ void ConversationPage::loadOlderExchanges()
         });
 }
 
-void ConversationPage::setPage(const QVariant &page)
+void ConversationPage::setPage(const Page &page)
 {
     m_page = page;
-    if (page.canConvert<Page>())
-        setBot(page.value<Page>().bot());
-    else
-        setBot(std::nullopt);
+    setBot(page.bot());
 }
 
 QString ConversationPage::botId() const
@@ -298,26 +298,45 @@ void ConversationPage::setCurrent(bool current)
     Q_EMIT currentChanged();
 }
 
-void ConversationPage::itemChange(ItemChange change, const ItemChangeData &data)
+void ConversationPage::setShown(bool shown)
 {
-    QQuickItem::itemChange(change, data);
-    if (change == ItemVisibleHasChanged)
-        updateFocus();
-    if (change == ItemSceneChange)
-        updateWindowTitle();
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    updateFocus();
+    Q_EMIT shownChanged();
+}
+
+void ConversationPage::setWindow(QQuickWindow *window)
+{
+    if (m_window == window)
+        return;
+    m_window = window;
+    updateWindowTitle();
+    Q_EMIT windowChanged();
 }
 
 void ConversationPage::updateWindowTitle()
 {
     // The window's title follows the conversation in front.
-    if (m_viewModel && m_current && window())
-        window()->setTitle(title());
+    if (m_viewModel && m_current && m_window)
+        m_window->setTitle(title());
 }
 
 void ConversationPage::updateFocus()
 {
     if (m_viewModel)
-        m_viewModel->setFocused(m_current && isVisible());
+        m_viewModel->setFocused(m_current && m_shown);
+}
+
+void ConversationPage::updatePhrases()
+{
+    QList<UserCommonWord> words = m_viewModel
+        ? m_viewModel->initialBot().commonWords.value_or(QList<UserCommonWord>())
+        : QList<UserCommonWord>();
+    // Most edits of the bot leave its phrases alone: the strip keeps its chips and its place.
+    if (words != m_phrases.words())
+        m_phrases.setWords(std::move(words));
 }
 
 // --- the bot as shown
@@ -347,19 +366,6 @@ QString ConversationPage::emptyStateHint() const
             return *extra->Greeting + tr("\n点击下方「常用命令」试着问我第一个问题吧");
     }
     return tr("暂无内容");
-}
-
-QVariantList ConversationPage::commonWords() const
-{
-    QVariantList out;
-    if (!m_viewModel)
-        return out;
-    for (const UserCommonWord &word :
-        m_viewModel->initialBot().commonWords.value_or(QList<UserCommonWord>()))
-        out << QVariantMap {{QStringLiteral("id"), word.id.description()},
-            {QStringLiteral("displayName"), word.displayName},
-            {QStringLiteral("content"), word.content}};
-    return out;
 }
 
 QString ConversationPage::modelName() const
@@ -760,25 +766,24 @@ bool ConversationPage::firstUseGate()
     return true;
 }
 
-QString ConversationPage::phraseText(const QVariantMap &word)
+QString ConversationPage::phraseText(const QString &displayName, const QString &content)
 {
-    const QString content = word.value(QStringLiteral("content")).toString();
-    return content.isEmpty() ? word.value(QStringLiteral("displayName")).toString() : content;
+    return content.isEmpty() ? displayName : content;
 }
 
-void ConversationPage::sendPhrase(const QVariantMap &word)
+void ConversationPage::sendPhrase(const QString &displayName, const QString &content)
 {
     if (firstUseGate() || !m_viewModel)
         return;
-    auto task = m_viewModel->send(phraseText(word));
+    auto task = m_viewModel->send(phraseText(displayName, content));
     Q_UNUSED(task);
 }
 
-void ConversationPage::appendPhrase(const QVariantMap &word)
+void ConversationPage::appendPhrase(const QString &displayName, const QString &content)
 {
     if (firstUseGate() || !m_viewModel)
         return;
-    m_viewModel->setInputMessage(m_viewModel->inputMessage() + phraseText(word));
+    m_viewModel->setInputMessage(m_viewModel->inputMessage() + phraseText(displayName, content));
 }
 
 void ConversationPage::hideKeyboard()

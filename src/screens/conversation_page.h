@@ -1,9 +1,12 @@
 #pragma once
 
 #include "chat/view_model.h"
+#include "screens/phrase_list_model.h"
+#include "window/page.h"
 
+#include <QObject>
 #include <QPointer>
-#include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -25,26 +28,31 @@ struct ViewModelForeign
 // The screen of one conversation. It reads the whole record from the store, owns the
 // conversation engine for it, keeps the presentation state of the screen (select mode, the
 // selection, the export flags) and runs the screen's actions. The views over it live in
-// ChatListView.qml. Without a bot there is no engine and the screen shows its placeholder.
-class ConversationPage : public QQuickItem
+// ChatListView.qml, which owns it. Without a bot there is no engine and the screen shows its
+// placeholder.
+class ConversationPage : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     // The store's identifier of the bot (its object address); empty for none.
     Q_PROPERTY(QString botId READ botId WRITE setBotId NOTIFY botChanged)
     // The window's page (a chat page with its bot, or none) that the window hands every screen.
-    Q_PROPERTY(QVariant page READ page WRITE setPage NOTIFY botChanged)
+    Q_PROPERTY(quillora::Page page READ page WRITE setPage NOTIFY botChanged)
     Q_PROPERTY(quillora::ViewModel *viewModel READ viewModel NOTIFY botChanged)
     Q_PROPERTY(bool hasBot READ hasBot NOTIFY botChanged)
     // The page is the detail column's screen: its engine answers the send hot key.
     Q_PROPERTY(bool current READ isCurrent WRITE setCurrent NOTIFY currentChanged)
+    // The view is on screen: only a shown, current page's engine has the focus.
+    Q_PROPERTY(bool shown READ isShown WRITE setShown NOTIFY shownChanged)
+    // The window the view is in: its title follows the current conversation.
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
 
     // The bot as the screen shows it; every one follows the engine's bot.
     Q_PROPERTY(QString title READ title NOTIFY botEdited)
     Q_PROPERTY(bool favorited READ favorited NOTIFY botEdited)
     Q_PROPERTY(QString emptyStateHint READ emptyStateHint NOTIFY botEdited)
-    // {id, displayName, content} of each saved phrase, in list order.
-    Q_PROPERTY(QVariantList commonWords READ commonWords NOTIFY botEdited)
+    // The bot's saved phrases, in list order.
+    Q_PROPERTY(quillora::PhraseListModel *phrases READ phrases CONSTANT)
     Q_PROPERTY(QString modelName READ modelName NOTIFY botEdited)
     Q_PROPERTY(bool expensiveModel READ expensiveModel NOTIFY botEdited)
     // Images can be attached only for exactly this model.
@@ -66,7 +74,7 @@ public:
     static constexpr qint64 kMaxExportPixels = 60'000'000;
     Q_PROPERTY(double maxExportPixels READ maxExportPixels CONSTANT)
 
-    explicit ConversationPage(QQuickItem *parent = nullptr);
+    explicit ConversationPage(QObject *parent = nullptr);
     ~ConversationPage() override;
 
     // Tests and the program may name the store before the bot; the shared one otherwise.
@@ -74,19 +82,23 @@ public:
     // Shows this bot: its whole record is read from the store first.
     void setBot(const std::optional<Bot> &bot);
 
-    [[nodiscard]] QVariant page() const { return m_page; }
-    void setPage(const QVariant &page);
+    [[nodiscard]] Page page() const { return m_page; }
+    void setPage(const Page &page);
     [[nodiscard]] QString botId() const;
     void setBotId(const QString &id);
     [[nodiscard]] ViewModel *viewModel() const { return m_viewModel.get(); }
     [[nodiscard]] bool hasBot() const { return bool(m_viewModel); }
     [[nodiscard]] bool isCurrent() const { return m_current; }
     void setCurrent(bool current);
+    [[nodiscard]] bool isShown() const { return m_shown; }
+    void setShown(bool shown);
+    [[nodiscard]] QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
 
     [[nodiscard]] QString title() const;
     [[nodiscard]] bool favorited() const;
     [[nodiscard]] QString emptyStateHint() const;
-    [[nodiscard]] QVariantList commonWords() const;
+    [[nodiscard]] PhraseListModel *phrases() { return &m_phrases; }
     [[nodiscard]] QString modelName() const;
     [[nodiscard]] bool expensiveModel() const;
     [[nodiscard]] bool acceptsImages() const;
@@ -121,11 +133,11 @@ public:
     // Writes the bot file for sharing; an empty url (and the reason shown) when it could not.
     Q_INVOKABLE QUrl writeBotFile();
 
-    // --- saved phrases ({id, displayName, content}): the first use only explains the gestures.
+    // --- saved phrases: the first use only explains the gestures.
     Q_INVOKABLE bool firstUseGate();
-    Q_INVOKABLE void sendPhrase(const QVariantMap &word);
-    Q_INVOKABLE void appendPhrase(const QVariantMap &word);
-    [[nodiscard]] static QString phraseText(const QVariantMap &word);
+    Q_INVOKABLE void sendPhrase(const QString &displayName, const QString &content);
+    Q_INVOKABLE void appendPhrase(const QString &displayName, const QString &content);
+    [[nodiscard]] static QString phraseText(const QString &displayName, const QString &content);
 
     // A tap on the list or a row: the editor gives up the keyboard ("HiddenTextKeyBoard").
     Q_INVOKABLE void hideKeyboard();
@@ -169,15 +181,14 @@ Q_SIGNALS:
     void botChanged();
     void botEdited();
     void currentChanged();
+    void shownChanged();
+    void windowChanged();
     void azureAPIChanged();
     void selectionChanged();
     void exportChanged();
     void noticeShown(const QString &title, double seconds);
     // "HiddenTextKeyBoard" was posted, by anyone.
     void keyboardHidden();
-
-protected:
-    void itemChange(ItemChange change, const ItemChangeData &data) override;
 
 private:
     void releaseViewModel();
@@ -193,11 +204,15 @@ private:
     [[nodiscard]] QList<MessageRow> rowsOf(const QStringList &ids) const;
 
     void updateWindowTitle();
+    void updatePhrases();
 
     CoreDataStack *m_store = nullptr;
-    QVariant m_page;
+    Page m_page;
     std::unique_ptr<ViewModel> m_viewModel;
+    PhraseListModel m_phrases;
+    QPointer<QQuickWindow> m_window;
     bool m_current = false;
+    bool m_shown = true;
     bool m_editing = false;
     QStringList m_selection;
     bool m_exportImage = false;

@@ -431,19 +431,19 @@ void TstConversationPage::switchingAwayFromVisionDropsPictures()
 void TstConversationPage::phraseFirstUseGate()
 {
     auto p = page(storedBot(0));
-    const QVariantMap both {{"displayName", "翻译"}, {"content", "请翻译："}};
-    const QVariantMap nameOnly {{"displayName", "总结"}, {"content", ""}};
-    QCOMPARE(ConversationPage::phraseText(both), QStringLiteral("请翻译："));
-    QCOMPARE(ConversationPage::phraseText(nameOnly), QStringLiteral("总结"));
+    const QString name = QStringLiteral("翻译");
+    const QString content = QStringLiteral("请翻译：");
+    QCOMPARE(ConversationPage::phraseText(name, content), QStringLiteral("请翻译："));
+    QCOMPARE(ConversationPage::phraseText(QStringLiteral("总结"), QString()), QStringLiteral("总结"));
 
     // The first gesture only explains; the next one acts.
-    p->appendPhrase(both);
+    p->appendPhrase(name, content);
     QCOMPARE(p->viewModel()->inputMessage(), QString());
     QCOMPARE(m_notices,
         QStringList {QStringLiteral("这是你第一次尝试命令\n单击命令可快速发送，长按可加入输入框")});
     QVERIFY(keys::firstUseCommands().value());
     p->viewModel()->setInputMessage(QStringLiteral("abc"));
-    p->appendPhrase(both);
+    p->appendPhrase(name, content);
     QCOMPARE(p->viewModel()->inputMessage(), QStringLiteral("abc请翻译："));
     QCOMPARE(m_notices.size(), 1);
 }

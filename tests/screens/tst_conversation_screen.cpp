@@ -131,10 +131,7 @@ void TstConversationScreen::show(const QString &botId, const QUrl &source)
 
 ConversationPage *TstConversationScreen::page() const
 {
-    auto *root = m_view->rootObject();
-    if (auto *p = qobject_cast<ConversationPage *>(root))
-        return p;
-    return root->findChild<ConversationPage *>();
+    return m_view->rootObject()->property("controller").value<ConversationPage *>();
 }
 
 QQuickItem *TstConversationScreen::messageList() const

@@ -61,6 +61,7 @@ private:
     QQuickItem *openConversation()
     {
         const QString id = m_fixture.storeBot({{"title", "键盘对话"},
+            {"phrases", QVariantList {QVariantMap {{"displayName", "翻译"}, {"content", "请翻译："}}}},
             {"pairs", QVariantList {QVariantMap {{"user", "问一个问题"},
                           {"gpt", "这是回答的第一段，可以选中。\n\n这是回答的第二段。"}}}}});
         ThreeStore::shared().openChat(id);
@@ -169,6 +170,10 @@ private Q_SLOTS:
         QVERIFY(reached(QStringLiteral("sidebarRow0")));
         QVERIFY(reached(QStringLiteral("conversationCard")));
         QVERIFY(reached(QStringLiteral("messageList")));
+        // The chips and labels a tap runs are stops as well.
+        for (const char *name : {"copyChipKey", "againChipKey", "phraseKey", "editorOpenerKey",
+                 "modeLabelKey", "modelLabelKey"})
+            QVERIFY2(reached(QLatin1String(name)), name);
 
         QTest::keyClick(m_window, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(m_window->activeFocusItem(), stops.last());

@@ -11,10 +11,15 @@ import Quillora.Library
 // its request with the body; "使用" starts a conversation from it. One list holds it all: the
 // preview rows are its rows, the other sections its header and footer, so only the rows in
 // view are made.
-BotDetailPage {
-    id: page
+Item {
+    id: view
 
+    property alias page: page.page
+    property alias botId: page.botId
+    readonly property BotDetailPage controller: page
     readonly property alias list: list
+
+    BotDetailPage { id: page }
 
     Rectangle {
         anchors.fill: parent
@@ -87,7 +92,7 @@ BotDetailPage {
                             font.family: Theme.fontFamily
                             onClicked: {
                                 const name = nameEditor.text;
-                                top.detail.forceActiveFocus();
+                                top.ListView.view.forceActiveFocus();
                                 top.detail.confirmRename(name);
                             }
                         }

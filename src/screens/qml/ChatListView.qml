@@ -1,6 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Quillora.Chat
 import Quillora.Ui
 import Quillora.Foundation
 import Quillora.Screens
@@ -8,15 +10,29 @@ import Quillora.Screens
 // The screen of one conversation: the header, the message list with its empty state and
 // export button, then the phrase strip, the model and context bar and the input bar. The
 // conversation itself lives in the page's engine; this file lays it out.
-ConversationPage {
-    id: screen
+Item {
+    id: view
 
+    // The window's page (a chat page with its bot) or a stored conversation's id, and whether
+    // this is the detail column's screen: the controller's inputs.
+    property alias page: screen.page
+    property alias botId: screen.botId
+    property alias current: screen.current
+    readonly property ConversationPage controller: screen
     readonly property alias list: list
     readonly property alias inputBar: inputBar
     readonly property alias header: header
     readonly property alias saveDialog: saveDialog
-    readonly property var vm: viewModel
+    readonly property ViewModel vm: screen.viewModel
     readonly property bool empty: !vm || vm.messages.count === 0
+
+    ConversationPage {
+        id: screen
+        shown: view.visible
+        window: view.Window.window
+        // A conversation opens with its editor focused, ready for typing.
+        onBotChanged: view.focusEditorLater()
+    }
 
     clip: true
     transform: Shake {
@@ -41,7 +57,7 @@ ConversationPage {
         width: parent.width
         page: screen
         onRenameRequested: renameDialog.open()
-        onExportRequested: screen.exportImages()
+        onExportRequested: view.exportImages()
     }
 
     Item {
@@ -56,7 +72,7 @@ ConversationPage {
             width: parent.width
             height: Math.max(0, parent.height)
             clip: true
-            model: screen.vm ? screen.vm.messages : null
+            model: view.vm ? view.vm.messages : null
             boundsBehavior: Flickable.StopAtBounds
             // Rows scrolled out are kept and given the rows scrolled in: making a row is most of
             // what a scrolling frame costs.
@@ -79,34 +95,42 @@ ConversationPage {
                 objectName: "messageScrollBar"
                 policy: ScrollBar.AsNeeded
                 // A drag moves no flick: the list stops following while the bar is held.
-                onPressedChanged: pressed ? (list.following = false) : list.followIfAtEnd()
+                onPressedChanged: pressed ? (list.following = false) : list.endBarDrag()
+                // Rows not yet made have estimated heights, so the handle at an end is not the
+                // content's end: the end row is laid out at its edge instead.
+                onPositionChanged: if (pressed) list.keepBarEnd()
             }
             delegate: MessageRowView {
+                // Each role the row shows comes in as its own required property: a role renamed
+                // in the model fails when the row is made, not as an undefined value later.
+                // The row's id ("id" names no property) and the growing answer text are read
+                // from the model object itself.
                 required property var model
                 required property int index
+                required property bool isInteractingWithChatGPT
+                required sendText
+                required markdownContent
+                required usage
+                required sendImageURLs
+                required responseImageURLs
+                required sendImage
+                required responseImage
+                required returnSuccess
+                required responseError
+                required modelName
                 width: ListView.view.width
                 // The last row grows as its answer streams in: its bottom stays in view while
                 // the list follows.
-                onImplicitHeightChanged: if (index === list.count - 1 && list.following) Qt.callLater(screen.showLastRow)
+                onImplicitHeightChanged: if (index === list.count - 1 && list.following) view.showLastRowLater()
                 rowId: model.id
-                sendText: model.sendText
                 // While the answer streams it is shown through its parsed content alone: the
                 // text grows with every chunk, and each copy of it into the row would cost
                 // the script heap the whole answer again. The finished row takes it once.
-                responseText: model.isInteractingWithChatGPT && model.markdownContent ? "" : model.responseText
-                copyText: response => response ? model.responseText : model.sendText
-                markdownContent: model.markdownContent
-                streaming: model.isInteractingWithChatGPT
-                usage: model.usage
-                sendImageURLs: model.sendImageURLs
-                responseImageURLs: model.responseImageURLs
-                sendImage: model.sendImage
-                responseImage: model.responseImage
-                returnSuccess: model.returnSuccess
-                responseError: model.responseError
-                modelName: model.modelName
+                responseText: isInteractingWithChatGPT && markdownContent ? "" : model.responseText
+                copyText: response => response ? model.responseText : sendText
+                streaming: isInteractingWithChatGPT
                 isEditing: screen.isEditing
-                selected: screen.selection.indexOf(rowId) >= 0
+                selected: screen.selection.length > 0 && screen.isSelected(rowId)
                 onRetryRequested: again => screen.retryRow(rowId, again)
                 onRemoveRequested: screen.removeRow(rowId)
                 onTapped: {
@@ -120,11 +144,34 @@ ConversationPage {
             function followIfAtEnd() {
                 following = atYEnd || contentY + height >= originY + contentHeight - 2;
             }
+            readonly property bool barAtTop: bar.position <= 0.0005
+            readonly property bool barAtBottom: bar.position + bar.size >= 0.9995
+            property bool keepingBarEnd: false
+            function keepBarEnd() {
+                if (keepingBarEnd || count === 0)
+                    return;
+                keepingBarEnd = true;
+                if (barAtTop)
+                    positionViewAtBeginning();
+                else if (barAtBottom)
+                    positionViewAtIndex(count - 1, ListView.End);
+                keepingBarEnd = false;
+            }
+            // Let go at the bottom, the list follows the end again; at the top it shows the
+            // first row's top.
+            function endBarDrag() {
+                if (barAtBottom)
+                    view.followEnd();
+                else if (barAtTop)
+                    view.showFirstRow();
+                else
+                    followIfAtEnd();
+            }
             onMovementStarted: following = false
             onMovementEnded: followIfAtEnd()
-            onHeightChanged: screen.showLastRow()
-            onCountChanged: screen.showLastRow()
-            Component.onCompleted: screen.showLastRow()
+            onHeightChanged: view.showLastRow()
+            onCountChanged: view.showLastRow()
+            Component.onCompleted: view.showLastRow()
 
             // A notch of the wheel moves the list by the desktop's lines per notch; a touchpad
             // moves it by its own pixels.
@@ -134,12 +181,12 @@ ConversationPage {
                 acceptedButtons: Qt.NoButton
                 onWheel: wheel => {
                     const dy = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y
-                             : wheel.angleDelta.y / 120 * screen.wheelStep;
+                             : wheel.angleDelta.y / 120 * view.wheelStep;
                     if (dy === 0) {
                         wheel.accepted = false;
                         return;
                     }
-                    screen.scrollBy(-dy);
+                    view.scrollBy(-dy);
                 }
             }
 
@@ -153,6 +200,13 @@ ConversationPage {
             }
         }
 
+        // A stop in a row that Tab reaches (a chip of a long answer) is scrolled into view with
+        // its ring; one the user clicked is in view already and stays where it is.
+        Connections {
+            target: view.Window.window
+            function onActiveFocusItemChanged() { view.revealFocus() }
+        }
+
         FocusMark {
             objectName: "messageListFocusMark"
             target: list
@@ -164,10 +218,10 @@ ConversationPage {
         // chunk moves the list only when it makes the last row taller (its height handler
         // above), not for every chunk.
         Connections {
-            target: screen.vm ? screen.vm.messages : null
+            target: view.vm ? view.vm.messages : null
             function onRowsInserted() {
                 list.following = true;
-                Qt.callLater(screen.showLastRow);
+                view.showLastRowLater();
             }
         }
 
@@ -175,7 +229,7 @@ ConversationPage {
             objectName: "emptyState"
             anchors.centerIn: parent
             width: parent.width - 40
-            visible: screen.empty
+            visible: view.empty
             spacing: 0
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -217,7 +271,7 @@ ConversationPage {
             bkgColor: Theme.brandOrange
             toolTipText: qsTr("导出成图片")
             Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            onClicked: screen.exportImages()
+            onClicked: view.exportImages()
             Image {
                 anchors.centerIn: parent
                 width: 30; height: 30
@@ -247,7 +301,7 @@ ConversationPage {
                 objectName: "phraseStrip"
                 width: parent.width
                 page: screen
-                visible: screen.commonWords.length > 0
+                visible: screen.phrases.count > 0
                 height: visible ? implicitHeight : 0
             }
             ChatlistKeyboardToolbarView {
@@ -272,7 +326,7 @@ ConversationPage {
     UploadOverlay {
         objectName: "uploadOverlay"
         anchors.fill: parent
-        vm: screen.vm
+        vm: view.vm
     }
 
     // The export's copy of the rows, built only while an export runs; the grab starts once it
@@ -280,39 +334,26 @@ ConversationPage {
     Loader {
         id: exportCopy
         objectName: "exportCopy"
-        active: screen.exportImage
         width: listArea.width
         y: listArea.y
         z: -1
-        sourceComponent: ExportableList {
-            width: exportCopy.width
-            color: Theme.chatListBkgColor
-            model: screen.exportRows()
-            delegate: MessageRowView {
-                required property var modelData
-                width: exportCopy.width
-                rowId: modelData.id
-                sendText: modelData.sendText
-                responseText: modelData.responseText
-                markdownContent: modelData.markdownContent
-                usage: modelData.usage
-                sendImageURLs: modelData.sendImageURLs
-                responseImageURLs: modelData.responseImageURLs
-                sendImage: modelData.sendImage
-                responseImage: modelData.responseImage
-                returnSuccess: modelData.returnSuccess
-                responseError: modelData.responseError
-                modelName: modelData.modelName
-            }
+        // Made from its own file with the rows of this export: a component of this file could
+        // not be made by the loader.
+        readonly property bool wanted: screen.exportImage
+        onWantedChanged: {
+            if (wanted)
+                setSource(Qt.resolvedUrl("ExportCopy.qml"), { rows: screen.exportRows() });
+            else
+                source = "";
         }
-        onLoaded: waitForFrame.target = screen.Window.window
+        onLoaded: waitForFrame.target = view.Window.window
     }
     Connections {
         id: waitForFrame
         target: null
         function onFrameSwapped() {
             waitForFrame.target = null;
-            screen.grabExportCopy();
+            view.grabExportCopy();
         }
     }
 
@@ -320,8 +361,17 @@ ConversationPage {
     Loader {
         id: botEditor
         objectName: "botEditor"
-        active: GlobalKeys.showBotEditing && screen.hasBot && screen.current
-        sourceComponent: BotEditView { vm: screen.vm }
+        // Made anew for each engine it edits, from its own file (a component of this file
+        // could not be made by the loader).
+        readonly property ViewModel engine: GlobalKeys.showBotEditing && screen.hasBot && screen.current ? view.vm : null
+        onEngineChanged: follow()
+        Component.onCompleted: follow()
+        function follow() {
+            if (engine)
+                setSource(Qt.resolvedUrl("BotEditView.qml"), { vm: engine });
+            else
+                source = "";
+        }
     }
 
     ImageSaveDialog {
@@ -373,16 +423,20 @@ ConversationPage {
         Component.onCompleted: tempName = screen.title
     }
 
-    // A conversation opens with its editor focused, ready for typing.
-    onBotChanged: Qt.callLater(focusEditor)
-    Component.onCompleted: Qt.callLater(focusEditor)
+    Component.onCompleted: focusEditorLater()
+    function focusEditorLater() {
+        Qt.callLater(focusEditor);
+    }
     function focusEditor() {
-        if (hasBot && inputBar.visible)
+        if (screen.hasBot && inputBar.visible)
             inputBar.editor.forceActiveFocus();
     }
 
     // The distance of one wheel notch: the desktop's lines per notch, of the answers' lines.
-    readonly property real wheelStep: Qt.styleHints.wheelScrollLines * 20
+    // Read through an untyped holder: Qt 6.4 describes the style hints to the linter as a
+    // plain QObject.
+    readonly property var styleHints: Qt.styleHints
+    readonly property real wheelStep: styleHints.wheelScrollLines * 20
 
     // The keys of a reader: to the first or last message, a page up or down. The editor keeps
     // Home and End for its own text.
@@ -401,10 +455,42 @@ ConversationPage {
         event.accepted = true;
     }
 
+    // Once per frame, however many rows asked.
+    function showLastRowLater() {
+        Qt.callLater(showLastRow);
+    }
+
     // After the row has been laid out anew, so its bottom is what comes into view.
     function showLastRow() {
         if (list.count > 0 && list.following)
             list.positionViewAtIndex(list.count - 1, ListView.End);
+    }
+
+    function revealFocus() {
+        const window = view.Window.window;
+        const item = window ? window.activeFocusItem : null;
+        if (!item || !list.contentItem)
+            return;
+        let p = item.parent;
+        while (p && p !== list.contentItem)
+            p = p.parent;
+        if (!p)
+            return;
+        // The ring is drawn a little outside the stop.
+        const margin = 8;
+        const top = item.mapToItem(list.contentItem, 0, 0).y - margin;
+        const bottom = top + item.height + 2 * margin;
+        const viewTop = list.contentY;
+        const viewBottom = list.contentY + list.height;
+        if (top >= viewTop && bottom <= viewBottom)
+            return;
+        // A stop taller than the view (a long text) that shows in part is left as it is.
+        if (bottom - top > list.height && bottom > viewTop && top < viewBottom)
+            return;
+        list.cancelFlick();
+        list.following = false;
+        list.contentY = top < viewTop ? top : bottom - list.height;
+        list.followIfAtEnd();
     }
 
     function followEnd() {
@@ -446,7 +532,7 @@ ConversationPage {
     }
 
     function grabExportCopy() {
-        const copy = exportCopy.item;
+        const copy = exportCopy.item as ExportableList;
         if (!copy)
             return;
         const ratio = Screen.devicePixelRatio;
@@ -460,7 +546,7 @@ ConversationPage {
             // picture held only by script is let go of when one ends.
             saveDialog.image = image;
             if (screen.acceptExportImage(saveDialog.image))
-                saveDialog.saveImage(saveDialog.image, screen.vm ? screen.vm.title : "");
+                saveDialog.saveImage(saveDialog.image, view.vm ? view.vm.title : "");
             else
                 saveDialog.image = undefined;
         });

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillora.Ui
@@ -69,6 +70,11 @@ Item {
                 text: qsTr("对话模式:%1").arg(root.page.azureAPI ? "Token" : "Key")
                 fill: Theme.brandOrange
                 MouseArea { anchors.fill: parent; onClicked: root.page.switchConversationMode() }
+                KeyTap {
+                    objectName: "modeLabelKey"
+                    name: mode.text
+                    onActivated: root.page.switchConversationMode()
+                }
             }
         }
         Item {
@@ -81,6 +87,11 @@ Item {
                 text: qsTr("模型:%1").arg(root.page.modelName)
                 fill: root.page.expensiveModel ? Theme.alertRed : Theme.violet
                 MouseArea { anchors.fill: parent; onClicked: modelMenu.popup(modelLabel, 0, modelLabel.height) }
+                KeyTap {
+                    objectName: "modelLabelKey"
+                    name: modelLabel.text
+                    onActivated: modelMenu.popup(modelLabel, 0, modelLabel.height)
+                }
                 Menu {
                     id: modelMenu
                     objectName: "modelMenu"
@@ -88,11 +99,12 @@ Item {
                     Instantiator {
                         model: root.page.modelNames
                         delegate: MenuItem {
+                            id: choice
                             required property string modelData
                             text: modelData
                             checkable: true
-                            checked: modelData === root.page.modelName
-                            onTriggered: root.page.selectModel(modelData)
+                            checked: choice.modelData === root.page.modelName
+                            onTriggered: root.page.selectModel(choice.modelData)
                         }
                         onObjectAdded: (index, object) => modelMenu.insertItem(index, object)
                         onObjectRemoved: (index, object) => modelMenu.removeItem(object)
@@ -142,9 +154,10 @@ Item {
                     displayText: root.countText(root.contextCount)
                     currentIndex: root.countChoices.indexOf(root.contextCount)
                     delegate: ItemDelegate {
+                        id: countChoice
                         required property int modelData
                         width: countPicker.width
-                        text: root.countText(modelData)
+                        text: root.countText(countChoice.modelData)
                         font: countPicker.font
                     }
                     onActivated: index => { if (root.vm) root.vm.contextNum = root.countChoices[index] }

@@ -1,5 +1,6 @@
 import QtQuick
 import Quillora.Ui
+import Quillora.Screens
 
 // A small coloured label that reacts to a tap: the text on the kit's chip, which pads it 3
 // above and below and 5 beside, so the colour lies inside the chip's own size.
@@ -28,5 +29,11 @@ ChipBackground {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: root.tapped()
+    }
+    KeyTap {
+        objectName: root.objectName + "Key"
+        parent: root.chip
+        name: root.text
+        onActivated: root.tapped()
     }
 }

@@ -1,6 +1,8 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import Quillora.Chat
 import Quillora.Ui
 import Quillora.Screens
 
@@ -11,14 +13,13 @@ import Quillora.Screens
 Item {
     id: root
 
-    // The conversation page (any object with its viewModel, acceptsImages, attachImages() and
-    // keyboardHidden).
-    required property QtObject page
+    // The conversation's controller.
+    required property ConversationPage page
     property string imageurl
     // The message list, brought to its last row when a message goes.
     property ListView list
     // The page may go first when both are torn down.
-    readonly property var vm: page ? page.viewModel : null
+    readonly property ViewModel vm: page ? page.viewModel : null
     readonly property alias editor: editorView.editor
     readonly property bool streaming: vm ? vm.isLastMessageStreaming : false
     readonly property bool canSend: vm ? vm.inputMessage.trim().length > 0 : false
@@ -40,7 +41,7 @@ Item {
             width: root.liveChat ? 40 : (badgeKind === "" ? 0 : 30)
             height: root.liveChat ? 50 : 30
             readonly property string badgeKind: root.imageurl === "quillora_icon" ? "logo"
-                                              : (root.imageurl.startsWith("http") && RowImages.source(root.imageurl, false).toString().length > 0) ? "picture" : ""
+                                              : (root.imageurl.startsWith("http") && String(RowImages.source(root.imageurl, false)).length > 0) ? "picture" : ""
             AudioDotAnimation {
                 objectName: "liveSpeech"
                 anchors.fill: parent
@@ -234,7 +235,9 @@ Item {
     }
     Timer {
         id: blink
-        readonly property int halfPeriod: Qt.styleHints.cursorFlashTime / 2
+        // Untyped: Qt 6.4 describes the style hints to the linter as a plain QObject.
+        readonly property var styleHints: Qt.styleHints
+        readonly property int halfPeriod: styleHints.cursorFlashTime / 2
         property bool shown: true
         property bool resting: halfPeriod <= 0
         property int left: 0

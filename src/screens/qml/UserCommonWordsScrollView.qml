@@ -10,7 +10,6 @@ Flickable {
     id: root
 
     required property ConversationPage page
-    readonly property var words: page.commonWords
 
     implicitHeight: strip.implicitHeight
     contentWidth: strip.implicitWidth
@@ -19,7 +18,19 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     // A changed list is a new strip, shown from its start.
-    onWordsChanged: contentX = 0
+    Connections {
+        target: root.page.phrases
+        function onModelReset() { root.contentX = 0 }
+    }
+
+    // A stop reached by Tab is scrolled into the strip's view.
+    function reveal(item) {
+        const x = item.mapToItem(strip, 0, 0).x;
+        if (x < contentX)
+            contentX = Math.max(0, x - 8);
+        else if (x + item.width > contentX + width)
+            contentX = Math.min(contentWidth - width, x + item.width + 8 - width);
+    }
 
     Row {
         id: strip
@@ -58,18 +69,33 @@ Flickable {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: GlobalKeys.showBotEditing = true
             }
+            KeyTap {
+                objectName: "editorOpenerKey"
+                name: qsTr("常用命令")
+                onActivated: GlobalKeys.showBotEditing = true
+                onActiveFocusChanged: if (activeFocus) root.reveal(parent)
+            }
         }
 
         Repeater {
-            model: root.words
+            model: root.page.phrases
             delegate: TagText {
-                required property var modelData
+                id: phrase
+                required property string displayName
+                required property string content
                 objectName: "phrase"
-                text: modelData.displayName
+                text: displayName
                 bkgcolor: Theme.brandOrange
                 fontSize: 13
-                onTapAction: root.page.sendPhrase(modelData)
-                onLongPressAction: root.page.appendPhrase(modelData)
+                onTapAction: root.page.sendPhrase(displayName, content)
+                onLongPressAction: root.page.appendPhrase(displayName, content)
+                // From the keyboard, Space or Return sends it as a tap does.
+                KeyTap {
+                    objectName: "phraseKey"
+                    name: phrase.text
+                    onActivated: phrase.tapAction()
+                    onActiveFocusChanged: if (activeFocus) root.reveal(phrase)
+                }
             }
         }
     }

@@ -43,8 +43,8 @@ Item {
         function show(properties) {
             detail = createTemporaryObject(detailComponent, root, properties)
             verify(detail)
-            Library.watchModel(detail.contextMessages)
-            Library.watchModel(detail.phrases)
+            Library.watchModel(detail.controller.contextMessages)
+            Library.watchModel(detail.controller.phrases)
             waitForRendering(detail)
             return detail
         }
@@ -97,7 +97,7 @@ Item {
             const stored = Library.storedBot(id)
             compare(stored.title, "Tutor")
             compare(Number(stored.body.temperature), 0.2)
-            compare(detail.title, "Tutor")
+            compare(detail.controller.title, "Tutor")
             // An empty name is saved as it is.
             const editor = one("nameEditor")
             mouseClick(editor)
@@ -111,12 +111,12 @@ Item {
             const id = Library.storeBot({ template: true, title: "旧名", phrases: [{ displayName: "甲", content: "1" }] })
             show({ botId: id })
             verify(Library.renameStored(id, "别处改的名"))
-            compare(detail.title, "别处改的名")
+            compare(detail.controller.title, "别处改的名")
             // The name editor keeps what it had.
             compare(one("nameEditor").text, "旧名")
             ignoreWarning(/can't get task by/)
             verify(Library.deleteStored(id))
-            compare(detail.hasRecord, false)
+            compare(detail.controller.hasRecord, false)
             compare(one("typeText").text, "暂无类型")
         }
 
@@ -137,7 +137,7 @@ Item {
         function test_refused_use_shows_the_store_text() {
             const id = Library.storeBot({ template: true })
             show({ botId: id })
-            const spy = createTemporaryObject(spyComponent, root, { target: detail, signalName: "noticeShown" })
+            const spy = createTemporaryObject(spyComponent, root, { target: detail.controller, signalName: "noticeShown" })
             const conversations = Library.countBots("conversation")
             verify(Library.refuseNewBots(true))
             ignoreWarning(/disk refused/)

@@ -53,7 +53,7 @@ Item {
             botId = Library.storeBot(fields || {})
             verify(botId.length > 0)
             screen = createTemporaryObject(screenComponent, root, { botId: botId })
-            verify(screen.hasBot)
+            verify(screen.controller.hasBot)
             return reopen()
         }
         function reopen() {
@@ -184,7 +184,7 @@ Item {
             mouseClick(one("cancelButton"))
             tryCompare(GlobalKeys, "showBotEditing", false)
             compare(Library.storedBot(botId), before)
-            compare(screen.commonWords.length, 1)
+            compare(screen.controller.phrases.count, 1)
         }
 
         function test_titled_phrase_is_saved_untitled_one_dropped() {
@@ -206,8 +206,8 @@ Item {
             compare(phrases[0].displayName, "A")
             compare(phrases[0].content, "")
             // The open conversation's strip follows at once.
-            compare(screen.commonWords.length, 1)
-            compare(screen.commonWords[0].displayName, "A")
+            compare(screen.controller.phrases.count, 1)
+            compare(screen.controller.phrases.data(screen.controller.phrases.index(0, 0), PhraseListModel.DisplayNameRole), "A")
         }
 
         function test_deletes_one_of_two_phrases_sharing_a_timestamp() {
@@ -271,7 +271,7 @@ Item {
             mouseClick(one("saveButton"))
             tryCompare(GlobalKeys, "showBotEditing", false)
             // The conversation sends with the new model at once.
-            compare(screen.modelName, "gpt-4")
+            compare(screen.controller.modelName, "gpt-4")
             const stored = Library.storedBot(botId)
             reopen()
             compare(sheet.editor.params, stored.body)

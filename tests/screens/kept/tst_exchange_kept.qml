@@ -48,7 +48,7 @@ Item {
         }
         function open(id) {
             const screen = createTemporaryObject(screenComponent, root, { botId: id })
-            verify(screen.hasBot)
+            verify(screen.controller.hasBot)
             waitForRendering(screen)
             return screen
         }
@@ -100,7 +100,7 @@ Item {
             tryVerify(() => answerOf(screen, 0) === "先说")
 
             screen.botId = other
-            compare(screen.title, "另一个")
+            compare(screen.controller.title, "另一个")
             compare(screen.list.count, 0)
             verify(!shown(screen, "stopButton"))
 

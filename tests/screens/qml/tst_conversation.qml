@@ -45,8 +45,8 @@ Item {
             const id = Fixture.storeBot(fields || {})
             verify(id.length > 0)
             screen = createTemporaryObject(screenComponent, root, { botId: id })
-            verify(screen.hasBot)
-            notices = createTemporaryObject(spyComponent, root, { target: screen, signalName: "noticeShown" })
+            verify(screen.controller.hasBot)
+            notices = createTemporaryObject(spyComponent, root, { target: screen.controller, signalName: "noticeShown" })
             waitForRendering(screen)
             return id
         }
@@ -106,16 +106,16 @@ Item {
         function test_theWindowsChatPageShowsItsConversation() {
             const id = Fixture.storeBot({ title: "窗口里的对话", pairs: [{ user: "问", gpt: "答" }] })
             screen = createTemporaryObject(screenComponent, root, { page: Pages.chatlist(id) })
-            verify(screen.hasBot)
+            verify(screen.controller.hasBot)
             compare(screen.botId, id)
-            compare(screen.title, "窗口里的对话")
+            compare(screen.controller.title, "窗口里的对话")
             compare(screen.list.count, 1)
             compare(root.Window.window.title, "窗口里的对话")
-            screen.rename("新名字")
+            screen.controller.rename("新名字")
             compare(root.Window.window.title, "新名字")
-            // A chat page without a bot shows the empty placeholder.
-            screen.page = undefined
-            verify(!screen.hasBot)
+            // A page without a bot shows the empty placeholder.
+            screen.page = Pages.mine()
+            verify(!screen.controller.hasBot)
             verify(one("emptyState").visible)
             compare(one("emptyStateHint").text, "暂无内容")
         }
@@ -225,7 +225,7 @@ Item {
 
         function test_clicksOnTheListHideTheKeyboardOnce() {
             open({ pairs: [{ user: "问", gpt: "答" }] })
-            const hidden = createTemporaryObject(spyComponent, root, { target: screen, signalName: "keyboardHidden" })
+            const hidden = createTemporaryObject(spyComponent, root, { target: screen.controller, signalName: "keyboardHidden" })
             mouseClick(screen.list, screen.list.width / 2, screen.list.height - 10)
             compare(hidden.count, 1)
             mouseClick(row(0), 8, 4)
@@ -270,6 +270,62 @@ Item {
             compare(screen.vm.inputMessage, "请翻译：")
             mouseClick(one("editorOpener"))
             verify(GlobalKeys.showBotEditing)
+        }
+
+        // The chips and labels a tap runs are Tab stops too: each shows its ring while it
+        // holds the keyboard focus, and Space or Return does what a tap does.
+        function test_keysRunTheTappedChipsAndLabels_data() {
+            return [
+                { tag: "Return sends a phrase", stop: "phraseKey", key: Qt.Key_Return, check: "sent" },
+                { tag: "Space sends a phrase", stop: "phraseKey", key: Qt.Key_Space, check: "sent" },
+                { tag: "Space on 复制 copies the question", stop: "copyChipKey", key: Qt.Key_Space, check: "copied" },
+                { tag: "Return on 再来一次 asks again", stop: "againChipKey", key: Qt.Key_Return, check: "again" },
+                { tag: "Return on the mode label switches it", stop: "modeLabelKey", key: Qt.Key_Return, check: "mode" },
+                { tag: "Space on the model label opens its menu", stop: "modelLabelKey", key: Qt.Key_Space, check: "menu" },
+                { tag: "Return on 常用命令 opens the editor", stop: "editorOpenerKey", key: Qt.Key_Return, check: "editor" },
+            ]
+        }
+        function test_keysRunTheTappedChipsAndLabels(data) {
+            Fixture.setApiKey("sk-test")
+            Fixture.setRelayMode(true)
+            open({ phrases: [{ displayName: "翻译", content: "请翻译：" }],
+                   pairs: [{ user: "问题", gpt: "这是回答" }] })
+            PasteBoard.copy("")
+            const editor = screen.inputBar.editor
+            tryVerify(() => editor.activeFocus)
+            // Reached from the editor with Tab, as a user reaches it.
+            let stop = null
+            for (let i = 0; i < 40 && !stop; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.window.activeFocusItem
+                if (item && item.objectName === data.stop)
+                    stop = item
+            }
+            verify(stop, data.stop + " is a Tab stop")
+            verify(named(stop, "keyTapMark")[0].visible, "its focus ring shows")
+            compare(editor.text, "")
+            keyClick(data.key)
+            if (data.check === "sent") {
+                compare(screen.list.count, 2)
+                compare(screen.vm.messages.get(1).sendText, "请翻译：")
+            } else if (data.check === "copied") {
+                // The first 复制 on the Tab path is the question's.
+                compare(PasteBoard.read(), "问题")
+            } else if (data.check === "again") {
+                compare(screen.list.count, 2)
+                compare(screen.vm.messages.get(1).sendText, "问题")
+            } else if (data.check === "mode") {
+                compare(one("modeLabel").text, "对话模式:Key")
+            } else if (data.check === "menu") {
+                tryCompare(one("modelMenu"), "opened", true)
+                keyClick(Qt.Key_Escape)
+                tryCompare(one("modelMenu"), "visible", false)
+            } else {
+                verify(GlobalKeys.showBotEditing)
+                GlobalKeys.showBotEditing = false
+            }
+            // A tap's action, not a typed key: the editor got no space.
+            compare(editor.text, "")
         }
 
         function test_modeSwitchWithoutKey() {
@@ -369,38 +425,38 @@ Item {
 
         function test_ticksInOrderBecomePrompts() {
             const id = open({ pairs: [{ user: "问1", gpt: "答1" }, { user: "问2", gpt: "答2" }, { user: "问3", gpt: "答3" }] })
-            screen.isEditing = true
+            screen.controller.isEditing = true
             verify(!one("exportButton").shown)
             for (const i of [2, 0, 1])
                 mouseClick(row(i), 8, 4)
-            compare(screen.selection, [row(2).rowId, row(0).rowId, row(1).rowId])
+            compare(screen.controller.selection, [row(2).rowId, row(0).rowId, row(1).rowId])
             verify(one("exportButton").shown)
             compare(row(0).opacity, 1)
             mouseClick(one("selectionAsPrompts"))
-            verify(!screen.isEditing)
+            verify(!screen.controller.isEditing)
             const lines = JSON.parse(Fixture.basePrompt(id)).map(m => m.role + ":" + m.content)
             verify(lines[0].startsWith("system:"))
             compare(lines.slice(1), ["user:问1", "assistant:答1", "user:问2", "assistant:答2",
                             "user:问3", "assistant:答3"])
-            screen.isEditing = true
-            compare(screen.selection.length, 3)
+            screen.controller.isEditing = true
+            compare(screen.controller.selection.length, 3)
             mouseClick(one("exitSelectMode"))
-            compare(screen.selection.length, 0)
+            compare(screen.controller.selection.length, 0)
         }
 
         function test_exportMessages() {
             open({})
             screen.exportImages()
             compare(noticeTexts(), ["正在导出", "暂无可导出的对话"])
-            verify(!screen.exportImage)
+            verify(!screen.controller.exportImage)
         }
 
         function test_exportOfTheSelectionShowsOnlyTicked() {
             open({ pairs: [{ user: "问1", gpt: "答1" }, { user: "问2", gpt: "答2" }] })
-            screen.isEditing = true
+            screen.controller.isEditing = true
             mouseClick(row(1), 8, 4)
             const copy = one("exportCopy")
-            screen.startImageExport()
+            screen.controller.startImageExport()
             verify(copy.item)
             compare(copy.item.model.length, 1)
             compare(copy.item.model[0].sendText, "问2")
@@ -409,8 +465,8 @@ Item {
             // Cancelling the dialog ends the export without a word.
             screen.saveDialog.reject()
             verify(noticeTexts().indexOf("保存失败") < 0, noticeTexts())
-            verify(!screen.exportImage)
-            verify(!screen.isEditing)
+            verify(!screen.controller.exportImage)
+            verify(!screen.controller.isEditing)
         }
 
         // The picture shows the rows as the screen does, dark ones on the list's dark colour.
@@ -422,7 +478,7 @@ Item {
             open({ pairs: [{ user: "问1", gpt: "答1" }] })
             const at = row(0).mapToItem(screen, 4, 4)
             const shown = grabImage(screen).pixel(at.x, at.y)
-            screen.startImageExport()
+            screen.controller.startImageExport()
             tryCompare(screen.saveDialog, "visible", true)
             const exported = Fixture.pixel(screen.saveDialog.image, 4, 4)
             screen.saveDialog.reject()
@@ -509,7 +565,7 @@ Item {
             tryCompare(bar.deleteAlert, "opened", true)
             bar.deleteAlert.close()
 
-            screen.isEditing = true
+            screen.controller.isEditing = true
             waitForRendering(screen)
             const header = one("conversationHeader")
             const field = one("titleField")
@@ -531,12 +587,12 @@ Item {
             open({ title: "一个很长的对话标题，比标题栏能放下的还要长" })
             screen.anchors.fill = undefined
             screen.width = 420
-            screen.isEditing = true
+            screen.controller.isEditing = true
             waitForRendering(screen)
             const field = one("titleField")
             verify(field.contentWidth > field.width, "the title is longer than its field")
             compare(field.positionAt(field.leftPadding + 1, field.height / 2), 0)
-            screen.rename("另一个也很长的对话标题，同样放不下")
+            screen.controller.rename("另一个也很长的对话标题，同样放不下")
             compare(field.positionAt(field.leftPadding + 1, field.height / 2), 0)
         }
 
@@ -544,7 +600,7 @@ Item {
             open({ title: "旧名" })
             const field = one("titleField")
             compare(field.text, "旧名")
-            screen.rename("新名")
+            screen.controller.rename("新名")
             compare(field.text, "新名")
             compare(screen.vm.title, "新名")
         }

@@ -48,7 +48,7 @@ Item {
             screen = createTemporaryObject(screenComponent, root, { botId: id })
             tryVerify(() => screen.inputBar.editor.activeFocus)
             if (data.switchTo) {
-                screen.hideKeyboard()
+                screen.controller.hideKeyboard()
                 verify(!screen.inputBar.editor.activeFocus)
                 screen.botId = Fixture.storeBot({ title: "另一个对话" })
                 tryVerify(() => screen.inputBar.editor.activeFocus)
@@ -69,7 +69,7 @@ Item {
             Fixture.commit("新名")
             keyClick(Qt.Key_Return)
             tryCompare(dialog, "visible", false)
-            compare(screen.title, "新名")
+            compare(screen.controller.title, "新名")
         }
 
         function test_typingAfterASendGoesIntoTheEditor() {

@@ -41,7 +41,7 @@ Item {
             const id = Fixture.storeBot(fields || {})
             verify(id.length > 0)
             screen = createTemporaryObject(screenComponent, root, { botId: id })
-            verify(screen.hasBot)
+            verify(screen.controller.hasBot)
             waitForRendering(screen)
             return id
         }
@@ -168,6 +168,39 @@ Item {
             screen.vm.stop()
         }
 
+        // A very long answer: its question's 复制 lies above the view when it opens at the end,
+        // the answer's own below it when it is read from the top. Tab to it brings it, ring and
+        // all, into view.
+        function test_tabScrollsTheStopIntoView_data() {
+            return [
+                { tag: "the question's 复制 above the view", from: "end", nth: 1 },
+                { tag: "the answer's 复制 below the view", from: "top", nth: 2 },
+            ]
+        }
+        function test_tabScrollsTheStopIntoView(data) {
+            open({ pairs: [{ user: "问题", gpt: longAnswer(60) }] })
+            const list = screen.list
+            const editor = screen.inputBar.editor
+            tryVerify(() => editor.activeFocus)
+            if (data.from === "top")
+                screen.showFirstRow()
+            verify(list.contentHeight > list.height * 3)
+            let stop = null
+            let seen = 0
+            for (let i = 0; i < 40 && !stop; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = root.Window.window.activeFocusItem
+                if (item && item.objectName === "copyChipKey" && ++seen === data.nth)
+                    stop = item
+            }
+            verify(stop, "复制 is a Tab stop")
+            const ring = Array.from(stop.children).find(c => c.objectName === "keyTapMark")
+            verify(ring && ring.visible)
+            const top = ring.mapToItem(list, 0, 0).y
+            verify(top >= 0, "its ring's top shows: " + top)
+            verify(top + ring.height <= list.height, "its ring's bottom shows: " + (top + ring.height))
+        }
+
         function test_readerKeys_data() {
             return [
                 { tag: "Home goes to the first message", from: "end", key: Qt.Key_Home, top: true, end: false },
@@ -208,6 +241,126 @@ Item {
             keyClick(Qt.Key_PageDown)
             // Back down a page is back at the end, give or take the rows' settling heights.
             tryVerify(() => showsTheEnd() || Math.abs(list.contentY - before) < 2)
+        }
+
+        // The bar's handle pulled all the way down or up: row heights below or above are
+        // estimates until made, and the drag still lands on the last row's bottom edge or the
+        // first row's top edge.
+        function dragBarTo(end) {
+            const bar = screen.list.ScrollBar.vertical
+            const handle = bar.height * (bar.position + bar.size / 2)
+            const target = end === "bottom" ? bar.height + 20 : -20
+            mousePress(bar, bar.width / 2, handle)
+            for (let i = 1; i <= 8; ++i)
+                mouseMove(bar, bar.width / 2, handle + (target - handle) * i / 8)
+            mouseRelease(bar, bar.width / 2, target)
+        }
+        function showsTheStart() {
+            const list = screen.list
+            const first = list.itemAtIndex(0)
+            return !!first && Math.abs(first.mapToItem(list, 0, 0).y) < 1
+        }
+        // Short rows first and very tall ones last, so every estimate is far off.
+        function unevenConversation(exchanges) {
+            const pairs = []
+            for (let i = 0; i < exchanges; ++i) {
+                const tall = i >= exchanges - 6 ? 200 + 40 * (i % 3) : (i % 9 === 4 ? 80 : 1)
+                pairs.push({ user: "问题 " + i, gpt: "第 " + i + " 个回答。" + "说得长一些。".repeat(tall) })
+            }
+            return pairs
+        }
+        function test_scrollBarReachesBothEnds_data() {
+            return [
+                { tag: "bottom from the top", from: "top", to: "bottom" },
+                { tag: "top from the end", from: "end", to: "top" },
+                { tag: "bottom after a trip to the top", from: "trip", to: "bottom" },
+            ]
+        }
+        function test_scrollBarReachesBothEnds(data) {
+            open({ pairs: unevenConversation(60) })
+            const list = screen.list
+            tryVerify(showsTheEnd)
+            if (data.from !== "end") {
+                dragBarTo("top")
+                tryVerify(showsTheStart)
+            }
+            if (data.from === "trip") {
+                dragBarTo("bottom")
+                tryVerify(showsTheEnd)
+                dragBarTo("top")
+                tryVerify(showsTheStart)
+            }
+            dragBarTo(data.to)
+            // The rows made on the way settle their heights a frame later: the edge stays shown.
+            if (data.to === "bottom") {
+                tryVerify(showsTheEnd, 3000, "the last row's bottom edge is shown")
+                verify(list.following)
+                waitForRendering(screen)
+                verify(showsTheEnd())
+            } else {
+                tryVerify(showsTheStart, 3000, "the first row's top edge is shown")
+                verify(!list.following)
+                waitForRendering(screen)
+                verify(showsTheStart())
+            }
+        }
+
+        // Answers that each hold a picture between two paragraphs.
+        readonly property var pictureAddresses: [
+            "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAKAAAABaAQMAAAAFCM8RAAAAA1BMVEX/pQDKkkGbAAAAF0lEQVQ4y2NgGAWjYBSMglEwCkYB9QEAB2IAAedl9QQAAAAASUVORK5CYII=",
+            "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAFoAAACgAQMAAAC2b+k+AAAAA1BMVEUAgIBxQSaxAAAAGElEQVRIx2NgGAWjYBSMglEwCkbBKEAFAAggAAFViNSdAAAAAElFTkSuQmCC",
+        ]
+        function pictureConversation(exchanges) {
+            const pairs = []
+            for (let i = 0; i < exchanges; ++i) {
+                pairs.push({ user: "画一张图 " + i,
+                             gpt: "第 " + i + " 张图如下。" + "说得长一些。".repeat(i % 5 * 20)
+                                  + "\n\n![图 " + i + "](" + pictureAddresses[i % 2] + ")\n\n图后的一段。" })
+            }
+            return pairs
+        }
+        // Rows with pictures made and let go of while the list scrolls, and a message added
+        // while the pictures of the rows in sight still load: no warning on the way.
+        function test_picturesComeAndGoWithoutWarnings_data() {
+            return [
+                { tag: "paging down from the top", how: "pages" },
+                { tag: "wheel up from the end", how: "wheel" },
+                { tag: "a message added while they load", how: "send" },
+            ]
+        }
+        function test_picturesComeAndGoWithoutWarnings(data) {
+            open({ pairs: pictureConversation(40) })
+            const list = screen.list
+            tryVerify(showsTheEnd)
+            if (data.how === "pages") {
+                screen.showFirstRow()
+                for (let i = 0; i < 60 && !showsTheEnd(); ++i) {
+                    screen.scrollBy(list.height * 0.9)
+                    wait(0)
+                }
+                tryVerify(showsTheEnd)
+            } else if (data.how === "wheel") {
+                for (let i = 0; i < 200 && !list.atYBeginning; ++i)
+                    mouseWheel(list, list.width / 2, list.height / 2, 0, 360)
+                tryVerify(showsTheStart)
+            } else {
+                // Back to the top and at once down again with a new message, the pictures in
+                // sight still loading.
+                screen.showFirstRow()
+                typeAndSend("再画一张")
+                tryVerify(() => list.count === 41 && showsTheEnd())
+                // The first exchange ends (sent nowhere) before the next can go.
+                tryCompare(screen.vm, "busy", false)
+                screen.showFirstRow()
+                typeAndSend("还要一张")
+                tryVerify(() => list.count === 42 && showsTheEnd())
+                screen.showFirstRow()
+                waitForRendering(screen)
+            }
+            let shown = 0
+            for (let i = 0; i < list.count; ++i)
+                shown += list.itemAtIndex(i) && findChild(list.itemAtIndex(i), "image") ? 1 : 0
+            verify(shown > 0, "pictures are shown")
         }
 
         // The list's current row used to animate a highlight to that row's height at 400 px

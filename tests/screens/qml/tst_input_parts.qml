@@ -2,8 +2,10 @@ import QtQuick
 import QtTest
 import Quillora.Foundation
 import Quillora.Screens
+import Quillora.ScreensTest
 
-// The input bar's badge and trailing control, and the upload layer, over stand-in engines.
+// The input bar's badge and trailing control over a conversation of the test store, and the
+// upload layer over a stand-in engine.
 Item {
     id: root
     width: 800
@@ -22,15 +24,8 @@ Item {
         function stop() { stops += 1 }
         function submitInput() {}
     }
-    component StandInPage: QtObject {
-        property var viewModel
-        property bool acceptsImages: false
-        signal keyboardHidden()
-        function attachImages(files) {}
-    }
-
     Component { id: engineComponent; StandIn {} }
-    Component { id: pageComponent; StandInPage {} }
+    Component { id: pageComponent; ConversationPage {} }
     Component {
         id: barComponent
         InputToolbarView { width: 800; height: 60 }
@@ -44,7 +39,10 @@ Item {
         name: "InputParts"
         when: windowShown
 
-        function init() { failOnWarning(/.*/) }
+        function init() {
+            failOnWarning(/.*/)
+            Fixture.sendNowhere()
+        }
 
         function named(item, name, found) {
             found = found || []
@@ -62,9 +60,24 @@ Item {
                 return true
             })
         }
+        // A stored conversation's page (its model the one that takes pictures when `images`),
+        // its engine given the fields of `vm`; `streaming` sends one message to an answer that
+        // never ends.
         function bar(props) {
-            const vm = createTemporaryObject(engineComponent, root, props.vm || {})
-            const page = createTemporaryObject(pageComponent, root, { viewModel: vm, acceptsImages: !!props.images })
+            const page = createTemporaryObject(pageComponent, root, { botId: Fixture.storeBot({}) })
+            verify(page.hasBot)
+            if (props.images)
+                page.selectModel("gpt-4-vision")
+            compare(page.acceptsImages, !!props.images)
+            const vm = page.viewModel
+            const fields = props.vm || {}
+            for (const key in fields)
+                vm[key] = fields[key]
+            if (props.streaming) {
+                verify(Fixture.serveAnswer([], 0, false))
+                vm.submitInput()
+                tryCompare(vm, "isLastMessageStreaming", true)
+            }
             return createTemporaryObject(barComponent, root, { page: page, imageurl: props.imageurl || "" })
         }
 
@@ -102,18 +115,18 @@ Item {
             return [
                 { tag: "blanks: send disabled", vm: { inputMessage: "  \n" }, send: true, enabled: false },
                 { tag: "a character: send enabled", vm: { inputMessage: " x\n" }, send: true, enabled: true },
-                { tag: "streaming: stop", vm: { inputMessage: "x", isLastMessageStreaming: true }, send: false },
+                { tag: "streaming: stop", vm: { inputMessage: "x" }, streaming: true, send: false },
             ]
         }
         function test_trailingControl(data) {
-            const view = bar({ vm: data.vm })
+            const view = bar({ vm: data.vm, streaming: data.streaming })
             compare(shown(view, "sendButton").length, data.send ? 1 : 0)
             compare(shown(view, "stopButton").length, data.send ? 0 : 1)
             if (data.send) {
                 compare(shown(view, "sendButton")[0].enabled, data.enabled)
             } else {
                 mouseClick(shown(view, "stopButton")[0])
-                compare(view.vm.stops, 1)
+                tryCompare(view.vm, "isLastMessageStreaming", false)
             }
         }
 
