@@ -29,8 +29,10 @@ void MarkdownStreamParser::appendFinal(MarkdownBlock block)
         m_final << std::make_shared<const QList<MarkdownBlock>>(QList<MarkdownBlock>{std::move(block)});
         return;
     }
-    QList<MarkdownBlock> grown = *m_final.last();
-    grown << std::move(block);
+    // Reserved to the block: a copy that grows by itself keeps room for half as many again.
+    QList<MarkdownBlock> grown;
+    grown.reserve(m_final.last()->size() + 1);
+    grown << *m_final.last() << std::move(block);
     m_final.last() = std::make_shared<const QList<MarkdownBlock>>(std::move(grown));
 }
 
@@ -78,8 +80,13 @@ const MarkdownContent &MarkdownStreamParser::extend(const QString &text)
 
 const MarkdownContent &MarkdownStreamParser::finish(const QString &text)
 {
-    MarkdownContent done = extend(text).withHtmlOnDemand(text);
+    // An appending caller whose last update saw the whole text gets the same blocks: parsing a
+    // long last block once more would only cost its size again in time and memory.
+    const bool seen = m_parsed && m_text.isNull() && text.size() == m_length;
+    MarkdownContent done = (seen ? m_content : extend(text)).withHtmlOnDemand(text);
+    const qsizetype parsed = seen ? 0 : m_lastParsed;
     reset();
+    m_lastParsed = parsed;
     m_content = std::move(done);
     return m_content;
 }
@@ -108,7 +115,8 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
         return m_content;
     }
 
-    const QString window = text.sliced(m_windowStart);
+    // A window from the start is the text itself: a copy would hold a long block twice.
+    const QString window = m_windowStart == 0 ? text : text.sliced(m_windowStart);
     m_lastParsed = window.size();
     QList<markdown_detail::ParsedBlock> parsed = markdown_detail::parseBlocks(window);
 

@@ -24,7 +24,7 @@ public:
     [[nodiscard]] const MarkdownContent &content() const { return m_content; }
     void reset();
 
-    // Characters parsed by the last update (for tests and measurements).
+    // Characters parsed by the last update or finish (for tests and measurements).
     [[nodiscard]] qsizetype lastParsedLength() const { return m_lastParsed; }
 
 private:

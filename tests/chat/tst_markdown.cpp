@@ -66,6 +66,8 @@ private Q_SLOTS:
     void finishedAnswerMakesItsHtmlOnDemand_data();
     void finishedAnswerMakesItsHtmlOnDemand();
     void finishLetsGoOfTheStreamedBlocks();
+    void finishParsesOnlyTextNotYetSeen_data();
+    void finishParsesOnlyTextNotYetSeen();
 };
 
 void TstMarkdown::blockKinds_data()
@@ -485,6 +487,31 @@ void TstMarkdown::finishedAnswerMakesItsHtmlOnDemand()
 // rather than their HTML (which is larger) and show what the whole text parsed at once shows.
 // After the last update the parser holds no block of its own, so what the streamed blocks kept
 // is freed with the row's earlier content; the finished blocks share the answer's text.
+void TstMarkdown::finishParsesOnlyTextNotYetSeen_data()
+{
+    QTest::addColumn<QString>("seen");
+    QTest::addColumn<QString>("finished");
+    QTest::addColumn<bool>("parses");
+    const QString code = QStringLiteral("Intro.\n\n```js\n") + QString(5000, u'x') + QStringLiteral("\n```\n");
+    QTest::newRow("the last update saw all of it") << code << code << false;
+    QTest::newRow("text came after the last update") << code.chopped(4) << code << true;
+}
+
+// A long last block is not parsed once more at the end when the last update saw all of it.
+void TstMarkdown::finishParsesOnlyTextNotYetSeen()
+{
+    QFETCH(QString, seen);
+    QFETCH(QString, finished);
+    QFETCH(bool, parses);
+    MarkdownStreamParser parser;
+    parser.extend(seen.first(seen.size() / 2));
+    parser.extend(seen);
+    const MarkdownContent done = parser.finish(finished);
+    QCOMPARE(parser.lastParsedLength() > 0, parses);
+    QVERIFY(done == MarkdownContent::parse(finished));
+    QCOMPARE(done.html(), MarkdownContent::parse(finished).html());
+}
+
 void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
 {
     QString document;
@@ -496,6 +523,9 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     const MarkdownContent streamed = parser.extend(document);
     QVERIFY(!streamed.segments().isEmpty());
     QVERIFY(streamed.segments().first().use_count() > 1);
+    // Segments hold no room to grow: a long answer has thousands of them.
+    for (const MarkdownContent::Segment &segment : streamed.segments())
+        QCOMPARE(segment->capacity(), segment->size());
     const MarkdownContent full = MarkdownContent::parse(document);
     QVERIFY(streamed.stableBlockCount() > MarkdownContent::kSegmentSize);
     for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i) {

@@ -110,7 +110,11 @@ struct CodeHighlighter::Private
     std::string file;
     std::unique_ptr<LineHighlighter> highlighter;
 
-    QStringList texts; // the source lines last highlighted
+    // The code last highlighted and where its lines start: the lines are compared in place,
+    // so the code is not held again line by line.
+    QString source;
+    qsizetype length = 0;
+    QList<qsizetype> starts;
     QList<CodeLine> lines; // their runs
     qsizetype fresh = 0;
 
@@ -164,17 +168,42 @@ QString CodeHighlighter::genericDefinition()
     return QString::fromLatin1(kGenericName);
 }
 
-const QList<CodeLine> &CodeHighlighter::highlight(const QString &code)
+namespace {
+
+QList<qsizetype> startsOf(QStringView code)
 {
-    const QStringList texts = code.isEmpty() ? QStringList() : code.split(QLatin1Char('\n'));
+    QList<qsizetype> starts;
+    if (code.isEmpty())
+        return starts;
+    starts << 0;
+    for (qsizetype i = code.indexOf(u'\n'); i >= 0; i = code.indexOf(u'\n', i + 1))
+        starts << i + 1;
+    return starts;
+}
+
+QStringView lineAt(QStringView code, const QList<qsizetype> &starts, qsizetype i)
+{
+    const qsizetype end = i + 1 < starts.size() ? starts.at(i + 1) - 1 : code.size();
+    return code.sliced(starts.at(i), end - starts.at(i));
+}
+
+} // namespace
+
+const QList<CodeLine> &CodeHighlighter::highlight(const QString &text, qsizetype length)
+{
+    const QStringView code = QStringView(text).first(length);
+    const QStringView old = QStringView(d->source).first(d->length);
+    const QList<qsizetype> starts = startsOf(code);
     qsizetype same = 0;
-    while (same < texts.size() && same < d->texts.size() && texts.at(same) == d->texts.at(same))
+    while (same < starts.size() && same < d->starts.size() && lineAt(code, starts, same) == lineAt(old, d->starts, same))
         ++same;
     d->lines.resize(same);
-    d->fresh = texts.size() - same;
-    for (qsizetype i = same; i < texts.size(); ++i)
-        d->lines.append(d->highlightLine(i, texts.at(i)));
-    d->texts = texts;
+    d->fresh = starts.size() - same;
+    for (qsizetype i = same; i < starts.size(); ++i)
+        d->lines.append(d->highlightLine(i, lineAt(code, starts, i).toString()));
+    d->source = text;
+    d->length = length;
+    d->starts = starts;
     return d->lines;
 }
 

@@ -59,7 +59,9 @@ public:
     [[nodiscard]] static QString genericDefinition();
 
     // Highlights the whole code, reusing the lines that are unchanged since the last call.
-    const QList<CodeLine> &highlight(const QString &code);
+    const QList<CodeLine> &highlight(const QString &code) { return highlight(code, code.size()); }
+    // The same for the first `length` characters of `code`, which is kept, not copied.
+    const QList<CodeLine> &highlight(const QString &code, qsizetype length);
     [[nodiscard]] const QList<CodeLine> &lines() const;
     // How many lines the last call highlighted afresh.
     [[nodiscard]] qsizetype lastHighlightedLineCount() const;

@@ -60,9 +60,10 @@ QStringView lineOf(QStringView code, const QList<qsizetype> &starts, qsizetype l
 
 } // namespace
 
-void CodeChunkModel::setCode(const QString &code)
+void CodeChunkModel::setCode(const QString &text, qsizetype length)
 {
     const QString oldCode = m_code;
+    const QStringView code = QStringView(text).first(length);
     const QList<qsizetype> starts = lineStarts(code);
     QList<Chunk> chunks;
     Chunk chunk;
@@ -102,15 +103,18 @@ void CodeChunkModel::setCode(const QString &code)
         }
         return true;
     };
-    m_code = code;
+    m_code = text;
+    m_length = length;
     m_lineCount = shownLines;
     m_columns = columns;
     const qsizetype common = std::min(m_chunks.size(), chunks.size());
     qsizetype kept = 0;
     while (kept < common && same(m_chunks.at(kept), chunks.at(kept)))
         ++kept;
-    for (qsizetype i = 0; i < common; ++i)
+    for (qsizetype i = 0; i < common; ++i) {
+        chunks[i].revision = m_chunks.at(i).revision + (i >= kept ? 1 : 0);
         m_chunks[i] = chunks.at(i);
+    }
     if (kept < common)
         emit dataChanged(index(int(kept)), index(int(common - 1)));
     if (chunks.size() > m_chunks.size()) {
@@ -146,8 +150,8 @@ QVariant CodeChunkModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     switch (role) {
-    case TextRole:
-        return text(index.row());
+    case RevisionRole:
+        return m_chunks.at(index.row()).revision;
     case LinesRole:
         return int(m_chunks.at(index.row()).segments.size());
     default:
@@ -157,7 +161,7 @@ QVariant CodeChunkModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CodeChunkModel::roleNames() const
 {
-    return {{TextRole, "chunkText"}, {LinesRole, "chunkLines"}};
+    return {{RevisionRole, "chunkRevision"}, {LinesRole, "chunkLines"}};
 }
 
 // What the worker and the block share: the highlighter, used on the worker only, and the way
@@ -205,7 +209,7 @@ void HighlightedCode::setLanguage(const QString &language)
     m_work.reset();
     m_pending = false;
     m_lines.clear();
-    m_linesCode.clear();
+    m_linesCode = {};
     m_tokenStarts.clear();
     emit languageChanged();
     if (m_complete && m_shown)
@@ -248,13 +252,16 @@ void HighlightedCode::update()
     if (!m_complete)
         return;
     // The fence's closing line break is not a line of code. Tabs as four spaces.
-    QString code = m_code;
-    if (code.endsWith(u'\n'))
-        code.chop(1);
-    code.replace(u'\t', QLatin1String("    "));
-    m_shownCode = code;
-    m_shownStarts = lineStarts(m_shownCode);
-    m_chunks.setCode(m_shownCode);
+    const qsizetype length = m_code.endsWith(u'\n') ? m_code.size() - 1 : m_code.size();
+    if (m_code.contains(u'\t')) {
+        QString code = m_code.first(length);
+        code.replace(u'\t', QLatin1String("    "));
+        m_shownCode = {code, code.size()};
+    } else {
+        m_shownCode = {m_code, length};
+    }
+    m_shownStarts = lineStarts(m_shownCode.view());
+    m_chunks.setCode(m_shownCode.text, m_shownCode.length);
     if (m_shown)
         request();
     ++m_revision;
@@ -263,7 +270,7 @@ void HighlightedCode::update()
 
 void HighlightedCode::request()
 {
-    if (m_pending || m_shownCode == m_linesCode)
+    if (m_pending || m_shownCode.view() == m_linesCode.view())
         return;
     if (!m_work) {
         m_work = std::make_shared<Work>();
@@ -274,7 +281,7 @@ void HighlightedCode::request()
     highlightPool().start([work = m_work, code = m_shownCode] {
         if (!work->highlighter)
             work->highlighter = std::make_unique<CodeHighlighter>(work->language);
-        QList<CodeLine> lines = work->highlighter->highlight(code);
+        QList<CodeLine> lines = work->highlighter->highlight(code.text, code.length);
         const qsizetype fresh = work->highlighter->lastHighlightedLineCount();
         std::lock_guard lock(work->mutex);
         if (HighlightedCode *owner = work->owner) {
@@ -289,12 +296,12 @@ void HighlightedCode::request()
     });
 }
 
-void HighlightedCode::receive(const QString &code, QList<CodeLine> lines, qsizetype fresh)
+void HighlightedCode::receive(const Shown &code, QList<CodeLine> lines, qsizetype fresh)
 {
     m_pending = false;
     m_lines = std::move(lines);
     m_linesCode = code;
-    m_tokenStarts = lineStarts(m_linesCode);
+    m_tokenStarts = lineStarts(m_linesCode.view());
     m_highlightedLines += int(fresh);
     ++m_revision;
     emit revisionChanged();
@@ -329,7 +336,7 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
     qsizetype at = 0; // where the segment starts in the document
     for (const CodeChunkModel::Segment &s : p.segments) {
         const bool current = s.line < m_lines.size() && s.line < tokenStarts.size() && s.line < shownStarts.size()
-            && lineOf(m_shownCode, shownStarts, s.line) == lineOf(m_linesCode, tokenStarts, s.line);
+            && lineOf(m_shownCode.view(), shownStarts, s.line) == lineOf(m_linesCode.view(), tokenStarts, s.line);
         if (current) {
             const qsizetype from = s.start - shownStarts.at(s.line);
             qsizetype runStart = 0;

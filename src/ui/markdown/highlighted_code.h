@@ -21,7 +21,9 @@ class CodeChunkModel : public QAbstractListModel
     QML_ANONYMOUS
 
 public:
-    enum Role { TextRole = Qt::UserRole + 1, LinesRole, FirstRole };
+    // A chunk's item reads its text through fill(); its revision tells it when to read again,
+    // so no item holds a copy of its text beside its document.
+    enum Role { RevisionRole = Qt::UserRole + 1, LinesRole };
 
     // Where a chunk's shown lines stand in the code: the code line, and the stretch of the
     // code (an offset from its start) each shows.
@@ -34,12 +36,14 @@ public:
     struct Chunk
     {
         QList<Segment> segments;
+        int revision = 0;
     };
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Cut into chunks; chunks that stay the same keep their rows.
-    void setCode(const QString &code);
+    // Cut the first `length` characters of `code` into chunks; chunks that stay the same keep
+    // their rows.
+    void setCode(const QString &code, qsizetype length);
     [[nodiscard]] const Chunk &chunk(int row) const { return m_chunks.at(row); }
     [[nodiscard]] QString text(int row) const;
     [[nodiscard]] qsizetype lineCount() const { return m_lineCount; }
@@ -51,6 +55,7 @@ public:
 
 private:
     QString m_code; // shared with the block: the chunks name stretches of it
+    qsizetype m_length = 0;
     QList<Chunk> m_chunks;
     qsizetype m_lineCount = 0;
     qsizetype m_columns = 0;
@@ -100,7 +105,7 @@ public:
     [[nodiscard]] QAbstractListModel *chunks() { return &m_chunks; }
     [[nodiscard]] int lineCount() const { return int(m_chunks.lineCount()); }
     [[nodiscard]] int columns() const { return int(m_chunks.columns()); }
-    [[nodiscard]] bool highlighted() const { return m_shown && !m_lines.isEmpty() && m_linesCode == m_shownCode; }
+    [[nodiscard]] bool highlighted() const { return m_shown && !m_lines.isEmpty() && m_linesCode.view() == m_shownCode.view(); }
     [[nodiscard]] int revision() const { return m_revision; }
     [[nodiscard]] QString html() const;
     [[nodiscard]] int highlightedLines() const { return m_highlightedLines; }
@@ -121,20 +126,28 @@ signals:
 
 private:
     struct Work;
+    // The code as shown: the block's own text without its closing line break where no tab
+    // needs replacing, so a long block is not held twice.
+    struct Shown
+    {
+        QString text;
+        qsizetype length = 0;
+        [[nodiscard]] QStringView view() const { return QStringView(text).first(length); }
+    };
     void update();
     void request();
-    void receive(const QString &code, QList<CodeLine> lines, qsizetype fresh);
+    void receive(const Shown &code, QList<CodeLine> lines, qsizetype fresh);
 
     QString m_code;
     QString m_language;
     bool m_dark = false;
     bool m_shown = true;
     bool m_complete = true;
-    QString m_shownCode; // the code as shown
+    Shown m_shownCode;
     CodeChunkModel m_chunks;
     // The tokens of m_linesCode, which trails the shown code while the worker runs.
     QList<CodeLine> m_lines;
-    QString m_linesCode;
+    Shown m_linesCode;
     // Where the lines of the shown code and of m_linesCode start.
     QList<qsizetype> m_shownStarts;
     QList<qsizetype> m_tokenStarts;

@@ -2,6 +2,10 @@
 
 #include "ui/markdown/markdown_theme.h"
 
+#include <QPointer>
+#include <QQmlEngine>
+#include <QTimer>
+
 namespace quillora {
 
 namespace {
@@ -12,6 +16,16 @@ constexpr qsizetype kRowBlocks = 16;
 constexpr qsizetype kRowHtml = 4096;
 
 constexpr qreal kHeadingSizes[] = {2.5, 1.5, 1.25, 1, 0.875, 0.85};
+
+// Replaced contents may hold this much before the script heap is collected: a few collections
+// over a long answer, each far shorter than a frame with the view's heap.
+constexpr qsizetype kReleasedBeforeCollecting = 4 * 1024 * 1024;
+
+qsizetype heldBy(const MarkdownBlock &block)
+{
+    return qsizetype(sizeof(MarkdownBlock)) + block.storedHtml.size() + block.sourceUtf8.size()
+        + 2 * (block.code.size() + block.language.size());
+}
 
 } // namespace
 
@@ -368,6 +382,7 @@ void MarkdownBlockModel::apply(const MarkdownContent &content)
     QList<bool> blockChanged(newBlocks - changed, true);
     for (qsizetype i = changed; i < common; ++i)
         blockChanged[i - changed] = !(m_content.block(i) == content.block(i));
+    release(m_content, content);
     m_content = content;
     const qsizetype staying = std::min(oldCount, newCount);
     const auto differs = [&](qsizetype r) {
@@ -399,6 +414,29 @@ void MarkdownBlockModel::apply(const MarkdownContent &content)
         endInsertRows();
     }
     emit contentChanged();
+}
+
+void MarkdownBlockModel::release(const MarkdownContent &old, const MarkdownContent &replacement)
+{
+    // What the old content holds alone: its tail, and a last segment the new one does not share.
+    for (const MarkdownBlock &block : old.tail())
+        m_released += heldBy(block);
+    const auto &segments = old.segments();
+    if (!segments.isEmpty() && !replacement.segments().contains(segments.last()))
+        m_released += segments.last()->size() * qsizetype(sizeof(MarkdownBlock));
+    if (m_released < kReleasedBeforeCollecting || m_collecting)
+        return;
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine)
+        return;
+    // After the change is shown, not inside it.
+    m_collecting = true;
+    QTimer::singleShot(0, this, [this, engine = QPointer<QQmlEngine>(engine)] {
+        m_collecting = false;
+        m_released = 0;
+        if (engine)
+            engine->collectGarbage();
+    });
 }
 
 MarkdownBlockModel::RowSize MarkdownBlockModel::rowSize(int row) const

@@ -110,6 +110,11 @@ private:
     [[nodiscard]] qreal marginAbove(const MarkdownBlock &block) const;
     [[nodiscard]] qreal marginBelow(const MarkdownBlock &block) const;
     void apply(const MarkdownContent &content);
+    // Counts what a replaced content may still hold and asks the script engine to collect
+    // once that is much: every content handed over through a script property leaves a copy in
+    // the script heap, which the collector does not know holds the answer's blocks, so a long
+    // streamed answer would otherwise keep hundreds of old tails and segments.
+    void release(const MarkdownContent &old, const MarkdownContent &replacement);
     // Announces a change of the rows' rich text, for a change of style; rows and items stay.
     void restyle(const std::function<bool(Span)> &affected);
 
@@ -118,6 +123,8 @@ private:
     QString m_text;
     QColor m_linkColor{0, 199, 190};
     qreal m_textSize = 15;
+    qsizetype m_released = 0; // bytes the replaced contents may hold since the last collection
+    bool m_collecting = false;
 };
 
 } // namespace quillora

@@ -268,6 +268,11 @@ void TestCodeHighlighter::lineByLineEqualsWholeBlock()
     const QString changed = QStringLiteral("x\n") + code;
     CodeHighlighter fresh(language);
     QCOMPARE(growing.highlight(changed), fresh.highlight(changed));
+
+    // The start of a longer text, as a block without its closing line break is given.
+    CodeHighlighter prefix(language);
+    QCOMPARE(prefix.highlight(code + QStringLiteral("\nnot shown"), code.size()), expected);
+    QCOMPARE(prefix.highlight(changed + QStringLiteral("\n"), changed.size()), fresh.lines());
 }
 
 void TestCodeHighlighter::coloursFollowAppearance_data()

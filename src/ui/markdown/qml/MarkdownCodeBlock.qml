@@ -97,8 +97,9 @@ Rectangle {
             delegate: Item {
                 id: chunk
                 required property int index
-                // Read by the chunk's text item through the block's highlighter, which fills it.
-                required property string chunkText
+                // Its text item reads the text through the block's highlighter, again at each
+                // revision.
+                required property int chunkRevision
                 required property int chunkLines
                 // Set by the viewport while the chunk is near what the window shows.
                 property bool near: false
@@ -129,7 +130,7 @@ Rectangle {
                         }
                         Connections {
                             target: chunk
-                            function onChunkTextChanged() { codeText.fill() }
+                            function onChunkRevisionChanged() { codeText.fill() }
                         }
                         HoverHandler {
                             cursorShape: block.selectable ? Qt.IBeamCursor : Qt.ArrowCursor
