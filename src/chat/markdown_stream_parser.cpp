@@ -19,6 +19,26 @@ QThreadPool &parsePool()
 
 } // namespace
 
+// Lives on the window's thread; the worker only posts to it, and a job keeps it alive.
+struct MarkdownStreamParser::Notifier
+{
+    std::unique_ptr<QObject, void (*)(QObject *)> target{new QObject, [](QObject *o) { o->deleteLater(); }};
+    std::function<void()> ready; // read and changed on the window's thread only
+};
+
+MarkdownStreamParser::~MarkdownStreamParser()
+{
+    if (m_notifier)
+        m_notifier->ready = nullptr;
+}
+
+void MarkdownStreamParser::setReadyHandler(std::function<void()> ready)
+{
+    if (!m_notifier)
+        m_notifier = std::make_shared<Notifier>();
+    m_notifier->ready = std::move(ready);
+}
+
 void MarkdownStreamParser::reset()
 {
     // A window the worker still parses holds only its own copy of the text: its blocks are
@@ -218,7 +238,15 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
         m_job = task->get_future();
         m_jobStart = m_windowStart;
         m_jobLength = text.size();
-        parsePool().start([task] { (*task)(); });
+        parsePool().start([task, notifier = m_notifier] {
+            (*task)();
+            if (notifier) {
+                QMetaObject::invokeMethod(notifier->target.get(), [notifier] {
+                    if (notifier->ready)
+                        notifier->ready();
+                }, Qt::QueuedConnection);
+            }
+        });
         return m_content;
     }
     const QString window = m_windowStart == 0 ? text : text.sliced(m_windowStart);

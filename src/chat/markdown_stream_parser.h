@@ -2,7 +2,11 @@
 
 #include "chat/markdown_content.h"
 
+#include <QObject>
+
+#include <functional>
 #include <future>
+#include <memory>
 
 namespace quillora {
 
@@ -20,6 +24,15 @@ class MarkdownStreamParser
 {
 public:
     static constexpr qsizetype kBackgroundWindow = 64 * 1024;
+
+    MarkdownStreamParser() = default;
+    ~MarkdownStreamParser();
+    MarkdownStreamParser(MarkdownStreamParser &&) = default;
+    MarkdownStreamParser &operator=(MarkdownStreamParser &&) = default;
+
+    // Called on the window's thread once the worker's blocks are ready, so the owner can take
+    // them (with extend) without waiting for more text. Made from the window's thread.
+    void setReadyHandler(std::function<void()> ready);
 
     const MarkdownContent &update(const QString &text);
     // The same for a caller that only ever appends to the text it gives: the earlier text is
@@ -73,6 +86,8 @@ private:
     qsizetype m_contentLength = 0;
     MarkdownContent m_content;
     std::future<WindowParse> m_job;
+    struct Notifier;
+    std::shared_ptr<Notifier> m_notifier;
     qsizetype m_jobStart = 0;
     qsizetype m_jobLength = 0;
 };
