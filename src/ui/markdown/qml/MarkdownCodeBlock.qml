@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Quillora.Ui
@@ -31,7 +32,7 @@ Rectangle {
 
     // The top of the footer, 27 high. A scroll bar takes its own space under the code.
     readonly property real footer: padding + codeHeight + (scrolling ? scrolling.ScrollBar.horizontal.height : 0)
-    readonly property Flickable scrolling: scroller.item as Flickable
+    readonly property Flickable scrolling: scroller.count > 0 ? scroller.itemAt(0) as Flickable : null
 
     implicitHeight: footer + 27 + padding
 
@@ -62,14 +63,15 @@ Rectangle {
 
     // Made only for wide code: most blocks never scroll, and a Flickable in every block costs
     // more than its code. The code moves into it when it is made. Moved by its bar or the
-    // wheel, never by a drag: a drag selects.
-    Loader {
+    // wheel, never by a drag: a drag selects. Repeaters of one item make the parts made on
+    // demand, as they make them in the file's own context (which its ids need).
+    Repeater {
         id: scroller
-        active: block.wide
-        width: block.width
-        height: block.footer
-        sourceComponent: Flickable {
+        model: block.wide ? 1 : 0
+        delegate: Flickable {
             objectName: "codeScroller"
+            width: block.width
+            height: block.footer
             contentWidth: block.codeWidth + 2 * block.padding
             contentHeight: height
             flickableDirection: Flickable.HorizontalFlick
@@ -106,9 +108,9 @@ Rectangle {
                 width: chunks.width
                 height: chunkLines * block.lineStep
 
-                Loader {
-                    active: chunk.near
-                    sourceComponent: TextEdit {
+                Repeater {
+                    model: chunk.near ? 1 : 0
+                    delegate: TextEdit {
                         id: codeText
                         objectName: "codeChunk"
                         readOnly: true
@@ -148,12 +150,12 @@ Rectangle {
     // Below the code: its language on the left, a copy button on the right. A plain text
     // button with one mouse area: a Controls button in every code block costs more than the code.
     // Made once the block is shown: it takes no part in the block's size.
-    Loader {
-        active: block.shown
-        y: block.footer
-        width: block.width
-        height: 27
-        sourceComponent: Item {
+    Repeater {
+        model: block.shown ? 1 : 0
+        delegate: Item {
+            y: block.footer
+            width: block.width
+            height: 27
             Text {
                 objectName: "language"
                 x: block.padding
