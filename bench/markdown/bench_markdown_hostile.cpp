@@ -114,7 +114,7 @@ void runFor(int ms)
 void showHostile(benchmark::State &state, const QString &answer)
 {
     QQmlComponent component(&benchEngine());
-    component.setData("import QtQuick\nimport Quillora.Ui\n"
+    component.setData("import QtQuick\nimport Quillora.Markdown\n"
                       "Flickable { id: f; width: 1000; height: 940; contentHeight: v.height\n"
                       "  property alias content: v.content\n"
                       "  ThemedMarkdownView { id: v; width: f.width } }",

@@ -16,7 +16,7 @@
 #include "server/server_notices.h"
 #include "support/process_memory.h"
 #include "support/endless_server.h"
-#include "ui/markdown/image_network_factory.h"
+#include "markdown/image_network_factory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
