@@ -1,28 +1,13 @@
 #include "chat/markdown_stream_parser.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace quillora {
 
-namespace {
-
-// One worker for every stream: one answer streams at a time, and its windows come in order.
-QThreadPool &parsePool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-
-} // namespace
-
-// Lives on the window's thread; the worker only posts to it, and a job keeps it alive.
+// What the worker tells once done, on the application's thread; a job keeps it alive.
 struct MarkdownStreamParser::Notifier
 {
-    std::unique_ptr<QObject, void (*)(QObject *)> target{new QObject, [](QObject *o) { o->deleteLater(); }};
     std::function<void()> ready; // read and changed on the window's thread only
 };
 
@@ -238,10 +223,12 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
         m_job = task->get_future();
         m_jobStart = m_windowStart;
         m_jobLength = text.size();
-        parsePool().start([task, notifier = m_notifier] {
+        // The application waits for its pool's work before it goes, so the word back always
+        // has somewhere to go.
+        QThreadPool::globalInstance()->start([task, notifier = m_notifier] {
             (*task)();
-            if (notifier) {
-                QMetaObject::invokeMethod(notifier->target.get(), [notifier] {
+            if (notifier && QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [notifier] {
                     if (notifier->ready)
                         notifier->ready();
                 }, Qt::QueuedConnection);

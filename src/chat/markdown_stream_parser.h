@@ -2,7 +2,6 @@
 
 #include "chat/markdown_content.h"
 
-#include <QObject>
 
 #include <functional>
 #include <future>
@@ -19,7 +18,7 @@ namespace quillora {
 // A tail longer than kBackgroundWindow (a long code block still growing) is parsed on a worker
 // thread, so the window's thread never waits for it: extend() then answers the content it has
 // (that of an earlier text) until the worker is done, and takes the worker's blocks at its next
-// call; finish() waits for them. Shorter tails are parsed at once, as before.
+// call; finish() waits for them. Shorter tails are parsed at once.
 class MarkdownStreamParser
 {
 public:
