@@ -5,6 +5,23 @@
 
 namespace quillora {
 
+namespace {
+
+// One worker for every stream: one answer streams at a time, and one thread keeps the memory
+// its parses free for the next one instead of in an allocator arena of each thread. A child of
+// the application, which so waits for it before it goes.
+QThreadPool &parsePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 // What the worker tells once done, on the application's thread; a job keeps it alive.
 struct MarkdownStreamParser::Notifier
 {
@@ -223,9 +240,7 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
         m_job = task->get_future();
         m_jobStart = m_windowStart;
         m_jobLength = text.size();
-        // The application waits for its pool's work before it goes, so the word back always
-        // has somewhere to go.
-        QThreadPool::globalInstance()->start([task, notifier = m_notifier] {
+        parsePool().start([task, notifier = m_notifier] {
             (*task)();
             if (notifier && QCoreApplication::instance()) {
                 QMetaObject::invokeMethod(QCoreApplication::instance(), [notifier] {
