@@ -16,6 +16,7 @@ set(level_server 6)
 set(level_bots 7)
 set(level_chat 8)
 set(level_ui 9)
+set(level_markdown 10)
 set(level_window 11)
 # src/app is the composition root: it wires every module, so it may include any of them.
 set(level_app 100)

@@ -2,8 +2,9 @@
 // 100,000 nested quotes, streamed as the engine hands them over (parsed by extending the text
 // every 16 KB, then finished) into a ThemedMarkdownView in a scrolling window of the app's
 // size. Measured: the longest time the window's thread is busy between two waits for events
-// (one frame's work at most), and the growth of peak memory against the answer's size. Goal:
-// no stretch over 50 ms, memory at most four times the answer.
+// (one frame's work at most), and the growth of peak memory (and of memory once read to the
+// end) against the answer's size. Goal: no stretch over 50 ms, memory at most four times the
+// answer.
 #include "bench_quick.h"
 #include "chat/markdown_stream_parser.h"
 
@@ -113,7 +114,7 @@ void runFor(int ms)
 void showHostile(benchmark::State &state, const QString &answer)
 {
     QQmlComponent component(&benchEngine());
-    component.setData("import QtQuick\nimport Quillora.Ui\n"
+    component.setData("import QtQuick\nimport Quillora.Markdown\n"
                       "Flickable { id: f; width: 1000; height: 940; contentHeight: v.height\n"
                       "  property alias content: v.content\n"
                       "  ThemedMarkdownView { id: v; width: f.width } }",
@@ -161,11 +162,17 @@ void showHostile(benchmark::State &state, const QString &answer)
         runFor(1500);
         QThreadPool::globalInstance()->waitForDone();
         runFor(300);
+        // Then read to the end, as a user does: the rows there are made and shown too.
+        item->setProperty("contentY", std::max(0.0, item->property("contentHeight").toReal() - item->height()));
+        runFor(1000);
+        QThreadPool::globalInstance()->waitForDone();
+        runFor(300);
         state.counters["worst_ms"] = double(watch.worst) / 1e6;
         // Of which: parsing (the engine's share) and handing the content to the view.
         state.counters["parse_ms"] = double(worstParse) / 1e6;
         state.counters["hand_ms"] = double(worstShow) / 1e6;
         state.counters["peak_growth_MB"] = double(statusKb("VmHWM:") - before) / 1024.0;
+        state.counters["end_growth_MB"] = double(statusKb("VmRSS:") - before) / 1024.0;
         state.counters["answer_MB"] = double(answer.size() * 2) / (1024.0 * 1024.0);
         state.PauseTiming();
         object.reset();

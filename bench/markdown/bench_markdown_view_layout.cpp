@@ -61,13 +61,13 @@ void BM_ParseAnswer(benchmark::State &state)
 void BM_LayOutPlainText(benchmark::State &state)
 {
     // The body font and size of the view's text, so both lay out the same glyphs.
-    layOut(state, "import QtQuick\nimport Quillora.Ui\nText { width: 900; wrapMode: Text.Wrap; textFormat: Text.PlainText; "
+    layOut(state, "import QtQuick\nimport Quillora.Markdown\nText { width: 900; wrapMode: Text.Wrap; textFormat: Text.PlainText; "
                   "font.family: Theme.fontFamily; font.pixelSize: MarkdownTheme.bodySize }");
 }
 
 void BM_LayOutMarkdownView(benchmark::State &state)
 {
-    layOut(state, "import QtQuick\nimport Quillora.Ui\nThemedMarkdownView { width: 900 }");
+    layOut(state, "import QtQuick\nimport Quillora.Markdown\nThemedMarkdownView { width: 900 }");
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 #include "bench_answer.h"
 #include "bench_quick.h"
 #include "chat/markdown_stream_parser.h"
-#include "ui/markdown/code_highlighter.h"
-#include "ui/markdown/markdown_block_model.h"
+#include "markdown/code_highlighter.h"
+#include "markdown/markdown_block_model.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -62,7 +62,7 @@ struct ViewStream
     ViewStream()
     {
         QQmlComponent component(&benchEngine());
-        component.setData("import QtQuick\nimport Quillora.Ui\nThemedMarkdownView { width: 900 }",
+        component.setData("import QtQuick\nimport Quillora.Markdown\nThemedMarkdownView { width: 900 }",
             QUrl(QStringLiteral("qrc:/bench/Stream.qml")));
         view.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!view)

@@ -2,7 +2,7 @@
 
 // What the view benchmarks share: the offscreen application, the Basic style and one QML
 // engine with the view's module and image policy. Included by one file per benchmark program.
-#include "ui/markdown/image_network_factory.h"
+#include "markdown/image_network_factory.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_MarkdownPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
 
 inline QQmlEngine &benchEngine()

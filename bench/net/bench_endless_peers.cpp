@@ -26,7 +26,7 @@
 #include "support/endless_server.h"
 #include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
-#include "ui/markdown/image_network_factory.h"
+#include "markdown/image_network_factory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

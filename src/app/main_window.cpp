@@ -17,6 +17,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_MarkdownPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_StorePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)

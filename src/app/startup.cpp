@@ -13,7 +13,7 @@
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"
 #include "store/core_data_stack.h"
-#include "ui/markdown/image_network_factory.h"
+#include "markdown/image_network_factory.h"
 #include "ui/theme.h"
 
 #include <QDir>

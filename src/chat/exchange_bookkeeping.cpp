@@ -277,6 +277,13 @@ void Tally::parseMarkdown(RowEdit &row)
     m_parsedLength = m_length;
 }
 
+void Tally::takeMarkdown(RowEdit &row)
+{
+    // Nothing is with the worker once the answer has ended.
+    if (m_parsesMarkdown && m_parser.parsing())
+        parseMarkdown(row);
+}
+
 bool Tally::addStreamed(const StreamText &chunk, RowEdit &row)
 {
     if (chunk.usage) {

@@ -117,6 +117,10 @@ public:
     void setEstimate(std::optional<Usage> estimate, RowEdit &row);
     // Off: the row gets no Markdown blocks, while streaming or at its end.
     void setParsesMarkdown(bool on) { m_parsesMarkdown = on; }
+    // Called when blocks parsed off the window's thread are ready for takeMarkdown().
+    void setMarkdownReady(std::function<void()> ready) { m_parser.setReadyHandler(std::move(ready)); }
+    // Gives the row the blocks parsed off the window's thread, while the answer streams.
+    void takeMarkdown(RowEdit &row);
 
     // One chunk of a streamed answer. False when it would take the answer past the limit: the
     // chunk is left out and the exchange is to end with tooLong().

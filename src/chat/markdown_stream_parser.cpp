@@ -1,9 +1,51 @@
 #include "chat/markdown_stream_parser.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 namespace quillora {
+
+namespace {
+
+// One worker for every stream: one answer streams at a time, and one thread keeps the memory
+// its parses free for the next one instead of in an allocator arena of each thread. A child of
+// the application, which so waits for it before it goes.
+QThreadPool &parsePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+// What the worker tells once done, on the application's thread; a job keeps it alive.
+struct MarkdownStreamParser::Notifier
+{
+    std::function<void()> ready; // read and changed on the window's thread only
+};
+
+MarkdownStreamParser::~MarkdownStreamParser()
+{
+    if (m_notifier)
+        m_notifier->ready = nullptr;
+}
+
+void MarkdownStreamParser::setReadyHandler(std::function<void()> ready)
+{
+    if (!m_notifier)
+        m_notifier = std::make_shared<Notifier>();
+    m_notifier->ready = std::move(ready);
+}
 
 void MarkdownStreamParser::reset()
 {
+    // A window the worker still parses holds only its own copy of the text: its blocks are
+    // left to nobody.
+    m_job = {};
     m_text.clear();
     m_length = 0;
     m_parsed = false;
@@ -11,6 +53,7 @@ void MarkdownStreamParser::reset()
     m_windowStart = 0;
     m_references = false;
     m_lastParsed = 0;
+    m_contentLength = 0;
     m_content = MarkdownContent();
 }
 
@@ -29,8 +72,10 @@ void MarkdownStreamParser::appendFinal(MarkdownBlock block)
         m_final << std::make_shared<const QList<MarkdownBlock>>(QList<MarkdownBlock>{std::move(block)});
         return;
     }
-    QList<MarkdownBlock> grown = *m_final.last();
-    grown << std::move(block);
+    // Reserved to the block: a copy that grows by itself keeps room for half as many again.
+    QList<MarkdownBlock> grown;
+    grown.reserve(m_final.last()->size() + 1);
+    grown << *m_final.last() << std::move(block);
     m_final.last() = std::make_shared<const QList<MarkdownBlock>>(std::move(grown));
 }
 
@@ -63,7 +108,7 @@ const MarkdownContent &MarkdownStreamParser::update(const QString &text)
     if (!extends)
         reset();
     m_text = text;
-    return parseFrom(text, extends ? previous : -1);
+    return parseFrom(text, extends ? previous : -1, false);
 }
 
 const MarkdownContent &MarkdownStreamParser::extend(const QString &text)
@@ -73,19 +118,95 @@ const MarkdownContent &MarkdownStreamParser::extend(const QString &text)
     if (!extends)
         reset();
     m_text.clear();
-    return parseFrom(text, extends ? previous : -1);
+    collect(false);
+    // The worker still parses an earlier text: the next call gives it this one. A text the
+    // content already stands for has nothing new to parse.
+    if (m_job.valid() || (extends && text.size() == m_length && m_contentLength == m_length)) {
+        m_lastParsed = 0;
+        return m_content;
+    }
+    return parseFrom(text, extends ? previous : -1, true);
 }
 
 const MarkdownContent &MarkdownStreamParser::finish(const QString &text)
 {
-    MarkdownContent done = extend(text).withHtmlOnDemand(text);
+    // An appending caller whose last update saw the whole text gets the same blocks: parsing a
+    // long last block once more would only cost its size again in time and memory.
+    collect(true);
+    const bool seen = m_parsed && m_text.isNull() && text.size() == m_length;
+    if (!seen) {
+        const bool extends = m_parsed && text.size() >= m_length;
+        const qsizetype previous = m_length;
+        if (!extends)
+            reset();
+        m_text.clear();
+        parseFrom(text, extends ? previous : -1, false);
+    }
+    MarkdownContent done = m_content.withHtmlOnDemand(text);
+    const qsizetype parsed = seen ? 0 : m_lastParsed;
     reset();
+    m_lastParsed = parsed;
     m_content = std::move(done);
     return m_content;
 }
 
+MarkdownStreamParser::WindowParse MarkdownStreamParser::parseWindow(const QString &window)
+{
+    WindowParse out;
+    out.parsed = markdown_detail::parseBlocks(window);
+    // Only the last line can still change, and it can reach back at most into the block before
+    // the one it stands in; every block before those two is final. The cut is taken only when
+    // the two sides parse on their own into the same blocks, so a wrong line number from the
+    // parser can delay a cut but never corrupt the content.
+    const QList<markdown_detail::ParsedBlock> &parsed = out.parsed;
+    if (parsed.size() >= 3) {
+        const qsizetype keep = parsed.size() - 2;
+        const qsizetype cut = parsed[keep].startOffset;
+        if (cut > parsed[keep - 1].startOffset && splitsCleanly(window, cut, parsed, keep)) {
+            out.cut = cut;
+            out.finals.reserve(keep);
+            for (qsizetype i = 0; i < keep; ++i) {
+                MarkdownBlock block = parsed[i].block;
+                markdown_detail::keepLinesForHtml(block, QStringView(window).mid(block.sourceStart, block.sourceLength));
+                out.finals << std::move(block);
+            }
+        }
+    }
+    return out;
+}
+
+// The blocks of the window at windowStart, parsed from text `length` long: they stand for the
+// text from now on.
+void MarkdownStreamParser::take(WindowParse result, qsizetype windowStart, qsizetype length)
+{
+    // Blocks name their lines in the whole text, not in the window.
+    QList<MarkdownBlock> tail;
+    tail.reserve(result.parsed.size());
+    for (const markdown_detail::ParsedBlock &p : result.parsed) {
+        tail << p.block;
+        tail.last().sourceStart += windowStart;
+    }
+    m_content = MarkdownContent(m_final, std::move(tail));
+    m_contentLength = length;
+    for (MarkdownBlock &block : result.finals) {
+        block.sourceStart += windowStart;
+        appendFinal(std::move(block));
+    }
+    m_windowStart = windowStart + result.cut;
+}
+
+void MarkdownStreamParser::collect(bool wait)
+{
+    if (!m_job.valid())
+        return;
+    if (!wait && m_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    take(m_job.get(), m_jobStart, m_jobLength);
+}
+
 // previousLength: how much of the text the last update saw, or -1 when it is all new.
-const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsizetype previousLength)
+// background: a long window may go to the worker.
+const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsizetype previousLength, bool background)
 {
     if (previousLength < 0) {
         m_references = markdown_detail::mayDefineReference(text);
@@ -105,39 +226,33 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
         m_windowStart = 0;
         m_lastParsed = text.size();
         m_content = MarkdownContent::parse(text);
+        m_contentLength = text.size();
         return m_content;
     }
 
-    const QString window = text.sliced(m_windowStart);
-    m_lastParsed = window.size();
-    QList<markdown_detail::ParsedBlock> parsed = markdown_detail::parseBlocks(window);
-
-    // Blocks name their lines in the whole text, not in the window.
-    QList<MarkdownBlock> tail;
-    tail.reserve(parsed.size());
-    for (const markdown_detail::ParsedBlock &p : parsed) {
-        tail << p.block;
-        tail.last().sourceStart += m_windowStart;
-    }
-    m_content = MarkdownContent(m_final, std::move(tail));
-
-    // Only the last line can still change, and it can reach back at most into the block before
-    // the one it stands in; every block before those two is final. The cut is taken only when
-    // the two sides parse on their own into the same blocks, so a wrong line number from the
-    // parser can delay a cut but never corrupt the content.
-    if (parsed.size() >= 3) {
-        const qsizetype keep = parsed.size() - 2;
-        const qsizetype cut = parsed[keep].startOffset;
-        if (cut > parsed[keep - 1].startOffset && splitsCleanly(window, cut, parsed, keep)) {
-            for (qsizetype i = 0; i < keep; ++i) {
-                MarkdownBlock &block = parsed[i].block;
-                block.sourceStart += m_windowStart;
-                markdown_detail::keepLinesForHtml(block, QStringView(text).mid(block.sourceStart, block.sourceLength));
-                appendFinal(std::move(block));
+    // A window from the start is the text itself: a copy would hold a long block twice. The
+    // worker gets a copy, since the caller appends to the text.
+    const qsizetype windowLength = text.size() - m_windowStart;
+    m_lastParsed = windowLength;
+    if (background && windowLength > kBackgroundWindow) {
+        auto task = std::make_shared<std::packaged_task<WindowParse()>>(
+            [window = QStringView(text).sliced(m_windowStart).toString()] { return parseWindow(window); });
+        m_job = task->get_future();
+        m_jobStart = m_windowStart;
+        m_jobLength = text.size();
+        parsePool().start([task, notifier = m_notifier] {
+            (*task)();
+            if (notifier && QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [notifier] {
+                    if (notifier->ready)
+                        notifier->ready();
+                }, Qt::QueuedConnection);
             }
-            m_windowStart += cut;
-        }
+        });
+        return m_content;
     }
+    const QString window = m_windowStart == 0 ? text : text.sliced(m_windowStart);
+    take(parseWindow(window), m_windowStart, text.size());
     return m_content;
 }
 

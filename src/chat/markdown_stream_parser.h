@@ -2,6 +2,11 @@
 
 #include "chat/markdown_content.h"
 
+
+#include <functional>
+#include <future>
+#include <memory>
+
 namespace quillora {
 
 // Parses an answer while it streams in. Each update is given the whole text so far; when it
@@ -9,9 +14,25 @@ namespace quillora {
 // and only the last two top-level blocks are parsed again, so one chunk costs the size of the
 // answer's tail, not of the answer. Any other text is parsed whole. The result always equals
 // MarkdownContent::parse of the same text.
+//
+// A tail longer than kBackgroundWindow (a long code block still growing) is parsed on a worker
+// thread, so the window's thread never waits for it: extend() then answers the content it has
+// (that of an earlier text) until the worker is done, and takes the worker's blocks at its next
+// call; finish() waits for them. Shorter tails are parsed at once.
 class MarkdownStreamParser
 {
 public:
+    static constexpr qsizetype kBackgroundWindow = 64 * 1024;
+
+    MarkdownStreamParser() = default;
+    ~MarkdownStreamParser();
+    MarkdownStreamParser(MarkdownStreamParser &&) = default;
+    MarkdownStreamParser &operator=(MarkdownStreamParser &&) = default;
+
+    // Called on the window's thread once the worker's blocks are ready, so the owner can take
+    // them (with extend) without waiting for more text. Made from the window's thread.
+    void setReadyHandler(std::function<void()> ready);
+
     const MarkdownContent &update(const QString &text);
     // The same for a caller that only ever appends to the text it gives: the earlier text is
     // taken as unchanged, so the parser neither compares nor keeps it (keeping it would make
@@ -24,12 +45,31 @@ public:
     [[nodiscard]] const MarkdownContent &content() const { return m_content; }
     void reset();
 
-    // Characters parsed by the last update (for tests and measurements).
+    // Characters parsed by the last update or finish (for tests and measurements).
     [[nodiscard]] qsizetype lastParsedLength() const { return m_lastParsed; }
+    // Characters of the text the content answered so far stands for; less than the text
+    // given while the worker parses a long tail.
+    [[nodiscard]] qsizetype contentLength() const { return m_contentLength; }
+    // True while the worker parses a tail.
+    [[nodiscard]] bool parsing() const { return m_job.valid(); }
+
+    // The blocks of one window of text (offsets within it), and how many of its first blocks
+    // no further text can change, which start the window at `cut`; those come again in
+    // `finals`, ready to be kept (their lines in place of their HTML).
+    struct WindowParse
+    {
+        QList<markdown_detail::ParsedBlock> parsed;
+        QList<MarkdownBlock> finals;
+        qsizetype cut = 0;
+    };
+    [[nodiscard]] static WindowParse parseWindow(const QString &window);
 
 private:
     [[nodiscard]] bool extendsPrevious(const QString &text) const;
-    const MarkdownContent &parseFrom(const QString &text, qsizetype previousLength);
+    const MarkdownContent &parseFrom(const QString &text, qsizetype previousLength, bool background);
+    void take(WindowParse parsed, qsizetype windowStart, qsizetype length);
+    // Takes the worker's blocks: at once when it is done, or after waiting for it.
+    void collect(bool wait);
     void appendFinal(MarkdownBlock block);
     [[nodiscard]] static bool splitsCleanly(const QString &window, qsizetype cut,
                                             const QList<markdown_detail::ParsedBlock> &parsed,
@@ -42,7 +82,13 @@ private:
     qsizetype m_windowStart = 0;
     bool m_references = false; // a reference definition was seen: every update parses whole
     qsizetype m_lastParsed = 0;
+    qsizetype m_contentLength = 0;
     MarkdownContent m_content;
+    std::future<WindowParse> m_job;
+    struct Notifier;
+    std::shared_ptr<Notifier> m_notifier;
+    qsizetype m_jobStart = 0;
+    qsizetype m_jobLength = 0;
 };
 
 } // namespace quillora

@@ -720,6 +720,9 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         }
         return ok;
     };
+    // Blocks of a long tail, parsed off the window's thread, show once ready, not only with
+    // the next chunk.
+    tally.setMarkdownReady([&apply] { apply([](exchange::Tally &t, RowEdit &r) { t.takeMarkdown(r); return true; }); });
 
     bool estimated = false;
     const auto estimate = [&] {

@@ -7,7 +7,7 @@
 #include "foundation/settings_store.h"
 #include "server/main_user.h"
 
-#include "ui/markdown/image_network_factory.h"
+#include "markdown/image_network_factory.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -15,6 +15,7 @@
 Q_IMPORT_QML_PLUGIN(Quillora_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_AgentPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_MarkdownPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)

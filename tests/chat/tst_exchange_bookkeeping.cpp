@@ -57,6 +57,7 @@ private Q_SLOTS:
     void tallyOfAStreamedAnswer_data();
     void tallyOfAStreamedAnswer();
     void tallyParsesByTimeOrLength();
+    void tallyShowsLongTailOnceParsed();
     void tallyOfAWholeAnswer();
 };
 
@@ -363,6 +364,44 @@ void TstExchangeBookkeeping::tallyOfAStreamedAnswer()
     QVERIFY(row.markdownContent == MarkdownContent::parse(shown));
     QVERIFY(finish.roles().contains(MessageListModel::MarkdownRole));
     QVERIFY(!finish.roles().contains(MessageListModel::ResponseTextRole));
+}
+
+// A long code block still arriving is parsed off the window's thread: the row gets its blocks
+// when they are ready, without waiting for another chunk, and the end shows the whole answer.
+void TstExchangeBookkeeping::tallyShowsLongTailOnceParsed()
+{
+    Tally tally(std::nullopt, std::nullopt, 0);
+    MessageRow row;
+    int ready = 0;
+    bool ended = false;
+    QList<int> lateRoles;
+    tally.setMarkdownReady([&] {
+        ++ready;
+        RowEdit edit(row);
+        tally.takeMarkdown(edit);
+        if (ended)
+            lateRoles << edit.roles();
+    });
+    const QString answer = QStringLiteral("Code:\n\n```js\n") + QString(200'000, u'x');
+    RowEdit first(row);
+    QVERIFY(tally.addStreamed(piece(answer), first));
+    // Until the worker is done the row shows the blocks it had: none yet.
+    QVERIFY(!row.markdownContent || row.markdownContent->isEmpty());
+    QTRY_VERIFY(ready > 0);
+    QVERIFY(row.markdownContent);
+    QVERIFY(*row.markdownContent == MarkdownContent::parse(answer));
+
+    RowEdit last(row);
+    QVERIFY(tally.addStreamed(piece(QStringLiteral("\n```\n")), last));
+    RowEdit finish(row);
+    tally.finishAnswered(finish, QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
+    QVERIFY(*row.markdownContent == MarkdownContent::parse(row.responseText));
+    ended = true;
+    // The last chunk went to the worker too; the end took its blocks, and its late word
+    // changes nothing.
+    QTRY_COMPARE(ready, 2);
+    QVERIFY(lateRoles.isEmpty());
+    QVERIFY(*row.markdownContent == MarkdownContent::parse(row.responseText));
 }
 
 void TstExchangeBookkeeping::tallyParsesByTimeOrLength()

@@ -66,6 +66,10 @@ private Q_SLOTS:
     void finishedAnswerMakesItsHtmlOnDemand_data();
     void finishedAnswerMakesItsHtmlOnDemand();
     void finishLetsGoOfTheStreamedBlocks();
+    void longTailParsesOnTheWorker_data();
+    void longTailParsesOnTheWorker();
+    void finishParsesOnlyTextNotYetSeen_data();
+    void finishParsesOnlyTextNotYetSeen();
 };
 
 void TstMarkdown::blockKinds_data()
@@ -485,6 +489,74 @@ void TstMarkdown::finishedAnswerMakesItsHtmlOnDemand()
 // rather than their HTML (which is larger) and show what the whole text parsed at once shows.
 // After the last update the parser holds no block of its own, so what the streamed blocks kept
 // is freed with the row's earlier content; the finished blocks share the answer's text.
+void TstMarkdown::longTailParsesOnTheWorker_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("background");
+    const QString code = QStringLiteral("```js\n") + QString(200'000, u'x') + QStringLiteral("\n```\n");
+    QTest::newRow("long code block") << QStringLiteral("Intro.\n\n") + code + QStringLiteral("\nAfter.\n\nEnd.\n") << true;
+    QTest::newRow("long nested quotes") << QString(150'000, u'>') + QStringLiteral(" deep\n") << true;
+    QTest::newRow("short answer stays at once") << QStringLiteral("# Title\n\nA *short* answer.\n") << false;
+}
+
+// A long tail goes to the worker: the content answered meanwhile is that of an earlier text,
+// the worker's blocks come with a later call, and what comes in the end equals the whole text
+// parsed at once.
+void TstMarkdown::longTailParsesOnTheWorker()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, background);
+    const MarkdownContent full = MarkdownContent::parse(document);
+    const qsizetype half = document.size() / 2;
+    MarkdownStreamParser parser;
+    parser.extend(document.first(8));
+    const MarkdownContent early = parser.extend(document.first(half));
+    QCOMPARE(parser.parsing(), background);
+    if (background) {
+        QVERIFY(parser.contentLength() < half);
+        QVERIFY(early == MarkdownContent::parse(document.first(8)));
+        QTRY_COMPARE((parser.extend(document.first(half)), parser.contentLength()), half);
+        QVERIFY(parser.content() == MarkdownContent::parse(document.first(half)));
+    }
+    parser.extend(document);
+    QCOMPARE(parser.parsing(), background);
+    QTRY_VERIFY(parser.extend(document) == full);
+    QCOMPARE(parser.contentLength(), document.size());
+
+    // The end waits for a worker that is still busy.
+    MarkdownStreamParser ending;
+    ending.extend(document);
+    const MarkdownContent finished = ending.finish(document);
+    QVERIFY(!ending.parsing());
+    QVERIFY(finished == full);
+    QCOMPARE(finished.html(), full.html());
+}
+
+void TstMarkdown::finishParsesOnlyTextNotYetSeen_data()
+{
+    QTest::addColumn<QString>("seen");
+    QTest::addColumn<QString>("finished");
+    QTest::addColumn<bool>("parses");
+    const QString code = QStringLiteral("Intro.\n\n```js\n") + QString(5000, u'x') + QStringLiteral("\n```\n");
+    QTest::newRow("the last update saw all of it") << code << code << false;
+    QTest::newRow("text came after the last update") << code.chopped(4) << code << true;
+}
+
+// A long last block is not parsed once more at the end when the last update saw all of it.
+void TstMarkdown::finishParsesOnlyTextNotYetSeen()
+{
+    QFETCH(QString, seen);
+    QFETCH(QString, finished);
+    QFETCH(bool, parses);
+    MarkdownStreamParser parser;
+    parser.extend(seen.first(seen.size() / 2));
+    parser.extend(seen);
+    const MarkdownContent done = parser.finish(finished);
+    QCOMPARE(parser.lastParsedLength() > 0, parses);
+    QVERIFY(done == MarkdownContent::parse(finished));
+    QCOMPARE(done.html(), MarkdownContent::parse(finished).html());
+}
+
 void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
 {
     QString document;
@@ -496,6 +568,9 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     const MarkdownContent streamed = parser.extend(document);
     QVERIFY(!streamed.segments().isEmpty());
     QVERIFY(streamed.segments().first().use_count() > 1);
+    // Segments hold no room to grow: a long answer has thousands of them.
+    for (const MarkdownContent::Segment &segment : streamed.segments())
+        QCOMPARE(segment->capacity(), segment->size());
     const MarkdownContent full = MarkdownContent::parse(document);
     QVERIFY(streamed.stableBlockCount() > MarkdownContent::kSegmentSize);
     for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i) {

@@ -7,7 +7,7 @@ quillora_add_test(tst_gallery_model SOURCES tst_gallery_model.cpp held_server.h
 
 add_executable(tst_characters_quick characters/tst_characters_quick.cpp
                characters/characters_fixture.h held_server.h ../screens/quick_setup.h)
-target_link_libraries(tst_characters_quick PRIVATE quillora_library quillora_libraryplugin quillora_screensplugin
+target_link_libraries(tst_characters_quick PRIVATE quillora_library quillora_libraryplugin quillora_screensplugin quillora_markdownplugin
                       quillora_uiplugin quillora_hudplugin quillora_chatplugin quillora_foundationplugin quillora_windowplugin
                       Qt6::QuickTest Qt6::Quick Qt6::QuickControls2 Qt6::Network)
 target_compile_definitions(tst_characters_quick PRIVATE SCREENSHOT_FOLDER="${CMAKE_BINARY_DIR}/screenshots/library")

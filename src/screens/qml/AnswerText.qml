@@ -1,5 +1,5 @@
 import QtQuick
-import Quillora.Ui
+import Quillora.Markdown
 
 // The text of a section as themed Markdown: the parsed answer when the row carries one (a
 // streaming answer then updates only its growing last block), else the text, parsed here.

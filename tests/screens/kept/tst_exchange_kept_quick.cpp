@@ -11,6 +11,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_MarkdownPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)

@@ -1,0 +1,385 @@
+#include "markdown/highlighted_code.h"
+
+#include <QCoreApplication>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThreadPool>
+
+#include <mutex>
+
+namespace quillora {
+
+namespace {
+
+// A chunk holds this many shown lines at most, and a shown line this many characters: a
+// line longer than that is cut into several, so no item ever lays out a line without end.
+constexpr qsizetype kChunkLines = 40;
+constexpr qsizetype kChunkCharacters = 4000;
+constexpr qsizetype kSegmentLength = 1000;
+
+qsizetype cells(QStringView text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text)
+        n += c.unicode() >= 0x2e80 && !c.isLowSurrogate() ? 2 : c.isLowSurrogate() ? 0 : 1;
+    return n;
+}
+
+// One worker for all blocks: the highlighter's definitions are loaded into shared state.
+QThreadPool &highlightPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+QList<qsizetype> lineStarts(QStringView code)
+{
+    QList<qsizetype> starts;
+    if (code.isEmpty())
+        return starts;
+    starts << 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (code[i] == u'\n')
+            starts << i + 1;
+    }
+    return starts;
+}
+
+QStringView lineOf(QStringView code, const QList<qsizetype> &starts, qsizetype line)
+{
+    const qsizetype from = starts.at(line);
+    const qsizetype to = line + 1 < starts.size() ? starts.at(line + 1) - 1 : code.size();
+    return code.sliced(from, to - from);
+}
+
+} // namespace
+
+void CodeChunkModel::setCode(const QString &text, qsizetype length)
+{
+    const QString oldCode = m_code;
+    const QStringView code = QStringView(text).first(length);
+    const QList<qsizetype> starts = lineStarts(code);
+    QList<Chunk> chunks;
+    Chunk chunk;
+    qsizetype characters = 0;
+    qsizetype columns = 0;
+    qsizetype shownLines = 0;
+    const auto close = [&] {
+        if (!chunk.segments.isEmpty())
+            chunks << std::exchange(chunk, Chunk{});
+        characters = 0;
+    };
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        const QStringView text = lineOf(code, starts, line);
+        qsizetype from = 0;
+        do {
+            const qsizetype length = std::min(kSegmentLength, text.size() - from);
+            if (chunk.segments.size() >= kChunkLines || characters + length > kChunkCharacters)
+                close();
+            chunk.segments << Segment{line, starts.at(line) + from, length};
+            characters += length + 1;
+            columns = std::max(columns, cells(text.sliced(from, length)));
+            ++shownLines;
+            from += length;
+        } while (from < text.size());
+    }
+    close();
+
+    // Chunks that show the same text keep their rows and items.
+    const auto same = [&](const Chunk &a, const Chunk &b) {
+        if (a.segments.size() != b.segments.size())
+            return false;
+        for (qsizetype i = 0; i < a.segments.size(); ++i) {
+            const Segment &x = a.segments.at(i);
+            const Segment &y = b.segments.at(i);
+            if (x.length != y.length || QStringView(oldCode).sliced(x.start, x.length) != QStringView(code).sliced(y.start, y.length))
+                return false;
+        }
+        return true;
+    };
+    m_code = text;
+    m_length = length;
+    m_lineCount = shownLines;
+    m_columns = columns;
+    const qsizetype common = std::min(m_chunks.size(), chunks.size());
+    qsizetype kept = 0;
+    while (kept < common && same(m_chunks.at(kept), chunks.at(kept)))
+        ++kept;
+    for (qsizetype i = 0; i < common; ++i) {
+        chunks[i].revision = m_chunks.at(i).revision + (i >= kept ? 1 : 0);
+        m_chunks[i] = chunks.at(i);
+    }
+    if (kept < common)
+        emit dataChanged(index(int(kept)), index(int(common - 1)));
+    if (chunks.size() > m_chunks.size()) {
+        beginInsertRows({}, int(m_chunks.size()), int(chunks.size() - 1));
+        m_chunks.append(chunks.sliced(m_chunks.size()));
+        endInsertRows();
+    } else if (chunks.size() < m_chunks.size()) {
+        beginRemoveRows({}, int(chunks.size()), int(m_chunks.size() - 1));
+        m_chunks.resize(chunks.size());
+        endRemoveRows();
+    }
+}
+
+QString CodeChunkModel::text(int row) const
+{
+    QString out;
+    const QList<Segment> &segments = m_chunks.at(row).segments;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (i > 0)
+            out += u'\n';
+        out += QStringView(m_code).sliced(segments.at(i).start, segments.at(i).length);
+    }
+    return out;
+}
+
+int CodeChunkModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_chunks.size());
+}
+
+QVariant CodeChunkModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    switch (role) {
+    case RevisionRole:
+        return m_chunks.at(index.row()).revision;
+    case LinesRole:
+        return int(m_chunks.at(index.row()).segments.size());
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CodeChunkModel::roleNames() const
+{
+    return {{RevisionRole, "chunkRevision"}, {LinesRole, "chunkLines"}};
+}
+
+// What the worker and the block share: the highlighter, used on the worker only, and the way
+// back, cut when the block goes.
+struct HighlightedCode::Work
+{
+    QString language;
+    std::unique_ptr<CodeHighlighter> highlighter;
+    std::mutex mutex;
+    HighlightedCode *owner = nullptr;
+};
+
+HighlightedCode::HighlightedCode(QObject *parent)
+    : QObject(parent)
+{
+}
+
+HighlightedCode::~HighlightedCode()
+{
+    if (m_work) {
+        std::lock_guard lock(m_work->mutex);
+        m_work->owner = nullptr;
+    }
+}
+
+void HighlightedCode::setCode(const QString &code)
+{
+    if (code == m_code)
+        return;
+    m_code = code;
+    update();
+    emit codeChanged();
+}
+
+void HighlightedCode::setLanguage(const QString &language)
+{
+    if (language == m_language)
+        return;
+    m_language = language;
+    // A new definition: the kept tokens and the worker's highlighter go.
+    if (m_work) {
+        std::lock_guard lock(m_work->mutex);
+        m_work->owner = nullptr;
+    }
+    m_work.reset();
+    m_pending = false;
+    m_lines.clear();
+    m_linesCode = {};
+    m_tokenStarts.clear();
+    emit languageChanged();
+    if (m_complete && m_shown)
+        request();
+    ++m_revision;
+    emit revisionChanged();
+}
+
+void HighlightedCode::setDark(bool dark)
+{
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    emit darkChanged();
+    ++m_revision;
+    emit revisionChanged();
+}
+
+void HighlightedCode::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    emit shownChanged();
+    if (m_complete && m_shown)
+        request();
+    ++m_revision;
+    emit revisionChanged();
+}
+
+void HighlightedCode::componentComplete()
+{
+    m_complete = true;
+    update();
+    emit codeChanged();
+}
+
+void HighlightedCode::update()
+{
+    if (!m_complete)
+        return;
+    // The fence's closing line break is not a line of code. Tabs as four spaces.
+    const qsizetype length = m_code.endsWith(u'\n') ? m_code.size() - 1 : m_code.size();
+    if (m_code.contains(u'\t')) {
+        QString code = m_code.first(length);
+        code.replace(u'\t', QLatin1String("    "));
+        m_shownCode = {code, code.size()};
+    } else {
+        m_shownCode = {m_code, length};
+    }
+    m_shownStarts = lineStarts(m_shownCode.view());
+    m_chunks.setCode(m_shownCode.text, m_shownCode.length);
+    if (m_shown)
+        request();
+    ++m_revision;
+    emit revisionChanged();
+}
+
+void HighlightedCode::request()
+{
+    if (m_pending || m_shownCode.view() == m_linesCode.view())
+        return;
+    if (!m_work) {
+        m_work = std::make_shared<Work>();
+        m_work->language = m_language;
+        m_work->owner = this;
+    }
+    m_pending = true;
+    highlightPool().start([work = m_work, code = m_shownCode] {
+        if (!work->highlighter)
+            work->highlighter = std::make_unique<CodeHighlighter>(work->language);
+        QList<CodeLine> lines = work->highlighter->highlight(code.text, code.length);
+        const qsizetype fresh = work->highlighter->lastHighlightedLineCount();
+        std::lock_guard lock(work->mutex);
+        if (HighlightedCode *owner = work->owner) {
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, work, code, lines = std::move(lines), fresh]() mutable {
+                    if (owner->m_work == work)
+                        owner->receive(code, std::move(lines), fresh);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void HighlightedCode::receive(const Shown &code, QList<CodeLine> lines, qsizetype fresh)
+{
+    m_pending = false;
+    m_lines = std::move(lines);
+    m_linesCode = code;
+    m_tokenStarts = lineStarts(m_linesCode.view());
+    m_highlightedLines += int(fresh);
+    ++m_revision;
+    emit revisionChanged();
+    // The code grew while the worker ran.
+    if (m_shown)
+        request();
+}
+
+QString HighlightedCode::html() const
+{
+    return highlighted() ? CodeHighlighter::toHtml(m_lines, m_dark) : QString();
+}
+
+void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineStep) const
+{
+    QTextDocument *doc = document ? document->textDocument() : nullptr;
+    if (!doc || chunk < 0 || chunk >= m_chunks.rowCount())
+        return;
+    const CodeChunkModel::Chunk &p = m_chunks.chunk(chunk);
+    // Only lines whose tokens are those of the line shown now take colours. The runs each
+    // line takes are worked out first: a chunk whose text and colours stay is left alone, as
+    // laying its text out again is what costs.
+    struct Span
+    {
+        qsizetype from, to;
+        CodeToken token;
+    };
+    QList<Span> spans;
+    static const QList<qsizetype> none;
+    const QList<qsizetype> &shownStarts = m_shown ? m_shownStarts : none;
+    const QList<qsizetype> &tokenStarts = m_shown ? m_tokenStarts : none;
+    qsizetype at = 0; // where the segment starts in the document
+    for (const CodeChunkModel::Segment &s : p.segments) {
+        const bool current = s.line < m_lines.size() && s.line < tokenStarts.size() && s.line < shownStarts.size()
+            && lineOf(m_shownCode.view(), shownStarts, s.line) == lineOf(m_linesCode.view(), tokenStarts, s.line);
+        if (current) {
+            const qsizetype from = s.start - shownStarts.at(s.line);
+            qsizetype runStart = 0;
+            for (const CodeRun &run : m_lines.at(s.line)) {
+                const qsizetype a = std::max(runStart, from);
+                const qsizetype b = std::min(runStart + run.text.size(), from + s.length);
+                runStart += run.text.size();
+                // Plain text takes the item's own colour, which is the plain colour.
+                const bool ownColour = run.token != CodeToken::Whitespace && run.token != CodeToken::Plain
+                    && run.token != CodeToken::Custom;
+                if (b > a && ownColour)
+                    spans.append({at + a - from, at + b - from, run.token});
+                if (runStart >= from + s.length)
+                    break;
+            }
+        }
+        at += s.length + 1;
+    }
+    QByteArray key = m_dark ? "d" : "l";
+    key += QByteArray::number(lineStep);
+    for (const Span &span : spans)
+        key += ';' + QByteArray::number(span.from) + ',' + QByteArray::number(span.to) + ',' + QByteArray::number(int(span.token));
+    const QString text = m_chunks.text(chunk);
+    if (doc->toPlainText() == text && doc->property("quilloraColours").toByteArray() == key)
+        return;
+    if (doc->toPlainText() != text)
+        doc->setPlainText(text);
+    doc->setProperty("quilloraColours", key);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setLineHeight(lineStep, QTextBlockFormat::FixedHeight);
+    cursor.mergeBlockFormat(block);
+    cursor.setCharFormat(QTextCharFormat());
+    for (const Span &span : spans) {
+        QTextCharFormat format;
+        format.setForeground(codeTokenColor(span.token, m_dark).value_or(QColor()));
+        cursor.setPosition(int(span.from));
+        cursor.setPosition(int(span.to), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+} // namespace quillora

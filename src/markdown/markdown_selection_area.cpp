@@ -1,0 +1,213 @@
+#include "markdown/markdown_selection_area.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QStyleHints>
+
+#include <algorithm>
+
+namespace quillora {
+
+namespace {
+
+bool isText(const QQuickItem *item)
+{
+    return item->inherits("QQuickTextEdit") && item->isVisible();
+}
+
+// Items in reading order: top to bottom, then left to right, as the view shows them.
+void collect(QQuickItem *item, QQuickItem *view, QList<QQuickItem *> &out)
+{
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [view](QQuickItem *a, QQuickItem *b) {
+        const QPointF pa = a->mapToItem(view, QPointF());
+        const QPointF pb = b->mapToItem(view, QPointF());
+        return pa.y() < pb.y() || (pa.y() == pb.y() && pa.x() < pb.x());
+    });
+    for (QQuickItem *child : std::as_const(children)) {
+        if (!child->isVisible())
+            continue;
+        if (isText(child))
+            out << child;
+        else
+            collect(child, view, out);
+    }
+}
+
+} // namespace
+
+MarkdownSelectionArea::MarkdownSelectionArea(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setActiveFocusOnTab(false);
+}
+
+void MarkdownSelectionArea::setRows(QQuickItem *rows)
+{
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
+    emit rowsChanged();
+}
+
+QList<QQuickItem *> MarkdownSelectionArea::texts() const
+{
+    QList<QQuickItem *> out;
+    if (m_rows)
+        collect(m_rows, m_rows, out);
+    return out;
+}
+
+QQuickItem *MarkdownSelectionArea::textAt(const QList<QQuickItem *> &all, QPointF point, bool nearest) const
+{
+    QQuickItem *above = nullptr;
+    for (QQuickItem *text : all) {
+        const QRectF r = text->mapRectToItem(this, QRectF(0, 0, text->width(), text->height()));
+        if (r.contains(point))
+            return text;
+        if (r.top() <= point.y())
+            above = text;
+    }
+    return nearest ? above : nullptr;
+}
+
+int MarkdownSelectionArea::positionIn(QQuickItem *text, QPointF point, QQuickItem *from)
+{
+    const QPointF local = from->mapToItem(text, point);
+    int position = 0;
+    QMetaObject::invokeMethod(text, "positionAt", Q_RETURN_ARG(int, position), Q_ARG(qreal, local.x()),
+        Q_ARG(qreal, local.y()));
+    return position;
+}
+
+void MarkdownSelectionArea::clear()
+{
+    for (const QPointer<QQuickItem> &text : std::as_const(m_selected)) {
+        if (text)
+            QMetaObject::invokeMethod(text, "deselect");
+    }
+    const bool had = !m_selected.isEmpty();
+    m_selected.clear();
+    if (had)
+        emit selectionChanged();
+}
+
+void MarkdownSelectionArea::mousePressEvent(QMouseEvent *event)
+{
+    const QList<QQuickItem *> all = texts();
+    QQuickItem *text = textAt(all, event->position(), false);
+    if (!text) {
+        // Not on a text: what lies under it takes the press.
+        event->ignore();
+        return;
+    }
+    clear();
+    setFocus(true);
+    forceActiveFocus(Qt::MouseFocusReason);
+    m_anchorItem = text;
+    m_anchor = positionIn(text, event->position(), this);
+    m_pressed = event->position();
+    m_dragging = false;
+    event->accept();
+}
+
+void MarkdownSelectionArea::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_anchorItem)
+        return;
+    if (!m_dragging
+        && (event->position() - m_pressed).manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+        return;
+    m_dragging = true;
+    setKeepMouseGrab(true);
+    select(event->position());
+}
+
+void MarkdownSelectionArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    setKeepMouseGrab(false);
+    if (m_anchorItem && !m_dragging) {
+        // A click: a link under it opens.
+        const QPointF local = mapToItem(m_anchorItem, event->position());
+        QString link;
+        QMetaObject::invokeMethod(m_anchorItem, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, local.x()),
+            Q_ARG(qreal, local.y()));
+        if (!link.isEmpty())
+            QMetaObject::invokeMethod(m_anchorItem, "linkActivated", Q_ARG(QString, link));
+    }
+    m_dragging = false;
+}
+
+void MarkdownSelectionArea::select(QPointF to)
+{
+    const QList<QQuickItem *> all = texts();
+    QQuickItem *end = textAt(all, to, true);
+    const qsizetype a = all.indexOf(m_anchorItem.data());
+    if (a < 0)
+        return;
+    qsizetype b = end ? all.indexOf(end) : 0;
+    int endPosition = end ? positionIn(end, to, this) : 0;
+    if (!end)
+        end = all.first();
+    for (const QPointer<QQuickItem> &text : std::as_const(m_selected)) {
+        if (text)
+            QMetaObject::invokeMethod(text, "deselect");
+    }
+    m_selected.clear();
+    const qsizetype first = std::min(a, b);
+    const qsizetype last = std::max(a, b);
+    for (qsizetype i = first; i <= last; ++i) {
+        QQuickItem *text = all.at(i);
+        const int length = text->property("length").toInt();
+        int from = 0;
+        int until = length;
+        if (i == a && i == b) {
+            from = std::min(m_anchor, endPosition);
+            until = std::max(m_anchor, endPosition);
+        } else if (i == a) {
+            from = a < b ? m_anchor : 0;
+            until = a < b ? length : m_anchor;
+        } else if (i == b) {
+            from = b < a ? endPosition : 0;
+            until = b < a ? length : endPosition;
+        }
+        QMetaObject::invokeMethod(text, "select", Q_ARG(int, from), Q_ARG(int, until));
+        m_selected << text;
+    }
+    emit selectionChanged();
+}
+
+QString MarkdownSelectionArea::selectedText() const
+{
+    QStringList parts;
+    for (const QPointer<QQuickItem> &text : m_selected) {
+        if (!text)
+            continue;
+        const QString part = text->property("selectedText").toString();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    // The rich text engine marks its paragraph breaks with U+2029.
+    return parts.join(u'\n').replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+}
+
+void MarkdownSelectionArea::copy() const
+{
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void MarkdownSelectionArea::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy) && !m_selected.isEmpty()) {
+        copy();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+} // namespace quillora

@@ -1,0 +1,363 @@
+import QtQuick
+import QtTest
+import Quillora.Ui
+import Quillora.Markdown
+import Quillora.MarkdownTest
+
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    Component {
+        id: viewComponent
+        ThemedMarkdownView {
+            width: root.width
+        }
+    }
+
+    Component {
+        id: scrolledComponent
+        Flickable {
+            readonly property alias view: scrolledView
+            width: root.width
+            height: 300
+            contentHeight: scrolledView.height
+            clip: true
+            ThemedMarkdownView {
+                id: scrolledView
+                width: parent.width
+            }
+        }
+    }
+
+    TestCase {
+        name: "ThemedMarkdownView"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.*/)
+            MarkdownTestHelper.setDark(false)
+        }
+
+        function kinds(view) {
+            const out = []
+            for (let i = 0; i < view.blockCount; ++i)
+                out.push(view.blockItem(i).type)
+            return out
+        }
+
+        function blockKinds(view) {
+            let out = []
+            for (let i = 0; i < view.blockCount; ++i)
+                out = out.concat(view.blockItem(i).blockTypes)
+            return out
+        }
+
+        // Rows: neighbouring text blocks share one; the other kinds have their own.
+        function test_blockKinds_data() {
+            return [
+                { tag: "paragraph", text: "一段话", kinds: ["text"], blocks: ["paragraph"] },
+                { tag: "heading and code", text: "## 标题\n\n```python\nx = 1\n```", kinds: ["text", "code"], blocks: ["heading", "code"] },
+                { tag: "quote, list, break", text: "> 引用\n\n- a\n- b\n\n---", kinds: ["quote", "text", "break"], blocks: ["quote", "list", "break"] },
+                { tag: "heading, paragraph, list", text: "# 标题\n\n段落\n\n1. a\n\n结尾", kinds: ["text", "text"], blocks: ["heading", "paragraph", "list", "paragraph"] },
+                { tag: "table", text: "| a | b |\n|---|---|\n| 1 | 2 |", kinds: ["table"], blocks: ["table"] },
+                { tag: "raw html only", text: "<div>x</div>", kinds: [], blocks: [] },
+            ]
+        }
+        function test_blockKinds(data) {
+            const view = createTemporaryObject(viewComponent, root, { text: data.text })
+            compare(kinds(view), data.kinds)
+            compare(blockKinds(view), data.blocks)
+            verify(view.height >= 0)
+        }
+
+        // Chunks of a streamed answer: the blocks before the growing one keep their items.
+        function test_growingTextKeepsEarlierBlocks() {
+            const view = createTemporaryObject(viewComponent, root)
+            const answer = "# 标题\n\n第一段 *强调*。\n\n```python\nprint(1)\nprint(2)\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n最后一段越来越长"
+            let kept = []
+            for (let n = 3; n <= answer.length; n += 3) {
+                view.text = answer.slice(0, n)
+                const count = view.blockCount
+                for (let i = 0; i < kept.length && i < count - 1; ++i) {
+                    verify(view.blockItem(i) === kept[i].row, "block " + i + " was made again at " + n)
+                    verify(view.blockItem(i).item === kept[i].item, "block " + i + " changed its item at " + n)
+                }
+                kept = []
+                for (let i = 0; i < count; ++i)
+                    kept.push({ row: view.blockItem(i), item: view.blockItem(i).item })
+            }
+            view.text = answer
+            compare(kinds(view), ["text", "code", "table", "text"])
+            compare(blockKinds(view), ["heading", "paragraph", "code", "table", "paragraph"])
+        }
+
+        // A word without end wraps anywhere, inside the view's width; words as people write
+        // them wrap at their boundaries.
+        function test_endlessWordWrapsAnywhere_data() {
+            return [
+                { tag: "sentence", text: "一段话 with words", mode: TextEdit.Wrap },
+                { tag: "endless word", text: "w".repeat(15000), mode: TextEdit.WrapAnywhere },
+            ]
+        }
+        function test_endlessWordWrapsAnywhere(data) {
+            const view = createTemporaryObject(viewComponent, root, { text: data.text })
+            const text = view.blockItem(0).item
+            compare(text.wrapMode, data.mode)
+            verify(text.contentWidth <= view.width)
+        }
+
+        // A drag from a paragraph into the code below selects across both; the copy key
+        // copies them in order.
+        function test_selectionRunsAcrossBlocks() {
+            const view = createTemporaryObject(viewComponent, root,
+                { text: "开头的段落\n\n```python\nprint(1)\nprint(2)\n```\n\n结尾", selectable: true })
+            waitForRendering(view)
+            const paragraph = view.blockItem(0).item
+            tryVerify(() => findChild(view.blockItem(1).item, "codeChunk") !== null)
+            const chunk = findChild(view.blockItem(1).item, "codeChunk")
+            const start = paragraph.mapToItem(view, 2, paragraph.height / 2)
+            const end = chunk.mapToItem(view, chunk.width - 1, chunk.height - 2)
+            mousePress(view, start.x, start.y)
+            mouseMove(view, (start.x + end.x) / 2, (start.y + end.y) / 2)
+            mouseMove(view, end.x, end.y)
+            mouseRelease(view, end.x, end.y)
+            verify(paragraph.selectedText.length > 0)
+            compare(chunk.selectedText, "print(1)\nprint(2)")
+            compare(view.blockItem(2).item.selectedText, "")
+            compare(view.selectedText, paragraph.selectedText + "\nprint(1)\nprint(2)")
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            compare(PasteBoard.read(), view.selectedText)
+        }
+
+        // Off by default; when on, a drag selects within the row it starts in.
+        function test_selection_data() {
+            return [{ tag: "off", selectable: false }, { tag: "on", selectable: true }]
+        }
+        function test_selection(data) {
+            const view = createTemporaryObject(viewComponent, root,
+                                               { text: "第一段文字，足够长以便拖动选择。\n\n---\n\n第二段", selectable: data.selectable })
+            const text = view.blockItem(0).item
+            waitForRendering(view)
+            mouseDrag(text, 2, text.height / 2, 120, 0)
+            compare(text.selectedText.length > 0, data.selectable)
+            compare(view.blockItem(2).item.selectedText, "")
+        }
+
+        function test_copyButtonCopiesTheCode() {
+            const view = createTemporaryObject(viewComponent, root, { text: "```sh\necho 1\n```" })
+            const copy = findChild(view, "copy")
+            verify(copy)
+            compare(copy.text, "复制")
+            compare(findChild(view, "language").text, "sh")
+            mouseClick(copy)
+            compare(PasteBoard.read(), "echo 1\n")
+        }
+
+        // Code wider than the view scrolls sideways; narrow code has nothing to scroll.
+        function test_wideCodeScrolls_data() {
+            return [
+                { tag: "narrow", code: "x = 1", scrolls: false },
+                { tag: "wide", code: "x = " + "1 + ".repeat(300) + "1", scrolls: true },
+            ]
+        }
+        function test_wideCodeScrolls(data) {
+            const view = createTemporaryObject(viewComponent, root, { text: "```python\n" + data.code + "\n```" })
+            const scroller = findChild(view, "codeScroller")
+            const code = findChild(view, "code")
+            compare(scroller !== null, data.scrolls)
+            if (data.scrolls) {
+                verify(scroller.contentWidth > scroller.width)
+                compare(code.parent, scroller.contentItem)
+            } else {
+                verify(code.width < view.width)
+            }
+        }
+
+        // A table's lines follow its cells as they grow; the table keeps its item.
+        function test_tableLinesFollowGrowingCells() {
+            const view = createTemporaryObject(viewComponent, root, { text: "| a | b |\n|---|---|\n| 1 | 2 |" })
+            const table = view.blockItem(0).item
+            const column = table.columnEdges[1]
+            const height = table.implicitHeight
+            view.text = "| a | b |\n|---|---|\n| 1111111111 | 2 |"
+            verify(table.columnEdges[1] > column)
+            compare(table.implicitHeight, height)
+            view.text = "| a | b |\n|---|---|\n| 1111111111 | 2 |\n| 3 | 4 |"
+            compare(table.rowEdges.length, 4)
+            verify(table.implicitHeight > height)
+            verify(view.blockItem(0).item === table)
+        }
+
+        // A streaming block can turn into another kind: its row stays and draws the new kind.
+        function test_blockChangesKind_data() {
+            const code = "```\nc\n```\n\n"
+            return [
+                { tag: "paragraph to heading", before: code + "y", after: code + "y\n===", kinds: ["code", "text"], blocks: ["code", "heading"] },
+                { tag: "paragraph to table", before: code + "| a | b |", after: code + "| a | b |\n|---|---|\n| 1 | 2 |", kinds: ["code", "table"], blocks: ["code", "table"] },
+                { tag: "list to task list", before: code + "- a", after: code + "- [x] a", kinds: ["code", "list"], blocks: ["code", "list"] },
+                { tag: "paragraph to code", before: code + "``", after: code + "```sh\nls", kinds: ["code", "code"], blocks: ["code", "code"] },
+            ]
+        }
+        function test_blockChangesKind(data) {
+            const view = createTemporaryObject(viewComponent, root, { text: data.before })
+            const first = view.blockItem(0)
+            const second = view.blockItem(1)
+            view.text = data.after
+            compare(kinds(view), data.kinds)
+            compare(blockKinds(view), data.blocks)
+            verify(view.blockItem(0) === first)
+            verify(view.blockItem(1) === second)
+            verify(second.item !== null)
+        }
+
+        // Light and dark colour the same tokens: no new items, no tokenising again.
+        function test_darkRecoloursCode() {
+            const view = createTemporaryObject(viewComponent, root, { text: "```python\nwhile x:\n    pass\n```" })
+            const row = view.blockItem(0)
+            const code = row.item
+            tryVerify(() => code.highlighter.highlighted)
+            const tokenised = code.highlighter.highlightedLines
+            verify(code.highlighter.html.indexOf("#b40062") >= 0, code.highlighter.html)
+            MarkdownTestHelper.setDark(true)
+            verify(code.highlighter.html.indexOf("#f2248b") >= 0, code.highlighter.html)
+            verify(view.blockItem(0) === row)
+            verify(row.item === code)
+            compare(code.highlighter.highlightedLines, tokenised)
+            MarkdownTestHelper.setDark(false)
+        }
+
+        // Rows are made once they come near what the scrolling view shows, and go again far
+        // from it; a row's code is highlighted and gets its language and copy button once made.
+        function test_rowsMadeNearSight() {
+            let answer = ""
+            for (let i = 0; i < 40; ++i)
+                answer += "```python\nwhile x:\n\tpass  # " + i + "\n```\n\n"
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.text = answer
+            waitForRendering(flick)
+            const last = flick.view.blockCount - 1
+            compare(last, 39)
+            tryVerify(() => flick.view.blockItem(0) && flick.view.blockItem(0).shown)
+            compare(flick.view.blockItem(last), null)
+            verify(flick.view.model.rowCount() === 40)
+            tryVerify(() => {
+                flick.contentY = flick.contentHeight - flick.height
+                return flick.view.blockItem(last) !== null
+            })
+            const row = flick.view.blockItem(last)
+            verify(row.shown)
+            tryVerify(() => row.item.highlighter.highlighted)
+            tryVerify(() => findChild(row.item, "codeChunk") !== null)
+            const chunk = findChild(row.item, "codeChunk")
+            compare(chunk.text, "while x:\n    pass  # 39")
+            compare(chunk.height, findChild(row.item, "code").height)
+            verify(row.item.highlighter.html.indexOf("#b40062") >= 0, row.item.highlighter.html)
+            compare(findChild(row.item, "copy").text, "复制")
+            compare(findChild(row.item, "language").text, "python")
+            compare(flick.view.blockItem(0), null)
+            // Back at the top, the first rows are made again and the last go.
+            flick.contentY = 0
+            tryVerify(() => flick.view.blockItem(0) !== null && flick.view.blockItem(last) === null)
+        }
+
+        // A long block makes the items of its lines only near what the window shows; a line
+        // without end is cut, so no item lays it out whole, and it is not tokenised.
+        function test_longCodeMakesOnlyChunksInSight() {
+            let lines = []
+            for (let i = 0; i < 2000; ++i)
+                lines.push("print(" + i + ")")
+            const endless = "x".repeat(50000)
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.text = "```python\n" + endless + "\n" + lines.join("\n") + "\n```"
+            const block = flick.view.blockItem(0).item
+            tryVerify(() => block.highlighter.highlighted)
+            const column = findChild(block, "code")
+            const chunks = Array.from(column.children).filter(child => child.chunkLines !== undefined)
+            let made = 0
+            let longest = 0
+            for (const chunk of chunks) {
+                const edit = findChild(chunk, "codeChunk")
+                if (!edit)
+                    continue
+                ++made
+                for (const line of edit.text.split("\n"))
+                    longest = Math.max(longest, line.length)
+            }
+            verify(made > 0 && made < chunks.length / 4, made + " of " + chunks.length)
+            verify(longest <= 1000, longest)
+            compare(block.highlighter.lineCount, 50 + 2000)
+            verify(block.implicitHeight >= block.lineStep * 2050)
+            // Scrolled to the end, the first chunks go and the last are made.
+            flick.contentY = flick.contentHeight - flick.height
+            tryVerify(() => findChild(chunks[chunks.length - 1], "codeChunk") !== null)
+            tryVerify(() => findChild(chunks[0], "codeChunk") === null)
+        }
+
+        // A drag over code selects it, in a scrolling conversation too, and the conversation
+        // stays where it was.
+        function test_codeIsSelectable() {
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.selectable = true
+            flick.view.text = "段落\n\n```python\nprint('selected text here')\nx = 1\n```\n\n" + "段落\n\n".repeat(30)
+            waitForRendering(flick)
+            const block = flick.view.blockItem(1).item
+            tryVerify(() => findChild(block, "codeChunk") !== null)
+            const chunk = findChild(block, "codeChunk")
+            mouseDrag(chunk, 2, block.lineStep / 2, 150, block.lineStep)
+            verify(chunk.selectedText.length > 0)
+            verify(chunk.selectedText.indexOf("print") === 0, chunk.selectedText)
+            compare(flick.contentY, 0)
+        }
+
+        // The block's frame is a faint rounded outline shadowed inwards, not a border, in
+        // blocks of any height.
+        function test_codeFrameIsAnInnerShadow_data() {
+            return [{ tag: "short", lines: 3 }, { tag: "tall", lines: 400 }]
+        }
+        function test_codeFrameIsAnInnerShadow(data) {
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.text = "```sh\n" + "ls\n".repeat(data.lines) + "```"
+            const block = flick.view.blockItem(0).item
+            compare(block.border.width, 0)
+            compare(block.radius, 10)
+            const frame = findChild(block, "codeFrame")
+            verify(Qt.colorEqual(frame.color, MarkdownTheme.text))
+            compare(frame.height, block.height)
+            const pixels = (points) => {
+                waitForRendering(flick)
+                const shot = grabImage(root)
+                return points.map(p => { const at = block.mapToItem(root, p[0], p[1]); return shot.pixel(Math.round(at.x), Math.round(at.y)) })
+            }
+            // The outline on every edge, and the shadow a few pixels inside the top and left.
+            const top = pixels([[block.width / 2, 40], [0, 40], [block.width / 2, 0], [block.width - 1, 40], [6, 40], [block.width / 2, 6]])
+            for (let i = 1; i < top.length; ++i)
+                verify(top[i].r < top[0].r, i + ": " + top[i] + " " + top[0])
+            flick.contentY = flick.contentHeight - flick.height
+            const bottom = pixels([[block.width / 2, block.height - 60], [block.width / 2, block.height - 1]])
+            verify(bottom[1].r < bottom[0].r, bottom[1] + " " + bottom[0])
+        }
+
+        // A wide block's scroll bar sits below the last line, never over it.
+        function test_scrollBarTakesItsOwnSpace() {
+            const view = createTemporaryObject(viewComponent, root, { text: "```python\nx = " + "1 + ".repeat(300) + "1\nlast line\n```" })
+            const bar = findChild(view, "codeScrollBar")
+            verify(bar)
+            const code = findChild(view, "code")
+            const barTop = bar.mapToItem(view, 0, 0).y
+            const codeBottom = code.mapToItem(view, 0, code.height).y
+            verify(barTop >= codeBottom, barTop + " < " + codeBottom)
+            const copy = findChild(view, "copy")
+            verify(copy.mapToItem(view, 0, 0).y >= barTop + bar.height)
+        }
+
+        // Outside scrolling views every row of a view in a window is in sight.
+        function test_rowsOutsideScrollingViewsAreShown() {
+            const view = createTemporaryObject(viewComponent, root, { text: "段落\n\n```sh\nls\n```\n\n| a |\n|---|\n| 1 |" })
+            waitForRendering(view)
+            for (let i = 0; i < view.blockCount; ++i)
+                tryVerify(() => view.blockItem(i).shown, 1000, "row " + i)
+        }
+    }
+}
