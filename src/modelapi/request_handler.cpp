@@ -365,6 +365,10 @@ void StreamExchange::pump(qsizetype batch)
         }
     }
     if (m_state == State::Running && m_replyFinished && m_reply && m_reply->bytesAvailable() == 0) {
+        if (cutShort()) {
+            fail(ModelApiError::network(int(QNetworkReply::RemoteHostClosedError)));
+            return;
+        }
         m_decoder.finish(m_events);
         qCDebug(lcModelApi).noquote() << QStringLiteral("did receive %1 bytes").arg(m_received);
         finishOk();
@@ -398,8 +402,13 @@ void StreamExchange::onFinished()
             return;
         }
         keepWholeBody(rest);
-        if (m_state == State::Running)
-            finishOk();
+        if (m_state != State::Running)
+            return;
+        if (cutShort()) {
+            fail(ModelApiError::network(int(QNetworkReply::RemoteHostClosedError)));
+            return;
+        }
+        finishOk();
         return;
     }
     // What arrived before the failure is still delivered before it.
@@ -414,6 +423,16 @@ void StreamExchange::onFinished()
     // Qt's own text is English and may name the address: the log has it, the user ours.
     qCDebug(lcModelApi).noquote() << "network error" << int(error) << m_reply->errorString();
     fail(ModelApiError::network(int(error)));
+}
+
+// Qt can end a reply that stopped short of its Content-Length without an error, when the
+// close arrives with the last bytes. Compressed bodies are counted after decoding: not checked.
+bool StreamExchange::cutShort() const
+{
+    if (!m_expectedLength || m_received >= *m_expectedLength || !m_reply)
+        return false;
+    const QByteArray coding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+    return coding.isEmpty() || coding == "identity";
 }
 
 void StreamExchange::finishOk()

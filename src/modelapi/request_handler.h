@@ -150,6 +150,7 @@ private:
     static constexpr qint64 kReadBufferSize = 64 * 1024;
     void keepWholeBody(const QByteArray &bytes);
     void fail(ModelApiError error);
+    [[nodiscard]] bool cutShort() const;
     void finishOk();
     void release();
     void notify();
