@@ -33,6 +33,7 @@ Item {
         BotDetailList {
             id: list
             detail: page
+            focusHolder: view
             // A highlight chasing the current row's size would keep the window drawing.
             highlightFollowsCurrentItem: false
             objectName: "detailList"
@@ -92,7 +93,7 @@ Item {
                             font.family: Theme.fontFamily
                             onClicked: {
                                 const name = nameEditor.text;
-                                top.ListView.view.forceActiveFocus();
+                                (top.ListView.view as BotDetailList).focusHolder.forceActiveFocus();
                                 top.detail.confirmRename(name);
                             }
                         }

@@ -5,4 +5,6 @@ import Quillora.Library
 // list's header cannot bind the ids of the file that holds the list.
 ListView {
     property BotDetailPage detail
+    // Takes the focus from the header's editors; the list itself would hand it back to them.
+    property Item focusHolder
 }

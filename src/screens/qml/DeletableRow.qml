@@ -28,7 +28,8 @@ SwipeDelegate {
         objectName: "deleteAction"
         width: 80
         height: row.height
-        anchors.right: parent.right
+        // The swipe delegate outlives its parent for a moment when the row goes.
+        anchors.right: parent ? parent.right : undefined
         text: qsTr("删除")
         focusPolicy: Qt.NoFocus
         font.family: Theme.fontFamily
