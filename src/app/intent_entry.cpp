@@ -4,9 +4,10 @@
 #include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
 #include "app/logging.h"
-#include "app/single_instance.h"
-#include "app/startup.h"
+#include "app/module_wiring.h"
+#include "app/script_command_line.h"
 #include "foundation/app_init.h"
+#include "foundation/freed_memory.h"
 #include "platform/secret_store.h"
 #include "store/core_data_stack.h"
 
@@ -53,6 +54,21 @@ int runIntentCommandLine(int argc, char *argv[])
     return status;
 }
 
+std::optional<int> startAndRunCommandLine(int argc, char *argv[], const char *version)
+{
+    keepHeapThresholds();
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillora"));
+    QCoreApplication::setApplicationName(QStringLiteral("quillora"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(version));
+
+    // They answer on the terminal and open no window.
+    if (isIntentCommandLine(argc, argv))
+        return runIntentCommandLine(argc, argv);
+    if (isScriptCommandLine(argc, argv))
+        return runScriptCommandLine(argc, argv);
+    return std::nullopt;
+}
+
 void quietCommandLog()
 {
     // Standard error carries the command's errors; start-up's notes stay out of it unless
@@ -63,7 +79,7 @@ void quietCommandLog()
 IntentServices startWindowless(QTextStream &err)
 {
     wireModules();
-    AppInit::configure(makeStartupHooks(), nullptr);
+    AppInit::configure(makeCommandLineHooks(), nullptr);
     QCoro::waitFor(SecretStore::shared().load());
     CoreDataStack &store = CoreDataStack::shared();
     // A store moved aside, kept in memory or read only is said before the command's output.
@@ -71,42 +87,6 @@ IntentServices startWindowless(QTextStream &err)
     if (!store.notice().isEmpty())
         err << store.notice() << Qt::endl;
     return programIntentServices(store);
-}
-
-AppServiceStart startAppService(QObject *parent, DesktopEntry *entry, ScriptWindow window, QString *why)
-{
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    const auto nameTaken = [why] {
-        if (why) {
-            *why = QCoreApplication::translate("Program", "Quillora 已在运行：会话总线上的名字 %1 已被占用")
-                       .arg(QLatin1String(dbus_names::kService));
-        }
-        return AppServiceStart::NameTaken;
-    };
-    if (isServiceRunning(bus))
-        return nameTaken();
-    const IntentServices services = programIntentServices(CoreDataStack::shared());
-    auto *service = new AppService(services, parent);
-    // Adaptors join the object before it is registered, so every interface is there at once.
-    auto *application = new ApplicationAdaptor(service, entry);
-    auto *script = new ScriptAdaptor(service, services, std::move(window));
-    QString reason;
-    if (!service->registerOn(bus, &reason)) {
-        qCInfo(lcApp) << "the program is not offered on the session bus:" << reason;
-        delete service;
-        if (!bus.isConnected())
-            return AppServiceStart::NoBus;
-        // Lost the race to another start.
-        if (isServiceRunning(bus))
-            return nameTaken();
-        if (why)
-            *why = QCoreApplication::translate("Program", "无法在会话总线上提供调用：%1").arg(reason);
-        return AppServiceStart::Failed;
-    }
-    application->setConnection(bus);
-    script->setConnection(bus);
-    qCInfo(lcApp) << "offered on the session bus as" << dbus_names::kService;
-    return AppServiceStart::Offered;
 }
 
 } // namespace quillora

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTextStream>
 
+#include <optional>
+
 #include "app/script_command.h"
 
 namespace quillora {
@@ -15,20 +17,16 @@ namespace quillora {
 // Returns the exit status.
 int runIntentCommandLine(int argc, char *argv[]);
 
+// The start both programs share: the heap's settings, the names the program's folders and
+// settings are found by, and its version. Then runs "quillora ask", "continue" or "script" when
+// the arguments are one of them and gives back its exit status; nothing otherwise.
+[[nodiscard]] std::optional<int> startAndRunCommandLine(int argc, char *argv[], const char *version);
+
 // Keeps start-up's notes off standard error, which carries a command's errors.
 void quietCommandLog();
 
 // The program's start-up without a window, for a command that runs in this process: the
 // intents' services over the shared store. A store notice goes to `err`.
 [[nodiscard]] IntentServices startWindowless(QTextStream &err);
-
-class DesktopEntry;
-
-enum class AppServiceStart { Offered, NoBus, NameTaken, Failed };
-
-// Offers this running program on the session bus under its name: the intents, the script
-// command and what the desktop opens (through `entry`). The program works without it when there
-// is no bus; `why` says for the user why another instance or the bus kept it from being offered.
-AppServiceStart startAppService(QObject *parent, DesktopEntry *entry, ScriptWindow window, QString *why = nullptr);
 
 } // namespace quillora

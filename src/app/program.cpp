@@ -2,6 +2,7 @@
 #include "app/qt_translations.h"
 
 #include "account/url_handler.h"
+#include "app/app_service_start.h"
 #include "app/intent_entry.h"
 #include "app/intents/intent_command.h"
 #include "app/logging.h"

@@ -5,6 +5,7 @@
 #include "app/intents/terminal_text.h"
 #include "app/script_command.h"
 #include "app/logging.h"
+#include "app/program_files.h"
 #include "platform/secret_store.h"
 
 #include <QCommandLineParser>
@@ -83,7 +84,9 @@ std::unique_ptr<ScriptBackend> startProgramForJump(const QDBusConnection &bus)
         return std::make_unique<RefusingScriptBackend>(
             scriptError(QCoreApplication::translate("Script", "没有会话总线，无法跳转到正在运行的 Quillora")));
     QProcess program;
-    program.setProgram(QCoreApplication::applicationFilePath());
+    // The window's program, installed beside this one.
+    program.setProgram(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                       + QLatin1String(program_files::kWindow));
     program.setStandardInputFile(QProcess::nullDevice());
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());

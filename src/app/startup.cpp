@@ -5,13 +5,9 @@
 #include "app/logging.h"
 #include "bots/bot_file.h"
 #include "foundation/bot_file_opener.h"
-#include "foundation/chat_config.h"
 #include "foundation/freed_memory.h"
 #include "foundation/settings_store.h"
 #include "hud/container_manager.h"
-#include "modelapi/client.h"
-#include "server/main_user.h"
-#include "server/network_api_interactor.h"
 #include "store/core_data_stack.h"
 #include "markdown/image_network_factory.h"
 #include "ui/theme.h"
@@ -26,27 +22,6 @@
 
 namespace quillora {
 
-namespace {
-
-// The chat core's shared client as the model-API module makes it.
-class ModelApiClient : public ModelClient
-{
-public:
-    ModelApiClient(QNetworkAccessManager &http, const ModelClientConfiguration &configuration)
-        : m_configuration(configuration)
-        , m_client(http, Configuration{configuration.apiKey, configuration.organization, configuration.azureKey})
-    {
-    }
-    [[nodiscard]] ModelClientConfiguration configuration() const override { return m_configuration; }
-    [[nodiscard]] const Client &client() const { return m_client; }
-
-private:
-    ModelClientConfiguration m_configuration;
-    Client m_client;
-};
-
-} // namespace
-
 void prepareQmlEngine(QQmlEngine &engine)
 {
     ImageNetworkFactory::install(engine);
@@ -54,23 +29,12 @@ void prepareQmlEngine(QQmlEngine &engine)
 
 AppInitHooks makeStartupHooks()
 {
-    AppInitHooks hooks;
+    AppInitHooks hooks = makeCommandLineHooks();
     hooks.setUrlPreHandlers = [](QList<AppInitHooks::UrlPreHandler> handlers) {
         qCDebug(lcApp) << "URL pre-handlers installed:" << handlers.size();
         UrlHandler::setPreHandlers(std::move(handlers));
     };
     hooks.setAccentColor = [](const QColor &accent) { Theme::setAccent(accent); };
-    hooks.setServerBaseUrl = [](const QString &baseUrl) {
-        qCDebug(lcApp) << "server base address" << baseUrl;
-        NetworkAPIInteractor::setBaseURL(baseUrl);
-    };
-    hooks.setAccountAddresses = [](const QString &host, const QString &login, const QString &profile) {
-        qCDebug(lcApp) << "login host" << host << "login page" << login << "profile page" << profile;
-        AccountConfig::loginHost = host;
-        AccountConfig::loginURL = login;
-        AccountConfig::profileURL = profile;
-    };
-    // Reporting goes to the platform stand-in (the default when the hook is unset).
     return hooks;
 }
 
@@ -89,18 +53,6 @@ void releaseStartupGarbage(QQmlEngine &engine, QQuickWindow &window, std::chrono
                 qCDebug(lcApp) << "start-up garbage released";
             });
         });
-}
-
-void wireModules()
-{
-    ChatConfig::setModelClientFactory(
-        [](QNetworkAccessManager &http, const ModelClientConfiguration &configuration) -> std::shared_ptr<ModelClient> {
-            return std::make_shared<ModelApiClient>(http, configuration);
-        });
-    ChatConfig::setSignedInAvatarSource([]() -> std::optional<QString> {
-        const std::optional<MainUser> user = MainUser::current();
-        return user ? user->quilloraUser.Avatar : std::nullopt;
-    });
 }
 
 BotFileOpener *makeBotFileOpener(QObject *parent)

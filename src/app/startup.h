@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/module_wiring.h"
 #include "foundation/app_init.h"
 
 #include <QStringList>
@@ -20,10 +21,6 @@ class SettingsStore;
 // What the program entry hands to start-up: the URL pre-handlers go to the account module's URL
 // handler, the accent to the UI kit, the addresses to the server and account configuration.
 AppInitHooks makeStartupHooks();
-
-// The process-wide wiring of the lower modules to one another: the model-API client behind the
-// chat core's shared client, and the signed-in user's avatar. Called once, before start-up.
-void wireModules();
 
 // Readies a QML engine of the program before it loads any QML: pictures named by answers reach
 // the network only through the image policy (https and data: only, a byte cap, a decoding limit).

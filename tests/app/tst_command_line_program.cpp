@@ -1,0 +1,72 @@
+#include <QProcess>
+#include <QTest>
+
+// `quillora` becomes the window's program, or for a command the command line's, which loads
+// none of the window's libraries: they cost a command more time before main than its request.
+class TstCommandLineProgram : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void programLoadsOnlyWhatItNeeds_data();
+    void programLoadsOnlyWhatItNeeds();
+};
+
+namespace {
+
+// The libraries the dynamic loader maps for the program the launcher becomes. The variable is
+// passed on through the exec, so the program lists them and stops before main.
+QStringList loadedLibraries(const QStringList &arguments)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUILLORA_PROGRAM), arguments);
+    if (!program.waitForFinished(30000))
+        return {};
+    QStringList libraries;
+    for (const QByteArray &line : program.readAllStandardOutput().split('\n')) {
+        const QByteArray name = line.trimmed().split(' ').value(0);
+        if (!name.isEmpty())
+            libraries.append(QString::fromLatin1(name));
+    }
+    return libraries;
+}
+
+} // namespace
+
+void TstCommandLineProgram::programLoadsOnlyWhatItNeeds_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("window");
+
+    QTest::newRow("ask") << QStringList{QStringLiteral("ask"), QStringLiteral("你好")} << false;
+    QTest::newRow("continue") << QStringList{QStringLiteral("continue"), QStringLiteral("你好")} << false;
+    QTest::newRow("script") << QStringList{QStringLiteral("script"), QStringLiteral("你好")} << false;
+    QTest::newRow("no command") << QStringList{} << true;
+    QTest::newRow("an opened file") << QStringList{QStringLiteral("ask.gpt")} << true;
+    QTest::newRow("a window option") << QStringList{QStringLiteral("--help")} << true;
+}
+
+void TstCommandLineProgram::programLoadsOnlyWhatItNeeds()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, window);
+
+    const QStringList libraries = loadedLibraries(arguments);
+    QVERIFY2(libraries.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(libraries.join(u' ')));
+    for (const char *name : {"libQt6Quick.so.6", "libQt6QuickControls2.so.6", "libQt6QmlModels.so.6",
+                             "libQt6OpenGL.so.6", "libQt6Svg.so.6"}) {
+        QVERIFY2(libraries.contains(QLatin1String(name)) == window,
+                 qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), libraries.join(u' '))));
+    }
+    // Nothing the window alone needs, whatever the program.
+    for (const QString &library : libraries) {
+        QVERIFY2(window || !library.startsWith(QLatin1String("libQt6WebEngine")), qPrintable(library));
+        QVERIFY2(window || !library.startsWith(QLatin1String("libQt6Multimedia")), qPrintable(library));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstCommandLineProgram)
+#include "tst_command_line_program.moc"
