@@ -14,7 +14,6 @@ Item {
     id: root
 
     readonly property alias controller: controller
-    readonly property alias settingsSheet: settingsSheet
 
     implicitWidth: 1000
     implicitHeight: 940
@@ -238,44 +237,62 @@ Item {
         }
     }
 
-    WindowSheet {
-        objectName: "characterSheet"
-        registeredSheet: WindowRegistry.CharacterPicker
-        shown: GlobalKeys.showCharactorSelectView
-        onDismissed: GlobalKeys.showCharactorSelectView = false
+    // The sheets and the image viewer are hidden at start: they are made on the event loop's
+    // turn after the first frame, so that frame does not wait for them. One asked for sooner
+    // (the sign-in sheet of a start with nobody signed in) makes them at once.
+    property bool firstFrameShown: false
+    Connections {
+        target: root.Window.window
+        enabled: !root.firstFrameShown
+        function onFrameSwapped() { Qt.callLater(() => root.firstFrameShown = true) }
     }
-    WindowSheet {
-        objectName: "agentSheet"
-        registeredSheet: WindowRegistry.Agent
-        shown: GlobalKeys.showAutoGPTView
-        onDismissed: GlobalKeys.showAutoGPTView = false
-    }
-    WindowSheet {
-        id: settingsSheet
-        objectName: "settingsSheet"
-        // Made afresh each time it opens, so it shows the values stored then; its pages sit
-        // on a navigation stack of their own.
-        content: Component {
-            EmbedNavigation {
-                objectName: "settingsNavigation"
-                initialItem: settingsPage
-                destinationView: pageScreen
+    readonly property bool hiddenPartsWanted: firstFrameShown || controller.signInRequired
+        || GlobalKeys.showSettings || GlobalKeys.showCharactorSelectView || GlobalKeys.showAutoGPTView
+        || GlobalKeys.showImageViewer
+    Loader {
+        objectName: "hiddenParts"
+        anchors.fill: parent
+        active: root.hiddenPartsWanted
+        sourceComponent: Item {
+            WindowSheet {
+                objectName: "characterSheet"
+                registeredSheet: WindowRegistry.CharacterPicker
+                shown: GlobalKeys.showCharactorSelectView
+                onDismissed: GlobalKeys.showCharactorSelectView = false
+            }
+            WindowSheet {
+                objectName: "agentSheet"
+                registeredSheet: WindowRegistry.Agent
+                shown: GlobalKeys.showAutoGPTView
+                onDismissed: GlobalKeys.showAutoGPTView = false
+            }
+            WindowSheet {
+                objectName: "settingsSheet"
+                // Made afresh each time it opens, so it shows the values stored then; its pages sit
+                // on a navigation stack of their own.
+                content: Component {
+                    EmbedNavigation {
+                        objectName: "settingsNavigation"
+                        initialItem: settingsPage
+                        destinationView: pageScreen
+                    }
+                }
+                shown: GlobalKeys.showSettings
+                onDismissed: GlobalKeys.showSettings = false
+            }
+            WindowSheet {
+                objectName: "signInSheet"
+                registeredSheet: WindowRegistry.SignIn
+                shown: controller.signInRequired
+                // It closes only when a user is stored.
+                locked: true
+            }
+
+            ImageViewer {
+                objectName: "imageViewer"
+                imageUrl: controller.viewerImageUrl
             }
         }
-        shown: GlobalKeys.showSettings
-        onDismissed: GlobalKeys.showSettings = false
-    }
-    WindowSheet {
-        objectName: "signInSheet"
-        registeredSheet: WindowRegistry.SignIn
-        shown: controller.signInRequired
-        // It closes only when a user is stored.
-        locked: true
-    }
-
-    ImageViewer {
-        objectName: "imageViewer"
-        imageUrl: controller.viewerImageUrl
     }
 
     HudHost {
