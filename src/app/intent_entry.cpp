@@ -5,7 +5,7 @@
 #include "app/intents/program_intents.h"
 #include "app/logging.h"
 #include "app/single_instance.h"
-#include "app/startup.h"
+#include "app/module_wiring.h"
 #include "foundation/app_init.h"
 #include "platform/secret_store.h"
 #include "store/core_data_stack.h"

@@ -2,7 +2,7 @@
 
 #include "app/check_for_updates.h"
 #include "app/logging.h"
-#include "app/startup.h"
+#include "ui/markdown/image_network_factory.h"
 #include "window/page.h"
 #include "window/window_registry.h"
 
@@ -63,6 +63,11 @@ QList<QQmlComponent *> componentsLoadingAhead(const QQmlEngine &engine)
 }
 
 } // namespace
+
+void prepareQmlEngine(QQmlEngine &engine)
+{
+    ImageNetworkFactory::install(engine);
+}
 
 void startLoadingMainWindow(QQmlApplicationEngine &engine)
 {

@@ -5,7 +5,7 @@
 #include "app_fixtures.h"
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
-#include "app/window_wiring.h"
+#include "app/module_wiring.h"
 #include "foundation/global_keys.h"
 #include "store/core_data_stack.h"
 #include "ui/theme.h"

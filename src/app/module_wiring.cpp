@@ -1,26 +1,21 @@
-#include "app/startup.h"
+#include "app/module_wiring.h"
 
+#include "account/account_session.h"
 #include "account/url_handler.h"
 #include "app/intents/terminal_text.h"
 #include "app/logging.h"
 #include "bots/bot_file.h"
 #include "foundation/bot_file_opener.h"
 #include "foundation/chat_config.h"
-#include "foundation/freed_memory.h"
-#include "foundation/settings_store.h"
 #include "hud/container_manager.h"
 #include "modelapi/client.h"
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"
-#include "store/core_data_stack.h"
-#include "ui/markdown/image_network_factory.h"
 #include "ui/theme.h"
+#include "window/app_delegate.h"
+#include "window/window_registry.h"
 
-#include <QDir>
-#include <QPointer>
-#include <QQmlEngine>
-#include <QQuickWindow>
-#include <QTimer>
+#include <QGuiApplication>
 
 #include <memory>
 
@@ -47,11 +42,6 @@ private:
 
 } // namespace
 
-void prepareQmlEngine(QQmlEngine &engine)
-{
-    ImageNetworkFactory::install(engine);
-}
-
 AppInitHooks makeStartupHooks()
 {
     AppInitHooks hooks;
@@ -74,23 +64,6 @@ AppInitHooks makeStartupHooks()
     return hooks;
 }
 
-void releaseStartupGarbage(QQmlEngine &engine, QQuickWindow &window, std::chrono::milliseconds settled)
-{
-    auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
-        [firstFrame, settled, engine = QPointer<QQmlEngine>(&engine)] {
-            if (!*firstFrame)
-                return;
-            QObject::disconnect(*firstFrame);
-            *firstFrame = {};
-            QTimer::singleShot(settled, engine, [engine] {
-                engine->collectGarbage();
-                returnFreedMemory();
-                qCDebug(lcApp) << "start-up garbage released";
-            });
-        });
-}
-
 void wireModules()
 {
     ChatConfig::setModelClientFactory(
@@ -101,6 +74,60 @@ void wireModules()
         const std::optional<MainUser> user = MainUser::current();
         return user ? user->quilloraUser.Avatar : std::nullopt;
     });
+}
+
+void wireWindow()
+{
+    WindowRegistry &registry = WindowRegistry::shared();
+    registry.registerPage(Page::Kind::Chatlist,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/ChatListView.qml")));
+    // A template's detail and a gallery bot's detail are one screen.
+    for (const Page::Kind kind : {Page::Kind::BotDetail, Page::Kind::GalleryDetail})
+        registry.registerPage(kind, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/BotDetail.qml")));
+    // The conversation lists (one screen for both kinds) and the template grid.
+    const QUrl conversations(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/Historylist.qml"));
+    registry.registerPage(Page::Kind::Mine, conversations);
+    registry.registerPage(Page::Kind::Star, conversations);
+    registry.registerPage(Page::Kind::Mytemplet,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/TempletsPlazza.qml")));
+    registry.registerSheet(WindowRegistry::Sheet::Agent,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Agent/qml/AutoGPTView.qml")));
+    registry.registerSheet(WindowRegistry::Sheet::UserBanner,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/UserBanner.qml")));
+    registry.registerSheet(WindowRegistry::Sheet::SignIn,
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/LoginSheet.qml")));
+    // The characters, the gallery and the prompt courses; the picker sheet starts a chat.
+    const auto library = [](const char *file) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/library/") + QLatin1String(file));
+    };
+    registry.registerPage(Page::Kind::Charactor, library("CharactorPage.qml"));
+    registry.registerPage(Page::Kind::CharactorDetail, library("CharactorDetailView.qml"));
+    registry.registerPage(Page::Kind::Gallery, library("MacGallery.qml"));
+    registry.registerPage(Page::Kind::Tutorial, library("TutorialView.qml"));
+    registry.registerPage(Page::Kind::TutorialWebView, library("TutorialWebPage.qml"));
+    registry.registerSheet(WindowRegistry::Sheet::CharacterPicker, library("CharacterPickerSheet.qml"));
+    // URLs the desktop opens come from outside: the account's handler takes only what an
+    // outside URL may do (never a sign-in or sign-out).
+    registry.setUrlHandler([](const QUrl &url) {
+        return UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::outside());
+    });
+
+    // Leaving the window's own sign-in sheet ends the program.
+    static bool quitWired = false;
+    if (!quitWired) {
+        quitWired = true;
+        QObject::connect(&AccountSession::shared(), &AccountSession::quitRequested, QCoreApplication::instance(),
+                         &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+
+    // The hot keys follow the application's activation from now on.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        static AppDelegate *delegate = nullptr;
+        if (!delegate) {
+            delegate = new AppDelegate(app);
+            delegate->applicationDidFinishLaunching(*app);
+        }
+    }
 }
 
 BotFileOpener *makeBotFileOpener(QObject *parent)
@@ -119,33 +146,6 @@ BotFileOpener *makeBotFileOpener(QObject *parent)
             return imported.message;
         },
         banner, parent);
-}
-
-void reportStoreNotices(CoreDataStack &store, std::function<void(const QString &notice)> show)
-{
-    if (!store.notice().isEmpty())
-        show(store.notice());
-    QObject::connect(&store, &CoreDataStack::noticeChanged, &store, [&store, show = std::move(show)] {
-        if (!store.notice().isEmpty())
-            show(store.notice());
-    });
-}
-
-void reportSettingsNotice(const SettingsStore &settings, const std::function<void(const QString &notice)> &show)
-{
-    if (const QString notice = settings.notice(); !notice.isEmpty())
-        show(notice);
-}
-
-QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDir)
-{
-    QList<QUrl> urls;
-    for (const QString &argument : arguments) {
-        const QUrl url = QUrl::fromUserInput(argument, workingDir, QUrl::AssumeLocalFile);
-        if (url.isValid())
-            urls.append(url);
-    }
-    return urls;
 }
 
 } // namespace quillora
