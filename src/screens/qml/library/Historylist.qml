@@ -36,7 +36,7 @@ Item {
         if (!item)
             return
         root.menuBotId = root.selectedId
-        rowMenu.popup(item, 16, item.height / 2)
+        root.popupRowMenu(item, 16, item.height / 2)
     }
 
     // Up and down move the selection, as in any list: the row's conversation opens.
@@ -124,7 +124,7 @@ Item {
                     }
                     onMenuRequested: (x, y) => {
                         root.menuBotId = botId
-                        rowMenu.popup(row, x, y)
+                        root.popupRowMenu(row, x, y)
                     }
                 }
                 Keys.onDeletePressed: root.deleteSelected()
@@ -211,21 +211,30 @@ Item {
         }
     }
 
-    Menu {
-        id: rowMenu
-        objectName: "rowMenu"
-        MenuItem {
-            objectName: "deleteItem"
-            text: qsTr("删除")
-            icon.source: "qrc:/quillora/icons/library/trash.svg"
-            icon.color: Theme.systemRed
-            palette.windowText: Theme.systemRed
-            onTriggered: confirmation.ask(root.menuBotId)
-        }
-        ShareMenu {
-            objectName: "shareMenu"
-            // The file is written only once an entry is picked.
-            fileProvider: () => actions.writeBotFile(root.menuBotId)
+    // The row menu and its share menu are made the first time a row asks for them, not with
+    // the list the window starts on.
+    function popupRowMenu(item, x, y) {
+        rowMenuLoader.active = true
+        rowMenuLoader.item.popup(item, x, y)
+    }
+    Loader {
+        id: rowMenuLoader
+        active: false
+        sourceComponent: Menu {
+            objectName: "rowMenu"
+            MenuItem {
+                objectName: "deleteItem"
+                text: qsTr("删除")
+                icon.source: "qrc:/quillora/icons/library/trash.svg"
+                icon.color: Theme.systemRed
+                palette.windowText: Theme.systemRed
+                onTriggered: confirmation.ask(root.menuBotId)
+            }
+            ShareMenu {
+                objectName: "shareMenu"
+                // The file is written only once an entry is picked.
+                fileProvider: () => actions.writeBotFile(root.menuBotId)
+            }
         }
     }
 
