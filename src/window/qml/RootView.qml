@@ -238,13 +238,14 @@ Item {
     }
 
     // The sheets and the image viewer are hidden at start: they are made on the event loop's
-    // turn after the first frame, so that frame does not wait for them. One asked for sooner
-    // (the sign-in sheet of a start with nobody signed in) makes them at once.
+    // turn after the first frame is handed to the renderer, so that frame does not wait for
+    // them. One asked for sooner (the sign-in sheet of a start with nobody signed in) makes them
+    // at once. (afterAnimating is said on this thread; frameSwapped on the render thread.)
     property bool firstFrameShown: false
     Connections {
         target: root.Window.window
         enabled: !root.firstFrameShown
-        function onFrameSwapped() { Qt.callLater(() => root.firstFrameShown = true) }
+        function onAfterAnimating() { Qt.callLater(() => root.firstFrameShown = true) }
     }
     readonly property bool hiddenPartsWanted: firstFrameShown || controller.signInRequired
         || GlobalKeys.showSettings || GlobalKeys.showCharactorSelectView || GlobalKeys.showAutoGPTView
