@@ -245,16 +245,27 @@ Item {
     Connections {
         target: root.Window.window
         enabled: !root.firstFrameShown
-        function onAfterAnimating() { Qt.callLater(() => root.firstFrameShown = true) }
+        function onAfterAnimating() { settle.start() }
+    }
+    // Fires on the event loop's next turn.
+    Timer {
+        id: settle
+        interval: 0
+        onTriggered: root.firstFrameShown = true
     }
     readonly property bool hiddenPartsWanted: firstFrameShown || controller.signInRequired
         || GlobalKeys.showSettings || GlobalKeys.showCharactorSelectView || GlobalKeys.showAutoGPTView
         || GlobalKeys.showImageViewer
     Loader {
+        id: hiddenParts
         objectName: "hiddenParts"
         anchors.fill: parent
         active: root.hiddenPartsWanted
         sourceComponent: Item {
+            id: parts
+            // Bound from outside the loader (below).
+            property bool signInRequired: false
+            property url viewerImageUrl
             WindowSheet {
                 objectName: "characterSheet"
                 registeredSheet: WindowRegistry.CharacterPicker
@@ -284,16 +295,27 @@ Item {
             WindowSheet {
                 objectName: "signInSheet"
                 registeredSheet: WindowRegistry.SignIn
-                shown: controller.signInRequired
+                shown: parts.signInRequired
                 // It closes only when a user is stored.
                 locked: true
             }
 
             ImageViewer {
                 objectName: "imageViewer"
-                imageUrl: controller.viewerImageUrl
+                imageUrl: parts.viewerImageUrl
             }
         }
+    }
+
+    Binding {
+        target: hiddenParts.item
+        property: "signInRequired"
+        value: controller.signInRequired
+    }
+    Binding {
+        target: hiddenParts.item
+        property: "viewerImageUrl"
+        value: controller.viewerImageUrl
     }
 
     HudHost {

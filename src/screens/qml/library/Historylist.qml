@@ -214,28 +214,49 @@ Item {
     // The row menu and its share menu are made the first time a row asks for them, not with
     // the list the window starts on.
     function popupRowMenu(item, x, y) {
-        rowMenuLoader.active = true
-        rowMenuLoader.item.popup(item, x, y)
+        rowMenuLoader.active = true;
+        (rowMenuLoader.item as Menu).popup(item, x, y);
     }
     Loader {
         id: rowMenuLoader
         active: false
         sourceComponent: Menu {
+            id: menu
             objectName: "rowMenu"
+            // Set from outside the loader (below).
+            property BotActions actions
+            property string botId
+            signal deleteAsked()
             MenuItem {
                 objectName: "deleteItem"
                 text: qsTr("删除")
                 icon.source: "qrc:/quillora/icons/library/trash.svg"
                 icon.color: Theme.systemRed
                 palette.windowText: Theme.systemRed
-                onTriggered: confirmation.ask(root.menuBotId)
+                onTriggered: menu.deleteAsked()
             }
             ShareMenu {
                 objectName: "shareMenu"
                 // The file is written only once an entry is picked.
-                fileProvider: () => actions.writeBotFile(root.menuBotId)
+                fileProvider: () => menu.actions.writeBotFile(menu.botId)
             }
         }
+    }
+
+    Binding {
+        target: rowMenuLoader.item
+        property: "actions"
+        value: actions
+    }
+    Binding {
+        target: rowMenuLoader.item
+        property: "botId"
+        value: root.menuBotId
+    }
+    Connections {
+        target: rowMenuLoader.item
+        ignoreUnknownSignals: true
+        function onDeleteAsked() { confirmation.ask(root.menuBotId) }
     }
 
     DeleteConfirmation {
