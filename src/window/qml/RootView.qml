@@ -238,16 +238,17 @@ Item {
     }
 
     // The sheets and the image viewer are hidden at start: they are made on the event loop's
-    // turn after the first frame is handed to the renderer, so that frame does not wait for
-    // them. One asked for sooner (the sign-in sheet of a start with nobody signed in) makes them
-    // at once. (afterAnimating is said on this thread; frameSwapped on the render thread.)
+    // turn after the first frame is on screen, so that frame does not wait for them. One asked
+    // for sooner (the sign-in sheet of a start with nobody signed in) makes them at once. (A
+    // render thread's frameSwapped reaches QML on this thread; making them as the frame goes to
+    // the renderer kept this thread busy while the frame was shown.)
     property bool firstFrameShown: false
     Connections {
         target: root.Window.window
         enabled: !root.firstFrameShown
-        function onAfterAnimating() { settle.start() }
+        function onFrameSwapped() { settle.start() }
     }
-    // Fires on the event loop's next turn.
+    // Fires on the event loop's next turn, after what the swap itself queued.
     Timer {
         id: settle
         interval: 0
