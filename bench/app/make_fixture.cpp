@@ -1,11 +1,15 @@
 // Fills a home folder for the start-up benchmark: 1,000 stored conversations with two exchanges
-// each, and a signed-in user. Run with HOME and the XDG folders pointing at that folder.
+// each, and a signed-in user whose picture the image cache holds from an earlier run. Run with HOME and the XDG folders pointing at that folder.
 #include "bots/bot_file.h"
 #include "server/main_user.h"
 #include "store/core_data_stack.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QNetworkCacheMetaData>
+#include <QNetworkDiskCache>
 #include <QStandardPaths>
 
 using namespace quillora;
@@ -39,5 +43,22 @@ int main(int argc, char *argv[])
     user.UserID = QStringLiteral("bench-user");
     user.Avatar = QStringLiteral("https://img.example.test/bench.png");
     MainUser::saveCurrent(MainUser(user, HankoCreateUserResponse{}));
+
+    // Where the window's image manager keeps what it fetched, fresh for a day as a picture
+    // host would say.
+    QNetworkDiskCache cache;
+    cache.setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
+    QNetworkCacheMetaData picture;
+    picture.setUrl(QUrl(user.Avatar.value()));
+    picture.setSaveToDisk(true);
+    picture.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
+    picture.setRawHeaders({{"Content-Type", "image/png"}});
+    picture.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200}});
+    QImage image(80, 80, QImage::Format_RGB32);
+    image.fill(QColor(70, 130, 180));
+    QIODevice *data = cache.prepare(picture);
+    if (!data || !image.save(data, "PNG"))
+        qFatal("the image cache refused the picture");
+    cache.insert(data);
     return 0;
 }

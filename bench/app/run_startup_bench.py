@@ -3,7 +3,8 @@
 
 All are spawned in turn with the same platform plugin and environment; the first frame is the
 debug line "first frame" of the category quillora.startup, the RSS is read after a fixed idle
-time. The program runs in a home folder holding a store of 1,000 conversations with exchanges
+time. The processor time the process spent until its first frame (all threads) is shown beside
+the wall time: it moves less than the wall time when the machine is busy. The program runs in a home folder holding a store of 1,000 conversations with exchanges
 and a stored user (made once by bench_app_fixture). The store is put back as the fixture left it
 before each start, as after a clean end (the benchmark ends the program with a signal, which
 leaves SQLite's journal files behind, and a start after that checks the file first). The yardstick is a blank Qt Quick Controls
@@ -35,6 +36,7 @@ def one_run(command, env, idle):
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     first_frame = None
+    cpu_ms = 0.0
     buffer = b""
     deadline = start + 60
     try:
@@ -50,6 +52,7 @@ def one_run(command, env, idle):
             buffer += chunk
             if b"first frame" in buffer:
                 first_frame = time.monotonic() - start
+                cpu_ms = cpu_time_ms(process.pid)
         if first_frame is None:
             raise RuntimeError(f"{command[0]} never showed a frame:\n{buffer.decode(errors='replace')[-2000:]}")
         time.sleep(idle)
@@ -61,7 +64,14 @@ def one_run(command, env, idle):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-    return first_frame, rss
+    return first_frame, rss, cpu_ms
+
+
+def cpu_time_ms(pid):
+    # utime and stime, the 14th and 15th fields, after the command name in parentheses.
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
 
 
 def store_files(home):
@@ -116,13 +126,16 @@ def main():
                     restore_store(home, keep)
                 figures[name].append(one_run(command, env, args.idle))
 
-    ms = {name: statistics.median(f for f, _ in runs) * 1000 for name, runs in figures.items()}
-    rss = {name: statistics.median(r for _, r in runs) / 1024 for name, runs in figures.items()}
+    ms = {name: statistics.median(run[0] for run in runs) * 1000 for name, runs in figures.items()}
+    rss = {name: statistics.median(run[1] for run in runs) / 1024 for name, runs in figures.items()}
+    cpu = {name: statistics.median(run[2] for run in runs) for name, runs in figures.items()}
     print(f"platform {args.platform}, {args.rounds} rounds, idle {args.idle:g} s, medians")
     print(f"first frame: quillora {ms['quillora']:.0f} ms, blank window {ms['blank']:.0f} ms, "
           f"ratio {ms['quillora'] / ms['blank']:.2f} (goal <= 1.5); bare window {ms['bare']:.0f} ms")
     print(f"idle RSS:    quillora {rss['quillora']:.1f} MiB, blank window {rss['blank']:.1f} MiB, "
           f"ratio {rss['quillora'] / rss['blank']:.2f} (goal <= 1.5); bare window {rss['bare']:.1f} MiB")
+    print(f"processor time to first frame: quillora {cpu['quillora']:.0f} ms, blank window {cpu['blank']:.0f} ms, "
+          f"bare window {cpu['bare']:.0f} ms")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 
 #include "app/check_for_updates.h"
 #include "app/logging.h"
-#include "app/startup.h"
+#include "markdown/image_network_factory.h"
 #include "window/page.h"
 #include "window/window_registry.h"
 
@@ -66,6 +66,11 @@ QList<QQmlComponent *> componentsLoadingAhead(const QQmlEngine &engine)
 }
 
 } // namespace
+
+void prepareQmlEngine(QQmlEngine &engine)
+{
+    ImageNetworkFactory::install(engine);
+}
 
 void startLoadingMainWindow(QQmlApplicationEngine &engine)
 {

@@ -8,11 +8,12 @@
 #include "app/logging.h"
 #include "app/script_command.h"
 #include "app/single_instance.h"
-#include "app/startup.h"
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
+#include "app/module_wiring.h"
 #include "app/window_wiring.h"
 #include "foundation/deployment.h"
+#include "foundation/freed_memory.h"
 #include "foundation/network.h"
 #include "foundation/settings_store.h"
 #include "hud/container_manager.h"
@@ -40,7 +41,9 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QTimer>
 
+#include <memory>
 #include <thread>
 
 namespace quillora {
@@ -129,6 +132,50 @@ void loadInterfaceFontFaces(std::jthread &systemLists)
 }
 
 } // namespace
+
+QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDir)
+{
+    QList<QUrl> urls;
+    for (const QString &argument : arguments) {
+        const QUrl url = QUrl::fromUserInput(argument, workingDir, QUrl::AssumeLocalFile);
+        if (url.isValid())
+            urls.append(url);
+    }
+    return urls;
+}
+
+void reportStoreNotices(CoreDataStack &store, std::function<void(const QString &notice)> show)
+{
+    if (!store.notice().isEmpty())
+        show(store.notice());
+    QObject::connect(&store, &CoreDataStack::noticeChanged, &store, [&store, show = std::move(show)] {
+        if (!store.notice().isEmpty())
+            show(store.notice());
+    });
+}
+
+void reportSettingsNotice(const SettingsStore &settings, const std::function<void(const QString &notice)> &show)
+{
+    if (const QString notice = settings.notice(); !notice.isEmpty())
+        show(notice);
+}
+
+void releaseStartupGarbage(QQmlEngine &engine, QQuickWindow &window, std::chrono::milliseconds settled)
+{
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
+        [firstFrame, settled, engine = QPointer<QQmlEngine>(&engine)] {
+            if (!*firstFrame)
+                return;
+            QObject::disconnect(*firstFrame);
+            *firstFrame = {};
+            QTimer::singleShot(settled, engine, [engine] {
+                engine->collectGarbage();
+                returnFreedMemory();
+                qCDebug(lcApp) << "start-up garbage released";
+            });
+        });
+}
 
 int runProgram(int argc, char *argv[])
 {

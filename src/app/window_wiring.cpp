@@ -2,12 +2,30 @@
 
 #include "account/account_session.h"
 #include "account/url_handler.h"
+#include "app/intents/terminal_text.h"
+#include "app/logging.h"
+#include "app/module_wiring.h"
+#include "bots/bot_file.h"
+#include "foundation/bot_file_opener.h"
+#include "hud/container_manager.h"
+#include "ui/theme.h"
 #include "window/app_delegate.h"
 #include "window/window_registry.h"
 
 #include <QGuiApplication>
 
 namespace quillora {
+
+AppInitHooks makeStartupHooks()
+{
+    AppInitHooks hooks = makeCommandLineHooks();
+    hooks.setUrlPreHandlers = [](QList<AppInitHooks::UrlPreHandler> handlers) {
+        qCDebug(lcApp) << "URL pre-handlers installed:" << handlers.size();
+        UrlHandler::setPreHandlers(std::move(handlers));
+    };
+    hooks.setAccentColor = [](const QColor &accent) { Theme::setAccent(accent); };
+    return hooks;
+}
 
 void wireWindow()
 {
@@ -61,6 +79,24 @@ void wireWindow()
             delegate->applicationDidFinishLaunching(*app);
         }
     }
+}
+
+BotFileOpener *makeBotFileOpener(QObject *parent)
+{
+    const auto banner = [](const QString &message) {
+        ContainerManager::showHUDMessage(message, std::nullopt, std::nullopt, false, 4.0);
+    };
+    // A refused bot goes back to the opener, which shows the banner and reports it.
+    return new BotFileOpener(
+        [](const QByteArray &botJson, const QUrl &source) -> std::optional<QString> {
+            const BotImport imported = importBot(botJson, BotType::conversaion());
+            if (imported.ok())
+                return std::nullopt;
+            // A file name is outside text too; it must not drive the terminal the log goes to.
+            qCWarning(lcApp).noquote() << terminalSafe(source.fileName()) << imported.message;
+            return imported.message;
+        },
+        banner, parent);
 }
 
 } // namespace quillora

@@ -3,11 +3,14 @@
 #include "platform/bounded_reply.h"
 
 #include <QImageReader>
+#include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <memory>
 
 namespace quillora {
 
@@ -38,6 +41,57 @@ public:
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
+};
+
+// A picture answered from the disk cache while it is fresh, as Qt itself would answer it, but
+// without making the request first: that alone starts the TLS library, which the window's
+// start (the user's picture, the cards' pictures) would wait for and keep in memory.
+class CachedReply : public QNetworkReply
+{
+    Q_OBJECT
+public:
+    CachedReply(const QNetworkRequest &request, const QNetworkCacheMetaData &metaData, QByteArray body,
+                QObject *parent)
+        : QNetworkReply(parent)
+        , m_body(std::move(body))
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        for (const QNetworkCacheMetaData::RawHeader &header : metaData.rawHeaders())
+            setRawHeader(header.first, header.second);
+        const QNetworkCacheMetaData::AttributesMap attributes = metaData.attributes();
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+            setAttribute(it.key(), it.value());
+        setAttribute(QNetworkRequest::SourceIsFromCacheAttribute, true);
+        setOpenMode(QIODevice::ReadOnly);
+        QTimer::singleShot(0, this, [this] {
+            setFinished(true);
+            emit metaDataChanged();
+            emit downloadProgress(m_body.size(), m_body.size());
+            if (!m_body.isEmpty())
+                emit readyRead();
+            emit finished();
+        });
+    }
+    void abort() override { }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_body.size() - m_read + QNetworkReply::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_read >= m_body.size())
+            return -1;
+        const qint64 n = qMin(maxSize, m_body.size() - m_read);
+        memcpy(data, m_body.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_read = 0;
 };
 
 } // namespace
@@ -75,6 +129,8 @@ QNetworkReply *ImageNetworkAccessManager::createRequest(
     safe.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     safe.setMaximumRedirectsAllowed(5);
+    if (QNetworkReply *cached = fromFreshCache(safe))
+        return cached;
     QNetworkReply *reply = QNetworkAccessManager::createRequest(op, safe, outgoingData);
     // The image's readers take its bytes only at the end, so Qt may buffer just over the cap
     // and no more; without a read buffer it reads ahead of the abort below without limit.
@@ -98,6 +154,23 @@ QNetworkReply *ImageNetworkAccessManager::createRequest(
     // and nothing more arrives: what is buffered is checked as it comes.
     connect(reply, &QNetworkReply::readyRead, reply, [reply, overCap] { overCap(reply->bytesAvailable()); });
     return reply;
+}
+
+QNetworkReply *ImageNetworkAccessManager::fromFreshCache(const QNetworkRequest &request)
+{
+    QAbstractNetworkCache *store = cache();
+    if (!store || request.attribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork)
+                      .value<QNetworkRequest::CacheLoadControl>() == QNetworkRequest::AlwaysNetwork)
+        return nullptr;
+    // Fresh only by the expiry the server gave; anything else is asked for again, as before.
+    const QNetworkCacheMetaData metaData = store->metaData(request.url());
+    if (!metaData.isValid() || !metaData.expirationDate().isValid()
+        || metaData.expirationDate() <= QDateTime::currentDateTimeUtc())
+        return nullptr;
+    const std::unique_ptr<QIODevice> data(store->data(request.url()));
+    if (!data || data->size() > kMaxImageBytes)
+        return nullptr;
+    return new CachedReply(request, metaData, data->readAll(), this);
 }
 
 QNetworkAccessManager *ImageNetworkFactory::create(QObject *parent)

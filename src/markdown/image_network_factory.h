@@ -28,6 +28,10 @@ public:
 protected:
     QNetworkReply *createRequest(
         Operation op, const QNetworkRequest &request, QIODevice *outgoingData) override;
+
+private:
+    // A reply from the disk cache when it holds the picture and it is still fresh, else null.
+    QNetworkReply *fromFreshCache(const QNetworkRequest &request);
 };
 
 class ImageNetworkFactory : public QQmlNetworkAccessManagerFactory

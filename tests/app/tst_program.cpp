@@ -1,5 +1,8 @@
 #include "app/intents/continue_intent.h"
-#include "app/startup.h"
+#include "app/main_window.h"
+#include "app/module_wiring.h"
+#include "app/window_wiring.h"
+#include "app/program.h"
 #include "bots/bot_file.h"
 #include "store/core_data_stack.h"
 

@@ -2,7 +2,7 @@
 // objects the QML engine owns and nothing reaches are collected then, not before.
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
-#include "app/startup.h"
+#include "app/program.h"
 
 #include <QJSValue>
 #include <QPointer>

@@ -1,5 +1,6 @@
 // What the program registers in the window: every registered screen loads.
 #include "account/url_handler.h"
+#include "app/module_wiring.h"
 #include "app/window_wiring.h"
 #include "foundation/notification_bus.h"
 #include "window/hot_key_manager.h"

@@ -4,6 +4,7 @@
 // of the window light and dark.
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
+#include "app/module_wiring.h"
 #include "app/window_wiring.h"
 #include "foundation/global_keys.h"
 #include "store/core_data_stack.h"

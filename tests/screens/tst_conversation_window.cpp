@@ -3,6 +3,7 @@
 // with a focus mark on each stop, and Return in the rename dialog.
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
+#include "app/module_wiring.h"
 #include "app/window_wiring.h"
 #include "foundation/global_keys.h"
 #include "screen_fixture.h"

@@ -37,7 +37,7 @@ Item {
         if (!item)
             return
         root.menuBotId = root.selectedId
-        rowMenu.popup(item, 16, item.height / 2)
+        root.popupRowMenu(item, 16, item.height / 2)
     }
 
     // Up and down move the selection, as in any list: the row's conversation opens.
@@ -125,7 +125,7 @@ Item {
                     }
                     onMenuRequested: (x, y) => {
                         root.menuBotId = botId
-                        rowMenu.popup(row, x, y)
+                        root.popupRowMenu(row, x, y)
                     }
                 }
                 Keys.onDeletePressed: root.deleteSelected()
@@ -223,22 +223,52 @@ Item {
         }
     }
 
-    Menu {
-        id: rowMenu
-        objectName: "rowMenu"
-        MenuItem {
-            objectName: "deleteItem"
-            text: qsTr("删除")
-            icon.source: "qrc:/quillora/icons/library/trash.svg"
-            icon.color: Theme.systemRed
-            palette.windowText: Theme.systemRed
-            onTriggered: confirmation.ask(root.menuBotId)
+    // The row menu and its share menu are made the first time a row asks for them, not with
+    // the list the window starts on.
+    function popupRowMenu(item, x, y) {
+        rowMenuLoader.active = true;
+        (rowMenuLoader.item as Menu).popup(item, x, y);
+    }
+    Loader {
+        id: rowMenuLoader
+        active: false
+        sourceComponent: Menu {
+            id: menu
+            objectName: "rowMenu"
+            // Set from outside the loader (below).
+            property BotActions actions
+            property string botId
+            signal deleteAsked()
+            MenuItem {
+                objectName: "deleteItem"
+                text: qsTr("删除")
+                icon.source: "qrc:/quillora/icons/library/trash.svg"
+                icon.color: Theme.systemRed
+                palette.windowText: Theme.systemRed
+                onTriggered: menu.deleteAsked()
+            }
+            ShareMenu {
+                objectName: "shareMenu"
+                // The file is written only once an entry is picked.
+                fileProvider: () => menu.actions.writeBotFile(menu.botId)
+            }
         }
-        ShareMenu {
-            objectName: "shareMenu"
-            // The file is written only once an entry is picked.
-            fileProvider: () => actions.writeBotFile(root.menuBotId)
-        }
+    }
+
+    Binding {
+        target: rowMenuLoader.item
+        property: "actions"
+        value: actions
+    }
+    Binding {
+        target: rowMenuLoader.item
+        property: "botId"
+        value: root.menuBotId
+    }
+    Connections {
+        target: rowMenuLoader.item
+        ignoreUnknownSignals: true
+        function onDeleteAsked() { confirmation.ask(root.menuBotId) }
     }
 
     DeleteConfirmation {

@@ -14,7 +14,6 @@ Item {
     id: root
 
     readonly property alias controller: controller
-    readonly property alias settingsSheet: settingsSheet
 
     implicitWidth: 1000
     implicitHeight: 940
@@ -224,55 +223,97 @@ Item {
         onActivated: HotKeyManager.newChat()
     }
 
-    WindowSheet {
-        objectName: "characterSheet"
-        registeredSheet: WindowRegistry.CharacterPicker
-        shown: GlobalKeys.showCharactorSelectView
-        onDismissed: GlobalKeys.showCharactorSelectView = false
+    // The sheets and the image viewer are hidden at start: they are made on the event loop's
+    // turn after the first frame is on screen, so that frame does not wait for them. One asked
+    // for sooner (the sign-in sheet of a start with nobody signed in) makes them at once. (A
+    // render thread's frameSwapped reaches QML on this thread; making them as the frame goes to
+    // the renderer kept this thread busy while the frame was shown.)
+    property bool firstFrameShown: false
+    Connections {
+        target: root.Window.window
+        enabled: !root.firstFrameShown
+        function onFrameSwapped() { settle.start() }
     }
-    WindowSheet {
-        objectName: "agentSheet"
-        registeredSheet: WindowRegistry.Agent
-        shown: GlobalKeys.showAutoGPTView
-        onDismissed: GlobalKeys.showAutoGPTView = false
+    // Fires on the event loop's next turn, after what the swap itself queued.
+    Timer {
+        id: settle
+        interval: 0
+        onTriggered: root.firstFrameShown = true
     }
-    WindowSheet {
-        id: settingsSheet
-        objectName: "settingsSheet"
-        // Made afresh each time it opens, so it shows the values stored then; its pages sit
-        // on a navigation stack of their own.
-        // The pages are declared inside it: what the sheet's Loader makes sees none of this
-        // file's ids.
-        content: Component {
-            EmbedNavigation {
-                objectName: "settingsNavigation"
-                initialItem: Component {
-                    SettingsView {}
-                }
-                // A page pushed on the sheet's navigation stack.
-                destinationView: Component {
-                    PageColumn {
-                        property var destination
-                        property NavigationStackPathManager pathManager
-                        page: destination
+    readonly property bool hiddenPartsWanted: firstFrameShown || controller.signInRequired
+        || GlobalKeys.showSettings || GlobalKeys.showCharactorSelectView || GlobalKeys.showAutoGPTView
+        || GlobalKeys.showImageViewer
+    Loader {
+        id: hiddenParts
+        objectName: "hiddenParts"
+        anchors.fill: parent
+        active: root.hiddenPartsWanted
+        sourceComponent: Item {
+            id: parts
+            // Bound from outside the loader (below).
+            property bool signInRequired: false
+            property url viewerImageUrl
+            WindowSheet {
+                objectName: "characterSheet"
+                registeredSheet: WindowRegistry.CharacterPicker
+                shown: GlobalKeys.showCharactorSelectView
+                onDismissed: GlobalKeys.showCharactorSelectView = false
+            }
+            WindowSheet {
+                objectName: "agentSheet"
+                registeredSheet: WindowRegistry.Agent
+                shown: GlobalKeys.showAutoGPTView
+                onDismissed: GlobalKeys.showAutoGPTView = false
+            }
+            WindowSheet {
+                objectName: "settingsSheet"
+                // Made afresh each time it opens, so it shows the values stored then; its pages sit
+                // on a navigation stack of their own.
+                // The pages are declared inside it: what the sheet's Loader makes sees none of this
+                // file's ids.
+                content: Component {
+                    EmbedNavigation {
+                        objectName: "settingsNavigation"
+                        initialItem: Component {
+                            SettingsView {}
+                        }
+                        // A page pushed on the sheet's navigation stack.
+                        destinationView: Component {
+                            PageColumn {
+                                property var destination
+                                property NavigationStackPathManager pathManager
+                                page: destination
+                            }
+                        }
                     }
                 }
+                shown: GlobalKeys.showSettings
+                onDismissed: GlobalKeys.showSettings = false
+            }
+            WindowSheet {
+                objectName: "signInSheet"
+                registeredSheet: WindowRegistry.SignIn
+                shown: parts.signInRequired
+                // It closes only when a user is stored.
+                locked: true
+            }
+
+            ImageViewer {
+                objectName: "imageViewer"
+                imageUrl: parts.viewerImageUrl
             }
         }
-        shown: GlobalKeys.showSettings
-        onDismissed: GlobalKeys.showSettings = false
-    }
-    WindowSheet {
-        objectName: "signInSheet"
-        registeredSheet: WindowRegistry.SignIn
-        shown: controller.signInRequired
-        // It closes only when a user is stored.
-        locked: true
     }
 
-    ImageViewer {
-        objectName: "imageViewer"
-        imageUrl: controller.viewerImageUrl
+    Binding {
+        target: hiddenParts.item
+        property: "signInRequired"
+        value: controller.signInRequired
+    }
+    Binding {
+        target: hiddenParts.item
+        property: "viewerImageUrl"
+        value: controller.viewerImageUrl
     }
 
     HudHost {

@@ -78,7 +78,9 @@ Item {
             seen.add(item)
             if (item.objectName === name)
                 found.push(item)
-            for (const list of [item.children, item.data, item.contentData, item.contentChildren]) {
+            // A loader's item too: the row menu is made when first asked for.
+            const loaded = item instanceof Loader && item.item ? [item.item] : null
+            for (const list of [item.children, item.data, item.contentData, item.contentChildren, loaded]) {
                 if (!list)
                     continue
                 for (let i = 0; i < list.length; ++i)
@@ -395,7 +397,7 @@ Item {
             // Nothing open: no menu.
             screen.list.forceActiveFocus()
             keyClick(Qt.Key_Menu)
-            verify(!one(screen, "rowMenu").visible)
+            verify(named(screen, "rowMenu").every(menu => !menu.visible))
             mouseClick(row(0))
             keyClick(Qt.Key_Menu)
             tryCompare(one(screen, "rowMenu"), "opened", true)

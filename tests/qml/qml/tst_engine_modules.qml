@@ -63,13 +63,13 @@ TestCase {
         GlobalKeys.showSettings = false
     }
 
-    function test_environment() {
-        compare(Environment.buildMode, Environment.Release)
-        compare(Environment.isToB, false)
-        compare(Environment.liveChatMode, false)
-        compare(Environment.galleryAppsCount, 0)
-        verify(Qt.colorEqual(Environment.themeColor, Qt.rgba(1, 215 / 255, 0, 1)))
-        compare(typeof Environment.appName, "string")
+    function test_view_environment() {
+        compare(ViewEnvironment.buildMode, ViewEnvironment.Release)
+        compare(ViewEnvironment.isToB, false)
+        compare(ViewEnvironment.liveChatMode, false)
+        compare(ViewEnvironment.galleryAppsCount, 0)
+        verify(Qt.colorEqual(ViewEnvironment.themeColor, Qt.rgba(1, 215 / 255, 0, 1)))
+        compare(typeof ViewEnvironment.appName, "string")
     }
 
     function test_store_lists() {

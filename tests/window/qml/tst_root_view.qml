@@ -75,6 +75,8 @@ Item {
             verify(root)
             noticeSpy.target = root.controller
             waitForRendering(root)
+            // The sheets and the viewer come on the turn after the first frame.
+            tryVerify(() => findChild(root, "imageViewer") !== null)
             return root
         }
 
@@ -378,6 +380,31 @@ Item {
             // A user is stored, so the window's own sign-in sheet stays closed.
             compare(findChild(root, "signInSheet").visible, false)
             VelitraGlobalKeys.resetSheetModel()
+        }
+
+        // The first frame waits for none of the hidden parts, unless one is to show at once.
+        function test_hidden_parts_come_after_the_first_frame_data() {
+            return [
+                { tag: "signed in", signedIn: true },
+                { tag: "nobody signed in: the sign-in sheet shows at once", signedIn: false },
+            ]
+        }
+        function test_hidden_parts_come_after_the_first_frame(data) {
+            WindowRegistry.registerSheetComponent(WindowRegistry.SignIn, signInPage)
+            WindowTest.storeUser(data.signedIn)
+            const root = createTemporaryObject(rootComponent, host)
+            verify(root)
+            compare(root.firstFrameShown, false)
+            compare(findChild(root, "imageViewer") !== null, !data.signedIn)
+            compare(findChild(root, "settingsSheet") !== null, !data.signedIn)
+            if (!data.signedIn)
+                compare(findChild(root, "signInSheet").visible, true)
+            tryCompare(root, "firstFrameShown", true)
+            verify(findChild(root, "imageViewer"))
+            verify(findChild(root, "characterSheet"))
+            verify(findChild(root, "agentSheet"))
+            compare(findChild(root, "signInSheet").visible, !data.signedIn)
+            WindowTest.storeUser(true)
         }
 
         function test_sign_in_sheet_covers_the_window_without_a_user() {

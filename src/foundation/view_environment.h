@@ -10,10 +10,10 @@ class QQmlEngine;
 
 namespace quillora {
 
-// The program's configuration and the defaults of the values that travel down the view tree,
-// for views. The configuration is filled before any window exists, so these never change.
-// Secrets and the settings suite's internal key names are left out.
-class Environment : public QObject
+// What views read of the program: its static configuration (AppEnviroment) and the defaults of
+// the values that travel down the view tree. The configuration is filled before any window
+// exists, so these never change. Secrets and the settings suite's internal key names are left out.
+class ViewEnvironment : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,8 +36,8 @@ public:
     enum class BuildMode { Debug, Adhoc, Release };
     Q_ENUM(BuildMode)
 
-    static Environment &shared();
-    static Environment *create(QQmlEngine *, QJSEngine *);
+    static ViewEnvironment &shared();
+    static ViewEnvironment *create(QQmlEngine *, QJSEngine *);
 
     [[nodiscard]] QString appName() const;
     [[nodiscard]] QString appEnName() const;
