@@ -232,27 +232,7 @@ Item {
     Loader {
         id: rowMenuLoader
         active: false
-        sourceComponent: Menu {
-            id: menu
-            objectName: "rowMenu"
-            // Set from outside the loader (below).
-            property BotActions actions
-            property string botId
-            signal deleteAsked()
-            MenuItem {
-                objectName: "deleteItem"
-                text: qsTr("删除")
-                icon.source: "qrc:/quillora/icons/library/trash.svg"
-                icon.color: Theme.systemRed
-                palette.windowText: Theme.systemRed
-                onTriggered: menu.deleteAsked()
-            }
-            ShareMenu {
-                objectName: "shareMenu"
-                // The file is written only once an entry is picked.
-                fileProvider: () => menu.actions.writeBotFile(menu.botId)
-            }
-        }
+        source: Qt.resolvedUrl("ConversationRowMenu.qml")
     }
 
     Binding {
