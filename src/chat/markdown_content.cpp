@@ -325,8 +325,8 @@ QByteArray MarkdownBlock::htmlUtf8() const
 {
     if (!makesHtmlOnDemand())
         return storedHtml;
-    if (!codeHtmlStart.isNull())
-        return markdown_detail::codeBlockHtml(codeHtmlStart, code);
+    if (htmlFromCode)
+        return markdown_detail::codeBlockHtml(language, code);
     return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8) : blockHtml(linesOf(*this, parsedText));
 }
 
@@ -338,10 +338,10 @@ bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
           && a.htmlSize() == b.htmlSize()))
         return false;
     // Code blocks that make their HTML from the same code and opening make the same HTML.
-    if (!a.codeHtmlStart.isNull() && !b.codeHtmlStart.isNull())
-        return a.codeHtmlStart == b.codeHtmlStart;
+    if (a.htmlFromCode && b.htmlFromCode)
+        return true;
     // Blocks that make their HTML from the same lines make the same HTML.
-    if (a.makesHtmlOnDemand() && b.makesHtmlOnDemand() && a.codeHtmlStart.isNull() && b.codeHtmlStart.isNull())
+    if (a.makesHtmlOnDemand() && b.makesHtmlOnDemand() && !a.htmlFromCode && !b.htmlFromCode)
         return QAnyStringView::equal(onDemandLines(a), onDemandLines(b));
     if (!a.makesHtmlOnDemand() && !b.makesHtmlOnDemand())
         return a.storedHtml == b.storedHtml;
@@ -373,14 +373,25 @@ bool isAllowedImage(const QString &url)
     return isAllowedLink(url);
 }
 
-QByteArray codeBlockHtml(const QByteArray &start, QStringView code)
+namespace {
+
+QByteArray codeHtmlStart(const QString &language)
 {
-    return start + code.toString().toHtmlEscaped().toUtf8() + "</code></pre>\n";
+    if (language.isEmpty())
+        return "<pre><code>";
+    return "<pre><code class=\"language-" + language.toHtmlEscaped().toUtf8() + "\">";
 }
 
-qsizetype codeBlockHtmlSize(const QByteArray &start, QStringView code)
+} // namespace
+
+QByteArray codeBlockHtml(const QString &language, QStringView code)
 {
-    qsizetype size = start.size() + qsizetype(sizeof("</code></pre>\n") - 1);
+    return codeHtmlStart(language) + code.toString().toHtmlEscaped().toUtf8() + "</code></pre>\n";
+}
+
+qsizetype codeBlockHtmlSize(const QString &language, QStringView code)
+{
+    qsizetype size = codeHtmlStart(language).size() + qsizetype(sizeof("</code></pre>\n") - 1);
     for (const QChar c : code) {
         const char16_t u = c.unicode();
         if (u == u'&')

@@ -360,12 +360,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
     }
     if (block.code != codeOf(text, codeStart) || block.sourceLength != linesEnd(text) - start)
         return;
-    const qsizetype open = block.storedHtml.indexOf("<code");
-    const qsizetype opened = open < 0 ? -1 : block.storedHtml.indexOf('>', open);
-    if (opened < 0)
-        return;
-    const QByteArray htmlStart = block.storedHtml.first(opened + 1);
-    if (block.storedHtml != markdown_detail::codeBlockHtml(htmlStart, block.code))
+    if (block.storedHtml != markdown_detail::codeBlockHtml(block.language, block.code))
         return;
     m_fence.open = true;
     m_fence.marker = marker;
@@ -374,7 +369,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
     m_fence.scanFrom = std::max(codeStart, lastLineStart(text));
     m_fence.block = block;
     m_fence.block.storedHtml = QByteArray();
-    m_fence.block.codeHtmlStart = htmlStart;
+    m_fence.block.htmlFromCode = true;
     m_fence.block.code = QString();
     // The tail also holds the blocks its parse made final, now in m_final.
     for (qsizetype i = 0; i + 1 < tail.size(); ++i) {
@@ -413,7 +408,7 @@ bool MarkdownStreamParser::extendFence(const QString &text)
     if (closing < 0) {
         block.code = codeOf(all.first(text.size()), m_fence.codeStart);
         block.sourceLength = linesEnd(all) - start;
-        block.htmlLength = markdown_detail::codeBlockHtmlSize(block.codeHtmlStart, block.code);
+        block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code);
         QList<MarkdownBlock> tail = m_fence.before;
         tail << std::move(block);
         m_content = MarkdownContent(m_final, std::move(tail));
@@ -423,7 +418,7 @@ bool MarkdownStreamParser::extendFence(const QString &text)
     }
     block.code = all.sliced(m_fence.codeStart, closing - m_fence.codeStart).toString();
     block.sourceLength = closingEnd - start;
-    block.htmlLength = markdown_detail::codeBlockHtmlSize(block.codeHtmlStart, block.code);
+    block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code);
     if (closingEnd >= text.size()) {
         // The fence ends the text for now; more on its line may make it code after all.
         QList<MarkdownBlock> tail = m_fence.before;
