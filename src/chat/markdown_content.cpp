@@ -325,6 +325,8 @@ QByteArray MarkdownBlock::htmlUtf8() const
 {
     if (!makesHtmlOnDemand())
         return storedHtml;
+    if (htmlFromCode)
+        return markdown_detail::codeBlockHtml(language, code);
     return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8) : blockHtml(linesOf(*this, parsedText));
 }
 
@@ -335,8 +337,11 @@ bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
           && a.tableRows == b.tableRows && a.tableAlignments == b.tableAlignments && a.taskItems == b.taskItems
           && a.htmlSize() == b.htmlSize()))
         return false;
+    // Code blocks that make their HTML from the same code and opening make the same HTML.
+    if (a.htmlFromCode && b.htmlFromCode)
+        return true;
     // Blocks that make their HTML from the same lines make the same HTML.
-    if (a.makesHtmlOnDemand() && b.makesHtmlOnDemand())
+    if (a.makesHtmlOnDemand() && b.makesHtmlOnDemand() && !a.htmlFromCode && !b.htmlFromCode)
         return QAnyStringView::equal(onDemandLines(a), onDemandLines(b));
     if (!a.makesHtmlOnDemand() && !b.makesHtmlOnDemand())
         return a.storedHtml == b.storedHtml;
@@ -366,6 +371,43 @@ bool isAllowedImage(const QString &url)
     if (url.startsWith(u"data:", Qt::CaseInsensitive))
         return url.size() <= kMaxDataUrl && dataImage.match(url).hasMatch();
     return isAllowedLink(url);
+}
+
+namespace {
+
+QByteArray codeHtmlStart(const QString &language)
+{
+    if (language.isEmpty())
+        return "<pre><code>";
+    return "<pre><code class=\"language-" + language.toHtmlEscaped().toUtf8() + "\">";
+}
+
+} // namespace
+
+QByteArray codeBlockHtml(const QString &language, QStringView code)
+{
+    return codeHtmlStart(language) + code.toString().toHtmlEscaped().toUtf8() + "</code></pre>\n";
+}
+
+qsizetype codeBlockHtmlSize(const QString &language, QStringView code)
+{
+    qsizetype size = codeHtmlStart(language).size() + qsizetype(sizeof("</code></pre>\n") - 1);
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        if (u == u'&')
+            size += 5;
+        else if (u == u'<' || u == u'>')
+            size += 4;
+        else if (u == u'"')
+            size += 6;
+        else if (u < 0x80)
+            size += 1;
+        else if (u < 0x800 || QChar::isSurrogate(u))
+            size += 2; // a surrogate pair takes four bytes
+        else
+            size += 3;
+    }
+    return size;
 }
 
 void keepLinesForHtml(MarkdownBlock &block, QStringView lines)

@@ -76,6 +76,9 @@ public:
     qsizetype htmlLength = 0; // the size of the HTML made on demand
     // Shown as written, past a reading depth or length: its HTML is never made from its lines.
     bool asWritten = false;
+    // A code block read on while it grew makes its HTML from its code and language, so the
+    // code is not held a second time, escaped.
+    bool htmlFromCode = false;
     // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
     // pictures are listed in images instead.
     QList<MarkdownImage> images;          // every picture of the block, in order
@@ -88,7 +91,7 @@ public:
     [[nodiscard]] qsizetype htmlSize() const { return makesHtmlOnDemand() ? htmlLength : storedHtml.size(); }
     [[nodiscard]] bool makesHtmlOnDemand() const
     {
-        return storedHtml.isNull() && (!parsedText.isNull() || !sourceUtf8.isNull());
+        return storedHtml.isNull() && (!parsedText.isNull() || !sourceUtf8.isNull() || htmlFromCode);
     }
     // The HTML for rich text, which must never fetch: pictures left out.
     [[nodiscard]] QString htmlWithoutImages() const;
@@ -177,6 +180,11 @@ inline constexpr qsizetype kMaxParagraph = 20000;
 // Lets a block that keeps its HTML make it from its lines instead, keeping them in UTF-8, when
 // they alone give the very same HTML; `lines` are the block's lines in the text it came from.
 void keepLinesForHtml(MarkdownBlock &block, QStringView lines);
+
+// The HTML of a code block from its language and code, as the renderer writes it.
+QByteArray codeBlockHtml(const QString &language, QStringView code);
+// Its size in UTF-8, without making it.
+qsizetype codeBlockHtmlSize(const QString &language, QStringView code);
 
 // True when the text holds a line that may be a link reference definition: such a line can
 // change links anywhere in the document, so nothing parsed before it stays final.

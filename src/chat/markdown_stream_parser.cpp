@@ -55,6 +55,7 @@ void MarkdownStreamParser::reset()
     m_lastParsed = 0;
     m_contentLength = 0;
     m_content = MarkdownContent();
+    m_fence = {};
 }
 
 // The whole earlier text is compared: a byte comparison costs little next to parsing, and a
@@ -188,6 +189,7 @@ void MarkdownStreamParser::take(WindowParse result, qsizetype windowStart, qsize
     }
     m_content = MarkdownContent(m_final, std::move(tail));
     m_contentLength = length;
+    m_fence = {};
     for (MarkdownBlock &block : result.finals) {
         block.sourceStart += windowStart;
         appendFinal(std::move(block));
@@ -222,6 +224,7 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
 
     if (m_references) {
         // A definition can turn text anywhere into a link: nothing is final any more.
+        m_fence = {};
         m_final.clear();
         m_windowStart = 0;
         m_lastParsed = text.size();
@@ -230,10 +233,18 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
         return m_content;
     }
 
+    m_lastParsed = 0;
+    if (previousLength >= 0 && m_contentLength <= text.size()) {
+        if (!m_fence.checked)
+            watchFence(QStringView(text).first(m_contentLength));
+        if (m_fence.open && extendFence(text))
+            return m_content;
+    }
+
     // A window from the start is the text itself: a copy would hold a long block twice. The
     // worker gets a copy, since the caller appends to the text.
     const qsizetype windowLength = text.size() - m_windowStart;
-    m_lastParsed = windowLength;
+    m_lastParsed += windowLength;
     if (background && windowLength > kBackgroundWindow) {
         auto task = std::make_shared<std::packaged_task<WindowParse()>>(
             [window = QStringView(text).sliced(m_windowStart).toString()] { return parseWindow(window); });
@@ -254,6 +265,181 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
     const QString window = m_windowStart == 0 ? text : text.sliced(m_windowStart);
     take(parseWindow(window), m_windowStart, text.size());
     return m_content;
+}
+
+namespace {
+
+// A line that closes a fence of `length` markers: up to three spaces, the markers, blanks.
+bool closesFence(QStringView line, QChar marker, qsizetype length)
+{
+    qsizetype i = 0;
+    while (i < line.size() && i < 3 && line[i] == u' ')
+        ++i;
+    qsizetype run = 0;
+    while (i < line.size() && line[i] == marker) {
+        ++i;
+        ++run;
+    }
+    if (run < length)
+        return false;
+    for (; i < line.size(); ++i) {
+        if (line[i] != u' ' && line[i] != u'\t')
+            return false;
+    }
+    return true;
+}
+
+// A code block's code as the parser gives it for the lines from `from` to the end of the
+// text: each line with its line break, the last one too.
+QString codeOf(QStringView text, qsizetype from)
+{
+    QString code;
+    const QStringView lines = text.sliced(from);
+    const bool broken = lines.isEmpty() || lines.endsWith(u'\n');
+    code.reserve(lines.size() + (broken ? 0 : 1));
+    code += lines;
+    if (!broken)
+        code += u'\n';
+    return code;
+}
+
+// Where the text's last line starts, which more text may still change.
+qsizetype lastLineStart(QStringView text)
+{
+    return text.lastIndexOf(u'\n') + 1;
+}
+
+// Where a block's lines end: before the text's last line break.
+qsizetype linesEnd(QStringView text)
+{
+    return text.endsWith(u'\n') ? text.size() - 1 : text.size();
+}
+
+} // namespace
+
+// Looks whether the content (of `text`) ends in an open fenced code block that no text after it
+// can change but by extending or closing it: a top-level fence at the start of its line, with
+// only line feeds in its lines. Taken only when the parser's own block is the one this reading
+// gives, so any doubt leaves the block to be parsed as before.
+void MarkdownStreamParser::watchFence(QStringView text)
+{
+    m_fence = {};
+    m_fence.checked = true;
+    const QList<MarkdownBlock> &tail = m_content.tail();
+    if (tail.isEmpty() || m_windowStart > text.size())
+        return;
+    const MarkdownBlock &block = tail.last();
+    if (block.kind != MarkdownBlock::Kind::CodeBlock || block.asWritten || block.storedHtml.isNull())
+        return;
+    const qsizetype start = block.sourceStart;
+    if (start < m_windowStart || start >= text.size())
+        return;
+    const QChar marker = text[start];
+    if (marker != u'`' && marker != u'~')
+        return;
+    qsizetype length = 0;
+    while (start + length < text.size() && text[start + length] == marker)
+        ++length;
+    if (length < 3)
+        return;
+    const qsizetype lineBreak = text.indexOf(u'\n', start);
+    const QStringView rest = text.sliced(start);
+    if (rest.contains(u'\r') || rest.contains(QChar(0)))
+        return;
+    // An opening line still arriving may yet turn out no fence.
+    if (lineBreak < 0)
+        return;
+    const qsizetype codeStart = lineBreak + 1;
+    for (qsizetype at = codeStart; at < text.size();) {
+        qsizetype end = text.indexOf(u'\n', at);
+        if (end < 0)
+            end = text.size();
+        if (closesFence(text.sliced(at, end - at), marker, length))
+            return;
+        at = end + 1;
+    }
+    if (block.code != codeOf(text, codeStart) || block.sourceLength != linesEnd(text) - start)
+        return;
+    if (block.storedHtml != markdown_detail::codeBlockHtml(block.language, block.code))
+        return;
+    m_fence.open = true;
+    m_fence.marker = marker;
+    m_fence.length = length;
+    m_fence.codeStart = codeStart;
+    m_fence.scanFrom = std::max(codeStart, lastLineStart(text));
+    m_fence.block = block;
+    m_fence.block.storedHtml = QByteArray();
+    m_fence.block.htmlFromCode = true;
+    m_fence.block.code = QString();
+    // The tail also holds the blocks its parse made final, now in m_final.
+    for (qsizetype i = 0; i + 1 < tail.size(); ++i) {
+        if (tail[i].sourceStart >= m_windowStart)
+            m_fence.before << tail[i];
+    }
+}
+
+// Reads the text on from the open fence: the block takes the new lines as code, or ends at its
+// closing fence, the text after it parsed as a window of its own. False when the new text
+// holds what this reading does not cover.
+bool MarkdownStreamParser::extendFence(const QString &text)
+{
+    const QStringView all(text);
+    const QStringView fresh = all.sliced(m_fence.scanFrom);
+    // Carriage returns and NULs the parser changes; half a surrogate pair it replaces.
+    if (fresh.contains(u'\r') || fresh.contains(QChar(0)) || !fresh.isValidUtf16())
+        return false;
+    qsizetype closing = -1;
+    qsizetype closingEnd = -1;
+    for (qsizetype at = m_fence.scanFrom; at < text.size();) {
+        qsizetype end = text.indexOf(u'\n', at);
+        const bool broken = end >= 0;
+        if (!broken)
+            end = text.size();
+        if (closesFence(all.sliced(at, end - at), m_fence.marker, m_fence.length)) {
+            closing = at;
+            closingEnd = end;
+            break;
+        }
+        at = end + 1;
+    }
+    m_lastParsed = text.size() - m_fence.scanFrom;
+    MarkdownBlock block = m_fence.block;
+    const qsizetype start = block.sourceStart;
+    if (closing < 0) {
+        block.code = codeOf(all.first(text.size()), m_fence.codeStart);
+        block.sourceLength = linesEnd(all) - start;
+        block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code);
+        QList<MarkdownBlock> tail = m_fence.before;
+        tail << std::move(block);
+        m_content = MarkdownContent(m_final, std::move(tail));
+        m_contentLength = text.size();
+        m_fence.scanFrom = std::max(m_fence.scanFrom, lastLineStart(all));
+        return true;
+    }
+    block.code = all.sliced(m_fence.codeStart, closing - m_fence.codeStart).toString();
+    block.sourceLength = closingEnd - start;
+    block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code);
+    if (closingEnd >= text.size()) {
+        // The fence ends the text for now; more on its line may make it code after all.
+        QList<MarkdownBlock> tail = m_fence.before;
+        tail << std::move(block);
+        m_content = MarkdownContent(m_final, std::move(tail));
+        m_contentLength = text.size();
+        m_fence.scanFrom = closing;
+        return true;
+    }
+    // Closed: nothing after the fence can change it or the blocks before it.
+    QList<MarkdownBlock> finals = m_fence.before;
+    finals << std::move(block);
+    for (MarkdownBlock &b : finals) {
+        markdown_detail::keepLinesForHtml(b, all.sliced(b.sourceStart, b.sourceLength));
+        appendFinal(std::move(b));
+    }
+    m_fence = {};
+    m_windowStart = closingEnd + 1;
+    m_content = MarkdownContent(m_final, {});
+    m_contentLength = m_windowStart;
+    return false;
 }
 
 } // namespace quillora

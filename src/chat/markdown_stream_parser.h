@@ -65,6 +65,22 @@ public:
     [[nodiscard]] static WindowParse parseWindow(const QString &window);
 
 private:
+    // A fenced code block the content ends in, still open: more text only extends it, or
+    // closes it with its fence, so it is read on without being parsed again.
+    struct OpenFence
+    {
+        bool checked = false; // the content's last block was looked at
+        bool open = false;
+        QChar marker;
+        qsizetype length = 0;    // of the opening fence
+        qsizetype codeStart = 0; // where its first line of code starts in the text
+        qsizetype scanFrom = 0;  // lines before this are known to be code
+        MarkdownBlock block;     // the block as parsed, its code and lines to be extended
+        QList<MarkdownBlock> before; // the tail's blocks before it, which it made final
+    };
+    void watchFence(QStringView text);
+    [[nodiscard]] bool extendFence(const QString &text);
+
     [[nodiscard]] bool extendsPrevious(const QString &text) const;
     const MarkdownContent &parseFrom(const QString &text, qsizetype previousLength, bool background);
     void take(WindowParse parsed, qsizetype windowStart, qsizetype length);
@@ -87,6 +103,7 @@ private:
     std::future<WindowParse> m_job;
     struct Notifier;
     std::shared_ptr<Notifier> m_notifier;
+    OpenFence m_fence;
     qsizetype m_jobStart = 0;
     qsizetype m_jobLength = 0;
 };

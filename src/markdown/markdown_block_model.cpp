@@ -1,8 +1,12 @@
 #include "markdown/markdown_block_model.h"
 
+#include "chat/markdown_stream_parser.h"
 #include "markdown/markdown_theme.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QQmlContext>
+#include <QThreadPool>
 #include <QQmlEngine>
 #include <QTimer>
 
@@ -47,14 +51,36 @@ MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
 
 void MarkdownBlockModel::setContent(const MarkdownContent &content)
 {
+    ++m_generation;
     m_text.clear();
     apply(content);
 }
 
 void MarkdownBlockModel::setText(const QString &text)
 {
+    const quint64 generation = ++m_generation;
     m_text = text;
-    apply(MarkdownContent::parse(text));
+    if (text.size() <= MarkdownStreamParser::kBackgroundWindow) {
+        apply(MarkdownContent::parse(text));
+        return;
+    }
+    // The parse comes back through the application, on its thread, and only to a model that
+    // still lives, was given nothing since and whose view is not being torn down: a row may be
+    // destroyed while its text parses, its context gone before its objects are.
+    QPointer<MarkdownBlockModel> self(this);
+    QThreadPool::globalInstance()->start([self, generation, text] {
+        MarkdownContent parsed = MarkdownContent::parse(text);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [self, generation, parsed = std::move(parsed)] {
+            if (!self || self->m_generation != generation)
+                return;
+            if (const QQmlContext *context = qmlContext(self.data()); context && !context->isValid())
+                return;
+            self->apply(parsed);
+        }, Qt::QueuedConnection);
+    });
 }
 
 void MarkdownBlockModel::setLinkColor(const QColor &color)

@@ -58,7 +58,8 @@ public:
     [[nodiscard]] const MarkdownContent &content() const { return m_content; }
     void setContent(const MarkdownContent &content);
     [[nodiscard]] QString text() const { return m_text; }
-    // Parses the text and shows it as content.
+    // Parses the text and shows it as content: a short text at once, a long one (a reopened
+    // long answer) on a worker thread, its rows shown once it is parsed.
     void setText(const QString &text);
     [[nodiscard]] QColor linkColor() const { return m_linkColor; }
     void setLinkColor(const QColor &color);
@@ -125,6 +126,9 @@ private:
     qreal m_textSize = 15;
     qsizetype m_released = 0; // bytes the replaced contents may hold since the last collection
     bool m_collecting = false;
+    // Counts the contents and texts given: a long text's parse that comes back after another
+    // was given is dropped.
+    quint64 m_generation = 0;
 };
 
 } // namespace quillora

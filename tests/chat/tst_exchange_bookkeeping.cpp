@@ -397,9 +397,10 @@ void TstExchangeBookkeeping::tallyShowsLongTailOnceParsed()
     tally.finishAnswered(finish, QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
     QVERIFY(*row.markdownContent == MarkdownContent::parse(row.responseText));
     ended = true;
-    // The last chunk went to the worker too; the end took its blocks, and its late word
-    // changes nothing.
-    QTRY_COMPARE(ready, 2);
+    // The last chunk only closed the open code block: it was read at once, with no word
+    // from the worker, late or not.
+    QCoreApplication::processEvents();
+    QCOMPARE(ready, 1);
     QVERIFY(lateRoles.isEmpty());
     QVERIFY(*row.markdownContent == MarkdownContent::parse(row.responseText));
 }

@@ -68,6 +68,9 @@ private Q_SLOTS:
     void finishLetsGoOfTheStreamedBlocks();
     void longTailParsesOnTheWorker_data();
     void longTailParsesOnTheWorker();
+    void openCodeBlockReadsOnLikeAWholeParse_data();
+    void openCodeBlockReadsOnLikeAWholeParse();
+    void growingCodeBlockIsNotParsedAgain();
     void finishParsesOnlyTextNotYetSeen_data();
     void finishParsesOnlyTextNotYetSeen();
 };
@@ -493,10 +496,12 @@ void TstMarkdown::longTailParsesOnTheWorker_data()
 {
     QTest::addColumn<QString>("document");
     QTest::addColumn<bool>("background");
+    // The second half only reads on in a code block whose fence is open: no parse to wait for.
+    QTest::addColumn<bool>("openFence");
     const QString code = QStringLiteral("```js\n") + QString(200'000, u'x') + QStringLiteral("\n```\n");
-    QTest::newRow("long code block") << QStringLiteral("Intro.\n\n") + code + QStringLiteral("\nAfter.\n\nEnd.\n") << true;
-    QTest::newRow("long nested quotes") << QString(150'000, u'>') + QStringLiteral(" deep\n") << true;
-    QTest::newRow("short answer stays at once") << QStringLiteral("# Title\n\nA *short* answer.\n") << false;
+    QTest::newRow("long code block") << QStringLiteral("Intro.\n\n") + code + QStringLiteral("\nAfter.\n\nEnd.\n") << true << true;
+    QTest::newRow("long nested quotes") << QString(150'000, u'>') + QStringLiteral(" deep\n") << true << false;
+    QTest::newRow("short answer stays at once") << QStringLiteral("# Title\n\nA *short* answer.\n") << false << false;
 }
 
 // A long tail goes to the worker: the content answered meanwhile is that of an earlier text,
@@ -506,6 +511,7 @@ void TstMarkdown::longTailParsesOnTheWorker()
 {
     QFETCH(QString, document);
     QFETCH(bool, background);
+    QFETCH(bool, openFence);
     const MarkdownContent full = MarkdownContent::parse(document);
     const qsizetype half = document.size() / 2;
     MarkdownStreamParser parser;
@@ -519,7 +525,7 @@ void TstMarkdown::longTailParsesOnTheWorker()
         QVERIFY(parser.content() == MarkdownContent::parse(document.first(half)));
     }
     parser.extend(document);
-    QCOMPARE(parser.parsing(), background);
+    QCOMPARE(parser.parsing(), background && !openFence);
     QTRY_VERIFY(parser.extend(document) == full);
     QCOMPARE(parser.contentLength(), document.size());
 
@@ -530,6 +536,65 @@ void TstMarkdown::longTailParsesOnTheWorker()
     QVERIFY(!ending.parsing());
     QVERIFY(finished == full);
     QCOMPARE(finished.html(), full.html());
+}
+
+void TstMarkdown::openCodeBlockReadsOnLikeAWholeParse_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::newRow("closed mid-stream, text after")
+        << u"Intro.\n\n```js\nlet a = \"<b>\" & 1;\n\n  ``` not a fence\n````\n```\n\nAfter **it**.\n"_qs;
+    QTest::newRow("longer fence, shorter inside") << u"````md\n```\ninner\n```\n   ````  \n# Heading\n"_qs;
+    QTest::newRow("tildes, backticks inside") << u"~~~\n```\n~~\n~~~x\n~~~\ntext\n"_qs;
+    QTest::newRow("fence at the end grows into code") << u"```\na\n```x\nb\n```"_qs;
+    QTest::newRow("never closed") << u"- item\n\n```python\ndef f():\n\treturn 1\n\n\n"_qs;
+    QTest::newRow("indented fence") << u"  ```\n  a\n b\nc\n  ```\nd\n"_qs;
+    QTest::newRow("inside a list") << u"1. x\n\n   ```\n   a\n\n   b\n   ```\nend\n"_qs;
+    QTest::newRow("carriage returns") << u"```\r\na\r\nb\n```\r\nc\r\n"_qs;
+    QTest::newRow("wide characters") << u"```\n代码 😀\n```\n中文\n"_qs;
+}
+
+// However the text is split into two updates, and one character at a time, the streamed
+// content shows what the whole text parsed at once shows.
+void TstMarkdown::openCodeBlockReadsOnLikeAWholeParse()
+{
+    QFETCH(QString, document);
+    const MarkdownContent full = MarkdownContent::parse(document);
+    for (qsizetype split = 1; split < document.size(); ++split) {
+        MarkdownStreamParser parser;
+        const QString first = document.first(split);
+        const MarkdownContent early = MarkdownContent::parse(first);
+        QVERIFY2(parser.extend(first) == early, qPrintable(first));
+        QCOMPARE(parser.content().html(), early.html());
+        for (qsizetype more = split + 1; more <= document.size(); ++more) {
+            const QString prefix = document.first(more);
+            const MarkdownContent whole = MarkdownContent::parse(prefix);
+            QVERIFY2(parser.extend(prefix) == whole, qPrintable(u"%1 then %2 characters"_qs.arg(split).arg(more)));
+            QCOMPARE(parser.content().html(), whole.html());
+        }
+        QVERIFY(parser.content() == full);
+        const MarkdownContent finished = parser.finish(document);
+        QVERIFY(finished == full);
+        QCOMPARE(finished.html(), full.html());
+    }
+}
+
+// A long code block still arriving costs each update its new text, not the block's size.
+void TstMarkdown::growingCodeBlockIsNotParsedAgain()
+{
+    QString answer = u"Intro.\n\n```cpp\n"_qs;
+    for (int i = 0; i < 3000; ++i)
+        answer += u"int value%1 = %1;\n"_qs.arg(i);
+    const qsizetype codeEnd = answer.size();
+    answer += u"```\n\nDone.\n"_qs;
+    MarkdownStreamParser parser;
+    constexpr qsizetype kChunk = 100;
+    for (qsizetype at = kChunk; at < codeEnd; at += kChunk) {
+        parser.extend(answer.first(at));
+        QVERIFY2(parser.lastParsedLength() <= 2 * kChunk, qPrintable(u"%1 read at %2"_qs.arg(parser.lastParsedLength()).arg(at)));
+    }
+    QVERIFY(parser.extend(answer) == MarkdownContent::parse(answer));
+    QVERIFY(!parser.parsing());
+    QCOMPARE(parser.finish(answer).html(), MarkdownContent::parse(answer).html());
 }
 
 void TstMarkdown::finishParsesOnlyTextNotYetSeen_data()

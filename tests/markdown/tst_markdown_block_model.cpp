@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace quillora;
 
@@ -20,11 +21,80 @@ private slots:
     void rowsHoldNeighbouringTextBlocks();
     void streamingNeverResetsAndLeavesFinishedBlocks();
     void rolesCarryTheBlock();
+    void longTextParsesOffTheWindowThread();
+    void longTextParseLeavesAModelGoneOrGivenAnother();
     void richTextForOneItem_data();
     void richTextForOneItem();
     void linkColourChangeKeepsRows();
     void tableRowsAlternate();
 };
+
+namespace {
+
+QString longAnswer()
+{
+    QString text;
+    for (int i = 0; text.size() <= MarkdownStreamParser::kBackgroundWindow; ++i)
+        text += u"## Part %1\n\nSome *text* for part %1.\n\n```js\nlet a%1 = %1;\n```\n\n"_qs.arg(i);
+    return text;
+}
+
+} // namespace
+
+// A long text (a reopened long answer) is parsed on a worker: its rows come once it is done,
+// the same as the whole text parsed at once gives; a short one has its rows at once.
+void TestMarkdownBlockModel::longTextParsesOffTheWindowThread()
+{
+    MarkdownBlockModel shortText;
+    shortText.setText(u"# Title\n\nshort"_qs);
+    QCOMPARE(shortText.rowCount(), 2);
+
+    const QString text = longAnswer();
+    MarkdownBlockModel model;
+    QAbstractItemModelTester tester(&model);
+    QSignalSpy changed(&model, &MarkdownBlockModel::contentChanged);
+    model.setText(text);
+    QCOMPARE(model.text(), text);
+    QCOMPARE(model.rowCount(), 0);
+    QTRY_VERIFY(changed.count() > 0);
+    MarkdownBlockModel whole;
+    whole.setContent(MarkdownContent::parse(text));
+    QVERIFY(whole.rowCount() > 100);
+    QCOMPARE(model.rowCount(), whole.rowCount());
+    for (int row = 0; row < model.rowCount(); row += 37) {
+        for (const int role : model.roleNames().keys())
+            QCOMPARE(model.index(row).data(role), whole.index(row).data(role));
+    }
+}
+
+// A row destroyed while its text parses gets nothing; a model given another text or content
+// meanwhile keeps that one.
+void TestMarkdownBlockModel::longTextParseLeavesAModelGoneOrGivenAnother()
+{
+    const QString text = longAnswer();
+    {
+        auto *gone = new MarkdownBlockModel;
+        gone->setText(text);
+        delete gone;
+    }
+    MarkdownBlockModel retexted;
+    retexted.setText(text);
+    retexted.setText(u"later"_qs);
+    MarkdownBlockModel recontented;
+    recontented.setText(text);
+    recontented.setContent(MarkdownContent::parse(u"- a\n- b"_qs));
+    MarkdownBlockModel witness;
+    QSignalSpy parsed(&witness, &MarkdownBlockModel::contentChanged);
+    witness.setText(text);
+    // The worker runs the parses in turn: once the last is back, the others came too.
+    QTRY_VERIFY(parsed.count() > 0);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(retexted.rowCount(), 1);
+    QCOMPARE(retexted.index(0).data(MarkdownBlockModel::RichTextRole).toString(), u"later"_qs);
+    QCOMPARE(recontented.rowCount(), 1);
+    QCOMPARE(recontented.index(0).data(MarkdownBlockModel::TypeRole).toString(), u"text"_qs);
+}
 
 void TestMarkdownBlockModel::announcesOnlyChangedBlocks_data()
 {

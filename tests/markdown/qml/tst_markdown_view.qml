@@ -271,6 +271,8 @@ Item {
             const endless = "x".repeat(50000)
             const flick = createTemporaryObject(scrolledComponent, root)
             flick.view.text = "```python\n" + endless + "\n" + lines.join("\n") + "\n```"
+            // A text this long is parsed on a worker: its row comes once that is done.
+            tryVerify(() => flick.view.blockItem(0) !== null && flick.view.blockItem(0).item !== null)
             const block = flick.view.blockItem(0).item
             tryVerify(() => block.highlighter.highlighted)
             const column = findChild(block, "code")
