@@ -7,7 +7,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcStartup, "quillora.startup", QtInfoMsg)

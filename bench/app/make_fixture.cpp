@@ -1,5 +1,6 @@
 // Fills a home folder for the start-up benchmark: 1,000 stored conversations with two exchanges
-// each, and a signed-in user whose picture the image cache holds from an earlier run. Run with HOME and the XDG folders pointing at that folder.
+// each, and a signed-in user whose picture the image cache holds from an earlier run. Run with HOME
+// and the XDG folders pointing at that folder.
 #include "bots/bot_file.h"
 #include "server/main_user.h"
 #include "store/core_data_stack.h"
@@ -24,8 +25,9 @@ int main(int argc, char *argv[])
     QDir().mkpath(folder);
     CoreDataStack store(folder + QStringLiteral("/App.sqlite"));
     for (int i = 0; i < 1000; ++i) {
-        const StoreResult<Bot> bot = store.insertBot(
-            createBot(BotAPIType::chatgpt, QStringLiteral("对话 %1").arg(i)), BotType::conversaion());
+        const StoreResult<Bot> bot
+            = store.insertBot(createBot(BotAPIType::chatgpt, QStringLiteral("对话 %1").arg(i)),
+                BotType::conversaion());
         if (!bot)
             qFatal("the store refused a conversation");
         for (int j = 0; j < 2; ++j) {
@@ -42,12 +44,13 @@ int main(int argc, char *argv[])
     QuilloraUser user;
     user.UserID = QStringLiteral("bench-user");
     user.Avatar = QStringLiteral("https://img.example.test/bench.png");
-    MainUser::saveCurrent(MainUser(user, HankoCreateUserResponse{}));
+    MainUser::saveCurrent(MainUser(user, HankoCreateUserResponse {}));
 
     // Where the window's image manager keeps what it fetched, fresh for a day as a picture
     // host would say.
     QNetworkDiskCache cache;
-    cache.setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
+    cache.setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+        + QStringLiteral("/images"));
     QNetworkCacheMetaData picture;
     picture.setUrl(QUrl(user.Avatar.value()));
     picture.setSaveToDisk(true);

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 using namespace quillora;
@@ -19,7 +18,7 @@ namespace {
 Bot storedChatBot()
 {
     Bot bot;
-    bot.id = WrappedID(StoreObjectId{QStringLiteral("bench"), StoreEntity::Bot, 1});
+    bot.id = WrappedID(StoreObjectId {QStringLiteral("bench"), StoreEntity::Bot, 1});
     bot.apiType = BotAPIType::chatgpt;
     bot.setStoredRequestEncodeString(defaultStoredRequest(BotAPIType::chatgpt));
     return bot;
@@ -54,7 +53,8 @@ void BM_ModelByDecoding(benchmark::State &state)
     const Bot bot = storedChatBot();
     const StoreObjectId id = *bot.id.objectID();
     for (auto _ : state)
-        benchmark::DoNotOptimize(manager.refreshModel(id, bot.apiType, bot.storedRequestEncodeString()));
+        benchmark::DoNotOptimize(
+            manager.refreshModel(id, bot.apiType, bot.storedRequestEncodeString()));
 }
 BENCHMARK(BM_ModelByDecoding);
 
@@ -77,9 +77,11 @@ BENCHMARK(BM_DecodeBuiltinRobots)->Unit(benchmark::kMillisecond);
 void BM_ChatContext(benchmark::State &state)
 {
     std::optional<Bot> bot = storedChatBot();
-    Prompter prompter(BotBinding::of(&bot), [] { return qint64(0); }, history(int(state.range(0))));
+    Prompter prompter(
+        BotBinding::of(&bot), [] { return qint64(0); }, history(int(state.range(0))));
     for (auto _ : state)
-        benchmark::DoNotOptimize(prompter.chatMessages(QStringLiteral("新问题"), std::nullopt, true, true));
+        benchmark::DoNotOptimize(
+            prompter.chatMessages(QStringLiteral("新问题"), std::nullopt, true, true));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ChatContext)->Range(10, 1000)->Complexity();
@@ -90,7 +92,8 @@ void BM_CompletionPromptLongHistory(benchmark::State &state)
     std::optional<Bot> bot = storedChatBot();
     bot->apiType = BotAPIType::completions;
     bot->basePrompt = completionBasePrompt();
-    Prompter prompter(BotBinding::of(&bot), [] { return qint64(0); }, history(int(state.range(0))));
+    Prompter prompter(
+        BotBinding::of(&bot), [] { return qint64(0); }, history(int(state.range(0))));
     for (auto _ : state)
         benchmark::DoNotOptimize(prompter.completionPrompt(QStringLiteral("新问题"), true, true));
     state.SetComplexityN(state.range(0));

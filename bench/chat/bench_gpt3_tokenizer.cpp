@@ -7,9 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
-
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,7 +47,7 @@ const Corpus &corpus()
             c.referenceTokens += o.value(QLatin1String("tokens")).toArray().size();
         }
         std::fprintf(stderr, "corpus %s: %zu texts, %lld bytes, %lld reference tokens\n",
-                     qPrintable(path), c.texts.size(), (long long)c.bytes, (long long)c.referenceTokens);
+            qPrintable(path), c.texts.size(), (long long)c.bytes, (long long)c.referenceTokens);
         return c;
     }();
     return c;
@@ -101,10 +99,22 @@ void runPasses(benchmark::State &state, bool cold, int64_t (*pass)(Gpt3Tokenizer
     report(state, tokens);
 }
 
-void BM_CountColdCache(benchmark::State &state) { runPasses(state, true, countPass); }
-void BM_CountWarmCache(benchmark::State &state) { runPasses(state, false, countPass); }
-void BM_EncodeColdCache(benchmark::State &state) { runPasses(state, true, encodePass); }
-void BM_EncodeWarmCache(benchmark::State &state) { runPasses(state, false, encodePass); }
+void BM_CountColdCache(benchmark::State &state)
+{
+    runPasses(state, true, countPass);
+}
+void BM_CountWarmCache(benchmark::State &state)
+{
+    runPasses(state, false, countPass);
+}
+void BM_EncodeColdCache(benchmark::State &state)
+{
+    runPasses(state, true, encodePass);
+}
+void BM_EncodeWarmCache(benchmark::State &state)
+{
+    runPasses(state, false, encodePass);
+}
 
 void BM_CountQString(benchmark::State &state)
 {

@@ -15,7 +15,8 @@ QString answerOf(int paragraphs)
     for (int i = 0; i < paragraphs; ++i) {
         answer += QStringLiteral("Paragraph %1 with some **bold** words and `code`.\n\n").arg(i);
         if (i % 10 == 0)
-            answer += QStringLiteral("```cpp\nint x = %1;\n\nreturn x;\n```\n\n- a\n- b\n\n").arg(i);
+            answer
+                += QStringLiteral("```cpp\nint x = %1;\n\nreturn x;\n```\n\n- a\n- b\n\n").arg(i);
     }
     return answer;
 }

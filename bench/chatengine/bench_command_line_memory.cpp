@@ -52,7 +52,8 @@ long peakOfOneAsk(const bench::CommandLineHome &home)
     QEventLoop loop;
     QObject::connect(&helper, &QProcess::finished, &loop, &QEventLoop::quit);
     helper.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--helper"), QStringLiteral("ask"), QStringLiteral("tell me a very long story")});
+        {QStringLiteral("--helper"), QStringLiteral("ask"),
+            QStringLiteral("tell me a very long story")});
     loop.exec();
     const QList<QByteArray> fields = helper.readAllStandardOutput().trimmed().split(' ');
     if (fields.size() != 2 || fields.at(0) != "0")
@@ -85,7 +86,8 @@ int main(int argc, char **argv)
         return 1;
     }
     qint64 answerBytes = 0;
-    const QList<QByteArray> events = bench::answerEvents(megabytes * 1000 * 1000, false, &answerBytes);
+    const QList<QByteArray> events
+        = bench::answerEvents(megabytes * 1000 * 1000, false, &answerBytes);
     bool met = true;
     for (const bool whole : {false, true}) {
         server.enqueue(whole ? ScriptedResponse::whole(200, events.join(), "text/event-stream")
@@ -98,8 +100,9 @@ int main(int argc, char **argv)
         const double growth = double(peak - baseline) * 1024;
         const double ratio = growth / double(answerBytes);
         met = met && ratio <= 4.0;
-        std::printf("%-8s answer %.1f MB: program %.1f MB alone, peak %.1f MB, growth %.1f MB = %.2fx "
-                    "the answer (goal at most 4x: %s)\n",
+        std::printf(
+            "%-8s answer %.1f MB: program %.1f MB alone, peak %.1f MB, growth %.1f MB = %.2fx "
+            "the answer (goal at most 4x: %s)\n",
             whole ? "whole" : "streamed", double(answerBytes) / 1e6, double(baseline) * 1024 / 1e6,
             double(peak) * 1024 / 1e6, growth / 1e6, ratio, ratio <= 4.0 ? "met" : "NOT met");
     }

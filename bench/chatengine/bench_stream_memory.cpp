@@ -8,12 +8,12 @@
 //   bench_stream_memory [megabytes] [cjk]
 #include "bots/default_requests.h"
 #include "chat/view_model.h"
+#include "long_answer.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
-#include "support/process_memory.h"
 #include "support/fake_model_server.h"
+#include "support/process_memory.h"
 #include "support/temp_environment.h"
-#include "long_answer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,8 +27,8 @@
 #include <cstdio>
 
 using namespace quillora;
-using quillora::test::processStatusKiB;
 using quillora::test::FakeModelServer;
+using quillora::test::processStatusKiB;
 using quillora::test::ScriptedResponse;
 
 namespace {

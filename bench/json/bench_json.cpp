@@ -2,15 +2,13 @@
 // parsing of the same bytes. The goal is a lenient decode within 1.5x of the plain parse; the
 // ratio is printed at the end.
 
-#include "json/record.h"
-#include "json/strict_decoder.h"
 #include "sample_records.h"
 
-#include <benchmark/benchmark.h>
-
+#include "json/record.h"
+#include "json/strict_decoder.h"
 #include <QJsonArray>
 #include <QJsonDocument>
-
+#include <benchmark/benchmark.h>
 #include <map>
 
 using namespace quillora;
@@ -21,11 +19,10 @@ enum class ApiType { Chatgpt, Completions };
 
 } // namespace
 
-template<>
-struct json::EnumTable<ApiType>
+template<> struct json::EnumTable<ApiType>
 {
-    static constexpr std::array values{std::pair{ApiType::Chatgpt, "chatgpt"},
-                                       std::pair{ApiType::Completions, "completions"}};
+    static constexpr std::array values {
+        std::pair {ApiType::Chatgpt, "chatgpt"}, std::pair {ApiType::Completions, "completions"}};
     static constexpr ApiType fallback = ApiType::Chatgpt;
 };
 
@@ -43,7 +40,7 @@ struct Pair
     std::optional<Usage> usage;
     QDateTime timestamp;
     bool success = false;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &Pair::id),
         json::field("userText", &Pair::userText),
         json::field("userImages", &Pair::userImages),
@@ -68,7 +65,7 @@ struct Bot
     QString basePrompt;
     QList<Pair> pairs;
     QDateTime timestamp;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &Bot::id),
         json::field("apiType", &Bot::apiType),
         json::field("title", &Bot::title),
@@ -91,12 +88,15 @@ const QByteArray &botFile()
         bot.title = "翻译助手";
         bot.accompanyWithContext = true;
         bot.contextNum = 4;
-        bot.storedRequestEncodeString =
-            R"({"method":"POST","scheme":"https","host":"api.example","path":"/v1/chat/completions","bodyData":"{\"model\":\"gpt-3.5-turbo\",\"temperature\":0.7}"})";
+        bot.storedRequestEncodeString
+            = R"({"method":"POST","scheme":"https","host":"api.example","path":"/v1/chat/completions","bodyData":"{\"model\":\"gpt-3.5-turbo\",\"temperature\":0.7}"})";
         bot.basePrompt = R"([{"role":"system","content":"你是一名翻译。"}])";
         bot.timestamp = QDateTime::currentDateTimeUtc();
-        const QString question = QStringLiteral("请把下面这段话翻译成英文，并解释其中的语法要点。").repeated(3);
-        const QString answer = QStringLiteral("Here is the translation, followed by notes on the grammar. ").repeated(12);
+        const QString question
+            = QStringLiteral("请把下面这段话翻译成英文，并解释其中的语法要点。").repeated(3);
+        const QString answer
+            = QStringLiteral("Here is the translation, followed by notes on the grammar. ")
+                  .repeated(12);
         for (int i = 0; i < 1000; ++i) {
             Pair pair;
             pair.id = QStringLiteral("pair-%1").arg(i);
@@ -104,7 +104,7 @@ const QByteArray &botFile()
             pair.answerText = answer;
             if (i % 10 == 0)
                 pair.userImages = {QStringLiteral("https://img.example/%1.png").arg(i)};
-            pair.usage = Usage{120 + i, 300, 420 + i, "gpt-3.5-turbo"};
+            pair.usage = Usage {120 + i, 300, 420 + i, "gpt-3.5-turbo"};
             pair.timestamp = bot.timestamp.addSecs(i);
             pair.success = true;
             bot.pairs.append(pair);
@@ -146,7 +146,7 @@ struct Entry
     QString id;
     QString title;
     QString prompt;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &Entry::id),
         json::field("title", &Entry::title),
         json::field("prompt", &Entry::prompt),
@@ -159,8 +159,9 @@ const QByteArray &catalogue()
         QList<Entry> entries;
         for (int i = 0; i < 1000; ++i)
             entries.append({QStringLiteral("robot-%1").arg(i), QStringLiteral("翻译助手 %1").arg(i),
-                            QStringLiteral("你是一名翻译，请把用户的话译成英文。").repeated(4)});
-        return QJsonDocument(json::toJsonValue(entries, json::KeyForm::Wire).toArray()).toJson(QJsonDocument::Compact);
+                QStringLiteral("你是一名翻译，请把用户的话译成英文。").repeated(4)});
+        return QJsonDocument(json::toJsonValue(entries, json::KeyForm::Wire).toArray())
+            .toJson(QJsonDocument::Compact);
     }();
     return bytes;
 }
@@ -205,9 +206,10 @@ int main(int argc, char **argv)
     const auto plain = reporter.times.find("plainParse");
     const auto lenient = reporter.times.find("lenientDecode");
     if (plain != reporter.times.end() && lenient != reporter.times.end() && plain->second > 0)
-        std::printf("bot file of %lld bytes: lenient decode / plain parse = %.2f (goal: at most 1.5: %s)\n",
-                    static_cast<long long>(botFile().size()), lenient->second / plain->second,
-                    lenient->second / plain->second <= 1.5 ? "met" : "NOT met");
+        std::printf(
+            "bot file of %lld bytes: lenient decode / plain parse = %.2f (goal: at most 1.5: %s)\n",
+            static_cast<long long>(botFile().size()), lenient->second / plain->second,
+            lenient->second / plain->second <= 1.5 ? "met" : "NOT met");
     benchmark::Shutdown();
     return 0;
 }

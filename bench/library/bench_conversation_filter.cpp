@@ -31,7 +31,8 @@ constexpr int kTextLength = 200;
 const QStringList &words()
 {
     static const QStringList list = QStringLiteral(
-        "旅行 计划 京都 清水寺 菜谱 红烧肉 周报 翻译 英文 代码 排序 数据库 天气 学习 考试 音乐 电影 "
+        "旅行 计划 京都 清水寺 菜谱 红烧肉 周报 翻译 英文 代码 排序 数据库 天气 学习 考试 音乐 "
+        "电影 "
         "plan trip temple recipe weekly report translate code sort index query weather music movie "
         "garden river mountain coffee tea window")
                                         .split(u' ');
@@ -59,8 +60,10 @@ CoreDataStack &filledStore()
         for (int i = 0; i < kBots; ++i) {
             Bot bot;
             bot.id = WrappedID::makeUuid();
-            bot.title = QStringLiteral("对话 %1 ").arg(i) + words().at(int(random.bounded(words().size())));
-            bot.setStoredRequestEncodeString(QStringLiteral(R"({"method":"POST","path":"/v1/chat/completions"})"));
+            bot.title = QStringLiteral("对话 %1 ").arg(i)
+                + words().at(int(random.bounded(words().size())));
+            bot.setStoredRequestEncodeString(
+                QStringLiteral(R"({"method":"POST","path":"/v1/chat/completions"})"));
             bot.timestamp = QDateTime::currentDateTimeUtc();
             QList<UserChatGPTPair> pairs;
             for (int j = 0; j < kExchanges; ++j) {
@@ -82,7 +85,7 @@ CoreDataStack &filledStore()
 
 struct Search
 {
-    BotListModel list{&filledStore()};
+    BotListModel list {&filledStore()};
     ConversationFilterModel filter;
 
     Search()
@@ -98,7 +101,8 @@ struct Search
 QStringList keystrokes()
 {
     QStringList out;
-    for (const QString &query : {QStringLiteral("temple kyoto"), QStringLiteral("旅行 计划 京都"), QStringLiteral("zqxjv"), QStringLiteral("ez")}) {
+    for (const QString &query : {QStringLiteral("temple kyoto"), QStringLiteral("旅行 计划 京都"),
+             QStringLiteral("zqxjv"), QStringLiteral("ez")}) {
         for (qsizetype n = 1; n <= query.size(); ++n)
             out << query.left(n);
         out << QString();
@@ -204,7 +208,8 @@ void BM_KeystrokeAfterAnExchange(benchmark::State &state)
         timer.start();
         QCoreApplication::processEvents();
         refresh << double(timer.nsecsElapsed()) / 1e6;
-        ms << typeOne(search.filter, (++turn % 2) ? QStringLiteral("temple k") : QStringLiteral("temple"));
+        ms << typeOne(
+            search.filter, (++turn % 2) ? QStringLiteral("temple k") : QStringLiteral("temple"));
     }
     report(state, ms);
     state.counters["refresh_median_ms"] = percentile(refresh, 0.5);

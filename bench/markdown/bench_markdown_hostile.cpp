@@ -15,7 +15,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThreadPool>
-
 #include <memory>
 
 using namespace quillora;
@@ -37,7 +36,8 @@ QString longAnswer(qsizetype size)
     QString t;
     for (int i = 0; t.size() < size; ++i) {
         t += QStringLiteral("Step %1 explains *why* the code below works, with `inline` "
-                            "code and a [link](https://example.org/%1).\n\n").arg(i);
+                            "code and a [link](https://example.org/%1).\n\n")
+                 .arg(i);
         if (i % 6 == 0)
             t += QStringLiteral("```python\ndef step_%1(x):\n    return x * %1\n```\n\n").arg(i);
         if (i % 9 == 0)
@@ -86,7 +86,8 @@ struct BusyWatch
             if (awakeAt < 0)
                 awakeAt = clock.nsecsElapsed();
         });
-        block = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { settle(); });
+        block = QObject::connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { settle(); });
     }
     ~BusyWatch()
     {
@@ -163,7 +164,8 @@ void showHostile(benchmark::State &state, const QString &answer)
         QThreadPool::globalInstance()->waitForDone();
         runFor(300);
         // Then read to the end, as a user does: the rows there are made and shown too.
-        item->setProperty("contentY", std::max(0.0, item->property("contentHeight").toReal() - item->height()));
+        item->setProperty(
+            "contentY", std::max(0.0, item->property("contentHeight").toReal() - item->height()));
         runFor(1000);
         QThreadPool::globalInstance()->waitForDone();
         runFor(300);
@@ -198,8 +200,16 @@ void BM_NestedQuotes(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_OneLineCodeBlock)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LongAnswer)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneLineCodeBlock)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LongAnswer)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_NestedQuotes)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)

@@ -8,7 +8,6 @@
 
 #include <QQmlComponent>
 #include <QQuickItem>
-
 #include <memory>
 
 using namespace quillora;
@@ -55,14 +54,18 @@ void BM_ParseAnswer(benchmark::State &state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(MarkdownContent::parse(answer()).blockCount());
-    state.SetLabel(QStringLiteral("%1 blocks").arg(MarkdownContent::parse(answer()).blockCount()).toStdString());
+    state.SetLabel(QStringLiteral("%1 blocks")
+                       .arg(MarkdownContent::parse(answer()).blockCount())
+                       .toStdString());
 }
 
 void BM_LayOutPlainText(benchmark::State &state)
 {
     // The body font and size of the view's text, so both lay out the same glyphs.
-    layOut(state, "import QtQuick\nimport Quillora.Markdown\nText { width: 900; wrapMode: Text.Wrap; textFormat: Text.PlainText; "
-                  "font.family: Theme.fontFamily; font.pixelSize: MarkdownTheme.bodySize }");
+    layOut(state,
+        "import QtQuick\nimport Quillora.Markdown\nText { width: 900; wrapMode: Text.Wrap; "
+        "textFormat: Text.PlainText; "
+        "font.family: Theme.fontFamily; font.pixelSize: MarkdownTheme.bodySize }");
 }
 
 void BM_LayOutMarkdownView(benchmark::State &state)

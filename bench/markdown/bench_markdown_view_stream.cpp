@@ -14,7 +14,6 @@
 
 #include <QQmlComponent>
 #include <QQuickItem>
-
 #include <memory>
 
 using namespace quillora;
@@ -62,7 +61,8 @@ struct ViewStream
     ViewStream()
     {
         QQmlComponent component(&benchEngine());
-        component.setData("import QtQuick\nimport Quillora.Markdown\nThemedMarkdownView { width: 900 }",
+        component.setData(
+            "import QtQuick\nimport Quillora.Markdown\nThemedMarkdownView { width: 900 }",
             QUrl(QStringLiteral("qrc:/bench/Stream.qml")));
         view.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!view)
@@ -81,8 +81,7 @@ struct ViewStream
 };
 
 // Arg 0: the first thousand chunks; arg 1: the last thousand.
-template<typename Stream>
-void streamChunks(benchmark::State &state)
+template<typename Stream> void streamChunks(benchmark::State &state)
 {
     const QString &full = answer();
     const qsizetype chunks = full.size() / kChunk;

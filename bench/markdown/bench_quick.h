@@ -8,7 +8,6 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
-
 #include <benchmark/benchmark.h>
 
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)

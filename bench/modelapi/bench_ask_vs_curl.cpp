@@ -64,23 +64,26 @@ int main(int argc, char **argv)
         return 1;
     }
     const bool reportsUsage = !(argc > 3 && qstrcmp(argv[3], "no-usage") == 0);
-    QJsonObject answerObject
-        = QJsonDocument::fromJson(quillora::test::chatCompletionBody(QStringLiteral("天是蓝的，因为瑞利散射。"))).object();
+    QJsonObject answerObject = QJsonDocument::fromJson(
+        quillora::test::chatCompletionBody(QStringLiteral("天是蓝的，因为瑞利散射。")))
+                                   .object();
     if (reportsUsage) {
-        answerObject.insert(QStringLiteral("usage"), QJsonObject {{QStringLiteral("prompt_tokens"), 12},
-                                                        {QStringLiteral("completion_tokens"), 14},
-                                                        {QStringLiteral("total_tokens"), 26}});
+        answerObject.insert(QStringLiteral("usage"),
+            QJsonObject {{QStringLiteral("prompt_tokens"), 12},
+                {QStringLiteral("completion_tokens"), 14}, {QStringLiteral("total_tokens"), 26}});
     }
     const QByteArray answer = QJsonDocument(answerObject).toJson(QJsonDocument::Compact);
     const QString body = QStringLiteral(
         R"({"model":"gpt-3.5-turbo","messages":[{"role":"user","content":"天为什么是蓝的"}],"stream":false})");
-    const QStringList curl {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-X"), QStringLiteral("POST"),
-        QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("-H"),
+    const QStringList curl {QStringLiteral("-sS"), QStringLiteral("--fail"), QStringLiteral("-X"),
+        QStringLiteral("POST"), QStringLiteral("-H"),
+        QStringLiteral("Content-Type: application/json"), QStringLiteral("-H"),
         QStringLiteral("Authorization: Bearer sk-bench"), QStringLiteral("--data-binary"), body,
         server.baseUrl().toString() + QStringLiteral("/v1/chat/completions")};
     const QStringList ask {QStringLiteral("ask"), QStringLiteral("天为什么是蓝的")};
 
-    const QStringList bare {server.baseUrl().toString() + QStringLiteral("/v1/chat/completions"), body};
+    const QStringList bare {
+        server.baseUrl().toString() + QStringLiteral("/v1/chat/completions"), body};
     struct Runner
     {
         const char *name;
@@ -91,7 +94,8 @@ int main(int argc, char **argv)
     QList<Runner> runners {{"quillora ask", QStringLiteral(QUILLORA_PROGRAM), ask, {}},
         {"curl", QStringLiteral("curl"), curl, {}},
         {"bare Qt request", QStringLiteral(BARE_QT_REQUEST), bare, {}},
-        {"bare Qt request with the window's libraries", QStringLiteral(BARE_QT_REQUEST_WINDOW_LIBS), bare, {}}};
+        {"bare Qt request with the window's libraries", QStringLiteral(BARE_QT_REQUEST_WINDOW_LIBS),
+            bare, {}}};
     // One run of each first: the page cache and the store's first creation are not measured.
     ScriptedResponse delayed = ScriptedResponse::whole(200, answer);
     delayed.chunks.first().pauseBeforeMs = delayMs;
@@ -110,9 +114,10 @@ int main(int argc, char **argv)
     const double askMs = median(runners.at(0).times);
     const double curlMs = median(runners.at(1).times);
     const double ratio = askMs / curlMs;
-    std::printf("server answers after %d ms, %s; %d rounds: quillora ask %.1f ms, curl %.1f ms (medians): %.2fx (goal at most 1.5x: %s)\n", delayMs,
-        reportsUsage ? "usage reported" : "no usage reported", rounds,
-        askMs, curlMs, ratio, ratio <= 1.5 ? "met" : "NOT met");
+    std::printf("server answers after %d ms, %s; %d rounds: quillora ask %.1f ms, curl %.1f ms "
+                "(medians): %.2fx (goal at most 1.5x: %s)\n",
+        delayMs, reportsUsage ? "usage reported" : "no usage reported", rounds, askMs, curlMs,
+        ratio, ratio <= 1.5 ? "met" : "NOT met");
     for (qsizetype i = 2; i < runners.size(); ++i) {
         const double ms = median(runners.at(i).times);
         std::printf("  %s: %.1f ms, %.2fx curl\n", runners.at(i).name, ms, ms / curlMs);

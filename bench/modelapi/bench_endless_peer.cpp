@@ -15,8 +15,8 @@
 #include "modelapi/request_handler.h"
 #include "modelapi/settings_keys.h"
 #include "support/fake_model_server.h"
-#include "support/temp_environment.h"
 #include "support/process_memory.h"
+#include "support/temp_environment.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,8 +44,8 @@ struct Framing
     bool chunked;
     int piece;
 };
-constexpr Framing kFramings[] = {{"length", false, 1024 * 1024}, {"chunks of 8 KiB", true, 8 * 1024},
-    {"chunks of 1 MiB", true, 1024 * 1024}};
+constexpr Framing kFramings[] = {{"length", false, 1024 * 1024},
+    {"chunks of 8 KiB", true, 8 * 1024}, {"chunks of 1 MiB", true, 1024 * 1024}};
 
 ScriptedResponse endlessAnswer(const QString &kind, const Framing &framing)
 {
@@ -72,9 +72,13 @@ QCoro::Task<QString> request(const RequestHandler &handler, const QString &kind)
         if (kind == QLatin1String("whole")) {
             (void)co_await handler.perform<Chat>(chat);
         } else {
-            ResponseStream<Chat> answer
-                = kind == QLatin1String("event") ? handler.stream<Chat>(chat) : handler.oneShot<Chat>(chat);
-            QCORO_FOREACH(const Chat &value, answer.values()) { (void)value; }
+            ResponseStream<Chat> answer = kind == QLatin1String("event")
+                ? handler.stream<Chat>(chat)
+                : handler.oneShot<Chat>(chat);
+            QCORO_FOREACH(const Chat &value, answer.values())
+            {
+                (void)value;
+            }
         }
     } catch (const ModelApiError &error) {
         co_return error.message();
@@ -121,8 +125,8 @@ bool runCase(const QString &kind, const Framing &framing)
     const double growth = (fields.at(1).toDouble() - fields.at(0).toDouble()) * 1024;
     const QByteArray error = line.mid(fields.at(0).size() + fields.at(1).size() + 2);
     const bool met = growth < double(kGoalBytes);
-    std::printf("%-9s %-16s peak RSS growth %6.1f MB (goal < 64 MB: %s), ended with: %s\n", qPrintable(kind),
-        framing.name, growth / 1e6, met ? "met" : "NOT met", error.constData());
+    std::printf("%-9s %-16s peak RSS growth %6.1f MB (goal < 64 MB: %s), ended with: %s\n",
+        qPrintable(kind), framing.name, growth / 1e6, met ? "met" : "NOT met", error.constData());
     return met;
 }
 
@@ -141,8 +145,8 @@ int main(int argc, char **argv)
     if (child)
         return runChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
     const QStringList kinds = argc > 1 ? QStringList {QString::fromUtf8(argv[1])}
-                                       : QStringList {QStringLiteral("event"), QStringLiteral("one-shot"),
-                                           QStringLiteral("whole")};
+                                       : QStringList {QStringLiteral("event"),
+                                           QStringLiteral("one-shot"), QStringLiteral("whole")};
     bool met = true;
     for (const QString &kind : kinds) {
         for (const Framing &framing : kFramings)

@@ -7,12 +7,9 @@
 #include "modelapi/event_stream_decoder.h"
 #include "modelapi/request_handler.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QJsonDocument>
-
 #include <QFile>
-
+#include <QJsonDocument>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -36,14 +33,17 @@ struct Recording
 const Recording &recording()
 {
     static const Recording r = [] {
-        static const char *const pieces[] = {"Hello", " world", "，", "这是", "一个", " test", " 中文", "!\\n",
-                                             " the", " answer"};
+        static const char *const pieces[] = {
+            "Hello", " world", "，", "这是", "一个", " test", " 中文", "!\\n", " the", " answer"};
         std::mt19937 random(42);
         QByteArray body;
         QList<qsizetype> eventEnds;
         for (int i = 0; i < kEvents; ++i) {
-            body += "data: {\"id\":\"chatcmpl-8abcdefghijklmnopqrstuvwxyz\",\"object\":\"chat.completion.chunk\","
-                    "\"created\":1700000000,\"model\":\"gpt-3.5-turbo-0613\",\"choices\":[{\"index\":0,"
+            body += "data: "
+                    "{\"id\":\"chatcmpl-8abcdefghijklmnopqrstuvwxyz\",\"object\":\"chat.completion."
+                    "chunk\","
+                    "\"created\":1700000000,\"model\":\"gpt-3.5-turbo-0613\",\"choices\":[{"
+                    "\"index\":0,"
                     "\"delta\":{\"content\":\"";
             body += pieces[random() % std::size(pieces)];
             body += "\"},\"finish_reason\":null}]}\n\n";
@@ -98,7 +98,9 @@ void BM_DecodeRecordedStream(benchmark::State &state)
             decoder.feed(rec.chunks.at(i), events);
             for (const auto &event : events)
                 contentChars += reader.event(event.data).choices.first().delta->text()->size();
-            const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+            const double ns
+                = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0)
+                      .count();
             if (decoded < kWindow)
                 first += ns;
             else if (decoded >= kEvents - kWindow)
@@ -169,12 +171,18 @@ void BM_LongEventInSmallPieces(benchmark::State &state)
         EventStreamDecoder decoder;
         QList<EventStreamDecoder::Event> events;
         for (qsizetype at = 0; at < payload.size(); at += 64)
-            decoder.feed(QByteArrayView(payload).sliced(at, qMin<qsizetype>(64, payload.size() - at)), events);
+            decoder.feed(
+                QByteArrayView(payload).sliced(at, qMin<qsizetype>(64, payload.size() - at)),
+                events);
         benchmark::DoNotOptimize(events.size());
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
-BENCHMARK(BM_LongEventInSmallPieces)->Arg(16 << 10)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongEventInSmallPieces)
+    ->Arg(16 << 10)
+    ->Arg(256 << 10)
+    ->Arg(4 << 20)
+    ->Unit(benchmark::kMicrosecond);
 
 // Writes the recorded body and its chunk lengths (one a line) for another parser to read the
 // same bytes: --write-body=PATH writes PATH and PATH.chunks.
@@ -183,7 +191,8 @@ bool writeBody(const char *path)
     const Recording &rec = recording();
     QFile body(QString::fromLocal8Bit(path));
     QFile chunks(QString::fromLocal8Bit(path) + QStringLiteral(".chunks"));
-    if (!body.open(QIODevice::WriteOnly | QIODevice::Truncate) || !chunks.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!body.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !chunks.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     for (const QByteArray &chunk : rec.chunks) {
         body.write(chunk);

@@ -7,7 +7,8 @@
 // window's engine asks it (streamed, and one-shot), and through `quillora ask`, whose peak is
 // taken from the kernel and measured against the same command on a one-word answer.
 //
-//   bench_endless_peers [client …]     clients: feed server gallery images search speech lookup signin
+//   bench_endless_peers [client …]     clients: feed server gallery images search speech lookup
+//   signin
 //                                               model model-once ask
 #include "../command_line_home.h"
 #include "account/authservice/hanko_api.h"
@@ -15,6 +16,7 @@
 #include "bots/gallery_network.h"
 #include "chat/speech_synthesizer.h"
 #include "foundation/version_update_tool.h"
+#include "markdown/image_network_factory.h"
 #include "modelapi/chat.h"
 #include "modelapi/chat_request.h"
 #include "modelapi/request_handler.h"
@@ -22,16 +24,14 @@
 #include "platform/updater.h"
 #include "server/network_api_interactor.h"
 #include "server/server_notices.h"
-#include "support/process_memory.h"
-#include "support/endless_server.h"
 #include "support/chat_fixtures.h"
+#include "support/endless_server.h"
 #include "support/fake_model_server.h"
-#include "markdown/image_network_factory.h"
+#include "support/process_memory.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -40,19 +40,20 @@
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
 
 using namespace quillora;
-using quillora::test::processStatusKiB;
 using quillora::test::EndlessServer;
 using quillora::test::FakeModelServer;
+using quillora::test::processStatusKiB;
 using quillora::test::ScriptedResponse;
 
 namespace {
 
-const QStringList kClients {"feed", "server", "gallery", "images", "search", "speech", "lookup", "signin", "model",
-    "model-once", "ask"};
+const QStringList kClients {"feed", "server", "gallery", "images", "search", "speech", "lookup",
+    "signin", "model", "model-once", "ask"};
 
 // The model API as the window's engine asks it: the error the exchange ended with.
 QCoro::Task<QString> askModel(QNetworkAccessManager &nam, const QUrl &url, bool streamed)
@@ -61,11 +62,15 @@ QCoro::Task<QString> askModel(QNetworkAccessManager &nam, const QUrl &url, bool 
     modelapi_settings::customHostKey().setValue(url.adjusted(QUrl::RemovePath).toString());
     const RequestHandler handler(nam, Configuration {QStringLiteral("sk-bench"), QString(), {}});
     const CreateChatRequest chat = CreateChatRequest::make(QStringLiteral("gpt-3.5-turbo"),
-        {ChatMessage(ChatMessage::Role::user, QStringLiteral("hi"))}, std::nullopt, 0.5, 1.0, 1, streamed, {}, 100,
-        0.0, 0.0, {}, std::nullopt);
+        {ChatMessage(ChatMessage::Role::user, QStringLiteral("hi"))}, std::nullopt, 0.5, 1.0, 1,
+        streamed, {}, 100, 0.0, 0.0, {}, std::nullopt);
     try {
-        ResponseStream<Chat> answer = streamed ? handler.stream<Chat>(chat) : handler.oneShot<Chat>(chat);
-        QCORO_FOREACH(const Chat &value, answer.values()) { (void)value; }
+        ResponseStream<Chat> answer
+            = streamed ? handler.stream<Chat>(chat) : handler.oneShot<Chat>(chat);
+        QCORO_FOREACH(const Chat &value, answer.values())
+        {
+            (void)value;
+        }
     } catch (const ModelApiError &error) {
         co_return error.message();
     }
@@ -92,7 +97,8 @@ int runAskChild(const QUrl &url)
     FakeModelServer tiny;
     if (!tiny.listen())
         return 1;
-    tiny.enqueue(ScriptedResponse::whole(200, quillora::test::chatCompletionBody(QStringLiteral("好"))));
+    tiny.enqueue(
+        ScriptedResponse::whole(200, quillora::test::chatCompletionBody(QStringLiteral("好"))));
     runAsk(tiny.baseUrl());
     rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
@@ -113,11 +119,13 @@ QString runClient(const QString &client, const QUrl &url, QNetworkAccessManager 
         updater.checkForUpdates();
         while (failed.isEmpty() && other.isEmpty())
             failed.wait(60'000);
-        return failed.isEmpty() ? QStringLiteral("(no failure)") : failed.first().first().toString();
+        return failed.isEmpty() ? QStringLiteral("(no failure)")
+                                : failed.first().first().toString();
     }
     if (client == QLatin1String("server")) {
         QString banner;
-        ServerNotices::setPresenter([&banner](const QString &title, double) { banner = title; }, [] {});
+        ServerNotices::setPresenter(
+            [&banner](const QString &title, double) { banner = title; }, [] {});
         NetworkAPIInteractor::setBaseURL(url.toString());
         QCoro::waitFor(NetworkAPIInteractor::shared().getUserInfo());
         QCoreApplication::processEvents();
@@ -130,7 +138,8 @@ QString runClient(const QString &client, const QUrl &url, QNetworkAccessManager 
         config.network = &nam;
         GalleryNetworkInteractor gallery(config);
         const auto apps = QCoro::waitFor(gallery.fetchOpenGPTList());
-        return apps.isEmpty() ? QStringLiteral("(no apps; the cap text goes to the log)") : QStringLiteral("(apps)");
+        return apps.isEmpty() ? QStringLiteral("(no apps; the cap text goes to the log)")
+                              : QStringLiteral("(apps)");
     }
     if (client == QLatin1String("images")) {
         ImageNetworkAccessManager images;
@@ -142,23 +151,27 @@ QString runClient(const QString &client, const QUrl &url, QNetworkAccessManager 
             : reply->errorString();
     }
     if (client == QLatin1String("search")) {
-        const QString text = QCoro::waitFor(webSearch(&nam, {url, QStringLiteral("k")}, QStringLiteral("q"), nullptr));
-        return text.isEmpty() ? QStringLiteral("(empty observation; the cap text goes to the log)") : text.left(80);
+        const QString text = QCoro::waitFor(
+            webSearch(&nam, {url, QStringLiteral("k")}, QStringLiteral("q"), nullptr));
+        return text.isEmpty() ? QStringLiteral("(empty observation; the cap text goes to the log)")
+                              : text.left(80);
     }
     if (client == QLatin1String("speech")) {
         SpeechSynthesizer::setEndpointOverride(url);
-        const auto synthesizer = SpeechSynthesizer::create(
-            {QStringLiteral("0123456789abcdef"), QStringLiteral("eastus"), QStringLiteral("zh-CN-XiaoxiaoNeural"), {}});
+        const auto synthesizer = SpeechSynthesizer::create({QStringLiteral("0123456789abcdef"),
+            QStringLiteral("eastus"), QStringLiteral("zh-CN-XiaoxiaoNeural"), {}});
         QSignalSpy finished(synthesizer.get(), &SpeechSynthesizer::finished);
         synthesizer->speak(QStringLiteral("你好"));
         finished.wait(60'000);
-        return finished.isEmpty() ? QString() : finished.first().first().value<SpeechResult>().detail;
+        return finished.isEmpty() ? QString()
+                                  : finished.first().first().value<SpeechResult>().detail;
     }
     if (client == QLatin1String("lookup")) {
         VersionUpdateTool tool(&nam);
         tool.setLookupBaseForTesting(url);
         const auto answer = QCoro::waitFor(tool.lookup(url));
-        return answer ? QStringLiteral("(an answer)") : QStringLiteral("(no answer; the cap text goes to the log)");
+        return answer ? QStringLiteral("(an answer)")
+                      : QStringLiteral("(no answer; the cap text goes to the log)");
     }
     if (client == QLatin1String("signin")) {
         HankoAPI api(url, &nam);
@@ -195,8 +208,9 @@ int runChild(const QString &client, const QUrl &url)
     QTimer guard;
     QObject::connect(&guard, &QTimer::timeout, [&] {
         if (processStatusKiB("VmRSS") - before > 1024 * 1024) {
-            std::printf("%lld\tpast 1 GB after %lld ms, stopped\n", static_cast<long long>(processStatusKiB("VmHWM") - before),
-                        static_cast<long long>(clock.elapsed()));
+            std::printf("%lld\tpast 1 GB after %lld ms, stopped\n",
+                static_cast<long long>(processStatusKiB("VmHWM") - before),
+                static_cast<long long>(clock.elapsed()));
             std::fflush(stdout);
             std::_Exit(0);
         }
@@ -215,10 +229,12 @@ int runParent(QStringList clients)
     bool allBelow = true;
     for (const QString &client : clients) {
         constexpr qint64 kMiB = 1024 * 1024;
-        QList<std::pair<EndlessServer::Mode, qint64>> modes {{EndlessServer::Mode::LengthlessBody, 0},
-            {EndlessServer::Mode::ChunkedBody, 64 * 1024}, {EndlessServer::Mode::ChunkedBody, kMiB}};
+        QList<std::pair<EndlessServer::Mode, qint64>> modes {
+            {EndlessServer::Mode::LengthlessBody, 0}, {EndlessServer::Mode::ChunkedBody, 64 * 1024},
+            {EndlessServer::Mode::ChunkedBody, kMiB}};
         if (client == QLatin1String("feed"))
-            modes << std::pair {EndlessServer::Mode::EndlessChunkSize, 0} << std::pair {EndlessServer::Mode::EndlessHeader, 0};
+            modes << std::pair {EndlessServer::Mode::EndlessChunkSize, 0}
+                  << std::pair {EndlessServer::Mode::EndlessHeader, 0};
         for (const auto &[mode, chunkBytes] : modes) {
             EndlessServer server(mode);
             if (chunkBytes > 0)
@@ -226,14 +242,15 @@ int runParent(QStringList clients)
             if (client == QLatin1String("model")) {
                 server.setContentType("text/event-stream");
                 server.setBody("data: {\"id\":\"", 'a');
-            } else if (client.startsWith(QLatin1String("model")) || client == QLatin1String("ask")) {
+            } else if (client.startsWith(QLatin1String("model"))
+                || client == QLatin1String("ask")) {
                 server.setBody(R"({"id":"w","choices":[{"message":{"content":")", 'a');
             } else {
                 server.setBody("{\"version\":\"", 'a');
             }
             const bool listening = client == QLatin1String("images")
                 ? server.listenTls(QStringLiteral(BENCH_TLS_DATA "/relay_test_cert.pem"),
-                                   QStringLiteral(BENCH_TLS_DATA "/relay_test_key.pem"))
+                    QStringLiteral(BENCH_TLS_DATA "/relay_test_key.pem"))
                 : server.listen();
             if (!listening) {
                 std::fprintf(stderr, "no fake server\n");
@@ -243,16 +260,18 @@ int runParent(QStringList clients)
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             QObject::connect(&child, &QProcess::finished, qApp, &QCoreApplication::quit);
             child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--child"), client, server.url(QStringLiteral("/endless")).toString()});
+                {QStringLiteral("--child"), client,
+                    server.url(QStringLiteral("/endless")).toString()});
             QCoreApplication::exec();
             const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\t');
             const double growthMb = fields.value(0).toDouble() * 1024 / (1000.0 * 1000.0);
             allBelow = allBelow && child.exitCode() == 0 && growthMb < 64;
-            const QByteArray modeName = QMetaEnum::fromType<EndlessServer::Mode>().valueToKey(int(mode))
+            const QByteArray modeName
+                = QMetaEnum::fromType<EndlessServer::Mode>().valueToKey(int(mode))
                 + (chunkBytes == kMiB ? QByteArray(" 1 MiB") : QByteArray());
-            std::printf("%-10s %-18s peak RSS growth %6.1f MB, server sent %7.1f MB: %s\n", qPrintable(client),
-                        modeName.constData(), growthMb,
-                        double(server.sent()) / (1000.0 * 1000.0), fields.value(1).constData());
+            std::printf("%-10s %-18s peak RSS growth %6.1f MB, server sent %7.1f MB: %s\n",
+                qPrintable(client), modeName.constData(), growthMb,
+                double(server.sent()) / (1000.0 * 1000.0), fields.value(1).constData());
             std::fflush(stdout);
         }
     }

@@ -30,8 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QWheelEvent>
+#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -72,9 +72,11 @@ class RenderThreadFrames
 public:
     explicit RenderThreadFrames(QQuickWindow &window)
     {
-        m_connections << QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window,
+        m_connections << QObject::connect(
+            &window, &QQuickWindow::beforeSynchronizing, &window,
             [this] { m_started.store(processWallMicros()); }, Qt::DirectConnection);
-        m_connections << QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
+        m_connections << QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
             [this] {
                 const double took = (processWallMicros() - m_started.load()) / 1e3;
                 std::lock_guard lock(m_mutex);
@@ -150,8 +152,9 @@ QString storedConversation(int messages)
     exchanges.reserve(messages);
     for (int i = 0; i < messages; ++i)
         exchanges << qMakePair(QStringLiteral("第 %1 个问题：这一段说的是什么？").arg(i),
-            QStringLiteral("这是第 %1 个回答。它有 **粗体**、`代码` 和两段文字。\n\n第二段稍长一些，"
-                           "好让每一行的高度不同。")
+            QStringLiteral(
+                "这是第 %1 个回答。它有 **粗体**、`代码` 和两段文字。\n\n第二段稍长一些，"
+                "好让每一行的高度不同。")
                 .arg(i));
     return conversationWith(exchanges);
 }
@@ -357,7 +360,8 @@ void BM_WheelNotch(benchmark::State &state)
     QList<QPair<QString, QString>> exchanges;
     for (int i = 0; i < 62; ++i)
         exchanges << qMakePair(QStringLiteral("第 %1 个问题").arg(i),
-            QStringLiteral("第 %1 个回答。").arg(i) + QStringLiteral("说得长一些，有好几行。").repeated(20 + i % 30));
+            QStringLiteral("第 %1 个回答。").arg(i)
+                + QStringLiteral("说得长一些，有好几行。").repeated(20 + i % 30));
     auto view = openScreen(conversationWith(exchanges));
     view->show();
     nextFrame(*view);
@@ -452,8 +456,9 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
         const MessageRow *row = vm->messages()->last();
         if (stamps.size() != textChunks || !row || row->returnSuccess != std::optional(true)
             || row->responseText != answer) {
-            state.SkipWithError(qPrintable(
-                QStringLiteral("stream failed after %1 of %2 chunks").arg(stamps.size()).arg(textChunks)));
+            state.SkipWithError(qPrintable(QStringLiteral("stream failed after %1 of %2 chunks")
+                                               .arg(stamps.size())
+                                               .arg(textChunks)));
             return;
         }
         first += (stamps.at(kWindow) - stamps.at(0)) / kWindow;

@@ -3,17 +3,15 @@
 // lists the sidebar's pages. The store's insert time is also given as a ratio to the raw one.
 #include "store/core_data_stack.h"
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <chrono>
 #include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
+#include <sqlite3.h>
 
 using namespace quillora;
 
@@ -36,7 +34,8 @@ std::vector<int> botSequence()
 }
 
 const QString kUser = QStringLiteral("请把下面这段话翻译成英文，并解释其中的成语。").repeated(2);
-const QString kAnswer = QStringLiteral("Here is the translation and an explanation of the idiom. ").repeated(7);
+const QString kAnswer
+    = QStringLiteral("Here is the translation and an explanation of the idiom. ").repeated(7);
 
 struct Shared
 {
@@ -79,24 +78,31 @@ void BM_RawSqliteInsertExchanges(benchmark::State &state)
         }
         sqlite3 *db = nullptr;
         check(sqlite3_open(path.toUtf8().constData(), &db), db);
-        check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
-                           nullptr, nullptr, nullptr), db);
+        check(sqlite3_exec(db,
+                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
+                  nullptr, nullptr, nullptr),
+            db);
         sqlite3_stmt *begin, *commit, *pair, *usage;
         check(sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr), db);
         check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db);
-        check(sqlite3_prepare_v2(db, "INSERT INTO chat_pair (bot_id, user, user_images, gpt, gpt_images,"
-                                     " res_success, timestamp, origin_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                                 -1, &pair, nullptr), db);
-        check(sqlite3_prepare_v2(db, "INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens,"
-                                     " total_tokens, model_name) VALUES (?, ?, ?, ?, ?)",
-                                 -1, &usage, nullptr), db);
+        check(sqlite3_prepare_v2(db,
+                  "INSERT INTO chat_pair (bot_id, user, user_images, gpt, gpt_images,"
+                  " res_success, timestamp, origin_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                  -1, &pair, nullptr),
+            db);
+        check(sqlite3_prepare_v2(db,
+                  "INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens,"
+                  " total_tokens, model_name) VALUES (?, ?, ?, ?, ?)",
+                  -1, &usage, nullptr),
+            db);
         const QByteArray user = kUser.toUtf8(), answer = kAnswer.toUtf8();
         const auto sequence = botSequence();
         QElapsedTimer timer;
         timer.start();
         qint64 stamp = QDateTime::currentMSecsSinceEpoch();
         for (int i = 0; i < kExchanges; ++i) {
-            const QByteArray origin = "uuid:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+            const QByteArray origin
+                = "uuid:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
             check(sqlite3_step(begin), db, SQLITE_DONE);
             sqlite3_reset(begin);
             sqlite3_bind_int64(pair, 1, botRows[size_t(sequence[size_t(i)])]);
@@ -139,14 +145,17 @@ void BM_StoreInsertExchanges(benchmark::State &state)
             Bot bot;
             bot.title = QStringLiteral("bot %1").arg(i);
             bot.favorited = i % 10 == 0;
-            s.bots.append(s.stack->insertBot(bot, i % 50 == 0 ? BotType::templet() : BotType::conversaion())->id);
+            s.bots.append(
+                s.stack->insertBot(bot, i % 50 == 0 ? BotType::templet() : BotType::conversaion())
+                    ->id);
         }
         const auto sequence = botSequence();
         UserChatGPTPair pair;
         pair.user = kUser;
         pair.gpt = kAnswer;
         pair.resSuccess = true;
-        pair.coreUsage = UserChatCoreUsage{WrappedID(), 120, 380, 500, QStringLiteral("gpt-3.5-turbo")};
+        pair.coreUsage
+            = UserChatCoreUsage {WrappedID(), 120, 380, 500, QStringLiteral("gpt-3.5-turbo")};
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < kExchanges; ++i) {
@@ -205,7 +214,10 @@ void BM_ReopenStore(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_RawSqliteInsertExchanges)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteInsertExchanges)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreInsertExchanges)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBusiestBot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListSidebarPages)->Unit(benchmark::kMillisecond);

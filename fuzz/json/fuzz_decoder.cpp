@@ -4,9 +4,7 @@
 // decoder gives for Qt's parse of the same text.
 
 #include "json/record.h"
-
 #include <QJsonDocument>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -18,10 +16,10 @@ enum class Kind { Text, Image };
 
 } // namespace
 
-template<>
-struct json::EnumTable<Kind>
+template<> struct json::EnumTable<Kind>
 {
-    static constexpr std::array values{std::pair{Kind::Text, "text"}, std::pair{Kind::Image, "image_url"}};
+    static constexpr std::array values {
+        std::pair {Kind::Text, "text"}, std::pair {Kind::Image, "image_url"}};
     static constexpr Kind fallback = Kind::Text;
 };
 
@@ -31,10 +29,9 @@ enum class Strict { A, B };
 
 } // namespace
 
-template<>
-struct json::EnumTable<Strict>
+template<> struct json::EnumTable<Strict>
 {
-    static constexpr std::array values{std::pair{Strict::A, "a"}, std::pair{Strict::B, "b"}};
+    static constexpr std::array values {std::pair {Strict::A, "a"}, std::pair {Strict::B, "b"}};
 };
 
 namespace {
@@ -44,7 +41,7 @@ struct Part
     Kind type = Kind::Text;
     std::optional<QString> text;
     std::optional<QUrl> url;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("type", &Part::type),
         json::field("text", &Part::text),
         json::field("url", &Part::url),
@@ -60,8 +57,7 @@ struct Content
 
 } // namespace
 
-template<>
-struct json::Codec<Content>
+template<> struct json::Codec<Content>
 {
     static Content decode(json::Decoder &decoder)
     {
@@ -125,7 +121,7 @@ struct Node
     Content content;
     QList<Content> contents;
     // A declared list is no literal, so this description is made at start-up instead.
-    static inline const auto fields = std::tuple{
+    static inline const auto fields = std::tuple {
         json::field("id", &Node::id),
         json::field("flag", &Node::flag),
         json::field("count", &Node::count),
@@ -138,7 +134,7 @@ struct Node
         json::field("seen", &Node::seen).date(json::DateFormat::Iso8601),
         json::field("data", &Node::data),
         json::field("link", &Node::link),
-        json::field("words", &Node::words, QStringList{"w"}),
+        json::field("words", &Node::words, QStringList {"w"}),
         json::field("numbers", &Node::numbers),
         json::field("shorts", &Node::shorts),
         json::field("dates", &Node::dates),
@@ -159,7 +155,7 @@ struct Tree
 {
     QString name;
     QList<Tree> children;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("name", &Tree::name),
         json::field("children", &Tree::children),
     };
@@ -188,7 +184,7 @@ struct Walked
     QList<Tree> trees;
     QUrl link;
     Content content;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &Walked::id),
         json::field("flag", &Walked::flag),
         json::field("count", &Walked::count),
@@ -212,19 +208,17 @@ struct Walked
     };
 };
 
-template<class T>
-QByteArray outcome(const json::DecodeResult<T> &result)
+template<class T> QByteArray outcome(const json::DecodeResult<T> &result)
 {
     if (!result.ok())
         return QByteArray::number(int(result.error->kind)) + result.error->pathText().toUtf8()
             + result.error->message.toUtf8();
-    return QJsonDocument(QJsonArray{json::toJsonValue(*result)}).toJson(QJsonDocument::Compact)
+    return QJsonDocument(QJsonArray {json::toJsonValue(*result)}).toJson(QJsonDocument::Compact)
         + result.presentFields.join(QLatin1Char(',')).toUtf8();
 }
 
 // The walk over simdjson's parse must give what the tree decoder gives for Qt's parse.
-template<class T>
-void sameAsTree(const QByteArray &bytes)
+template<class T> void sameAsTree(const QByteArray &bytes)
 {
     const std::optional<QJsonValue> tree = json::SuperJSONDecoder::parseFragment(bytes);
     const auto walked = json::decode<T>(bytes);
@@ -245,10 +239,11 @@ json::SuperJSONDecoder decoderFor(uint8_t selector)
     if (selector & 2)
         decoder.setValueNotFoundDecodingStrategy(json::ValueNotFoundDecodingStrategy::throwing());
     else if (selector & 4)
-        decoder.setValueNotFoundDecodingStrategy(json::ValueNotFoundDecodingStrategy::useDefaultValue());
+        decoder.setValueNotFoundDecodingStrategy(
+            json::ValueNotFoundDecodingStrategy::useDefaultValue());
     if (selector & 8)
-        decoder.setNestedContainerDecodingStrategy({json::NestedChoice::Throw, json::NestedChoice::UseEmptyContainer,
-                                                    json::NestedChoice::Throw});
+        decoder.setNestedContainerDecodingStrategy({json::NestedChoice::Throw,
+            json::NestedChoice::UseEmptyContainer, json::NestedChoice::Throw});
     if (selector & 16)
         decoder.setJsonStringDecodingStrategy(json::JSONStringDecodingStrategy::containsKeys(
             {json::CodingKey::fromString("parts"), json::CodingKey::fromString("extra")}));
@@ -258,20 +253,20 @@ json::SuperJSONDecoder decoderFor(uint8_t selector)
         decoder.dateDecodingStrategy = json::DateDecodingStrategy::iso8601();
     if (selector & 128) {
         decoder.dataDecodingStrategy.kind = json::DataDecodingStrategy::Kind::DeferredToData;
-        decoder.nonConformingFloatDecodingStrategy = {json::NonConformingFloatDecodingStrategy::Kind::ConvertFromString,
-                                                      "inf", "-inf", "nan"};
+        decoder.nonConformingFloatDecodingStrategy
+            = {json::NonConformingFloatDecodingStrategy::Kind::ConvertFromString, "inf", "-inf",
+                "nan"};
         decoder.setKeyForm(json::KeyForm::Wire);
     }
     return decoder;
 }
 
-template<class T>
-void roundTrip(const json::SuperJSONDecoder &decoder, const QByteArray &bytes)
+template<class T> void roundTrip(const json::SuperJSONDecoder &decoder, const QByteArray &bytes)
 {
     const auto result = decoder.decode<T>(bytes);
     if (!result.ok()) {
         if (!result.error)
-            __builtin_trap();   // neither a value nor an error
+            __builtin_trap(); // neither a value nor an error
         return;
     }
     // What the writers produce from a decoded value must be readable by the lenient default.

@@ -1,11 +1,11 @@
 #include "account/account_session.h"
 
+#include "account/logging.h"
 #include "account/sign_in_session.h"
 #include "account/url_handler.h"
 #include "foundation/account_localized.h"
 #include "foundation/app_enviroment.h"
 #include "foundation/notification_bus.h"
-#include "account/logging.h"
 #include "foundation/qml_singleton.h"
 #include "hud/container_manager.h"
 #include "hud/sheet_model.h"
@@ -19,7 +19,8 @@ namespace {
 
 QUrl sheetFile(const QString &name)
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/") + name + QStringLiteral(".qml"));
+    return QUrl(
+        QStringLiteral("qrc:/qt/qml/Quillora/Account/qml/") + name + QStringLiteral(".qml"));
 }
 
 } // namespace
@@ -39,11 +40,12 @@ AccountSession::AccountSession()
 {
     m_user = MainUser::current();
     connect(&NotificationBus::shared(), &NotificationBus::posted, this,
-            [this](const QString &name, const QVariant &object) {
-                if (name != QLatin1String(MainUser::refreshedNotification))
-                    return;
-                takeUser(object.canConvert<MainUser>() ? std::optional(object.value<MainUser>()) : std::nullopt);
-            });
+        [this](const QString &name, const QVariant &object) {
+            if (name != QLatin1String(MainUser::refreshedNotification))
+                return;
+            takeUser(object.canConvert<MainUser>() ? std::optional(object.value<MainUser>())
+                                                   : std::nullopt);
+        });
 }
 
 void AccountSession::takeUser(std::optional<MainUser> user)
@@ -76,7 +78,8 @@ QUrl AccountSession::avatarAddress(const std::optional<QString> &text)
         return {};
     const QUrl url(*text, QUrl::StrictMode);
     const QString scheme = url.scheme();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty())
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        || url.host().isEmpty())
         return {};
     return url;
 }
@@ -112,16 +115,16 @@ QVariant AccountSession::verified() const
 
 QVariantList AccountSession::profileCards() const
 {
-    const auto card = [](const QString &name, const QVariant &text, const QString &icon, bool confetti) {
-        return QVariantMap{{QStringLiteral("name"), name},
-                           {QStringLiteral("text"), text},
-                           {QStringLiteral("icon"), icon},
-                           {QStringLiteral("confetti"), confetti}};
-    };
+    const auto card
+        = [](const QString &name, const QVariant &text, const QString &icon, bool confetti) {
+              return QVariantMap {{QStringLiteral("name"), name}, {QStringLiteral("text"), text},
+                  {QStringLiteral("icon"), icon}, {QStringLiteral("confetti"), confetti}};
+          };
     return {
         card(QStringLiteral("邀请链接"), inviteCode(), {}, true),
         card(QStringLiteral("邀请人数"), QString::number(invitations()), {}, false),
-        card(QStringLiteral("退出登录"), {}, QStringLiteral("qrc:/quillora/account/door-open.svg"), false),
+        card(QStringLiteral("退出登录"), {}, QStringLiteral("qrc:/quillora/account/door-open.svg"),
+            false),
     };
 }
 
@@ -154,12 +157,14 @@ void AccountSession::presentLoginPage(bool presented)
 {
     if (refuseWithoutLoginSite(presented))
         return;
-    presentPage(QStringLiteral("AccountWebSheet"), presented, {{QStringLiteral("url"), loginPageAddress()}});
+    presentPage(QStringLiteral("AccountWebSheet"), presented,
+        {{QStringLiteral("url"), loginPageAddress()}});
 }
 
 void AccountSession::presentProfilePage(bool presented)
 {
-    presentPage(QStringLiteral("AccountWebSheet"), presented, {{QStringLiteral("url"), profilePageAddress()}});
+    presentPage(QStringLiteral("AccountWebSheet"), presented,
+        {{QStringLiteral("url"), profilePageAddress()}});
 }
 
 void AccountSession::presentAccountPanel(bool presented, const QUrl &logo)
@@ -182,7 +187,8 @@ void AccountSession::quitProgram()
 
 SignInSession *AccountSession::startSession(bool mainWindowSheet)
 {
-    const QStringList schemes = mainWindowSheet ? UrlHandler::supportedSchemes() : AppEnviroment::avaliableSchemes();
+    const QStringList schemes
+        = mainWindowSheet ? UrlHandler::supportedSchemes() : AppEnviroment::avaliableSchemes();
     SignInSession *session = SignInSession::start(schemes, this);
     // Spent sessions are not kept around.
     connect(session, &SignInSession::liveChanged, session, [session] {
@@ -207,7 +213,8 @@ QString AccountSession::copyShareLink()
         return {};
     }
     // The code goes in as it is: the site reads it back unchanged.
-    const QString link = AccountConfig::loginURL + QStringLiteral("/?code=") + *m_user->quilloraUser.code;
+    const QString link
+        = AccountConfig::loginURL + QStringLiteral("/?code=") + *m_user->quilloraUser.code;
     PasteBoard::copyToPasteboard(link);
     return link;
 }

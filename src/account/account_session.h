@@ -8,11 +8,9 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantList>
-
 #include <optional>
 
 namespace quillora {
-
 
 // The account as the views see it: the stored signed-in user, its refresh, the sheets of the
 // login page, the profile page and the account panel, and the account banners. GUI thread.

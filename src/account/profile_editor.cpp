@@ -55,14 +55,18 @@ void failed()
 {
     // The loading banner would stay for ever beside the error.
     ContainerManager::dismissHUDContainers();
-    AccountSession::shared().showBanner(QStringLiteral("❌ ") + accountLocalized(QStringLiteral("出现错误")));
+    AccountSession::shared().showBanner(
+        QStringLiteral("❌ ") + accountLocalized(QStringLiteral("出现错误")));
 }
 
 } // namespace
 
 struct ProfileEditor::MadePicture
 {
-    explicit MadePicture(QString made) : path(std::move(made)) {}
+    explicit MadePicture(QString made)
+        : path(std::move(made))
+    {
+    }
     MadePicture(const MadePicture &) = delete;
     MadePicture &operator=(const MadePicture &) = delete;
     ~MadePicture() { QFile::remove(path); }
@@ -140,8 +144,8 @@ void ProfileEditor::setPicked(const QUrl &file, std::shared_ptr<MadePicture> mad
 void ProfileEditor::pickFailed(const QString &description)
 {
     ++m_pick;
-    AccountSession::shared().showBanner(QStringLiteral("❌") + accountLocalized(QStringLiteral("相册发生错误"))
-                                        + QStringLiteral("：") + description);
+    AccountSession::shared().showBanner(QStringLiteral("❌")
+        + accountLocalized(QStringLiteral("相册发生错误")) + QStringLiteral("：") + description);
     setPicked({}, nullptr);
 }
 
@@ -179,7 +183,7 @@ void ProfileEditor::save()
 
 // Runs to its end also when the sheet has gone meanwhile: the stored user is still replaced.
 QCoro::Task<> ProfileEditor::runSave(QPointer<ProfileEditor> self, QString uid, QString name,
-                                     std::optional<QString> picturePath, std::shared_ptr<MadePicture> made)
+    std::optional<QString> picturePath, std::shared_ptr<MadePicture> made)
 {
     std::optional<QByteArray> png;
     if (picturePath) {
@@ -188,8 +192,9 @@ QCoro::Task<> ProfileEditor::runSave(QPointer<ProfileEditor> self, QString uid, 
         made.reset();
         if (picture.image.isNull()) {
             ContainerManager::dismissHUDContainers();
-            AccountSession::shared().showBanner(QStringLiteral("❌") + accountLocalized(QStringLiteral("不存在图片"))
-                                                + QStringLiteral("：") + picture.failure);
+            AccountSession::shared().showBanner(QStringLiteral("❌")
+                + accountLocalized(QStringLiteral("不存在图片")) + QStringLiteral("：")
+                + picture.failure);
             if (self)
                 self->setSaving(false);
             co_return;
@@ -203,11 +208,13 @@ QCoro::Task<> ProfileEditor::runSave(QPointer<ProfileEditor> self, QString uid, 
         }
     }
 
-    const auto answer = co_await NetworkAPIInteractor::shared().updateUserWithAvatarAndName(uid, png, name);
+    const auto answer
+        = co_await NetworkAPIInteractor::shared().updateUserWithAvatarAndName(uid, png, name);
     const std::optional<QuilloraUser> record = answer ? answer->data : std::nullopt;
     const auto signedIn = MainUser::current();
     // Only the signed-in user's own record is taken (the same user id).
-    const bool stored = record && signedIn && record->UserID && *record->UserID == signedIn->userID();
+    const bool stored
+        = record && signedIn && record->UserID && *record->UserID == signedIn->userID();
     if (record)
         MainUser::merge(record);
     const bool success = answer && answer->success && record;
@@ -215,7 +222,8 @@ QCoro::Task<> ProfileEditor::runSave(QPointer<ProfileEditor> self, QString uid, 
         qCInfo(lcAccount) << "profile updated after sign-out; nothing stored";
     } else if (success && stored) {
         ContainerManager::dismissHUDContainers();
-        AccountSession::shared().showBanner(QStringLiteral("✅ ") + accountLocalized(QStringLiteral("更新成功")));
+        AccountSession::shared().showBanner(
+            QStringLiteral("✅ ") + accountLocalized(QStringLiteral("更新成功")));
         if (self)
             Q_EMIT self->saved();
     } else {
@@ -224,7 +232,8 @@ QCoro::Task<> ProfileEditor::runSave(QPointer<ProfileEditor> self, QString uid, 
     if (self)
         self->setSaving(false);
     if (picturePath)
-        QTimer::singleShot(2000, &AccountSession::shared(), [] { ContainerManager::dismissHUDContainers(); });
+        QTimer::singleShot(
+            2000, &AccountSession::shared(), [] { ContainerManager::dismissHUDContainers(); });
 }
 
 ProfileEditor::Picture ProfileEditor::readPicture(const QString &path)
@@ -239,7 +248,8 @@ ProfileEditor::Picture ProfileEditor::readPicture(const QString &path)
         return {QImage(), readFailure(reader.error())};
     // Not every format scales while it decodes.
     if (image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
-        image = image.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = image.scaled(
+            kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return {image, {}};
 }
 

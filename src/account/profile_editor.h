@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QUrl>
-
 #include <memory>
 #include <optional>
 
@@ -74,7 +73,7 @@ private:
     void setPicked(const QUrl &file, std::shared_ptr<MadePicture> made);
     static QCoro::Task<> convertPicked(QPointer<ProfileEditor> self, QString path, int pick);
     static QCoro::Task<> runSave(QPointer<ProfileEditor> self, QString uid, QString name,
-                                 std::optional<QString> picturePath, std::shared_ptr<MadePicture> made);
+        std::optional<QString> picturePath, std::shared_ptr<MadePicture> made);
 
     QString m_username;
     QUrl m_picture;

@@ -5,11 +5,11 @@
 #include "account/sign_in_session.h"
 #include "foundation/app_enviroment.h"
 #include "foundation/notification_bus.h"
-#include "json/record.h"
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"
 #include "server/user_token.h"
 
+#include "json/record.h"
 #include <QCoroTask>
 #include <QTimer>
 #include <QVariantList>
@@ -91,7 +91,8 @@ QList<QueryItem> queryItems(const QString &query)
             continue;
         const qsizetype equals = piece.indexOf(u'=');
         QueryItem item;
-        item.name = QUrl::fromPercentEncoding(piece.left(equals < 0 ? piece.size() : equals).toUtf8());
+        item.name
+            = QUrl::fromPercentEncoding(piece.left(equals < 0 ? piece.size() : equals).toUtf8());
         if (equals >= 0)
             item.value = QUrl::fromPercentEncoding(piece.mid(equals + 1).toUtf8());
         items.append(item);
@@ -182,12 +183,12 @@ bool handleLogin(const QList<QueryItem> &items, bool hasQuery, const UrlSource &
     const quint64 generation = ++signInGeneration();
     // The answer goes back at once; the rest runs on by itself.
     QTimer::singleShot(0, &AccountSession::shared(),
-                       [email = *email, inviter = firstValue(items, QStringLiteral("inviter")), hankoUser,
-                        generation, session = QPointer<SignInSession>(session), previousToken] {
-                           QCoro::Task<> task = UrlHandler::completeLogin(email, inviter, hankoUser, generation,
-                                                                          session, previousToken);
-                           Q_UNUSED(task)
-                       });
+        [email = *email, inviter = firstValue(items, QStringLiteral("inviter")), hankoUser,
+            generation, session = QPointer<SignInSession>(session), previousToken] {
+            QCoro::Task<> task = UrlHandler::completeLogin(
+                email, inviter, hankoUser, generation, session, previousToken);
+            Q_UNUSED(task)
+        });
     return true;
 }
 
@@ -217,7 +218,8 @@ bool UrlHandler::handle(const QString &urlText, const QStringList &schemes, cons
         return false;
     }
     // Never the query: it carries the sign-in token.
-    qCDebug(lcAccount).noquote() << QStringLiteral("外链url:") + url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    qCDebug(lcAccount).noquote() << QStringLiteral("外链url:")
+            + url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
 
     const QString &host = *written.host;
     const QList<QueryItem> items = written.query ? queryItems(*written.query) : QList<QueryItem>();
@@ -241,7 +243,7 @@ bool UrlHandler::handle(const QString &urlText, const QStringList &schemes, cons
             if (hasQuery) {
                 QVariantList list;
                 for (const QueryItem &item : items) {
-                    QVariantMap entry{{QStringLiteral("name"), item.name}};
+                    QVariantMap entry {{QStringLiteral("name"), item.name}};
                     if (item.value)
                         entry.insert(QStringLiteral("value"), *item.value);
                     list.append(entry);
@@ -260,11 +262,13 @@ bool UrlHandler::handle(const QString &urlText, const QStringList &schemes, cons
     return false;
 }
 
-QHash<QString, UrlHandler::Handler> UrlHandler::schemeHandlers(const QStringList &schemes, const UrlSource &source)
+QHash<QString, UrlHandler::Handler> UrlHandler::schemeHandlers(
+    const QStringList &schemes, const UrlSource &source)
 {
     QHash<QString, Handler> map;
     for (const QString &scheme : schemes)
-        map.insert(scheme, [schemes, source](const QUrl &url) { return handle(url, schemes, source); });
+        map.insert(
+            scheme, [schemes, source](const QUrl &url) { return handle(url, schemes, source); });
     return map;
 }
 
@@ -305,9 +309,8 @@ void UrlHandler::resetForTesting()
 }
 
 QCoro::Task<> UrlHandler::completeLogin(QString email, std::optional<QString> inviter,
-                                        HankoCreateUserResponse hankoUser, quint64 generation,
-                                        QPointer<SignInSession> session,
-                                        std::optional<QString> previousToken)
+    HankoCreateUserResponse hankoUser, quint64 generation, QPointer<SignInSession> session,
+    std::optional<QString> previousToken)
 {
     const auto answer = co_await NetworkAPIInteractor::shared().createUser(email, inviter);
     if (generation != signInGeneration()) {
@@ -338,8 +341,8 @@ QCoro::Task<> UrlHandler::completeLogin(QString email, std::optional<QString> in
     AccountSession::shared().presentProfilePage(false);
     const bool success = answer->success;
     QTimer::singleShot(500, &AccountSession::shared(), [success] {
-        AccountSession::shared().showBanner(success ? QStringLiteral("👋 Hi~\u00A0o(*￣▽￣*)ブ")
-                                                    : QStringLiteral("😊 登录成功"));
+        AccountSession::shared().showBanner(
+            success ? QStringLiteral("👋 Hi~\u00A0o(*￣▽￣*)ブ") : QStringLiteral("😊 登录成功"));
     });
 }
 

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <functional>
 #include <optional>
 
@@ -44,7 +43,8 @@ public:
 
     // One entry per scheme (a repeated scheme gives one), each handing its URL to handle() with
     // the same list and source.
-    static QHash<QString, Handler> schemeHandlers(const QStringList &schemes, const UrlSource &source);
+    static QHash<QString, Handler> schemeHandlers(
+        const QStringList &schemes, const UrlSource &source);
 
     // The configured schemes at first use, followed by "https".
     static QStringList supportedSchemes();
@@ -65,9 +65,8 @@ public:
     // the sheets hidden and the greeting half a second later. Nobody awaits it; a newer sign-in
     // makes it stop at its next step. Without a product user the page's session is reopened.
     static QCoro::Task<> completeLogin(QString email, std::optional<QString> inviter,
-                                       HankoCreateUserResponse hankoUser, quint64 generation,
-                                       QPointer<SignInSession> session,
-                                       std::optional<QString> previousToken = std::nullopt);
+        HankoCreateUserResponse hankoUser, quint64 generation, QPointer<SignInSession> session,
+        std::optional<QString> previousToken = std::nullopt);
 
     // Tests: back to the state of process start.
     static void resetForTesting();

@@ -21,8 +21,8 @@ public:
     }
 
 private:
-    LifeMonitor m_printer{QStringLiteral("UserView")};
-    StateObjectClass m_state{QStringLiteral("StateObject")};
+    LifeMonitor m_printer {QStringLiteral("UserView")};
+    StateObjectClass m_state {QStringLiteral("StateObject")};
 };
 
 } // namespace quillora

@@ -11,12 +11,14 @@
 
 namespace quillora {
 
-AppServiceStart startAppService(QObject *parent, DesktopEntry *entry, ScriptWindow window, QString *why)
+AppServiceStart startAppService(
+    QObject *parent, DesktopEntry *entry, ScriptWindow window, QString *why)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     const auto nameTaken = [why] {
         if (why) {
-            *why = QCoreApplication::translate("Program", "Quillora 已在运行：会话总线上的名字 %1 已被占用")
+            *why = QCoreApplication::translate(
+                "Program", "Quillora 已在运行：会话总线上的名字 %1 已被占用")
                        .arg(QLatin1String(dbus_names::kService));
         }
         return AppServiceStart::NameTaken;
@@ -38,7 +40,8 @@ AppServiceStart startAppService(QObject *parent, DesktopEntry *entry, ScriptWind
         if (isServiceRunning(bus))
             return nameTaken();
         if (why)
-            *why = QCoreApplication::translate("Program", "无法在会话总线上提供调用：%1").arg(reason);
+            *why = QCoreApplication::translate("Program", "无法在会话总线上提供调用：%1")
+                       .arg(reason);
         return AppServiceStart::Failed;
     }
     application->setConnection(bus);

@@ -1,15 +1,15 @@
 #include "app/check_for_updates.h"
 
+#include "app/logging.h"
 #include "foundation/deployment.h"
 #include "foundation/host_address.h"
-#include "app/logging.h"
 #include "foundation/version_update_tool.h"
 #include "platform/updater.h"
 
 namespace quillora {
 
-Updater *makeUpdater(const Deployment &deployment, const QString &runningVersion, QNetworkAccessManager *network,
-                     QObject *parent)
+Updater *makeUpdater(const Deployment &deployment, const QString &runningVersion,
+    QNetworkAccessManager *network, QObject *parent)
 {
     if (deployment.updateFeedUrl.isEmpty()) {
         qCInfo(lcApp) << "no update feed in the deployment settings: the update check is off";
@@ -18,7 +18,8 @@ Updater *makeUpdater(const Deployment &deployment, const QString &runningVersion
     const QUrl feed(deployment.updateFeedUrl, QUrl::StrictMode);
     const bool https = feed.scheme() == QLatin1String("https");
     const bool local = feed.scheme() == QLatin1String("http") && isLoopbackHost(feed.host());
-    if (!feed.isValid() || feed.host().isEmpty() || !feed.userInfo().isEmpty() || !(https || local)) {
+    if (!feed.isValid() || feed.host().isEmpty() || !feed.userInfo().isEmpty()
+        || !(https || local)) {
         qCWarning(lcApp) << "the update feed is not an https address: the update check is off";
         return nullptr;
     }
@@ -32,11 +33,14 @@ CheckForUpdatesViewModel::CheckForUpdatesViewModel(Updater *updater, Banner bann
 {
     if (!updater)
         return;
-    connect(updater, &Updater::canCheckForUpdatesChanged, this, &CheckForUpdatesViewModel::canCheckForUpdatesChanged);
-    connect(updater, &Updater::newerFound, this, [this](const QString &version, const QString &notes) {
-        Q_EMIT offered(VersionUpdateTool::offerTitle(), VersionUpdateTool::offerText(version, notes),
-                       VersionUpdateTool::offerAcceptText(), VersionUpdateTool::offerLaterText());
-    });
+    connect(updater, &Updater::canCheckForUpdatesChanged, this,
+        &CheckForUpdatesViewModel::canCheckForUpdatesChanged);
+    connect(
+        updater, &Updater::newerFound, this, [this](const QString &version, const QString &notes) {
+            Q_EMIT offered(VersionUpdateTool::offerTitle(),
+                VersionUpdateTool::offerText(version, notes), VersionUpdateTool::offerAcceptText(),
+                VersionUpdateTool::offerLaterText());
+        });
     connect(updater, &Updater::upToDate, this, [this] {
         if (m_banner)
             m_banner(upToDateText());

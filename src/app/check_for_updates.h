@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 
 class QNetworkAccessManager;
@@ -16,7 +15,7 @@ class Updater;
 // The updater over the deployment's feed, or nothing (no update check) when the deployment names
 // none, or names one that is neither https nor on this machine.
 [[nodiscard]] Updater *makeUpdater(const Deployment &deployment, const QString &runningVersion,
-                                   QNetworkAccessManager *network, QObject *parent);
+    QNetworkAccessManager *network, QObject *parent);
 
 // What the menu's "🚀检查更新…" item shows and does. Without an updater the item stays disabled.
 // A newer release is offered in a dialog (the view shows `offered`); an up-to-date program and a
@@ -47,7 +46,8 @@ public:
 
 Q_SIGNALS:
     void canCheckForUpdatesChanged();
-    void offered(const QString &title, const QString &text, const QString &acceptText, const QString &laterText);
+    void offered(const QString &title, const QString &text, const QString &acceptText,
+        const QString &laterText);
     void browserUnavailable(const QString &text, const QString &address);
 
 private:

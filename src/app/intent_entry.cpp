@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QLoggingCategory>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -37,18 +36,20 @@ int runIntentCommandLine(int argc, char *argv[])
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    CommandTerminal terminal{&in, &out, &err, isatty(fileno(stdin)) != 0, isatty(fileno(stdout)) != 0};
+    CommandTerminal terminal {
+        &in, &out, &err, isatty(fileno(stdin)) != 0, isatty(fileno(stdout)) != 0};
 
     bool local = false;
-    const int status = runIntentCommand(app.arguments(), terminal, [&local, &err]() -> std::unique_ptr<IntentBackend> {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (isServiceRunning(bus)) {
-            qCDebug(lcApp) << "asking the running program";
-            return makeBusBackend(bus);
-        }
-        local = true;
-        return makeLocalBackend(startWindowless(err));
-    });
+    const int status = runIntentCommand(
+        app.arguments(), terminal, [&local, &err]() -> std::unique_ptr<IntentBackend> {
+            const QDBusConnection bus = QDBusConnection::sessionBus();
+            if (isServiceRunning(bus)) {
+                qCDebug(lcApp) << "asking the running program";
+                return makeBusBackend(bus);
+            }
+            local = true;
+            return makeLocalBackend(startWindowless(err));
+        });
     if (local)
         QCoro::waitFor(SecretStore::shared().flush());
     return status;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/script_command.h"
+
 #include <QObject>
 #include <QTextStream>
-
 #include <optional>
-
-#include "app/script_command.h"
 
 namespace quillora {
 
@@ -20,7 +19,8 @@ int runIntentCommandLine(int argc, char *argv[]);
 // The start both programs share: the heap's settings, the names the program's folders and
 // settings are found by, and its version. Then runs "quillora ask", "continue" or "script" when
 // the arguments are one of them and gives back its exit status; nothing otherwise.
-[[nodiscard]] std::optional<int> startAndRunCommandLine(int argc, char *argv[], const char *version);
+[[nodiscard]] std::optional<int> startAndRunCommandLine(
+    int argc, char *argv[], const char *version);
 
 // Keeps start-up's notes off standard error, which carries a command's errors.
 void quietCommandLog();

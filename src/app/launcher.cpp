@@ -31,7 +31,9 @@ int main(int argc, char *argv[])
                                                 : quillora::program_files::kWindow;
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    char *slash = length > 0 && length < ssize_t(sizeof path) ? static_cast<char *>(::memrchr(path, '/', length)) : nullptr;
+    char *slash = length > 0 && length < ssize_t(sizeof path)
+        ? static_cast<char *>(::memrchr(path, '/', length))
+        : nullptr;
     if (!slash || std::size_t(slash - path) + 1 + std::strlen(program) >= sizeof path) {
         std::fprintf(stderr, "quillora: 找不到程序所在的文件夹\n");
         return 127;

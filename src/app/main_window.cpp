@@ -12,7 +12,6 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QtQml/qqmlextensionplugin.h>
-
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
@@ -40,21 +39,20 @@ const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qm
 const QUrl kMenuBar(QStringLiteral("qrc:/qt/qml/Quillora/App/ApplicationMenuBar.qml"));
 
 // What the window's files import, with the modules the style's own files import.
-constexpr char kWindowImports[] =
-    "import QtQuick\n"
-    "import QtQuick.Layouts\n"
-    "import QtQuick.Templates\n"
-    "import QtQuick.Controls\n"
-    "import QtQuick.Controls.impl\n"
-    "import QtQuick.Controls.Basic\n"
-    "import QtQuick.Controls.Basic.impl\n"
-    "import Quillora.Window\n"
-    "import Quillora.Screens\n"
-    "import Quillora.Library\n"
-    "import Quillora.Chat\n"
-    "import Quillora.Account\n"
-    "import Quillora.App\n"
-    "QtObject {}\n";
+constexpr char kWindowImports[] = "import QtQuick\n"
+                                  "import QtQuick.Layouts\n"
+                                  "import QtQuick.Templates\n"
+                                  "import QtQuick.Controls\n"
+                                  "import QtQuick.Controls.impl\n"
+                                  "import QtQuick.Controls.Basic\n"
+                                  "import QtQuick.Controls.Basic.impl\n"
+                                  "import Quillora.Window\n"
+                                  "import Quillora.Screens\n"
+                                  "import Quillora.Library\n"
+                                  "import Quillora.Chat\n"
+                                  "import Quillora.Account\n"
+                                  "import Quillora.App\n"
+                                  "QtObject {}\n";
 
 // The engine's components loading ahead; they hold their compiled types until the window has
 // taken them.
@@ -81,7 +79,8 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     // until this thread waits for it. So the window's modules are imported first, with this
     // thread waiting; the window's files then compile beside the rest of start-up.
     QQmlComponent imports(&engine);
-    imports.setData(QByteArray(kWindowImports), QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/WindowImports.qml")));
+    imports.setData(QByteArray(kWindowImports),
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/WindowImports.qml")));
     if (imports.isError())
         qCDebug(lcApp) << "the window's modules were not imported ahead:" << imports.errorString();
     // The loader thread compiles them in this order; a synchronous load of the same file later
@@ -89,7 +88,7 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     // and makes the user banner in its sidebar.
     const WindowRegistry &registry = WindowRegistry::shared();
     for (const QUrl &url : {kMainWindow, kMenuBar, registry.pageSource(Page::Kind::Mine),
-                            registry.sheetSource(WindowRegistry::Sheet::UserBanner)}) {
+             registry.sheetSource(WindowRegistry::Sheet::UserBanner)}) {
         if (url.isEmpty())
             continue;
         auto *component = new QQmlComponent(&engine, &engine);
@@ -110,11 +109,14 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewM
     // The window is made at its first size, so its lists make the rows of that size. (A menu
     // bar made before the window, outside it, loaded a second interface font.)
     const QScreen *primary = QGuiApplication::primaryScreen();
-    const QSize size = primary ? initialWindowSize(primary->availableGeometry().size()) : kDefaultWindowSize;
-    engine.setInitialProperties({{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
+    const QSize size
+        = primary ? initialWindowSize(primary->availableGeometry().size()) : kDefaultWindowSize;
+    engine.setInitialProperties(
+        {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
     engine.load(kMainWindow);
-    QQuickWindow *window = engine.rootObjects().isEmpty() ? nullptr
-                                                          : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    QQuickWindow *window = engine.rootObjects().isEmpty()
+        ? nullptr
+        : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) {
         qCWarning(lcApp) << "the window did not load";
         return nullptr;
@@ -134,7 +136,8 @@ QQuickWindow *openMainWindow(QQmlApplicationEngine &engine, CheckForUpdatesViewM
         window->resize(initialWindowSize(screen->availableGeometry().size()));
 
     QQmlComponent menu(&engine, kMenuBar);
-    QObject *bar = menu.createWithInitialProperties({{QStringLiteral("updateCheck"), QVariant::fromValue<QObject *>(updateCheck)}});
+    QObject *bar = menu.createWithInitialProperties(
+        {{QStringLiteral("updateCheck"), QVariant::fromValue<QObject *>(updateCheck)}});
     if (bar) {
         bar->setParent(window);
         window->setProperty("menuBar", QVariant::fromValue(bar));

@@ -10,8 +10,8 @@ namespace quillora {
 
 class CheckForUpdatesViewModel;
 
-inline constexpr QSize kDefaultWindowSize{1000, 940};
-inline constexpr QSize kMinimumWindowSize{700, 680};
+inline constexpr QSize kDefaultWindowSize {1000, 940};
+inline constexpr QSize kMinimumWindowSize {700, 680};
 
 // The window's first size: the default, made to fit a screen of this available size, never
 // below the minimum.

@@ -16,10 +16,15 @@ class ModelApiClient : public ModelClient
 public:
     ModelApiClient(QNetworkAccessManager &http, const ModelClientConfiguration &configuration)
         : m_configuration(configuration)
-        , m_client(http, Configuration{configuration.apiKey, configuration.organization, configuration.azureKey})
+        , m_client(http,
+              Configuration {
+                  configuration.apiKey, configuration.organization, configuration.azureKey})
     {
     }
-    [[nodiscard]] ModelClientConfiguration configuration() const override { return m_configuration; }
+    [[nodiscard]] ModelClientConfiguration configuration() const override
+    {
+        return m_configuration;
+    }
     [[nodiscard]] const Client &client() const { return m_client; }
 
 private:
@@ -32,7 +37,8 @@ private:
 void wireModules()
 {
     ChatConfig::setModelClientFactory(
-        [](QNetworkAccessManager &http, const ModelClientConfiguration &configuration) -> std::shared_ptr<ModelClient> {
+        [](QNetworkAccessManager &http,
+            const ModelClientConfiguration &configuration) -> std::shared_ptr<ModelClient> {
             return std::make_shared<ModelApiClient>(http, configuration);
         });
     ChatConfig::setSignedInAvatarSource([]() -> std::optional<QString> {
@@ -48,12 +54,14 @@ AppInitHooks makeCommandLineHooks()
         qCDebug(lcApp) << "server base address" << baseUrl;
         NetworkAPIInteractor::setBaseURL(baseUrl);
     };
-    hooks.setAccountAddresses = [](const QString &host, const QString &login, const QString &profile) {
-        qCDebug(lcApp) << "login host" << host << "login page" << login << "profile page" << profile;
-        AccountConfig::loginHost = host;
-        AccountConfig::loginURL = login;
-        AccountConfig::profileURL = profile;
-    };
+    hooks.setAccountAddresses
+        = [](const QString &host, const QString &login, const QString &profile) {
+              qCDebug(lcApp) << "login host" << host << "login page" << login << "profile page"
+                             << profile;
+              AccountConfig::loginHost = host;
+              AccountConfig::loginURL = login;
+              AccountConfig::profileURL = profile;
+          };
     // Reporting goes to the platform stand-in (the default when the hook is unset).
     return hooks;
 }

@@ -1,48 +1,47 @@
 #include "app/program.h"
-#include "app/qt_translations.h"
 
 #include "account/url_handler.h"
 #include "app/app_service_start.h"
+#include "app/check_for_updates.h"
 #include "app/intent_entry.h"
 #include "app/intents/intent_command.h"
 #include "app/logging.h"
-#include "app/script_command.h"
-#include "app/single_instance.h"
-#include "app/check_for_updates.h"
 #include "app/main_window.h"
 #include "app/module_wiring.h"
+#include "app/qt_translations.h"
+#include "app/script_command.h"
+#include "app/single_instance.h"
 #include "app/window_wiring.h"
+#include "foundation/app_init.h"
+#include "foundation/bot_file_opener.h"
 #include "foundation/deployment.h"
 #include "foundation/freed_memory.h"
 #include "foundation/network.h"
 #include "foundation/settings_store.h"
 #include "hud/container_manager.h"
+#include "platform/secret_store.h"
 #include "platform/updater.h"
+#include "store/core_data_stack.h"
 #include "ui/theme.h"
 #include "window/key_input.h"
 #include "window/page.h"
 #include "window/three_store.h"
-#include "foundation/app_init.h"
-#include "foundation/bot_file_opener.h"
-#include "platform/secret_store.h"
-#include "store/core_data_stack.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QQmlApplicationEngine>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTimer>
-
 #include <memory>
 #include <thread>
 
@@ -148,19 +147,22 @@ void reportStoreNotices(CoreDataStack &store, std::function<void(const QString &
 {
     if (!store.notice().isEmpty())
         show(store.notice());
-    QObject::connect(&store, &CoreDataStack::noticeChanged, &store, [&store, show = std::move(show)] {
-        if (!store.notice().isEmpty())
-            show(store.notice());
-    });
+    QObject::connect(
+        &store, &CoreDataStack::noticeChanged, &store, [&store, show = std::move(show)] {
+            if (!store.notice().isEmpty())
+                show(store.notice());
+        });
 }
 
-void reportSettingsNotice(const SettingsStore &settings, const std::function<void(const QString &notice)> &show)
+void reportSettingsNotice(
+    const SettingsStore &settings, const std::function<void(const QString &notice)> &show)
 {
     if (const QString notice = settings.notice(); !notice.isEmpty())
         show(notice);
 }
 
-void releaseStartupGarbage(QQmlEngine &engine, QQuickWindow &window, std::chrono::milliseconds settled)
+void releaseStartupGarbage(
+    QQmlEngine &engine, QQuickWindow &window, std::chrono::milliseconds settled)
 {
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
     *firstFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
@@ -216,7 +218,8 @@ int runProgram(int argc, char *argv[])
     BotFileOpener *botFiles = makeBotFileOpener(&app);
     bool refused = false;
     QObject::connect(botFiles, &BotFileOpener::failed, &app, [&refused] { refused = true; });
-    QObject::connect(botFiles, &BotFileOpener::imported, &app, [] { qCInfo(lcApp) << "bot file imported"; });
+    QObject::connect(
+        botFiles, &BotFileOpener::imported, &app, [] { qCInfo(lcApp) << "bot file imported"; });
     AppInit::configure(makeStartupHooks(), botFiles);
 
     // Secrets are read once; every later read is answered from memory. The window does not wait
@@ -242,9 +245,10 @@ int runProgram(int argc, char *argv[])
         qCDebug(lcApp) << "window raised";
     };
     entry->setRaise(raise);
-    const ScriptWindow scriptWindow{raise, [](const Bot &conversation) {
-                                        ThreeStore::shared().setDetailID(Page::chatlist(conversation));
-                                    }};
+    const ScriptWindow scriptWindow {raise, [](const Bot &conversation) {
+                                         ThreeStore::shared().setDetailID(
+                                             Page::chatlist(conversation));
+                                     }};
     QString why;
     switch (startAppService(&app, entry, scriptWindow, &why)) {
     case AppServiceStart::NameTaken:
@@ -262,9 +266,13 @@ int runProgram(int argc, char *argv[])
         break;
     }
 
-    Updater *updater = makeUpdater(Deployment::current(), QCoreApplication::applicationVersion(), &sharedNetwork(), &app);
+    Updater *updater = makeUpdater(
+        Deployment::current(), QCoreApplication::applicationVersion(), &sharedNetwork(), &app);
     auto *updateCheck = new CheckForUpdatesViewModel(
-        updater, [](const QString &text) { ContainerManager::showHUDMessage(text, std::nullopt, std::nullopt, false, 2.5); },
+        updater,
+        [](const QString &text) {
+            ContainerManager::showHUDMessage(text, std::nullopt, std::nullopt, false, 2.5);
+        },
         &app);
     loadInterfaceFontFaces(systemLists);
     window = openMainWindow(engine, updateCheck);

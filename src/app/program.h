@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QTextStream>
 #include <QUrl>
-
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -20,7 +19,8 @@ class SettingsStore;
 // The program's own exit statuses; the command forms add theirs (see intent_command.h).
 namespace exit_status {
 inline constexpr int kOk = 0;
-inline constexpr int kFailed = 1; // an opened file was refused, the bus refused the service or the hand-over
+inline constexpr int kFailed
+    = 1; // an opened file was refused, the bus refused the service or the hand-over
 inline constexpr int kUsage = 2; // an unknown option or a missing value
 } // namespace exit_status
 
@@ -52,15 +52,17 @@ QList<QUrl> openedUrls(const QStringList &arguments, const QString &workingDir);
 // opened after a clean end runs beside the start and may find it broken.
 void reportStoreNotices(CoreDataStack &store, std::function<void(const QString &notice)> show);
 
-// A settings file that could not be read (and where it was moved) goes to `show`, when there is one.
-void reportSettingsNotice(const SettingsStore &settings, const std::function<void(const QString &notice)> &show);
+// A settings file that could not be read (and where it was moved) goes to `show`, when there is
+// one.
+void reportSettingsNotice(
+    const SettingsStore &settings, const std::function<void(const QString &notice)> &show);
 
 // Start-up leaves garbage behind: objects its QML made and dropped, heap pages freed in the middle
 // of the heap (the parsed catalogues, the store's first reads). A while after the window's first
 // frame, when the rest of the lists has been read, the engine collects once and the freed pages go
 // back to the system.
-inline constexpr std::chrono::milliseconds kStartupSettled{2000};
-void releaseStartupGarbage(QQmlEngine &engine, QQuickWindow &window,
-                           std::chrono::milliseconds settled = kStartupSettled);
+inline constexpr std::chrono::milliseconds kStartupSettled {2000};
+void releaseStartupGarbage(
+    QQmlEngine &engine, QQuickWindow &window, std::chrono::milliseconds settled = kStartupSettled);
 
 } // namespace quillora

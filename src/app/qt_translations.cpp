@@ -22,12 +22,12 @@ public:
 
     [[nodiscard]] bool isEmpty() const override { return false; }
 
-    [[nodiscard]] QString translate(const char *context, const char *sourceText, const char *disambiguation,
-        int n) const override
+    [[nodiscard]] QString translate(const char *context, const char *sourceText,
+        const char *disambiguation, int n) const override
     {
         Q_UNUSED(disambiguation);
         Q_UNUSED(n);
-        static const QHash<QByteArray, QString> fileDialog{
+        static const QHash<QByteArray, QString> fileDialog {
             {"File name", QStringLiteral("文件名")},
             {"Filter", QStringLiteral("过滤器")},
         };
@@ -39,11 +39,16 @@ public:
 
 } // namespace
 
-QLocale interfaceLocale() { return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China); }
-
-QStringList installQtTranslations(QCoreApplication &app, const QLocale &locale, const QString &folder)
+QLocale interfaceLocale()
 {
-    const QString where = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+}
+
+QStringList installQtTranslations(
+    QCoreApplication &app, const QLocale &locale, const QString &folder)
+{
+    const QString where
+        = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
     QStringList installed;
     for (const QString &catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtdeclarative")}) {
         auto *translator = new QTranslator(&app);

@@ -14,7 +14,7 @@ namespace quillora {
 // language: Qt's catalogues for qtbase and qtdeclarative from Qt's translations folder (or
 // `folder`), and the few texts of Qt Quick's file dialog that no catalogue of this Qt has.
 // Answers the names of the catalogues it installed; a missing one is logged, not fatal.
-QStringList installQtTranslations(QCoreApplication &app, const QLocale &locale = interfaceLocale(),
-    const QString &folder = {});
+QStringList installQtTranslations(
+    QCoreApplication &app, const QLocale &locale = interfaceLocale(), const QString &folder = {});
 
 } // namespace quillora

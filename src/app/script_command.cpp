@@ -2,8 +2,8 @@
 
 #include "app/intents/ai_intent.h"
 #include "app/intents/continue_intent.h"
-#include "chat/exchange_bookkeeping.h"
 #include "app/logging.h"
+#include "chat/exchange_bookkeeping.h"
 #include "platform/secret_store.h"
 #include "store/core_data_stack.h"
 
@@ -66,10 +66,11 @@ QCoro::Task<QString> converse(IntentServices services, QString title, QString te
     } else {
         const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, title);
         // Looked up again as it is stored, so overlapping calls for a new title make one.
-        const StoreResult<Bot> stored = store.insertBotUnlessFound(
-            fresh, BotType::conversaion(), [&](const Bot &bot) { return !filterBotsByTitle({bot}, title).isEmpty(); });
+        const StoreResult<Bot> stored = store.insertBotUnlessFound(fresh, BotType::conversaion(),
+            [&](const Bot &bot) { return !filterBotsByTitle({bot}, title).isEmpty(); });
         if (!stored) {
-            qCWarning(lcApp) << "the script's new conversation could not be stored:" << stored.error().message;
+            qCWarning(lcApp) << "the script's new conversation could not be stored:"
+                             << stored.error().message;
             co_return noAnswer();
         }
         chosen = stored->id;

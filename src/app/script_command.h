@@ -5,7 +5,6 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
-
 #include <functional>
 
 namespace quillora {
@@ -39,7 +38,8 @@ bool openFirstConversation(CoreDataStack &store, const ScriptWindow &window);
 // back the answer, or a text starting with "[quillora-error]": a store that refuses the new
 // conversation, a text longer than "api_maxTokens" characters (the conversation made for it
 // stays), a failed request, no answer or an empty one. Never throws.
-[[nodiscard]] QCoro::Task<QString> runScriptConversation(IntentServices services, QString title, QString text);
+[[nodiscard]] QCoro::Task<QString> runScriptConversation(
+    IntentServices services, QString title, QString text);
 
 // org.quillora.Quillora.Script on the program's object: Run(CMD, COVS) answers each call once,
 // later, from the GUI thread; calls may overlap. A missing or empty COVS is InvalidArgs.

@@ -3,9 +3,9 @@
 #include "app/intent_entry.h"
 #include "app/intents/intents_service.h"
 #include "app/intents/terminal_text.h"
-#include "app/script_command.h"
 #include "app/logging.h"
 #include "app/program_files.h"
+#include "app/script_command.h"
 #include "platform/secret_store.h"
 
 #include <QCommandLineParser>
@@ -14,7 +14,6 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -32,20 +31,23 @@ constexpr auto kScriptInterface = "org.quillora.Quillora.Script";
 class BusScriptBackend : public ScriptBackend
 {
 public:
-    explicit BusScriptBackend(QDBusConnection connection) : m_connection(std::move(connection)) {}
+    explicit BusScriptBackend(QDBusConnection connection)
+        : m_connection(std::move(connection))
+    {
+    }
 
     QString run(const QString &text, const QString &title) override
     {
         QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
-                                                           QLatin1String(dbus_names::kObjectPath),
-                                                           QLatin1String(kScriptInterface), QStringLiteral("Run"));
+            QLatin1String(dbus_names::kObjectPath), QLatin1String(kScriptInterface),
+            QStringLiteral("Run"));
         call.setArguments({text, title});
         const QDBusMessage reply = m_connection.call(call, QDBus::Block, kBusCallTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             return reply.arguments().first().toString();
         return scriptError(reply.errorMessage().isEmpty()
-                               ? QCoreApplication::translate("Intents", "程序没有回答")
-                               : reply.errorMessage());
+                ? QCoreApplication::translate("Intents", "程序没有回答")
+                : reply.errorMessage());
     }
 
 private:
@@ -55,7 +57,10 @@ private:
 class LocalScriptBackend : public ScriptBackend
 {
 public:
-    explicit LocalScriptBackend(IntentServices services) : m_services(std::move(services)) {}
+    explicit LocalScriptBackend(IntentServices services)
+        : m_services(std::move(services))
+    {
+    }
 
     QString run(const QString &text, const QString &title) override
     {
@@ -70,7 +75,10 @@ private:
 class RefusingScriptBackend : public ScriptBackend
 {
 public:
-    explicit RefusingScriptBackend(QString result) : m_result(std::move(result)) {}
+    explicit RefusingScriptBackend(QString result)
+        : m_result(std::move(result))
+    {
+    }
     QString run(const QString &, const QString &) override { return m_result; }
 
 private:
@@ -81,12 +89,12 @@ private:
 std::unique_ptr<ScriptBackend> startProgramForJump(const QDBusConnection &bus)
 {
     if (!bus.isConnected())
-        return std::make_unique<RefusingScriptBackend>(
-            scriptError(QCoreApplication::translate("Script", "没有会话总线，无法跳转到正在运行的 Quillora")));
+        return std::make_unique<RefusingScriptBackend>(scriptError(
+            QCoreApplication::translate("Script", "没有会话总线，无法跳转到正在运行的 Quillora")));
     QProcess program;
     // The window's program, installed beside this one.
     program.setProgram(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                       + QLatin1String(program_files::kWindow));
+        + QLatin1String(program_files::kWindow));
     program.setStandardInputFile(QProcess::nullDevice());
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
@@ -98,8 +106,8 @@ std::unique_ptr<ScriptBackend> startProgramForJump(const QDBusConnection &bus)
     const QDeadlineTimer deadline(kStartTimeoutMs);
     while (!isServiceRunning(bus)) {
         if (deadline.hasExpired())
-            return std::make_unique<RefusingScriptBackend>(
-                scriptError(QCoreApplication::translate("Script", "Quillora 没有在会话总线上出现")));
+            return std::make_unique<RefusingScriptBackend>(scriptError(
+                QCoreApplication::translate("Script", "Quillora 没有在会话总线上出现")));
         QThread::msleep(50);
     }
     return makeBusScriptBackend(bus);
@@ -107,8 +115,10 @@ std::unique_ptr<ScriptBackend> startProgramForJump(const QDBusConnection &bus)
 
 int usageError(const CommandTerminal &t, const QString &message, const QCommandLineParser &parser)
 {
-    *t.err << terminalSafe(message) << Qt::endl << Qt::endl
-           << helpWithUsage(parser, QStringLiteral("Usage: quillora script --title COVS [TEXT...]"));
+    *t.err << terminalSafe(message) << Qt::endl
+           << Qt::endl
+           << helpWithUsage(
+                  parser, QStringLiteral("Usage: quillora script --title COVS [TEXT...]"));
     t.err->flush();
     return command_status::kUsage;
 }
@@ -131,7 +141,7 @@ bool isScriptCommand(const QStringList &arguments)
 }
 
 int runScriptCommand(const QStringList &arguments, const CommandTerminal &terminal,
-                     const std::function<std::unique_ptr<ScriptBackend>(bool jump)> &backend)
+    const std::function<std::unique_ptr<ScriptBackend>(bool jump)> &backend)
 {
     if (!isScriptCommand(arguments))
         return command_status::kUsage;
@@ -139,25 +149,27 @@ int runScriptCommand(const QStringList &arguments, const CommandTerminal &termin
     rest[0] = rest[0] + QLatin1Char(' ') + rest.takeAt(1);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate(
-        "Script", "把 TEXT 发到标题为 COVS 的对话里（没有时新建），回答写到标准输出。\n"
-                  "TEXT 为“跳转到洛禾”时，打开 Quillora 并显示最新的对话。"));
+    parser.setApplicationDescription(QCoreApplication::translate("Script",
+        "把 TEXT 发到标题为 COVS 的对话里（没有时新建），回答写到标准输出。\n"
+        "TEXT 为“跳转到洛禾”时，打开 Quillora 并显示最新的对话。"));
     parser.addHelpOption();
-    const QCommandLineOption title(QStringLiteral("title"), QCoreApplication::translate("Script", "对话标题"),
-                                   QStringLiteral("COVS"));
+    const QCommandLineOption title(QStringLiteral("title"),
+        QCoreApplication::translate("Script", "对话标题"), QStringLiteral("COVS"));
     parser.addOption(title);
-    parser.addPositionalArgument(QStringLiteral("text"), QCoreApplication::translate("Script", "要发送的内容"),
-                                 QStringLiteral("[TEXT...]"));
+    parser.addPositionalArgument(QStringLiteral("text"),
+        QCoreApplication::translate("Script", "要发送的内容"), QStringLiteral("[TEXT...]"));
     if (!parser.parse(rest))
         return usageError(terminal, parser.errorText(), parser);
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        *terminal.out << helpWithUsage(parser, QStringLiteral("Usage: quillora script --title COVS [TEXT...]"));
+        *terminal.out << helpWithUsage(
+            parser, QStringLiteral("Usage: quillora script --title COVS [TEXT...]"));
         terminal.out->flush();
         return command_status::kAnswered;
     }
     const QString covs = parser.value(title);
     if (covs.isEmpty())
-        return usageError(terminal, QCoreApplication::translate("Script", "缺少对话标题 COVS"), parser);
+        return usageError(
+            terminal, QCoreApplication::translate("Script", "缺少对话标题 COVS"), parser);
     const QString text = parser.positionalArguments().join(QLatin1Char(' '));
 
     const QString result = backend(isJumpCommand(text))->run(text, covs);
@@ -186,18 +198,20 @@ int runScriptCommandLine(int argc, char *argv[])
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const CommandTerminal terminal{&in, &out, &err, isatty(fileno(stdin)) != 0, isatty(fileno(stdout)) != 0};
+    const CommandTerminal terminal {
+        &in, &out, &err, isatty(fileno(stdin)) != 0, isatty(fileno(stdout)) != 0};
 
     bool local = false;
-    const int status = runScriptCommand(app.arguments(), terminal, [&](bool jump) -> std::unique_ptr<ScriptBackend> {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (isServiceRunning(bus))
-            return makeBusScriptBackend(bus);
-        if (jump)
-            return startProgramForJump(bus);
-        local = true;
-        return makeLocalScriptBackend(startWindowless(err));
-    });
+    const int status = runScriptCommand(
+        app.arguments(), terminal, [&](bool jump) -> std::unique_ptr<ScriptBackend> {
+            const QDBusConnection bus = QDBusConnection::sessionBus();
+            if (isServiceRunning(bus))
+                return makeBusScriptBackend(bus);
+            if (jump)
+                return startProgramForJump(bus);
+            local = true;
+            return makeLocalScriptBackend(startWindowless(err));
+        });
     if (local)
         QCoro::waitFor(SecretStore::shared().flush());
     return status;

@@ -5,7 +5,6 @@
 
 #include <QDBusConnection>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 
@@ -31,7 +30,7 @@ std::unique_ptr<ScriptBackend> makeLocalScriptBackend(IntentServices services);
 // (status 2). `backend` is asked for once the arguments are good, told whether the text is the
 // jump command.
 int runScriptCommand(const QStringList &arguments, const CommandTerminal &terminal,
-                     const std::function<std::unique_ptr<ScriptBackend>(bool jump)> &backend);
+    const std::function<std::unique_ptr<ScriptBackend>(bool jump)> &backend);
 
 [[nodiscard]] bool isScriptCommandLine(int argc, char *argv[]);
 

@@ -2,8 +2,8 @@
 
 #include "app/intents/intents_service.h"
 #include "app/intents/terminal_text.h"
-#include "foundation/bot_file_opener.h"
 #include "app/logging.h"
+#include "foundation/bot_file_opener.h"
 
 #include <QCoreApplication>
 #include <QDBusError>
@@ -93,35 +93,39 @@ void ApplicationAdaptor::Open(const QStringList &uris, const QVariantMap &platfo
 }
 
 void ApplicationAdaptor::ActivateAction(const QString &action_name, const QVariantList &parameter,
-                                        const QVariantMap &platform_data, const QDBusMessage &message)
+    const QVariantMap &platform_data, const QDBusMessage &message)
 {
     message.setDelayedReply(true);
-    m_connection.send(message.createErrorReply(
-        QDBusError::InvalidArgs, QCoreApplication::translate("Program", "没有这个操作：%1").arg(action_name)));
+    m_connection.send(message.createErrorReply(QDBusError::InvalidArgs,
+        QCoreApplication::translate("Program", "没有这个操作：%1").arg(action_name)));
 }
 
-Forwarding forwardToRunningInstance(const QDBusConnection &bus, const QList<QUrl> &urls, QString *why)
+Forwarding forwardToRunningInstance(
+    const QDBusConnection &bus, const QList<QUrl> &urls, QString *why)
 {
     if (!isServiceRunning(bus))
         return Forwarding::NoInstance;
     QDBusMessage call;
     if (urls.isEmpty()) {
-        call = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
-                                              QLatin1String(dbus_names::kApplicationInterface), QStringLiteral("Activate"));
+        call = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
+            QLatin1String(dbus_names::kObjectPath),
+            QLatin1String(dbus_names::kApplicationInterface), QStringLiteral("Activate"));
         call.setArguments({platformData()});
     } else {
         QStringList uris;
         for (const QUrl &url : urls)
             uris.append(url.toString(QUrl::FullyEncoded));
-        call = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
-                                              QLatin1String(dbus_names::kApplicationInterface), QStringLiteral("Open"));
+        call = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
+            QLatin1String(dbus_names::kObjectPath),
+            QLatin1String(dbus_names::kApplicationInterface), QStringLiteral("Open"));
         call.setArguments({uris, platformData()});
     }
     const QDBusMessage reply = bus.call(call, QDBus::Block, kForwardTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return Forwarding::Forwarded;
     if (why)
-        *why = QCoreApplication::translate("Program", "无法交给正在运行的 Quillora：%1").arg(reply.errorMessage());
+        *why = QCoreApplication::translate("Program", "无法交给正在运行的 Quillora：%1")
+                   .arg(reply.errorMessage());
     return Forwarding::Failed;
 }
 

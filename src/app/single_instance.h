@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QUrl>
 #include <QVariantMap>
-
 #include <functional>
 
 namespace quillora {
@@ -59,8 +58,8 @@ public Q_SLOTS:
     void Activate(const QVariantMap &platform_data);
     void Open(const QStringList &uris, const QVariantMap &platform_data);
     // The program offers no actions; every name is refused with InvalidArgs.
-    void ActivateAction(const QString &action_name, const QVariantList &parameter, const QVariantMap &platform_data,
-                        const QDBusMessage &message);
+    void ActivateAction(const QString &action_name, const QVariantList &parameter,
+        const QVariantMap &platform_data, const QDBusMessage &message);
 
 private:
     DesktopEntry *m_entry;
@@ -71,6 +70,7 @@ enum class Forwarding { Forwarded, NoInstance, Failed };
 
 // Hands the URLs (Open) or, without any, a plain start (Activate) to the instance that holds the
 // program's name on the bus. `why` says why a call failed.
-Forwarding forwardToRunningInstance(const QDBusConnection &bus, const QList<QUrl> &urls, QString *why = nullptr);
+Forwarding forwardToRunningInstance(
+    const QDBusConnection &bus, const QList<QUrl> &urls, QString *why = nullptr);
 
 } // namespace quillora

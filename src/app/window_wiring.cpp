@@ -34,7 +34,8 @@ void wireWindow()
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/ChatListView.qml")));
     // A template's detail and a gallery bot's detail are one screen.
     for (const Page::Kind kind : {Page::Kind::BotDetail, Page::Kind::GalleryDetail})
-        registry.registerPage(kind, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Library/qml/BotDetail.qml")));
+        registry.registerPage(
+            kind, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Library/qml/BotDetail.qml")));
     // The conversation lists (one screen for both kinds) and the template grid.
     const QUrl conversations(QStringLiteral("qrc:/qt/qml/Quillora/Library/qml/Historylist.qml"));
     registry.registerPage(Page::Kind::Mine, conversations);
@@ -56,7 +57,8 @@ void wireWindow()
     registry.registerPage(Page::Kind::Gallery, library("MacGallery.qml"));
     registry.registerPage(Page::Kind::Tutorial, library("TutorialView.qml"));
     registry.registerPage(Page::Kind::TutorialWebView, library("TutorialWebPage.qml"));
-    registry.registerSheet(WindowRegistry::Sheet::CharacterPicker, library("CharacterPickerSheet.qml"));
+    registry.registerSheet(
+        WindowRegistry::Sheet::CharacterPicker, library("CharacterPickerSheet.qml"));
     // URLs the desktop opens come from outside: the account's handler takes only what an
     // outside URL may do (never a sign-in or sign-out).
     registry.setUrlHandler([](const QUrl &url) {
@@ -67,8 +69,8 @@ void wireWindow()
     static bool quitWired = false;
     if (!quitWired) {
         quitWired = true;
-        QObject::connect(&AccountSession::shared(), &AccountSession::quitRequested, QCoreApplication::instance(),
-                         &QCoreApplication::quit, Qt::QueuedConnection);
+        QObject::connect(&AccountSession::shared(), &AccountSession::quitRequested,
+            QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     }
 
     // The hot keys follow the application's activation from now on.

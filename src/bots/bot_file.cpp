@@ -5,12 +5,12 @@
 #include "bots/logging.h"
 #include "foundation/runtime.h"
 #include "foundation/settings_keys.h"
-#include "json/record.h"
 #include "modelapi/json_io.h"
 #include "modelapi/stored_request.h"
 #include "store/core_data_stack.h"
 #include "store/record_coding.h"
 
+#include "json/record.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
-
 #include <stdexcept>
 
 namespace quillora {
@@ -93,7 +92,7 @@ bool sameContents(const QString &path, const QByteArray &bytes)
 } // namespace
 
 Bot createBot(BotAPIType apiType, const std::optional<QString> &title,
-              const std::optional<QList<ChatMessage>> &messages)
+    const std::optional<QList<ChatMessage>> &messages)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QString basePrompt;
@@ -101,9 +100,9 @@ Bot createBot(BotAPIType apiType, const std::optional<QString> &title,
         basePrompt = messagesJsonText(*messages);
     else
         basePrompt = getInitialBasePrompts(apiType).value_or(QString());
-    return Bot(makeTimeIdentifier(now), title, false, apiType, defaultStoredRequest(apiType), basePrompt,
-               QList<UserChatGPTPair>(), QList<UserCommonWord>(), now, true,
-               qint64(keys::defaultContextNum().value()));
+    return Bot(makeTimeIdentifier(now), title, false, apiType, defaultStoredRequest(apiType),
+        basePrompt, QList<UserChatGPTPair>(), QList<UserCommonWord>(), now, true,
+        qint64(keys::defaultContextNum().value()));
 }
 
 QString botFileBaseName(const std::optional<QString> &title)
@@ -114,7 +113,7 @@ QString botFileBaseName(const std::optional<QString> &title)
         if (c == u'/' || c == u'\\' || c == u':')
             name += u'_';
         else if (category == QChar::Other_Control || category == QChar::Other_Format
-                 || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
             continue;
         else
             name += c;
@@ -155,7 +154,8 @@ BotExport exportBot(const Bot &bot, const QString &folderPath, ExistingBotFile e
     const QString base = botFileBaseName(bot.title);
     const QString suffix = u'.' + QLatin1String(kBotFileSuffix);
     QString path = dir.filePath(base + suffix);
-    if (QFileInfo::exists(path) && !sameContents(path, bytes) && existing == ExistingBotFile::KeepBoth) {
+    if (QFileInfo::exists(path) && !sameContents(path, bytes)
+        && existing == ExistingBotFile::KeepBoth) {
         for (int n = 2;; ++n) {
             path = dir.filePath(base + QStringLiteral(" %1").arg(n) + suffix);
             if (!QFileInfo::exists(path) || sameContents(path, bytes))
@@ -203,13 +203,15 @@ std::optional<Bot> readBotFile(const QByteArray &bytes, QString *message)
 
     QJsonObject object = std::move(*parsed);
     // Defaults alone are no bot: the file must say what kind of bot it is and what it says.
-    if (!object.contains(QStringLiteral("apiType")) || !object.contains(QStringLiteral("basePrompt")))
+    if (!object.contains(QStringLiteral("apiType"))
+        || !object.contains(QStringLiteral("basePrompt")))
         return refuse(QCoreApplication::translate("BotFile", "机器人文件缺少必要的内容"));
     // The file's identifier is never used; a fresh one also spares a malformed one.
     object.insert(QStringLiteral("id"), WrappedID::makeUuid().toJson());
     json::DecodeResult<Bot> decoded = json::decode<Bot>(object);
     if (!decoded) {
-        qCInfo(lcBots).noquote() << "bot file does not decode:" << (decoded.error ? decoded.error->message : QString());
+        qCInfo(lcBots).noquote() << "bot file does not decode:"
+                                 << (decoded.error ? decoded.error->message : QString());
         return refuse(QCoreApplication::translate("BotFile", "不是有效的机器人文件"));
     }
 
@@ -270,7 +272,8 @@ GPTFile GPTFile::read(const QByteArray &contents)
         throw std::runtime_error("The file is empty or could not be read.");
     json::DecodeResult<Bot> decoded = decodeStoredRecord<Bot>(contents);
     if (!decoded)
-        throw std::runtime_error(decoded.error ? decoded.error->message.toStdString() : "not a bot");
+        throw std::runtime_error(
+            decoded.error ? decoded.error->message.toStdString() : "not a bot");
     return {*decoded};
 }
 
@@ -285,7 +288,8 @@ GPTFile GPTFile::fromJsonString(const QString &json)
         object.insert(QStringLiteral("id"), WrappedID::makeUuid().toJson());
     json::DecodeResult<Bot> decoded = json::decode<Bot>(object);
     if (!decoded) {
-        qCDebug(lcBots).noquote() << "bot text does not decode:" << (decoded.error ? decoded.error->message : QString());
+        qCDebug(lcBots).noquote() << "bot text does not decode:"
+                                  << (decoded.error ? decoded.error->message : QString());
         return {};
     }
     return {*decoded};

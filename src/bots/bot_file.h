@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
@@ -19,7 +18,7 @@ class CoreDataStack;
 // "defaultContextNum" count, the type's default request, and as base prompt the given messages
 // as JSON text, else the type's initial base prompt, else the empty text.
 [[nodiscard]] Bot createBot(BotAPIType apiType, const std::optional<QString> &title = std::nullopt,
-                            const std::optional<QList<ChatMessage>> &messages = std::nullopt);
+    const std::optional<QList<ChatMessage>> &messages = std::nullopt);
 
 // --- ".gpt" bot files
 
@@ -42,13 +41,13 @@ inline constexpr qsizetype kMaxFileTitleLength = 80;
 // What an export does when a different file of that name is already there.
 enum class ExistingBotFile {
     KeepBoth, // write "<title> 2.gpt" (the next free number)
-    Replace,  // the user agreed to replace it
+    Replace, // the user agreed to replace it
 };
 
 struct BotExport
 {
     std::optional<QString> filePath; // the file written (or the identical one already there)
-    QString error;                   // why there is none
+    QString error; // why there is none
     [[nodiscard]] bool ok() const { return filePath.has_value(); }
 };
 
@@ -56,12 +55,12 @@ struct BotExport
 // component below the folder; a file of the same name with the same contents is reused.
 // Pass the whole record (CoreDataStack::bot()): list summaries carry no exchanges or phrases.
 [[nodiscard]] BotExport exportBot(const Bot &bot, const QString &folder = {},
-                                  ExistingBotFile existing = ExistingBotFile::KeepBoth);
+    ExistingBotFile existing = ExistingBotFile::KeepBoth);
 
 struct BotImport
 {
     std::optional<Bot> bot; // the stored bot
-    QString message;        // a user-facing text when nothing was stored
+    QString message; // a user-facing text when nothing was stored
     [[nodiscard]] bool ok() const { return bot.has_value(); }
 };
 

@@ -15,11 +15,10 @@ BotGPTManager &BotGPTManager::shared()
 BotGPTManager::BotGPTManager()
 {
     m_connection = QObject::connect(&NotificationBus::shared(), &NotificationBus::posted,
-                                    &NotificationBus::shared(),
-                                    [this](const QString &name, const QVariant &object) {
-                                        if (name == kStoredRequestChangedNotification)
-                                            handleStoredRequestChanged(object);
-                                    });
+        &NotificationBus::shared(), [this](const QString &name, const QVariant &object) {
+            if (name == kStoredRequestChangedNotification)
+                handleStoredRequestChanged(object);
+        });
 }
 
 BotGPTManager::~BotGPTManager()
@@ -27,8 +26,8 @@ BotGPTManager::~BotGPTManager()
     QObject::disconnect(m_connection);
 }
 
-Model::GPT3 BotGPTManager::refreshModel(const StoreObjectId &objectID, BotAPIType apiType,
-                                        const std::optional<QString> &text)
+Model::GPT3 BotGPTManager::refreshModel(
+    const StoreObjectId &objectID, BotAPIType apiType, const std::optional<QString> &text)
 {
     const Model::GPT3 fallback = settingsModel(apiType);
     if (!text)
@@ -40,13 +39,15 @@ Model::GPT3 BotGPTManager::refreshModel(const StoreObjectId &objectID, BotAPITyp
     // request is made of it: that would encode the whole history (with a long answer) again.
     if (!stored->bodyData)
         return fallback;
-    const std::optional<ChatRequestBody> body = json::decodeObject<ChatRequestBody>(stored->bodyData->toUtf8(), kStoredBodyAdaptations);
+    const std::optional<ChatRequestBody> body
+        = json::decodeObject<ChatRequestBody>(stored->bodyData->toUtf8(), kStoredBodyAdaptations);
     if (!body)
         return fallback;
     const std::optional<Model::GPT3> model = modelFromName(body->model);
     if (!model)
         return fallback;
-    qCDebug(lcBots).noquote() << QStringLiteral("❌更新缓存：") + objectID.uri() + QStringLiteral(" - ") + body->model;
+    qCDebug(lcBots).noquote() << QStringLiteral("❌更新缓存：") + objectID.uri()
+            + QStringLiteral(" - ") + body->model;
     m_botGPT3ModelPair.insert(objectID, *model);
     return *model;
 }
@@ -87,7 +88,8 @@ void BotGPTManager::handleStoredRequestChanged(const QVariant &object)
     m_botGPT3ModelPair.remove(*objectID);
     // The sender named the request's model: the text (a whole history, maybe a long answer)
     // need not be decoded for it.
-    if (const QVariant model = map.value(QStringLiteral("model")); model.typeId() == QMetaType::QString) {
+    if (const QVariant model = map.value(QStringLiteral("model"));
+        model.typeId() == QMetaType::QString) {
         if (const std::optional<Model::GPT3> known = modelFromName(model.toString()))
             m_botGPT3ModelPair.insert(*objectID, *known);
         return;

@@ -25,7 +25,7 @@ public:
     // The model the text names, cached under the identifier when it names a catalogue model;
     // otherwise the type's fallback (settingsModel()), not cached.
     Model::GPT3 refreshModel(const StoreObjectId &objectID, BotAPIType apiType,
-                             const std::optional<QString> &storedRequestEncodeString);
+        const std::optional<QString> &storedRequestEncodeString);
 
     // A stored bot: its cached model, filled on first use. A bot not stored yet: the fallback
     // of its type, the cache untouched.

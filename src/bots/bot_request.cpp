@@ -16,8 +16,14 @@ using G = Model::GPT3;
 
 // One table for every place that needs a default, indexed by the API type's position.
 constexpr std::array<G, 8> kDefaultModels = {
-    G::gpt3_5Turbo, G::ada, G::textDavinci003, G::textDavinciEdit001,
-    G::curie, G::textEmbeddingAda001, G::babbage, G::textEmbeddingAda001,
+    G::gpt3_5Turbo,
+    G::ada,
+    G::textDavinci003,
+    G::textDavinciEdit001,
+    G::curie,
+    G::textEmbeddingAda001,
+    G::babbage,
+    G::textEmbeddingAda001,
 };
 
 QString compactText(const QJsonObject &object)
@@ -38,24 +44,27 @@ void assignStoredRequest(Bot &bot, const StoredRequest &stored)
 
 bool sameContent(const ChatMessage &a, const ChatMessage &b)
 {
-    return a.role == b.role && a.content.value_or(QList<ChatMessage::Content>())
-                                   == b.content.value_or(QList<ChatMessage::Content>());
+    return a.role == b.role
+        && a.content.value_or(QList<ChatMessage::Content>())
+        == b.content.value_or(QList<ChatMessage::Content>());
 }
 
 // The request rebuilt from the stored body alone.
-template<class R>
-std::optional<R> requestOfBody(const StoredRequest &stored)
+template<class R> std::optional<R> requestOfBody(const StoredRequest &stored)
 {
     if (!stored.bodyData)
         return std::nullopt;
-    const auto body = json::decodeObject<typename R::Body>(stored.bodyData->toUtf8(), kStoredBodyAdaptations);
+    const auto body
+        = json::decodeObject<typename R::Body>(stored.bodyData->toUtf8(), kStoredBodyAdaptations);
     if (!body) {
-        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:") + QStringLiteral("body is not a JSON object");
+        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:")
+                + QStringLiteral("body is not a JSON object");
         return std::nullopt;
     }
     try {
         R request = R::fromBody(*body);
-        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出:") + compactText(body->toJson(jsonio::KeyStyle::Stored));
+        qCDebug(lcBots).noquote() << QStringLiteral("bot 输出:")
+                + compactText(body->toJson(jsonio::KeyStyle::Stored));
         return request;
     } catch (const ModelApiError &error) {
         qCDebug(lcBots).noquote() << QStringLiteral("bot 输出失败:") + error.message();
@@ -64,8 +73,7 @@ std::optional<R> requestOfBody(const StoredRequest &stored)
 }
 
 // Throws ModelApiError for a value that cannot be sent (a number that is not finite).
-template<class Body>
-std::optional<QString> bodyText(const QJsonObject &object)
+template<class Body> std::optional<QString> bodyText(const QJsonObject &object)
 {
     const auto body = json::decodeObject<Body>(QJsonValue(object), kStoredBodyAdaptations);
     if (!body)
@@ -92,7 +100,7 @@ QList<Model::GPT3> gpt3Models(BotAPIType type)
         return {G::gpt3_5Turbo, G::gpt3_5Turbo_16, G::gpt4, G::gpt4_32, G::gpt4_vision};
     case BotAPIType::completions:
         return {G::textDavinci003, G::textDavinci002, G::textDavinci001, G::textCurie001,
-                G::textBabbage001, G::davinci, G::curieInstructBeta, G::curie, G::ada, G::babbage};
+            G::textBabbage001, G::davinci, G::curieInstructBeta, G::curie, G::ada, G::babbage};
     default:
         return {};
     }
@@ -115,7 +123,8 @@ std::optional<StoredRequest> decodeStoredRequest(const QByteArray &utf8)
 {
     const std::optional<QJsonObject> o = jsonio::parseObject(utf8);
     if (!o) {
-        qCDebug(lcBots).noquote() << QStringLiteral("StoredRequest decode 失败:") + QStringLiteral("not a JSON object");
+        qCDebug(lcBots).noquote() << QStringLiteral("StoredRequest decode 失败:")
+                + QStringLiteral("not a JSON object");
         return std::nullopt;
     }
     StoredRequest stored;
@@ -157,7 +166,8 @@ std::optional<QList<ChatMessage>> storedChatMessages(const Bot &bot)
     const auto stored = storedRequest(bot);
     if (!stored || !stored->bodyData)
         return std::nullopt;
-    const auto body = json::decodeObject<ChatRequestBody>(stored->bodyData->toUtf8(), kStoredBodyAdaptations);
+    const auto body
+        = json::decodeObject<ChatRequestBody>(stored->bodyData->toUtf8(), kStoredBodyAdaptations);
     if (!body)
         return std::nullopt;
     return body->messages;
@@ -168,7 +178,8 @@ std::optional<QString> completionPromptText(const Bot &bot)
     const auto stored = storedRequest(bot);
     if (!stored || !stored->bodyData)
         return std::nullopt;
-    const auto body = json::decodeObject<CompletionRequestBody>(stored->bodyData->toUtf8(), kStoredBodyAdaptations);
+    const auto body = json::decodeObject<CompletionRequestBody>(
+        stored->bodyData->toUtf8(), kStoredBodyAdaptations);
     if (!body || body->prompts.isEmpty())
         return std::nullopt;
     return body->prompts.first();
@@ -187,7 +198,8 @@ std::optional<QList<ChatMessage>> basePromptMessages(const Bot &bot)
         return std::nullopt;
     json::SuperJSONDecoder decoder;
     decoder.adaptations = kStoredBodyAdaptations;
-    return decoder.decode<QList<ChatMessage>>(QJsonValue(doc.array())).value.value_or(QList<ChatMessage>());
+    return decoder.decode<QList<ChatMessage>>(QJsonValue(doc.array()))
+        .value.value_or(QList<ChatMessage>());
 }
 
 QList<ChatMessage> requestBaseMessages(const Bot &bot)
@@ -259,7 +271,8 @@ void setBodyParameters(StoredRequest &stored, const BodyParameters &table, BotAP
     stored.bodyData.reset();
 }
 
-void setBodyParameter(StoredRequest &stored, const QString &key, const QString &value, BotAPIType type)
+void setBodyParameter(
+    StoredRequest &stored, const QString &key, const QString &value, BotAPIType type)
 {
     BodyParameters table = bodyParameters(stored);
     if (table.contains(key))
@@ -296,7 +309,8 @@ void removeMessages(Bot &bot, const QList<UserChatGPTPair> &pairs)
             // The latest occurrence is the exchange's own: the stored list ends with the
             // newest exchange.
             for (qsizetype i = messages->size() - 2; i >= 0; --i) {
-                if (sameContent((*messages)[i], own[0]) && sameContent((*messages)[i + 1], own[1])) {
+                if (sameContent((*messages)[i], own[0])
+                    && sameContent((*messages)[i + 1], own[1])) {
                     messages->remove(i, 2);
                     break;
                 }
@@ -314,14 +328,15 @@ void removeMessages(Bot &bot, const QList<UserChatGPTPair> &pairs)
 
 QList<ChatMessage> chatMessages(const UserChatGPTPair &pair)
 {
-    auto message = [](ChatMessage::Role role, const QString &text, const std::optional<QStringList> &images) {
-        QList<ChatMessage::Content> parts{ChatMessage::Content::text(text)};
+    auto message = [](ChatMessage::Role role, const QString &text,
+                       const std::optional<QStringList> &images) {
+        QList<ChatMessage::Content> parts {ChatMessage::Content::text(text)};
         for (const QString &url : images.value_or(QStringList()))
             parts.append(ChatMessage::Content::imageUrl({url, std::nullopt}));
         return ChatMessage(role, parts);
     };
     return {message(ChatMessage::Role::user, pair.user, pair.userImages),
-            message(ChatMessage::Role::assistant, pair.gpt, pair.gptImages)};
+        message(ChatMessage::Role::assistant, pair.gpt, pair.gptImages)};
 }
 
 QList<ChatMessage> chatMessages(const QList<UserChatGPTPair> &pairs)

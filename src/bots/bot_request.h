@@ -8,7 +8,6 @@
 #include "store/bot.h"
 
 #include <QMap>
-
 #include <optional>
 
 namespace quillora {
@@ -31,11 +30,11 @@ namespace quillora {
 // A bot's stored body comes from this program's writer, from the parameter editor (every value
 // a text) or from an imported bot file (either key form), and its base prompt may hold entries
 // that are no message: they are read through the body's field table with every adaptation.
-inline constexpr json::Adaptations kStoredBodyAdaptations{.wireKeys = true,
-                                                          .numberTexts = true,
-                                                          .textAsList = true,
-                                                          .textOnlyFromValues = true,
-                                                          .dropUnreadableEntries = true};
+inline constexpr json::Adaptations kStoredBodyAdaptations {.wireKeys = true,
+    .numberTexts = true,
+    .textAsList = true,
+    .textOnlyFromValues = true,
+    .dropUnreadableEntries = true};
 
 // The stored form read leniently from its JSON text: missing members take their defaults.
 [[nodiscard]] std::optional<StoredRequest> decodeStoredRequest(const QString &text);
@@ -67,8 +66,8 @@ using BodyParameters = QMap<QString, QString>;
 // without a typed body, or a table that does not rebuild, leaves no body.
 void setBodyParameters(StoredRequest &stored, const BodyParameters &table, BotAPIType type);
 // Replaces one existing value (a key the body lacks is not added) and rebuilds.
-void setBodyParameter(StoredRequest &stored, const QString &key, const QString &value,
-                      BotAPIType type);
+void setBodyParameter(
+    StoredRequest &stored, const QString &key, const QString &value, BotAPIType type);
 
 // These change the bot value only (its request text is assigned, which tells the model cache
 // of a stored bot); the caller saves it.

@@ -10,7 +10,7 @@ namespace quillora {
 // prompt (or of `prompt`, as the clipboard robot takes it from the clipboard), its phrases
 // and its greeting. Not stored.
 [[nodiscard]] Bot makeBot(const GPTRobot &robot, BotAPIType apiType = BotAPIType::chatgpt,
-                          const std::optional<QString> &prompt = std::nullopt);
+    const std::optional<QString> &prompt = std::nullopt);
 // A chat bot started from a gallery app: its name, its prompt as the system text of a dated
 // base prompt, its phrases, context on with the "defaultContextNum" count. Not stored.
 [[nodiscard]] Bot makeBot(const GPTListApp &app);

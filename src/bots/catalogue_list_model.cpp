@@ -11,14 +11,15 @@ CatalogueListModel::CatalogueListModel(QObject *parent)
 {
 }
 
-CatalogueListModel::CatalogueListModel(Kind kind, GalleryNetworkInteractor *network, QObject *parent)
+CatalogueListModel::CatalogueListModel(
+    Kind kind, GalleryNetworkInteractor *network, QObject *parent)
     : CatalogueListModel(kind, kind == Kind::Robots ? builtinRobots() : QList<GPTRobot>(),
-                         kind == Kind::Gallery ? builtinGalleryApps() : QList<GPTListApp>(), network, parent)
+        kind == Kind::Gallery ? builtinGalleryApps() : QList<GPTListApp>(), network, parent)
 {
 }
 
 CatalogueListModel::CatalogueListModel(Kind kind, QList<GPTRobot> robots, QList<GPTListApp> apps,
-                                       GalleryNetworkInteractor *network, QObject *parent)
+    GalleryNetworkInteractor *network, QObject *parent)
     : QAbstractListModel(parent)
     , m_kind(kind)
     , m_network(network)
@@ -59,32 +60,46 @@ QVariant CatalogueListModel::data(const QModelIndex &index, int role) const
         const GPTRobot &r = m_robots.at(index.row());
         switch (role) {
         case Qt::DisplayRole:
-        case NameRole: return r.Name;
-        case DescriptionRole: return r.Signature;
-        case IconRole: return r.emoji.value_or(QString());
-        case PromptRole: return r.Prompt;
-        case CategoryRole: return r.Category;
-        case IdentityRole: return r.identity();
-        default: return {};
+        case NameRole:
+            return r.Name;
+        case DescriptionRole:
+            return r.Signature;
+        case IconRole:
+            return r.emoji.value_or(QString());
+        case PromptRole:
+            return r.Prompt;
+        case CategoryRole:
+            return r.Category;
+        case IdentityRole:
+            return r.identity();
+        default:
+            return {};
         }
     }
     const GPTListApp &a = m_apps.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case NameRole: return a.name.value_or(QString());
-    case DescriptionRole: return a.description.value_or(QString());
-    case IconRole: return a.icon.value_or(QString());
-    case PromptRole: return a.prompt.value_or(QString());
-    case CategoryRole: return a.category.value_or(QString());
-    case IdentityRole: return a.id.value_or(QString());
-    default: return {};
+    case NameRole:
+        return a.name.value_or(QString());
+    case DescriptionRole:
+        return a.description.value_or(QString());
+    case IconRole:
+        return a.icon.value_or(QString());
+    case PromptRole:
+        return a.prompt.value_or(QString());
+    case CategoryRole:
+        return a.category.value_or(QString());
+    case IdentityRole:
+        return a.id.value_or(QString());
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> CatalogueListModel::roleNames() const
 {
-    return {{NameRole, "name"},         {DescriptionRole, "description"}, {IconRole, "icon"},
-            {PromptRole, "prompt"},     {CategoryRole, "category"},       {IdentityRole, "identity"}};
+    return {{NameRole, "name"}, {DescriptionRole, "description"}, {IconRole, "icon"},
+        {PromptRole, "prompt"}, {CategoryRole, "category"}, {IdentityRole, "identity"}};
 }
 
 void CatalogueListModel::load()

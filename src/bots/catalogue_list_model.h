@@ -36,10 +36,11 @@ public:
 
     // The gallery's list, for views that set the kind they show.
     explicit CatalogueListModel(QObject *parent = nullptr);
-    explicit CatalogueListModel(Kind kind, GalleryNetworkInteractor *network = nullptr, QObject *parent = nullptr);
+    explicit CatalogueListModel(
+        Kind kind, GalleryNetworkInteractor *network = nullptr, QObject *parent = nullptr);
     // Over given built-in entries (tests).
     CatalogueListModel(Kind kind, QList<GPTRobot> robots, QList<GPTListApp> apps,
-                       GalleryNetworkInteractor *network, QObject *parent = nullptr);
+        GalleryNetworkInteractor *network, QObject *parent = nullptr);
     ~CatalogueListModel() override;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;

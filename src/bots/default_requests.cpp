@@ -13,32 +13,31 @@
 
 namespace quillora {
 
-std::optional<CreateChatRequest> makeChatRequest(bool stream, const Prompter *prompter,
-                                                 const std::optional<QString> &text, double temperature)
+std::optional<CreateChatRequest> makeChatRequest(
+    bool stream, const Prompter *prompter, const std::optional<QString> &text, double temperature)
 {
-    const QList<ChatMessage> messages = prompter ? prompter->chatMessages(text, std::nullopt, false, true)
-                                                 : QList<ChatMessage>();
+    const QList<ChatMessage> messages
+        = prompter ? prompter->chatMessages(text, std::nullopt, false, true) : QList<ChatMessage>();
     try {
-        return CreateChatRequest::make(modelId(settingsModel(BotAPIType::chatgpt)), messages, std::nullopt,
-                                       temperature, 1.0, 1, stream, keys::defaultStops().value(),
-                                       qint64(keys::apiMaxTokens().value()), keys::presencePenalty().value(),
-                                       0.0, {}, std::nullopt);
+        return CreateChatRequest::make(modelId(settingsModel(BotAPIType::chatgpt)), messages,
+            std::nullopt, temperature, 1.0, 1, stream, keys::defaultStops().value(),
+            qint64(keys::apiMaxTokens().value()), keys::presencePenalty().value(), 0.0, {},
+            std::nullopt);
     } catch (const ModelApiError &error) {
         qCWarning(lcBots).noquote() << "default chat request not made:" << error.message();
         return std::nullopt;
     }
 }
 
-std::optional<CreateCompletionRequest> makeCompletionRequest(bool stream, const Prompter *prompter,
-                                                             const std::optional<QString> &text,
-                                                             double temperature)
+std::optional<CreateCompletionRequest> makeCompletionRequest(
+    bool stream, const Prompter *prompter, const std::optional<QString> &text, double temperature)
 {
     const QString prompt = prompter ? prompter->completionPrompt(text, false, true) : QString();
     try {
-        return CreateCompletionRequest::make(modelId(settingsModel(BotAPIType::completions)), {prompt},
-                                             std::nullopt, keys::apiMaxTokens().value(), temperature, 1.0, 1,
-                                             stream, std::nullopt, false, keys::defaultStops().value(),
-                                             keys::presencePenalty().value(), 0.0, 1, {}, std::nullopt);
+        return CreateCompletionRequest::make(modelId(settingsModel(BotAPIType::completions)),
+            {prompt}, std::nullopt, keys::apiMaxTokens().value(), temperature, 1.0, 1, stream,
+            std::nullopt, false, keys::defaultStops().value(), keys::presencePenalty().value(), 0.0,
+            1, {}, std::nullopt);
     } catch (const ModelApiError &error) {
         qCWarning(lcBots).noquote() << "default completion request not made:" << error.message();
         return std::nullopt;
@@ -46,7 +45,7 @@ std::optional<CreateCompletionRequest> makeCompletionRequest(bool stream, const 
 }
 
 std::optional<TypedRequest> makeRequest(BotAPIType apiType, bool stream, const Prompter *prompter,
-                                        const std::optional<QString> &text, double temperature)
+    const std::optional<QString> &text, double temperature)
 {
     if (apiType == BotAPIType::chatgpt) {
         if (auto r = makeChatRequest(stream, prompter, text, temperature))
@@ -65,20 +64,22 @@ std::optional<QString> storedRequestEncodeString(const Request &request)
 
 QByteArray storedRequestUtf8(const TypedRequest &request)
 {
-    return std::visit([](const auto &r) { return StoredRequest::encodedText(static_cast<const Request &>(r)); },
-                      request);
+    return std::visit(
+        [](const auto &r) { return StoredRequest::encodedText(static_cast<const Request &>(r)); },
+        request);
 }
 
 std::optional<QString> storedRequestEncodeString(const TypedRequest &request)
 {
-    return std::visit([](const auto &r) { return storedRequestEncodeString(static_cast<const Request &>(r)); },
-                      request);
+    return std::visit(
+        [](const auto &r) { return storedRequestEncodeString(static_cast<const Request &>(r)); },
+        request);
 }
 
 std::optional<QString> defaultStoredRequest(BotAPIType apiType)
 {
     const auto request = makeRequest(apiType, keys::apiStreamMode().value(), nullptr, std::nullopt,
-                                     keys::apiTemperature().value());
+        keys::apiTemperature().value());
     if (!request)
         return std::nullopt;
     return storedRequestEncodeString(*request);
@@ -87,14 +88,16 @@ std::optional<QString> defaultStoredRequest(BotAPIType apiType)
 QString sendRefusal(const Bot &bot)
 {
     if (bot.apiType != BotAPIType::chatgpt && bot.apiType != BotAPIType::completions)
-        return QCoreApplication::translate("quillora::DefaultRequests", "这种类型（%1）的机器人不能发送消息")
+        return QCoreApplication::translate(
+            "quillora::DefaultRequests", "这种类型（%1）的机器人不能发送消息")
             .arg(rawValue(bot.apiType));
     const std::optional<StoredRequest> stored = storedRequest(bot);
     const bool usable = stored
         && (bot.apiType == BotAPIType::chatgpt ? chatRequest(*stored).has_value()
                                                : completionRequest(*stored).has_value());
     if (!usable)
-        return QCoreApplication::translate("quillora::DefaultRequests", "这个机器人没有可用的请求设置，无法发送消息");
+        return QCoreApplication::translate(
+            "quillora::DefaultRequests", "这个机器人没有可用的请求设置，无法发送消息");
     return {};
 }
 
@@ -114,8 +117,8 @@ QList<ChatMessage> baseSystemMessages(const QList<ChatMessage> &messages, const 
         }
     }
     const QString system = keys::defaultSystemMessage().value() + QStringLiteral(". ")
-                           + systemTexts.join(u'.') + QStringLiteral(" Current date: ") + currentDateText(date);
-    QList<ChatMessage> out{ChatMessage(ChatMessage::Role::system, system)};
+        + systemTexts.join(u'.') + QStringLiteral(" Current date: ") + currentDateText(date);
+    QList<ChatMessage> out {ChatMessage(ChatMessage::Role::system, system)};
     for (const ChatMessage &m : messages) {
         if (!m.role || *m.role == ChatMessage::Role::system || !m.content)
             continue;
@@ -126,8 +129,10 @@ QList<ChatMessage> baseSystemMessages(const QList<ChatMessage> &messages, const 
 
 QString makeCompletionBasePrompt(const QDate &date)
 {
-    return keys::defaultSystemMessage().value() + QStringLiteral(" Current date: ") + currentDateText(date)
-           + QStringLiteral("\n\nUser: Hello\nchatgpt: Hello! How can I help you today? <|im_end|>\n\n\n");
+    return keys::defaultSystemMessage().value() + QStringLiteral(" Current date: ")
+        + currentDateText(date)
+        + QStringLiteral(
+            "\n\nUser: Hello\nchatgpt: Hello! How can I help you today? <|im_end|>\n\n\n");
 }
 
 const QList<ChatMessage> &initialChatBaseMessages()
@@ -161,13 +166,15 @@ WrappedID makeTimeIdentifier(const QDateTime &now)
 }
 
 Bot makeChatBot(const std::optional<QString> &title, const QList<ChatMessage> &baseMessages,
-                const QList<UserCommonWord> &commonWords, std::optional<bool> accompanyWithContext,
-                std::optional<qint64> contextNum)
+    const QList<UserCommonWord> &commonWords, std::optional<bool> accompanyWithContext,
+    std::optional<qint64> contextNum)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString basePrompt = messagesJsonText(baseSystemMessages(baseMessages, now.toLocalTime().date()));
-    return Bot(makeTimeIdentifier(now), title, false, BotAPIType::chatgpt, defaultStoredRequest(BotAPIType::chatgpt),
-               basePrompt, QList<UserChatGPTPair>(), commonWords, now, accompanyWithContext, contextNum);
+    const QString basePrompt
+        = messagesJsonText(baseSystemMessages(baseMessages, now.toLocalTime().date()));
+    return Bot(makeTimeIdentifier(now), title, false, BotAPIType::chatgpt,
+        defaultStoredRequest(BotAPIType::chatgpt), basePrompt, QList<UserChatGPTPair>(),
+        commonWords, now, accompanyWithContext, contextNum);
 }
 
 } // namespace quillora

@@ -5,7 +5,6 @@
 #include "store/bot.h"
 
 #include <QDate>
-
 #include <memory>
 #include <variant>
 
@@ -20,14 +19,12 @@ using TypedRequest = std::variant<CreateChatRequest, CreateCompletionRequest>;
 // type's models, "default_stops_key", "api_maxTokens", "presencePenalty"). With a context
 // builder the messages (or the prompt) are its base prompt and the text, never the history.
 // Nothing for the types without a typed body, or when the body cannot be encoded.
-[[nodiscard]] std::optional<TypedRequest> makeRequest(BotAPIType apiType, bool stream, const Prompter *prompter,
-                                                      const std::optional<QString> &text, double temperature);
-[[nodiscard]] std::optional<CreateChatRequest> makeChatRequest(bool stream, const Prompter *prompter,
-                                                               const std::optional<QString> &text,
-                                                               double temperature);
-[[nodiscard]] std::optional<CreateCompletionRequest> makeCompletionRequest(bool stream, const Prompter *prompter,
-                                                                           const std::optional<QString> &text,
-                                                                           double temperature);
+[[nodiscard]] std::optional<TypedRequest> makeRequest(BotAPIType apiType, bool stream,
+    const Prompter *prompter, const std::optional<QString> &text, double temperature);
+[[nodiscard]] std::optional<CreateChatRequest> makeChatRequest(
+    bool stream, const Prompter *prompter, const std::optional<QString> &text, double temperature);
+[[nodiscard]] std::optional<CreateCompletionRequest> makeCompletionRequest(
+    bool stream, const Prompter *prompter, const std::optional<QString> &text, double temperature);
 
 // The stored request text of the type's default request ("api_stream_mode",
 // "api_temperature"); nothing for types without a request.
@@ -49,8 +46,8 @@ using TypedRequest = std::variant<CreateChatRequest, CreateCompletionRequest>;
 // One system message ("defautl_ssys_mess" + ". " + the given system texts joined by "." +
 // " Current date: " + the date), then the given user, assistant and function messages
 // reduced to role and content.
-[[nodiscard]] QList<ChatMessage> baseSystemMessages(const QList<ChatMessage> &messages,
-                                                    const QDate &date = QDate::currentDate());
+[[nodiscard]] QList<ChatMessage> baseSystemMessages(
+    const QList<ChatMessage> &messages, const QDate &date = QDate::currentDate());
 // The completion prompt header with one example exchange, for the given date.
 [[nodiscard]] QString makeCompletionBasePrompt(const QDate &date = QDate::currentDate());
 // Both computed once per run, at first use, so every bot made in one run carries one date.
@@ -62,9 +59,9 @@ using TypedRequest = std::variant<CreateChatRequest, CreateCompletionRequest>;
 [[nodiscard]] std::optional<QString> getInitialBasePrompts(BotAPIType apiType);
 
 // A chat bot from base messages (base prompt dated today), not stored.
-[[nodiscard]] Bot makeChatBot(const std::optional<QString> &title, const QList<ChatMessage> &baseMessages,
-                              const QList<UserCommonWord> &commonWords,
-                              std::optional<bool> accompanyWithContext, std::optional<qint64> contextNum);
+[[nodiscard]] Bot makeChatBot(const std::optional<QString> &title,
+    const QList<ChatMessage> &baseMessages, const QList<UserCommonWord> &commonWords,
+    std::optional<bool> accompanyWithContext, std::optional<qint64> contextNum);
 
 // The identifier of a bot made now: seconds since 1970 in their shortest decimal form, always
 // with a fraction ("1766300000.25", "1766300000.0").

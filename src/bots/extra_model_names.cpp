@@ -1,7 +1,6 @@
 // Kept apart from the model-API code: the request layer declares names of its own that the
 // model-API headers declare too.
 #include "bots/prompter.h"
-
 #include "server/main_user.h"
 
 namespace quillora {

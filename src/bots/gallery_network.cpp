@@ -22,7 +22,8 @@ RequestTask NetworkAPICheckOpenGPTPrompt::task() const
 {
     RequestTask t;
     t.kind = RequestTask::Kind::QueryParameters;
-    t.parameters = QJsonObject{{QStringLiteral("batch"), QStringLiteral("1")}, {QStringLiteral("json"), json}};
+    t.parameters = QJsonObject {
+        {QStringLiteral("batch"), QStringLiteral("1")}, {QStringLiteral("json"), json}};
     return t;
 }
 
@@ -35,7 +36,8 @@ bool isAllowedGalleryUrl(const QUrl &url, bool allowLoopbackHttp)
         return true;
     if (scheme == QLatin1String("http") && allowLoopbackHttp) {
         const QHostAddress address(url.host());
-        return url.host() == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+        return url.host() == QLatin1String("localhost")
+            || (!address.isNull() && address.isLoopback());
     }
     return false;
 }
@@ -47,7 +49,8 @@ GalleryNetworkInteractor::Config GalleryNetworkInteractor::Config::fromDeploymen
         if (host.isEmpty())
             return QUrl();
         // A bare host name means https.
-        return host.contains(QLatin1String("://")) ? QUrl(host) : QUrl(QStringLiteral("https://") + host);
+        return host.contains(QLatin1String("://")) ? QUrl(host)
+                                                   : QUrl(QStringLiteral("https://") + host);
     };
     Config config;
     config.templateBase = base(deployment.staticWebHost);
@@ -66,22 +69,27 @@ GalleryNetworkInteractor::GalleryNetworkInteractor(Config config)
 {
 }
 
-QCoro::Task<std::optional<QByteArray>> GalleryNetworkInteractor::request(std::shared_ptr<const NetworkAPI> api)
+QCoro::Task<std::optional<QByteArray>> GalleryNetworkInteractor::request(
+    std::shared_ptr<const NetworkAPI> api)
 {
     PreparedServerRequest prepared = prepareRequest(*api);
     const QUrl url = prepared.request.url();
     if (!isAllowedGalleryUrl(url, m_config.allowLoopbackHttp)) {
-        qCInfo(lcBots).noquote() << "gallery request refused, not https:" << url.toString(QUrl::RemoveQuery);
+        qCInfo(lcBots).noquote() << "gallery request refused, not https:"
+                                 << url.toString(QUrl::RemoveQuery);
         co_return std::nullopt;
     }
     prepared.request.setTransferTimeout(m_config.timeoutMs);
-    prepared.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    prepared.request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 
     QNetworkAccessManager &nam = m_config.network ? *m_config.network : sharedNetwork();
     ++m_sent;
-    QNetworkReply *raw = prepared.verb == "GET" ? nam.get(prepared.request)
-                                                : nam.sendCustomRequest(prepared.request, prepared.verb, prepared.body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+    QNetworkReply *raw = prepared.verb == "GET"
+        ? nam.get(prepared.request)
+        : nam.sendCustomRequest(prepared.request, prepared.verb, prepared.body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        raw, [](QNetworkReply *r) { r->deleteLater(); });
     const qint64 cap = m_config.maxBodyBytes;
     auto *bounded = new BoundedReply(raw, cap);
     if (!raw->isFinished())
@@ -105,8 +113,8 @@ QCoro::Task<std::optional<QByteArray>> GalleryNetworkInteractor::request(std::sh
         NetworkFailure failure;
         failure.kind = NetworkFailure::Kind::Transport;
         failure.description = raw->error() == QNetworkReply::OperationCanceledError
-                                  ? QStringLiteral("The request timed out.")
-                                  : raw->errorString();
+            ? QStringLiteral("The request timed out.")
+            : raw->errorString();
         result = std::move(failure);
     }
     result = NetworkCustomPlugin::process(std::move(result), NetworkCookies::shared());
@@ -114,7 +122,9 @@ QCoro::Task<std::optional<QByteArray>> GalleryNetworkInteractor::request(std::sh
     std::optional<QByteArray> body;
     handleNetworkError(
         result, [&body](const NetworkResponse &response) { body = response.body; },
-        [](const BaseError &error) { qCInfo(lcBots).noquote() << "gallery request failed:" << error.message; });
+        [](const BaseError &error) {
+            qCInfo(lcBots).noquote() << "gallery request failed:" << error.message;
+        });
     // An answer that carried an error still went to onNext; only a failure has no response.
     if (std::holds_alternative<NetworkFailure>(result))
         co_return std::nullopt;
@@ -125,19 +135,21 @@ QCoro::Task<QList<GPTListApp>> GalleryNetworkInteractor::fetchOpenGPTList()
 {
     if (m_config.templateBase.isEmpty())
         co_return QList<GPTListApp>();
-    const std::optional<QByteArray> body = co_await request(std::make_shared<NetworkAPIOpenGPTList>(m_config.templateBase));
+    const std::optional<QByteArray> body
+        = co_await request(std::make_shared<NetworkAPIOpenGPTList>(m_config.templateBase));
     if (!body)
         co_return QList<GPTListApp>();
     const std::optional<GPTList> list = GPTList::fromJsonText(*body);
     co_return list ? list->apps() : QList<GPTListApp>();
 }
 
-QCoro::Task<std::optional<GPTListAppJson>> GalleryNetworkInteractor::checkOpenGPTPrompt(const QString &appID)
+QCoro::Task<std::optional<GPTListAppJson>> GalleryNetworkInteractor::checkOpenGPTPrompt(
+    const QString &appID)
 {
     if (m_config.serviceBase.isEmpty())
         co_return std::nullopt;
-    const std::optional<QByteArray> body =
-        co_await request(std::make_shared<NetworkAPICheckOpenGPTPrompt>(m_config.serviceBase, appID));
+    const std::optional<QByteArray> body = co_await request(
+        std::make_shared<NetworkAPICheckOpenGPTPrompt>(m_config.serviceBase, appID));
     if (!body)
         co_return std::nullopt;
     const std::optional<GPTListResult> result = GPTListResult::fromJsonText(*body);

@@ -5,7 +5,6 @@
 
 #include <QCoroTask>
 #include <QUrl>
-
 #include <memory>
 
 class QNetworkAccessManager;
@@ -16,8 +15,14 @@ namespace quillora {
 class NetworkAPIOpenGPTList : public NetworkAPI
 {
 public:
-    explicit NetworkAPIOpenGPTList(QUrl base) : m_base(std::move(base)) {}
-    [[nodiscard]] QString path() const override { return QStringLiteral("/quillora/gpt_plus_templet.json"); }
+    explicit NetworkAPIOpenGPTList(QUrl base)
+        : m_base(std::move(base))
+    {
+    }
+    [[nodiscard]] QString path() const override
+    {
+        return QStringLiteral("/quillora/gpt_plus_templet.json");
+    }
     [[nodiscard]] QUrl baseURL() const override { return m_base; }
     [[nodiscard]] std::optional<QNetworkRequest::CacheLoadControl> cachePolicy() const override
     {
@@ -33,7 +38,11 @@ private:
 class NetworkAPICheckOpenGPTPrompt : public NetworkAPI
 {
 public:
-    NetworkAPICheckOpenGPTPrompt(QUrl base, QString json) : json(std::move(json)), m_base(std::move(base)) {}
+    NetworkAPICheckOpenGPTPrompt(QUrl base, QString json)
+        : json(std::move(json))
+        , m_base(std::move(base))
+    {
+    }
     QString json;
     [[nodiscard]] QString path() const override { return QStringLiteral("/api/trpc/app.incUsage"); }
     [[nodiscard]] HttpMethod method() const override { return HttpMethod::Post; }
@@ -56,7 +65,7 @@ public:
     struct Config
     {
         QUrl templateBase; // the maker's static web host
-        QUrl serviceBase;  // the outside prompt-gallery service
+        QUrl serviceBase; // the outside prompt-gallery service
         int timeoutMs = 20'000;
         qint64 maxBodyBytes = 4 * 1024 * 1024;
         bool allowLoopbackHttp = false;

@@ -6,12 +6,10 @@
 #include "server/date_transforms.h"
 
 #include "json/record.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QUuid>
-
 
 namespace quillora {
 
@@ -22,7 +20,8 @@ namespace {
 json::SuperJSONDecoder galleryDecoder()
 {
     json::SuperJSONDecoder decoder;
-    decoder.setValueNotFoundDecodingStrategy(json::ValueNotFoundDecodingStrategy::useDefaultValue());
+    decoder.setValueNotFoundDecodingStrategy(
+        json::ValueNotFoundDecodingStrategy::useDefaultValue());
     decoder.setJsonStringDecodingStrategy(json::JSONStringDecodingStrategy::containsKeys({}));
     decoder.adaptations.sameKindOnly = true;
     decoder.adaptations.dropUnreadableEntries = true;
@@ -32,8 +31,7 @@ json::SuperJSONDecoder galleryDecoder()
     return decoder;
 }
 
-template<class T>
-std::optional<T> readGallery(const QJsonObject &object)
+template<class T> std::optional<T> readGallery(const QJsonObject &object)
 {
     return galleryDecoder().decode<T>(QJsonValue(object)).value;
 }
@@ -91,8 +89,10 @@ std::optional<GPTList> GPTList::fromJsonText(const QByteArray &bytes)
         return list;
     // The apps read are the document's object entries, in order.
     QList<GPTListApp> &apps = *list->pageProps->apps;
-    const QJsonArray entries =
-        object->value(QStringLiteral("pageProps")).toObject().value(QStringLiteral("apps")).toArray();
+    const QJsonArray entries = object->value(QStringLiteral("pageProps"))
+                                   .toObject()
+                                   .value(QStringLiteral("apps"))
+                                   .toArray();
     qsizetype next = 0;
     for (const QJsonValue &entry : entries) {
         if (entry.isObject() && next < apps.size())
@@ -127,8 +127,9 @@ GPTListApp toGPTListApp(const GPTRobot &robot)
     app.description = robot.Signature;
     app.icon = robot.emoji;
     app.prompt = robot.Prompt;
-    const QString label = robot.displayName.value_or(firstWords(robot.FirstCommand, 3) + QStringLiteral("..."));
-    app.commonWords = QList<GPTListApp::AppWords>{{label, robot.FirstCommand}};
+    const QString label
+        = robot.displayName.value_or(firstWords(robot.FirstCommand, 3) + QStringLiteral("..."));
+    app.commonWords = QList<GPTListApp::AppWords> {{label, robot.FirstCommand}};
     if (robot.bkgColor)
         app.bkgcolor = colorFromHex(*robot.bkgColor);
     app.category = robot.Category;
@@ -155,7 +156,8 @@ QList<GPTListApp> galleryAppsWithPrompt(const QList<QByteArray> &documents)
 QList<QByteArray> builtinGalleryDocuments()
 {
     QList<QByteArray> documents;
-    for (const char *name : {":/catalogues/gallery_featured.json", ":/catalogues/gallery_apps.json"}) {
+    for (const char *name :
+        {":/catalogues/gallery_featured.json", ":/catalogues/gallery_apps.json"}) {
         QFile file(QString::fromLatin1(name));
         documents.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
     }

@@ -4,7 +4,6 @@
 #include "foundation/color_hex.h"
 
 #include "json/field.h"
-
 #include <QColor>
 #include <QDateTime>
 #include <QJsonObject>
@@ -24,7 +23,7 @@ struct GPTListApp
         std::optional<QString> displayName;
         std::optional<QString> content;
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             json::field("displayName", &AppWords::displayName),
             json::field("content", &AppWords::content),
         };
@@ -43,7 +42,7 @@ struct GPTListApp
     // A robot of the gallery source, with a random ID from 1000 to 10,000,000.
     [[nodiscard]] GPTRobot toGPTRobot() const;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &GPTListApp::id),
         json::field("name", &GPTListApp::name),
         json::field("description", &GPTListApp::description),
@@ -58,7 +57,7 @@ struct GPTListPage
 {
     std::optional<QList<GPTListApp>> apps;
 
-    static constexpr auto fields = std::tuple{json::field("apps", &GPTListPage::apps)};
+    static constexpr auto fields = std::tuple {json::field("apps", &GPTListPage::apps)};
 };
 
 // A gallery document {"pageProps": {"apps": [...]}}.
@@ -66,7 +65,7 @@ struct GPTList
 {
     std::optional<GPTListPage> pageProps;
 
-    static constexpr auto fields = std::tuple{json::field("pageProps", &GPTList::pageProps)};
+    static constexpr auto fields = std::tuple {json::field("pageProps", &GPTList::pageProps)};
 
     // Nothing when the text is no JSON object.
     [[nodiscard]] static std::optional<GPTList> fromJsonText(const QByteArray &text);
@@ -90,7 +89,7 @@ struct GPTListAppJson
 
     [[nodiscard]] static GPTListAppJson fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &GPTListAppJson::id),
         json::field("name", &GPTListAppJson::name),
         json::field("description", &GPTListAppJson::description),
@@ -108,14 +107,14 @@ struct GPTListResultData
 {
     std::optional<GPTListAppJson> json;
 
-    static constexpr auto fields = std::tuple{json::field("json", &GPTListResultData::json)};
+    static constexpr auto fields = std::tuple {json::field("json", &GPTListResultData::json)};
 };
 
 struct GPTListResult
 {
     std::optional<GPTListResultData> data;
 
-    static constexpr auto fields = std::tuple{json::field("data", &GPTListResult::data)};
+    static constexpr auto fields = std::tuple {json::field("data", &GPTListResult::data)};
 
     [[nodiscard]] static std::optional<GPTListResult> fromJsonText(const QByteArray &text);
 };

@@ -4,7 +4,6 @@
 #include "foundation/runtime.h"
 
 #include "json/strict_decoder.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -19,7 +18,8 @@ struct RobotsDocument
 {
     QList<GPTRobot> robots;
 
-    static constexpr auto fields = std::tuple{json::field("robots", &RobotsDocument::robots).require()};
+    static constexpr auto fields
+        = std::tuple {json::field("robots", &RobotsDocument::robots).require()};
 };
 
 } // namespace
@@ -36,29 +36,25 @@ QList<UserCommonWord> GPTRobot::commonWords() const
     if (words) {
         for (const AppWords &w : *words) {
             const QString fallback = QCoreApplication::translate("GPTRobot", "继续");
-            out.append({WrappedID::makeUuid(), w.displayName.value_or(fallback), w.content.value_or(fallback), now});
+            out.append({WrappedID::makeUuid(), w.displayName.value_or(fallback),
+                w.content.value_or(fallback), now});
         }
         return out;
     }
-    out.append({WrappedID::makeUuid(), firstWords(FirstCommand, 3) + QStringLiteral("..."), FirstCommand, now});
+    out.append({WrappedID::makeUuid(), firstWords(FirstCommand, 3) + QStringLiteral("..."),
+        FirstCommand, now});
     return out;
 }
 
 QJsonObject GPTRobot::toJson() const
 {
-    QJsonObject o{{"ID", ID},
-                  {"Name", Name},
-                  {"Prompt", Prompt},
-                  {"Gender", Gender},
-                  {"Category", Category},
-                  {"Avatar", Avatar},
-                  {"Signature", Signature},
-                  {"PeopleType", QJsonObject{{"PeopleType", PeopleType.PeopleType}, {"ChatbotType", PeopleType.ChatbotType}}},
-                  {"Source", Source},
-                  {"Add", Add},
-                  {"Like", Like},
-                  {"FirstCommand", FirstCommand},
-                  {"Greeting", Greeting}};
+    QJsonObject o {{"ID", ID}, {"Name", Name}, {"Prompt", Prompt}, {"Gender", Gender},
+        {"Category", Category}, {"Avatar", Avatar}, {"Signature", Signature},
+        {"PeopleType",
+            QJsonObject {
+                {"PeopleType", PeopleType.PeopleType}, {"ChatbotType", PeopleType.ChatbotType}}},
+        {"Source", Source}, {"Add", Add}, {"Like", Like}, {"FirstCommand", FirstCommand},
+        {"Greeting", Greeting}};
     if (emoji)
         o.insert("emoji", *emoji);
     if (bkgColor)
@@ -82,7 +78,8 @@ QJsonObject GPTRobot::toJson() const
 
 GPTRobot GPTRobot::fromJson(const QJsonObject &o)
 {
-    return json::decodeStrict<GPTRobot>(QJsonDocument(o).toJson(QJsonDocument::Compact), json::KeyForm::Stored);
+    return json::decodeStrict<GPTRobot>(
+        QJsonDocument(o).toJson(QJsonDocument::Compact), json::KeyForm::Stored);
 }
 
 std::optional<QList<GPTRobot>> decodeRobots(const QByteArray &document, QString *error)
@@ -130,7 +127,8 @@ qsizetype countRobots(const QByteArray &document)
     qsizetype count = 0;
     try {
         simdjson::dom::array robots;
-        if (json::strict::parse(document).at_key("robots").get_array().get(robots) == simdjson::SUCCESS)
+        if (json::strict::parse(document).at_key("robots").get_array().get(robots)
+            == simdjson::SUCCESS)
             count = qsizetype(robots.size());
     } catch (const json::DecodingError &) {
     }

@@ -3,11 +3,9 @@
 #include "store/user_common_word.h"
 
 #include "json/field.h"
-
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
@@ -17,7 +15,7 @@ struct PeopleTypeModel
     qint64 PeopleType = 0;
     qint64 ChatbotType = 0;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("PeopleType", &PeopleTypeModel::PeopleType).require(),
         json::field("ChatbotType", &PeopleTypeModel::ChatbotType).require(),
     };
@@ -32,7 +30,7 @@ struct GPTRobot
         std::optional<QString> displayName;
         std::optional<QString> content;
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             json::field("displayName", &AppWords::displayName),
             json::field("content", &AppWords::content),
         };
@@ -66,7 +64,7 @@ struct GPTRobot
     // Throws json::DecodingError naming the key that is missing or of the wrong type.
     [[nodiscard]] static GPTRobot fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("ID", &GPTRobot::ID).require(),
         json::field("Name", &GPTRobot::Name).require(),
         json::field("Prompt", &GPTRobot::Prompt).require(),
@@ -88,7 +86,8 @@ struct GPTRobot
 };
 
 // The robots of a catalogue document {"robots": [...]}, strictly: one bad entry fails all.
-[[nodiscard]] std::optional<QList<GPTRobot>> decodeRobots(const QByteArray &document, QString *error = nullptr);
+[[nodiscard]] std::optional<QList<GPTRobot>> decodeRobots(
+    const QByteArray &document, QString *error = nullptr);
 // decodeRobots() with a random emoji for every robot without one; empty (and a log line
 // "Error: …") when the document does not decode.
 [[nodiscard]] QList<GPTRobot> loadRobots(const QByteArray &document);

@@ -11,14 +11,14 @@ namespace quillora {
 BotBinding BotBinding::of(std::optional<Bot> *storage)
 {
     return {[storage] { return *storage; },
-            [storage](const std::function<void(Bot &)> &edit) {
-                if (*storage)
-                    edit(**storage);
-            }};
+        [storage](const std::function<void(Bot &)> &edit) {
+            if (*storage)
+                edit(**storage);
+        }};
 }
 
 Prompter::Prompter(BotBinding bot, std::function<qint64()> contextNum,
-                   std::optional<QList<UserChatGPTPair>> list, CoreDataStack *store)
+    std::optional<QList<UserChatGPTPair>> list, CoreDataStack *store)
     : m_bot(std::move(bot))
     , m_contextNum(std::move(contextNum))
     , m_historyList(list.value_or(QList<UserChatGPTPair>()))
@@ -42,10 +42,12 @@ void Prompter::deletePairs(const QList<QDateTime> &timestamps)
     for (const UserChatGPTPair &pair : std::as_const(collected)) {
         const StoreResult<void> deleted = store.deleteChatPair(pair);
         if (!deleted)
-            qCDebug(lcBots).noquote() << "exchange not deleted from the store:" << deleted.error().message;
+            qCDebug(lcBots).noquote()
+                << "exchange not deleted from the store:" << deleted.error().message;
     }
     for (const QDateTime &date : timestamps)
-        m_historyList.removeAll([&date](const UserChatGPTPair &pair) { return pair.timestamp == date; });
+        m_historyList.removeAll(
+            [&date](const UserChatGPTPair &pair) { return pair.timestamp == date; });
 
     const QList<UserChatGPTPair> remaining = m_historyList.list();
     if (m_bot.modify) {
@@ -56,10 +58,10 @@ void Prompter::deletePairs(const QList<QDateTime> &timestamps)
     }
 }
 
-UserChatGPTPair Prompter::appendPair(const QString &user, const std::optional<QStringList> &userImages,
-                                     const QString &gpt, const std::optional<QStringList> &gptImages,
-                                     bool resSuccess, const std::optional<UserChatCoreUsage> &coreUsage,
-                                     const std::optional<QString> &gptError)
+UserChatGPTPair Prompter::appendPair(const QString &user,
+    const std::optional<QStringList> &userImages, const QString &gpt,
+    const std::optional<QStringList> &gptImages, bool resSuccess,
+    const std::optional<UserChatCoreUsage> &coreUsage, const std::optional<QString> &gptError)
 {
     UserChatGPTPair pair;
     pair.id = WrappedID::makeUuid();
@@ -119,17 +121,15 @@ QList<ChatMessage> Prompter::contextMessages() const
 }
 
 QList<ChatMessage> Prompter::chatMessages(const std::optional<QString> &text,
-                                          const std::optional<QStringList> &images, bool withContext,
-                                          bool withBasePrompt) const
+    const std::optional<QStringList> &images, bool withContext, bool withBasePrompt) const
 {
     const QList<ChatMessage> history = withContext ? contextMessages() : QList<ChatMessage>();
     return assembleChatMessages(text, images, withContext, withBasePrompt, history);
 }
 
 QList<ChatMessage> Prompter::assembleChatMessages(const std::optional<QString> &text,
-                                                  const std::optional<QStringList> &images,
-                                                  bool withContext, bool withBasePrompt,
-                                                  const QList<ChatMessage> &history) const
+    const std::optional<QStringList> &images, bool withContext, bool withBasePrompt,
+    const QList<ChatMessage> &history) const
 {
     QList<ChatMessage> messages;
     if (withBasePrompt && m_bot.get) {
@@ -149,24 +149,27 @@ QList<ChatMessage> Prompter::assembleChatMessages(const std::optional<QString> &
     if (!parts.isEmpty())
         messages.append(ChatMessage(ChatMessage::Role::user, parts));
 
-    qCDebug(lcBots).noquote() << QStringLiteral("messages token 长度：") + QString::number(totalContentLength(messages));
+    qCDebug(lcBots).noquote() << QStringLiteral("messages token 长度：")
+            + QString::number(totalContentLength(messages));
     return messages;
 }
 
 bool Prompter::completionPromptTooLong(const QString &prompt, qint64 maxTokens)
 {
-    return double(characterCount(prompt)) * kCompletionCharWeight > kCompletionBudget - double(maxTokens);
+    return double(characterCount(prompt)) * kCompletionCharWeight
+        > kCompletionBudget - double(maxTokens);
 }
 
-QString Prompter::completionPrompt(const std::optional<QString> &text, bool withContext,
-                                   bool withBasePrompt) const
+QString Prompter::completionPrompt(
+    const std::optional<QString> &text, bool withContext, bool withBasePrompt) const
 {
     QString base;
     if (withBasePrompt && m_bot.get) {
         if (const std::optional<Bot> bot = m_bot.get())
             base = bot->basePrompt;
     }
-    const QString question = text ? QStringLiteral("User: ") + *text + QStringLiteral("\nchatgpt:") : QString();
+    const QString question
+        = text ? QStringLiteral("User: ") + *text + QStringLiteral("\nchatgpt:") : QString();
     const QList<UserChatGPTPair> pairs = withContext ? contextPairs() : QList<UserChatGPTPair>();
     const qint64 maxTokens = keys::apiMaxTokens().value();
 

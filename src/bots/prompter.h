@@ -33,7 +33,7 @@ public:
     static constexpr double kCompletionBudget = 4096.0;
 
     Prompter(BotBinding bot, std::function<qint64()> contextNum,
-             std::optional<QList<UserChatGPTPair>> list = std::nullopt, CoreDataStack *store = nullptr);
+        std::optional<QList<UserChatGPTPair>> list = std::nullopt, CoreDataStack *store = nullptr);
     ~Prompter();
     Prompter(const Prompter &) = delete;
     Prompter &operator=(const Prompter &) = delete;
@@ -47,27 +47,25 @@ public:
     // Records one finished or failed exchange (a new identifier, stamped now) in the history
     // and the bot's exchange list, and returns it. Nothing is stored here.
     UserChatGPTPair appendPair(const QString &user, const std::optional<QStringList> &userImages,
-                               const QString &gpt, const std::optional<QStringList> &gptImages,
-                               bool resSuccess, const std::optional<UserChatCoreUsage> &coreUsage,
-                               const std::optional<QString> &gptError = std::nullopt);
+        const QString &gpt, const std::optional<QStringList> &gptImages, bool resSuccess,
+        const std::optional<UserChatCoreUsage> &coreUsage,
+        const std::optional<QString> &gptError = std::nullopt);
     // Once the store has saved an exchange recorded here, the history takes the stored record
     // (with its store identifier) in place of the local one, so a later delete reaches it.
     bool adoptStoredPair(const WrappedID &localId, const UserChatGPTPair &stored);
 
     // Base messages, the history messages the context rule selects, then the user message.
     [[nodiscard]] QList<ChatMessage> chatMessages(const std::optional<QString> &text,
-                                                  const std::optional<QStringList> &images,
-                                                  bool withContext, bool withBasePrompt) const;
+        const std::optional<QStringList> &images, bool withContext, bool withBasePrompt) const;
     [[nodiscard]] QList<ChatMessage> assembleChatMessages(const std::optional<QString> &text,
-                                                          const std::optional<QStringList> &images,
-                                                          bool withContext, bool withBasePrompt,
-                                                          const QList<ChatMessage> &history) const;
+        const std::optional<QStringList> &images, bool withContext, bool withBasePrompt,
+        const QList<ChatMessage> &history) const;
     // The history messages a chat request carries: only successful exchanges, oldest first,
     // the last contextNum messages when 0 < contextNum < their number, else all of them.
     [[nodiscard]] QList<ChatMessage> contextMessages() const;
     // The prompt of a completion request, shortened from the oldest exchange while too long.
-    [[nodiscard]] QString completionPrompt(const std::optional<QString> &text, bool withContext,
-                                           bool withBasePrompt) const;
+    [[nodiscard]] QString completionPrompt(
+        const std::optional<QString> &text, bool withContext, bool withBasePrompt) const;
     [[nodiscard]] static bool completionPromptTooLong(const QString &prompt, qint64 maxTokens);
 
 private:
@@ -82,6 +80,7 @@ private:
 // The model names a picker shows: the given ones, then the server's extra models not yet
 // listed (from the stored extra settings).
 [[nodiscard]] QStringList mergeExtraModelNames(const QStringList &names);
-[[nodiscard]] QStringList mergeExtraModelNames(const QStringList &names, const QStringList &supportModels);
+[[nodiscard]] QStringList mergeExtraModelNames(
+    const QStringList &names, const QStringList &supportModels);
 
 } // namespace quillora

@@ -1,19 +1,20 @@
 #pragma once
 
 #include <QList>
-
 #include <functional>
 
 namespace quillora {
 
 // The history of one conversation. Every change goes through these operations, on the GUI
 // thread that owns the conversation, so two changes never interleave inside one list change.
-template<class T>
-class TokenListBox
+template<class T> class TokenListBox
 {
 public:
     TokenListBox() = default;
-    explicit TokenListBox(QList<T> list) : m_list(std::move(list)) {}
+    explicit TokenListBox(QList<T> list)
+        : m_list(std::move(list))
+    {
+    }
 
     [[nodiscard]] QList<T> list() const { return m_list; }
     [[nodiscard]] qsizetype size() const { return m_list.size(); }
@@ -42,7 +43,10 @@ public:
 
     // The caller makes sure the list is not empty.
     void removeFirst() { m_list.removeFirst(); }
-    [[nodiscard]] QList<T> dropFirst() const { return m_list.size() <= 1 ? QList<T>() : m_list.mid(1); }
+    [[nodiscard]] QList<T> dropFirst() const
+    {
+        return m_list.size() <= 1 ? QList<T>() : m_list.mid(1);
+    }
     void remove(const T &element) { m_list.removeAll(element); }
     void removeAll(const std::function<bool(const T &)> &predicate) { m_list.removeIf(predicate); }
     void removeAll() { m_list.clear(); }

@@ -104,7 +104,7 @@ std::optional<ChineseVoice> chineseVoiceFromRawValue(const QString &name)
 const std::array<ChineseVoice, kChineseVoiceCount> &allChineseVoices()
 {
     static const std::array<ChineseVoice, kChineseVoiceCount> all = [] {
-        std::array<ChineseVoice, kChineseVoiceCount> a{};
+        std::array<ChineseVoice, kChineseVoiceCount> a {};
         for (int i = 0; i < kChineseVoiceCount; ++i)
             a[size_t(i)] = kVoices[i].voice;
         return a;

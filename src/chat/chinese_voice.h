@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -65,7 +64,10 @@ inline constexpr int kChineseVoiceCount = 43;
 [[nodiscard]] const std::array<ChineseVoice, kChineseVoiceCount> &allChineseVoices();
 // "zh-CN-XiaoxiaoNeural": the default of "lastChineseVoice" and the voice for a stored name
 // that matches no voice.
-[[nodiscard]] constexpr ChineseVoice defaultChineseVoice() { return ChineseVoice::zh_CN_XiaoxiaoNeural_female; }
+[[nodiscard]] constexpr ChineseVoice defaultChineseVoice()
+{
+    return ChineseVoice::zh_CN_XiaoxiaoNeural_female;
+}
 // The voice a stored name stands for, the default voice when it stands for none.
 [[nodiscard]] ChineseVoice chineseVoiceOrDefault(const QString &name);
 

@@ -4,13 +4,12 @@
 #include "chat/logging.h"
 #include "chat/message_list_model.h"
 #include "foundation/freed_memory.h"
-#include "json/lone_surrogates.h"
 
+#include "json/lone_surrogates.h"
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
-
 #include <cmath>
 #include <limits>
 
@@ -58,16 +57,17 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
 
 } // namespace
 
-Usage estimatePromptUsage(const std::optional<QString> &promptText, Gpt3Tokenizer &tokenizer, double factor)
+Usage estimatePromptUsage(
+    const std::optional<QString> &promptText, Gpt3Tokenizer &tokenizer, double factor)
 {
     if (!promptText)
         return {};
     const qint64 estimate = scaled(tokenizer.count(*promptText), factor);
-    return Usage{estimate, 0, estimate};
+    return Usage {estimate, 0, estimate};
 }
 
-void estimateCompletionUsage(Usage &usage, std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer,
-                             double factor)
+void estimateCompletionUsage(
+    Usage &usage, std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer, double factor)
 {
     const qint64 estimate = scaled(tokenizer.count(reply), factor);
     usage.completionTokens = estimate;
@@ -104,8 +104,10 @@ std::optional<Usage> tokensHeader(const HeaderList &headers)
         if (!wholeNumber(it.value()))
             return std::nullopt;
     }
-    const auto read = [&](const char *key) { return wholeNumber(object->value(QLatin1String(key))).value_or(0); };
-    return Usage{read("promptTokens"), read("completionTokens"), read("totalTokens")};
+    const auto read = [&](const char *key) {
+        return wholeNumber(object->value(QLatin1String(key))).value_or(0);
+    };
+    return Usage {read("promptTokens"), read("completionTokens"), read("totalTokens")};
 }
 
 std::optional<QJsonObject> userHeader(const HeaderList &headers)
@@ -113,8 +115,9 @@ std::optional<QJsonObject> userHeader(const HeaderList &headers)
     return objectHeader(headers, "x-quillora-user");
 }
 
-void completeUsage(std::optional<Usage> &usage, bool usageFromAnswer, const std::optional<HeaderList> &headers,
-                   std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer, double factor)
+void completeUsage(std::optional<Usage> &usage, bool usageFromAnswer,
+    const std::optional<HeaderList> &headers, std::initializer_list<QStringView> reply,
+    Gpt3Tokenizer &tokenizer, double factor)
 {
     if (!usage || usageFromAnswer)
         return;
@@ -127,8 +130,8 @@ void completeUsage(std::optional<Usage> &usage, bool usageFromAnswer, const std:
     estimateCompletionUsage(*usage, reply, tokenizer, factor);
 }
 
-std::optional<UserChatCoreUsage> makeCoreUsage(const std::optional<Usage> &usage,
-                                               const std::optional<QString> &modelName)
+std::optional<UserChatCoreUsage> makeCoreUsage(
+    const std::optional<Usage> &usage, const std::optional<QString> &modelName)
 {
     if (!usage)
         return std::nullopt;
@@ -148,8 +151,8 @@ QString translated(const char *text)
 
 QString stripProviderNames(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("(miscrsoft|Azure)"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+        QStringLiteral("(miscrsoft|Azure)"), QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.remove(pattern);
     return out;
@@ -222,8 +225,8 @@ std::optional<qint64> maxAnswerTokens(qint64 contextLimit, qint64 promptTokens)
     return std::min(left, contextLimit);
 }
 
-Tally::Tally(std::optional<Usage> estimate, std::optional<QString> fallbackModel, qint64 markdownIntervalMs,
-             qsizetype maxAnswerLength)
+Tally::Tally(std::optional<Usage> estimate, std::optional<QString> fallbackModel,
+    qint64 markdownIntervalMs, qsizetype maxAnswerLength)
     : m_usage(std::move(estimate))
     , m_fallbackModel(std::move(fallbackModel))
     , m_maxLength(maxAnswerLength)
@@ -272,7 +275,8 @@ bool Tally::append(QStringView piece, RowEdit &row)
 
 void Tally::parseMarkdown(RowEdit &row)
 {
-    row.set(&MessageRow::markdownContent, m_parser.extend(row.row().responseText), MessageListModel::MarkdownRole);
+    row.set(&MessageRow::markdownContent, m_parser.extend(row.row().responseText),
+        MessageListModel::MarkdownRole);
     m_sinceParse.restart();
     m_parsedLength = m_length;
 }
@@ -304,11 +308,13 @@ bool Tally::addStreamed(const StreamText &chunk, RowEdit &row)
     m_model = chunk.model;
     m_images = chunk.imageUrls;
     if (m_parsesMarkdown
-        && (m_sinceParse.elapsed() >= m_parseInterval || m_length - m_parsedLength >= kMarkdownStepLength))
+        && (m_sinceParse.elapsed() >= m_parseInterval
+            || m_length - m_parsedLength >= kMarkdownStepLength))
         parseMarkdown(row);
     row.set(&MessageRow::usage, m_usage, MessageListModel::UsageRole);
     row.set(&MessageRow::modelName, chunk.model, MessageListModel::ModelNameRole);
-    row.set(&MessageRow::responseImageURLs, chunk.imageUrls, MessageListModel::ResponseImageURLsRole);
+    row.set(
+        &MessageRow::responseImageURLs, chunk.imageUrls, MessageListModel::ResponseImageURLsRole);
     return true;
 }
 
@@ -324,9 +330,10 @@ bool Tally::addWhole(const QList<StreamText> &answers, RowEdit &row)
         }
         if (answer.usage) {
             // What the server reports replaces the estimate; several answers add up.
-            Usage sum = reported.value_or(Usage{});
+            Usage sum = reported.value_or(Usage {});
             sum.promptTokens = saturatingAdd(sum.promptTokens, answer.usage->promptTokens);
-            sum.completionTokens = saturatingAdd(sum.completionTokens, answer.usage->completionTokens);
+            sum.completionTokens
+                = saturatingAdd(sum.completionTokens, answer.usage->completionTokens);
             sum.totalTokens = saturatingAdd(sum.totalTokens, answer.usage->totalTokens);
             reported = sum;
         }
@@ -352,12 +359,13 @@ void Tally::settle(RowEdit &row)
     row.unseen().responseText.squeeze();
 }
 
-std::optional<FailureText> Tally::complete(const QString &shown, const std::optional<HeaderList> &headers,
-                                           bool streamed, Gpt3Tokenizer &tokenizer)
+std::optional<FailureText> Tally::complete(const QString &shown,
+    const std::optional<HeaderList> &headers, bool streamed, Gpt3Tokenizer &tokenizer)
 {
     // The estimate counts the answer as it came, blanks at its ends included, without a
     // copy of the whole text.
-    completeUsage(m_usage, m_usageFromAnswer, headers, {m_leadingSpace, shown, m_pendingSpace}, tokenizer);
+    completeUsage(
+        m_usage, m_usageFromAnswer, headers, {m_leadingSpace, shown, m_pendingSpace}, tokenizer);
     if (headers && m_userSink) {
         if (const auto user = userHeader(*headers))
             m_userSink(*user);
@@ -371,7 +379,8 @@ void Tally::finishRow(RowEdit &row, const QDateTime &stamp)
 {
     // No more text comes: the blocks make their HTML from the answer when a view asks.
     if (m_parsesMarkdown)
-        row.set(&MessageRow::markdownContent, m_parser.finish(row.row().responseText), MessageListModel::MarkdownRole);
+        row.set(&MessageRow::markdownContent, m_parser.finish(row.row().responseText),
+            MessageListModel::MarkdownRole);
     m_parsedLength = m_length;
     // The HTML the streamed blocks kept is free now; from a long answer it is worth handing back.
     constexpr qsizetype kLongAnswer = 1024 * 1024;

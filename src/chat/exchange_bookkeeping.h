@@ -11,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
-
 #include <functional>
 #include <optional>
 
@@ -43,11 +42,11 @@ inline constexpr auto kGenericFailureText = QT_TRANSLATE_NOOP("exchange", "请�
 [[nodiscard]] QString translated(const char *text);
 
 // prompt = total = count × factor (cut to a whole number); no text gives zeros.
-[[nodiscard]] Usage estimatePromptUsage(const std::optional<QString> &promptText, Gpt3Tokenizer &tokenizer,
-                                        double factor = kEstimateFactor);
+[[nodiscard]] Usage estimatePromptUsage(const std::optional<QString> &promptText,
+    Gpt3Tokenizer &tokenizer, double factor = kEstimateFactor);
 // completion = count of the answer (its parts joined) × factor; total = prompt + completion.
-void estimateCompletionUsage(Usage &usage, std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer,
-                             double factor = kEstimateFactor);
+void estimateCompletionUsage(Usage &usage, std::initializer_list<QStringView> reply,
+    Gpt3Tokenizer &tokenizer, double factor = kEstimateFactor);
 
 // The text a chunk adds to the answer: its text, else its function calls as
 // "name:arguments" joined by ";"; nothing for a chunk without either.
@@ -61,12 +60,12 @@ void estimateCompletionUsage(Usage &usage, std::initializer_list<QStringView> re
 
 // Where the final counts come from: what the answer reported stays; else the relay's header;
 // else the answer is estimated. Answer counts are never mixed with an estimate.
-void completeUsage(std::optional<Usage> &usage, bool usageFromAnswer, const std::optional<HeaderList> &headers,
-                   std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer,
-                   double factor = kEstimateFactor);
+void completeUsage(std::optional<Usage> &usage, bool usageFromAnswer,
+    const std::optional<HeaderList> &headers, std::initializer_list<QStringView> reply,
+    Gpt3Tokenizer &tokenizer, double factor = kEstimateFactor);
 
-[[nodiscard]] std::optional<UserChatCoreUsage> makeCoreUsage(const std::optional<Usage> &usage,
-                                                             const std::optional<QString> &modelName);
+[[nodiscard]] std::optional<UserChatCoreUsage> makeCoreUsage(
+    const std::optional<Usage> &usage, const std::optional<QString> &modelName);
 
 // Every match of "(miscrsoft|Azure)", any letter case, removed; nothing else changes.
 [[nodiscard]] QString stripProviderNames(const QString &text);
@@ -109,16 +108,23 @@ class Tally
 public:
     // estimate: the prompt's estimated usage; fallbackModel: the request's model.
     Tally(std::optional<Usage> estimate, std::optional<QString> fallbackModel,
-          qint64 markdownIntervalMs = kMarkdownIntervalMs, qsizetype maxAnswerLength = kMaxAnswerLength);
+        qint64 markdownIntervalMs = kMarkdownIntervalMs,
+        qsizetype maxAnswerLength = kMaxAnswerLength);
 
     // Users the answer reports go here (the signed-in user's record).
-    void setUserSink(std::function<void(const QJsonObject &)> sink) { m_userSink = std::move(sink); }
+    void setUserSink(std::function<void(const QJsonObject &)> sink)
+    {
+        m_userSink = std::move(sink);
+    }
     // The prompt's estimate, made once the request is out; usage the answer reported stays.
     void setEstimate(std::optional<Usage> estimate, RowEdit &row);
     // Off: the row gets no Markdown blocks, while streaming or at its end.
     void setParsesMarkdown(bool on) { m_parsesMarkdown = on; }
     // Called when blocks parsed off the window's thread are ready for takeMarkdown().
-    void setMarkdownReady(std::function<void()> ready) { m_parser.setReadyHandler(std::move(ready)); }
+    void setMarkdownReady(std::function<void()> ready)
+    {
+        m_parser.setReadyHandler(std::move(ready));
+    }
     // Gives the row the blocks parsed off the window's thread, while the answer streams.
     void takeMarkdown(RowEdit &row);
 
@@ -133,7 +139,10 @@ public:
     [[nodiscard]] const std::optional<Usage> &usage() const { return m_usage; }
     [[nodiscard]] bool usageFromAnswer() const { return m_usageFromAnswer; }
     [[nodiscard]] const QString &finishReasons() const { return m_finishReasons; }
-    [[nodiscard]] std::optional<QString> modelName() const { return m_model ? m_model : m_fallbackModel; }
+    [[nodiscard]] std::optional<QString> modelName() const
+    {
+        return m_model ? m_model : m_fallbackModel;
+    }
     [[nodiscard]] const std::optional<QString> &fallbackModel() const { return m_fallbackModel; }
     [[nodiscard]] const QStringList &images() const { return m_images; }
 
@@ -142,8 +151,8 @@ public:
     void settle(RowEdit &row);
     // The final usage of a finished answer (see completeUsage) and the failure of one that
     // gave no text.
-    std::optional<FailureText> complete(const QString &shown, const std::optional<HeaderList> &headers,
-                                        bool streamed, Gpt3Tokenizer &tokenizer);
+    std::optional<FailureText> complete(const QString &shown,
+        const std::optional<HeaderList> &headers, bool streamed, Gpt3Tokenizer &tokenizer);
     // The row of an answer that arrived whole, and of one that failed (keeping what arrived).
     void finishAnswered(RowEdit &row, const QDateTime &stamp);
     void finishFailed(RowEdit &row, const QString &error, const QDateTime &stamp);

@@ -4,14 +4,12 @@
 
 #include <QFile>
 #include <QStringEncoder>
-
-#include <simdjson.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <simdjson.h>
 
 namespace quillora {
 
@@ -106,8 +104,7 @@ inline SlotKey slotKey(const char *p, size_t n)
 }
 
 // Open-addressing map from byte strings (1 to 65535 bytes) to small values.
-template<class V>
-class ByteMap
+template<class V> class ByteMap
 {
 public:
     explicit ByteMap(size_t expected = 16) { rehash(capacityFor(expected)); }
@@ -135,7 +132,7 @@ public:
         if ((m_size + 1) * 2 > m_slots.size())
             rehash(m_slots.size() * 2);
         const SlotKey k = slotKey(key, len);
-        Slot slot{k.key, 0, uint16_t(len), value};
+        Slot slot {k.key, 0, uint16_t(len), value};
         if (len > 8) {
             slot.offset = uint32_t(m_arena.size());
             m_arena.reserve(grownCapacity(m_arena.capacity(), m_arena.size() + len));
@@ -147,20 +144,25 @@ public:
 
     [[nodiscard]] size_t size() const { return m_size; }
 
-    [[nodiscard]] size_t bytesHeld() const { return m_slots.capacity() * sizeof(Slot) + m_arena.capacity(); }
+    [[nodiscard]] size_t bytesHeld() const
+    {
+        return m_slots.capacity() * sizeof(Slot) + m_arena.capacity();
+    }
 
     // What bytesHeld() becomes once a key of this length is inserted.
     [[nodiscard]] size_t bytesHeldAfterInsert(size_t len) const
     {
-        const size_t slotCount = (m_size + 1) * 2 > m_slots.size() ? m_slots.size() * 2 : m_slots.size();
-        const size_t arena = len > 8 ? grownCapacity(m_arena.capacity(), m_arena.size() + len) : m_arena.capacity();
+        const size_t slotCount
+            = (m_size + 1) * 2 > m_slots.size() ? m_slots.size() * 2 : m_slots.size();
+        const size_t arena = len > 8 ? grownCapacity(m_arena.capacity(), m_arena.size() + len)
+                                     : m_arena.capacity();
         return slotCount * sizeof(Slot) + arena;
     }
 
     // Empties the map and keeps its memory, for a cache that fills up again at once.
     void clear()
     {
-        std::fill(m_slots.begin(), m_slots.end(), Slot{});
+        std::fill(m_slots.begin(), m_slots.end(), Slot {});
         m_arena.clear();
         m_size = 0;
     }
@@ -181,7 +183,7 @@ private:
         uint64_t key = 0;
         uint32_t offset = 0;
         uint16_t length = 0; // 0 marks an empty slot
-        V value{};
+        V value {};
     };
 
     static size_t capacityFor(size_t n)
@@ -203,7 +205,7 @@ private:
     void rehash(size_t capacity)
     {
         std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(capacity, Slot{});
+        m_slots.assign(capacity, Slot {});
         m_mask = capacity - 1;
         for (const Slot &s : old) {
             if (s.length == 0)
@@ -227,7 +229,7 @@ struct Vocabulary
 {
     static constexpr uint16_t kNoPair = 0xFFFF;
 
-    ByteMap<uint16_t> ranks{50'257};
+    ByteMap<uint16_t> ranks {50'257};
     uint32_t byteRank[256];
     // Every two-byte token, by the two bytes: the lookup merging does most often.
     std::vector<uint16_t> pairRank = std::vector<uint16_t>(65536, kNoPair);
@@ -243,14 +245,16 @@ struct Vocabulary
     void noteJoins(const std::string &bytes)
     {
         for (size_t i = 0; i + 1 < bytes.size(); ++i) {
-            const size_t pair = size_t(static_cast<unsigned char>(bytes[i])) << 8 | static_cast<unsigned char>(bytes[i + 1]);
+            const size_t pair = size_t(static_cast<unsigned char>(bytes[i])) << 8
+                | static_cast<unsigned char>(bytes[i + 1]);
             joined[pair / 64] |= uint64_t(1) << (pair % 64);
         }
     }
 
     [[nodiscard]] bool canJoin(const char *p) const
     {
-        const size_t pair = size_t(static_cast<unsigned char>(p[0])) << 8 | static_cast<unsigned char>(p[1]);
+        const size_t pair
+            = size_t(static_cast<unsigned char>(p[0])) << 8 | static_cast<unsigned char>(p[1]);
         return joined[pair / 64] >> (pair % 64) & 1;
     }
 
@@ -267,7 +271,7 @@ struct Vocabulary
     {
         if (n == 2) {
             const uint16_t r = pairRank[size_t(static_cast<unsigned char>(p[0])) << 8
-                                        | static_cast<unsigned char>(p[1])];
+                | static_cast<unsigned char>(p[1])];
             return r == kNoPair ? kNoRank : r;
         }
         if (n == 1)
@@ -335,7 +339,8 @@ Vocabulary *loadVocabulary()
     simdjson::dom::parser parser;
     simdjson::dom::object object;
     if (const auto error = parser.parse(padded).get(object)) {
-        qCWarning(lcChat) << "token counter: vocabulary unreadable:" << simdjson::error_message(error);
+        qCWarning(lcChat) << "token counter: vocabulary unreadable:"
+                          << simdjson::error_message(error);
         return vocab;
     }
     const std::array<int, 324> toByte = characterToByte();
@@ -353,7 +358,8 @@ Vocabulary *loadVocabulary()
             continue;
         }
         if (rank >= Vocabulary::kNoPair || bytes.size() > 0xFFFF) {
-            qCWarning(lcChat) << "token counter: vocabulary entry out of range" << QUtf8StringView(key);
+            qCWarning(lcChat) << "token counter: vocabulary entry out of range"
+                              << QUtf8StringView(key);
             continue;
         }
         vocab->noteJoins(bytes);
@@ -361,12 +367,13 @@ Vocabulary *loadVocabulary()
             vocab->byteRank[static_cast<unsigned char>(bytes[0])] = uint32_t(rank);
         else if (bytes.size() == 2)
             vocab->pairRank[size_t(static_cast<unsigned char>(bytes[0])) << 8
-                            | static_cast<unsigned char>(bytes[1])] = uint16_t(rank);
+                | static_cast<unsigned char>(bytes[1])]
+                = uint16_t(rank);
         else
             vocab->add(bytes, uint16_t(rank));
     }
     vocab->ok = std::none_of(std::begin(vocab->byteRank), std::end(vocab->byteRank),
-                             [](uint32_t r) { return r == kNoRank; });
+        [](uint32_t r) { return r == kNoRank; });
     if (!vocab->ok)
         qCWarning(lcChat) << "token counter: vocabulary lacks single bytes";
     return vocab;
@@ -386,14 +393,16 @@ enum CharClass : unsigned char { Other = 0, Letter = 1, Number = 2, Space = 3 };
 
 inline CharClass classOf(char32_t cp)
 {
-    return CharClass(kCharClassStage2[kCharClassStage1[cp / kCharClassBlockSize] * kCharClassBlockSize
-                                      + cp % kCharClassBlockSize]);
+    return CharClass(
+        kCharClassStage2[kCharClassStage1[cp / kCharClassBlockSize] * kCharClassBlockSize
+            + cp % kCharClassBlockSize]);
 }
 
 struct AsciiClasses
 {
     CharClass c[128];
-    constexpr AsciiClasses() : c{}
+    constexpr AsciiClasses()
+        : c {}
     {
         for (int i = 0; i < 128; ++i)
             c[i] = CharClass(kCharClassStage2[kCharClassStage1[0] * kCharClassBlockSize + i]);
@@ -401,7 +410,10 @@ struct AsciiClasses
 };
 constexpr AsciiClasses kAscii;
 
-inline bool isCont(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool isCont(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // Class of the character at p and its length in bytes; a byte that starts no valid UTF-8
 // sequence counts as one character of class Other.
@@ -456,8 +468,7 @@ inline const unsigned char *skipRun(const unsigned char *p, const unsigned char 
 // Cuts text as the reference pattern does:
 //   's|'t|'re|'ve|'m|'ll|'d| ?\p{L}+| ?\p{N}+| ?[^\s\p{L}\p{N}]+|\s+(?!\S)|\s+
 // with \s the Unicode White_Space property.
-template<class F>
-void forEachPiece(std::string_view text, F &&piece)
+template<class F> void forEachPiece(std::string_view text, F &&piece)
 {
     const auto *const begin = reinterpret_cast<const unsigned char *>(text.data());
     const auto *const end = begin + text.size();
@@ -527,12 +538,12 @@ void forEachPiece(std::string_view text, F &&piece)
 struct Part
 {
     uint32_t start;
-    uint32_t rank;  // of this part joined with the next one
+    uint32_t rank; // of this part joined with the next one
     uint32_t token; // of this part alone
 };
 
-void mergeSmallInto(const Vocabulary &v, std::string_view piece, std::vector<Part> &parts,
-                    std::vector<int> &out)
+void mergeSmallInto(
+    const Vocabulary &v, std::string_view piece, std::vector<Part> &parts, std::vector<int> &out)
 {
     const char *s = piece.data();
     const size_t n = piece.size();
@@ -582,7 +593,8 @@ struct HeapScratch
     std::vector<uint64_t> heap; // rank << 32 | start: the lowest rank first, then the leftmost
 };
 
-void mergeLargeInto(const Vocabulary &v, std::string_view piece, HeapScratch &w, std::vector<int> &out)
+void mergeLargeInto(
+    const Vocabulary &v, std::string_view piece, HeapScratch &w, std::vector<int> &out)
 {
     // Every byte starts as a node named by its offset; a merge unlinks the right node, whose
     // rank is then set to kNoRank. Heap entries go stale when their node's pair changes and are
@@ -647,14 +659,12 @@ void mergeLargeInto(const Vocabulary &v, std::string_view piece, HeapScratch &w,
         out.push_back(int(token[i]));
 }
 
-template<class T>
-size_t bytesOf(const std::vector<T> &v)
+template<class T> size_t bytesOf(const std::vector<T> &v)
 {
     return v.capacity() * sizeof(T);
 }
 
-template<class T>
-void release(std::vector<T> &v)
+template<class T> void release(std::vector<T> &v)
 {
     std::vector<T>().swap(v);
 }
@@ -669,7 +679,7 @@ struct PieceCache
         uint32_t length;
     };
     static constexpr size_t kInitialPieces = 4096;
-    ByteMap<Span> pieces{kInitialPieces};
+    ByteMap<Span> pieces {kInitialPieces};
     std::vector<int> ids;
     std::vector<Part> parts;
     HeapScratch heap;
@@ -715,7 +725,8 @@ struct PieceCache
         }
         if (segment.size() <= kCachedPiece) {
             if (const Span *span = pieces.find(segment.data(), segment.size())) {
-                out.insert(out.end(), ids.begin() + span->offset, ids.begin() + span->offset + span->length);
+                out.insert(out.end(), ids.begin() + span->offset,
+                    ids.begin() + span->offset + span->length);
                 return;
             }
         }
@@ -738,7 +749,7 @@ struct PieceCache
             clear();
         if (bytesAfter() > kPieceBytes)
             return;
-        const Span span{uint32_t(ids.size()), uint32_t(count)};
+        const Span span {uint32_t(ids.size()), uint32_t(count)};
         ids.reserve(grownCapacity(ids.capacity(), ids.size() + count));
         ids.insert(ids.end(), out.begin() + ptrdiff_t(from), out.end());
         pieces.insert(piece.data(), piece.size(), span);
@@ -754,7 +765,7 @@ struct PieceCache
         if (piece.size() <= kCachedPiece) {
             if (const Span *span = pieces.find(piece.data(), piece.size())) {
                 out.insert(out.end(), ids.begin() + span->offset,
-                           ids.begin() + span->offset + span->length);
+                    ids.begin() + span->offset + span->length);
                 return;
             }
         }
@@ -789,7 +800,10 @@ struct PieceCache
             + bytesOf(heap.heap);
     }
 
-    [[nodiscard]] size_t scratchBytes() const { return bytesOf(parts) + heapBytes() + bytesOf(scratch); }
+    [[nodiscard]] size_t scratchBytes() const
+    {
+        return bytesOf(parts) + heapBytes() + bytesOf(scratch);
+    }
 
     void releaseScratch()
     {
@@ -798,7 +812,10 @@ struct PieceCache
         release(scratch);
     }
 
-    [[nodiscard]] size_t bytesHeld() const { return pieces.bytesHeld() + bytesOf(ids) + scratchBytes(); }
+    [[nodiscard]] size_t bytesHeld() const
+    {
+        return pieces.bytesHeld() + bytesOf(ids) + scratchBytes();
+    }
 
     // Gives every buffer back; only an empty table of the first size stays.
     void releaseAll()

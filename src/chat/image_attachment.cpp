@@ -11,7 +11,6 @@
 #include <QPromise>
 #include <QThreadPool>
 #include <QUuid>
-
 #include <memory>
 
 namespace quillora::attachment {
@@ -69,7 +68,8 @@ ScaledPng decodeAndScale(const QUrl &url)
 
 QString tooLargeText()
 {
-    return QCoreApplication::translate("ImageAttachment", "❌图片太大：请选择不超过 %1 MB、%2 万像素的图片")
+    return QCoreApplication::translate(
+        "ImageAttachment", "❌图片太大：请选择不超过 %1 MB、%2 万像素的图片")
         .arg(kMaxFileBytes >> 20)
         .arg(kMaxPixels / 10'000);
 }
@@ -93,8 +93,8 @@ QCoro::Task<ScaledPng> loadScaledPng(QUrl url)
     co_return co_await future;
 }
 
-QCoro::Task<std::optional<QString>> uploadPng(NetworkAPIInteractor *uploader, QByteArray png,
-                                              std::function<void(double)> progress)
+QCoro::Task<std::optional<QString>> uploadPng(
+    NetworkAPIInteractor *uploader, QByteArray png, std::function<void(double)> progress)
 {
     NetworkAPIInteractor &network = uploader ? *uploader : NetworkAPIInteractor::shared();
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

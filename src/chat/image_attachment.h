@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QSize>
 #include <QUrl>
-
 #include <functional>
 #include <optional>
 
@@ -29,7 +28,7 @@ inline constexpr qint64 kMaxPixels = 64'000'000;
 
 struct ScaledPng
 {
-    std::optional<QByteArray> png;    // nothing when refused, unreadable, or no PNG could be made
+    std::optional<QByteArray> png; // nothing when refused, unreadable, or no PNG could be made
     std::optional<QString> readError; // a readable reason when the file could not be read
     bool tooLarge = false;
 };
@@ -44,7 +43,7 @@ void setDecodeHookForTesting(std::function<void()> hook);
 // Uploads the PNG under a new upper-case UUID name to the product server's image host and
 // answers the address to use (the "/public" variant, else the "/thumbnail" one); nothing when
 // the upload fails or the answer names no such address. uploader defaults to the shared one.
-[[nodiscard]] QCoro::Task<std::optional<QString>> uploadPng(NetworkAPIInteractor *uploader, QByteArray png,
-                                                            std::function<void(double)> progress);
+[[nodiscard]] QCoro::Task<std::optional<QString>> uploadPng(
+    NetworkAPIInteractor *uploader, QByteArray png, std::function<void(double)> progress);
 
 } // namespace quillora::attachment

@@ -65,7 +65,8 @@ QString InputBar::courtesyWarningText()
 
 QString InputBar::gpt4WarningText()
 {
-    return tr("⚠️当前模型为GPT4，对话将产生高额 Token 消费，请确认您已了解风险再重试一下");
+    return tr("⚠️当前模型为GPT4，对话将产生高额 Token "
+              "消费，请确认您已了解风险再重试一下");
 }
 
 QString InputBar::busyText()
@@ -108,7 +109,8 @@ QCoro::Task<void> InputBar::submitTask()
 {
     QPointer<InputBar> self(this);
     const QString text = m_text;
-    static const QStringList courtesy{QStringLiteral("谢谢"), QStringLiteral("再见"), QStringLiteral("好的")};
+    static const QStringList courtesy {
+        QStringLiteral("谢谢"), QStringLiteral("再见"), QStringLiteral("好的")};
     if (courtesy.contains(text) && !m_courtesyWarned) {
         m_conversation.notice(courtesyWarningText(), 4.0);
         m_courtesyWarned = true;
@@ -167,28 +169,31 @@ QCoro::Task<void> InputBar::submitTask()
 QCoro::Task<InputBar::UploadResult> InputBar::uploadImage()
 {
     if (m_imageURLs.isEmpty())
-        co_return UploadResult{};
+        co_return UploadResult {};
     QPointer<InputBar> self(this);
     const QUrl url = m_imageURLs.first();
     auto loadTask = attachment::loadScaledPng(url);
     const attachment::ScaledPng loaded = co_await std::move(loadTask);
     if (!self)
-        co_return UploadResult{true, false, std::nullopt};
+        co_return UploadResult {true, false, std::nullopt};
     if (loaded.tooLarge)
         m_conversation.notice(attachment::tooLargeText(), 2.5);
     else if (loaded.readError)
-        m_conversation.notice(QStringLiteral("❌") + accountLocalized(QStringLiteral("不存在图片.图片读取错误"))
-                                  + QStringLiteral("：") + *loaded.readError, 2.5);
+        m_conversation.notice(QStringLiteral("❌")
+                + accountLocalized(QStringLiteral("不存在图片.图片读取错误")) + QStringLiteral("：")
+                + *loaded.readError,
+            2.5);
     const std::optional<QByteArray> &png = loaded.png;
     if (!png)
-        co_return UploadResult{true, loaded.tooLarge || loaded.readError, std::nullopt};
+        co_return UploadResult {true, loaded.tooLarge || loaded.readError, std::nullopt};
     // Without a product server to take it, a picture in own-key mode goes to the model inside
     // the request, as the model API takes it; the relay needs the uploaded address.
     if (!NetworkAPIInteractor::hasUploadHost()) {
         if (!useAzureAPIKey().value())
-            co_return UploadResult{false, false, QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png->toBase64())};
+            co_return UploadResult {false, false,
+                QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png->toBase64())};
         m_conversation.notice(NetworkAPIInteractor::uploadHostMissingText(), 2.5);
-        co_return UploadResult{true, true, std::nullopt};
+        co_return UploadResult {true, true, std::nullopt};
     }
     const std::function<void(double)> progress = [self](double fraction) {
         if (self)
@@ -198,11 +203,11 @@ QCoro::Task<InputBar::UploadResult> InputBar::uploadImage()
     auto uploadTask = attachment::uploadPng(m_uploader, *png, progress);
     const std::optional<QString> address = co_await std::move(uploadTask);
     if (!self)
-        co_return UploadResult{true, false, std::nullopt};
+        co_return UploadResult {true, false, std::nullopt};
     setUploadProgress(std::nullopt);
     if (!address)
-        co_return UploadResult{true, false, std::nullopt};
-    co_return UploadResult{false, false, address};
+        co_return UploadResult {true, false, std::nullopt};
+    co_return UploadResult {false, false, address};
 }
 
 } // namespace quillora

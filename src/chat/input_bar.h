@@ -7,7 +7,6 @@
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 #include <optional>
 

@@ -2,11 +2,9 @@
 
 #include <QRegularExpression>
 #include <QUrl>
-
+#include <algorithm>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -133,7 +131,7 @@ MarkdownBlock::Kind kindOf(cmark_node *node)
 // Offsets of the line starts, with cmark's line ends: "\n", "\r\n" or a lone "\r".
 QList<qsizetype> lineStarts(const QString &text)
 {
-    QList<qsizetype> starts{0};
+    QList<qsizetype> starts {0};
     const QChar *s = text.constData();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -244,7 +242,7 @@ QList<MarkdownImage> imagesOf(cmark_node *block)
     for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
         cmark_node *n = cmark_iter_get_node(iter);
         if (ev == CMARK_EVENT_ENTER && cmark_node_get_type(n) == CMARK_NODE_IMAGE)
-            out << MarkdownImage{fromCmark(cmark_node_get_url(n)), plainText(n)};
+            out << MarkdownImage {fromCmark(cmark_node_get_url(n)), plainText(n)};
     }
     cmark_iter_free(iter);
     return out;
@@ -256,10 +254,10 @@ void readTable(cmark_node *table, cmark_llist *extensions, MarkdownBlock &b)
     const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(table);
     for (uint16_t c = 0; c < columns; ++c) {
         const uint8_t a = alignments ? alignments[c] : 0;
-        b.tableAlignments << (a == 'l'   ? Qt::AlignLeft
-                                 : a == 'c' ? Qt::AlignHCenter
-                                 : a == 'r' ? Qt::AlignRight
-                                            : Qt::Alignment());
+        b.tableAlignments << (a == 'l' ? Qt::AlignLeft
+                : a == 'c'             ? Qt::AlignHCenter
+                : a == 'r'             ? Qt::AlignRight
+                                       : Qt::Alignment());
     }
     for (cmark_node *row = cmark_node_first_child(table); row; row = cmark_node_next(row)) {
         QStringList cells;
@@ -327,15 +325,17 @@ QByteArray MarkdownBlock::htmlUtf8() const
         return storedHtml;
     if (htmlFromCode)
         return markdown_detail::codeBlockHtml(language, code);
-    return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8) : blockHtml(linesOf(*this, parsedText));
+    return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8)
+                               : blockHtml(linesOf(*this, parsedText));
 }
 
 bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
 {
-    if (!(a.kind == b.kind && a.asWritten == b.asWritten && a.level == b.level && a.code == b.code && a.language == b.language
-          && a.sourceStart == b.sourceStart && a.sourceLength == b.sourceLength && a.images == b.images
-          && a.tableRows == b.tableRows && a.tableAlignments == b.tableAlignments && a.taskItems == b.taskItems
-          && a.htmlSize() == b.htmlSize()))
+    if (!(a.kind == b.kind && a.asWritten == b.asWritten && a.level == b.level && a.code == b.code
+            && a.language == b.language && a.sourceStart == b.sourceStart
+            && a.sourceLength == b.sourceLength && a.images == b.images
+            && a.tableRows == b.tableRows && a.tableAlignments == b.tableAlignments
+            && a.taskItems == b.taskItems && a.htmlSize() == b.htmlSize()))
         return false;
     // Code blocks that make their HTML from the same code and opening make the same HTML.
     if (a.htmlFromCode && b.htmlFromCode)
@@ -365,8 +365,9 @@ bool isAllowedLink(const QString &url)
 bool isAllowedImage(const QString &url)
 {
     // Raster data only: an SVG document can carry script and links of its own.
-    static const QRegularExpression dataImage(QStringLiteral("^data:image/(png|jpeg|jpg|gif|webp|bmp)[;,]"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dataImage(
+        QStringLiteral("^data:image/(png|jpeg|jpg|gif|webp|bmp)[;,]"),
+        QRegularExpression::CaseInsensitiveOption);
     constexpr qsizetype kMaxDataUrl = 8 * 1024 * 1024; // the size cap of an inline picture
     if (url.startsWith(u"data:", Qt::CaseInsensitive))
         return url.size() <= kMaxDataUrl && dataImage.match(url).hasMatch();
@@ -497,13 +498,15 @@ QList<ParsedBlock> parseBlocks(const QString &text)
                 qsizetype marker = p;
                 if (p < n && s[p] == u'>') {
                     ++p;
-                } else if (p + 1 < n && (s[p] == u'-' || s[p] == u'*' || s[p] == u'+') && (s[p + 1] == u' ' || s[p + 1] == u'\t')) {
+                } else if (p + 1 < n && (s[p] == u'-' || s[p] == u'*' || s[p] == u'+')
+                    && (s[p + 1] == u' ' || s[p + 1] == u'\t')) {
                     ++p;
                 } else {
                     qsizetype d = p;
                     while (d < n && d - p < 9 && s[d].isDigit())
                         ++d;
-                    if (d == p || d + 1 >= n || (s[d] != u'.' && s[d] != u')') || (s[d + 1] != u' ' && s[d + 1] != u'\t'))
+                    if (d == p || d + 1 >= n || (s[d] != u'.' && s[d] != u')')
+                        || (s[d + 1] != u' ' && s[d + 1] != u'\t'))
                         break;
                     p = d + 1;
                 }
@@ -536,7 +539,8 @@ QList<ParsedBlock> parseBlocks(const QString &text)
     // paragraph's first line, and what is left of the paragraph reports line 0.
     std::vector<cmark_node *> nodes;
     std::vector<int> first, last;
-    for (cmark_node *node = cmark_node_first_child(p.document); node; node = cmark_node_next(node)) {
+    for (cmark_node *node = cmark_node_first_child(p.document); node;
+         node = cmark_node_next(node)) {
         nodes.push_back(node);
         int start = cmark_node_get_start_line(node) - 1;
         const int end = cmark_node_get_end_line(node) - 1;
@@ -550,7 +554,10 @@ QList<ParsedBlock> parseBlocks(const QString &text)
         last.push_back(end);
     }
     auto isBlank = [&](int line) {
-        return QStringView(text).sliced(starts[line], lineEnd(text, starts, line) - starts[line]).trimmed().isEmpty();
+        return QStringView(text)
+            .sliced(starts[line], lineEnd(text, starts, line) - starts[line])
+            .trimmed()
+            .isEmpty();
     };
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (first[i] >= 0 && last[i] >= first[i])
@@ -578,8 +585,10 @@ QList<ParsedBlock> parseBlocks(const QString &text)
         // engine far more than their size: past a reading depth or length the block shows its
         // lines as they were written.
         const auto cappedLine = std::lower_bound(cappedLines.cbegin(), cappedLines.cend(), from);
-        if ((cappedLine != cappedLines.cend() && *cappedLine <= to) || nestingDepth(node) > markdown_detail::kMaxNesting
-            || (kindOf(node) == MarkdownBlock::Kind::Paragraph && b.sourceLength > markdown_detail::kMaxParagraph)) {
+        if ((cappedLine != cappedLines.cend() && *cappedLine <= to)
+            || nestingDepth(node) > markdown_detail::kMaxNesting
+            || (kindOf(node) == MarkdownBlock::Kind::Paragraph
+                && b.sourceLength > markdown_detail::kMaxParagraph)) {
             showAsWritten(b, QStringView(text).sliced(b.sourceStart, b.sourceLength));
             out << parsed;
             continue;
@@ -624,7 +633,8 @@ MarkdownContent MarkdownContent::parse(const QString &markdown)
 MarkdownContent MarkdownContent::withHtmlOnDemand(const QString &text) const
 {
     const auto onDemand = [&text](MarkdownBlock block) {
-        if (block.asWritten || block.sourceStart < 0 || block.sourceLength < 0 || block.sourceStart + block.sourceLength > text.size())
+        if (block.asWritten || block.sourceStart < 0 || block.sourceLength < 0
+            || block.sourceStart + block.sourceLength > text.size())
             return block;
         if (!block.sourceUtf8.isNull()) {
             // Its lines were checked when they were kept: the text they stand in takes their place.
@@ -632,7 +642,8 @@ MarkdownContent MarkdownContent::withHtmlOnDemand(const QString &text) const
                 block.sourceUtf8 = QByteArray();
                 block.parsedText = text;
             }
-        } else if (!block.storedHtml.isNull() && blockHtml(linesOf(block, text)) == block.storedHtml) {
+        } else if (!block.storedHtml.isNull()
+            && blockHtml(linesOf(block, text)) == block.storedHtml) {
             block.htmlLength = block.storedHtml.size();
             block.storedHtml = QByteArray();
             block.parsedText = text;
@@ -663,15 +674,17 @@ MarkdownContent MarkdownContent::withHtmlOnDemand(const QString &text) const
 // (or both from a third): comparing block by block would make all of their HTML again.
 bool MarkdownContent::sameSegment(const MarkdownContent &other, qsizetype s) const
 {
-    const auto sameOwner = [](const auto &x, const auto &y) { return !x.owner_before(y) && !y.owner_before(x); };
+    const auto sameOwner
+        = [](const auto &x, const auto &y) { return !x.owner_before(y) && !y.owner_before(x); };
     const Segment &mine = m_segments[s];
     const Segment &theirs = other.m_segments[s];
     if (mine == theirs)
         return true;
     const bool mineMade = s < m_madeFrom.size();
     const bool theirsMade = s < other.m_madeFrom.size();
-    return (mineMade && sameOwner(m_madeFrom[s], theirs)) || (theirsMade && sameOwner(other.m_madeFrom[s], mine))
-           || (mineMade && theirsMade && sameOwner(m_madeFrom[s], other.m_madeFrom[s]));
+    return (mineMade && sameOwner(m_madeFrom[s], theirs))
+        || (theirsMade && sameOwner(other.m_madeFrom[s], mine))
+        || (mineMade && theirsMade && sameOwner(m_madeFrom[s], other.m_madeFrom[s]));
 }
 
 const MarkdownBlock &MarkdownContent::block(qsizetype i) const

@@ -5,7 +5,6 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 namespace quillora {
@@ -32,7 +31,7 @@ struct MarkdownListItem
     Q_PROPERTY(bool checked MEMBER checked)
 
 public:
-    QString html;      // the item's content, without its marker or images
+    QString html; // the item's content, without its marker or images
     bool task = false; // written with a "[ ]" or "[x]" marker
     bool checked = false;
     friend bool operator==(const MarkdownListItem &, const MarkdownListItem &) = default;
@@ -50,16 +49,25 @@ struct MarkdownBlock
     Q_PROPERTY(QString language MEMBER language)
 
 public:
-    enum class Kind { Paragraph, Heading, CodeBlock, BlockQuote, List, Table, ThematicBreak, Other };
+    enum class Kind {
+        Paragraph,
+        Heading,
+        CodeBlock,
+        BlockQuote,
+        List,
+        Table,
+        ThematicBreak,
+        Other
+    };
     Q_ENUM(Kind)
 
     Kind kind = Kind::Other;
-    int level = 0;    // heading level 1 to 6, else 0
+    int level = 0; // heading level 1 to 6, else 0
     // The block rendered: no raw HTML, links only http(s), images http(s) or data. Kept in
     // UTF-8 as the renderer writes it, half the size of a text's characters. Null in blocks
     // that make it again from their lines when asked (parsedText or sourceUtf8).
     QByteArray storedHtml;
-    QString code;     // a code block's literal text
+    QString code; // a code block's literal text
     QString language; // a fenced code block's language (the first word of its info text)
     // Where the block's Markdown lines stand in the text it was parsed from: a block keeps no
     // copy of them, so a long answer is not held twice over.
@@ -81,17 +89,21 @@ public:
     bool htmlFromCode = false;
     // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
     // pictures are listed in images instead.
-    QList<MarkdownImage> images;          // every picture of the block, in order
-    QList<QStringList> tableRows;         // a table's cells as inline HTML; row 0 is the header
+    QList<MarkdownImage> images; // every picture of the block, in order
+    QList<QStringList> tableRows; // a table's cells as inline HTML; row 0 is the header
     QList<Qt::Alignment> tableAlignments; // per column: left, centre, right, or none given
-    QList<MarkdownListItem> taskItems;    // a list's items, when one of them is a task item
+    QList<MarkdownListItem> taskItems; // a list's items, when one of them is a task item
 
     [[nodiscard]] QString htmlText() const { return QString::fromUtf8(htmlUtf8()); }
     [[nodiscard]] QByteArray htmlUtf8() const;
-    [[nodiscard]] qsizetype htmlSize() const { return makesHtmlOnDemand() ? htmlLength : storedHtml.size(); }
+    [[nodiscard]] qsizetype htmlSize() const
+    {
+        return makesHtmlOnDemand() ? htmlLength : storedHtml.size();
+    }
     [[nodiscard]] bool makesHtmlOnDemand() const
     {
-        return storedHtml.isNull() && (!parsedText.isNull() || !sourceUtf8.isNull() || htmlFromCode);
+        return storedHtml.isNull()
+            && (!parsedText.isNull() || !sourceUtf8.isNull() || htmlFromCode);
     }
     // The HTML for rich text, which must never fetch: pictures left out.
     [[nodiscard]] QString htmlWithoutImages() const;
@@ -124,7 +136,10 @@ public:
     static constexpr qsizetype kSegmentSize = 64;
 
     MarkdownContent() = default;
-    explicit MarkdownContent(QList<MarkdownBlock> blocks) : m_tail(std::move(blocks)) {}
+    explicit MarkdownContent(QList<MarkdownBlock> blocks)
+        : m_tail(std::move(blocks))
+    {
+    }
     MarkdownContent(QList<Segment> segments, QList<MarkdownBlock> tail);
 
     [[nodiscard]] static MarkdownContent parse(const QString &markdown);

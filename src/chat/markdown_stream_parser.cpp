@@ -70,7 +70,8 @@ bool MarkdownStreamParser::extendsPrevious(const QString &text) const
 void MarkdownStreamParser::appendFinal(MarkdownBlock block)
 {
     if (m_final.isEmpty() || m_final.last()->size() == MarkdownContent::kSegmentSize) {
-        m_final << std::make_shared<const QList<MarkdownBlock>>(QList<MarkdownBlock>{std::move(block)});
+        m_final << std::make_shared<const QList<MarkdownBlock>>(
+            QList<MarkdownBlock> {std::move(block)});
         return;
     }
     // Reserved to the block: a copy that grows by itself keeps room for half as many again.
@@ -81,10 +82,10 @@ void MarkdownStreamParser::appendFinal(MarkdownBlock block)
 }
 
 bool MarkdownStreamParser::splitsCleanly(const QString &window, qsizetype cut,
-                                         const QList<markdown_detail::ParsedBlock> &parsed,
-                                         qsizetype keep)
+    const QList<markdown_detail::ParsedBlock> &parsed, qsizetype keep)
 {
-    const QList<markdown_detail::ParsedBlock> before = markdown_detail::parseBlocks(window.first(cut));
+    const QList<markdown_detail::ParsedBlock> before
+        = markdown_detail::parseBlocks(window.first(cut));
     if (before.size() != keep)
         return false;
     for (qsizetype i = 0; i < keep; ++i) {
@@ -168,7 +169,8 @@ MarkdownStreamParser::WindowParse MarkdownStreamParser::parseWindow(const QStrin
             out.finals.reserve(keep);
             for (qsizetype i = 0; i < keep; ++i) {
                 MarkdownBlock block = parsed[i].block;
-                markdown_detail::keepLinesForHtml(block, QStringView(window).mid(block.sourceStart, block.sourceLength));
+                markdown_detail::keepLinesForHtml(
+                    block, QStringView(window).mid(block.sourceStart, block.sourceLength));
                 out.finals << std::move(block);
             }
         }
@@ -208,7 +210,8 @@ void MarkdownStreamParser::collect(bool wait)
 
 // previousLength: how much of the text the last update saw, or -1 when it is all new.
 // background: a long window may go to the worker.
-const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsizetype previousLength, bool background)
+const MarkdownContent &MarkdownStreamParser::parseFrom(
+    const QString &text, qsizetype previousLength, bool background)
 {
     if (previousLength < 0) {
         m_references = markdown_detail::mayDefineReference(text);
@@ -247,17 +250,22 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(const QString &text, qsiz
     m_lastParsed += windowLength;
     if (background && windowLength > kBackgroundWindow) {
         auto task = std::make_shared<std::packaged_task<WindowParse()>>(
-            [window = QStringView(text).sliced(m_windowStart).toString()] { return parseWindow(window); });
+            [window = QStringView(text).sliced(m_windowStart).toString()] {
+                return parseWindow(window);
+            });
         m_job = task->get_future();
         m_jobStart = m_windowStart;
         m_jobLength = text.size();
         parsePool().start([task, notifier = m_notifier] {
             (*task)();
             if (notifier && QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [notifier] {
-                    if (notifier->ready)
-                        notifier->ready();
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [notifier] {
+                        if (notifier->ready)
+                            notifier->ready();
+                    },
+                    Qt::QueuedConnection);
             }
         });
         return m_content;
@@ -329,7 +337,8 @@ void MarkdownStreamParser::watchFence(QStringView text)
     if (tail.isEmpty() || m_windowStart > text.size())
         return;
     const MarkdownBlock &block = tail.last();
-    if (block.kind != MarkdownBlock::Kind::CodeBlock || block.asWritten || block.storedHtml.isNull())
+    if (block.kind != MarkdownBlock::Kind::CodeBlock || block.asWritten
+        || block.storedHtml.isNull())
         return;
     const qsizetype start = block.sourceStart;
     if (start < m_windowStart || start >= text.size())

@@ -2,7 +2,6 @@
 
 #include "chat/markdown_content.h"
 
-
 #include <functional>
 #include <future>
 #include <memory>
@@ -72,24 +71,24 @@ private:
         bool checked = false; // the content's last block was looked at
         bool open = false;
         QChar marker;
-        qsizetype length = 0;    // of the opening fence
+        qsizetype length = 0; // of the opening fence
         qsizetype codeStart = 0; // where its first line of code starts in the text
-        qsizetype scanFrom = 0;  // lines before this are known to be code
-        MarkdownBlock block;     // the block as parsed, its code and lines to be extended
+        qsizetype scanFrom = 0; // lines before this are known to be code
+        MarkdownBlock block; // the block as parsed, its code and lines to be extended
         QList<MarkdownBlock> before; // the tail's blocks before it, which it made final
     };
     void watchFence(QStringView text);
     [[nodiscard]] bool extendFence(const QString &text);
 
     [[nodiscard]] bool extendsPrevious(const QString &text) const;
-    const MarkdownContent &parseFrom(const QString &text, qsizetype previousLength, bool background);
+    const MarkdownContent &parseFrom(
+        const QString &text, qsizetype previousLength, bool background);
     void take(WindowParse parsed, qsizetype windowStart, qsizetype length);
     // Takes the worker's blocks: at once when it is done, or after waiting for it.
     void collect(bool wait);
     void appendFinal(MarkdownBlock block);
     [[nodiscard]] static bool splitsCleanly(const QString &window, qsizetype cut,
-                                            const QList<markdown_detail::ParsedBlock> &parsed,
-                                            qsizetype keep);
+        const QList<markdown_detail::ParsedBlock> &parsed, qsizetype keep);
 
     QString m_text; // the previous text, kept by update() only
     qsizetype m_length = 0;

@@ -42,9 +42,9 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case UsageRole:
         if (!r.usage)
             return {};
-        return QVariantMap{{QStringLiteral("promptTokens"), r.usage->promptTokens},
-                           {QStringLiteral("completionTokens"), r.usage->completionTokens},
-                           {QStringLiteral("totalTokens"), r.usage->totalTokens}};
+        return QVariantMap {{QStringLiteral("promptTokens"), r.usage->promptTokens},
+            {QStringLiteral("completionTokens"), r.usage->completionTokens},
+            {QStringLiteral("totalTokens"), r.usage->totalTokens}};
     case ResponseImageRole:
         return r.responseImage;
     case ResponseImageURLsRole:

@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 
 namespace quillora {
@@ -54,7 +53,10 @@ public:
     [[nodiscard]] bool contains(const QUuid &id) const { return indexOf(id) >= 0; }
     // The row at this position for a view; a default row when there is none.
     [[nodiscard]] Q_INVOKABLE quillora::MessageRow get(int row) const { return m_rows.value(row); }
-    [[nodiscard]] const MessageRow *last() const { return m_rows.isEmpty() ? nullptr : &m_rows.last(); }
+    [[nodiscard]] const MessageRow *last() const
+    {
+        return m_rows.isEmpty() ? nullptr : &m_rows.last();
+    }
 
     void setRows(QList<MessageRow> rows);
     void append(MessageRow row);
@@ -82,7 +84,10 @@ private:
 class RowEdit
 {
 public:
-    explicit RowEdit(MessageRow &row) : m_row(row) {}
+    explicit RowEdit(MessageRow &row)
+        : m_row(row)
+    {
+    }
 
     [[nodiscard]] const MessageRow &row() const { return m_row; }
     // Assigns the field; its role is named only when the value differs.

@@ -17,8 +17,8 @@ MessageRow MessageRow::fromPair(const UserChatGPTPair &pair, const QString &avat
     row.sendText = pair.user;
     row.sendImageURLs = pair.userImages.value_or(QStringList());
     if (pair.coreUsage)
-        row.usage = Usage{pair.coreUsage->promptTokens, pair.coreUsage->completionTokens,
-                          pair.coreUsage->totalTokens};
+        row.usage = Usage {pair.coreUsage->promptTokens, pair.coreUsage->completionTokens,
+            pair.coreUsage->totalTokens};
     row.responseImage = QString::fromLatin1(kAssistantAvatar);
     if (pair.resSuccess) {
         row.responseText = pair.gpt;

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
-
 #include <optional>
 
 namespace quillora {
@@ -50,7 +49,10 @@ public:
     // Assigns the answer and parses it, so the parsed form never lags the text.
     void setResponseText(const QString &text);
 
-    [[nodiscard]] QVariant returnSuccessValue() const { return returnSuccess ? QVariant(*returnSuccess) : QVariant(); }
+    [[nodiscard]] QVariant returnSuccessValue() const
+    {
+        return returnSuccess ? QVariant(*returnSuccess) : QVariant();
+    }
     [[nodiscard]] QString responseErrorText() const { return responseError.value_or(QString()); }
     [[nodiscard]] QString modelNameText() const { return modelName.value_or(QString()); }
 

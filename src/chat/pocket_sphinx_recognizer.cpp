@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
 #include <cmath>
 
 namespace quillora {
@@ -143,7 +142,8 @@ PocketSphinxRecognizer::~PocketSphinxRecognizer()
 QString PocketSphinxRecognizer::modelFolder()
 {
     const QString fromEnvironment = qEnvironmentVariable("QUILLORA_SPEECH_MODEL");
-    return fromEnvironment.isEmpty() ? QStringLiteral("/usr/share/pocketsphinx/model/en-us") : fromEnvironment;
+    return fromEnvironment.isEmpty() ? QStringLiteral("/usr/share/pocketsphinx/model/en-us")
+                                     : fromEnvironment;
 }
 
 bool PocketSphinxRecognizer::supportsLanguage(const QString &code)
@@ -156,7 +156,8 @@ void PocketSphinxRecognizer::startListening()
     if (m_listening)
         return;
     // Recording needs no separate grant on this desktop: the permission step always succeeds.
-    Q_EMIT authorizationChanged(Authorization::Authorized, QStringLiteral("speech recognition is authorised"));
+    Q_EMIT authorizationChanged(
+        Authorization::Authorized, QStringLiteral("speech recognition is authorised"));
     if (!supportsLanguage(m_language)) {
         Q_EMIT requestFailed(QStringLiteral("no offline speech model for %1").arg(m_language));
         return;

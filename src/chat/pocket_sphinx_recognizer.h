@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QThread>
-
 #include <functional>
 #include <memory>
 
@@ -31,7 +30,10 @@ public:
     void setLanguage(const QString &code) override { m_language = code; }
     [[nodiscard]] QString language() const override { return m_language; }
     [[nodiscard]] bool isListening() const override { return m_listening; }
-    [[nodiscard]] bool canRecognize(const QString &code) const override { return supportsLanguage(code); }
+    [[nodiscard]] bool canRecognize(const QString &code) const override
+    {
+        return supportsLanguage(code);
+    }
     void startListening() override;
     void stopListening() override;
     void cancel() override;

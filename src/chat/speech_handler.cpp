@@ -14,13 +14,15 @@ namespace {
 // A key kept in the keyring (entered for this machine) wins over the deployment's.
 QString speechServiceKey()
 {
-    const std::optional<QString> stored = SecretKey(QString::fromLatin1(SpeechHandler::kSecretKeyName)).value();
+    const std::optional<QString> stored
+        = SecretKey(QString::fromLatin1(SpeechHandler::kSecretKeyName)).value();
     return stored && !stored->isEmpty() ? *stored : ChatConfig::speechSubscriptionKey();
 }
 
 } // namespace
 
-SpeechHandler::SpeechHandler(SpeechHandlerBindings bindings, SpeechRecognizer *recognizer, QObject *parent)
+SpeechHandler::SpeechHandler(
+    SpeechHandlerBindings bindings, SpeechRecognizer *recognizer, QObject *parent)
     : QObject(parent)
     , m_bindings(std::move(bindings))
     , m_recognizer(recognizer ? recognizer : &SpeechRecognizer::shared())
@@ -32,16 +34,17 @@ SpeechHandler::SpeechHandler(SpeechHandlerBindings bindings, SpeechRecognizer *r
     connect(m_recognizer, &SpeechRecognizer::partialText, this, &SpeechHandler::onPartialText);
     connect(m_recognizer, &SpeechRecognizer::finalText, this, &SpeechHandler::onFinalText);
     connect(m_recognizer, &SpeechRecognizer::requestFailed, this, &SpeechHandler::onRequestFailed);
-    connect(m_recognizer, &SpeechRecognizer::recordingFailed, this, &SpeechHandler::onRecordingFailed);
+    connect(
+        m_recognizer, &SpeechRecognizer::recordingFailed, this, &SpeechHandler::onRecordingFailed);
     connect(m_recognizer, &SpeechRecognizer::volumeChanged, this, [this](float level) {
         if (ownsRecognizer())
             qCDebug(lcChat, "当前音量：vol: %.6f", double(level));
     });
     connect(m_recognizer, &SpeechRecognizer::authorizationChanged, this,
-            [this](SpeechRecognizer::Authorization, const QString &message) {
-                if (ownsRecognizer())
-                    qCDebug(lcChat).noquote() << "Authorization status has returned: " + message + u'.';
-            });
+        [this](SpeechRecognizer::Authorization, const QString &message) {
+            if (ownsRecognizer())
+                qCDebug(lcChat).noquote() << "Authorization status has returned: " + message + u'.';
+        });
     configureVoice();
 }
 
@@ -82,7 +85,7 @@ void SpeechHandler::speak(const QString &text)
         }
         return;
     }
-    m_queue << Utterance{text, m_synthesizer};
+    m_queue << Utterance {text, m_synthesizer};
     startNext();
 }
 
@@ -105,7 +108,7 @@ void SpeechHandler::startNext()
         showBanner(tr("开始朗读"));
         m_current = next;
         m_currentConnection = connect(next.synthesizer.get(), &SpeechSynthesizer::finished, this,
-                                      &SpeechHandler::onUtteranceFinished);
+            &SpeechHandler::onUtteranceFinished);
         Q_EMIT utteranceStarted(next.text);
         next.synthesizer->speak(next.text);
     }
@@ -224,7 +227,8 @@ void SpeechHandler::onRequestFailed(const QString &error)
     if (AudioModule::unavailable())
         showBanner(AudioModule::failure());
     else
-        showBanner(noModel ? tr("当前语音的语言没有离线语音识别，已关闭实时对话") : tr("语音识别出错，已关闭实时对话"));
+        showBanner(noModel ? tr("当前语音的语言没有离线语音识别，已关闭实时对话")
+                           : tr("语音识别出错，已关闭实时对话"));
     if (m_bindings.liveChatMode && m_bindings.setLiveChatMode && m_bindings.liveChatMode())
         m_bindings.setLiveChatMode(false);
 }

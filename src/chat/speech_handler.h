@@ -6,7 +6,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,7 +43,7 @@ public:
     // Claims the recognizer (the handler made last receives its callbacks) and configures the
     // voice. recognizer defaults to SpeechRecognizer::shared().
     explicit SpeechHandler(SpeechHandlerBindings bindings, SpeechRecognizer *recognizer = nullptr,
-                           QObject *parent = nullptr);
+        QObject *parent = nullptr);
     // Cancels listening (nothing is sent), the utterance being spoken and every queued one.
     ~SpeechHandler() override;
 
@@ -79,7 +78,10 @@ public:
     [[nodiscard]] std::optional<bool> liveUserTextEnd() const { return m_liveUserTextEnd; }
 
     // Where the "开始朗读" banner and the notices of speech that cannot run go; the HUD by default.
-    void setBannerSink(std::function<void(const QString &title)> sink) { m_bannerSink = std::move(sink); }
+    void setBannerSink(std::function<void(const QString &title)> sink)
+    {
+        m_bannerSink = std::move(sink);
+    }
 
 Q_SIGNALS:
     void liveUserTextEndChanged();

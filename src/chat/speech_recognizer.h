@@ -48,7 +48,8 @@ Q_SIGNALS:
     void requestFailed(const QString &error);
     void recordingFailed();
     void volumeChanged(float level);
-    void authorizationChanged(quillora::SpeechRecognizer::Authorization status, const QString &message);
+    void authorizationChanged(
+        quillora::SpeechRecognizer::Authorization status, const QString &message);
 
 private:
     QPointer<QObject> m_owner;

@@ -60,7 +60,8 @@ private:
         if (m_playback)
             m_playback->stop();
         // Reported from the event loop, so a caller is never re-entered from play().
-        QMetaObject::invokeMethod(this, [this, ok, error] { Q_EMIT done(ok, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, error] { Q_EMIT done(ok, error); }, Qt::QueuedConnection);
     }
 
     std::unique_ptr<AudioPlayback> m_playback;
@@ -79,11 +80,21 @@ QString xmlEscaped(const QString &text)
     out.reserve(text.size() + 16);
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += u"&amp;"; break;
-        case '<': out += u"&lt;"; break;
-        case '>': out += u"&gt;"; break;
-        case '"': out += u"&quot;"; break;
-        case '\'': out += u"&apos;"; break;
+        case '&':
+            out += u"&amp;";
+            break;
+        case '<':
+            out += u"&lt;";
+            break;
+        case '>':
+            out += u"&gt;";
+            break;
+        case '"':
+            out += u"&quot;";
+            break;
+        case '\'':
+            out += u"&apos;";
+            break;
         default:
             // Control characters other than tab and line ends are not allowed in XML 1.0.
             if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
@@ -104,14 +115,17 @@ QString languageOf(const QString &voiceName)
 
 } // namespace
 
-QString SpeechSynthesizer::ssml(const QString &text, const QString &voiceName, const QString &language)
+QString SpeechSynthesizer::ssml(
+    const QString &text, const QString &voiceName, const QString &language)
 {
-    return QStringLiteral("<speak version=\"1.0\" xmlns=\"http://www.w3.org/2001/10/synthesis\" xml:lang=\"%1\">"
-                          "<voice name=\"%2\">%3</voice></speak>")
+    return QStringLiteral(
+        "<speak version=\"1.0\" xmlns=\"http://www.w3.org/2001/10/synthesis\" xml:lang=\"%1\">"
+        "<voice name=\"%2\">%3</voice></speak>")
         .arg(xmlEscaped(language), xmlEscaped(voiceName), xmlEscaped(text));
 }
 
-std::shared_ptr<SpeechSynthesizer> SpeechSynthesizer::create(const SpeechServiceConfiguration &config, QString *error)
+std::shared_ptr<SpeechSynthesizer> SpeechSynthesizer::create(
+    const SpeechServiceConfiguration &config, QString *error)
 {
     static const QRegularExpression region(QStringLiteral("^[a-z0-9]{1,64}$"));
     static const QRegularExpression key(QStringLiteral("^[A-Za-z0-9]{16,128}$"));
@@ -168,21 +182,28 @@ void SpeechSynthesizer::setAudioOutputFactory(SpeechAudioOutputFactory factory)
 void SpeechSynthesizer::speak(const QString &text)
 {
     if (m_busy) {
-        QMetaObject::invokeMethod(this, [this] {
-            Q_EMIT finished({SpeechResult::Reason::Failed, QStringLiteral("another utterance is being spoken")});
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                Q_EMIT finished({SpeechResult::Reason::Failed,
+                    QStringLiteral("another utterance is being spoken")});
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_busy = true;
     m_stopped = false;
     QNetworkRequest request(endpoint());
     request.setRawHeader("Ocp-Apim-Subscription-Key", m_config.subscriptionKey.toLatin1());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/ssml+xml"));
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/ssml+xml"));
     request.setRawHeader("X-Microsoft-OutputFormat", kOutputFormat);
     request.setRawHeader("User-Agent", "Quillora");
     request.setTransferTimeout(kRequestTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_reply = sharedNetwork().post(request, ssml(text, m_config.voiceName, m_config.language).toUtf8());
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_reply
+        = sharedNetwork().post(request, ssml(text, m_config.voiceName, m_config.language).toUtf8());
     new BoundedReply(m_reply, kMaxAudioBytes);
     connect(m_reply, &QNetworkReply::finished, this, &SpeechSynthesizer::onReplyFinished);
 }

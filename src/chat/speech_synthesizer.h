@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,8 +61,8 @@ public:
 
     // Refuses a key or region that could not be right (a region must be [a-z0-9]+, so it
     // cannot change the host; a key is letters and digits) and an empty voice name.
-    [[nodiscard]] static std::shared_ptr<SpeechSynthesizer> create(const SpeechServiceConfiguration &config,
-                                                                   QString *error = nullptr);
+    [[nodiscard]] static std::shared_ptr<SpeechSynthesizer> create(
+        const SpeechServiceConfiguration &config, QString *error = nullptr);
     ~SpeechSynthesizer() override;
 
     [[nodiscard]] QString voiceName() const { return m_config.voiceName; }
@@ -76,7 +75,8 @@ public:
     // Ends the running utterance early: finished() reports it as cancelled with no detail.
     void stopSpeaking();
 
-    [[nodiscard]] static QString ssml(const QString &text, const QString &voiceName, const QString &language);
+    [[nodiscard]] static QString ssml(
+        const QString &text, const QString &voiceName, const QString &language);
 
     // Tests: the service address (instead of https://<region>.tts.speech.microsoft.com) and
     // the audio output. Empty / null restores the real ones.

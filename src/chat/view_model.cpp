@@ -9,11 +9,11 @@
 #include "chat/logging.h"
 #include "chat/markdown_stream_parser.h"
 #include "chat/speech_handler.h"
-#include "modelapi/settings_keys.h"
 #include "foundation/chat_config.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
 #include "hud/container_manager.h"
+#include "modelapi/settings_keys.h"
 #include "server/main_user.h"
 #include "store/core_data_stack.h"
 
@@ -61,9 +61,10 @@ struct QueuedResume
     [[nodiscard]] bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting) const
     {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 // Values taken from a stream between two turns through the event loop.
@@ -78,8 +79,8 @@ struct SnapshotScope
 
 // A failed or unfinished exchange with what had arrived of its answer; an empty answer leaves
 // the mark as the answer, as a failure without text is kept.
-UserChatGPTPair markedPair(const QString &question, const QStringList &imageURLs, const QString &shown,
-                           const QString &mark, const std::optional<UserChatCoreUsage> &usage)
+UserChatGPTPair markedPair(const QString &question, const QStringList &imageURLs,
+    const QString &shown, const QString &mark, const std::optional<UserChatCoreUsage> &usage)
 {
     UserChatGPTPair pair;
     pair.id = WrappedID::makeUuid();
@@ -132,7 +133,8 @@ ViewModel::ViewModel(bool enableSpeech, Bot bot, QObject *parent)
 {
 }
 
-ViewModel::ViewModel(PairKind kind, bool enableSpeech, Bot bot, CoreDataStack *store, QObject *parent)
+ViewModel::ViewModel(
+    PairKind kind, bool enableSpeech, Bot bot, CoreDataStack *store, QObject *parent)
     : QObject(parent)
     , m_kind(kind)
     , m_store(store ? store : &CoreDataStack::shared())
@@ -161,7 +163,8 @@ void ViewModel::init(bool enableSpeech)
     m_input = new InputBar(std::move(conversation), this);
     connect(m_input, &InputBar::textChanged, this, &ViewModel::inputMessageChanged);
     connect(m_input, &InputBar::imageURLsChanged, this, &ViewModel::inputImageURLsChanged);
-    connect(m_input, &InputBar::uploadProgressChanged, this, &ViewModel::uploadImageProgressChanged);
+    connect(
+        m_input, &InputBar::uploadProgressChanged, this, &ViewModel::uploadImageProgressChanged);
     connect(m_input, &InputBar::busyChanged, this, &ViewModel::busyChanged);
     m_enableSpeech = enableSpeech;
     m_selectedVoice = chineseVoiceOrDefault(keys::lastChineseVoice().value());
@@ -176,10 +179,10 @@ void ViewModel::init(bool enableSpeech)
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ViewModel::settleRunning);
     m_sendChatConnection = connect(&NotificationBus::shared(), &NotificationBus::posted, this,
-                                   [this](const QString &name, const QVariant &) {
-                                       if (name == QLatin1String("SendChat"))
-                                           handleSendChat();
-                                   });
+        [this](const QString &name, const QVariant &) {
+            if (name == QLatin1String("SendChat"))
+                handleSendChat();
+        });
 }
 
 ViewModel::~ViewModel()
@@ -202,7 +205,8 @@ void ViewModel::prependHistory(const QList<UserChatGPTPair> &older)
         // "Delete all" meant these too.
         for (const UserChatGPTPair &pair : older) {
             if (const StoreResult<void> deleted = m_store->deleteChatPair(pair); !deleted)
-                qCDebug(lcChat).noquote() << "exchange not deleted from the store:" << deleted.error().message;
+                qCDebug(lcChat).noquote()
+                    << "exchange not deleted from the store:" << deleted.error().message;
         }
         m_clearedWhilePending = false;
         return;
@@ -259,8 +263,9 @@ Prompter &ViewModel::prompter()
             change(m_bot);
             Q_EMIT initialBotChanged();
         };
-        m_prompter = std::make_unique<Prompter>(std::move(binding), [this] { return m_contextNum; },
-                                                m_bot.conversationPairs.value_or(QList<UserChatGPTPair>()), m_store);
+        m_prompter = std::make_unique<Prompter>(
+            std::move(binding), [this] { return m_contextNum; },
+            m_bot.conversationPairs.value_or(QList<UserChatGPTPair>()), m_store);
     }
     return *m_prompter;
 }
@@ -521,7 +526,8 @@ QCoro::Task<void> ViewModel::submitInputTask()
 
 // --- sending
 
-QCoro::Task<ChatReply> ViewModel::send(QString text, QStringList imageURLs, std::optional<bool> stream)
+QCoro::Task<ChatReply> ViewModel::send(
+    QString text, QStringList imageURLs, std::optional<bool> stream)
 {
     if (text.isEmpty())
         co_return ChatReply::failed(emptyInputText());
@@ -539,8 +545,8 @@ QCoro::Task<ChatReply> ViewModel::send(QString text, QStringList imageURLs, std:
     co_return co_await std::move(task);
 }
 
-std::optional<TypedRequest> ViewModel::buildRequest(const QString &text, const QStringList &imageURLs,
-                                                    std::optional<bool> stream)
+std::optional<TypedRequest> ViewModel::buildRequest(
+    const QString &text, const QStringList &imageURLs, std::optional<bool> stream)
 {
     const std::optional<TypedRequest> stored = request();
     if (!stored)
@@ -548,19 +554,20 @@ std::optional<TypedRequest> ViewModel::buildRequest(const QString &text, const Q
     TypedRequest built = *stored;
     const std::optional<QStringList> images = optionalList(imageURLs);
     if (m_bot.apiType == BotAPIType::chatgpt) {
-        const QList<ChatMessage> messages = prompter().chatMessages(text, images, m_accompanyWithContext, true);
+        const QList<ChatMessage> messages
+            = prompter().chatMessages(text, images, m_accompanyWithContext, true);
         if (auto *chat = std::get_if<CreateChatRequest>(&built)) {
             chat->bodyData->messages = messages;
             Gpt3Tokenizer tokenizer;
-            chat->bodyData->maxTokens = exchange::maxAnswerTokens(contextTokenLimit(model()),
-                                                                  exchange::messageTokens(messages, tokenizer));
+            chat->bodyData->maxTokens = exchange::maxAnswerTokens(
+                contextTokenLimit(model()), exchange::messageTokens(messages, tokenizer));
             if (stream)
                 chat->bodyData->stream = *stream;
         }
     } else if (m_bot.apiType == BotAPIType::completions) {
         const QString prompt = prompter().completionPrompt(text, m_accompanyWithContext, true);
         if (auto *completion = std::get_if<CreateCompletionRequest>(&built)) {
-            completion->bodyData->prompts = QStringList{prompt};
+            completion->bodyData->prompts = QStringList {prompt};
             if (stream)
                 completion->bodyData->stream = *stream;
         }
@@ -568,8 +575,8 @@ std::optional<TypedRequest> ViewModel::buildRequest(const QString &text, const Q
     return built;
 }
 
-QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURLs, std::optional<bool> stream,
-                                              TypedRequest request)
+QCoro::Task<ChatReply> ViewModel::sendRequest(
+    QString text, QStringList imageURLs, std::optional<bool> stream, TypedRequest request)
 {
     QPointer<ViewModel> self(this);
     if (m_exchangeRunning)
@@ -598,9 +605,11 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURL
             if (modelFromName(req.bodyData->model))
                 fallback = req.bodyData->model;
         }
-        qCDebug(lcChat).noquote() << "requesString: " << promptText.value_or(QStringLiteral("nil")).size() << "characters";
-        auto task = runExchange<Chat>(exchange, text, imageURLs, flag, client.chats->requestHandler, req, promptText,
-                                      fallback);
+        qCDebug(lcChat).noquote() << "requesString: "
+                                  << promptText.value_or(QStringLiteral("nil")).size()
+                                  << "characters";
+        auto task = runExchange<Chat>(exchange, text, imageURLs, flag, client.chats->requestHandler,
+            req, promptText, fallback);
         result = co_await std::move(task);
         if (!self)
             co_return result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
@@ -615,20 +624,20 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURL
         std::optional<QString> promptText;
         if (req.bodyData)
             promptText = req.bodyData->prompts.join(u',');
-        auto task = runExchange<Completion>(exchange, text, imageURLs, flag, client.completions->requestHandler, req,
-                                            promptText, std::nullopt);
+        auto task = runExchange<Completion>(exchange, text, imageURLs, flag,
+            client.completions->requestHandler, req, promptText, std::nullopt);
         result = co_await std::move(task);
         if (!self)
             co_return result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
         if (result.ok && req.bodyData)
-            req.bodyData->prompts = QStringList{req.bodyData->prompts.value(0) + result.text};
+            req.bodyData->prompts = QStringList {req.bodyData->prompts.value(0) + result.text};
         request = std::move(req);
     }
     m_running.removeAll(exchange);
     setExchangeRunning(false);
     // A failed turn leaves the stored request as it was: no empty answer is folded into it.
-    const bool saved = saveExchange(*exchange, result.ok ? std::optional(std::move(request)) : std::nullopt,
-                                    result.pair, result.rowId);
+    const bool saved = saveExchange(*exchange,
+        result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair, result.rowId);
     ChatReply reply = result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
     reply.partial = result.partial;
     reply.notSaved = !saved;
@@ -636,11 +645,9 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(QString text, QStringList imageURL
 }
 
 template<class Result, class Req>
-QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Exchange> exchange, QString text,
-                                                              QStringList imageURLs, bool streamFlag,
-                                                              RequestHandler handler, Req request,
-                                                              std::optional<QString> promptText,
-                                                              std::optional<QString> fallbackModel)
+QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Exchange> exchange,
+    QString text, QStringList imageURLs, bool streamFlag, RequestHandler handler, Req request,
+    std::optional<QString> promptText, std::optional<QString> fallbackModel)
 {
     QPointer<ViewModel> self(this);
     auto headers = std::make_shared<std::optional<HeaderList>>();
@@ -661,8 +668,8 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         notSent = std::current_exception();
     }
     Gpt3Tokenizer tokenizer;
-    exchange::Tally tally(std::nullopt, fallbackModel,
-                          exchange::kMarkdownIntervalMs, m_maxAnswerLength);
+    exchange::Tally tally(
+        std::nullopt, fallbackModel, exchange::kMarkdownIntervalMs, m_maxAnswerLength);
     tally.setUserSink([](const QJsonObject &user) { mergeUser(user); });
     tally.setParsesMarkdown(m_parsesMarkdown);
 
@@ -699,13 +706,14 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     };
     connect(m_messages, &QAbstractItemModel::modelAboutToBeReset, &watcher, keepRow);
     connect(m_messages, &QAbstractItemModel::rowsAboutToBeRemoved, &watcher, keepRow);
-    exchange->snapshot = [this, &orphan, &tally, &text, &imageURLs, id = exchange->rowId](const QString &mark) {
-        const MessageRow *r = m_messages->find(id);
-        const QString shown = r ? r->responseText : orphan ? orphan->responseText : QString();
-        return markedPair(text, imageURLs, shown, mark,
-                          exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()));
-    };
-    const SnapshotScope snapshotScope{&exchange->snapshot};
+    exchange->snapshot
+        = [this, &orphan, &tally, &text, &imageURLs, id = exchange->rowId](const QString &mark) {
+              const MessageRow *r = m_messages->find(id);
+              const QString shown = r ? r->responseText : orphan ? orphan->responseText : QString();
+              return markedPair(text, imageURLs, shown, mark,
+                  exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()));
+          };
+    const SnapshotScope snapshotScope {&exchange->snapshot};
     // The question is kept from the start, and what has arrived follows it a few seconds behind,
     // so that a program killed mid-answer loses neither.
     storeQuestion(*exchange);
@@ -722,7 +730,12 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     };
     // Blocks of a long tail, parsed off the window's thread, show once ready, not only with
     // the next chunk.
-    tally.setMarkdownReady([&apply] { apply([](exchange::Tally &t, RowEdit &r) { t.takeMarkdown(r); return true; }); });
+    tally.setMarkdownReady([&apply] {
+        apply([](exchange::Tally &t, RowEdit &r) {
+            t.takeMarkdown(r);
+            return true;
+        });
+    });
 
     bool estimated = false;
     const auto estimate = [&] {
@@ -748,7 +761,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         auto sent = answer->sent();
         co_await std::move(sent);
         if (!self)
-            co_return ExchangeResult{};
+            co_return ExchangeResult {};
     }
     if (m_estimatesAtOnce)
         estimate();
@@ -765,7 +778,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         while (it != generator.end()) {
             if (!self) {
                 answer->stop();
-                co_return ExchangeResult{};
+                co_return ExchangeResult {};
             }
             if (cancelled())
                 throw cancelledError();
@@ -778,22 +791,24 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                 break;
             }
             if (++taken % kValuesPerTurn == 0) {
-                co_await QueuedResume{};
+                co_await QueuedResume {};
                 if (!self) {
                     answer->stop();
-                    co_return ExchangeResult{};
+                    co_return ExchangeResult {};
                 }
             }
             auto nextOp = ++it;
             co_await std::move(nextOp);
         }
     } catch (const ModelApiError &error) {
-        failure = cancelled() ? exchange::failureText(cancelledError()) : exchange::failureText(error);
+        failure
+            = cancelled() ? exchange::failureText(cancelledError()) : exchange::failureText(error);
     } catch (const std::exception &error) {
-        failure = exchange::FailureText{exchange::stripProviderNames(QString::fromUtf8(error.what()))};
+        failure
+            = exchange::FailureText {exchange::stripProviderNames(QString::fromUtf8(error.what()))};
     }
     if (!self)
-        co_return ExchangeResult{};
+        co_return ExchangeResult {};
     estimate();
 
     apply([](exchange::Tally &t, RowEdit &r) {
@@ -801,23 +816,25 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         return true;
     });
     const MessageRow *current = m_messages->find(exchange->rowId);
-    const QString shown = current ? current->responseText : orphan ? orphan->responseText : QString();
+    const QString shown = current ? current->responseText
+        : orphan                  ? orphan->responseText
+                                  : QString();
     if (!failure && tally.tooLong())
-        failure = exchange::FailureText{answerTooLongText()};
+        failure = exchange::FailureText {answerTooLongText()};
     if (!failure)
         failure = tally.complete(shown, *headers, streamFlag, tokenizer);
 
     ExchangeResult result;
     result.rowId = exchange->rowId;
     if (!failure) {
-        result.pair = prompter().appendPair(text, optionalList(imageURLs), shown, optionalList(tally.images()), true,
-                                            exchange::makeCoreUsage(tally.usage(), tally.modelName()));
+        result.pair = prompter().appendPair(text, optionalList(imageURLs), shown,
+            optionalList(tally.images()), true,
+            exchange::makeCoreUsage(tally.usage(), tally.modelName()));
         result.ok = true;
         result.text = shown;
         const QDateTime stamp = result.pair->timestamp;
-        m_messages->update(exchange->rowId, std::function<void(RowEdit &)>([&](RowEdit &r) {
-                               tally.finishAnswered(r, stamp);
-                           }));
+        m_messages->update(exchange->rowId,
+            std::function<void(RowEdit &)>([&](RowEdit &r) { tally.finishAnswered(r, stamp); }));
         speakAnswer(shown, streamFlag);
     } else {
         if (failure->wantsSignIn)
@@ -826,15 +843,14 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         result.partial = shown;
         // What had arrived is kept with the failure, on screen and in the store.
         result.pair = shown.isEmpty()
-                          ? prompter().appendPair(text, std::nullopt, failure->text, std::nullopt, false,
-                                                  exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()))
-                          : prompter().appendPair(text, std::nullopt, shown, std::nullopt, false,
-                                                  exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()),
-                                                  failure->text);
+            ? prompter().appendPair(text, std::nullopt, failure->text, std::nullopt, false,
+                exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()))
+            : prompter().appendPair(text, std::nullopt, shown, std::nullopt, false,
+                exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()), failure->text);
         const QDateTime stamp = result.pair->timestamp;
         m_messages->update(exchange->rowId, std::function<void(RowEdit &)>([&](RowEdit &r) {
-                               tally.finishFailed(r, failure->text, stamp);
-                           }));
+            tally.finishFailed(r, failure->text, stamp);
+        }));
     }
     Q_EMIT busyChanged();
     co_return result;
@@ -844,8 +860,8 @@ void ViewModel::storeQuestion(Exchange &exchange)
 {
     if (m_bot.id.kind() != WrappedID::Kind::ObjectID || !exchange.snapshot)
         return;
-    const StoreResult<UserChatGPTPair> stored =
-        m_store->insertChatPair(exchange.snapshot(exchange::translated(exchange::kUnfinishedText)), m_bot.id);
+    const StoreResult<UserChatGPTPair> stored = m_store->insertChatPair(
+        exchange.snapshot(exchange::translated(exchange::kUnfinishedText)), m_bot.id);
     if (!stored) {
         // The whole exchange is stored again when it ends, and a failure is told then.
         qCWarning(lcChat).noquote() << "question not stored:" << stored.error().message;
@@ -882,21 +898,23 @@ void ViewModel::settleRunning()
         exchange->cancelled = true;
         if (exchange->snapshot && m_storeAlive && m_bot.id.kind() == WrappedID::Kind::ObjectID) {
             // Stored as a stop stores it: what had arrived, with the cancel mark.
-            UserChatGPTPair pair = exchange->snapshot(exchange::translated(exchange::kCancelledText));
+            UserChatGPTPair pair
+                = exchange->snapshot(exchange::translated(exchange::kCancelledText));
             StoreResult<UserChatGPTPair> written = exchange->stored
-                                                       ? (pair.id = exchange->stored->id, m_store->updateChatPair(pair))
-                                                       : m_store->insertChatPair(pair, m_bot.id);
+                ? (pair.id = exchange->stored->id, m_store->updateChatPair(pair))
+                : m_store->insertChatPair(pair, m_bot.id);
             if (written)
                 exchange->settled = true;
             else
-                qCWarning(lcChat).noquote() << "exchange not stored at the end:" << written.error().message;
+                qCWarning(lcChat).noquote()
+                    << "exchange not stored at the end:" << written.error().message;
         }
         exchange->handle.stop();
     }
 }
 
 bool ViewModel::saveExchange(Exchange &exchange, const std::optional<TypedRequest> &request,
-                             const std::optional<UserChatGPTPair> &pair, const QUuid &rowId)
+    const std::optional<UserChatGPTPair> &pair, const QUuid &rowId)
 {
     // Stored already when the program quit while it ran.
     if (exchange.settled)
@@ -912,14 +930,15 @@ bool ViewModel::saveExchange(Exchange &exchange, const std::optional<TypedReques
             finished.timestamp = exchange.stored->timestamp;
         }
         // The exchange stored when it was sent keeps its place: exchanges stay in the order asked.
-        if (const StoreResult<UserChatGPTPair> stored = exchange.stored ? m_store->updateChatPair(finished)
-                                                                        : m_store->insertChatPair(*pair, m_bot.id)) {
+        if (const StoreResult<UserChatGPTPair> stored = exchange.stored
+                ? m_store->updateChatPair(finished)
+                : m_store->insertChatPair(*pair, m_bot.id)) {
             // Later deletes reach the stored exchange by its store identifier.
             prompter().adoptStoredPair(pair->id, stored.value());
             const QDateTime storedAt = stored.value().timestamp;
             m_messages->update(rowId, std::function<void(RowEdit &)>([&](RowEdit &r) {
-                                   r.set(&MessageRow::timeStamp, storedAt, MessageListModel::TimeStampRole);
-                               }));
+                r.set(&MessageRow::timeStamp, storedAt, MessageListModel::TimeStampRole);
+            }));
         } else {
             why = stored.error().message;
         }
@@ -934,7 +953,7 @@ bool ViewModel::saveExchange(Exchange &exchange, const std::optional<TypedReques
         // The model cache is told the chat request's model rather than decoding the text again.
         const auto *chat = std::get_if<CreateChatRequest>(&*request);
         m_bot.setStoredRequestUtf8(storedRequestUtf8(*request),
-                                   chat && chat->bodyData ? std::optional(chat->bodyData->model) : std::nullopt);
+            chat && chat->bodyData ? std::optional(chat->bodyData->model) : std::nullopt);
         Q_EMIT initialBotChanged();
         if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)
             why = updated.error().message;
@@ -1046,9 +1065,9 @@ std::optional<Bot> ViewModel::saveAsTemplate()
     const std::optional<QString> text = storedRequestEncodeString(*current);
     if (!text)
         return std::nullopt;
-    Bot copy(m_bot.id, m_bot.title, false, m_bot.apiType, *text, m_bot.basePrompt, prompter().historyPairs(),
-             m_bot.commonWords.value_or(QList<UserCommonWord>()), QDateTime::currentDateTime(),
-             m_bot.accompanyWithContext, m_bot.contextNum);
+    Bot copy(m_bot.id, m_bot.title, false, m_bot.apiType, *text, m_bot.basePrompt,
+        prompter().historyPairs(), m_bot.commonWords.value_or(QList<UserCommonWord>()),
+        QDateTime::currentDateTime(), m_bot.accompanyWithContext, m_bot.contextNum);
     const StoreResult<Bot> stored = m_store->insertBot(copy, BotType::templet());
     if (!stored) {
         qCWarning(lcChat).noquote() << "template not stored:" << stored.error().message;
@@ -1061,10 +1080,11 @@ std::optional<Bot> ViewModel::saveAsTemplate()
 std::optional<Bot> ViewModel::saveAsNewConversation()
 {
     const std::optional<TypedRequest> current = request();
-    const std::optional<QString> text = current ? storedRequestEncodeString(*current) : std::nullopt;
-    Bot copy(m_bot.id, m_bot.title, m_bot.favorited, m_bot.apiType, text ? text : m_bot.storedRequestEncodeString(),
-             m_bot.basePrompt, std::nullopt, m_bot.commonWords, QDateTime::currentDateTime(),
-             m_accompanyWithContext, m_contextNum);
+    const std::optional<QString> text
+        = current ? storedRequestEncodeString(*current) : std::nullopt;
+    Bot copy(m_bot.id, m_bot.title, m_bot.favorited, m_bot.apiType,
+        text ? text : m_bot.storedRequestEncodeString(), m_bot.basePrompt, std::nullopt,
+        m_bot.commonWords, QDateTime::currentDateTime(), m_accompanyWithContext, m_contextNum);
     const StoreResult<Bot> stored = m_store->insertBot(copy, BotType::conversaion());
     if (!stored) {
         qCDebug(lcChat).noquote() << "conversation not stored:" << stored.error().message;

@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 #include <memory>
 
@@ -40,8 +39,14 @@ struct ChatReply
     // Of a failure: the answer's text that had come before it (kept with the failure).
     QString partial;
 
-    [[nodiscard]] static ChatReply answer(QString text) { return {Outcome::Answer, std::move(text), false, {}}; }
-    [[nodiscard]] static ChatReply failed(QString text) { return {Outcome::Failed, std::move(text), false, {}}; }
+    [[nodiscard]] static ChatReply answer(QString text)
+    {
+        return {Outcome::Answer, std::move(text), false, {}};
+    }
+    [[nodiscard]] static ChatReply failed(QString text)
+    {
+        return {Outcome::Failed, std::move(text), false, {}};
+    }
     [[nodiscard]] static ChatReply nothing() { return {}; }
     [[nodiscard]] bool isAnswer() const { return outcome == Outcome::Answer; }
     friend bool operator==(const ChatReply &, const ChatReply &) = default;
@@ -59,13 +64,18 @@ class ViewModel : public QObject
     Q_PROPERTY(quillora::MessageListModel *messages READ messages CONSTANT)
     // What the input bar binds to; the input properties below are the same state.
     Q_PROPERTY(quillora::InputBar *input READ input CONSTANT)
-    Q_PROPERTY(QString inputMessage READ inputMessage WRITE setInputMessage NOTIFY inputMessageChanged)
-    Q_PROPERTY(QList<QUrl> inputImageURLs READ inputImageURLs WRITE setInputImageURLs NOTIFY inputImageURLsChanged)
+    Q_PROPERTY(
+        QString inputMessage READ inputMessage WRITE setInputMessage NOTIFY inputMessageChanged)
+    Q_PROPERTY(QList<QUrl> inputImageURLs READ inputImageURLs WRITE setInputImageURLs NOTIFY
+            inputImageURLsChanged)
     // The fraction of the running image upload; undefined when none runs.
-    Q_PROPERTY(QVariant uploadImageProgress READ uploadImageProgressValue NOTIFY uploadImageProgressChanged)
-    Q_PROPERTY(bool accompanyWithContext READ accompanyWithContext WRITE setAccompanyWithContext NOTIFY accompanyWithContextChanged)
+    Q_PROPERTY(QVariant uploadImageProgress READ uploadImageProgressValue NOTIFY
+            uploadImageProgressChanged)
+    Q_PROPERTY(bool accompanyWithContext READ accompanyWithContext WRITE setAccompanyWithContext
+            NOTIFY accompanyWithContextChanged)
     Q_PROPERTY(qint64 contextNum READ contextNum WRITE setContextNum NOTIFY contextNumChanged)
-    Q_PROPERTY(QString selectedVoice READ selectedVoiceName WRITE setSelectedVoiceName NOTIFY selectedVoiceChanged)
+    Q_PROPERTY(QString selectedVoice READ selectedVoiceName WRITE setSelectedVoiceName NOTIFY
+            selectedVoiceChanged)
     Q_PROPERTY(bool liveChatMode READ liveChatMode WRITE setLiveChatMode NOTIFY liveChatModeChanged)
     Q_PROPERTY(bool isLastMessageStreaming READ isLastMessageStreaming NOTIFY busyChanged)
     // A message is on its way (image upload or exchange): a new one waits until it is done.
@@ -86,7 +96,8 @@ public:
 
     ViewModel(bool enableSpeech, Bot bot, QObject *parent = nullptr);
     // store defaults to CoreDataStack::shared().
-    ViewModel(PairKind kind, bool enableSpeech, Bot bot, CoreDataStack *store = nullptr, QObject *parent = nullptr);
+    ViewModel(PairKind kind, bool enableSpeech, Bot bot, CoreDataStack *store = nullptr,
+        QObject *parent = nullptr);
     ~ViewModel() override;
 
     [[nodiscard]] PairKind pairKind() const { return m_kind; }
@@ -106,8 +117,14 @@ public:
     void setInputMessage(const QString &text) { m_input->setText(text); }
     [[nodiscard]] QList<QUrl> inputImageURLs() const { return m_input->imageURLs(); }
     void setInputImageURLs(const QList<QUrl> &urls) { m_input->setImageURLs(urls); }
-    [[nodiscard]] std::optional<double> uploadImageProgress() const { return m_input->uploadProgress(); }
-    [[nodiscard]] QVariant uploadImageProgressValue() const { return m_input->uploadProgressValue(); }
+    [[nodiscard]] std::optional<double> uploadImageProgress() const
+    {
+        return m_input->uploadProgress();
+    }
+    [[nodiscard]] QVariant uploadImageProgressValue() const
+    {
+        return m_input->uploadProgressValue();
+    }
     [[nodiscard]] bool accompanyWithContext() const { return m_accompanyWithContext; }
     // Both save the bot, also when the value is unchanged.
     void setAccompanyWithContext(bool on);
@@ -134,11 +151,12 @@ public:
 
     // One message with the conversation's history. stream overrides the stored request's
     // stream flag. Refused while another message of this conversation is on its way.
-    QCoro::Task<ChatReply> send(QString text, QStringList imageURLs = {}, std::optional<bool> stream = std::nullopt);
+    QCoro::Task<ChatReply> send(
+        QString text, QStringList imageURLs = {}, std::optional<bool> stream = std::nullopt);
     // One exchange of this conversation with a request made by the caller (the one-shot ask
     // of the intents makes its own); stream overrides the request's stream flag.
-    QCoro::Task<ChatReply> sendRequest(QString text, QStringList imageURLs, std::optional<bool> stream,
-                                       TypedRequest request);
+    QCoro::Task<ChatReply> sendRequest(
+        QString text, QStringList imageURLs, std::optional<bool> stream, TypedRequest request);
     // Removes the row and sends its message again as a new exchange.
     QCoro::Task<ChatReply> retry(QUuid rowId);
     // Sends the row's message again; the row stays.
@@ -261,15 +279,15 @@ private:
     void notice(const QString &title, double seconds);
     void setExchangeRunning(bool on);
 
-    std::optional<TypedRequest> buildRequest(const QString &text, const QStringList &imageURLs,
-                                             std::optional<bool> stream);
+    std::optional<TypedRequest> buildRequest(
+        const QString &text, const QStringList &imageURLs, std::optional<bool> stream);
     template<class Result, class Req>
-    QCoro::Task<ExchangeResult> runExchange(std::shared_ptr<Exchange> exchange, QString text, QStringList imageURLs,
-                                            bool streamFlag, RequestHandler handler, Req request,
-                                            std::optional<QString> promptText, std::optional<QString> fallbackModel);
+    QCoro::Task<ExchangeResult> runExchange(std::shared_ptr<Exchange> exchange, QString text,
+        QStringList imageURLs, bool streamFlag, RequestHandler handler, Req request,
+        std::optional<QString> promptText, std::optional<QString> fallbackModel);
     // False when the store did not take the exchange.
     bool saveExchange(Exchange &exchange, const std::optional<TypedRequest> &request,
-                      const std::optional<UserChatGPTPair> &pair, const QUuid &rowId);
+        const std::optional<UserChatGPTPair> &pair, const QUuid &rowId);
     // The question of a new exchange, marked unfinished, then what has arrived of its answer.
     void storeQuestion(Exchange &exchange);
     void storeProgress(Exchange &exchange);

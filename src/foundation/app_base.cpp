@@ -54,8 +54,8 @@ const AppBase::Info &AppBase::info()
     QMutexLocker lock(&infoMutex());
     auto &slot = infoSlot();
     if (!slot)
-        slot = Info{nonEmpty(QUILLORA_VERSION), nonEmpty(QUILLORA_BUILD_NUMBER),
-                    QStringLiteral("com.morvendale.Quillora")};
+        slot = Info {nonEmpty(QUILLORA_VERSION), nonEmpty(QUILLORA_BUILD_NUMBER),
+            QStringLiteral("com.morvendale.Quillora")};
     return *slot;
 }
 
@@ -142,7 +142,8 @@ UIEnvironmentType EnviromentDevMode::environment() const
 void EnviromentDevMode::setEnvironment(UIEnvironmentType environment)
 {
     SettingsStore::standard().setValue(kEnvironmentKey, toRawValue(environment));
-    qCInfo(lcFoundation) << "environment set to" << toRawValue(environment) << "- takes effect after a restart";
+    qCInfo(lcFoundation) << "environment set to" << toRawValue(environment)
+                         << "- takes effect after a restart";
     Q_EMIT restartRequested();
 }
 
@@ -155,7 +156,8 @@ bool EnviromentDevMode::isDeveloperMode() const
 void EnviromentDevMode::setDeveloperMode(bool on)
 {
     SettingsStore::standard().setValue(kDeveloperModeKey, on);
-    qCInfo(lcFoundation) << "developer mode" << (on ? "on" : "off") << "- takes effect after a restart";
+    qCInfo(lcFoundation) << "developer mode" << (on ? "on" : "off")
+                         << "- takes effect after a restart";
     Q_EMIT restartRequested();
 }
 

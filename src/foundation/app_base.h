@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
@@ -14,8 +13,8 @@ class AppBase
 public:
     struct Info
     {
-        std::optional<QString> shortVersion;     // "1.4.2"
-        std::optional<QString> buildVersion;     // "87"
+        std::optional<QString> shortVersion; // "1.4.2"
+        std::optional<QString> buildVersion; // "87"
         std::optional<QString> bundleIdentifier; // "com.morvendale.Quillora"
     };
 
@@ -50,7 +49,8 @@ std::optional<UIEnvironmentType> uiEnvironmentTypeFromRawValue(const QString &ra
 class EnviromentDevMode : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool developerMode READ isDeveloperMode WRITE setDeveloperMode NOTIFY restartRequested)
+    Q_PROPERTY(
+        bool developerMode READ isDeveloperMode WRITE setDeveloperMode NOTIFY restartRequested)
 
 public:
     static EnviromentDevMode &shared();

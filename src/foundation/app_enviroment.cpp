@@ -44,16 +44,16 @@ Values &values()
 
 } // namespace
 
-#define QUILLORA_CONFIG_VALUE(Type, getter, setter)                                               \
-    Type AppEnviroment::getter()                                                                  \
-    {                                                                                             \
-        QReadLocker l(&lock());                                                                   \
-        return values().getter;                                                                   \
-    }                                                                                             \
-    void AppEnviroment::setter(const Type &value)                                                 \
-    {                                                                                             \
-        QWriteLocker l(&lock());                                                                  \
-        values().getter = value;                                                                  \
+#define QUILLORA_CONFIG_VALUE(Type, getter, setter)                                                \
+    Type AppEnviroment::getter()                                                                   \
+    {                                                                                              \
+        QReadLocker l(&lock());                                                                    \
+        return values().getter;                                                                    \
+    }                                                                                              \
+    void AppEnviroment::setter(const Type &value)                                                  \
+    {                                                                                              \
+        QWriteLocker l(&lock());                                                                   \
+        values().getter = value;                                                                   \
     }
 
 QUILLORA_CONFIG_VALUE(QString, appName, setAppName)
@@ -79,7 +79,7 @@ QUILLORA_CONFIG_VALUE(QString, defaultsAppIsFirstInstalledKey, setDefaultsAppIsF
 void AppEnviroment::resetForTesting()
 {
     QWriteLocker l(&lock());
-    values() = Values{};
+    values() = Values {};
 }
 
 SettingsStore &appGroupDefaults()

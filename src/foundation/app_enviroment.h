@@ -15,8 +15,8 @@ class AppEnviroment
 public:
     enum class BuildeMode : quint8 { debug, adhoc, release };
 
-#define QUILLORA_CONFIG_VALUE(Type, getter, setter)                                               \
-    static Type getter();                                                                         \
+#define QUILLORA_CONFIG_VALUE(Type, getter, setter)                                                \
+    static Type getter();                                                                          \
     static void setter(const Type &value);
 
     QUILLORA_CONFIG_VALUE(QString, appName, setAppName)
@@ -36,11 +36,18 @@ public:
     QUILLORA_CONFIG_VALUE(QString, defaultsCurrentUserKey, setDefaultsCurrentUserKey)
     QUILLORA_CONFIG_VALUE(QString, defaultsCurrentUserToken, setDefaultsCurrentUserToken)
     QUILLORA_CONFIG_VALUE(QString, defaultsExtraSetting, setDefaultsExtraSetting)
-    QUILLORA_CONFIG_VALUE(QString, defaultsAppIsFirstInstalledKey, setDefaultsAppIsFirstInstalledKey)
+    QUILLORA_CONFIG_VALUE(
+        QString, defaultsAppIsFirstInstalledKey, setDefaultsAppIsFirstInstalledKey)
 #undef QUILLORA_CONFIG_VALUE
 
-    static bool isToB() { return false; }
-    static BuildeMode buildMode() { return BuildeMode::release; }
+    static bool isToB()
+    {
+        return false;
+    }
+    static BuildeMode buildMode()
+    {
+        return BuildeMode::release;
+    }
 
     // Back to the values of process start (tests only).
     static void resetForTesting();

@@ -18,8 +18,7 @@ QPointer<BotFileOpener> &installedOpener()
     return opener;
 }
 
-template<class Hook, class... Args>
-void call(const Hook &hook, const char *what, Args &&...args)
+template<class Hook, class... Args> void call(const Hook &hook, const char *what, Args &&...args)
 {
     if (hook)
         hook(std::forward<Args>(args)...);
@@ -29,11 +28,13 @@ void call(const Hook &hook, const char *what, Args &&...args)
 
 } // namespace
 
-void AppInit::configure(const AppInitHooks &hooks, BotFileOpener *botFiles, const Deployment &deployment)
+void AppInit::configure(
+    const AppInitHooks &hooks, BotFileOpener *botFiles, const Deployment &deployment)
 {
     installedOpener() = botFiles;
     call(hooks.setUrlPreHandlers, "URL pre-handlers",
-         QList<AppInitHooks::UrlPreHandler>{[](const QUrl &url) { return AppInit::handleOpenURL(url); }});
+        QList<AppInitHooks::UrlPreHandler> {
+            [](const QUrl &url) { return AppInit::handleOpenURL(url); }});
     call(hooks.setAccentColor, "accent colour", brandOrange());
 
     if (deployment.serverBaseUrl.isEmpty())
@@ -44,12 +45,13 @@ void AppInit::configure(const AppInitHooks &hooks, BotFileOpener *botFiles, cons
     AppEnviroment::setAppEnName(QStringLiteral("Quillora"));
     AppEnviroment::setAppleID(deployment.storeIdentifier);
     AppEnviroment::setMainAppBundleID(QStringLiteral("com.morvendale.Quillora"));
-    AppEnviroment::setAppiCloudContainer(QStringLiteral("iCloud.") + AppEnviroment::mainAppBundleID());
+    AppEnviroment::setAppiCloudContainer(
+        QStringLiteral("iCloud.") + AppEnviroment::mainAppBundleID());
     AppEnviroment::setAppGroup(QStringLiteral("group.") + AppEnviroment::mainAppBundleID());
     AppEnviroment::setAvaliableSchemes({QStringLiteral("quillora"), QStringLiteral("https")});
 
     call(hooks.setAccountAddresses, "account addresses", deployment.loginHost, deployment.loginUrl,
-         deployment.profileUrl);
+        deployment.profileUrl);
 
     AppEnviroment::setAppPrivacyPolicy(deployment.privacyPolicyUrl);
     AppEnviroment::setAppUsagePolicy(deployment.termsOfUseUrl);
@@ -66,7 +68,7 @@ void AppInit::configure(const AppInitHooks &hooks, BotFileOpener *botFiles, cons
         hooks.startReporting(AppEnviroment::analyticsAppSecret());
     else
         UsageReporting::start(AppEnviroment::analyticsAppSecret(),
-                              {UsageReporting::Service::Analytics, UsageReporting::Service::Crashes});
+            {UsageReporting::Service::Analytics, UsageReporting::Service::Crashes});
 }
 
 bool AppInit::handleOpenURL(const QUrl &url)

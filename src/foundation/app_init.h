@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
-
 #include <functional>
 
 namespace quillora {
@@ -26,7 +25,8 @@ struct AppInitHooks
     // The product server's request runner: its base address.
     std::function<void(const QString &baseUrl)> setServerBaseUrl;
     // The account configuration: login host, login page and profile page.
-    std::function<void(const QString &loginHost, const QString &loginUrl, const QString &profileUrl)>
+    std::function<void(
+        const QString &loginHost, const QString &loginUrl, const QString &profileUrl)>
         setAccountAddresses;
     // Starts crash and usage reporting; the platform stand-in when unset.
     std::function<void(const QString &appSecret)> startReporting;
@@ -42,7 +42,7 @@ public:
     // URL pre-handler, accent colour, server base address, static configuration, account
     // addresses, policy pages and distribution flag, update check settings, reporting.
     static void configure(const AppInitHooks &hooks, BotFileOpener *botFiles,
-                          const Deployment &deployment = Deployment::current());
+        const Deployment &deployment = Deployment::current());
 
     // The installed pre-handler: true when the URL is left to normal handling.
     static bool handleOpenURL(const QUrl &url);

@@ -18,13 +18,13 @@ class AppSettings : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
-#define QUILLORA_SETTING(Type, name, setter)                                                      \
-    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                             \
-public:                                                                                           \
-    [[nodiscard]] Type name() const;                                                              \
-    void setter(const Type &value);                                                               \
-    Q_SIGNAL void name##Changed();                                                                \
-                                                                                                  \
+#define QUILLORA_SETTING(Type, name, setter)                                                       \
+    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                              \
+public:                                                                                            \
+    [[nodiscard]] Type name() const;                                                               \
+    void setter(const Type &value);                                                                \
+    Q_SIGNAL void name##Changed();                                                                 \
+                                                                                                   \
 private:
 
     QUILLORA_SETTING(bool, firstUseCommands, setFirstUseCommands)

@@ -10,7 +10,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
-
 #include <atomic>
 #include <cmath>
 
@@ -22,7 +21,7 @@ using namespace std::chrono;
 
 struct WorkItem
 {
-    std::atomic_bool cancelled{false};
+    std::atomic_bool cancelled {false};
 };
 using WorkItemPtr = std::shared_ptr<WorkItem>;
 
@@ -60,25 +59,28 @@ void schedule(DispatchInterval interval, QObject *queue, std::function<void()> w
         Qt::QueuedConnection);
 }
 
-std::function<void()> runAndRelease(const QString &identifier, const WorkItemPtr &item, std::function<void()> handler)
+std::function<void()> runAndRelease(
+    const QString &identifier, const WorkItemPtr &item, std::function<void()> handler)
 {
     return [identifier, item, handler = std::move(handler)] {
         if (item->cancelled)
             return;
         handler();
-        pendingWorkItems().removeIf(identifier, [&item](const WorkItemPtr &v) { return v == item; });
+        pendingWorkItems().removeIf(
+            identifier, [&item](const WorkItemPtr &v) { return v == item; });
     };
 }
 
 } // namespace
 
 AppTimer::AppTimer(DispatchInterval interval, bool repeats, DispatchInterval leeway, QObject *queue,
-                   std::optional<QString> uniqueID, Handler handler)
+    std::optional<QString> uniqueID, Handler handler)
     : m_timer(std::make_unique<QTimer>())
     , m_alive(std::make_shared<bool>(true))
     , m_queue(queue)
     , m_handler(std::move(handler))
-    , m_uniqueID(uniqueID ? *uniqueID : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    , m_uniqueID(
+          uniqueID ? *uniqueID : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
     , m_interval(interval)
     , m_deadline(steady_clock::now() + (interval == kNever ? hours(24 * 365 * 100) : interval))
     , m_repeats(repeats)
@@ -94,10 +96,11 @@ AppTimer::~AppTimer()
     *m_alive = false;
 }
 
-std::unique_ptr<AppTimer> AppTimer::makeRepeating(DispatchInterval interval, DispatchInterval leeway, QObject *queue,
-                                                  Handler handler)
+std::unique_ptr<AppTimer> AppTimer::makeRepeating(
+    DispatchInterval interval, DispatchInterval leeway, QObject *queue, Handler handler)
 {
-    return std::make_unique<AppTimer>(interval, true, leeway, queue, std::nullopt, std::move(handler));
+    return std::make_unique<AppTimer>(
+        interval, true, leeway, queue, std::nullopt, std::move(handler));
 }
 
 void AppTimer::arm(milliseconds in)
@@ -182,8 +185,8 @@ void AppTimer::rescheduleHandler(Handler handler)
     m_handler = std::move(handler);
 }
 
-bool AppTimer::throttleByIdentifier(DispatchInterval interval, const QString &identifier, QObject *queue,
-                                    std::function<void()> handler)
+bool AppTimer::throttleByIdentifier(DispatchInterval interval, const QString &identifier,
+    QObject *queue, std::function<void()> handler)
 {
     auto item = std::make_shared<WorkItem>();
     if (!pendingWorkItems().insertIfAbsent(identifier, item)) {
@@ -194,8 +197,8 @@ bool AppTimer::throttleByIdentifier(DispatchInterval interval, const QString &id
     return true;
 }
 
-void AppTimer::debounceByIdentifier(DispatchInterval interval, const QString &identifier, QObject *queue,
-                                    std::function<void()> handler)
+void AppTimer::debounceByIdentifier(DispatchInterval interval, const QString &identifier,
+    QObject *queue, std::function<void()> handler)
 {
     auto item = std::make_shared<WorkItem>();
     pendingWorkItems().modify(identifier, [&item](std::optional<WorkItemPtr> &current) {
@@ -222,15 +225,16 @@ bool AppTimer::isPending(const QString &identifier)
 }
 
 QCoro::Task<> AppTimer::asyncThrottle(DispatchInterval interval, QString identifier, QObject *queue,
-                                      std::function<QCoro::Task<>()> handler)
+    std::function<QCoro::Task<>()> handler)
 {
     Q_UNUSED(queue) // the turn is always taken on the GUI thread
     auto gate = std::make_shared<detail::ThrottleGate>();
-    const bool taken = throttleByIdentifier(interval, identifier, nullptr, [gate, handler = std::move(handler)] {
-        if (handler)
-            handler(); // runs on by itself; the caller does not wait for it
-        Q_EMIT gate->opened();
-    });
+    const bool taken
+        = throttleByIdentifier(interval, identifier, nullptr, [gate, handler = std::move(handler)] {
+              if (handler)
+                  handler(); // runs on by itself; the caller does not wait for it
+              Q_EMIT gate->opened();
+          });
     if (!taken)
         co_return;
     co_await qCoro(gate.get(), &detail::ThrottleGate::opened);

@@ -1,10 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -31,13 +29,13 @@ public:
     using Handler = std::function<void(AppTimer &)>;
 
     AppTimer(DispatchInterval interval, bool repeats, DispatchInterval leeway, QObject *queue,
-             std::optional<QString> uniqueID, Handler handler);
+        std::optional<QString> uniqueID, Handler handler);
     ~AppTimer();
     AppTimer(const AppTimer &) = delete;
     AppTimer &operator=(const AppTimer &) = delete;
 
-    static std::unique_ptr<AppTimer> makeRepeating(DispatchInterval interval, DispatchInterval leeway,
-                                                   QObject *queue, Handler handler);
+    static std::unique_ptr<AppTimer> makeRepeating(
+        DispatchInterval interval, DispatchInterval leeway, QObject *queue, Handler handler);
 
     void start();
     void suspend();
@@ -51,24 +49,27 @@ public:
     [[nodiscard]] bool repeats() const { return m_repeats; }
     [[nodiscard]] const QString &uniqueID() const { return m_uniqueID; }
 
-    friend bool operator==(const AppTimer &a, const AppTimer &b) { return a.m_uniqueID == b.m_uniqueID; }
+    friend bool operator==(const AppTimer &a, const AppTimer &b)
+    {
+        return a.m_uniqueID == b.m_uniqueID;
+    }
 
     // Runs the handler once, one interval after the first request for an idle identifier, on
     // `queue`'s thread (the GUI thread when null). Requests until the handler has returned are
     // dropped; answers whether this request was taken.
-    static bool throttleByIdentifier(DispatchInterval interval, const QString &identifier, QObject *queue,
-                                     std::function<void()> handler);
+    static bool throttleByIdentifier(DispatchInterval interval, const QString &identifier,
+        QObject *queue, std::function<void()> handler);
     // Of a burst of requests only the last handler runs, one interval after the last request.
-    static void debounceByIdentifier(DispatchInterval interval, const QString &identifier, QObject *queue,
-                                     std::function<void()> handler);
+    static void debounceByIdentifier(DispatchInterval interval, const QString &identifier,
+        QObject *queue, std::function<void()> handler);
     // A pending handler never runs; an idle identifier is left alone.
     static void cancelByIdentifier(const QString &identifier);
     [[nodiscard]] static bool isPending(const QString &identifier);
     // The suspending throttle (call it on the GUI thread). A request that wins resumes its
     // caller one interval later and starts `handler` without waiting for it; a dropped request
     // resumes its caller at once, so nobody is left waiting for a turn that never comes.
-    static QCoro::Task<> asyncThrottle(DispatchInterval interval, QString identifier, QObject *queue,
-                                       std::function<QCoro::Task<>()> handler);
+    static QCoro::Task<> asyncThrottle(DispatchInterval interval, QString identifier,
+        QObject *queue, std::function<QCoro::Task<>()> handler);
 
 private:
     void arm(std::chrono::milliseconds in);

@@ -67,7 +67,8 @@ void BotFileOpener::open(const QUrl &url)
         return;
     }
     qCInfo(lcFoundation) << "importing bot file" << info.fileName();
-    const std::optional<QString> refusal = m_import ? m_import(data, url) : std::optional(QString());
+    const std::optional<QString> refusal
+        = m_import ? m_import(data, url) : std::optional(QString());
     if (refusal) {
         fail(url, refusal->isEmpty() ? tr("无法导入机器人文件") : *refusal, "import refused");
         return;
@@ -77,8 +78,9 @@ void BotFileOpener::open(const QUrl &url)
 
 void BotFileOpener::fail(const QUrl &url, const QString &message, const char *reason)
 {
-    qCWarning(lcFoundation).nospace() << "bot file not imported (" << reason
-                                      << "): " << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    qCWarning(lcFoundation).nospace()
+        << "bot file not imported (" << reason
+        << "): " << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
     if (m_failure)
         m_failure(message);
     Q_EMIT failed(url, message);

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QUrl>
-
 #include <functional>
 #include <optional>
 
@@ -21,7 +20,8 @@ public:
     // from them and stores it as a saved conversation. Called on the GUI thread after
     // handleOpenURL() has returned. Gives nothing when the bot was stored, else the user-facing
     // text of why not (empty for a generic one).
-    using Import = std::function<std::optional<QString>(const QByteArray &botJson, const QUrl &source)>;
+    using Import
+        = std::function<std::optional<QString>(const QByteArray &botJson, const QUrl &source)>;
     // Receives a user-facing text for a banner.
     using Failure = std::function<void(const QString &message)>;
 

@@ -55,14 +55,16 @@ void watchSettings()
     s.watching = true;
     const QString keyName = keys::openAiApiKey().name();
     const QString orgName = keys::openaiAppOrg().name();
-    QObject::connect(&keys::openAiApiKey().store(), &SecretStore::changed, [keyName](const QString &name) {
-        if (name == keyName)
-            ChatConfig::rebuildModelClient();
-    });
-    QObject::connect(&keys::openaiAppOrg().store(), &SettingsStore::changed, [orgName](const QString &name) {
-        if (name == orgName)
-            ChatConfig::rebuildModelClient();
-    });
+    QObject::connect(
+        &keys::openAiApiKey().store(), &SecretStore::changed, [keyName](const QString &name) {
+            if (name == keyName)
+                ChatConfig::rebuildModelClient();
+        });
+    QObject::connect(
+        &keys::openaiAppOrg().store(), &SettingsStore::changed, [orgName](const QString &name) {
+            if (name == orgName)
+                ChatConfig::rebuildModelClient();
+        });
 }
 
 } // namespace
@@ -83,7 +85,8 @@ void ChatConfig::setModelClientFactory(ModelClientFactory factory)
 
 ModelClientConfiguration ChatConfig::currentModelClientConfiguration()
 {
-    return {keys::openAiApiKey().value().value_or(QString()), keys::openaiAppOrg().value(), sharedAzureKey()};
+    return {keys::openAiApiKey().value().value_or(QString()), keys::openaiAppOrg().value(),
+        sharedAzureKey()};
 }
 
 std::shared_ptr<ModelClient> ChatConfig::makeModelClient()
@@ -238,13 +241,14 @@ QUrl ChatConfig::tokenAvatarURL(const QString &seed, double size)
     QString sizeText = QString::number(size, 'g', 16);
     if (!sizeText.contains(QLatin1Char('.')) && !sizeText.contains(QLatin1Char('e')))
         sizeText += QStringLiteral(".0");
-    return QUrl(QStringLiteral("https://") + host + QStringLiteral("/token/") + md5Hex(seed) + QStringLiteral("?s=")
-                + sizeText);
+    return QUrl(QStringLiteral("https://") + host + QStringLiteral("/token/") + md5Hex(seed)
+        + QStringLiteral("?s=") + sizeText);
 }
 
 QString md5Hex(const QString &text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 } // namespace quillora

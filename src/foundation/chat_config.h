@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QString>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,11 +14,12 @@ namespace quillora {
 // What a model-API client is built from.
 struct ModelClientConfiguration
 {
-    QString apiKey;                      // "" when no key is saved
+    QString apiKey; // "" when no key is saved
     std::optional<QString> organization;
     QString azureKey;
 
-    friend bool operator==(const ModelClientConfiguration &, const ModelClientConfiguration &) = default;
+    friend bool operator==(const ModelClientConfiguration &, const ModelClientConfiguration &)
+        = default;
 };
 
 // The model-API client as this module sees it; the model-API module's client derives from it.
@@ -30,8 +30,8 @@ public:
     [[nodiscard]] virtual ModelClientConfiguration configuration() const = 0;
 };
 
-using ModelClientFactory =
-    std::function<std::shared_ptr<ModelClient>(QNetworkAccessManager &http, const ModelClientConfiguration &)>;
+using ModelClientFactory = std::function<std::shared_ptr<ModelClient>(
+    QNetworkAccessManager &http, const ModelClientConfiguration &)>;
 
 // The chat core's shared clients and fixed configuration values.
 class ChatConfig
@@ -50,8 +50,7 @@ public:
     // The shared client, made on first use. A caller keeps the pointer it took for the whole
     // request, so replacing the shared one never pulls it away from a request in flight.
     static std::shared_ptr<ModelClient> sharedModelClient();
-    template<class T>
-    static std::shared_ptr<T> sharedModelClientAs()
+    template<class T> static std::shared_ptr<T> sharedModelClientAs()
     {
         return std::dynamic_pointer_cast<T>(sharedModelClient());
     }
@@ -90,7 +89,10 @@ QString md5Hex(const QString &text);
 struct EnvironmentVariables
 {
     QString name;
-    [[nodiscard]] QString rawValue() const { return qEnvironmentVariable(name.toLocal8Bit().constData()); }
+    [[nodiscard]] QString rawValue() const
+    {
+        return qEnvironmentVariable(name.toLocal8Bit().constData());
+    }
 };
 
 } // namespace quillora

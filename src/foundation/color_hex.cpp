@@ -23,7 +23,8 @@ int hexDigit(QChar c)
 // character; no digit reads as 0 and a number too long for 64 bits saturates.
 quint64 scanHexPrefix(QStringView text)
 {
-    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X') && hexDigit(text[2]) >= 0)
+    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')
+        && hexDigit(text[2]) >= 0)
         text = text.mid(2);
     quint64 value = 0;
     for (const QChar c : text) {
@@ -58,7 +59,8 @@ QColor colorFromHex(const QString &hex)
     const auto byte = [value](int shift) { return int((value >> shift) & 0xFF); };
     switch (digits.size()) {
     case 3:
-        return QColor::fromRgb(int((value >> 8) & 0xF) * 17, int((value >> 4) & 0xF) * 17, int(value & 0xF) * 17);
+        return QColor::fromRgb(
+            int((value >> 8) & 0xF) * 17, int((value >> 4) & 0xF) * 17, int(value & 0xF) * 17);
     case 6:
         return QColor::fromRgb(byte(16), byte(8), byte(0));
     case 8:
@@ -71,7 +73,8 @@ QColor colorFromHex(const QString &hex)
 QString hexString(const QColor &color)
 {
     const QColor rgb = color.toRgb();
-    const QString out = twoDigits(float(rgb.redF())) + twoDigits(float(rgb.greenF())) + twoDigits(float(rgb.blueF()));
+    const QString out = twoDigits(float(rgb.redF())) + twoDigits(float(rgb.greenF()))
+        + twoDigits(float(rgb.blueF()));
     const float alpha = float(rgb.alphaF());
     if (alpha == 1.0f)
         return out;

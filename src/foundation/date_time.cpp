@@ -4,7 +4,6 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTimeZone>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -24,8 +23,12 @@ QDateTime local(const QDateTime &date)
 QString unitText(int count, int unit)
 {
     static const char *const names[] = {
-        QT_TRANSLATE_NOOP("dates", "年"),   QT_TRANSLATE_NOOP("dates", "个月"), QT_TRANSLATE_NOOP("dates", "天"),
-        QT_TRANSLATE_NOOP("dates", "小时"), QT_TRANSLATE_NOOP("dates", "分钟"), QT_TRANSLATE_NOOP("dates", "秒"),
+        QT_TRANSLATE_NOOP("dates", "年"),
+        QT_TRANSLATE_NOOP("dates", "个月"),
+        QT_TRANSLATE_NOOP("dates", "天"),
+        QT_TRANSLATE_NOOP("dates", "小时"),
+        QT_TRANSLATE_NOOP("dates", "分钟"),
+        QT_TRANSLATE_NOOP("dates", "秒"),
     };
     return QString::number(count) + QCoreApplication::translate("dates", names[unit]);
 }
@@ -34,10 +37,11 @@ QString unitText(int count, int unit)
 // counted on the local calendar.
 std::array<qint64, 6> splitSpan(const QDateTime &from, const QDateTime &to)
 {
-    std::array<qint64, 6> parts{};
+    std::array<qint64, 6> parts {};
     QDateTime cursor = local(from);
     const QDateTime end = local(to);
-    qint64 months = (end.date().year() - cursor.date().year()) * 12 + (end.date().month() - cursor.date().month());
+    qint64 months = (end.date().year() - cursor.date().year()) * 12
+        + (end.date().month() - cursor.date().month());
     if (months > 0 && cursor.addMonths(int(months)) > end)
         --months;
     if (months > 0) {
@@ -103,7 +107,8 @@ std::pair<QString, bool> relativeText(const QDateTime &date, const QDateTime &no
             break;
         }
     }
-    const QString suffix = past ? QCoreApplication::translate("dates", "前") : QCoreApplication::translate("dates", "后");
+    const QString suffix = past ? QCoreApplication::translate("dates", "前")
+                                : QCoreApplication::translate("dates", "后");
     return {duration + QLatin1Char(' ') + suffix, past};
 }
 
@@ -132,7 +137,8 @@ QDateTime truncatedToSecond(const QDateTime &date)
 {
     const qint64 ms = date.toMSecsSinceEpoch();
     const qint64 floored = ms - ((ms % 1000) + 1000) % 1000;
-    return QDateTime::fromMSecsSinceEpoch(floored, date.timeSpec() == Qt::UTC ? Qt::UTC : Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(
+        floored, date.timeSpec() == Qt::UTC ? Qt::UTC : Qt::LocalTime);
 }
 
 QDateTime nowTruncatedToSecond()
@@ -193,8 +199,8 @@ bool isInCurrent(const QDateTime &date, Component c, const QDateTime &now)
     return isSame(date, c, now);
 }
 
-QDateTime adding(const QDateTime &date, qint64 years, qint64 months, qint64 days, qint64 weeks, qint64 hours,
-                 qint64 minutes, qint64 seconds, qint64 nanoseconds)
+QDateTime adding(const QDateTime &date, qint64 years, qint64 months, qint64 days, qint64 weeks,
+    qint64 hours, qint64 minutes, qint64 seconds, qint64 nanoseconds)
 {
     auto step = [](const QDateTime &from, const QDateTime &to) { return to.isValid() ? to : from; };
     QDateTime d = date;

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 #include <utility>
 
@@ -12,8 +11,20 @@
 namespace quillora::dates {
 
 enum class Component {
-    era, year, month, day, hour, minute, second, weekday, weekdayOrdinal, quarter, weekOfMonth,
-    weekOfYear, yearForWeekOfYear, nanosecond
+    era,
+    year,
+    month,
+    day,
+    hour,
+    minute,
+    second,
+    weekday,
+    weekdayOrdinal,
+    quarter,
+    weekOfMonth,
+    weekOfYear,
+    yearForWeekOfYear,
+    nanosecond
 };
 
 // "yyyy-MM-dd HH:mm:ss" in local time.
@@ -24,11 +35,14 @@ QDateTime fromDateTimeString(const QString &text);
 QString localTimeString(const QDateTime &date, const QString &pattern);
 // "HH:mm" today, "MM-dd HH:mm" this year, "yyyy-MM-dd HH:mm" otherwise; whole dates are
 // compared, so the same day number of another month is not "today".
-QString shortRelativeString(const QDateTime &date, const QDateTime &now = QDateTime::currentDateTime());
+QString shortRelativeString(
+    const QDateTime &date, const QDateTime &now = QDateTime::currentDateTime());
 // The largest whole unit between the date and now with the suffix "前" (past, true) or "后".
-std::pair<QString, bool> relativeText(const QDateTime &date, const QDateTime &now = QDateTime::currentDateTime());
+std::pair<QString, bool> relativeText(
+    const QDateTime &date, const QDateTime &now = QDateTime::currentDateTime());
 // Every non-zero unit of the interval, largest first; nothing for an interval that is not finite.
-std::optional<QString> durationText(double seconds, const QDateTime &from = QDateTime::currentDateTime());
+std::optional<QString> durationText(
+    double seconds, const QDateTime &from = QDateTime::currentDateTime());
 // Moved by the local zone's offset, so the UTC reading shows the local wall clock.
 QDateTime shiftedByZoneOffset(const QDateTime &date);
 QDateTime truncatedToSecond(const QDateTime &date);
@@ -36,11 +50,12 @@ QDateTime nowTruncatedToSecond();
 
 int component(const QDateTime &date, Component c);
 bool isSame(const QDateTime &date, Component c, const QDateTime &other);
-bool isInCurrent(const QDateTime &date, Component c, const QDateTime &now = QDateTime::currentDateTime());
+bool isInCurrent(
+    const QDateTime &date, Component c, const QDateTime &now = QDateTime::currentDateTime());
 
 // Calendar steps in the order years, months, weeks, days, hours, minutes, seconds, nanoseconds.
-QDateTime adding(const QDateTime &date, qint64 years, qint64 months, qint64 days, qint64 weeks, qint64 hours,
-                 qint64 minutes, qint64 seconds, qint64 nanoseconds);
+QDateTime adding(const QDateTime &date, qint64 years, qint64 months, qint64 days, qint64 weeks,
+    qint64 hours, qint64 minutes, qint64 seconds, qint64 nanoseconds);
 // Years, months and nanoseconds go through the calendar; the others are fixed lengths of time,
 // so a day added across a daylight-saving change is exactly 86400 seconds.
 QDateTime addingYears(const QDateTime &date, qint64 count);

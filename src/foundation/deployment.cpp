@@ -2,12 +2,12 @@
 
 #include "foundation/host_address.h"
 #include "foundation/logging.h"
-#include "platform/regular_file.h"
 #include "foundation/settings_store.h"
+#include "platform/regular_file.h"
 
 #include <QJsonDocument>
-#include <QUrl>
 #include <QMutex>
+#include <QUrl>
 #include <optional>
 
 namespace quillora {
@@ -104,7 +104,8 @@ void Deployment::deriveAddresses()
     const auto baseOf = [](const QString &host, const char *member) {
         const HostAddress address = parseHostAddress(host);
         if (!address.accepted())
-            qCWarning(lcFoundation) << "deployment host refused, nothing derived from it:" << member;
+            qCWarning(lcFoundation)
+                << "deployment host refused, nothing derived from it:" << member;
         return address.base.toString();
     };
     if (serverBaseUrl.isEmpty() && !apiRelayHost.isEmpty())

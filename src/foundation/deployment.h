@@ -12,27 +12,27 @@ namespace quillora {
 // service off rather than guessing a host.
 struct Deployment
 {
-    QString apiRelayHost;      // host of the product's model-API relay
-    QString serverBaseUrl;     // product server base address
-    QString loginHost;         // host of the login site (bare once derived: the cookie host)
-    QString loginUrl;          // login page; derived from loginHost when empty
-    QString profileUrl;        // profile page; derived from loginUrl when empty
-    QString staticWebHost;     // maker's web host serving the policy pages and the templates
+    QString apiRelayHost; // host of the product's model-API relay
+    QString serverBaseUrl; // product server base address
+    QString loginHost; // host of the login site (bare once derived: the cookie host)
+    QString loginUrl; // login page; derived from loginHost when empty
+    QString profileUrl; // profile page; derived from loginUrl when empty
+    QString staticWebHost; // maker's web host serving the policy pages and the templates
     QString galleryServiceUrl; // outside prompt-gallery service
-    QString updateLookupHost;  // host of the version lookup service
-    QString updateFeedUrl;     // the update check's feed; empty: no update check
-    QString storeIdentifier;   // the product's numeric store identifier
+    QString updateLookupHost; // host of the version lookup service
+    QString updateFeedUrl; // the update check's feed; empty: no update check
+    QString storeIdentifier; // the product's numeric store identifier
     QString analyticsAppSecret;
-    QString termsOfUseUrl;     // derived from staticWebHost when empty
-    QString privacyPolicyUrl;  // derived from staticWebHost when empty
+    QString termsOfUseUrl; // derived from staticWebHost when empty
+    QString privacyPolicyUrl; // derived from staticWebHost when empty
     QString speechRegion;
     QString speechKey;
     QString serpApiKey;
-    QString webSearchUrl;      // base address of the agent's web-search service
-    QString userGuideUrl;      // the maker's user guide
-    QString qaPageUrl;         // the maker's questions-and-answers page
-    QString qaGroupQrCodeUrl;  // picture of the QR code of the users' help group
-    QString storeWebHost;      // web host of the store that lists the product (with storeIdentifier)
+    QString webSearchUrl; // base address of the agent's web-search service
+    QString userGuideUrl; // the maker's user guide
+    QString qaPageUrl; // the maker's questions-and-answers page
+    QString qaGroupQrCodeUrl; // picture of the QR code of the users' help group
+    QString storeWebHost; // web host of the store that lists the product (with storeIdentifier)
 
     // The deployment of this process, read once on first use.
     static const Deployment &current();

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
@@ -25,7 +24,7 @@ public:
             if (style != m_style)
                 m_style = style;
         }
-        void impact() {}
+        void impact() { }
 
     private:
         ImpactStyle m_style = ImpactStyle::light;
@@ -35,16 +34,16 @@ public:
     {
     public:
         static Selection &shared();
-        void prepare() {}
-        void selectionChanged() {}
+        void prepare() { }
+        void selectionChanged() { }
     };
 
     class Notification
     {
     public:
         static Notification &shared();
-        void notify(NotificationType) {}
-        void prepare() {}
+        void notify(NotificationType) { }
+        void prepare() { }
     };
 };
 

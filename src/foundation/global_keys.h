@@ -19,20 +19,23 @@ class GlobalKeys : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
-#define QUILLORA_GLOBAL_FLAG(Type, name, setter, initial)                                         \
-    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                             \
-public:                                                                                           \
-    [[nodiscard]] Type name() const { return m_##name; }                                          \
-    void setter(const Type &value)                                                                \
-    {                                                                                             \
-        if (m_##name == value)                                                                    \
-            return;                                                                               \
-        m_##name = value;                                                                         \
-        Q_EMIT name##Changed();                                                                   \
-    }                                                                                             \
-    Q_SIGNAL void name##Changed();                                                                \
-                                                                                                  \
-private:                                                                                          \
+#define QUILLORA_GLOBAL_FLAG(Type, name, setter, initial)                                          \
+    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                              \
+public:                                                                                            \
+    [[nodiscard]] Type name() const                                                                \
+    {                                                                                              \
+        return m_##name;                                                                           \
+    }                                                                                              \
+    void setter(const Type &value)                                                                 \
+    {                                                                                              \
+        if (m_##name == value)                                                                     \
+            return;                                                                                \
+        m_##name = value;                                                                          \
+        Q_EMIT name##Changed();                                                                    \
+    }                                                                                              \
+    Q_SIGNAL void name##Changed();                                                                 \
+                                                                                                   \
+private:                                                                                           \
     Type m_##name = initial;
 
     QUILLORA_GLOBAL_FLAG(bool, showSettings, setShowSettings, false)
@@ -59,7 +62,10 @@ public:
     {
     }
 
-    Q_INVOKABLE void addShakeAttempt() { setShakeAttempts(m_shakeAttempts + 1); }
+    Q_INVOKABLE void addShakeAttempt()
+    {
+        setShakeAttempts(m_shakeAttempts + 1);
+    }
 };
 
 // Defaults of the values that travel down (and one that travels up) the view tree; the views
@@ -67,9 +73,15 @@ public:
 namespace environment_defaults {
 inline constexpr bool liveChatMode = false;
 inline constexpr int galleryAppsCount = 0;
-inline QColor themeColor() { return QColor(255, 215, 0); }
+inline QColor themeColor()
+{
+    return QColor(255, 215, 0);
+}
 // Several views publishing a count give their ancestor the sum.
-inline int combineGalleryAppsCount(int accumulated, int next) { return accumulated + next; }
+inline int combineGalleryAppsCount(int accumulated, int next)
+{
+    return accumulated + next;
+}
 } // namespace environment_defaults
 
 } // namespace quillora

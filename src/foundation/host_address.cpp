@@ -18,9 +18,8 @@ HostAddress parseHostAddress(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {{}, Refusal::Empty};
-    const QString withScheme = trimmed.contains(QLatin1String("://"))
-                                   ? trimmed
-                                   : QStringLiteral("https://") + trimmed;
+    const QString withScheme
+        = trimmed.contains(QLatin1String("://")) ? trimmed : QStringLiteral("https://") + trimmed;
     const QUrl url(withScheme, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return {{}, Refusal::Invalid};

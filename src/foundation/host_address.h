@@ -12,7 +12,7 @@ struct HostAddress
     enum class Refusal {
         None,
         Empty,
-        Invalid,  // not an address: user info, a path, a query, a fragment, another scheme
+        Invalid, // not an address: user info, a path, a query, a fragment, another scheme
         Insecure, // plain http to a host that is not this machine
     };
 

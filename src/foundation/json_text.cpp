@@ -55,8 +55,8 @@ std::optional<QJsonValue> jsonObjectFromText(const QString &text, JsonTextError 
     const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) {
         setError(error, JsonTextError::Parse,
-                 parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                              : QStringLiteral("not one JSON value"));
+            parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                         : QStringLiteral("not one JSON value"));
         return std::nullopt;
     }
     setError(error, JsonTextError::None, {});
@@ -82,7 +82,7 @@ QString jsonTextFromObject(const QJsonValue &value)
     if (value.isArray())
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     // A bare value: write it inside an array and strip the brackets.
-    const QByteArray inArray = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const QByteArray inArray = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(inArray.mid(1, inArray.size() - 2));
 }
 

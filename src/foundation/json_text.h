@@ -5,7 +5,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QVariantMap>
-
 #include <optional>
 
 namespace quillora {
@@ -22,7 +21,8 @@ struct JsonTextError
 // `error` set.
 std::optional<QJsonValue> jsonObjectFromText(const QString &text, JsonTextError *error = nullptr);
 // As above, but the top level must be an object (else NotAnObject).
-std::optional<QJsonObject> jsonDictionaryFromText(const QString &text, JsonTextError *error = nullptr);
+std::optional<QJsonObject> jsonDictionaryFromText(
+    const QString &text, JsonTextError *error = nullptr);
 // Compact text of a value; a bare value is written as itself.
 QString jsonTextFromObject(const QJsonValue &value);
 // Compact data of a map, or nothing when a value has no JSON form (a date, an image, …).
@@ -34,7 +34,8 @@ std::optional<QString> prettyPrintedJSON(const QString &text);
 
 // Records that encode as a JSON object (a free toJson(const T&) -> QJsonValue found by ADL).
 template<class T>
-std::optional<QJsonObject> jsonDictionaryFromEncodable(const T &record, JsonTextError *error = nullptr)
+std::optional<QJsonObject> jsonDictionaryFromEncodable(
+    const T &record, JsonTextError *error = nullptr)
 {
     const QJsonValue v = toJson(record);
     if (!v.isObject()) {
@@ -55,8 +56,7 @@ std::optional<QString> jsonTextFromEncodable(const T &record, JsonTextError *err
 }
 
 // Any encoding, object or not.
-template<class T>
-QString encodedJSONText(const T &record)
+template<class T> QString encodedJSONText(const T &record)
 {
     return jsonTextFromObject(toJson(record));
 }
@@ -64,8 +64,7 @@ QString encodedJSONText(const T &record)
 // Keeps a record as JSON text in a settings suite (use as its SettingsCodec). A record that
 // does not encode as an object cannot be stored; text that does not decode reads as nothing.
 // `Decode` is a callable QJsonObject -> std::optional<T>.
-template<class T, auto Encode, auto Decode>
-struct ActionModelBridge
+template<class T, auto Encode, auto Decode> struct ActionModelBridge
 {
     static QJsonValue toJson(const T &record)
     {

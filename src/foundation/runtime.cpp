@@ -7,13 +7,12 @@
 #include <QTextBoundaryFinder>
 #include <QThread>
 #include <QTimer>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <climits>
-#include <limits>
 #include <cmath>
+#include <limits>
 
 namespace quillora {
 
@@ -56,7 +55,10 @@ void runOnMainAfter(std::function<void()> action, double seconds)
         return;
     const int ms = int(std::clamp(seconds * 1000.0, 0.0, double(INT_MAX)));
     QMetaObject::invokeMethod(
-        app, [action = std::move(action), ms] { QTimer::singleShot(ms, QCoreApplication::instance(), action); },
+        app,
+        [action = std::move(action), ms] {
+            QTimer::singleShot(ms, QCoreApplication::instance(), action);
+        },
         Qt::QueuedConnection);
 }
 
@@ -71,7 +73,8 @@ QString randomEmoji()
     // The block holds seven symbols that are no emoji (two weather signs, five ribbons and
     // marks): no emoji font draws them, so a tile showed a box. They are never drawn.
     static const QList<char32_t> emoji = [] {
-        constexpr std::array<char32_t, 7> notEmoji{0x1F322, 0x1F323, 0x1F394, 0x1F395, 0x1F398, 0x1F39C, 0x1F39D};
+        constexpr std::array<char32_t, 7> notEmoji {
+            0x1F322, 0x1F323, 0x1F394, 0x1F395, 0x1F398, 0x1F39C, 0x1F39D};
         QList<char32_t> out;
         for (char32_t c = 0x1F300; c <= 0x1F3F0; ++c) {
             if (std::find(notEmoji.cbegin(), notEmoji.cend(), c) == notEmoji.cend())
@@ -115,8 +118,8 @@ QList<QRegularExpressionMatch> keyValueMatches(const QString &text)
     return out;
 }
 
-std::optional<QRegularExpression> makeRegularExpression(const QString &pattern,
-                                                        QRegularExpression::PatternOptions options, QString *error)
+std::optional<QRegularExpression> makeRegularExpression(
+    const QString &pattern, QRegularExpression::PatternOptions options, QString *error)
 {
     QRegularExpression re(pattern, options);
     if (!re.isValid()) {

@@ -1,14 +1,12 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -43,8 +41,7 @@ QString firstWords(const QString &text, qsizetype n);
 QList<QRegularExpressionMatch> keyValueMatches(const QString &text);
 // The expression, or nothing with the error text in `error`.
 std::optional<QRegularExpression> makeRegularExpression(const QString &pattern,
-                                                        QRegularExpression::PatternOptions options = {},
-                                                        QString *error = nullptr);
+    QRegularExpression::PatternOptions options = {}, QString *error = nullptr);
 
 // Substrings by character offsets, where a character is what the user sees as one (a grapheme
 // cluster: an emoji with its modifiers, a letter with its accents). Offsets are clamped to the
@@ -72,15 +69,13 @@ private:
 };
 
 // Stores every entry of `other` in `target`, overwriting keys both have.
-template<class Map>
-void mergeEntries(Map &target, const Map &other)
+template<class Map> void mergeEntries(Map &target, const Map &other)
 {
     for (auto it = other.begin(); it != other.end(); ++it)
         target.insert(it.key(), it.value());
 }
 
-template<class V>
-QList<V> valuesSortedByKey(const QHash<int, V> &map)
+template<class V> QList<V> valuesSortedByKey(const QHash<int, V> &map)
 {
     QList<int> keys = map.keys();
     std::sort(keys.begin(), keys.end());

@@ -3,7 +3,6 @@
 #include "platform/secret_store.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace quillora {

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QVariant>
-
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -35,8 +34,8 @@ Q_SIGNALS:
     void valueChanged();
 
 private:
-    SettingBinding(QString name, std::function<QVariant()> read, std::function<void(const QVariant &)> write,
-                   QObject *parent)
+    SettingBinding(QString name, std::function<QVariant()> read,
+        std::function<void(const QVariant &)> write, QObject *parent)
         : QObject(parent)
         , m_name(std::move(name))
         , m_read(std::move(read))
@@ -49,8 +48,7 @@ private:
             Q_EMIT valueChanged();
     }
 
-    template<class T>
-    static QVariant toVariant(const T &v)
+    template<class T> static QVariant toVariant(const T &v)
     {
         if constexpr (IsOptional<T>::value)
             return v ? QVariant::fromValue(*v) : QVariant();
@@ -59,8 +57,7 @@ private:
     }
     // Strict: a text is no number and a number no text, so a mistyped value is dropped rather
     // than stored as 0 or "".
-    template<class T>
-    static std::optional<T> convert(const QVariant &v)
+    template<class T> static std::optional<T> convert(const QVariant &v)
     {
         bool ok = false;
         if constexpr (std::is_same_v<T, bool>) {
@@ -69,7 +66,8 @@ private:
         } else if constexpr (std::is_integral_v<T>) {
             const double d = v.toDouble(&ok);
             if (ok && v.typeId() != QMetaType::QString && d == std::trunc(d)
-                && d >= double(std::numeric_limits<T>::min()) && d <= double(std::numeric_limits<T>::max()))
+                && d >= double(std::numeric_limits<T>::min())
+                && d <= double(std::numeric_limits<T>::max()))
                 return T(d);
         } else if constexpr (std::is_floating_point_v<T>) {
             const double d = v.toDouble(&ok);
@@ -96,8 +94,7 @@ private:
         return std::nullopt;
     }
 
-    template<class T>
-    static std::optional<T> fromVariant(const QVariant &v)
+    template<class T> static std::optional<T> fromVariant(const QVariant &v)
     {
         if constexpr (IsOptional<T>::value) {
             using Inner = typename T::value_type;
@@ -116,8 +113,7 @@ private:
     std::function<void(const QVariant &)> m_write;
 };
 
-template<class T>
-SettingBinding *SettingBinding::bind(const SettingsKey<T> &key, QObject *parent)
+template<class T> SettingBinding *SettingBinding::bind(const SettingsKey<T> &key, QObject *parent)
 {
     const SettingsKey<T> *k = &key; // keys are process-wide objects that outlive every binding
     auto *b = new SettingBinding(

@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QStringList>
-
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -14,11 +13,9 @@ namespace quillora {
 
 // How a value of one type is kept in a settings suite. A stored value that does not convert
 // gives std::nullopt, and the key then answers its default. Records specialise this.
-template<class T, class = void>
-struct SettingsCodec;
+template<class T, class = void> struct SettingsCodec;
 
-template<>
-struct SettingsCodec<bool>
+template<> struct SettingsCodec<bool>
 {
     static QJsonValue toJson(bool v) { return v; }
     static std::optional<bool> fromJson(const QJsonValue &v)
@@ -44,8 +41,7 @@ struct SettingsCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_
     }
 };
 
-template<>
-struct SettingsCodec<double>
+template<> struct SettingsCodec<double>
 {
     static QJsonValue toJson(double v) { return v; }
     static std::optional<double> fromJson(const QJsonValue &v)
@@ -54,8 +50,7 @@ struct SettingsCodec<double>
     }
 };
 
-template<>
-struct SettingsCodec<QString>
+template<> struct SettingsCodec<QString>
 {
     static QJsonValue toJson(const QString &v) { return v; }
     static std::optional<QString> fromJson(const QJsonValue &v)
@@ -64,8 +59,7 @@ struct SettingsCodec<QString>
     }
 };
 
-template<>
-struct SettingsCodec<QStringList>
+template<> struct SettingsCodec<QStringList>
 {
     static QJsonValue toJson(const QStringList &v) { return QJsonArray::fromStringList(v); }
     static std::optional<QStringList> fromJson(const QJsonValue &v)
@@ -82,16 +76,17 @@ struct SettingsCodec<QStringList>
     }
 };
 
-template<class T>
-struct IsOptional : std::false_type {};
-template<class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+template<class T> struct IsOptional : std::false_type
+{
+};
+template<class T> struct IsOptional<std::optional<T>> : std::true_type
+{
+};
 
 // A typed key of a settings suite: its literal name, its default and its suite. Reading never
 // fails: a missing or unreadable entry answers the default. For std::optional<T> keys, writing
 // std::nullopt removes the entry.
-template<class T>
-class SettingsKey
+template<class T> class SettingsKey
 {
 public:
     SettingsKey(QString name, T defaultValue, SettingsStore *store = nullptr)
@@ -141,10 +136,14 @@ public:
     void reset() const { m_store->remove(m_name); }
 
 private:
-    template<class U>
-    struct Inner { using type = U; };
-    template<class U>
-    struct Inner<std::optional<U>> { using type = U; };
+    template<class U> struct Inner
+    {
+        using type = U;
+    };
+    template<class U> struct Inner<std::optional<U>>
+    {
+        using type = U;
+    };
     using Codec = SettingsCodec<typename Inner<T>::type>;
 
     QString m_name;

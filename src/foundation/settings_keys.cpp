@@ -4,8 +4,7 @@ namespace quillora::keys {
 
 namespace {
 
-template<class T>
-const SettingsKey<T> &make(const char *name, T defaultValue)
+template<class T> const SettingsKey<T> &make(const char *name, T defaultValue)
 {
     // Leaked on purpose: keys live until the process ends and may be read during static teardown.
     return *new SettingsKey<T>(QString::fromLatin1(name), std::move(defaultValue));
@@ -13,11 +12,11 @@ const SettingsKey<T> &make(const char *name, T defaultValue)
 
 } // namespace
 
-#define QUILLORA_KEY(type, function, name, ...)                                                   \
-    const SettingsKey<type> &function()                                                           \
-    {                                                                                             \
-        static const SettingsKey<type> &key = make<type>(name, __VA_ARGS__);                     \
-        return key;                                                                               \
+#define QUILLORA_KEY(type, function, name, ...)                                                    \
+    const SettingsKey<type> &function()                                                            \
+    {                                                                                              \
+        static const SettingsKey<type> &key = make<type>(name, __VA_ARGS__);                       \
+        return key;                                                                                \
     }
 
 QUILLORA_KEY(bool, firstUseCommands, "firstUseCommands", false)
@@ -34,11 +33,11 @@ QUILLORA_KEY(QString, lastChineseVoice, "lastChineseVoice", QStringLiteral("zh-C
 QUILLORA_KEY(bool, autoSpeakResponse, "autoSpeakResponse", false)
 QUILLORA_KEY(int, defaultContextNum, "defaultContextNum", 3)
 QUILLORA_KEY(QStringList, defaultStops, "default_stops_key",
-             QStringList{QStringLiteral("<|im_end|>"), QStringLiteral("\n\n\n")})
+    QStringList {QStringLiteral("<|im_end|>"), QStringLiteral("\n\n\n")})
 QUILLORA_KEY(QString, priLang, "pri_lang", QStringLiteral("Chinese"))
 QUILLORA_KEY(QString, defaultSystemMessage, "defautl_ssys_mess",
-             QStringLiteral("You are chat gpt, a helpful assistant, and a large language model "
-                            "trained by open ai. Respond conversationally. Do not answer as the user."))
+    QStringLiteral("You are chat gpt, a helpful assistant, and a large language model "
+                   "trained by open ai. Respond conversationally. Do not answer as the user."))
 
 #undef QUILLORA_KEY
 

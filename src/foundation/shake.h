@@ -2,7 +2,6 @@
 
 #include <QSizeF>
 #include <QTransform>
-
 #include <cmath>
 
 namespace quillora {
@@ -24,7 +23,10 @@ struct Shake
         return std::sin(double(shakesPerUnit) * (animatableData * pi())) * amount;
     }
     // A pure horizontal translation; the size plays no part.
-    [[nodiscard]] QTransform effectValue(const QSizeF & = {}) const { return QTransform::fromTranslate(offset(), 0); }
+    [[nodiscard]] QTransform effectValue(const QSizeF & = {}) const
+    {
+        return QTransform::fromTranslate(offset(), 0);
+    }
 };
 
 } // namespace quillora

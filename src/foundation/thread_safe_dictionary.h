@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QList>
 #include <QReadWriteLock>
-
 #include <functional>
 #include <optional>
 #include <utility>
@@ -12,8 +11,7 @@ namespace quillora {
 
 // A map any thread may read and write. Reads may overlap one another; a write runs alone, and a
 // thread always sees its own earlier writes. Values are handed out as copies.
-template<class Key, class Value>
-class ThreadSafeDictionary
+template<class Key, class Value> class ThreadSafeDictionary
 {
 public:
     explicit ThreadSafeDictionary(QHash<Key, Value> initial = {})

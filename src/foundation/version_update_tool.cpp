@@ -16,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-
 #include <memory>
 
 namespace quillora {
@@ -164,13 +163,15 @@ QCoro::Task<std::optional<QJsonObject>> VersionUpdateTool::lookup(const QUrl &ur
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(kTimeoutMs);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = QStringLiteral("id=%1").arg(m_appleID).toUtf8();
     std::unique_ptr<QNetworkReply> reply(network()->post(request, body));
     auto *bounded = new BoundedReply(reply.get(), kMaxLookupBytes);
     co_await reply.get();
     if (bounded->overCap()) {
-        qCDebug(lcFoundation).noquote() << "version lookup:" << BoundedReply::overCapText(kMaxLookupBytes);
+        qCDebug(lcFoundation).noquote()
+            << "version lookup:" << BoundedReply::overCapText(kMaxLookupBytes);
         co_return std::nullopt;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -208,7 +209,8 @@ QCoro::Task<bool> VersionUpdateTool::versionUpdate()
     if (!isNeedUpdate(storeVersion, curVersion()))
         co_return false;
 
-    const QString text = offerText(storeVersion, m_info.value(QLatin1String("releaseNotes")).toString());
+    const QString text
+        = offerText(storeVersion, m_info.value(QLatin1String("releaseNotes")).toString());
     Q_EMIT updateOffered(storeVersion, text);
     if (m_prompt)
         m_prompt(offerTitle(), text, [this] { openURLInAppKit(); });
@@ -227,7 +229,8 @@ bool VersionUpdateTool::openURLInAppKit()
     return m_opener ? m_opener(url) : QDesktopServices::openUrl(url);
 }
 
-QCoro::Task<std::optional<QString>> VersionUpdateTool::getLatestVersionNumberForMacApp(const QString &storeId)
+QCoro::Task<std::optional<QString>> VersionUpdateTool::getLatestVersionNumberForMacApp(
+    const QString &storeId)
 {
     const QUrl base = lookupBase();
     if (base.isEmpty() || storeId.isEmpty())

@@ -1,11 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QUrl>
-
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <optional>
 
@@ -23,7 +21,8 @@ class VersionUpdateTool : public QObject
 public:
     // Shows the offer: title "发现新版本", the text, and the buttons "立即更新" / "以后再说".
     // `accept` is called when the user picks the first one.
-    using Prompt = std::function<void(const QString &title, const QString &text, std::function<void()> accept)>;
+    using Prompt = std::function<void(
+        const QString &title, const QString &text, std::function<void()> accept)>;
     using Opener = std::function<bool(const QUrl &url)>;
 
     static VersionUpdateTool &sharedInstance();

@@ -17,15 +17,42 @@ ViewEnvironment *ViewEnvironment::create(QQmlEngine *, QJSEngine *)
     return sharedForQml(shared());
 }
 
-QString ViewEnvironment::appName() const { return AppEnviroment::appName(); }
-QString ViewEnvironment::appEnName() const { return AppEnviroment::appEnName(); }
-QStringList ViewEnvironment::avaliableSchemes() const { return AppEnviroment::avaliableSchemes(); }
-QString ViewEnvironment::appUsagePolicy() const { return AppEnviroment::appUsagePolicy(); }
-QString ViewEnvironment::appPrivacyPolicy() const { return AppEnviroment::appPrivacyPolicy(); }
-QString ViewEnvironment::appHowToUse() const { return AppEnviroment::appHowToUse(); }
-QString ViewEnvironment::appQRCode() const { return AppEnviroment::appQRCode(); }
-bool ViewEnvironment::distrubuteByCustomWeb() const { return AppEnviroment::distrubuteByCustomWeb(); }
-bool ViewEnvironment::isToB() const { return AppEnviroment::isToB(); }
+QString ViewEnvironment::appName() const
+{
+    return AppEnviroment::appName();
+}
+QString ViewEnvironment::appEnName() const
+{
+    return AppEnviroment::appEnName();
+}
+QStringList ViewEnvironment::avaliableSchemes() const
+{
+    return AppEnviroment::avaliableSchemes();
+}
+QString ViewEnvironment::appUsagePolicy() const
+{
+    return AppEnviroment::appUsagePolicy();
+}
+QString ViewEnvironment::appPrivacyPolicy() const
+{
+    return AppEnviroment::appPrivacyPolicy();
+}
+QString ViewEnvironment::appHowToUse() const
+{
+    return AppEnviroment::appHowToUse();
+}
+QString ViewEnvironment::appQRCode() const
+{
+    return AppEnviroment::appQRCode();
+}
+bool ViewEnvironment::distrubuteByCustomWeb() const
+{
+    return AppEnviroment::distrubuteByCustomWeb();
+}
+bool ViewEnvironment::isToB() const
+{
+    return AppEnviroment::isToB();
+}
 
 ViewEnvironment::BuildMode ViewEnvironment::buildMode() const
 {
@@ -40,8 +67,17 @@ ViewEnvironment::BuildMode ViewEnvironment::buildMode() const
     return BuildMode::Release;
 }
 
-bool ViewEnvironment::liveChatMode() const { return environment_defaults::liveChatMode; }
-int ViewEnvironment::galleryAppsCount() const { return environment_defaults::galleryAppsCount; }
-QColor ViewEnvironment::themeColor() const { return environment_defaults::themeColor(); }
+bool ViewEnvironment::liveChatMode() const
+{
+    return environment_defaults::liveChatMode;
+}
+int ViewEnvironment::galleryAppsCount() const
+{
+    return environment_defaults::galleryAppsCount;
+}
+QColor ViewEnvironment::themeColor() const
+{
+    return environment_defaults::themeColor();
+}
 
 } // namespace quillora

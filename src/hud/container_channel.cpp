@@ -27,7 +27,8 @@ void ContainerChannel::send(const OverlayContainerAction &action)
     }
 }
 
-std::shared_ptr<ContainerSubscription> ContainerChannel::subscribe(QObject *context, ContainerSubscription::Receiver receiver)
+std::shared_ptr<ContainerSubscription> ContainerChannel::subscribe(
+    QObject *context, ContainerSubscription::Receiver receiver)
 {
     auto subscription = std::make_shared<ContainerSubscription>(context, std::move(receiver));
     m_subscriptions.push_back(subscription);

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <functional>
 #include <memory>
 
@@ -18,7 +17,11 @@ class ContainerSubscription : public std::enable_shared_from_this<ContainerSubsc
 {
 public:
     using Receiver = std::function<void(const OverlayContainerAction &)>;
-    ContainerSubscription(QObject *context, Receiver receiver) : m_context(context), m_receiver(std::move(receiver)) {}
+    ContainerSubscription(QObject *context, Receiver receiver)
+        : m_context(context)
+        , m_receiver(std::move(receiver))
+    {
+    }
 
     // Delivers on a later turn of the context's event loop, in the order sent; a context that
     // is gone by then drops the action.
@@ -35,7 +38,8 @@ class ContainerChannel
 public:
     void send(const OverlayContainerAction &action);
     // The channel holds subscriptions weakly; the subscriber keeps the returned handle.
-    [[nodiscard]] std::shared_ptr<ContainerSubscription> subscribe(QObject *context, ContainerSubscription::Receiver receiver);
+    [[nodiscard]] std::shared_ptr<ContainerSubscription> subscribe(
+        QObject *context, ContainerSubscription::Receiver receiver);
 
 private:
     std::vector<std::weak_ptr<ContainerSubscription>> m_subscriptions;

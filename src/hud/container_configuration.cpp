@@ -6,7 +6,8 @@ namespace quillora {
 
 QString rawValue(ContainerDisplayOrder order)
 {
-    return order == ContainerDisplayOrder::ascending ? QStringLiteral("ascending") : QStringLiteral("descending");
+    return order == ContainerDisplayOrder::ascending ? QStringLiteral("ascending")
+                                                     : QStringLiteral("descending");
 }
 
 std::optional<ContainerDisplayOrder> containerDisplayOrderFromRaw(QStringView raw)
@@ -34,7 +35,7 @@ QString rawValue(ContainerViewDisplayType type)
 std::optional<ContainerViewDisplayType> containerViewDisplayTypeFromRaw(QStringView raw)
 {
     for (auto type : {ContainerViewDisplayType::horizontal, ContainerViewDisplayType::vertical,
-                      ContainerViewDisplayType::stacking}) {
+             ContainerViewDisplayType::stacking}) {
         if (raw == rawValue(type))
             return type;
     }
@@ -64,16 +65,19 @@ Qt::Alignment resolvedContainerAlignment(const ContainerConfiguration &container
     return Qt::AlignCenter;
 }
 
-ResolvedViewSettings resolveViewSettings(const ContainerConfiguration &container, const ContainerViewConfiguration &view)
+ResolvedViewSettings resolveViewSettings(
+    const ContainerConfiguration &container, const ContainerViewConfiguration &view)
 {
     ResolvedViewSettings r;
     const bool stacking = container.displayType == ContainerViewDisplayType::stacking;
     if (stacking) {
         r.alignment = firstOf(view.alignment, container.alignment, Qt::Alignment(Qt::AlignCenter));
         r.tapToDismiss = firstOf(view.tapToDismiss, container.tapToDismiss, false);
-        r.backgroundStyle = firstOf(view.backgroundStyle, container.backgroundStyle, ContainerBackgroundStyle::disable());
+        r.backgroundStyle = firstOf(
+            view.backgroundStyle, container.backgroundStyle, ContainerBackgroundStyle::disable());
         r.backgroundTransitionStyle = view.backgroundTransitionStyle;
-        r.shadowStyle = firstOf(view.shadowStyle, container.shadowStyle, ContainerViewShadowStyle::disable());
+        r.shadowStyle
+            = firstOf(view.shadowStyle, container.shadowStyle, ContainerViewShadowStyle::disable());
     } else {
         // Rows and columns have one background and one shadow for all views: the container's.
         r.alignment = resolvedContainerAlignment(container);
@@ -82,22 +86,25 @@ ResolvedViewSettings resolveViewSettings(const ContainerConfiguration &container
         r.backgroundTransitionStyle = container.backgroundTransitionStyle;
         r.shadowStyle = container.shadowStyle.value_or(ContainerViewShadowStyle::disable());
     }
-    r.dismissGesture = firstOf(view.dismissGesture, container.dismissGesture, ContainerViewDismissGesture::disable());
+    r.dismissGesture = firstOf(
+        view.dismissGesture, container.dismissGesture, ContainerViewDismissGesture::disable());
     r.transition = firstOf(view.transition, container.transition, ContainerTransition::identity());
-    r.autoDismiss = firstOf(view.autoDismiss, container.autoDismiss, ContainerViewAutoDismiss::disable());
+    r.autoDismiss
+        = firstOf(view.autoDismiss, container.autoDismiss, ContainerViewAutoDismiss::disable());
     r.animation = firstOf(view.animation, container.animation, Animation::zero());
     return r;
 }
 
-Animation effectiveAnimation(const ContainerViewConfiguration &view, const std::optional<Animation> &containerAnimation,
-                             bool animated)
+Animation effectiveAnimation(const ContainerViewConfiguration &view,
+    const std::optional<Animation> &containerAnimation, bool animated)
 {
     if (!animated)
         return Animation::zero();
     return firstOf(view.animation, containerAnimation, Animation::zero());
 }
 
-void runAppearActions(const ContainerViewConfiguration &view, const ContainerConfiguration &container)
+void runAppearActions(
+    const ContainerViewConfiguration &view, const ContainerConfiguration &container)
 {
     if (view.appearAction)
         view.appearAction();
@@ -105,7 +112,8 @@ void runAppearActions(const ContainerViewConfiguration &view, const ContainerCon
         container.appearAction();
 }
 
-void runDisappearActions(const ContainerViewConfiguration &view, const ContainerConfiguration &container)
+void runDisappearActions(
+    const ContainerViewConfiguration &view, const ContainerConfiguration &container)
 {
     if (view.disappearAction)
         view.disappearAction();

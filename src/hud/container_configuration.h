@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QMarginsF>
 #include <QString>
-
 #include <array>
 #include <functional>
 #include <limits>
@@ -18,7 +17,8 @@ enum class ContainerViewDisplayType { horizontal, vertical, stacking };
 
 [[nodiscard]] QString rawValue(ContainerViewDisplayType type);
 // Exactly "horizontal", "vertical" or "stacking"; anything else gives no value.
-[[nodiscard]] std::optional<ContainerViewDisplayType> containerViewDisplayTypeFromRaw(QStringView raw);
+[[nodiscard]] std::optional<ContainerViewDisplayType> containerViewDisplayTypeFromRaw(
+    QStringView raw);
 
 // Queue policy of a container (see ContainerQueueHandler).
 enum class ContainerViewQueueType { oneByOne, oneByOneWaitFinish, multiple };
@@ -29,8 +29,8 @@ enum class ContainerDisplayOrder { ascending, descending };
 [[nodiscard]] QString rawValue(ContainerDisplayOrder order);
 // Exactly "ascending" or "descending", case-sensitive; anything else gives no value.
 [[nodiscard]] std::optional<ContainerDisplayOrder> containerDisplayOrderFromRaw(QStringView raw);
-inline constexpr std::array allContainerDisplayOrders{ContainerDisplayOrder::ascending,
-                                                      ContainerDisplayOrder::descending};
+inline constexpr std::array allContainerDisplayOrders {
+    ContainerDisplayOrder::ascending, ContainerDisplayOrder::descending};
 
 // Desktop windows have no safe areas; the value is kept so configurations read the same
 // everywhere, and the container ignores it.
@@ -41,10 +41,14 @@ struct ContainerIgnoresSafeArea
     int regions = 0;
     Qt::Edges edges;
 
-    static ContainerIgnoresSafeArea custom(int regions, Qt::Edges edges) { return {Kind::custom, regions, edges}; }
+    static ContainerIgnoresSafeArea custom(int regions, Qt::Edges edges)
+    {
+        return {Kind::custom, regions, edges};
+    }
     static ContainerIgnoresSafeArea disable() { return {}; }
     static ContainerIgnoresSafeArea all() { return {Kind::all, 0, {}}; }
-    friend bool operator==(const ContainerIgnoresSafeArea &, const ContainerIgnoresSafeArea &) = default;
+    friend bool operator==(const ContainerIgnoresSafeArea &, const ContainerIgnoresSafeArea &)
+        = default;
 };
 
 // A timer after which a shown view dismisses itself.
@@ -76,21 +80,43 @@ struct ContainerBackgroundStyle
     ContainerView viewValue;
 
     static ContainerBackgroundStyle color(const QColor &c) { return {Kind::color, c, {}, {}}; }
-    static ContainerBackgroundStyle blur(OverlayContainerBlurMaterial m) { return {Kind::blur, {}, m, {}}; }
-    static ContainerBackgroundStyle view(ContainerView v) { return {Kind::view, {}, {}, std::move(v)}; }
+    static ContainerBackgroundStyle blur(OverlayContainerBlurMaterial m)
+    {
+        return {Kind::blur, {}, m, {}};
+    }
+    static ContainerBackgroundStyle view(ContainerView v)
+    {
+        return {Kind::view, {}, {}, std::move(v)};
+    }
     static ContainerBackgroundStyle disable() { return {}; }
 };
 
 // The gesture on a view that dismisses it.
 struct ContainerViewDismissGesture
 {
-    enum class Kind { longPress, customGesture, tap, doubleTap, swipeLeft, swipeRight, swipeUp, swipeDown, disable };
+    enum class Kind {
+        longPress,
+        customGesture,
+        tap,
+        doubleTap,
+        swipeLeft,
+        swipeRight,
+        swipeUp,
+        swipeDown,
+        disable
+    };
     Kind kind = Kind::disable;
     double minimumDuration = 0; // longPress only
-    ContainerView gesture;      // customGesture: a QML object with an ended() signal
+    ContainerView gesture; // customGesture: a QML object with an ended() signal
 
-    static ContainerViewDismissGesture longPress(double seconds) { return {Kind::longPress, seconds, {}}; }
-    static ContainerViewDismissGesture customGesture(ContainerView g) { return {Kind::customGesture, 0, std::move(g)}; }
+    static ContainerViewDismissGesture longPress(double seconds)
+    {
+        return {Kind::longPress, seconds, {}};
+    }
+    static ContainerViewDismissGesture customGesture(ContainerView g)
+    {
+        return {Kind::customGesture, 0, std::move(g)};
+    }
     static ContainerViewDismissGesture of(Kind k) { return {k, 0, {}}; }
     static ContainerViewDismissGesture disable() { return {}; }
 };
@@ -105,8 +131,14 @@ struct ContainerViewShadowStyle
     double y = 0;
 
     // Black at opacity 0.33, no offset.
-    static ContainerViewShadowStyle radius(double r) { return {Kind::radius, QColor(0, 0, 0, 84), r, 0, 0}; }
-    static ContainerViewShadowStyle custom(const QColor &c, double r, double x, double y) { return {Kind::custom, c, r, x, y}; }
+    static ContainerViewShadowStyle radius(double r)
+    {
+        return {Kind::radius, QColor(0, 0, 0, 84), r, 0, 0};
+    }
+    static ContainerViewShadowStyle custom(const QColor &c, double r, double x, double y)
+    {
+        return {Kind::custom, c, r, x, y};
+    }
     static ContainerViewShadowStyle disable() { return {}; }
 };
 
@@ -137,7 +169,8 @@ struct ContainerTransition
     static ContainerTransition move(Qt::Edge edge) { return {false, false, edge}; }
     [[nodiscard]] ContainerTransition combined(const ContainerTransition &other) const
     {
-        return {opacity || other.opacity, scale || other.scale, moveEdge ? moveEdge : other.moveEdge};
+        return {
+            opacity || other.opacity, scale || other.scale, moveEdge ? moveEdge : other.moveEdge};
     }
     friend bool operator==(const ContainerTransition &, const ContainerTransition &) = default;
 };
@@ -149,7 +182,8 @@ struct ContainerViewConfiguration
     std::optional<Qt::Alignment> alignment;
     std::optional<bool> tapToDismiss;
     std::optional<ContainerBackgroundStyle> backgroundStyle;
-    ContainerBackgroundTransitionStyle backgroundTransitionStyle = ContainerBackgroundTransitionStyle::opacity;
+    ContainerBackgroundTransitionStyle backgroundTransitionStyle
+        = ContainerBackgroundTransitionStyle::opacity;
     std::optional<ContainerViewShadowStyle> shadowStyle;
     std::optional<ContainerViewDismissGesture> dismissGesture;
     std::optional<ContainerTransition> transition;
@@ -165,7 +199,8 @@ struct ContainerViewConfiguration
 struct ContainerConfiguration : ContainerViewConfiguration
 {
     ContainerConfiguration(ContainerViewDisplayType display, ContainerViewQueueType queue)
-        : displayType(display), queueType(queue)
+        : displayType(display)
+        , queueType(queue)
     {
     }
 
@@ -188,7 +223,8 @@ struct ResolvedViewSettings
     Qt::Alignment alignment;
     bool tapToDismiss = false;
     ContainerBackgroundStyle backgroundStyle;
-    ContainerBackgroundTransitionStyle backgroundTransitionStyle = ContainerBackgroundTransitionStyle::opacity;
+    ContainerBackgroundTransitionStyle backgroundTransitionStyle
+        = ContainerBackgroundTransitionStyle::opacity;
     ContainerViewShadowStyle shadowStyle;
     ContainerViewDismissGesture dismissGesture;
     ContainerTransition transition;
@@ -196,8 +232,8 @@ struct ResolvedViewSettings
     Animation animation;
 };
 
-[[nodiscard]] ResolvedViewSettings resolveViewSettings(const ContainerConfiguration &container,
-                                                       const ContainerViewConfiguration &view);
+[[nodiscard]] ResolvedViewSettings resolveViewSettings(
+    const ContainerConfiguration &container, const ContainerViewConfiguration &view);
 
 // Where a row or column sits (horizontal/vertical containers).
 [[nodiscard]] Qt::Alignment resolvedContainerAlignment(const ContainerConfiguration &container);
@@ -205,14 +241,17 @@ struct ResolvedViewSettings
 // The animation with which a view enters or leaves: zero when not animated, else the view's,
 // else the container's, else zero.
 [[nodiscard]] Animation effectiveAnimation(const ContainerViewConfiguration &view,
-                                           const std::optional<Animation> &containerAnimation, bool animated);
+    const std::optional<Animation> &containerAnimation, bool animated);
 
 // The appear (or disappear) actions of a view: the view's first, then the container's.
-void runAppearActions(const ContainerViewConfiguration &view, const ContainerConfiguration &container);
-void runDisappearActions(const ContainerViewConfiguration &view, const ContainerConfiguration &container);
+void runAppearActions(
+    const ContainerViewConfiguration &view, const ContainerConfiguration &container);
+void runDisappearActions(
+    const ContainerViewConfiguration &view, const ContainerConfiguration &container);
 
 // A self-dismiss time the container can honour: at least 0 and below 2^64 nanoseconds.
 // Negative times count as 0; a time that is not finite or too large means no timer.
-[[nodiscard]] std::optional<double> validAutoDismissSeconds(const ContainerViewAutoDismiss &autoDismiss);
+[[nodiscard]] std::optional<double> validAutoDismissSeconds(
+    const ContainerViewAutoDismiss &autoDismiss);
 
 } // namespace quillora

@@ -1,7 +1,6 @@
 #include "hud/container_configuration_variant.h"
 
 #include <QJSValue>
-
 #include <array>
 #include <cmath>
 
@@ -9,12 +8,11 @@ namespace quillora {
 
 namespace {
 
-constexpr std::array gestureNames{"longPress", "customGesture", "tap", "doubleTap", "swipeLeft",
-                                  "swipeRight", "swipeUp", "swipeDown", "disable"};
-constexpr std::array materialNames{"regular", "thick", "thin", "ultraThin", "ultraThick"};
+constexpr std::array gestureNames {"longPress", "customGesture", "tap", "doubleTap", "swipeLeft",
+    "swipeRight", "swipeUp", "swipeDown", "disable"};
+constexpr std::array materialNames {"regular", "thick", "thin", "ultraThin", "ultraThick"};
 
-template<size_t N>
-int indexOf(const std::array<const char *, N> &names, const QString &text)
+template<size_t N> int indexOf(const std::array<const char *, N> &names, const QString &text)
 {
     for (size_t i = 0; i < N; ++i) {
         if (text == QLatin1String(names[i]))
@@ -33,8 +31,8 @@ QVariantMap asMap(const QVariant &value)
 bool isMap(const QVariant &value)
 {
     return value.metaType() == QMetaType::fromType<QVariantMap>()
-        || (value.metaType() == QMetaType::fromType<QJSValue>() && value.value<QJSValue>().isObject()
-            && !value.value<QJSValue>().isCallable());
+        || (value.metaType() == QMetaType::fromType<QJSValue>()
+            && value.value<QJSValue>().isObject() && !value.value<QJSValue>().isCallable());
 }
 
 std::optional<Qt::Edge> edgeFromText(const QString &text)
@@ -100,7 +98,8 @@ ContainerView containerViewFromVariant(const QVariant &view)
     if (auto *component = view.value<QQmlComponent *>()) {
         v.component = component;
         v.typeName = component->url().fileName().section(QLatin1Char('.'), 0, 0);
-    } else if (view.metaType() == QMetaType::fromType<QUrl>() || view.metaType() == QMetaType::fromType<QString>()) {
+    } else if (view.metaType() == QMetaType::fromType<QUrl>()
+        || view.metaType() == QMetaType::fromType<QString>()) {
         v.source = view.toUrl();
         v.typeName = v.source.fileName().section(QLatin1Char('.'), 0, 0);
     }
@@ -138,11 +137,13 @@ std::optional<ContainerViewDismissGesture> dismissGestureFromVariant(const QVari
     if (isMap(value)) {
         const QVariantMap map = asMap(value);
         if (map.contains(QStringLiteral("longPress")))
-            return ContainerViewDismissGesture::longPress(map.value(QStringLiteral("longPress")).toDouble());
+            return ContainerViewDismissGesture::longPress(
+                map.value(QStringLiteral("longPress")).toDouble());
         if (map.contains(QStringLiteral("custom"))) {
-            ContainerView g = containerViewFromVariant(value.metaType() == QMetaType::fromType<QJSValue>()
-                                                           ? value.value<QJSValue>().property(QStringLiteral("custom")).toVariant()
-                                                           : map.value(QStringLiteral("custom")));
+            ContainerView g
+                = containerViewFromVariant(value.metaType() == QMetaType::fromType<QJSValue>()
+                        ? value.value<QJSValue>().property(QStringLiteral("custom")).toVariant()
+                        : map.value(QStringLiteral("custom")));
             if (!g.isEmpty())
                 return ContainerViewDismissGesture::customGesture(g);
         }
@@ -160,7 +161,8 @@ std::optional<ContainerBackgroundStyle> backgroundStyleFromVariant(const QVarian
     if (isMap(value)) {
         const QVariantMap map = asMap(value);
         if (map.contains(QStringLiteral("color")))
-            return ContainerBackgroundStyle::color(map.value(QStringLiteral("color")).value<QColor>());
+            return ContainerBackgroundStyle::color(
+                map.value(QStringLiteral("color")).value<QColor>());
         if (map.contains(QStringLiteral("blur"))) {
             const int m = indexOf(materialNames, map.value(QStringLiteral("blur")).toString());
             if (m >= 0)
@@ -168,9 +170,10 @@ std::optional<ContainerBackgroundStyle> backgroundStyleFromVariant(const QVarian
             return std::nullopt;
         }
         if (map.contains(QStringLiteral("view"))) {
-            ContainerView v = containerViewFromVariant(value.metaType() == QMetaType::fromType<QJSValue>()
-                                                           ? value.value<QJSValue>().property(QStringLiteral("view")).toVariant()
-                                                           : map.value(QStringLiteral("view")));
+            ContainerView v
+                = containerViewFromVariant(value.metaType() == QMetaType::fromType<QJSValue>()
+                        ? value.value<QJSValue>().property(QStringLiteral("view")).toVariant()
+                        : map.value(QStringLiteral("view")));
             v.properties = map.value(QStringLiteral("properties")).toMap();
             return ContainerBackgroundStyle::view(v);
         }
@@ -187,9 +190,10 @@ std::optional<ContainerViewShadowStyle> shadowStyleFromVariant(const QVariant &v
         const QVariantMap map = asMap(value);
         const double radius = map.value(QStringLiteral("radius")).toDouble();
         if (map.contains(QStringLiteral("color")))
-            return ContainerViewShadowStyle::custom(map.value(QStringLiteral("color")).value<QColor>(), radius,
-                                                    map.value(QStringLiteral("x")).toDouble(),
-                                                    map.value(QStringLiteral("y")).toDouble());
+            return ContainerViewShadowStyle::custom(
+                map.value(QStringLiteral("color")).value<QColor>(), radius,
+                map.value(QStringLiteral("x")).toDouble(),
+                map.value(QStringLiteral("y")).toDouble());
         return ContainerViewShadowStyle::radius(radius);
     }
     if (value.toString() == u"disable")
@@ -238,17 +242,18 @@ ContainerConfiguration containerConfigurationFromVariant(const QVariantMap &map)
 {
     const QString display = map.value(QStringLiteral("displayType")).toString();
     const QString queue = map.value(QStringLiteral("queueType")).toString();
-    ContainerConfiguration c(containerViewDisplayTypeFromRaw(display).value_or(ContainerViewDisplayType::vertical),
-                             queue == u"oneByOne"             ? ContainerViewQueueType::oneByOne
-                             : queue == u"oneByOneWaitFinish" ? ContainerViewQueueType::oneByOneWaitFinish
-                                                              : ContainerViewQueueType::multiple);
+    ContainerConfiguration c(
+        containerViewDisplayTypeFromRaw(display).value_or(ContainerViewDisplayType::vertical),
+        queue == u"oneByOne"                 ? ContainerViewQueueType::oneByOne
+            : queue == u"oneByOneWaitFinish" ? ContainerViewQueueType::oneByOneWaitFinish
+                                             : ContainerViewQueueType::multiple);
     readViewKeys(c, map);
     if (map.contains(QStringLiteral("delayForShowingNext")))
         c.delayForShowingNext = map.value(QStringLiteral("delayForShowingNext")).toDouble();
     if (map.contains(QStringLiteral("maximumNumberOfViewsInMultiple"))) {
         const double max = map.value(QStringLiteral("maximumNumberOfViewsInMultiple")).toDouble();
         c.maximumNumberOfViewsInMultiple = !(max < 1.8e19) ? std::numeric_limits<quint64>::max()
-                                           : max <= 0      ? 0
+            : max <= 0                                     ? 0
                                                            : quint64(max);
     }
     if (map.contains(QStringLiteral("spacing")))
@@ -256,15 +261,18 @@ ContainerConfiguration containerConfigurationFromVariant(const QVariantMap &map)
     if (auto v = map.value(QStringLiteral("insets")); v.isValid()) {
         if (isMap(v)) {
             const QVariantMap m = asMap(v);
-            c.insets = QMarginsF(m.value(QStringLiteral("left")).toDouble(), m.value(QStringLiteral("top")).toDouble(),
-                                 m.value(QStringLiteral("right")).toDouble(), m.value(QStringLiteral("bottom")).toDouble());
+            c.insets = QMarginsF(m.value(QStringLiteral("left")).toDouble(),
+                m.value(QStringLiteral("top")).toDouble(),
+                m.value(QStringLiteral("right")).toDouble(),
+                m.value(QStringLiteral("bottom")).toDouble());
         } else {
             const double all = v.toDouble();
             c.insets = QMarginsF(all, all, all, all);
         }
     }
     c.clipped = map.value(QStringLiteral("clipped")).toBool();
-    if (auto order = containerDisplayOrderFromRaw(map.value(QStringLiteral("displayOrder")).toString()))
+    if (auto order
+        = containerDisplayOrderFromRaw(map.value(QStringLiteral("displayOrder")).toString()))
         c.displayOrder = *order;
     return c;
 }

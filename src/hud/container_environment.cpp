@@ -5,11 +5,16 @@
 
 namespace quillora {
 
-ContainerEnvironment::ContainerEnvironment(QObject *parent) : QObject(parent), m_containerName(warningText()) {}
+ContainerEnvironment::ContainerEnvironment(QObject *parent)
+    : QObject(parent)
+    , m_containerName(warningText())
+{
+}
 
 const QString &ContainerEnvironment::warningText()
 {
-    static const QString text = QStringLiteral("`ContainerEnvironmentKey` Can only be used in container views");
+    static const QString text
+        = QStringLiteral("`ContainerEnvironmentKey` Can only be used in container views");
     return text;
 }
 
@@ -60,7 +65,8 @@ QString ContainerEnvironment::displayTypeName() const
 
 void ContainerEnvironment::setDisplayTypeName(const QString &name)
 {
-    const auto type = containerViewDisplayTypeFromRaw(name).value_or(ContainerViewDisplayType::stacking);
+    const auto type
+        = containerViewDisplayTypeFromRaw(name).value_or(ContainerViewDisplayType::stacking);
     if (type == m_displayType)
         return;
     m_displayType = type;
@@ -82,9 +88,9 @@ QString ContainerEnvironment::queueTypeName() const
 
 void ContainerEnvironment::setQueueTypeName(const QString &name)
 {
-    const auto type = name == u"oneByOne"             ? ContainerViewQueueType::oneByOne
-                    : name == u"oneByOneWaitFinish" ? ContainerViewQueueType::oneByOneWaitFinish
-                                                      : ContainerViewQueueType::multiple;
+    const auto type = name == u"oneByOne" ? ContainerViewQueueType::oneByOne
+        : name == u"oneByOneWaitFinish"   ? ContainerViewQueueType::oneByOneWaitFinish
+                                          : ContainerViewQueueType::multiple;
     if (type == m_queueType)
         return;
     m_queueType = type;
@@ -122,13 +128,16 @@ std::optional<SwipeGesture::Direction> SwipeGesture::directionFromRaw(QStringVie
     return std::nullopt;
 }
 
-bool SwipeGesture::dismisses(const QString &kind, double width, double height, double minimumDistance)
+bool SwipeGesture::dismisses(
+    const QString &kind, double width, double height, double minimumDistance)
 {
     if (std::hypot(width, height) < minimumDistance)
         return false;
     const Direction d = direction(width, height);
-    return (kind == u"swipeLeft" && d == Direction::left) || (kind == u"swipeRight" && d == Direction::right)
-        || (kind == u"swipeUp" && d == Direction::up) || (kind == u"swipeDown" && d == Direction::down);
+    return (kind == u"swipeLeft" && d == Direction::left)
+        || (kind == u"swipeRight" && d == Direction::right)
+        || (kind == u"swipeUp" && d == Direction::up)
+        || (kind == u"swipeDown" && d == Direction::down);
 }
 
 } // namespace quillora

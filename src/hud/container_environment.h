@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QRectF>
-
 #include <functional>
 
 namespace quillora {
@@ -19,8 +18,10 @@ class ContainerEnvironment : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString containerName READ containerName WRITE setContainerName NOTIFY changed)
     Q_PROPERTY(QRectF containerFrame READ containerFrame WRITE setContainerFrame NOTIFY changed)
-    Q_PROPERTY(QString containerViewDisplayType READ displayTypeName WRITE setDisplayTypeName NOTIFY changed)
-    Q_PROPERTY(QString containerViewQueueType READ queueTypeName WRITE setQueueTypeName NOTIFY changed)
+    Q_PROPERTY(QString containerViewDisplayType READ displayTypeName WRITE setDisplayTypeName NOTIFY
+            changed)
+    Q_PROPERTY(
+        QString containerViewQueueType READ queueTypeName WRITE setQueueTypeName NOTIFY changed)
     Q_PROPERTY(bool hosted READ hosted WRITE setHosted NOTIFY changed)
 
 public:
@@ -34,7 +35,10 @@ public:
     void setContainerName(const QString &name);
     [[nodiscard]] QRectF containerFrame() const { return m_containerFrame; }
     void setContainerFrame(const QRectF &frame);
-    [[nodiscard]] ContainerViewDisplayType containerViewDisplayType() const { return m_displayType; }
+    [[nodiscard]] ContainerViewDisplayType containerViewDisplayType() const
+    {
+        return m_displayType;
+    }
     [[nodiscard]] ContainerViewQueueType containerViewQueueType() const { return m_queueType; }
     [[nodiscard]] bool hosted() const { return m_hosted; }
     void setHosted(bool hosted);
@@ -79,8 +83,12 @@ public:
 
     // Whether a drag with this translation ends the dismiss gesture `kind` ("swipeUp", …):
     // it must have covered minimumDistance and go the named way.
-    Q_INVOKABLE static bool dismisses(const QString &kind, double width, double height, double minimumDistance = 10);
-    Q_INVOKABLE static QString directionName(double width, double height) { return rawValue(direction(width, height)); }
+    Q_INVOKABLE static bool dismisses(
+        const QString &kind, double width, double height, double minimumDistance = 10);
+    Q_INVOKABLE static QString directionName(double width, double height)
+    {
+        return rawValue(direction(width, height));
+    }
 };
 
 } // namespace quillora

@@ -12,7 +12,8 @@ QString OverlayContainerAction::description() const
     switch (kind) {
     case Kind::show:
         return QStringLiteral("show(view: %1 %2, animated: %3)")
-            .arg(view.view.typeName, view.id.toString(QUuid::WithoutBraces), animated ? u"true" : u"false");
+            .arg(view.view.typeName, view.id.toString(QUuid::WithoutBraces),
+                animated ? u"true" : u"false");
     case Kind::dismiss:
         return QStringLiteral("dismiss(id: %1, animated: %2)")
             .arg(id.toString(QUuid::WithoutBraces), animated ? u"true" : u"false");
@@ -21,15 +22,17 @@ QString OverlayContainerAction::description() const
     case Kind::dismissShowing:
         return QStringLiteral("dismissShowing(animated: %1)").arg(animated ? u"true" : u"false");
     case Kind::dismissTopmostView:
-        return QStringLiteral("dismissTopmostView(animated: %1)").arg(animated ? u"true" : u"false");
+        return QStringLiteral("dismissTopmostView(animated: %1)")
+            .arg(animated ? u"true" : u"false");
     }
     return {};
 }
 
-ContainerManager::ContainerManager(std::shared_ptr<OverlayContainerLoggerProtocol> logger, int debugLevel, QObject *parent)
-    : QObject(parent),
-      m_logger(logger ? std::move(logger) : std::make_shared<OverlayContainerDefaultLogger>()),
-      m_debugLevel(debugLevel)
+ContainerManager::ContainerManager(
+    std::shared_ptr<OverlayContainerLoggerProtocol> logger, int debugLevel, QObject *parent)
+    : QObject(parent)
+    , m_logger(logger ? std::move(logger) : std::make_shared<OverlayContainerDefaultLogger>())
+    , m_debugLevel(debugLevel)
 {
 }
 
@@ -52,7 +55,8 @@ ContainerManager *ContainerManagerForeign::create(QQmlEngine *, QJSEngine *)
     return manager;
 }
 
-void ContainerManager::sendMessage(OverlayContainerLogType type, const QString &message, int debugLevel)
+void ContainerManager::sendMessage(
+    OverlayContainerLogType type, const QString &message, int debugLevel)
 {
     if (m_logger && m_debugLevel >= debugLevel)
         m_logger->log(type, message);
@@ -61,9 +65,9 @@ void ContainerManager::sendMessage(OverlayContainerLogType type, const QString &
 void ContainerManager::notRegistered(const QString &containerName)
 {
     sendMessage(OverlayContainerLogType::error,
-                QStringLiteral("Can't get view publisher for `") + containerName
-                    + QStringLiteral("`,The overlay container should be registered first."),
-                1);
+        QStringLiteral("Can't get view publisher for `") + containerName
+            + QStringLiteral("`,The overlay container should be registered first."),
+        1);
 }
 
 std::shared_ptr<ContainerChannel> ContainerManager::publisher(const QString &containerName)
@@ -80,37 +84,38 @@ void ContainerManager::removeExistingContainer(const QString &containerName)
         return;
     removeContainer(containerName);
     sendMessage(OverlayContainerLogType::error,
-                QStringLiteral("Container `") + containerName
-                    + QStringLiteral("` already exists. The new container will replace the old one."),
-                1);
+        QStringLiteral("Container `") + containerName
+            + QStringLiteral("` already exists. The new container will replace the old one."),
+        1);
 }
 
 void ContainerManager::removeContainer(const QString &containerName)
 {
     const bool removed = m_publishers.remove(containerName) > 0;
     sendMessage(OverlayContainerLogType::info,
-                QStringLiteral("`") + containerName + QStringLiteral("` has been removed from manager"), 2);
+        QStringLiteral("`") + containerName + QStringLiteral("` has been removed from manager"), 2);
     if (removed)
         Q_EMIT registrationsChanged();
 }
 
 void ContainerManager::removeContainer(const QString &containerName, const ContainerChannel *owner)
 {
-    if (auto it = m_publishers.constFind(containerName); it != m_publishers.cend() && it.value().get() != owner)
+    if (auto it = m_publishers.constFind(containerName);
+        it != m_publishers.cend() && it.value().get() != owner)
         return;
     removeContainer(containerName);
 }
 
-void ContainerManager::registerContainer(const QString &containerName, std::shared_ptr<ContainerChannel> channel)
+void ContainerManager::registerContainer(
+    const QString &containerName, std::shared_ptr<ContainerChannel> channel)
 {
     m_publishers.insert(containerName, std::move(channel));
     Q_EMIT registrationsChanged();
 }
 
 std::optional<QUuid> ContainerManager::showInContainer(ContainerView view, std::optional<QUuid> id,
-                                                       const QString &containerName,
-                                                       ContainerViewConfiguration configuration,
-                                                       PresentationBinding *isPresented, bool animated)
+    const QString &containerName, ContainerViewConfiguration configuration,
+    PresentationBinding *isPresented, bool animated)
 {
     const auto channel = publisher(containerName);
     if (!channel)
@@ -118,18 +123,20 @@ std::optional<QUuid> ContainerManager::showInContainer(ContainerView view, std::
     const QUuid viewId = id.value_or(QUuid::createUuid());
     const QString typeName = view.typeName;
     channel->send(OverlayContainerAction::show(
-        IdentifiableContainerView(viewId, std::move(view), std::move(configuration), isPresented), animated));
+        IdentifiableContainerView(viewId, std::move(view), std::move(configuration), isPresented),
+        animated));
     sendMessage(OverlayContainerLogType::info,
-                QStringLiteral("send view `") + typeName + QStringLiteral("` to container: `") + containerName
-                    + QLatin1Char('`'),
-                2);
+        QStringLiteral("send view `") + typeName + QStringLiteral("` to container: `")
+            + containerName + QLatin1Char('`'),
+        2);
     return viewId;
 }
 
-std::optional<QUuid> ContainerManager::showInContainer(ContainerView view, const QString &containerName,
-                                                       ContainerViewConfiguration configuration, bool animated)
+std::optional<QUuid> ContainerManager::showInContainer(ContainerView view,
+    const QString &containerName, ContainerViewConfiguration configuration, bool animated)
 {
-    return showInContainer(std::move(view), std::nullopt, containerName, std::move(configuration), nullptr, animated);
+    return showInContainer(
+        std::move(view), std::nullopt, containerName, std::move(configuration), nullptr, animated);
 }
 
 void ContainerManager::dismissInContainer(QUuid id, const QString &containerName, bool animated)
@@ -138,7 +145,8 @@ void ContainerManager::dismissInContainer(QUuid id, const QString &containerName
         channel->send(OverlayContainerAction::dismiss(id, animated));
 }
 
-void ContainerManager::dismissAllInContainers(const QStringList &names, bool onlyShowing, bool animated)
+void ContainerManager::dismissAllInContainers(
+    const QStringList &names, bool onlyShowing, bool animated)
 {
     for (const QString &name : names) {
         const auto channel = publisher(name);
@@ -149,7 +157,8 @@ void ContainerManager::dismissAllInContainers(const QStringList &names, bool onl
     }
 }
 
-void ContainerManager::dismissAllExceptContainers(const QStringList &names, bool onlyShowing, bool animated)
+void ContainerManager::dismissAllExceptContainers(
+    const QStringList &names, bool onlyShowing, bool animated)
 {
     // Copy: a channel's send never changes the table, but keep iteration independent of it.
     const auto publishers = m_publishers;
@@ -169,13 +178,13 @@ void ContainerManager::dismissTopmostInContainers(const QStringList &names, bool
     }
 }
 
-QString ContainerManager::show(const QString &containerName, const QVariant &view, const QVariantMap &properties,
-                               const QVariantMap &configuration, bool animated)
+QString ContainerManager::show(const QString &containerName, const QVariant &view,
+    const QVariantMap &properties, const QVariantMap &configuration, bool animated)
 {
     ContainerView v = containerViewFromVariant(view);
     v.properties = properties;
     const auto id = showInContainer(std::move(v), std::nullopt, containerName,
-                                    viewConfigurationFromVariant(configuration), nullptr, animated);
+        viewConfigurationFromVariant(configuration), nullptr, animated);
     return id ? id->toString(QUuid::WithoutBraces) : QString();
 }
 
@@ -194,11 +203,11 @@ void ContainerManager::dismissTopmost(const QStringList &names, bool animated)
     dismissTopmostInContainers(names, animated);
 }
 
-void ContainerManager::showMessage(const QString &title, const QString &subTitle, const QUrl &icon, bool loading,
-                                   double delay)
+void ContainerManager::showMessage(
+    const QString &title, const QString &subTitle, const QUrl &icon, bool loading, double delay)
 {
     showHUDMessage(title, subTitle.isEmpty() ? std::nullopt : std::optional(subTitle),
-                   icon.isEmpty() ? std::nullopt : std::optional(icon), loading, delay);
+        icon.isEmpty() ? std::nullopt : std::optional(icon), loading, delay);
 }
 
 void ContainerManager::dismissHud(const QString &extraContainer)

@@ -5,7 +5,6 @@
 
 #include <QEasingCurve>
 #include <QTimer>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -32,19 +31,26 @@ int easingType(Animation::Curve curve)
 } // namespace
 
 ContainerQueueHandler::ContainerQueueHandler(QObject *parent)
-    : QAbstractListModel(parent), m_manager(&ContainerManager::shared()),
-      m_configuration(ContainerViewDisplayType::vertical, ContainerViewQueueType::multiple)
+    : QAbstractListModel(parent)
+    , m_manager(&ContainerManager::shared())
+    , m_configuration(ContainerViewDisplayType::vertical, ContainerViewQueueType::multiple)
 {
 }
 
 ContainerQueueHandler::ContainerQueueHandler(const QString &container, ContainerManager &manager,
-                                             ContainerViewQueueType queueType, std::optional<Animation> animation,
-                                             double delayForShowingNext, quint64 maximumNumberOfViewsInMultiple,
-                                             ContainerDisplayOrder displayOrder, QObject *parent)
-    : QAbstractListModel(parent), m_container(container), m_queueType(queueType), m_animation(animation),
-      m_delayForShowingNext(delayForShowingNext), m_displayOrder(displayOrder),
-      m_maximumNumberOfViewsInMultiple(maximumNumberOfViewsInMultiple), m_manager(&manager),
-      m_configuration(ContainerViewDisplayType::vertical, queueType), m_fixed(true)
+    ContainerViewQueueType queueType, std::optional<Animation> animation,
+    double delayForShowingNext, quint64 maximumNumberOfViewsInMultiple,
+    ContainerDisplayOrder displayOrder, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_container(container)
+    , m_queueType(queueType)
+    , m_animation(animation)
+    , m_delayForShowingNext(delayForShowingNext)
+    , m_displayOrder(displayOrder)
+    , m_maximumNumberOfViewsInMultiple(maximumNumberOfViewsInMultiple)
+    , m_manager(&manager)
+    , m_configuration(ContainerViewDisplayType::vertical, queueType)
+    , m_fixed(true)
 {
     m_configuration.animation = animation;
     m_configuration.delayForShowingNext = delayForShowingNext;
@@ -53,10 +59,10 @@ ContainerQueueHandler::ContainerQueueHandler(const QString &container, Container
 }
 
 ContainerQueueHandler::ContainerQueueHandler(const QString &container, ContainerManager &manager,
-                                             const ContainerConfiguration &configuration, QObject *parent)
+    const ContainerConfiguration &configuration, QObject *parent)
     : ContainerQueueHandler(container, manager, configuration.queueType, configuration.animation,
-                            configuration.delayForShowingNext, configuration.maximumNumberOfViewsInMultiple,
-                            configuration.displayOrder, parent)
+        configuration.delayForShowingNext, configuration.maximumNumberOfViewsInMultiple,
+        configuration.displayOrder, parent)
 {
     m_configuration = configuration;
 }
@@ -97,7 +103,8 @@ void ContainerQueueHandler::connect()
     m_manager->registerContainer(m_container, channel);
     m_channel = channel;
     // The context is this handler: an action that arrives after it is gone is dropped.
-    m_cancellable = channel->subscribe(this, [this](const OverlayContainerAction &action) { receive(action); });
+    m_cancellable = channel->subscribe(
+        this, [this](const OverlayContainerAction &action) { receive(action); });
     log(QStringLiteral("container `") + m_container + QStringLiteral("` connected"));
     Q_EMIT connectedChanged();
 }
@@ -121,7 +128,8 @@ void ContainerQueueHandler::disconnect()
 
 void ContainerQueueHandler::receive(const OverlayContainerAction &action)
 {
-    log(QLatin1Char('`') + m_container + QStringLiteral("` get a action from manager ") + action.description());
+    log(QLatin1Char('`') + m_container + QStringLiteral("` get a action from manager ")
+        + action.description());
     switch (m_queueType) {
     case ContainerViewQueueType::oneByOne:
         handleOneByOne(action);
@@ -208,11 +216,12 @@ void ContainerQueueHandler::pushView(IdentifiableContainerView view, bool animat
     const quint64 key = view.entryKey;
     if (view.isPresented) {
         // A false written from outside dismisses the view, animated.
-        m_bindingWatch.insert(key, QObject::connect(view.isPresented.data(), &PresentationBinding::valueChanged, this,
-                                                    [this, id](bool value) {
-                                                        if (!value)
-                                                            dismiss(id, true);
-                                                    }));
+        m_bindingWatch.insert(key,
+            QObject::connect(view.isPresented.data(), &PresentationBinding::valueChanged, this,
+                [this, id](bool value) {
+                    if (!value)
+                        dismiss(id, true);
+                }));
     }
     m_enterAnimation.insert(key, animation);
     const int row = int(m_mainQueue.size());
@@ -250,7 +259,8 @@ void ContainerQueueHandler::scheduleTransfer(double after)
     }
     if (after > 0) {
         const double ms = std::ceil(after * 1000);
-        QTimer::singleShot(ms >= double(INT_MAX) ? INT_MAX : int(ms), this, [this] { transferFirstWaitingView(); });
+        QTimer::singleShot(ms >= double(INT_MAX) ? INT_MAX : int(ms), this,
+            [this] { transferFirstWaitingView(); });
     } else {
         transferFirstWaitingView();
     }
@@ -289,11 +299,11 @@ ContainerQueueHandler::findView(QUuid id) const
 {
     for (const auto &view : m_mainQueue) {
         if (view.id == id)
-            return std::pair{view, QueueType::main};
+            return std::pair {view, QueueType::main};
     }
     for (const auto &view : m_tempQueue) {
         if (view.id == id)
-            return std::pair{view, QueueType::temporary};
+            return std::pair {view, QueueType::temporary};
     }
     return std::nullopt;
 }
@@ -301,7 +311,8 @@ ContainerQueueHandler::findView(QUuid id) const
 void ContainerQueueHandler::removeView(QUuid id, QueueType queue, const Animation &animation)
 {
     auto &list = queue == QueueType::main ? m_mainQueue : m_tempQueue;
-    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const auto &v) { return v.id == id; });
+    const auto it
+        = std::find_if(list.cbegin(), list.cend(), [&](const auto &v) { return v.id == id; });
     if (it == list.cend())
         return;
     const int row = int(it - list.cbegin());
@@ -337,7 +348,8 @@ void ContainerQueueHandler::dismiss(QUuid id, bool animated)
     if (queue == QueueType::temporary)
         removeView(id, QueueType::temporary, Animation::zero());
     else
-        removeView(id, QueueType::main, effectiveAnimation(view.configuration, m_animation, animated));
+        removeView(
+            id, QueueType::main, effectiveAnimation(view.configuration, m_animation, animated));
     if (view.isPresented)
         view.isPresented->setValue(false);
 }
@@ -406,7 +418,8 @@ void ContainerQueueHandler::setConfiguration(const ContainerConfiguration &confi
     if (!m_fixed)
         m_queueType = configuration.queueType;
     m_configuration.queueType = m_queueType;
-    if (old.animation != configuration.animation || old.delayForShowingNext != configuration.delayForShowingNext
+    if (old.animation != configuration.animation
+        || old.delayForShowingNext != configuration.delayForShowingNext
         || old.maximumNumberOfViewsInMultiple != configuration.maximumNumberOfViewsInMultiple
         || old.displayOrder != configuration.displayOrder || !m_fixed) {
         setAnimation(configuration.animation);
@@ -485,12 +498,16 @@ QVariant ContainerQueueHandler::data(const QModelIndex &index, int role) const
     case EnterDurationRole:
         return m_enterAnimation.value(view.entryKey, Animation::zero()).duration * 1000;
     case ExitDurationRole:
-        return m_exitAnimation.value(view.entryKey, m_enterAnimation.value(view.entryKey, Animation::zero())).duration
+        return m_exitAnimation
+                   .value(view.entryKey, m_enterAnimation.value(view.entryKey, Animation::zero()))
+                   .duration
             * 1000;
     case EasingRole:
-        return easingType(m_exitAnimation.value(view.entryKey, m_enterAnimation.value(view.entryKey)).curve);
+        return easingType(
+            m_exitAnimation.value(view.entryKey, m_enterAnimation.value(view.entryKey)).curve);
     case StackOrderRole:
-        return m_displayOrder == ContainerDisplayOrder::ascending ? double(view.stampOrder) : -double(view.stampOrder);
+        return m_displayOrder == ContainerDisplayOrder::ascending ? double(view.stampOrder)
+                                                                  : -double(view.stampOrder);
     default:
         break;
     }
@@ -519,24 +536,15 @@ QVariant ContainerQueueHandler::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ContainerQueueHandler::roleNames() const
 {
-    return {{EntryKeyRole, "entryKey"},
-            {ViewIdRole, "viewId"},
-            {TypeNameRole, "typeName"},
-            {SourceRole, "source"},
-            {ComponentRole, "component"},
-            {ViewPropertiesRole, "viewProperties"},
-            {EnterDurationRole, "enterDuration"},
-            {ExitDurationRole, "exitDuration"},
-            {EasingRole, "easingType"},
-            {StackOrderRole, "stackOrder"},
-            {ItemAlignmentRole, "itemAlignment"},
-            {TapToDismissRole, "tapToDismiss"},
-            {BackgroundStyleRole, "backgroundStyle"},
-            {BackgroundTransitionRole, "backgroundTransition"},
-            {ShadowRole, "shadow"},
-            {GestureRole, "gesture"},
-            {TransitionRole, "transition"},
-            {AutoDismissSecondsRole, "autoDismissSeconds"}};
+    return {{EntryKeyRole, "entryKey"}, {ViewIdRole, "viewId"}, {TypeNameRole, "typeName"},
+        {SourceRole, "source"}, {ComponentRole, "component"},
+        {ViewPropertiesRole, "viewProperties"}, {EnterDurationRole, "enterDuration"},
+        {ExitDurationRole, "exitDuration"}, {EasingRole, "easingType"},
+        {StackOrderRole, "stackOrder"}, {ItemAlignmentRole, "itemAlignment"},
+        {TapToDismissRole, "tapToDismiss"}, {BackgroundStyleRole, "backgroundStyle"},
+        {BackgroundTransitionRole, "backgroundTransition"}, {ShadowRole, "shadow"},
+        {GestureRole, "gesture"}, {TransitionRole, "transition"},
+        {AutoDismissSecondsRole, "autoDismissSeconds"}};
 }
 
 } // namespace quillora

@@ -8,7 +8,6 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QQmlEngine>
-
 #include <memory>
 #include <optional>
 
@@ -26,7 +25,8 @@ class ContainerQueueHandler : public QAbstractListModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString containerName READ container WRITE setContainer NOTIFY containerChanged)
-    Q_PROPERTY(QVariantMap configuration READ configurationMap WRITE setConfigurationMap NOTIFY configurationChanged)
+    Q_PROPERTY(QVariantMap configuration READ configurationMap WRITE setConfigurationMap NOTIFY
+            configurationChanged)
     Q_PROPERTY(quillora::HudLayout layout READ layout NOTIFY configurationChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int waitingCount READ waitingCount NOTIFY waitingCountChanged)
@@ -60,13 +60,13 @@ public:
 
     // For QML: set containerName and configuration, then connect().
     explicit ContainerQueueHandler(QObject *parent = nullptr);
-    ContainerQueueHandler(const QString &container, ContainerManager &manager, ContainerViewQueueType queueType,
-                          std::optional<Animation> animation, double delayForShowingNext,
-                          quint64 maximumNumberOfViewsInMultiple, ContainerDisplayOrder displayOrder,
-                          QObject *parent = nullptr);
+    ContainerQueueHandler(const QString &container, ContainerManager &manager,
+        ContainerViewQueueType queueType, std::optional<Animation> animation,
+        double delayForShowingNext, quint64 maximumNumberOfViewsInMultiple,
+        ContainerDisplayOrder displayOrder, QObject *parent = nullptr);
     // The same, with every setting (layout and fallbacks) taken from one configuration.
     ContainerQueueHandler(const QString &container, ContainerManager &manager,
-                          const ContainerConfiguration &configuration, QObject *parent = nullptr);
+        const ContainerConfiguration &configuration, QObject *parent = nullptr);
     ~ContainerQueueHandler() override;
 
     // Registers under the container's name (taking the name over) and subscribes. The name and
@@ -95,7 +95,10 @@ public:
     // Raising the maximum starts moving waiting views up.
     void setMaximumNumberOfViewsInMultiple(quint64 maximum);
     void setDisplayOrder(ContainerDisplayOrder order);
-    [[nodiscard]] quint64 maximumNumberOfViewsInMultiple() const { return m_maximumNumberOfViewsInMultiple; }
+    [[nodiscard]] quint64 maximumNumberOfViewsInMultiple() const
+    {
+        return m_maximumNumberOfViewsInMultiple;
+    }
     [[nodiscard]] ContainerViewQueueType queueType() const { return m_queueType; }
 
     [[nodiscard]] QString container() const { return m_container; }
@@ -126,7 +129,8 @@ Q_SIGNALS:
     void connectedChanged();
     // A view entered (queue main) or left a queue, with the animation used, in seconds.
     void viewPushed(const QUuid &id, double animationSeconds);
-    void viewRemoved(const QUuid &id, ContainerQueueHandler::QueueType queue, double animationSeconds);
+    void viewRemoved(
+        const QUuid &id, ContainerQueueHandler::QueueType queue, double animationSeconds);
 
 private:
     void receive(const OverlayContainerAction &action);

@@ -8,18 +8,20 @@ namespace quillora {
 namespace {
 
 // The QML kinds follow the configuration's enums in order, so a kind converts by its position.
-template<class To, class From>
-To sameOrder(From value)
+template<class To, class From> To sameOrder(From value)
 {
     return To(int(value));
 }
 
 static_assert(int(ContainerViewDisplayType::stacking) == int(HudValue::DisplayType::Stacking));
-static_assert(int(ContainerBackgroundStyle::Kind::disable) == int(HudValue::BackgroundKind::DisabledBackground));
+static_assert(int(ContainerBackgroundStyle::Kind::disable)
+    == int(HudValue::BackgroundKind::DisabledBackground));
 static_assert(int(OverlayContainerBlurMaterial::ultraThick) == int(HudValue::Material::UltraThick));
-static_assert(int(ContainerBackgroundTransitionStyle::opacity) == int(HudValue::BackgroundTransition::Opacity));
+static_assert(int(ContainerBackgroundTransitionStyle::opacity)
+    == int(HudValue::BackgroundTransition::Opacity));
 static_assert(int(ContainerViewShadowStyle::Kind::disable) == int(HudValue::ShadowKind::NoShadow));
-static_assert(int(ContainerViewDismissGesture::Kind::disable) == int(HudValue::GestureKind::NoGesture));
+static_assert(
+    int(ContainerViewDismissGesture::Kind::disable) == int(HudValue::GestureKind::NoGesture));
 
 } // namespace
 
@@ -54,7 +56,8 @@ HudBackground HudBackground::from(const std::optional<ContainerBackgroundStyle> 
 
 HudShadow HudShadow::from(const ContainerViewShadowStyle &shadow)
 {
-    return {sameOrder<HudValue::ShadowKind>(shadow.kind), shadow.color, shadow.radiusValue, shadow.x, shadow.y};
+    return {sameOrder<HudValue::ShadowKind>(shadow.kind), shadow.color, shadow.radiusValue,
+        shadow.x, shadow.y};
 }
 
 bool HudGesture::isSwipe() const
@@ -66,8 +69,8 @@ bool HudGesture::isSwipe() const
 bool HudGesture::dismissedBy(double width, double height, double minimumDistance) const
 {
     return isSwipe()
-        && SwipeGesture::dismisses(rawValue(sameOrder<ContainerViewDismissGesture::Kind>(kind)), width, height,
-                                   minimumDistance);
+        && SwipeGesture::dismisses(rawValue(sameOrder<ContainerViewDismissGesture::Kind>(kind)),
+            width, height, minimumDistance);
 }
 
 HudGesture HudGesture::from(const ContainerViewDismissGesture &gesture)

@@ -20,25 +20,39 @@ class HudValue : public QObject
     QML_UNCREATABLE("kinds only")
 
 public:
-
-enum class DisplayType { Horizontal, Vertical, Stacking };
-Q_ENUM(DisplayType)
-// Key names are unique across these enums, since QML reads them unscoped (HudValue.Tap).
-// NoBackground: the configuration gives no background at all (not even "disable").
-enum class BackgroundKind { ColorBackground, BlurBackground, ViewBackground, DisabledBackground, NoBackground };
-Q_ENUM(BackgroundKind)
-enum class Material { Regular, Thick, Thin, UltraThin, UltraThick };
-Q_ENUM(Material)
-enum class BackgroundTransition { Identity, Opacity };
-Q_ENUM(BackgroundTransition)
-enum class ShadowKind { RadiusShadow, CustomShadow, NoShadow };
-Q_ENUM(ShadowKind)
-enum class GestureKind { LongPress, CustomGesture, Tap, DoubleTap, SwipeLeft, SwipeRight, SwipeUp, SwipeDown, NoGesture };
-Q_ENUM(GestureKind)
-// Where a moving transition comes from; None when it does not move.
-enum class MoveEdge { NoMove, FromTop, FromBottom, FromLeading, FromTrailing };
-Q_ENUM(MoveEdge)
-
+    enum class DisplayType { Horizontal, Vertical, Stacking };
+    Q_ENUM(DisplayType)
+    // Key names are unique across these enums, since QML reads them unscoped (HudValue.Tap).
+    // NoBackground: the configuration gives no background at all (not even "disable").
+    enum class BackgroundKind {
+        ColorBackground,
+        BlurBackground,
+        ViewBackground,
+        DisabledBackground,
+        NoBackground
+    };
+    Q_ENUM(BackgroundKind)
+    enum class Material { Regular, Thick, Thin, UltraThin, UltraThick };
+    Q_ENUM(Material)
+    enum class BackgroundTransition { Identity, Opacity };
+    Q_ENUM(BackgroundTransition)
+    enum class ShadowKind { RadiusShadow, CustomShadow, NoShadow };
+    Q_ENUM(ShadowKind)
+    enum class GestureKind {
+        LongPress,
+        CustomGesture,
+        Tap,
+        DoubleTap,
+        SwipeLeft,
+        SwipeRight,
+        SwipeUp,
+        SwipeDown,
+        NoGesture
+    };
+    Q_ENUM(GestureKind)
+    // Where a moving transition comes from; None when it does not move.
+    enum class MoveEdge { NoMove, FromTop, FromBottom, FromLeading, FromTrailing };
+    Q_ENUM(MoveEdge)
 };
 
 // The gadgets give their kinds to QML as plain ints (compared with HudValue's keys): Qt 6.4 cannot
@@ -115,7 +129,8 @@ public:
     [[nodiscard]] int kindValue() const { return int(kind); }
     [[nodiscard]] bool isSwipe() const;
     // Whether a drag with this translation ends a swipe gesture (see SwipeGesture::dismisses).
-    Q_INVOKABLE [[nodiscard]] bool dismissedBy(double width, double height, double minimumDistance = 10) const;
+    Q_INVOKABLE [[nodiscard]] bool dismissedBy(
+        double width, double height, double minimumDistance = 10) const;
     [[nodiscard]] static HudGesture from(const ContainerViewDismissGesture &gesture);
 };
 

@@ -33,18 +33,20 @@ void arm(QTimer *timer, qint64 remainingMs, std::function<void()> action)
     const qint64 step = std::min(remainingMs, maxTimerMs);
     timer->setInterval(int(step));
     QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, rest = remainingMs - step, action]() mutable {
-        if (rest > 0)
-            return arm(timer, rest, std::move(action));
-        timer->deleteLater();
-        action();
-    });
+    QObject::connect(
+        timer, &QTimer::timeout, timer, [timer, rest = remainingMs - step, action]() mutable {
+            if (rest > 0)
+                return arm(timer, rest, std::move(action));
+            timer->deleteLater();
+            action();
+        });
     timer->start();
 }
 
 } // namespace
 
-DelayedActionHandle performAfterDelay(double seconds, QObject *context, std::function<void()> action)
+DelayedActionHandle performAfterDelay(
+    double seconds, QObject *context, std::function<void()> action)
 {
     const double nanoseconds = std::trunc(seconds * 1e9);
     if (!std::isfinite(nanoseconds) || nanoseconds >= 18446744073709551616.0)
@@ -57,7 +59,10 @@ DelayedActionHandle performAfterDelay(double seconds, QObject *context, std::fun
     return DelayedActionHandle(timer);
 }
 
-DelayedAction::DelayedAction(QObject *parent) : QObject(parent) {}
+DelayedAction::DelayedAction(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void DelayedAction::setSeconds(double seconds)
 {

@@ -5,7 +5,6 @@
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -16,7 +15,10 @@ class DelayedActionHandle
 {
 public:
     DelayedActionHandle() = default;
-    explicit DelayedActionHandle(QTimer *timer) : m_timer(timer) {}
+    explicit DelayedActionHandle(QTimer *timer)
+        : m_timer(timer)
+    {
+    }
     DelayedActionHandle(DelayedActionHandle &&other) noexcept = default;
     DelayedActionHandle &operator=(DelayedActionHandle &&other) noexcept;
     ~DelayedActionHandle() { cancel(); }
@@ -32,7 +34,8 @@ private:
 // first, or `context` is destroyed. Negative delays count as 0; a delay that is not finite or
 // not below 2^64 nanoseconds never runs (the answer is an idle handle). Waits longer than a
 // timer's range are chained.
-[[nodiscard]] DelayedActionHandle performAfterDelay(double seconds, QObject *context, std::function<void()> action);
+[[nodiscard]] DelayedActionHandle performAfterDelay(
+    double seconds, QObject *context, std::function<void()> action);
 
 // A self-dismiss timer for a view on screen: it starts when QML has built it and is cancelled
 // with it. A negative `seconds` means no timer.
@@ -52,7 +55,7 @@ public:
     [[nodiscard]] bool pending() const { return m_handle.isPending(); }
     Q_INVOKABLE void cancel();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:

@@ -26,14 +26,14 @@ HUDContainerConfiguration::HUDContainerConfiguration()
 QVariantMap HUDContainerConfiguration::toVariant()
 {
     return {{QStringLiteral("displayType"), QStringLiteral("vertical")},
-            {QStringLiteral("queueType"), QStringLiteral("multiple")},
-            {QStringLiteral("maximumNumberOfViewsInMultiple"), 4},
-            {QStringLiteral("delayForShowingNext"), 0.5},
-            {QStringLiteral("spacing"), 3},
-            {QStringLiteral("alignment"), int(Qt::AlignCenter)},
-            {QStringLiteral("transition"), QVariantMap{{QStringLiteral("scale"), true}, {QStringLiteral("opacity"), true}}},
-            {QStringLiteral("dismissGesture"), QStringLiteral("swipeUp")},
-            {QStringLiteral("shadowStyle"), QStringLiteral("disable")}};
+        {QStringLiteral("queueType"), QStringLiteral("multiple")},
+        {QStringLiteral("maximumNumberOfViewsInMultiple"), 4},
+        {QStringLiteral("delayForShowingNext"), 0.5}, {QStringLiteral("spacing"), 3},
+        {QStringLiteral("alignment"), int(Qt::AlignCenter)},
+        {QStringLiteral("transition"),
+            QVariantMap {{QStringLiteral("scale"), true}, {QStringLiteral("opacity"), true}}},
+        {QStringLiteral("dismissGesture"), QStringLiteral("swipeUp")},
+        {QStringLiteral("shadowStyle"), QStringLiteral("disable")}};
 }
 
 QVariantMap HudTarget::hudConfiguration()
@@ -63,12 +63,10 @@ ContainerView Message::containerView() const
     view.typeName = QStringLiteral("Message");
     view.source = messageViewSource();
     view.properties = {{QStringLiteral("title"), title},
-                       {QStringLiteral("subTitle"), subTitle.value_or(QString())},
-                       {QStringLiteral("hasSubTitle"), subTitle.has_value()},
-                       {QStringLiteral("icon"), icon.value_or(QUrl())},
-                       {QStringLiteral("loading"), loading},
-                       {QStringLiteral("messageHeight"), height},
-                       {QStringLiteral("textColor"), textColor}};
+        {QStringLiteral("subTitle"), subTitle.value_or(QString())},
+        {QStringLiteral("hasSubTitle"), subTitle.has_value()},
+        {QStringLiteral("icon"), icon.value_or(QUrl())}, {QStringLiteral("loading"), loading},
+        {QStringLiteral("messageHeight"), height}, {QStringLiteral("textColor"), textColor}};
     if (iconTint)
         view.properties.insert(QStringLiteral("iconTint"), *iconTint);
     return view;
@@ -79,21 +77,24 @@ ContainerViewConfiguration Message::configuration() const
     ContainerViewConfiguration c;
     c.dismissGesture = ContainerViewDismissGesture::of(ContainerViewDismissGesture::Kind::tap);
     c.transition = ContainerTransition::move(Qt::TopEdge).combined(ContainerTransition::fade());
-    c.autoDismiss = loading ? ContainerViewAutoDismiss::disable() : ContainerViewAutoDismiss::seconds(delay);
+    c.autoDismiss
+        = loading ? ContainerViewAutoDismiss::disable() : ContainerViewAutoDismiss::seconds(delay);
     return c;
 }
 
 QString Message::description() const
 {
-    return QStringLiteral("Message(height: %1, background: %2, title: \"%3\", subTitle: %4, icon: %5, loading: %6, "
-                          "delay: %7)")
+    return QStringLiteral(
+        "Message(height: %1, background: %2, title: \"%3\", subTitle: %4, icon: %5, loading: %6, "
+        "delay: %7)")
         .arg(QString::number(height), background, title,
-             subTitle ? QLatin1Char('"') + *subTitle + QLatin1Char('"') : QStringLiteral("nil"),
-             icon ? icon->toString() : QStringLiteral("nil"), loading ? QStringLiteral("true") : QStringLiteral("false"),
-             QString::number(delay));
+            subTitle ? QLatin1Char('"') + *subTitle + QLatin1Char('"') : QStringLiteral("nil"),
+            icon ? icon->toString() : QStringLiteral("nil"),
+            loading ? QStringLiteral("true") : QStringLiteral("false"), QString::number(delay));
 }
 
-static void deliverHUDMessage(const QString &containerName, const Message &message, ContainerManager &manager)
+static void deliverHUDMessage(
+    const QString &containerName, const Message &message, ContainerManager &manager)
 {
     auto *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
@@ -103,16 +104,18 @@ static void deliverHUDMessage(const QString &containerName, const Message &messa
         Message shown = message;
         if (!shown.textColor.isValid())
             shown.textColor = hudLabelColor();
-        manager.showInContainer(shown.containerView(), std::nullopt, target, shown.configuration(), nullptr, true);
+        manager.showInContainer(
+            shown.containerView(), std::nullopt, target, shown.configuration(), nullptr, true);
         return;
     }
     QMetaObject::invokeMethod(
-        app, [containerName, message, &manager] { deliverHUDMessage(containerName, message, manager); },
+        app,
+        [containerName, message, &manager] { deliverHUDMessage(containerName, message, manager); },
         Qt::QueuedConnection);
 }
 
 void ContainerManager::showHUDMessage(const QString &title, const std::optional<QString> &subTitle,
-                                      const std::optional<QUrl> &icon, bool loading, double delay)
+    const std::optional<QUrl> &icon, bool loading, double delay)
 {
     Message message;
     message.title = title;
@@ -130,7 +133,7 @@ void ContainerManager::showHUDMessage(const QString &title, const std::optional<
 
 void ContainerManager::dismissHUDContainers(const std::optional<QString> &extraContainer)
 {
-    QStringList names{appContainerName(), QStringLiteral("AppContainerSheetID")};
+    QStringList names {appContainerName(), QStringLiteral("AppContainerSheetID")};
     if (extraContainer)
         names.append(*extraContainer);
     const QString target = hudContainerName();

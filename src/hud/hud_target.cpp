@@ -23,7 +23,10 @@ void setHudContainerName(const QString &name)
     HudTarget::shared().reset(name);
 }
 
-HudTarget::HudTarget() : m_stack{appContainerName()} {}
+HudTarget::HudTarget()
+    : m_stack {appContainerName()}
+{
+}
 
 HudTarget &HudTarget::shared()
 {
@@ -95,7 +98,7 @@ void HudTarget::reset(const QString &name)
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_stack == QStringList{name})
+        if (m_stack == QStringList {name})
             return;
         m_stack = {name};
     }

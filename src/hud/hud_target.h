@@ -48,7 +48,8 @@ public:
 
     // Where a banner addressed to `name` goes at delivery: `name` while it is registered, else
     // the topmost registered target, else "AppContainer".
-    [[nodiscard]] QString deliveryTarget(const QString &name, const ContainerManager &manager) const;
+    [[nodiscard]] QString deliveryTarget(
+        const QString &name, const ContainerManager &manager) const;
 
     [[nodiscard]] static QString appContainer() { return appContainerName(); }
     [[nodiscard]] static QVariantMap hudConfiguration();

@@ -14,10 +14,13 @@ namespace quillora {
 struct IdentifiableContainerView
 {
     IdentifiableContainerView() = default;
-    IdentifiableContainerView(QUuid id, ContainerView view, ContainerViewConfiguration configuration,
-                              PresentationBinding *isPresented)
-        : id(id), view(std::move(view)), configuration(std::move(configuration)), isPresented(isPresented),
-          timeStamp(QDateTime::currentDateTimeUtc())
+    IdentifiableContainerView(QUuid id, ContainerView view,
+        ContainerViewConfiguration configuration, PresentationBinding *isPresented)
+        : id(id)
+        , view(std::move(view))
+        , configuration(std::move(configuration))
+        , isPresented(isPresented)
+        , timeStamp(QDateTime::currentDateTimeUtc())
     {
     }
 
@@ -41,14 +44,29 @@ struct OverlayContainerAction
 
     Kind kind = Kind::dismissAll;
     IdentifiableContainerView view; // show
-    QUuid id;                       // dismiss
+    QUuid id; // dismiss
     bool animated = false;
 
-    static OverlayContainerAction show(IdentifiableContainerView v, bool animated) { return {Kind::show, std::move(v), {}, animated}; }
-    static OverlayContainerAction dismiss(QUuid id, bool animated) { return {Kind::dismiss, {}, id, animated}; }
-    static OverlayContainerAction dismissAll(bool animated) { return {Kind::dismissAll, {}, {}, animated}; }
-    static OverlayContainerAction dismissShowing(bool animated) { return {Kind::dismissShowing, {}, {}, animated}; }
-    static OverlayContainerAction dismissTopmostView(bool animated) { return {Kind::dismissTopmostView, {}, {}, animated}; }
+    static OverlayContainerAction show(IdentifiableContainerView v, bool animated)
+    {
+        return {Kind::show, std::move(v), {}, animated};
+    }
+    static OverlayContainerAction dismiss(QUuid id, bool animated)
+    {
+        return {Kind::dismiss, {}, id, animated};
+    }
+    static OverlayContainerAction dismissAll(bool animated)
+    {
+        return {Kind::dismissAll, {}, {}, animated};
+    }
+    static OverlayContainerAction dismissShowing(bool animated)
+    {
+        return {Kind::dismissShowing, {}, {}, animated};
+    }
+    static OverlayContainerAction dismissTopmostView(bool animated)
+    {
+        return {Kind::dismissTopmostView, {}, {}, animated};
+    }
 
     [[nodiscard]] QString description() const;
 };

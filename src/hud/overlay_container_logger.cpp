@@ -6,7 +6,7 @@
 namespace quillora {
 
 namespace {
-constexpr std::array logTypeNames{u"debug", u"info", u"notice", u"error", u"fault"};
+constexpr std::array logTypeNames {u"debug", u"info", u"notice", u"error", u"fault"};
 }
 
 QString rawValue(OverlayContainerLogType type)
@@ -26,7 +26,8 @@ std::optional<OverlayContainerLogType> overlayContainerLogTypeFromRaw(QStringVie
 
 QString OverlayContainerDefaultLogger::line(OverlayContainerLogType type, const QString &message)
 {
-    return QLatin1Char('[') + rawValue(type).toUpper() + QStringLiteral("] : ") + message + QLatin1Char('\n');
+    return QLatin1Char('[') + rawValue(type).toUpper() + QStringLiteral("] : ") + message
+        + QLatin1Char('\n');
 }
 
 void OverlayContainerDefaultLogger::log(OverlayContainerLogType type, const QString &message)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
@@ -10,7 +9,8 @@ enum class OverlayContainerLogType { debug, info, notice, error, fault };
 
 [[nodiscard]] QString rawValue(OverlayContainerLogType type);
 // Exactly one of the five case names; anything else gives no value.
-[[nodiscard]] std::optional<OverlayContainerLogType> overlayContainerLogTypeFromRaw(QStringView raw);
+[[nodiscard]] std::optional<OverlayContainerLogType> overlayContainerLogTypeFromRaw(
+    QStringView raw);
 
 class OverlayContainerLoggerProtocol
 {

@@ -2,7 +2,11 @@
 
 namespace quillora {
 
-PresentationBinding::PresentationBinding(bool value, QObject *parent) : QObject(parent), m_value(value) {}
+PresentationBinding::PresentationBinding(bool value, QObject *parent)
+    : QObject(parent)
+    , m_value(value)
+{
+}
 
 void PresentationBinding::setValue(bool value)
 {

@@ -10,15 +10,26 @@ static QString newUuidText()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-ShowSheetModelContent::ShowSheetModelContent(QObject *parent) : QObject(parent), m_id(newUuidText()) {}
-
-ShowSheetModelContent::ShowSheetModelContent(QUrl source, QVariantMap properties, QObject *parent)
-    : QObject(parent), m_source(std::move(source)), m_properties(std::move(properties)), m_id(newUuidText())
+ShowSheetModelContent::ShowSheetModelContent(QObject *parent)
+    : QObject(parent)
+    , m_id(newUuidText())
 {
 }
 
-ShowSheetModelContent::ShowSheetModelContent(QQmlComponent *component, QVariantMap properties, QObject *parent)
-    : QObject(parent), m_component(component), m_properties(std::move(properties)), m_id(newUuidText())
+ShowSheetModelContent::ShowSheetModelContent(QUrl source, QVariantMap properties, QObject *parent)
+    : QObject(parent)
+    , m_source(std::move(source))
+    , m_properties(std::move(properties))
+    , m_id(newUuidText())
+{
+}
+
+ShowSheetModelContent::ShowSheetModelContent(
+    QQmlComponent *component, QVariantMap properties, QObject *parent)
+    : QObject(parent)
+    , m_component(component)
+    , m_properties(std::move(properties))
+    , m_id(newUuidText())
 {
 }
 
@@ -44,7 +55,11 @@ void ShowSheetModelContent::setProperties(const QVariantMap &properties)
     Q_EMIT contentChanged();
 }
 
-ShowSheetModel::ShowSheetModel(QObject *parent) : QObject(parent), m_containID(newUuidText()) {}
+ShowSheetModel::ShowSheetModel(QObject *parent)
+    : QObject(parent)
+    , m_containID(newUuidText())
+{
+}
 
 ShowSheetModel::ShowSheetModel(bool presented, ShowSheetModelContent *sheetContent, QObject *parent)
     : ShowSheetModel(parent)
@@ -128,7 +143,8 @@ void VelitraGlobalKeys::resetSheetModel()
 
 void VelitraGlobalKeys::dismissSheet()
 {
-    QMetaObject::invokeMethod(this, [this] { resetSheetModel(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { resetSheetModel(); }, Qt::QueuedConnection);
 }
 
 void VelitraGlobalKeys::presentSheet(const QUrl &source, const QVariantMap &properties)
@@ -136,7 +152,8 @@ void VelitraGlobalKeys::presentSheet(const QUrl &source, const QVariantMap &prop
     setShowSheetModel(new ShowSheetModel(true, new ShowSheetModelContent(source, properties)));
 }
 
-void VelitraGlobalKeys::presentSheetComponent(QQmlComponent *component, const QVariantMap &properties)
+void VelitraGlobalKeys::presentSheetComponent(
+    QQmlComponent *component, const QVariantMap &properties)
 {
     setShowSheetModel(new ShowSheetModel(true, new ShowSheetModelContent(component, properties)));
 }

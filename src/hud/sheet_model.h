@@ -6,7 +6,6 @@
 #include <QQmlEngine>
 #include <QUrl>
 #include <QVariantMap>
-
 #include <optional>
 
 namespace quillora {
@@ -24,7 +23,8 @@ class ShowSheetModelContent : public QObject
 public:
     explicit ShowSheetModelContent(QObject *parent = nullptr);
     ShowSheetModelContent(QUrl source, QVariantMap properties, QObject *parent = nullptr);
-    explicit ShowSheetModelContent(QQmlComponent *component, QVariantMap properties = {}, QObject *parent = nullptr);
+    explicit ShowSheetModelContent(
+        QQmlComponent *component, QVariantMap properties = {}, QObject *parent = nullptr);
 
     [[nodiscard]] QUrl source() const { return m_source; }
     void setSource(const QUrl &source);
@@ -51,9 +51,11 @@ class ShowSheetModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool presented READ presented WRITE setPresented NOTIFY presentedChanged)
-    Q_PROPERTY(quillora::ShowSheetModelContent *sheetContent READ sheetContent WRITE setSheetContent NOTIFY sheetContentChanged)
+    Q_PROPERTY(quillora::ShowSheetModelContent *sheetContent READ sheetContent WRITE setSheetContent
+            NOTIFY sheetContentChanged)
     Q_PROPERTY(QString containID READ containID CONSTANT)
-    Q_PROPERTY(QString previousContainID READ previousContainIDText WRITE setPreviousContainIDText NOTIFY previousContainIDChanged)
+    Q_PROPERTY(QString previousContainID READ previousContainIDText WRITE setPreviousContainIDText
+            NOTIFY previousContainIDChanged)
 
 public:
     explicit ShowSheetModel(QObject *parent = nullptr);
@@ -74,7 +76,10 @@ Q_SIGNALS:
     void previousContainIDChanged();
 
 private:
-    [[nodiscard]] QString previousContainIDText() const { return m_previousContainID.value_or(QString()); }
+    [[nodiscard]] QString previousContainIDText() const
+    {
+        return m_previousContainID.value_or(QString());
+    }
     void setPreviousContainIDText(const QString &id) { setPreviousContainID(id); }
 
     bool m_presented = false;
@@ -90,7 +95,8 @@ class VelitraGlobalKeys : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(quillora::ShowSheetModel *showSheetModel READ showSheetModel WRITE setShowSheetModel NOTIFY showSheetModelChanged)
+    Q_PROPERTY(quillora::ShowSheetModel *showSheetModel READ showSheetModel WRITE setShowSheetModel
+            NOTIFY showSheetModelChanged)
 
 public:
     static VelitraGlobalKeys &shared();
@@ -109,7 +115,8 @@ public:
 
     // For QML and C++ callers: a presented model of the given content.
     Q_INVOKABLE void presentSheet(const QUrl &source, const QVariantMap &properties = {});
-    Q_INVOKABLE void presentSheetComponent(QQmlComponent *component, const QVariantMap &properties = {});
+    Q_INVOKABLE void presentSheetComponent(
+        QQmlComponent *component, const QVariantMap &properties = {});
 
 Q_SIGNALS:
     void showSheetModelChanged();

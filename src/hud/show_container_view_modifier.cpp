@@ -6,21 +6,30 @@
 namespace quillora {
 
 ShowContainerViewModifier::ShowContainerViewModifier(QObject *parent)
-    : PresentationBinding(false, parent), m_manager(&ContainerManager::shared()), m_ready(false)
+    : PresentationBinding(false, parent)
+    , m_manager(&ContainerManager::shared())
+    , m_ready(false)
 {
-    QObject::connect(this, &PresentationBinding::valueChanged, this, &ShowContainerViewModifier::presentedChanged);
-    QObject::connect(this, &PresentationBinding::valueChanged, this, &ShowContainerViewModifier::isPresentedChanged);
+    QObject::connect(this, &PresentationBinding::valueChanged, this,
+        &ShowContainerViewModifier::presentedChanged);
+    QObject::connect(this, &PresentationBinding::valueChanged, this,
+        &ShowContainerViewModifier::isPresentedChanged);
 }
 
 ShowContainerViewModifier::ShowContainerViewModifier(QString container, ContainerView view,
-                                                     ContainerViewConfiguration configuration, bool isPresented,
-                                                     bool animated, ContainerManager *manager, QObject *parent)
-    : PresentationBinding(isPresented, parent), m_container(std::move(container)), m_view(std::move(view)),
-      m_animated(animated), m_configuration(std::move(configuration)),
-      m_manager(manager ? manager : &ContainerManager::shared())
+    ContainerViewConfiguration configuration, bool isPresented, bool animated,
+    ContainerManager *manager, QObject *parent)
+    : PresentationBinding(isPresented, parent)
+    , m_container(std::move(container))
+    , m_view(std::move(view))
+    , m_animated(animated)
+    , m_configuration(std::move(configuration))
+    , m_manager(manager ? manager : &ContainerManager::shared())
 {
-    QObject::connect(this, &PresentationBinding::valueChanged, this, &ShowContainerViewModifier::presentedChanged);
-    QObject::connect(this, &PresentationBinding::valueChanged, this, &ShowContainerViewModifier::isPresentedChanged);
+    QObject::connect(this, &PresentationBinding::valueChanged, this,
+        &ShowContainerViewModifier::presentedChanged);
+    QObject::connect(this, &PresentationBinding::valueChanged, this,
+        &ShowContainerViewModifier::isPresentedChanged);
 }
 
 void ShowContainerViewModifier::presentedChanged(bool value)
@@ -29,8 +38,8 @@ void ShowContainerViewModifier::presentedChanged(bool value)
     if (!m_ready)
         return;
     if (value) {
-        m_identifiableViewID =
-            m_manager->showInContainer(m_view, std::nullopt, m_container, m_configuration, this, true);
+        m_identifiableViewID = m_manager->showInContainer(
+            m_view, std::nullopt, m_container, m_configuration, this, true);
         Q_EMIT viewIdChanged();
     } else if (m_identifiableViewID) {
         m_manager->dismissInContainer(*m_identifiableViewID, m_container, m_animated);

@@ -7,7 +7,6 @@
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QUuid>
-
 #include <optional>
 
 namespace quillora {
@@ -29,16 +28,17 @@ class ShowContainerViewModifier : public PresentationBinding, public QQmlParserS
     Q_PROPERTY(QString container READ container WRITE setContainer NOTIFY settingsChanged)
     Q_PROPERTY(QVariant view READ viewVariant WRITE setViewVariant NOTIFY settingsChanged)
     Q_PROPERTY(QVariantMap properties READ properties WRITE setProperties NOTIFY settingsChanged)
-    Q_PROPERTY(QVariantMap configuration READ configurationMap WRITE setConfigurationMap NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantMap configuration READ configurationMap WRITE setConfigurationMap NOTIFY
+            settingsChanged)
     Q_PROPERTY(bool animated READ animated WRITE setAnimated NOTIFY settingsChanged)
     Q_PROPERTY(bool isPresented READ value WRITE setValue NOTIFY isPresentedChanged)
     Q_PROPERTY(QString viewId READ viewIdText NOTIFY viewIdChanged)
 
 public:
     explicit ShowContainerViewModifier(QObject *parent = nullptr);
-    ShowContainerViewModifier(QString container, ContainerView view, ContainerViewConfiguration configuration,
-                              bool isPresented, bool animated, ContainerManager *manager = nullptr,
-                              QObject *parent = nullptr);
+    ShowContainerViewModifier(QString container, ContainerView view,
+        ContainerViewConfiguration configuration, bool isPresented, bool animated,
+        ContainerManager *manager = nullptr, QObject *parent = nullptr);
 
     [[nodiscard]] QString container() const { return m_container; }
     void setContainer(const QString &container);
@@ -46,7 +46,7 @@ public:
     void setAnimated(bool animated);
     [[nodiscard]] std::optional<QUuid> identifiableViewID() const { return m_identifiableViewID; }
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override { m_ready = true; }
 
 Q_SIGNALS:

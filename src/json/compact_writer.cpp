@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QVariant>
-
 #include <algorithm>
 #include <cmath>
 
@@ -130,13 +129,27 @@ void CompactWriter::string(QStringView text)
             flush();
             put('\\');
             switch (u) {
-            case '"': put('"'); break;
-            case '\\': put('\\'); break;
-            case '\b': put('b'); break;
-            case '\f': put('f'); break;
-            case '\n': put('n'); break;
-            case '\r': put('r'); break;
-            case '\t': put('t'); break;
+            case '"':
+                put('"');
+                break;
+            case '\\':
+                put('\\');
+                break;
+            case '\b':
+                put('b');
+                break;
+            case '\f':
+                put('f');
+                break;
+            case '\n':
+                put('n');
+                break;
+            case '\r':
+                put('r');
+                break;
+            case '\t':
+                put('t');
+                break;
             default:
                 putLiteral("u00");
                 put(kHex[u >> 4]);
@@ -236,7 +249,8 @@ void CompactWriter::object(const QJsonObject &small, std::initializer_list<Membe
     QList<const Member *> large;
     for (const Member &member : written)
         large.append(&member);
-    std::sort(large.begin(), large.end(), [](const Member *a, const Member *b) { return a->key < b->key; });
+    std::sort(large.begin(), large.end(),
+        [](const Member *a, const Member *b) { return a->key < b->key; });
     beginObject();
     auto next = large.cbegin();
     for (auto it = small.constBegin(); it != small.constEnd(); ++it) {

@@ -5,7 +5,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QStringView>
-
 #include <functional>
 #include <initializer_list>
 
@@ -21,7 +20,10 @@ namespace quillora::json {
 class CompactWriter
 {
 public:
-    explicit CompactWriter(QByteArray &out) : m_out(out) {}
+    explicit CompactWriter(QByteArray &out)
+        : m_out(out)
+    {
+    }
 
     // A member written by a callback: the large members of an object.
     struct Member
@@ -72,10 +74,10 @@ private:
     void closeContainer(char bracket);
 
     QByteArray &m_out;
-    QList<bool> m_first;    // per open container: nothing written in it yet
+    QList<bool> m_first; // per open container: nothing written in it yet
     QList<qsizetype> m_bases; // per open string: the containers open outside it
     bool m_afterKey = false;
-    int m_level = 0;        // strings open around what is written now
+    int m_level = 0; // strings open around what is written now
 };
 
 } // namespace quillora::json

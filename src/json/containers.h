@@ -14,18 +14,20 @@ public:
     [[nodiscard]] const CodingPath &codingPath() const { return m_path; }
     [[nodiscard]] const QJsonObject &object() const { return m_object; }
     [[nodiscard]] QStringList allKeys() const { return m_object.keys(); }
-    [[nodiscard]] bool contains(const CodingKey &key) const { return m_object.contains(key.stringValue); }
+    [[nodiscard]] bool contains(const CodingKey &key) const
+    {
+        return m_object.contains(key.stringValue);
+    }
     [[nodiscard]] bool contains(const QString &key) const { return m_object.contains(key); }
 
     bool decodeNil(const CodingKey &key);
-    template<class T>
-    T decode(const CodingKey &key);
-    template<class T>
-    std::optional<T> decodeIfPresent(const CodingKey &key);
-    template<class T>
-    T decode(const QString &key) { return decode<T>(CodingKey::field(key)); }
-    template<class T>
-    std::optional<T> decodeIfPresent(const QString &key) { return decodeIfPresent<T>(CodingKey::field(key)); }
+    template<class T> T decode(const CodingKey &key);
+    template<class T> std::optional<T> decodeIfPresent(const CodingKey &key);
+    template<class T> T decode(const QString &key) { return decode<T>(CodingKey::field(key)); }
+    template<class T> std::optional<T> decodeIfPresent(const QString &key)
+    {
+        return decodeIfPresent<T>(CodingKey::field(key));
+    }
 
     KeyedContainer nestedContainer(const CodingKey &key);
     UnkeyedContainer nestedUnkeyedContainer(const CodingKey &key);
@@ -33,22 +35,15 @@ public:
     Decoder superDecoder(const CodingKey &key);
 
     // A field with a declared default: its entry is the first of the top frame.
-    template<class T>
-    T decodeDeclared(const CodingKey &key);
+    template<class T> T decodeDeclared(const CodingKey &key);
 
 private:
-    template<class T>
-    T decodePlain(const CodingKey &key);
-    template<class T>
-    std::optional<T> decodePlainIfPresent(const CodingKey &key);
-    template<class T>
-    T decodeGeneric(const CodingKey &key);
-    template<class T>
-    std::optional<T> decodeGenericIfPresent(const CodingKey &key);
-    template<class T>
-    T decodeEntry(const QJsonValue &entry);
-    template<class T>
-    T decodeWrapper(const QJsonValue &value);
+    template<class T> T decodePlain(const CodingKey &key);
+    template<class T> std::optional<T> decodePlainIfPresent(const CodingKey &key);
+    template<class T> T decodeGeneric(const CodingKey &key);
+    template<class T> std::optional<T> decodeGenericIfPresent(const CodingKey &key);
+    template<class T> T decodeEntry(const QJsonValue &entry);
+    template<class T> T decodeWrapper(const QJsonValue &value);
     QJsonObject nestedObject(const CodingKey &key, bool &found);
 
     Decoder *m_decoder;
@@ -69,17 +64,14 @@ public:
     [[nodiscard]] qint64 currentIndex() const { return m_index; }
 
     bool decodeNil();
-    template<class T>
-    T decode();
-    template<class T>
-    std::optional<T> decodeIfPresent();
+    template<class T> T decode();
+    template<class T> std::optional<T> decodeIfPresent();
     KeyedContainer nestedContainer();
     UnkeyedContainer nestedUnkeyedContainer();
     Decoder superDecoder();
 
 private:
-    template<class T>
-    T missingElement(bool atEnd);
+    template<class T> T missingElement(bool atEnd);
     [[nodiscard]] QJsonValue element() const { return m_array.at(m_index); }
 
     Decoder *m_decoder;
@@ -91,8 +83,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Keyed container templates
 
-template<class T>
-T KeyedContainer::decode(const CodingKey &key)
+template<class T> T KeyedContainer::decode(const CodingKey &key)
 {
     if constexpr (detail::Plain<T>)
         return decodePlain<T>(key);
@@ -100,8 +91,7 @@ T KeyedContainer::decode(const CodingKey &key)
         return decodeGeneric<T>(key);
 }
 
-template<class T>
-std::optional<T> KeyedContainer::decodeIfPresent(const CodingKey &key)
+template<class T> std::optional<T> KeyedContainer::decodeIfPresent(const CodingKey &key)
 {
     if constexpr (detail::Plain<T>)
         return decodePlainIfPresent<T>(key);
@@ -109,8 +99,7 @@ std::optional<T> KeyedContainer::decodeIfPresent(const CodingKey &key)
         return decodeGenericIfPresent<T>(key);
 }
 
-template<class T>
-T KeyedContainer::decodePlain(const CodingKey &key)
+template<class T> T KeyedContainer::decodePlain(const CodingKey &key)
 {
     Decoder &d = *m_decoder;
     const auto it = m_object.constFind(key.stringValue);
@@ -136,8 +125,7 @@ T KeyedContainer::decodePlain(const CodingKey &key)
     throw DecodingError::valueNotFound(typeName<T>(), d.codingPath());
 }
 
-template<class T>
-std::optional<T> KeyedContainer::decodePlainIfPresent(const CodingKey &key)
+template<class T> std::optional<T> KeyedContainer::decodePlainIfPresent(const CodingKey &key)
 {
     Decoder &d = *m_decoder;
     const auto it = m_object.constFind(key.stringValue);
@@ -160,8 +148,7 @@ std::optional<T> KeyedContainer::decodePlainIfPresent(const CodingKey &key)
     throw DecodingError::valueNotFound(typeName<T>(), d.codingPath());
 }
 
-template<class T>
-T KeyedContainer::decodeEntry(const QJsonValue &entry)
+template<class T> T KeyedContainer::decodeEntry(const QJsonValue &entry)
 {
     Decoder &d = *m_decoder;
     if (std::optional<T> value = d.unboxAny<T>(entry))
@@ -178,8 +165,7 @@ T KeyedContainer::decodeEntry(const QJsonValue &entry)
     return d.decodeCurrentValue<T>();
 }
 
-template<class T>
-T KeyedContainer::decodeGeneric(const CodingKey &key)
+template<class T> T KeyedContainer::decodeGeneric(const CodingKey &key)
 {
     Decoder &d = *m_decoder;
     const auto it = m_object.constFind(key.stringValue);
@@ -202,8 +188,7 @@ T KeyedContainer::decodeGeneric(const CodingKey &key)
     return decodeEntry<T>(entry);
 }
 
-template<class T>
-std::optional<T> KeyedContainer::decodeGenericIfPresent(const CodingKey &key)
+template<class T> std::optional<T> KeyedContainer::decodeGenericIfPresent(const CodingKey &key)
 {
     Decoder &d = *m_decoder;
     const auto it = m_object.constFind(key.stringValue);
@@ -211,7 +196,8 @@ std::optional<T> KeyedContainer::decodeGenericIfPresent(const CodingKey &key)
         return std::nullopt;
     const QJsonValue entry = it.value();
     PathScope scope(d, m_path, key);
-    if constexpr (std::is_same_v<T, QDateTime> || std::is_same_v<T, QByteArray> || std::is_same_v<T, QUrl>) {
+    if constexpr (std::is_same_v<T,
+                      QDateTime> || std::is_same_v<T, QByteArray> || std::is_same_v<T, QUrl>) {
         return d.decodeOptional<T>(entry, key);
     } else {
         if (entry.isNull())
@@ -232,7 +218,8 @@ std::optional<T> KeyedContainer::decodeGenericIfPresent(const CodingKey &key)
         case ValueNotFoundDecodingStrategy::Kind::Custom:
             break;
         }
-        // The generic optional conversion: a null becomes the declared default, anything else nothing.
+        // The generic optional conversion: a null becomes the declared default, anything else
+        // nothing.
         ValueScope value(d, entry);
         if (d.currentValueIsNull())
             return d.declaredDefaultOptional<T>();
@@ -242,8 +229,7 @@ std::optional<T> KeyedContainer::decodeGenericIfPresent(const CodingKey &key)
 
 // Decodes the way a field carrying its own default does: the value, or its conversion, or
 // the declared default, whatever the strategies say.
-template<class T>
-T KeyedContainer::decodeWrapper(const QJsonValue &value)
+template<class T> T KeyedContainer::decodeWrapper(const QJsonValue &value)
 {
     Decoder &d = *m_decoder;
     ValueScope scope(d, value);
@@ -265,8 +251,7 @@ T KeyedContainer::decodeWrapper(const QJsonValue &value)
     return std::move(*result);
 }
 
-template<class T>
-T KeyedContainer::decodeDeclared(const CodingKey &key)
+template<class T> T KeyedContainer::decodeDeclared(const CodingKey &key)
 {
     Decoder &d = *m_decoder;
     auto it = m_object.constFind(key.stringValue);
@@ -300,8 +285,7 @@ T KeyedContainer::decodeDeclared(const CodingKey &key)
 // ---------------------------------------------------------------------------------------------
 // Unkeyed container templates
 
-template<class T>
-T UnkeyedContainer::missingElement(bool atEnd)
+template<class T> T UnkeyedContainer::missingElement(bool atEnd)
 {
     Decoder &d = *m_decoder;
     switch (d.options().valueNotFoundDecodingStrategy.kind) {
@@ -321,8 +305,7 @@ T UnkeyedContainer::missingElement(bool atEnd)
     throw DecodingError::unkeyedValueNotFound(typeName<T>(), m_path, m_index, atEnd);
 }
 
-template<class T>
-T UnkeyedContainer::decode()
+template<class T> T UnkeyedContainer::decode()
 {
     Decoder &d = *m_decoder;
     if constexpr (detail::strategyDriven<T>) {
@@ -353,8 +336,7 @@ T UnkeyedContainer::decode()
     }
 }
 
-template<class T>
-std::optional<T> UnkeyedContainer::decodeIfPresent()
+template<class T> std::optional<T> UnkeyedContainer::decodeIfPresent()
 {
     if (isAtEnd())
         return std::nullopt;

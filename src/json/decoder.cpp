@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimeZone>
-
 #include <charconv>
 #include <cxxabi.h>
 #include <memory>
@@ -37,8 +36,10 @@ std::optional<QDateTime> parseIso8601(const QString &text)
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+    const QDate date(
+        match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime time(
+        match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     int offset = 0;
@@ -74,11 +75,9 @@ std::optional<QByteArray> decodeBase64(const QString &text)
 }
 
 // The JSON a container of each kind reads, and the names and texts its errors carry.
-template<class C>
-struct Nesting;
+template<class C> struct Nesting;
 
-template<>
-struct Nesting<KeyedContainer>
+template<> struct Nesting<KeyedContainer>
 {
     using Json = QJsonObject;
     static constexpr bool unkeyed = false;
@@ -96,8 +95,7 @@ struct Nesting<KeyedContainer>
     }
 };
 
-template<>
-struct Nesting<UnkeyedContainer>
+template<> struct Nesting<UnkeyedContainer>
 {
     using Json = QJsonArray;
     static constexpr bool unkeyed = true;
@@ -117,8 +115,7 @@ struct Nesting<UnkeyedContainer>
 };
 
 // The container a choice other than Throw stands in with.
-template<class C>
-C fallbackContainer(Decoder &d, NestedChoice choice)
+template<class C> C fallbackContainer(Decoder &d, NestedChoice choice)
 {
     using Json = typename Nesting<C>::Json;
     if (choice == NestedChoice::UseEmptyContainer)
@@ -127,8 +124,7 @@ C fallbackContainer(Decoder &d, NestedChoice choice)
 }
 
 // A container over a value: null counts as a missing value, any other kind as a mismatch.
-template<class C>
-C containerOver(Decoder &d, const QJsonValue &value, const CodingPath &path)
+template<class C> C containerOver(Decoder &d, const QJsonValue &value, const CodingPath &path)
 {
     if (Nesting<C>::holds(value))
         return C(d, Nesting<C>::take(value));
@@ -136,8 +132,8 @@ C containerOver(Decoder &d, const QJsonValue &value, const CodingPath &path)
     const NestedChoice choice = value.isNull() ? nested.valueNotFound : nested.typeMismatch;
     if (choice == NestedChoice::Throw) {
         if (value.isNull())
-            throw DecodingError::valueNotFound(Nesting<C>::containerName(), path,
-                                               Nesting<C>::nullText());
+            throw DecodingError::valueNotFound(
+                Nesting<C>::containerName(), path, Nesting<C>::nullText());
         throw DecodingError::typeMismatch(Nesting<C>::typeName(), path, value);
     }
     return fallbackContainer<C>(d, choice);
@@ -145,8 +141,8 @@ C containerOver(Decoder &d, const QJsonValue &value, const CodingPath &path)
 
 // A container under a key: a missing key has its own choice; a null entry is a mismatch here.
 template<class C>
-C containerUnder(Decoder &d, const QJsonObject &object, const CodingKey &key,
-                 const CodingPath &path)
+C containerUnder(
+    Decoder &d, const QJsonObject &object, const CodingKey &key, const CodingPath &path)
 {
     const NestedContainerDecodingStrategy &nested = d.options().nestedContainerDecodingStrategy;
     const auto it = object.constFind(key.stringValue);
@@ -169,8 +165,8 @@ C nextContainer(Decoder &d, const QJsonArray &array, qint64 &index, const Coding
 {
     PathScope scope(d, path, CodingKey::index(index));
     if (index >= array.size())
-        throw DecodingError::valueNotFound(Nesting<C>::containerName(), path,
-                                           Nesting<C>::atEndText());
+        throw DecodingError::valueNotFound(
+            Nesting<C>::containerName(), path, Nesting<C>::atEndText());
     C nested = containerOver<C>(d, array.at(index), path);
     ++index;
     return nested;
@@ -189,7 +185,9 @@ QDateTime Decoder::dateDefault() const
 }
 
 Decoder::Decoder(DecodeContext &context, const QJsonValue &value, CodingPath path)
-    : m_context(&context), m_path(std::move(path)), m_date(&context.options.dateDecodingStrategy)
+    : m_context(&context)
+    , m_path(std::move(path))
+    , m_date(&context.options.dateDecodingStrategy)
 {
     m_storage.reserve(16);
     m_storage.append(value);
@@ -224,7 +222,8 @@ std::optional<double> Decoder::unboxDouble(const QJsonValue &value) const
     if (value.type() == QJsonValue::Double)
         return value.toDouble();
     if (value.isString()) {
-        const NonConformingFloatDecodingStrategy &floats = options().nonConformingFloatDecodingStrategy;
+        const NonConformingFloatDecodingStrategy &floats
+            = options().nonConformingFloatDecodingStrategy;
         if (floats.kind != NonConformingFloatDecodingStrategy::Kind::ConvertFromString)
             return std::nullopt;
         const QString text = value.toString().normalized(QString::NormalizationForm_C);
@@ -280,7 +279,8 @@ std::optional<QDateTime> Decoder::unboxDate(const QJsonValue &value)
             return std::nullopt;
         if (auto date = parseIso8601(*text))
             return date;
-        throw DecodingError::dataCorrupted(m_path, QStringLiteral("Expected date string to be ISO8601-formatted."));
+        throw DecodingError::dataCorrupted(
+            m_path, QStringLiteral("Expected date string to be ISO8601-formatted."));
     }
     case Kind::Formatted: {
         const auto text = unboxString(value);
@@ -355,7 +355,8 @@ std::optional<QJsonValue> Decoder::parseEmbeddedJSON(const QString &text)
 // ---------------------------------------------------------------------------------------------
 
 KeyedContainer::KeyedContainer(Decoder &decoder, const QJsonObject &object)
-    : m_decoder(&decoder), m_path(decoder.codingPath())
+    : m_decoder(&decoder)
+    , m_path(decoder.codingPath())
 {
     const KeyDecodingStrategy &keys = decoder.options().keyDecodingStrategy;
     if (keys.kind == KeyDecodingStrategy::Kind::UseDefaultKeys) {
@@ -416,14 +417,17 @@ Decoder KeyedContainer::superDecoder(const CodingKey &key)
 // ---------------------------------------------------------------------------------------------
 
 UnkeyedContainer::UnkeyedContainer(Decoder &decoder, const QJsonArray &array)
-    : m_decoder(&decoder), m_array(array), m_path(decoder.codingPath())
+    : m_decoder(&decoder)
+    , m_array(array)
+    , m_path(decoder.codingPath())
 {
 }
 
 bool UnkeyedContainer::decodeNil()
 {
     if (isAtEnd())
-        throw DecodingError::unkeyedValueNotFound(QStringLiteral("Optional<Any>"), m_path, m_index, true);
+        throw DecodingError::unkeyedValueNotFound(
+            QStringLiteral("Optional<Any>"), m_path, m_index, true);
     if (element().isNull()) {
         ++m_index;
         return true;
@@ -447,7 +451,7 @@ Decoder UnkeyedContainer::superDecoder()
     PathScope scope(d, m_path, CodingKey::index(m_index));
     if (isAtEnd())
         throw DecodingError::valueNotFound(QStringLiteral("Decoder"), m_path,
-                                           QStringLiteral("Cannot get superDecoder() -- unkeyed container is at end."));
+            QStringLiteral("Cannot get superDecoder() -- unkeyed container is at end."));
     const QJsonValue value = element();
     ++m_index;
     Decoder result(d.context(), value, d.codingPath());
@@ -516,8 +520,8 @@ QJsonValue adaptedNumber(const QJsonValue &value, bool whole)
 QString demangledName(const std::type_info &info)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(info.name(), nullptr, nullptr, &status),
-                                                 std::free);
+    std::unique_ptr<char, void (*)(void *)> name(
+        abi::__cxa_demangle(info.name(), nullptr, nullptr, &status), std::free);
     QString text = QString::fromLatin1(status == 0 && name ? name.get() : info.name());
     const qsizetype template_ = text.indexOf(QLatin1Char('<'));
     const qsizetype scope = text.lastIndexOf(QStringLiteral("::"), template_ < 0 ? -1 : template_);
@@ -561,7 +565,8 @@ const QString &fieldKey(const char *name, const char *wireKey, KeyForm form)
 {
     // Keyed by the addresses of the literals, which live as long as the program.
     thread_local QHash<std::pair<const char *, const char *>, QString> cache;
-    const std::pair<const char *, const char *> id{name, form == KeyForm::Wire ? (wireKey ? wireKey : "") : nullptr};
+    const std::pair<const char *, const char *> id {
+        name, form == KeyForm::Wire ? (wireKey ? wireKey : "") : nullptr};
     auto it = cache.find(id);
     if (it == cache.end()) {
         QString key = form == KeyForm::Stored ? QString::fromUtf8(name)

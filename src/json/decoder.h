@@ -12,7 +12,6 @@
 #include "json/field.h"
 #include "json/options.h"
 #include "json/transformer.h"
-
 #include <any>
 
 namespace quillora::json {
@@ -21,7 +20,7 @@ namespace quillora::json {
 struct DeclaredDefaultEntry
 {
     std::any value;
-    QJsonValue shape;          // the value as JSON when it is a list or a map, for nested containers
+    QJsonValue shape; // the value as JSON when it is a list or a map, for nested containers
     QStringList codingKeys;
 };
 
@@ -76,8 +75,7 @@ class UnkeyedContainer;
 // The date strategy a field's own format stands for.
 DateDecodingStrategy dateStrategyFor(DateFormat format);
 // The JSON form of a declared list or map, for nested containers that take it as their default.
-template<class T>
-QJsonValue encodeForShape(const T &value);
+template<class T> QJsonValue encodeForShape(const T &value);
 
 // The inner decoder: a stack of values (its top is the current value), the coding path and
 // the options of one decode call. Containers hold it by reference and leave it as they found it.
@@ -94,45 +92,35 @@ public:
     [[nodiscard]] const QJsonValue &currentValue() const { return m_storage.last(); }
     [[nodiscard]] bool currentValueIsNull() const { return currentValue().isNull(); }
     // The current value read by the plain unboxing rules, without any strategy.
-    template<class T>
-    std::optional<T> unboxCurrent() { return unboxAny<T>(currentValue()); }
+    template<class T> std::optional<T> unboxCurrent() { return unboxAny<T>(currentValue()); }
 
     KeyedContainer container();
     UnkeyedContainer unkeyedContainer();
     Decoder &singleValueContainer() { return *this; }
     [[nodiscard]] bool decodeNil() const { return currentValueIsNull(); }
     // Single-value decode of the current value, with the value-not-found strategy.
-    template<class T>
-    T decode();
+    template<class T> T decode();
 
     // Unboxing: a value of the target type, or nothing. Dates and data may throw.
     std::optional<bool> unboxBool(const QJsonValue &value) const;
-    template<class I>
-    std::optional<I> unboxInteger(const QJsonValue &value) const;
+    template<class I> std::optional<I> unboxInteger(const QJsonValue &value) const;
     std::optional<double> unboxDouble(const QJsonValue &value) const;
     std::optional<float> unboxFloat(const QJsonValue &value) const;
     std::optional<QString> unboxString(const QJsonValue &value) const;
     std::optional<QDateTime> unboxDate(const QJsonValue &value);
     std::optional<QByteArray> unboxData(const QJsonValue &value);
     std::optional<QUrl> unboxUrl(const QJsonValue &value) const;
-    template<class T>
-    std::optional<T> unbox(const QJsonValue &value);
-    template<class T>
-    std::optional<T> unboxAny(const QJsonValue &value);
-    template<class T>
-    T decodeCurrentValue();
-    template<class T>
-    T genericDefault();
+    template<class T> std::optional<T> unbox(const QJsonValue &value);
+    template<class T> std::optional<T> unboxAny(const QJsonValue &value);
+    template<class T> T decodeCurrentValue();
+    template<class T> T genericDefault();
     template<class T>
     std::optional<T> decodeOptional(const QJsonValue &value, const CodingKey &key);
 
     // Defaults: the declared default of the field being decoded when it has this type.
-    template<class T>
-    T declaredDefault(T fallback) const;
-    template<class T>
-    std::optional<T> declaredDefaultOptional() const;
-    template<class T>
-    static T typeDefault();
+    template<class T> T declaredDefault(T fallback) const;
+    template<class T> std::optional<T> declaredDefaultOptional() const;
+    template<class T> static T typeDefault();
     [[nodiscard]] QDateTime dateDefault() const;
     static QDateTime referenceDate();
 
@@ -150,10 +138,8 @@ public:
     CodingPath exchangePath(CodingPath path) { return std::exchange(m_path, std::move(path)); }
 
 private:
-    template<class T>
-    T decodeOwn();
-    template<class T>
-    T transform();
+    template<class T> T decodeOwn();
+    template<class T> T transform();
 
     DecodeContext *m_context;
     QList<QJsonValue> m_storage;
@@ -165,7 +151,11 @@ private:
 class ValueScope
 {
 public:
-    ValueScope(Decoder &decoder, const QJsonValue &value) : m_decoder(decoder) { decoder.push(value); }
+    ValueScope(Decoder &decoder, const QJsonValue &value)
+        : m_decoder(decoder)
+    {
+        decoder.push(value);
+    }
     ~ValueScope() { m_decoder.pop(); }
     ValueScope(const ValueScope &) = delete;
     ValueScope &operator=(const ValueScope &) = delete;
@@ -178,7 +168,9 @@ private:
 class FieldDateScope
 {
 public:
-    FieldDateScope(const DateDecodingStrategy *&current, DateFormat format) : m_current(current), m_previous(current)
+    FieldDateScope(const DateDecodingStrategy *&current, DateFormat format)
+        : m_current(current)
+        , m_previous(current)
     {
         if (format != DateFormat::Inherit) {
             m_own = dateStrategyFor(format);
@@ -198,7 +190,11 @@ private:
 class KeyScope
 {
 public:
-    KeyScope(Decoder &decoder, CodingKey key) : m_decoder(decoder) { decoder.pushKey(std::move(key)); }
+    KeyScope(Decoder &decoder, CodingKey key)
+        : m_decoder(decoder)
+    {
+        decoder.pushKey(std::move(key));
+    }
     ~KeyScope() { m_decoder.popKey(); }
     KeyScope(const KeyScope &) = delete;
     KeyScope &operator=(const KeyScope &) = delete;
@@ -213,7 +209,8 @@ private:
 class PathScope
 {
 public:
-    PathScope(Decoder &decoder, const CodingPath &base, CodingKey key) : m_decoder(decoder)
+    PathScope(Decoder &decoder, const CodingPath &base, CodingKey key)
+        : m_decoder(decoder)
     {
         const CodingPath &now = decoder.codingPath();
         if (now.size() == base.size() && (base.isEmpty() || now.last() == base.last())) {
@@ -241,7 +238,6 @@ private:
     bool m_exchanged = false;
 };
 
-
 } // namespace quillora::json
 
 #include "json/containers.h"
@@ -262,8 +258,7 @@ QJsonValue adaptedNumber(const QJsonValue &value, bool whole);
 template<class T> constexpr bool isRecordList = false;
 template<class E> constexpr bool isRecordList<QList<E>> = Record<E> || HasCodec<E>;
 
-template<class T>
-bool sameKind(const QJsonValue &value)
+template<class T> bool sameKind(const QJsonValue &value)
 {
     if constexpr (std::is_same_v<T, QString>)
         return value.isString();
@@ -281,8 +276,7 @@ bool sameKind(const QJsonValue &value)
         return true;
 }
 
-template<class T>
-QJsonValue adaptedValue(const QJsonValue &value, const Adaptations &adaptations)
+template<class T> QJsonValue adaptedValue(const QJsonValue &value, const Adaptations &adaptations)
 {
     if constexpr (!IsOptional<T>::value) {
         if (adaptations.sameKindOnly && !sameKind<T>(value))
@@ -296,7 +290,7 @@ QJsonValue adaptedValue(const QJsonValue &value, const Adaptations &adaptations)
     } else if constexpr (std::is_same_v<T, QStringList>) {
         if (adaptations.textAsList) {
             const QJsonValue unwrapped = unwrapJsonText(value);
-            return unwrapped.isString() ? QJsonValue(QJsonArray{unwrapped}) : unwrapped;
+            return unwrapped.isString() ? QJsonValue(QJsonArray {unwrapped}) : unwrapped;
         }
     } else if constexpr (std::is_same_v<T, QString>) {
         if (adaptations.textOnlyFromValues && (value.isArray() || value.isObject()))
@@ -312,8 +306,7 @@ QJsonValue adaptedValue(const QJsonValue &value, const Adaptations &adaptations)
 
 // The object with each field's member adapted; a member that takes its default (a null
 // among them) is left out.
-template<class R>
-QJsonObject adaptedObject(const QJsonObject &object, const Options &options)
+template<class R> QJsonObject adaptedObject(const QJsonObject &object, const Options &options)
 {
     const Adaptations &adaptations = options.adaptations;
     QJsonObject adapted = object;
@@ -337,8 +330,7 @@ QJsonObject adaptedObject(const QJsonObject &object, const Options &options)
 // ---------------------------------------------------------------------------------------------
 // Decoder templates
 
-template<class T>
-T Decoder::typeDefault()
+template<class T> T Decoder::typeDefault()
 {
     using namespace detail;
     if constexpr (std::is_same_v<T, bool>)
@@ -350,11 +342,10 @@ T Decoder::typeDefault()
     else if constexpr (EnumWithFallback<T>)
         return EnumTable<T>::fallback;
     else
-        return T{};
+        return T {};
 }
 
-template<class T>
-T Decoder::declaredDefault(T fallback) const
+template<class T> T Decoder::declaredDefault(T fallback) const
 {
     const DeclaredDefaultStack &stack = m_context->defaults;
     if (!stack.isActive)
@@ -374,8 +365,7 @@ T Decoder::declaredDefault(T fallback) const
     return fallback;
 }
 
-template<class T>
-std::optional<T> Decoder::declaredDefaultOptional() const
+template<class T> std::optional<T> Decoder::declaredDefaultOptional() const
 {
     const DeclaredDefaultStack &stack = m_context->defaults;
     if (!stack.isActive)
@@ -390,8 +380,7 @@ std::optional<T> Decoder::declaredDefaultOptional() const
     return std::nullopt;
 }
 
-template<class I>
-std::optional<I> Decoder::unboxInteger(const QJsonValue &value) const
+template<class I> std::optional<I> Decoder::unboxInteger(const QJsonValue &value) const
 {
     if (value.type() != QJsonValue::Double)
         return std::nullopt;
@@ -412,8 +401,7 @@ std::optional<I> Decoder::unboxInteger(const QJsonValue &value) const
     return I(integer);
 }
 
-template<class T>
-std::optional<T> Decoder::unbox(const QJsonValue &value)
+template<class T> std::optional<T> Decoder::unbox(const QJsonValue &value)
 {
     using namespace detail;
     if constexpr (std::is_same_v<T, bool>)
@@ -430,8 +418,7 @@ std::optional<T> Decoder::unbox(const QJsonValue &value)
         return unboxAny<T>(value);
 }
 
-template<class T>
-std::optional<T> Decoder::unboxAny(const QJsonValue &value)
+template<class T> std::optional<T> Decoder::unboxAny(const QJsonValue &value)
 {
     using namespace detail;
     if constexpr (std::is_same_v<T, QDateTime>) {
@@ -464,14 +451,12 @@ std::optional<T> Decoder::unboxAny(const QJsonValue &value)
     }
 }
 
-template<class T>
-T Decoder::transform()
+template<class T> T Decoder::transform()
 {
     return detail::PlainInfo<T>::convert(*transformer(), *this);
 }
 
-template<class T>
-T Decoder::decode()
+template<class T> T Decoder::decode()
 {
     using namespace detail;
     if constexpr (Plain<T>) {
@@ -491,8 +476,7 @@ T Decoder::decode()
     }
 }
 
-template<class T>
-T Decoder::decodeOwn()
+template<class T> T Decoder::decodeOwn()
 {
     using namespace detail;
     if constexpr (Plain<T>) {
@@ -546,12 +530,12 @@ T Decoder::decodeOwn()
             const QString raw = decode<QString>();
             if (std::optional<T> value = find(raw))
                 return *value;
-            throw DecodingError::dataCorrupted(
-                m_path, QStringLiteral("Cannot initialize ") + typeName<T>()
-                            + QStringLiteral(" from invalid String value ") + raw);
+            throw DecodingError::dataCorrupted(m_path,
+                QStringLiteral("Cannot initialize ") + typeName<T>()
+                    + QStringLiteral(" from invalid String value ") + raw);
         }
     } else if constexpr (Record<T>) {
-        T record{};
+        T record {};
         if constexpr (declaredDefaultsRecord<T>) {
             // Every declared default is in place before the first field is read, in field order.
             forEachField(T::fields, [&](const auto &field) {
@@ -560,8 +544,8 @@ T Decoder::decodeOwn()
                     using M = typename F::Member;
                     DeclaredDefaultEntry entry;
                     M value = declaredAsMember<M>(field.declared);
-                    if constexpr (IsList<M>::value || IsStringMap<M>::value || std::is_same_v<M, QJsonObject>
-                                  || std::is_same_v<M, QJsonArray>)
+                    if constexpr (IsList<M>::value || IsStringMap<M>::value
+                        || std::is_same_v<M, QJsonObject> || std::is_same_v<M, QJsonArray>)
                         entry.shape = encodeForShape(value);
                     entry.value = std::move(value);
                     for (const char *alternative : field.alternatives)
@@ -573,7 +557,8 @@ T Decoder::decodeOwn()
         }
         std::optional<ValueScope> adapted;
         if (options().adaptations.any() && currentValue().isObject())
-            adapted.emplace(*this, QJsonValue(adaptedObject<T>(currentValue().toObject(), options())));
+            adapted.emplace(
+                *this, QJsonValue(adaptedObject<T>(currentValue().toObject(), options())));
         KeyedContainer container = this->container();
         const KeyForm form = options().keyForm;
         forEachField(T::fields, [&](const auto &field) {
@@ -584,18 +569,19 @@ T Decoder::decodeOwn()
             if constexpr (F::hasDefault)
                 record.*(field.member) = container.template decodeDeclared<M>(key);
             else if constexpr (IsOptional<M>::value)
-                record.*(field.member) = container.template decodeIfPresent<typename IsOptional<M>::Inner>(key);
+                record.*(field.member)
+                    = container.template decodeIfPresent<typename IsOptional<M>::Inner>(key);
             else
                 record.*(field.member) = container.template decode<M>(key);
         });
         return record;
     } else {
-        static_assert(sizeof(T) == 0, "no JSON description for this type: add fields, a Codec or an EnumTable");
+        static_assert(sizeof(T) == 0,
+            "no JSON description for this type: add fields, a Codec or an EnumTable");
     }
 }
 
-template<class T>
-T Decoder::decodeCurrentValue()
+template<class T> T Decoder::decodeCurrentValue()
 {
     using namespace detail;
     using VK = ValueNotFoundDecodingStrategy::Kind;
@@ -632,14 +618,14 @@ T Decoder::decodeCurrentValue()
     }
 }
 
-template<class T>
-T Decoder::genericDefault()
+template<class T> T Decoder::genericDefault()
 {
     using namespace detail;
     if constexpr (IsList<T>::value || std::is_same_v<T, QJsonArray>)
-        return T{};
-    else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool> || std::is_same_v<T, int>
-                       || std::is_same_v<T, double> || std::is_same_v<T, QByteArray>)
+        return T {};
+    else if constexpr (
+        std::is_same_v<T,
+            QString> || std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, double> || std::is_same_v<T, QByteArray>)
         return declaredDefault<T>(typeDefault<T>());
     else if constexpr (std::is_same_v<T, QDateTime>)
         return declaredDefault<QDateTime>(dateDefault());
@@ -656,8 +642,9 @@ T Decoder::genericDefault()
         } catch (const DecodingError &) {
             // a type that an empty object cannot produce has no default
         }
-        throw DecodingError::dataCorrupted(m_path, QStringLiteral("Key: <") + printedPath(m_path)
-                                                       + QStringLiteral("> cannot be decoded as default value."));
+        throw DecodingError::dataCorrupted(m_path,
+            QStringLiteral("Key: <") + printedPath(m_path)
+                + QStringLiteral("> cannot be decoded as default value."));
     }
 }
 

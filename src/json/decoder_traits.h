@@ -34,8 +34,7 @@ namespace quillora::json {
 //   static T decode(Decoder &decoder);                 // read decoder.currentValue() & co.
 //   static QJsonValue encode(const T &value, KeyForm form);
 //   static constexpr const char *name = "Content";     // optional, for error texts
-template<class T>
-struct Codec
+template<class T> struct Codec
 {
 };
 
@@ -43,35 +42,58 @@ struct Codec
 //   static constexpr std::array values{std::pair{Role::User, "user"}, ...};
 //   static constexpr Role fallback = Role::User;   // optional: unknown texts become this case
 //   static constexpr const char *name = "Role";    // optional, for error texts
-template<class E>
-struct EnumTable
+template<class E> struct EnumTable
 {
 };
 
 namespace detail {
 
-template<class T> struct IsOptional : std::false_type {};
-template<class T> struct IsOptional<std::optional<T>> : std::true_type { using Inner = T; };
-template<class T> struct IsList : std::false_type {};
-template<class T> struct IsList<QList<T>> : std::true_type { using Element = T; };
-template<class T> struct IsStringMap : std::false_type {};
-template<class V> struct IsStringMap<QHash<QString, V>> : std::true_type { using Value = V; };
-template<class V> struct IsStringMap<QMap<QString, V>> : std::true_type { using Value = V; };
+template<class T> struct IsOptional : std::false_type
+{
+};
+template<class T> struct IsOptional<std::optional<T>> : std::true_type
+{
+    using Inner = T;
+};
+template<class T> struct IsList : std::false_type
+{
+};
+template<class T> struct IsList<QList<T>> : std::true_type
+{
+    using Element = T;
+};
+template<class T> struct IsStringMap : std::false_type
+{
+};
+template<class V> struct IsStringMap<QHash<QString, V>> : std::true_type
+{
+    using Value = V;
+};
+template<class V> struct IsStringMap<QMap<QString, V>> : std::true_type
+{
+    using Value = V;
+};
 
-template<class T> struct PlainInfo { static constexpr bool plain = false; };
+template<class T> struct PlainInfo
+{
+    static constexpr bool plain = false;
+};
 
-#define QUILLORA_JSON_PLAIN(Type, Name, Driven, Convert)                                     \
-    template<> struct PlainInfo<Type>                                                        \
-    {                                                                                        \
-        static constexpr bool plain = true;                                                  \
-        static constexpr bool strategyDriven = Driven;                                       \
-        static constexpr const char *name = Name;                                            \
-        static Type convert(JSONTransformer &t, Decoder &d) { return static_cast<Type>(t.to##Convert(d)); } \
-        static std::optional<Type> convertOptional(JSONTransformer &t, Decoder &d)           \
-        {                                                                                    \
-            auto value = t.toOptional##Convert(d);                                           \
-            return value ? std::optional<Type>(static_cast<Type>(*value)) : std::nullopt;                 \
-        }                                                                                    \
+#define QUILLORA_JSON_PLAIN(Type, Name, Driven, Convert)                                           \
+    template<> struct PlainInfo<Type>                                                              \
+    {                                                                                              \
+        static constexpr bool plain = true;                                                        \
+        static constexpr bool strategyDriven = Driven;                                             \
+        static constexpr const char *name = Name;                                                  \
+        static Type convert(JSONTransformer &t, Decoder &d)                                        \
+        {                                                                                          \
+            return static_cast<Type>(t.to##Convert(d));                                            \
+        }                                                                                          \
+        static std::optional<Type> convertOptional(JSONTransformer &t, Decoder &d)                 \
+        {                                                                                          \
+            auto value = t.toOptional##Convert(d);                                                 \
+            return value ? std::optional<Type>(static_cast<Type>(*value)) : std::nullopt;          \
+        }                                                                                          \
     };
 
 QUILLORA_JSON_PLAIN(bool, "Bool", true, Bool)
@@ -90,36 +112,75 @@ QUILLORA_JSON_PLAIN(double, "Double", true, Double)
 QUILLORA_JSON_PLAIN(QString, "String", true, String)
 #undef QUILLORA_JSON_PLAIN
 
-template<class T> concept Plain = PlainInfo<T>::plain;
+template<class T>
+concept Plain = PlainInfo<T>::plain;
 template<class T> constexpr bool strategyDriven = false;
 template<Plain T> constexpr bool strategyDriven<T> = PlainInfo<T>::strategyDriven;
-template<class T> concept Integer = Plain<T> && std::is_integral_v<T> && !std::is_same_v<T, bool>;
-template<class T> concept Record = requires { T::fields; };
-template<class T> concept HasCodec = requires { &Codec<T>::decode; };
-template<class T> concept TextEnum = std::is_enum_v<T> && requires { EnumTable<T>::values; };
-template<class T> concept EnumWithFallback = TextEnum<T> && requires { EnumTable<T>::fallback; };
-template<class T> concept HasTypeName = requires { { T::typeName } -> std::convertible_to<const char *>; };
-template<class T> concept CodecName = requires { { Codec<T>::name } -> std::convertible_to<const char *>; };
-template<class T> concept EnumName = requires { { EnumTable<T>::name } -> std::convertible_to<const char *>; };
+template<class T>
+concept Integer = Plain<T> && std::is_integral_v<T> && !std::is_same_v<T, bool>;
+template<class T>
+concept Record = requires
+{
+    T::fields;
+};
+template<class T>
+concept HasCodec = requires
+{
+    &Codec<T>::decode;
+};
+template<class T>
+concept TextEnum = std::is_enum_v<T> && requires
+{
+    EnumTable<T>::values;
+};
+template<class T>
+concept EnumWithFallback = TextEnum<T> && requires
+{
+    EnumTable<T>::fallback;
+};
+template<class T>
+concept HasTypeName = requires
+{
+    {
+        T::typeName
+        } -> std::convertible_to<const char *>;
+};
+template<class T>
+concept CodecName = requires
+{
+    {
+        Codec<T>::name
+        } -> std::convertible_to<const char *>;
+};
+template<class T>
+concept EnumName = requires
+{
+    {
+        EnumTable<T>::name
+        } -> std::convertible_to<const char *>;
+};
 
 // The types the keyed container's embedded-JSON rule never parses for: texts, and codecs of
 // texts (`static constexpr bool text = true;`).
-template<class T> constexpr bool isText = std::is_same_v<T, QString> || requires { requires Codec<T>::text; };
+template<class T> constexpr bool isText = std::is_same_v<T, QString> || requires
+{
+    requires Codec<T>::text;
+};
 
 QString demangledName(const std::type_info &info);
 
-template<class Tuple, class Fn>
-void forEachField(const Tuple &fields, Fn &&fn)
+template<class Tuple, class Fn> void forEachField(const Tuple &fields, Fn &&fn)
 {
     std::apply([&](const auto &...field) { (fn(field), ...); }, fields);
 }
 
-template<class R>
-constexpr bool hasDeclaredDefaults()
+template<class R> constexpr bool hasDeclaredDefaults()
 {
-    return std::apply([](const auto &...field) {
-        return (std::remove_cvref_t<decltype(field)>::hasDefault || ... || false);
-    }, R::fields);
+    return std::apply(
+        [](const auto &...field) {
+            return (std::remove_cvref_t<decltype(field)>::hasDefault || ... || false);
+        },
+        R::fields);
 }
 
 template<class T> constexpr bool declaredDefaultsRecord = false;
@@ -128,8 +189,7 @@ template<Record T> constexpr bool declaredDefaultsRecord<T> = hasDeclaredDefault
 } // namespace detail
 
 // The display name of a type inside error texts: Bool, Int, String, Date, Array<Int>, ...
-template<class T>
-QString typeName()
+template<class T> QString typeName()
 {
     using namespace detail;
     if constexpr (Plain<T>)
@@ -147,9 +207,11 @@ QString typeName()
     else if constexpr (std::is_same_v<T, QJsonValue>)
         return QStringLiteral("Any");
     else if constexpr (IsOptional<T>::value)
-        return QStringLiteral("Optional<") + typeName<typename IsOptional<T>::Inner>() + QLatin1Char('>');
+        return QStringLiteral("Optional<") + typeName<typename IsOptional<T>::Inner>()
+            + QLatin1Char('>');
     else if constexpr (IsList<T>::value)
-        return QStringLiteral("Array<") + typeName<typename IsList<T>::Element>() + QLatin1Char('>');
+        return QStringLiteral("Array<") + typeName<typename IsList<T>::Element>()
+            + QLatin1Char('>');
     else if constexpr (IsStringMap<T>::value)
         return QStringLiteral("Dictionary<String, ") + typeName<typename IsStringMap<T>::Value>()
             + QLatin1Char('>');

@@ -71,12 +71,12 @@ QString valueKindDescription(const QJsonValue &value)
     return QStringLiteral("an undefined value");
 }
 
-DecodingError DecodingError::typeMismatch(const QString &type, const CodingPath &path,
-                                          const QJsonValue &found)
+DecodingError DecodingError::typeMismatch(
+    const QString &type, const CodingPath &path, const QJsonValue &found)
 {
     DecodingError error = make(Kind::TypeMismatch, path,
-                               QStringLiteral("Expected to decode ") + type + QStringLiteral(" but found ")
-                                   + valueKindDescription(found) + QStringLiteral(" instead."));
+        QStringLiteral("Expected to decode ") + type + QStringLiteral(" but found ")
+            + valueKindDescription(found) + QStringLiteral(" instead."));
     error.typeName = type;
     return error;
 }
@@ -84,8 +84,7 @@ DecodingError DecodingError::typeMismatch(const QString &type, const CodingPath 
 DecodingError DecodingError::keyNotFound(const CodingKey &key, const CodingPath &path)
 {
     DecodingError error = make(Kind::KeyNotFound, path,
-                               QStringLiteral("No value associated with key ") + keyPart(key)
-                                   + QLatin1Char('.'));
+        QStringLiteral("No value associated with key ") + keyPart(key) + QLatin1Char('.'));
     error.key = key;
     return error;
 }
@@ -93,41 +92,41 @@ DecodingError DecodingError::keyNotFound(const CodingKey &key, const CodingPath 
 DecodingError DecodingError::valueNotFound(const QString &type, const CodingPath &path)
 {
     return valueNotFound(type, path,
-                         QStringLiteral("Expected ") + type + QStringLiteral(" value but found null instead."));
+        QStringLiteral("Expected ") + type + QStringLiteral(" value but found null instead."));
 }
 
-DecodingError DecodingError::valueNotFound(const QString &type, const CodingPath &path,
-                                           const QString &text)
+DecodingError DecodingError::valueNotFound(
+    const QString &type, const CodingPath &path, const QString &text)
 {
     DecodingError error = make(Kind::ValueNotFound, path, text);
     error.typeName = type;
     return error;
 }
 
-DecodingError DecodingError::unkeyedValueNotFound(const QString &type, const CodingPath &path,
-                                                  qint64 index, bool atEnd)
+DecodingError DecodingError::unkeyedValueNotFound(
+    const QString &type, const CodingPath &path, qint64 index, bool atEnd)
 {
     CodingPath elementPath = path;
     elementPath << CodingKey::index(index);
     return valueNotFound(type, elementPath,
-                         atEnd ? QStringLiteral("Unkeyed container is at end.")
-                               : QStringLiteral("Expected ") + type + QStringLiteral(" but found null instead."));
+        atEnd ? QStringLiteral("Unkeyed container is at end.")
+              : QStringLiteral("Expected ") + type + QStringLiteral(" but found null instead."));
 }
 
-DecodingError DecodingError::nestedKeyNotFound(const CodingKey &key, const CodingPath &path,
-                                               bool unkeyed)
+DecodingError DecodingError::nestedKeyNotFound(
+    const CodingKey &key, const CodingPath &path, bool unkeyed)
 {
     const QString container = unkeyed ? QStringLiteral("UnkeyedDecodingContainer")
                                       : QStringLiteral("KeyedDecodingContainer<CodingKeys>");
     DecodingError error = make(Kind::KeyNotFound, path,
-                               QStringLiteral("Cannot get ") + container
-                                   + QStringLiteral(" -- no value found for key ") + keyPart(key));
+        QStringLiteral("Cannot get ") + container + QStringLiteral(" -- no value found for key ")
+            + keyPart(key));
     error.key = key;
     return error;
 }
 
-DecodingError DecodingError::dataCorrupted(const CodingPath &path, const QString &text,
-                                           const QString &underlying)
+DecodingError DecodingError::dataCorrupted(
+    const CodingPath &path, const QString &text, const QString &underlying)
 {
     DecodingError error = make(Kind::DataCorrupted, path, text);
     error.underlying = underlying;

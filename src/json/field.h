@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <cstddef>
 #include <tuple>
@@ -13,10 +12,10 @@ namespace quillora::json {
 // reference date 2001-01-01 unless a caller changed it) and writes seconds since 2001.
 enum class DateFormat : quint8 {
     Inherit,
-    ReferenceSeconds,        // seconds since 2001-01-01 00:00:00 UTC, as stored records keep them
+    ReferenceSeconds, // seconds since 2001-01-01 00:00:00 UTC, as stored records keep them
     SecondsSince1970,
     MillisecondsSince1970,
-    Iso8601,                 // 2023-05-01T12:00:00Z
+    Iso8601, // 2023-05-01T12:00:00Z
 };
 
 struct NoDefault
@@ -26,8 +25,7 @@ struct NoDefault
 // One field of a record: its key (the field name), the member, and optionally a declared
 // default, a wire key where snake_case of the name is not the peer's key, a date format and
 // other keys the value may be found under when the field has a declared default.
-template<class R, class M, class D = NoDefault>
-struct Field
+template<class R, class M, class D = NoDefault> struct Field
 {
     using Record = R;
     using Member = M;
@@ -36,13 +34,13 @@ struct Field
 
     const char *name;
     M R::*member;
-    D declared{};
+    D declared {};
     const char *wireKey = nullptr;
     DateFormat dateFormat = DateFormat::Inherit;
-    std::array<const char *, 4> alternatives{};
-    bool required = false;         // strict reading: a missing key or a null is an error
-    bool orPosition = false;       // strict reading: a missing value is the element's array position
-    bool storedOnly = false;       // only stored records carry it; the peer never sends it
+    std::array<const char *, 4> alternatives {};
+    bool required = false; // strict reading: a missing key or a null is an error
+    bool orPosition = false; // strict reading: a missing value is the element's array position
+    bool storedOnly = false; // only stored records carry it; the peer never sends it
 
     // The wire key when the snake_case of the name is not the one the peer uses.
     constexpr Field wire(const char *key) const
@@ -57,10 +55,10 @@ struct Field
         copy.dateFormat = format;
         return copy;
     }
-    template<class V>
-    constexpr Field<R, M, V> withDefault(V value) const
+    template<class V> constexpr Field<R, M, V> withDefault(V value) const
     {
-        return Field<R, M, V>{name, member, value, wireKey, dateFormat, alternatives, required, orPosition, storedOnly};
+        return Field<R, M, V> {name, member, value, wireKey, dateFormat, alternatives, required,
+            orPosition, storedOnly};
     }
     // Options of the strict reader (json/strict_decoder.h); the lenient decoder ignores them.
     constexpr Field require() const
@@ -83,8 +81,7 @@ struct Field
     }
     // Other keys the value is read from when its own key is absent (fields with a declared
     // default only).
-    template<class... K>
-    constexpr Field alsoFrom(K... keys) const
+    template<class... K> constexpr Field alsoFrom(K... keys) const
     {
         static_assert(sizeof...(K) <= 4, "at most four alternative keys");
         Field copy = *this;
@@ -93,21 +90,19 @@ struct Field
     }
 };
 
-template<class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member)
+template<class R, class M> constexpr Field<R, M> field(const char *name, M R::*member)
 {
-    return Field<R, M>{name, member};
+    return Field<R, M> {name, member};
 }
 
 template<class R, class M, class D>
 constexpr Field<R, M, D> field(const char *name, M R::*member, D declared)
 {
-    return Field<R, M, D>{name, member, declared};
+    return Field<R, M, D> {name, member, declared};
 }
 
 // The declared default in the member's own type.
-template<class M, class D>
-M declaredAsMember(const D &declared)
+template<class M, class D> M declaredAsMember(const D &declared)
 {
     if constexpr (std::is_same_v<M, QString> && std::is_convertible_v<D, const char *>)
         return QString::fromUtf8(declared);

@@ -1,7 +1,6 @@
 #include "json/lenient_reader.h"
 
 #include "json/transformer.h"
-
 #include <QJsonArray>
 
 namespace quillora::json::lenient {
@@ -34,11 +33,13 @@ bool walkable(const Options &options)
     using VK = ValueNotFoundDecodingStrategy::Kind;
     const NestedContainerDecodingStrategy &nested = options.nestedContainerDecodingStrategy;
     return options.dateDecodingStrategy.kind != DateDecodingStrategy::Kind::Custom
-        && options.nonConformingFloatDecodingStrategy.kind == NonConformingFloatDecodingStrategy::Kind::Throw
+        && options.nonConformingFloatDecodingStrategy.kind
+        == NonConformingFloatDecodingStrategy::Kind::Throw
         && options.keyDecodingStrategy.kind == KeyDecodingStrategy::Kind::UseDefaultKeys
         && options.keyNotFoundDecodingStrategy == KeyNotFoundDecodingStrategy::UseDefaultValue
         && options.valueNotFoundDecodingStrategy.kind == VK::Custom
-        && nested.keyNotFound == NestedChoice::UseDefaultValue && nested.valueNotFound == NestedChoice::UseDefaultValue
+        && nested.keyNotFound == NestedChoice::UseDefaultValue
+        && nested.valueNotFound == NestedChoice::UseDefaultValue
         && nested.typeMismatch == NestedChoice::UseDefaultValue
         && options.jsonStringDecodingStrategy.kind == JSONStringDecodingStrategy::Kind::All
         && !options.adaptations.any();
@@ -59,7 +60,8 @@ bool readsAlike(QByteArrayView bytes)
         if (at == 0 || (bytes[at - 1] != 'e' && bytes[at - 1] != 'E'))
             continue;
         int exponent = 0;
-        for (qsizetype i = at + 1; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && exponent < 1000; ++i)
+        for (qsizetype i = at + 1;
+             i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && exponent < 1000; ++i)
             exponent = exponent * 10 + (bytes[i] - '0');
         if (exponent >= 280)
             return false;
@@ -97,7 +99,8 @@ QJsonValue treeValue(const Element &value, bool carriesSurrogates)
         // insert() keeps the last value of a key given twice, as Qt's parser does.
         QJsonObject object;
         for (const auto member : simdjson::dom::object(value))
-            object.insert(strict::text(member.key, carriesSurrogates), treeValue(member.value, carriesSurrogates));
+            object.insert(strict::text(member.key, carriesSurrogates),
+                treeValue(member.value, carriesSurrogates));
         return object;
     }
     case element_type::STRING:

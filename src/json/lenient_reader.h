@@ -11,7 +11,6 @@
 
 #include "json/decoder.h"
 #include "json/strict_decoder.h"
-
 #include <QVarLengthArray>
 
 namespace quillora::json::lenient {
@@ -19,8 +18,7 @@ namespace quillora::json::lenient {
 using Element = simdjson::dom::element;
 
 // Types the walk reads itself; any other field goes to the tree decoder whole.
-template<class T>
-constexpr bool walked()
+template<class T> constexpr bool walked()
 {
     using namespace detail;
     if constexpr (Plain<T> || std::is_same_v<T, QDateTime>)
@@ -74,15 +72,13 @@ private:
 
 // The keys of a record's fields in one form, as the walk compares them (UTF-8) and as coding
 // paths name them.
-template<class R, std::size_t N>
-struct RecordKeys
+template<class R, std::size_t N> struct RecordKeys
 {
     std::array<std::string, N> utf8;
     std::array<QString, N> text;
 };
 
-template<class R>
-const auto &recordKeys(KeyForm form)
+template<class R> const auto &recordKeys(KeyForm form)
 {
     constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(R::fields)>>;
     const auto make = [](KeyForm keyForm) {
@@ -104,14 +100,15 @@ class Walker
 {
 public:
     Walker(DecodeContext &context, bool carriesSurrogates)
-        : m_tree(context, QJsonValue()), m_date(&context.options.dateDecodingStrategy),
-          m_form(context.options.keyForm), m_carries(carriesSurrogates)
+        : m_tree(context, QJsonValue())
+        , m_date(&context.options.dateDecodingStrategy)
+        , m_form(context.options.keyForm)
+        , m_carries(carriesSurrogates)
     {
     }
 
     // What Decoder::unboxAny gives for the same value.
-    template<class T>
-    std::optional<T> unboxAny(const Element &value)
+    template<class T> std::optional<T> unboxAny(const Element &value)
     {
         using namespace detail;
         if constexpr (std::is_same_v<T, QDateTime>)
@@ -138,7 +135,11 @@ private:
     class StepScope
     {
     public:
-        StepScope(Walker &walker, Step step) : m_walker(walker) { walker.m_steps.append(step); }
+        StepScope(Walker &walker, Step step)
+            : m_walker(walker)
+        {
+            walker.m_steps.append(step);
+        }
         ~StepScope() { m_walker.m_steps.removeLast(); }
         StepScope(const StepScope &) = delete;
         StepScope &operator=(const StepScope &) = delete;
@@ -152,27 +153,26 @@ private:
         CodingPath out;
         out.reserve(steps);
         for (qsizetype i = 0; i < steps; ++i)
-            out.append(m_steps[i].key ? CodingKey::field(*m_steps[i].key) : CodingKey::index(m_steps[i].index));
+            out.append(m_steps[i].key ? CodingKey::field(*m_steps[i].key)
+                                      : CodingKey::index(m_steps[i].index));
         return out;
     }
 
     // Runs fn on the tree decoder placed where the walk is (the last `drop` steps left out).
-    template<class Fn>
-    decltype(auto) tree(Fn &&fn, qsizetype drop = 0)
+    template<class Fn> decltype(auto) tree(Fn &&fn, qsizetype drop = 0)
     {
         struct Restore
         {
             Decoder &decoder;
             CodingPath saved;
             ~Restore() { decoder.exchangePath(std::move(saved)); }
-        } restore{m_tree, m_tree.exchangePath(path(m_steps.size() - drop))};
+        } restore {m_tree, m_tree.exchangePath(path(m_steps.size() - drop))};
         m_tree.setDateStrategy(m_date);
         return fn(m_tree);
     }
 
     // The same with the value as the tree decoder's current value.
-    template<class Fn>
-    decltype(auto) treeWith(const Element &value, Fn &&fn)
+    template<class Fn> decltype(auto) treeWith(const Element &value, Fn &&fn)
     {
         return tree([&](Decoder &d) -> decltype(auto) {
             ValueScope scope(d, treeValue(value, m_carries));
@@ -180,11 +180,13 @@ private:
         });
     }
 
-    [[nodiscard]] QString text(std::string_view utf8) const { return strict::text(utf8, m_carries); }
+    [[nodiscard]] QString text(std::string_view utf8) const
+    {
+        return strict::text(utf8, m_carries);
+    }
 
     // Decoder::unbox: a value of the plain type, or nothing.
-    template<class T>
-    std::optional<T> unboxPlain(const Element &value)
+    template<class T> std::optional<T> unboxPlain(const Element &value)
     {
         if constexpr (std::is_same_v<T, bool>) {
             bool b = false;
@@ -219,21 +221,20 @@ private:
     }
 
     // Decoder::decode, the single-value read of the value.
-    template<class T>
-    T decodeValue(const Element &value)
+    template<class T> T decodeValue(const Element &value)
     {
         if constexpr (detail::Plain<T>) {
             if (std::optional<T> plain = unboxPlain<T>(value))
                 return *plain;
-            return treeWith(value, [](Decoder &d) { return detail::PlainInfo<T>::convert(*d.transformer(), d); });
+            return treeWith(value,
+                [](Decoder &d) { return detail::PlainInfo<T>::convert(*d.transformer(), d); });
         } else {
             return currentValue<T>(value);
         }
     }
 
     // Decoder::decodeCurrentValue.
-    template<class T>
-    T currentValue(const Element &value)
+    template<class T> T currentValue(const Element &value)
     {
         if constexpr (std::is_same_v<T, QDateTime>) {
             if (std::optional<QDateTime> date = unboxDate(value))
@@ -250,15 +251,15 @@ private:
     std::optional<QJsonValue> embedded(const Element &value) const
     {
         std::string_view s;
-        if (value.get_string().get(s) != simdjson::SUCCESS || s.empty() || (s.front() != '{' && s.front() != '['))
+        if (value.get_string().get(s) != simdjson::SUCCESS || s.empty()
+            || (s.front() != '{' && s.front() != '['))
             return std::nullopt;
         return Decoder::parseEmbeddedJSON(text(s));
     }
 
     // A field the walk does not read: the tree decoder's keyed container reads it from an
     // object that holds this one entry.
-    template<class Read>
-    decltype(auto) treeField(bool found, const Element &entry, Read &&read)
+    template<class Read> decltype(auto) treeField(bool found, const Element &entry, Read &&read)
     {
         const QString &key = *m_steps.last().key;
         QJsonObject object;
@@ -273,8 +274,7 @@ private:
     }
 
     // KeyedContainer::decode for a field that is no optional.
-    template<class M>
-    M member(bool found, const Element &entry)
+    template<class M> M member(bool found, const Element &entry)
     {
         using namespace detail;
         if constexpr (Plain<M>) {
@@ -296,13 +296,13 @@ private:
                 return std::move(*read);
             return currentValue<M>(entry);
         } else {
-            return treeField(found, entry, [](KeyedContainer &c, const CodingKey &key) { return c.template decode<M>(key); });
+            return treeField(found, entry,
+                [](KeyedContainer &c, const CodingKey &key) { return c.template decode<M>(key); });
         }
     }
 
     // KeyedContainer::decodeIfPresent for an optional field.
-    template<class T>
-    std::optional<T> present(bool found, const Element &entry)
+    template<class T> std::optional<T> present(bool found, const Element &entry)
     {
         using namespace detail;
         if constexpr (walked<T>()) {
@@ -311,11 +311,13 @@ private:
             if constexpr (Plain<T>) {
                 if (std::optional<T> plain = unboxPlain<T>(entry))
                     return plain;
-                return treeWith(entry, [](Decoder &d) { return PlainInfo<T>::convertOptional(*d.transformer(), d); });
+                return treeWith(entry,
+                    [](Decoder &d) { return PlainInfo<T>::convertOptional(*d.transformer(), d); });
             } else if constexpr (std::is_same_v<T, QDateTime>) {
                 if (std::optional<QDateTime> date = unboxDate(entry))
                     return date;
-                return treeWith(entry, [](Decoder &d) { return d.transformer()->toOptionalDate(d); });
+                return treeWith(
+                    entry, [](Decoder &d) { return d.transformer()->toOptionalDate(d); });
             } else {
                 if (entry.is_null())
                     return std::nullopt;
@@ -326,13 +328,13 @@ private:
                 return unboxAny<T>(entry);
             }
         } else {
-            return treeField(found, entry,
-                             [](KeyedContainer &c, const CodingKey &key) { return c.template decodeIfPresent<T>(key); });
+            return treeField(found, entry, [](KeyedContainer &c, const CodingKey &key) {
+                return c.template decodeIfPresent<T>(key);
+            });
         }
     }
 
-    template<class T>
-    T list(const Element &value)
+    template<class T> T list(const Element &value)
     {
         using E = typename detail::IsList<T>::Element;
         T result;
@@ -351,8 +353,7 @@ private:
     }
 
     // UnkeyedContainer::decode.
-    template<class E>
-    E listElement(const Element &item, qint64 index)
+    template<class E> E listElement(const Element &item, qint64 index)
     {
         using namespace detail;
         if constexpr (strategyDriven<E>) {
@@ -362,12 +363,12 @@ private:
         } else {
             if (std::optional<E> read = unboxAny<E>(item))
                 return std::move(*read);
-            throw DecodingError::unkeyedValueNotFound(typeName<E>(), path(m_steps.size() - 1), index, false);
+            throw DecodingError::unkeyedValueNotFound(
+                typeName<E>(), path(m_steps.size() - 1), index, false);
         }
     }
 
-    template<class T>
-    std::optional<T> enumValue(const Element &value)
+    template<class T> std::optional<T> enumValue(const Element &value)
     {
         std::string_view s;
         const bool isString = value.get_string().get(s) == simdjson::SUCCESS;
@@ -380,17 +381,17 @@ private:
         if constexpr (detail::EnumWithFallback<T>)
             return EnumTable<T>::fallback;
         else
-            return treeWith(value, [](Decoder &d) { return d.template unboxAny<T>(d.currentValue()); });
+            return treeWith(
+                value, [](Decoder &d) { return d.template unboxAny<T>(d.currentValue()); });
     }
 
-    template<class R>
-    R record(const Element &value)
+    template<class R> R record(const Element &value)
     {
         static_assert(!detail::declaredDefaultsRecord<R>);
         constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(R::fields)>>;
         const auto &keys = recordKeys<R>(m_form);
-        std::array<Element, count> entries{};
-        std::array<bool, count> found{};
+        std::array<Element, count> entries {};
+        std::array<bool, count> found {};
         simdjson::dom::object object;
         // Anything but an object reads as an empty one: every field takes its default.
         if (value.get_object().get(object) == simdjson::SUCCESS) {
@@ -404,7 +405,7 @@ private:
                 }
             }
         }
-        R out{};
+        R out {};
         std::size_t i = 0;
         detail::forEachField(R::fields, [&](const auto &field) {
             using M = typename std::remove_cvref_t<decltype(field)>::Member;
@@ -412,7 +413,8 @@ private:
             FieldDateScope date(m_date, field.dateFormat);
             StepScope step(*this, {&keys.text[at], 0});
             if constexpr (detail::IsOptional<M>::value)
-                out.*(field.member) = present<typename detail::IsOptional<M>::Inner>(found[at], entries[at]);
+                out.*(field.member)
+                    = present<typename detail::IsOptional<M>::Inner>(found[at], entries[at]);
             else
                 out.*(field.member) = member<M>(found[at], entries[at]);
         });
@@ -427,8 +429,7 @@ private:
 };
 
 // The fields whose keys the top-level object holds, as detail::presentFields gives them.
-template<class R>
-QStringList presentFields(const Element &top, KeyForm form)
+template<class R> QStringList presentFields(const Element &top, KeyForm form)
 {
     simdjson::dom::object object;
     if (top.get_object().get(object) != simdjson::SUCCESS)

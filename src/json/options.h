@@ -1,11 +1,9 @@
 #pragma once
 
 #include "json/coding_key.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QVariantMap>
-
 #include <functional>
 #include <memory>
 
@@ -18,16 +16,29 @@ class JSONTransformer;
 // date); served records mostly milliseconds or seconds since 1970.
 struct DateDecodingStrategy
 {
-    enum class Kind { DeferredToDate, SecondsSince1970, MillisecondsSince1970, Iso8601, Formatted, Custom };
+    enum class Kind {
+        DeferredToDate,
+        SecondsSince1970,
+        MillisecondsSince1970,
+        Iso8601,
+        Formatted,
+        Custom
+    };
     Kind kind = Kind::DeferredToDate;
-    QString format;                                  // Formatted: a QDateTime pattern, C locale, UTC
-    std::function<QDateTime(Decoder &)> custom;      // Custom
+    QString format; // Formatted: a QDateTime pattern, C locale, UTC
+    std::function<QDateTime(Decoder &)> custom; // Custom
 
     static DateDecodingStrategy deferredToDate() { return {}; }
     static DateDecodingStrategy secondsSince1970() { return {Kind::SecondsSince1970, {}, {}}; }
-    static DateDecodingStrategy millisecondsSince1970() { return {Kind::MillisecondsSince1970, {}, {}}; }
+    static DateDecodingStrategy millisecondsSince1970()
+    {
+        return {Kind::MillisecondsSince1970, {}, {}};
+    }
     static DateDecodingStrategy iso8601() { return {Kind::Iso8601, {}, {}}; }
-    static DateDecodingStrategy formatted(QString pattern) { return {Kind::Formatted, std::move(pattern), {}}; }
+    static DateDecodingStrategy formatted(QString pattern)
+    {
+        return {Kind::Formatted, std::move(pattern), {}};
+    }
     static DateDecodingStrategy customized(std::function<QDateTime(Decoder &)> fn)
     {
         return {Kind::Custom, {}, std::move(fn)};
@@ -71,7 +82,7 @@ struct ValueNotFoundDecodingStrategy
 {
     enum class Kind { Custom, Throw, UseDefaultValue };
     Kind kind = Kind::Custom;
-    std::shared_ptr<JSONTransformer> transformer;    // Custom
+    std::shared_ptr<JSONTransformer> transformer; // Custom
 
     static ValueNotFoundDecodingStrategy custom(std::shared_ptr<JSONTransformer> transformer)
     {
@@ -95,7 +106,7 @@ struct JSONStringDecodingStrategy
 {
     enum class Kind { ContainsKeys, All };
     Kind kind = Kind::All;
-    QList<CodingKey> keys;                           // ContainsKeys; an empty list selects no key
+    QList<CodingKey> keys; // ContainsKeys; an empty list selects no key
 
     static JSONStringDecodingStrategy all() { return {}; }
     static JSONStringDecodingStrategy containsKeys(QList<CodingKey> keys)
@@ -115,8 +126,8 @@ struct JSONStringDecodingStrategy
 
 // Which keys a record's fields are looked up and written under.
 enum class KeyForm : quint8 {
-    Stored,   // the field names, as stored records and bot files keep them
-    Wire,     // snake_case of the names (or a field's own wire key), as the model API speaks
+    Stored, // the field names, as stored records and bot files keep them
+    Wire, // snake_case of the names (or a field's own wire key), as the model API speaks
 };
 
 // Adaptations for records a person edits or another program writes (a bot's stored body, the
@@ -144,7 +155,8 @@ struct Adaptations
 
     [[nodiscard]] bool any() const
     {
-        return wireKeys || numberTexts || textAsList || textOnlyFromValues || sameKindOnly || dropUnreadableEntries;
+        return wireKeys || numberTexts || textAsList || textOnlyFromValues || sameKindOnly
+            || dropUnreadableEntries;
     }
 };
 
@@ -155,7 +167,8 @@ struct Options
     DataDecodingStrategy dataDecodingStrategy;
     NonConformingFloatDecodingStrategy nonConformingFloatDecodingStrategy;
     KeyDecodingStrategy keyDecodingStrategy;
-    KeyNotFoundDecodingStrategy keyNotFoundDecodingStrategy = KeyNotFoundDecodingStrategy::UseDefaultValue;
+    KeyNotFoundDecodingStrategy keyNotFoundDecodingStrategy
+        = KeyNotFoundDecodingStrategy::UseDefaultValue;
     ValueNotFoundDecodingStrategy valueNotFoundDecodingStrategy;
     NestedContainerDecodingStrategy nestedContainerDecodingStrategy;
     JSONStringDecodingStrategy jsonStringDecodingStrategy;

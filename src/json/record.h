@@ -17,29 +17,31 @@
 //       };
 //   };
 //
-//   auto r = json::decode<UserCommonWord>(bytes);   // or a QJsonValue; json::decodeWire for snake_case
-//   if (!r) qCWarning(lc) << r.error->pathText() << r.error->message;
-//   if (!r.anyPresent()) ... refuse: the document held none of the record's keys
-//   UserCommonWord word = *r;                        // r.value is a std::optional
-//   QJsonObject stored = json::toStored(word);       // field names as keys
-//   QJsonObject wire = json::toWire(word);           // snake_case keys
+//   auto r = json::decode<UserCommonWord>(bytes);   // or a QJsonValue; json::decodeWire for
+//   snake_case if (!r) qCWarning(lc) << r.error->pathText() << r.error->message; if
+//   (!r.anyPresent()) ... refuse: the document held none of the record's keys UserCommonWord word =
+//   *r;                        // r.value is a std::optional QJsonObject stored =
+//   json::toStored(word);       // field names as keys QJsonObject wire = json::toWire(word); //
+//   snake_case keys
 //
 // Field options (chain them):
 //   json::field("temperature", &R::temperature, 1.0)        declared default (or .withDefault(1.0))
-//   json::field("topP", &R::topP).wire("top_p")             wire key when snake_case is not the peer's
-//   json::field("created", &R::created).date(json::DateFormat::SecondsSince1970)
-//   json::field("b", &R::b, "x").alsoFrom("t")              other keys of a field with a declared default
+//   json::field("topP", &R::topP).wire("top_p")             wire key when snake_case is not the
+//   peer's json::field("created", &R::created).date(json::DateFormat::SecondsSince1970)
+//   json::field("b", &R::b, "x").alsoFrom("t")              other keys of a field with a declared
+//   default
 // Field types: QString, bool, int, qint64 and the other integer widths, float, double, QDateTime,
 // QUrl, QByteArray (base64), std::optional<T> (left out when empty), QList<T> / QStringList,
-// QHash / QMap<QString, T>, nested records, QJsonValue / QJsonObject / QJsonArray (kept as they are),
-// enum classes with a json::EnumTable, and any type with a json::Codec (see json/decoder.h).
+// QHash / QMap<QString, T>, nested records, QJsonValue / QJsonObject / QJsonArray (kept as they
+// are), enum classes with a json::EnumTable, and any type with a json::Codec (see json/decoder.h).
 // A record may name itself in error texts with `static constexpr const char *typeName = "Bot";`.
 // A declared default that is no literal (a QStringList) needs `static inline const auto fields`.
 //
 // An enum class with raw texts:
 //   template<> struct json::EnumTable<Role> {
-//       static constexpr std::array values{std::pair{Role::User, "user"}, std::pair{Role::System, "system"}};
-//       static constexpr Role fallback = Role::User;   // optional: without it an unknown text fails
+//       static constexpr std::array values{std::pair{Role::User, "user"}, std::pair{Role::System,
+//       "system"}}; static constexpr Role fallback = Role::User;   // optional: without it an
+//       unknown text fails
 //   };
 // A value that is "text or a list of parts":
 //   template<> struct json::Codec<Content> {
@@ -58,7 +60,6 @@
 #include "json/decoder.h"
 #include "json/lenient_reader.h"
 #include "json/super_json_decoder.h"
-
 #include <QJsonDocument>
 
 namespace quillora::json {
@@ -68,11 +69,9 @@ namespace detail {
 QJsonValue floatToJson(float value);
 QJsonValue dateToJson(const QDateTime &date, DateFormat format);
 
-template<class T>
-QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date);
+template<class T> QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date);
 
-template<class R>
-QJsonObject encodeRecord(const R &record, KeyForm form)
+template<class R> QJsonObject encodeRecord(const R &record, KeyForm form)
 {
     QJsonObject object;
     forEachField(R::fields, [&](const auto &field) {
@@ -82,13 +81,13 @@ QJsonObject encodeRecord(const R &record, KeyForm form)
             if (!member)
                 return;
         }
-        object.insert(fieldKey(field.name, field.wireKey, form), encodeValue(member, form, field.dateFormat));
+        object.insert(
+            fieldKey(field.name, field.wireKey, form), encodeValue(member, form, field.dateFormat));
     });
     return object;
 }
 
-template<class T>
-QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date)
+template<class T> QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date)
 {
     if constexpr (std::is_same_v<T, bool>) {
         return value;
@@ -136,26 +135,25 @@ QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date)
     } else if constexpr (Record<T>) {
         return encodeRecord(value, form);
     } else {
-        static_assert(sizeof(T) == 0, "no JSON description for this type: add fields, a Codec or an EnumTable");
+        static_assert(sizeof(T) == 0,
+            "no JSON description for this type: add fields, a Codec or an EnumTable");
     }
 }
 
 // The top-level value as read, or the error that stopped the read.
-template<class T, class Read>
-void readTop(DecodeResult<T> &result, Read &&read)
+template<class T, class Read> void readTop(DecodeResult<T> &result, Read &&read)
 {
     try {
         result.value = read();
         if (!result.value)
             result.error = DecodingError::valueNotFound(typeName<T>(), {},
-                                                        QStringLiteral("The given data did not contain a top-level value."));
+                QStringLiteral("The given data did not contain a top-level value."));
     } catch (const DecodingError &error) {
         result.error = error;
     }
 }
 
-template<Record R>
-QStringList presentFields(const QJsonObject &object, KeyForm form)
+template<Record R> QStringList presentFields(const QJsonObject &object, KeyForm form)
 {
     QStringList present;
     forEachField(R::fields, [&](const auto &field) {
@@ -170,52 +168,47 @@ QStringList presentFields(const QJsonObject &object, KeyForm form)
 
 } // namespace detail
 
-template<class T>
-QJsonValue encodeForShape(const T &value)
+template<class T> QJsonValue encodeForShape(const T &value)
 {
     return detail::encodeValue(value, KeyForm::Stored, DateFormat::Inherit);
 }
 
 // The JSON of any described value (a record, a list, a plain value ...).
-template<class T>
-QJsonValue toJsonValue(const T &value, KeyForm form = KeyForm::Stored)
+template<class T> QJsonValue toJsonValue(const T &value, KeyForm form = KeyForm::Stored)
 {
     return detail::encodeValue(value, form, DateFormat::Inherit);
 }
 
 // A record with its field names as keys, as stored records and bot files keep it.
-template<detail::Record R>
-QJsonObject toStored(const R &record)
+template<detail::Record R> QJsonObject toStored(const R &record)
 {
     return detail::encodeRecord(record, KeyForm::Stored);
 }
 
 // A record with snake_case keys (or each field's wire key), as the model API takes it.
-template<detail::Record R>
-QJsonObject toWire(const R &record)
+template<detail::Record R> QJsonObject toWire(const R &record)
 {
     return detail::encodeRecord(record, KeyForm::Wire);
 }
 
 // Compact JSON text of a record in either form.
-template<detail::Record R>
-QByteArray toJson(const R &record, KeyForm form = KeyForm::Stored)
+template<detail::Record R> QByteArray toJson(const R &record, KeyForm form = KeyForm::Stored)
 {
     return QJsonDocument(detail::encodeRecord(record, form)).toJson(QJsonDocument::Compact);
 }
 
-template<class T>
-DecodeResult<T> SuperJSONDecoder::decodeValue(const QJsonValue &top) const
+template<class T> DecodeResult<T> SuperJSONDecoder::decodeValue(const QJsonValue &top) const
 {
     DecodeResult<T> result;
-    DecodeContext context{options(), {}};
+    DecodeContext context {options(), {}};
     Decoder decoder(context, top);
     detail::readTop(result, [&] { return decoder.unboxAny<T>(top); });
     if constexpr (detail::Record<T>) {
         if (top.isObject()) {
             // Keys as the record's container saw them, after any key conversion.
             const KeyedContainer container(decoder, top.toObject());
-            result.presentFields = detail::presentFields<T>(container.object(), context.options.keyForm);
+            result.presentFields
+                = detail::presentFields<T>(container.object(), context.options.keyForm);
         }
     }
     return result;
@@ -237,7 +230,7 @@ std::optional<DecodeResult<T>> walkText(const QByteArray &bytes, const Options &
         return std::nullopt; // Qt's parser reads it or names the fault
     }
     DecodeResult<T> result;
-    DecodeContext context{options, {}};
+    DecodeContext context {options, {}};
     lenient::Walker walker(context, document->parsed().carriesSurrogates);
     const lenient::Element &top = document->parsed().root;
     readTop(result, [&] { return walker.unboxAny<T>(top); });
@@ -248,8 +241,7 @@ std::optional<DecodeResult<T>> walkText(const QByteArray &bytes, const Options &
 
 } // namespace detail
 
-template<class T>
-DecodeResult<T> SuperJSONDecoder::decode(const QByteArray &bytes) const
+template<class T> DecodeResult<T> SuperJSONDecoder::decode(const QByteArray &bytes) const
 {
     if constexpr (lenient::walked<T>()) {
         if (std::optional<DecodeResult<T>> walked = detail::walkText<T>(bytes, options()))
@@ -259,35 +251,32 @@ DecodeResult<T> SuperJSONDecoder::decode(const QByteArray &bytes) const
     const std::optional<QJsonValue> top = parseFragment(bytes, &parseError);
     if (!top) {
         DecodeResult<T> result;
-        result.error = DecodingError::dataCorrupted({}, QStringLiteral("The given data was not valid JSON."),
-                                                    parseError);
+        result.error = DecodingError::dataCorrupted(
+            {}, QStringLiteral("The given data was not valid JSON."), parseError);
         return result;
     }
     return decodeValue<T>(*top);
 }
 
-template<class T>
-DecodeResult<T> SuperJSONDecoder::decode(const QJsonValue &value) const
+template<class T> DecodeResult<T> SuperJSONDecoder::decode(const QJsonValue &value) const
 {
     return decodeValue<T>(value);
 }
 
 // Lenient decode with the default configuration, keys as field names.
-template<class T>
-DecodeResult<T> decode(const QByteArray &bytes)
+template<class T> DecodeResult<T> decode(const QByteArray &bytes)
 {
     return SuperJSONDecoder().decode<T>(bytes);
 }
 
-template<class T>
-DecodeResult<T> decode(const QJsonValue &value)
+template<class T> DecodeResult<T> decode(const QJsonValue &value)
 {
     return SuperJSONDecoder().decode<T>(value);
 }
 
-// JSON text held in a QString (a stored request, a base prompt): parsed, not taken as a JSON string.
-template<class T>
-DecodeResult<T> decode(const QString &text)
+// JSON text held in a QString (a stored request, a base prompt): parsed, not taken as a JSON
+// string.
+template<class T> DecodeResult<T> decode(const QString &text)
 {
     return SuperJSONDecoder().decode<T>(text.toUtf8());
 }
@@ -313,22 +302,19 @@ std::optional<T> decodeObject(const QByteArray &bytes, const Adaptations &adapta
 }
 
 // Lenient decode with the default configuration, keys in the wire form (snake_case).
-template<class T>
-DecodeResult<T> decodeWire(const QByteArray &bytes)
+template<class T> DecodeResult<T> decodeWire(const QByteArray &bytes)
 {
     SuperJSONDecoder decoder;
     decoder.setKeyForm(KeyForm::Wire);
     return decoder.decode<T>(bytes);
 }
 
-template<class T>
-DecodeResult<T> decodeWire(const QString &text)
+template<class T> DecodeResult<T> decodeWire(const QString &text)
 {
     return decodeWire<T>(text.toUtf8());
 }
 
-template<class T>
-DecodeResult<T> decodeWire(const QJsonValue &value)
+template<class T> DecodeResult<T> decodeWire(const QJsonValue &value)
 {
     SuperJSONDecoder decoder;
     decoder.setKeyForm(KeyForm::Wire);

@@ -16,8 +16,7 @@ using WireElement = simdjson::dom::element;
 // For a type the strict reader's rules do not cover (a message whose content is text or a list
 // of parts). Specialise with
 //   static T decode(const json::WireElement &value, json::KeyForm form);   // throws DecodingError
-template<class T>
-struct StrictCodec
+template<class T> struct StrictCodec
 {
 };
 

@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
 #include <optional>
 #include <string>
 
@@ -12,12 +11,18 @@ QJsonValue kindOf(const WireElement &value)
 {
     using simdjson::dom::element_type;
     switch (value.type()) {
-    case element_type::ARRAY: return QJsonArray();
-    case element_type::OBJECT: return QJsonObject();
-    case element_type::STRING: return QString();
-    case element_type::BOOL: return false;
-    case element_type::NULL_VALUE: return QJsonValue(QJsonValue::Null);
-    default: return 0;
+    case element_type::ARRAY:
+        return QJsonArray();
+    case element_type::OBJECT:
+        return QJsonObject();
+    case element_type::STRING:
+        return QString();
+    case element_type::BOOL:
+        return false;
+    case element_type::NULL_VALUE:
+        return QJsonValue(QJsonValue::Null);
+    default:
+        return 0;
     }
 }
 
@@ -81,7 +86,8 @@ std::optional<std::string> carryLoneSurrogates(QByteArrayView bytes)
     qsizetype copied = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        if (c == '\xF4' && i + 2 < bytes.size() && bytes[i + 1] == '\x8F' && (uchar(bytes[i + 2]) & 0xE0) == 0xA0)
+        if (c == '\xF4' && i + 2 < bytes.size() && bytes[i + 1] == '\x8F'
+            && (uchar(bytes[i + 2]) & 0xE0) == 0xA0)
             return std::nullopt; // U+10F800..U+10FFFF written as UTF-8
         if (c != '\\')
             continue;
@@ -128,7 +134,8 @@ QString uncarried(QString text)
     out.append(QStringView(text).first(at));
     for (qsizetype i = at; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if ((c.unicode() == 0xDBFE || c.unicode() == 0xDBFF) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if ((c.unicode() == 0xDBFE || c.unicode() == 0xDBFF) && i + 1 < text.size()
+            && text.at(i + 1).isLowSurrogate()) {
             const char32_t codePoint = QChar::surrogateToUcs4(c, text.at(i + 1));
             out.append(QChar(char16_t(0xD800 + (codePoint - kCarrierBase))));
             ++i;
@@ -199,7 +206,8 @@ QDateTime dateFrom(double number, DateFormat format)
     case DateFormat::MillisecondsSince1970:
         return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(number)), Qt::UTC);
     case DateFormat::ReferenceSeconds:
-        return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(qint64(std::llround(number * 1000.0)));
+        return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC)
+            .addMSecs(qint64(std::llround(number * 1000.0)));
     default:
         // The peers this reader serves count seconds from 1970.
         return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(number * 1000.0)), Qt::UTC);
@@ -242,13 +250,14 @@ Parsed parseWith(simdjson::dom::parser &parser, std::string &padded, QByteArrayV
     simdjson::error_code error = parsePadded(bytes, parsed.root);
     if (error == simdjson::STRING_ERROR) {
         if (const std::optional<std::string> carried = carryLoneSurrogates(bytes)) {
-            error = parsePadded(QByteArrayView(carried->data(), qsizetype(carried->size())), parsed.root);
+            error = parsePadded(
+                QByteArrayView(carried->data(), qsizetype(carried->size())), parsed.root);
             parsed.carriesSurrogates = error == simdjson::SUCCESS;
         }
     }
     if (error != simdjson::SUCCESS)
         throw DecodingError::dataCorrupted({}, QStringLiteral("The given data was not valid JSON."),
-                                           QString::fromLatin1(simdjson::error_message(error)));
+            QString::fromLatin1(simdjson::error_message(error)));
     return parsed;
 }
 

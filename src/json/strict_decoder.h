@@ -24,17 +24,14 @@
 #include "json/decoding_error.h"
 #include "json/field.h"
 #include "json/strict_codec.h"
-
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
-
-#include <simdjson.h>
-
 #include <array>
 #include <cmath>
 #include <limits>
+#include <simdjson.h>
 #include <string>
 #include <string_view>
 
@@ -42,7 +39,11 @@ namespace quillora::json {
 
 namespace strict {
 
-template<class T> concept HasStrictCodec = requires(const WireElement &e) { StrictCodec<T>::decode(e, KeyForm::Wire); };
+template<class T>
+concept HasStrictCodec = requires(const WireElement &e)
+{
+    StrictCodec<T>::decode(e, KeyForm::Wire);
+};
 
 // The kind of a value as the error texts name it.
 [[nodiscard]] QJsonValue kindOf(const WireElement &value);
@@ -62,16 +63,15 @@ struct FieldKeys
     std::string name;
 };
 
-template<class R>
-const auto &keysOf()
+template<class R> const auto &keysOf()
 {
     static const auto keys = std::apply(
         [](const auto &...field) {
-            return std::array<FieldKeys, sizeof...(field)>{FieldKeys{
-                field.storedOnly ? std::string()
-                : field.wireKey  ? std::string(field.wireKey)
-                                 : snakeCase(QString::fromUtf8(field.name)).toStdString(),
-                std::string(field.name)}...};
+            return std::array<FieldKeys, sizeof...(field)> {
+                FieldKeys {field.storedOnly ? std::string()
+                        : field.wireKey     ? std::string(field.wireKey)
+                                        : snakeCase(QString::fromUtf8(field.name)).toStdString(),
+                    std::string(field.name)}...};
         },
         R::fields);
     return keys;
@@ -94,8 +94,7 @@ inline bool lookUp(const simdjson::dom::object &object, const std::string &key, 
 }
 
 // Prefixes the path of an error raised below one key or index; the key is made only then.
-template<class Key, class Fn>
-void under(Key &&key, Fn &&fn)
+template<class Key, class Fn> void under(Key &&key, Fn &&fn)
 {
     try {
         fn();
@@ -112,12 +111,13 @@ void readRecord(const WireElement &value, R &record, KeyForm form, qint64 positi
 
 // The value read as T; types of a codec need no default value of their own.
 template<class T>
-T take(const WireElement &value, KeyForm form, DateFormat date = DateFormat::Inherit, qint64 position = 0)
+T take(const WireElement &value, KeyForm form, DateFormat date = DateFormat::Inherit,
+    qint64 position = 0)
 {
     if constexpr (HasStrictCodec<T>) {
         return StrictCodec<T>::decode(value, form);
     } else {
-        T out{};
+        T out {};
         if constexpr (detail::Record<T>)
             readRecord(value, out, form, position);
         else
@@ -154,12 +154,12 @@ void readRecord(const WireElement &value, R &record, KeyForm form, qint64 positi
             }
             return;
         }
-        under([&] { return keyOf(key); }, [&] { read(entry, record.*(field.member), form, field.dateFormat); });
+        under([&] { return keyOf(key); },
+            [&] { read(entry, record.*(field.member), form, field.dateFormat); });
     });
 }
 
-template<class I>
-I integer(const WireElement &value)
+template<class I> I integer(const WireElement &value)
 {
     using simdjson::dom::element_type;
     switch (value.type()) {
@@ -195,8 +195,7 @@ I integer(const WireElement &value)
     mismatch(typeName<I>(), value);
 }
 
-template<class T>
-void read(const WireElement &value, T &out, KeyForm form, DateFormat date)
+template<class T> void read(const WireElement &value, T &out, KeyForm form, DateFormat date)
 {
     using namespace detail;
     if constexpr (HasStrictCodec<T>) {
@@ -243,7 +242,9 @@ void read(const WireElement &value, T &out, KeyForm form, DateFormat date)
         qint64 position = 0;
         for (const WireElement element : array) {
             under([&] { return CodingKey::index(position); },
-                  [&] { out.append(take<typename IsList<T>::Element>(element, form, date, position)); });
+                [&] {
+                    out.append(take<typename IsList<T>::Element>(element, form, date, position));
+                });
             ++position;
         }
     } else if constexpr (IsStringMap<T>::value) {
@@ -254,7 +255,9 @@ void read(const WireElement &value, T &out, KeyForm form, DateFormat date)
         for (const auto field : object) {
             const QString key = text(field.key);
             under([&] { return CodingKey::fromString(key); },
-                  [&] { out.insert(key, take<typename IsStringMap<T>::Value>(field.value, form, date)); });
+                [&] {
+                    out.insert(key, take<typename IsStringMap<T>::Value>(field.value, form, date));
+                });
         }
     } else if constexpr (TextEnum<T>) {
         std::string_view s;
@@ -274,7 +277,8 @@ void read(const WireElement &value, T &out, KeyForm form, DateFormat date)
     } else if constexpr (Record<T>) {
         readRecord(value, out, form, 0);
     } else {
-        static_assert(sizeof(T) == 0, "no strict JSON description for this type: add fields or a StrictCodec");
+        static_assert(sizeof(T) == 0,
+            "no strict JSON description for this type: add fields or a StrictCodec");
     }
 }
 
@@ -291,7 +295,8 @@ struct Parsed
     WireElement root;
     bool carriesSurrogates = false;
 };
-[[nodiscard]] Parsed parseWith(simdjson::dom::parser &parser, std::string &padded, QByteArrayView bytes);
+[[nodiscard]] Parsed parseWith(
+    simdjson::dom::parser &parser, std::string &padded, QByteArrayView bytes);
 
 // Buffers for a document larger than this (a catalogue read once) are not kept: they take about
 // fifteen times the document's size.
@@ -304,8 +309,7 @@ void releaseLargeBuffers();
 
 // One value read strictly from JSON text with the keys of one form. Throws DecodingError
 // (DataCorrupted for text that is no JSON).
-template<class T>
-T decodeStrict(QByteArrayView bytes, KeyForm form = KeyForm::Wire)
+template<class T> T decodeStrict(QByteArrayView bytes, KeyForm form = KeyForm::Wire)
 {
     struct Release
     {
@@ -315,8 +319,7 @@ T decodeStrict(QByteArrayView bytes, KeyForm form = KeyForm::Wire)
 }
 
 // One value read strictly from a value already parsed (inside a StrictCodec).
-template<class T>
-T decodeStrict(const WireElement &element, KeyForm form)
+template<class T> T decodeStrict(const WireElement &element, KeyForm form)
 {
     return strict::take<T>(element, form);
 }
@@ -350,8 +353,7 @@ std::optional<T> optional(const WireElement &object, std::string_view key, KeyFo
     return value;
 }
 
-template<class T>
-T required(const WireElement &object, std::string_view key, KeyForm form)
+template<class T> T required(const WireElement &object, std::string_view key, KeyForm form)
 {
     WireElement entry;
     if (object.at_key(key).get(entry) != simdjson::SUCCESS)

@@ -40,7 +40,8 @@ std::optional<QJsonValue> SuperJSONDecoder::parseFragment(const QByteArray &byte
 {
     qsizetype start = 0;
     while (start < bytes.size()
-           && (bytes.at(start) == ' ' || bytes.at(start) == '\t' || bytes.at(start) == '\n' || bytes.at(start) == '\r'))
+        && (bytes.at(start) == ' ' || bytes.at(start) == '\t' || bytes.at(start) == '\n'
+            || bytes.at(start) == '\r'))
         ++start;
     QJsonParseError parseError;
     if (start == bytes.size()) {
@@ -65,8 +66,9 @@ std::optional<QJsonValue> SuperJSONDecoder::parseFragment(const QByteArray &byte
     const QJsonDocument document = QJsonDocument::fromJson(wrapped, &parseError);
     if (parseError.error != QJsonParseError::NoError || document.array().size() != 1) {
         if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                   : QStringLiteral("more than one value");
+            *error = parseError.error != QJsonParseError::NoError
+                ? parseError.errorString()
+                : QStringLiteral("more than one value");
         return std::nullopt;
     }
     return document.array().first();

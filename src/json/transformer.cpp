@@ -1,9 +1,7 @@
 #include "json/transformer.h"
 
 #include "json/decoder.h"
-
 #include <QTimeZone>
-
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -15,8 +13,7 @@ namespace quillora::json {
 namespace {
 
 // An optional sign and decimal digits, nothing else; out of range fails.
-template<class I>
-std::optional<I> parseIntegerText(const QString &text)
+template<class I> std::optional<I> parseIntegerText(const QString &text)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -59,8 +56,7 @@ std::optional<I> parseIntegerText(const QString &text)
 
 // The whole text is one number in the C locale (decimal, hexadecimal, inf, nan); an
 // overflowing text reads as infinity and an underflowing one as zero.
-template<class F>
-std::optional<F> parseFloatingText(const QString &text)
+template<class F> std::optional<F> parseFloatingText(const QString &text)
 {
     if (text.isEmpty() || text.front().isSpace())
         return std::nullopt;
@@ -81,8 +77,7 @@ std::optional<F> parseFloatingText(const QString &text)
     return value;
 }
 
-template<class F>
-QByteArray shortestText(F value)
+template<class F> QByteArray shortestText(F value)
 {
     char buffer[64];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -100,16 +95,20 @@ QString numberText(double value)
     if (value == 0)
         return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const auto written
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     const QString scientific = QString::fromLatin1(buffer, written.ptr - buffer);
     const qsizetype e = scientific.indexOf(QLatin1Char('e'));
     const int exponent = scientific.mid(e + 1).toInt();
     if (exponent < -4 || exponent >= 16) {
         const QString mantissa = scientific.left(e);
-        const QString digits = QString::number(std::abs(exponent)).rightJustified(2, QLatin1Char('0'));
-        return mantissa + QLatin1Char('e') + (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+')) + digits;
+        const QString digits
+            = QString::number(std::abs(exponent)).rightJustified(2, QLatin1Char('0'));
+        return mantissa + QLatin1Char('e') + (exponent < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+            + digits;
     }
-    const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const auto fixed
+        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer, fixed.ptr - buffer);
     if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
@@ -129,12 +128,11 @@ bool textIsTrue(const QString &text)
     if (i == text.size())
         return false;
     const QChar c = text.at(i);
-    return c == QLatin1Char('y') || c == QLatin1Char('Y') || c == QLatin1Char('t') || c == QLatin1Char('T')
-        || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+    return c == QLatin1Char('y') || c == QLatin1Char('Y') || c == QLatin1Char('t')
+        || c == QLatin1Char('T') || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
 }
 
-template<class F>
-F toFloating(Decoder &decoder)
+template<class F> F toFloating(Decoder &decoder)
 {
     if (decoder.currentValueIsNull())
         return decoder.declaredDefault<F>(F(0));
@@ -158,8 +156,7 @@ F toFloating(Decoder &decoder)
 
 } // namespace
 
-template<class I>
-I Transformer::toInteger(Decoder &decoder)
+template<class I> I Transformer::toInteger(Decoder &decoder)
 {
     if (decoder.currentValueIsNull())
         return decoder.declaredDefault<I>(I(0));
@@ -175,8 +172,7 @@ I Transformer::toInteger(Decoder &decoder)
     return decoder.declaredDefault<I>(I(0));
 }
 
-template<class T, class Fn>
-std::optional<T> Transformer::optionalOf(Decoder &decoder, Fn &&convert)
+template<class T, class Fn> std::optional<T> Transformer::optionalOf(Decoder &decoder, Fn &&convert)
 {
     if (decoder.currentValueIsNull())
         return decoder.declaredDefaultOptional<T>();
@@ -201,16 +197,46 @@ bool Transformer::toBool(Decoder &decoder)
     return decoder.declaredDefault<bool>(false);
 }
 
-int Transformer::toInt(Decoder &decoder) { return toInteger<int>(decoder); }
-qint8 Transformer::toInt8(Decoder &decoder) { return toInteger<qint8>(decoder); }
-qint16 Transformer::toInt16(Decoder &decoder) { return toInteger<qint16>(decoder); }
-qint64 Transformer::toInt64(Decoder &decoder) { return toInteger<qint64>(decoder); }
-uint Transformer::toUInt(Decoder &decoder) { return toInteger<uint>(decoder); }
-quint8 Transformer::toUInt8(Decoder &decoder) { return toInteger<quint8>(decoder); }
-quint16 Transformer::toUInt16(Decoder &decoder) { return toInteger<quint16>(decoder); }
-quint64 Transformer::toUInt64(Decoder &decoder) { return toInteger<quint64>(decoder); }
-float Transformer::toFloat(Decoder &decoder) { return toFloating<float>(decoder); }
-double Transformer::toDouble(Decoder &decoder) { return toFloating<double>(decoder); }
+int Transformer::toInt(Decoder &decoder)
+{
+    return toInteger<int>(decoder);
+}
+qint8 Transformer::toInt8(Decoder &decoder)
+{
+    return toInteger<qint8>(decoder);
+}
+qint16 Transformer::toInt16(Decoder &decoder)
+{
+    return toInteger<qint16>(decoder);
+}
+qint64 Transformer::toInt64(Decoder &decoder)
+{
+    return toInteger<qint64>(decoder);
+}
+uint Transformer::toUInt(Decoder &decoder)
+{
+    return toInteger<uint>(decoder);
+}
+quint8 Transformer::toUInt8(Decoder &decoder)
+{
+    return toInteger<quint8>(decoder);
+}
+quint16 Transformer::toUInt16(Decoder &decoder)
+{
+    return toInteger<quint16>(decoder);
+}
+quint64 Transformer::toUInt64(Decoder &decoder)
+{
+    return toInteger<quint64>(decoder);
+}
+float Transformer::toFloat(Decoder &decoder)
+{
+    return toFloating<float>(decoder);
+}
+double Transformer::toDouble(Decoder &decoder)
+{
+    return toFloating<double>(decoder);
+}
 
 QString Transformer::toString(Decoder &decoder)
 {
@@ -242,7 +268,8 @@ QDateTime Transformer::toDate(Decoder &decoder)
     const qint64 whole = qint64(*number);
     // Seconds and milliseconds are told apart by size: counts from 1e11 on are milliseconds
     // (1973 onwards), smaller ones seconds (up to the year 5138), whatever the clock says.
-    const qint64 seconds = (whole >= 100'000'000'000LL || whole <= -100'000'000'000LL) ? whole / 1000 : whole;
+    const qint64 seconds
+        = (whole >= 100'000'000'000LL || whole <= -100'000'000'000LL) ? whole / 1000 : whole;
     if (seconds > 8'640'000'000'000LL || seconds < -8'640'000'000'000LL)
         return decoder.declaredDefault<QDateTime>(decoder.dateDefault());
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
@@ -267,20 +294,65 @@ QUrl Transformer::toURL(Decoder &decoder)
     return QUrl::fromLocalFile(*text);
 }
 
-std::optional<bool> Transformer::toOptionalBool(Decoder &d) { return optionalOf<bool>(d, [&] { return toBool(d); }); }
-std::optional<int> Transformer::toOptionalInt(Decoder &d) { return optionalOf<int>(d, [&] { return toInt(d); }); }
-std::optional<qint8> Transformer::toOptionalInt8(Decoder &d) { return optionalOf<qint8>(d, [&] { return toInt8(d); }); }
-std::optional<qint16> Transformer::toOptionalInt16(Decoder &d) { return optionalOf<qint16>(d, [&] { return toInt16(d); }); }
-std::optional<qint64> Transformer::toOptionalInt64(Decoder &d) { return optionalOf<qint64>(d, [&] { return toInt64(d); }); }
-std::optional<uint> Transformer::toOptionalUInt(Decoder &d) { return optionalOf<uint>(d, [&] { return toUInt(d); }); }
-std::optional<quint8> Transformer::toOptionalUInt8(Decoder &d) { return optionalOf<quint8>(d, [&] { return toUInt8(d); }); }
-std::optional<quint16> Transformer::toOptionalUInt16(Decoder &d) { return optionalOf<quint16>(d, [&] { return toUInt16(d); }); }
-std::optional<quint64> Transformer::toOptionalUInt64(Decoder &d) { return optionalOf<quint64>(d, [&] { return toUInt64(d); }); }
-std::optional<float> Transformer::toOptionalFloat(Decoder &d) { return optionalOf<float>(d, [&] { return toFloat(d); }); }
-std::optional<double> Transformer::toOptionalDouble(Decoder &d) { return optionalOf<double>(d, [&] { return toDouble(d); }); }
-std::optional<QString> Transformer::toOptionalString(Decoder &d) { return optionalOf<QString>(d, [&] { return toString(d); }); }
-std::optional<QDateTime> Transformer::toOptionalDate(Decoder &d) { return optionalOf<QDateTime>(d, [&] { return toDate(d); }); }
-std::optional<QByteArray> Transformer::toOptionalData(Decoder &d) { return optionalOf<QByteArray>(d, [&] { return toData(d); }); }
-std::optional<QUrl> Transformer::toOptionalURL(Decoder &d) { return optionalOf<QUrl>(d, [&] { return toURL(d); }); }
+std::optional<bool> Transformer::toOptionalBool(Decoder &d)
+{
+    return optionalOf<bool>(d, [&] { return toBool(d); });
+}
+std::optional<int> Transformer::toOptionalInt(Decoder &d)
+{
+    return optionalOf<int>(d, [&] { return toInt(d); });
+}
+std::optional<qint8> Transformer::toOptionalInt8(Decoder &d)
+{
+    return optionalOf<qint8>(d, [&] { return toInt8(d); });
+}
+std::optional<qint16> Transformer::toOptionalInt16(Decoder &d)
+{
+    return optionalOf<qint16>(d, [&] { return toInt16(d); });
+}
+std::optional<qint64> Transformer::toOptionalInt64(Decoder &d)
+{
+    return optionalOf<qint64>(d, [&] { return toInt64(d); });
+}
+std::optional<uint> Transformer::toOptionalUInt(Decoder &d)
+{
+    return optionalOf<uint>(d, [&] { return toUInt(d); });
+}
+std::optional<quint8> Transformer::toOptionalUInt8(Decoder &d)
+{
+    return optionalOf<quint8>(d, [&] { return toUInt8(d); });
+}
+std::optional<quint16> Transformer::toOptionalUInt16(Decoder &d)
+{
+    return optionalOf<quint16>(d, [&] { return toUInt16(d); });
+}
+std::optional<quint64> Transformer::toOptionalUInt64(Decoder &d)
+{
+    return optionalOf<quint64>(d, [&] { return toUInt64(d); });
+}
+std::optional<float> Transformer::toOptionalFloat(Decoder &d)
+{
+    return optionalOf<float>(d, [&] { return toFloat(d); });
+}
+std::optional<double> Transformer::toOptionalDouble(Decoder &d)
+{
+    return optionalOf<double>(d, [&] { return toDouble(d); });
+}
+std::optional<QString> Transformer::toOptionalString(Decoder &d)
+{
+    return optionalOf<QString>(d, [&] { return toString(d); });
+}
+std::optional<QDateTime> Transformer::toOptionalDate(Decoder &d)
+{
+    return optionalOf<QDateTime>(d, [&] { return toDate(d); });
+}
+std::optional<QByteArray> Transformer::toOptionalData(Decoder &d)
+{
+    return optionalOf<QByteArray>(d, [&] { return toData(d); });
+}
+std::optional<QUrl> Transformer::toOptionalURL(Decoder &d)
+{
+    return optionalOf<QUrl>(d, [&] { return toURL(d); });
+}
 
 } // namespace quillora::json

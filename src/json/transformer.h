@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 namespace quillora::json {
@@ -90,10 +89,8 @@ public:
     std::optional<QUrl> toOptionalURL(Decoder &decoder) override;
 
 private:
-    template<class T, class Fn>
-    std::optional<T> optionalOf(Decoder &decoder, Fn &&convert);
-    template<class I>
-    I toInteger(Decoder &decoder);
+    template<class T, class Fn> std::optional<T> optionalOf(Decoder &decoder, Fn &&convert);
+    template<class I> I toInteger(Decoder &decoder);
 };
 
 } // namespace quillora::json

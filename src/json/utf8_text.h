@@ -1,7 +1,6 @@
 #pragma once
 
 #include "json/decoder.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -24,8 +23,7 @@ struct Utf8Text
 
 // Read as a text field is read (JSON inside it is kept as text); what the rules give no text
 // for is a null Utf8Text.
-template<>
-struct Codec<Utf8Text>
+template<> struct Codec<Utf8Text>
 {
     static constexpr bool text = true;
     static constexpr const char *name = "String";

@@ -43,7 +43,8 @@ bool BotActions::deleteBot(const QString &botId)
     Bot bot;
     bot.id = wrappedIdFromText(botId);
     if (const StoreResult<void> deleted = store().deleteBot(bot); !deleted) {
-        qCWarning(lcScreens).noquote() << QStringLiteral("can't delete bot by ") + bot.id.description();
+        qCWarning(lcScreens).noquote()
+            << QStringLiteral("can't delete bot by ") + bot.id.description();
         notice(deleted.error().message);
         return false;
     }

@@ -4,7 +4,6 @@
 #include "screens/logging.h"
 
 #include <QTimer>
-
 #include <algorithm>
 
 namespace quillora {
@@ -18,7 +17,8 @@ constexpr QChar kFieldBreak = u'\n';
 QString upperTexts(const BotSearchTexts &texts)
 {
     QString joined;
-    qsizetype size = texts.title.value_or(QString()).size() + texts.storedRequest.value_or(QString()).size() + 2;
+    qsizetype size = texts.title.value_or(QString()).size()
+        + texts.storedRequest.value_or(QString()).size() + 2;
     for (const QString &text : texts.exchangeTexts)
         size += text.size() + 1;
     joined.reserve(size);
@@ -38,7 +38,8 @@ qsizetype lowerBound(const QList<int> &rows, int row)
 
 } // namespace
 
-const ConversationFilterModel::Texts *ConversationFilterModel::KeptTexts::find(const WrappedID &id) const
+const ConversationFilterModel::Texts *ConversationFilterModel::KeptTexts::find(
+    const WrappedID &id) const
 {
     const auto kept = m_texts.constFind(id);
     return kept == m_texts.constEnd() ? nullptr : &*kept;
@@ -99,7 +100,8 @@ bool ConversationFilterModel::KeptTexts::holds(QStringView text, QStringView key
     if (m_counts[rare.unicode()] == 0)
         return false;
     const qsizetype last = text.size() - keyword.size() + anchor;
-    for (qsizetype at = text.indexOf(rare, anchor); at >= 0 && at <= last; at = text.indexOf(rare, at + 1)) {
+    for (qsizetype at = text.indexOf(rare, anchor); at >= 0 && at <= last;
+         at = text.indexOf(rare, at + 1)) {
         if (text.mid(at - anchor, keyword.size()) == keyword)
             return true;
     }
@@ -124,24 +126,28 @@ void ConversationFilterModel::setSourceModel(BotListModel *source)
         // Exchanges are searched, so the list must follow them.
         m_source->setCards(true);
         m_source->setModelIdSource([](const Bot &bot) { return modelId(gpt3Model(bot)); });
-        connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { beginResetModel(); });
         connect(m_source, &QAbstractItemModel::modelReset, this, [this] {
             rebuild();
             endResetModel();
             Q_EMIT countChanged();
         });
         connect(m_source, &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex &, int first, int last) { sourceRowsInserted(first, last); });
+            [this](const QModelIndex &, int first, int last) { sourceRowsInserted(first, last); });
         connect(m_source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                [this](const QModelIndex &, int first, int last) { sourceRowsAboutToBeRemoved(first, last); });
+            [this](const QModelIndex &, int first, int last) {
+                sourceRowsAboutToBeRemoved(first, last);
+            });
         connect(m_source, &QAbstractItemModel::rowsRemoved, this,
-                [this](const QModelIndex &, int first, int last) { sourceRowsRemoved(first, last); });
+            [this](const QModelIndex &, int first, int last) { sourceRowsRemoved(first, last); });
         connect(m_source, &QAbstractItemModel::rowsAboutToBeMoved, this,
-                [this](const QModelIndex &, int first, int last, const QModelIndex &, int destination) {
-                    sourceRowsAboutToBeMoved(first, last, destination);
-                });
+            [this](const QModelIndex &, int first, int last, const QModelIndex &, int destination) {
+                sourceRowsAboutToBeMoved(first, last, destination);
+            });
         connect(m_source, &QAbstractItemModel::rowsMoved, this, [this] { sourceRowsMoved(); });
-        connect(m_source, &QAbstractItemModel::dataChanged, this, &ConversationFilterModel::sourceDataChanged);
+        connect(m_source, &QAbstractItemModel::dataChanged, this,
+            &ConversationFilterModel::sourceDataChanged);
         connect(m_source, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_rows.clear();
@@ -170,10 +176,11 @@ void ConversationFilterModel::setSearchText(const QString &text)
         return;
     // A text that only grew keeps every earlier keyword inside one of its own: only the rows
     // that passed can pass now.
-    const bool narrows = searching() && std::all_of(m_keywords.cbegin(), m_keywords.cend(), [&](const QString &old) {
-                             return std::any_of(next.cbegin(), next.cend(),
-                                                [&](const QString &keyword) { return keyword.contains(old); });
-                         });
+    const bool narrows = searching()
+        && std::all_of(m_keywords.cbegin(), m_keywords.cend(), [&](const QString &old) {
+               return std::any_of(next.cbegin(), next.cend(),
+                   [&](const QString &keyword) { return keyword.contains(old); });
+           });
     m_keywords = std::move(next);
     showRows(passing(narrows ? m_rows : allSourceRows()));
 }
@@ -185,7 +192,8 @@ int ConversationFilterModel::rowCount(const QModelIndex &parent) const
 
 QVariant ConversationFilterModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_source || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!m_source
+        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     return m_source->data(m_source->index(m_rows.at(index.row())), role);
 }
@@ -282,12 +290,12 @@ bool ConversationFilterModel::accepts(int sourceRow) const
     const Bot &bot = m_source->bot(sourceRow);
     if (const Texts *kept = m_texts.find(bot.id)) {
         return std::all_of(m_keywords.cbegin(), m_keywords.cend(),
-                           [&](const QString &keyword) { return m_texts.holds(kept->upper, keyword); });
+            [&](const QString &keyword) { return m_texts.holds(kept->upper, keyword); });
     }
     // Texts the store would not give: the list's own title and request.
     const QString upper = upperTexts({bot.id, {}, bot.title, bot.storedRequestEncodeString(), {}});
     return std::all_of(m_keywords.cbegin(), m_keywords.cend(),
-                       [&](const QString &keyword) { return upper.contains(keyword); });
+        [&](const QString &keyword) { return upper.contains(keyword); });
 }
 
 QList<int> ConversationFilterModel::passing(const QList<int> &sourceRows)
@@ -457,8 +465,8 @@ void ConversationFilterModel::sourceRowsMoved()
     }
 }
 
-void ConversationFilterModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                                                const QList<int> &roles)
+void ConversationFilterModel::sourceDataChanged(
+    const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     QList<int> changed;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
 #include <vector>
 
 namespace quillora {
@@ -22,7 +21,7 @@ class ConversationFilterModel : public QAbstractListModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(quillora::BotListModel *sourceModel READ sourceModel WRITE setSourceModel NOTIFY
-                   sourceModelChanged)
+            sourceModelChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(qsizetype textsRead READ textsRead NOTIFY textsReadChanged)
@@ -106,13 +105,13 @@ private:
     void sourceRowsRemoved(int first, int last);
     void sourceRowsAboutToBeMoved(int first, int last, int destination);
     void sourceRowsMoved();
-    void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                           const QList<int> &roles);
+    void sourceDataChanged(
+        const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
 
     QPointer<BotListModel> m_source;
     QString m_searchText;
     QStringList m_keywords; // upper-cased
-    QList<int> m_rows;      // ascending source rows
+    QList<int> m_rows; // ascending source rows
     KeptTexts m_texts;
     qsizetype m_textsRead = 0;
     // Between a source's about-to and done signals: what changes then.

@@ -224,7 +224,8 @@ void RobotCategoryModel::apply(const QList<Group> &shown)
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < m_groups.size() || j < shown.size()) {
-        if (j == shown.size() || (i < m_groups.size() && lessByCodePoint(m_groups.at(i).name, shown.at(j).name))) {
+        if (j == shown.size()
+            || (i < m_groups.size() && lessByCodePoint(m_groups.at(i).name, shown.at(j).name))) {
             beginRemoveRows({}, int(i), int(i));
             m_groups.removeAt(i);
             endRemoveRows();

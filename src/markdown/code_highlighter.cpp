@@ -195,7 +195,8 @@ const QList<CodeLine> &CodeHighlighter::highlight(const QString &text, qsizetype
     const QStringView old = QStringView(d->source).first(d->length);
     const QList<qsizetype> starts = startsOf(code);
     qsizetype same = 0;
-    while (same < starts.size() && same < d->starts.size() && lineAt(code, starts, same) == lineAt(old, d->starts, same))
+    while (same < starts.size() && same < d->starts.size()
+        && lineAt(code, starts, same) == lineAt(old, d->starts, same))
         ++same;
     d->lines.resize(same);
     d->fresh = starts.size() - same;
@@ -232,7 +233,8 @@ QString CodeHighlighter::toHtml(const QList<CodeLine> &lines, bool dark)
                 continue;
             }
             const QColor color = codeTokenColor(run.token, dark).value_or(QColor());
-            html += QStringLiteral("<font color=\"%1\">%2</font>").arg(color.name(QColor::HexRgb), text);
+            html += QStringLiteral("<font color=\"%1\">%2</font>")
+                        .arg(color.name(QColor::HexRgb), text);
         }
     }
     return html;

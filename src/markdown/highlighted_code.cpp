@@ -6,7 +6,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
-
 #include <mutex>
 
 namespace quillora {
@@ -72,7 +71,7 @@ void CodeChunkModel::setCode(const QString &text, qsizetype length)
     qsizetype shownLines = 0;
     const auto close = [&] {
         if (!chunk.segments.isEmpty())
-            chunks << std::exchange(chunk, Chunk{});
+            chunks << std::exchange(chunk, Chunk {});
         characters = 0;
     };
     for (qsizetype line = 0; line < starts.size(); ++line) {
@@ -82,7 +81,7 @@ void CodeChunkModel::setCode(const QString &text, qsizetype length)
             const qsizetype length = std::min(kSegmentLength, text.size() - from);
             if (chunk.segments.size() >= kChunkLines || characters + length > kChunkCharacters)
                 close();
-            chunk.segments << Segment{line, starts.at(line) + from, length};
+            chunk.segments << Segment {line, starts.at(line) + from, length};
             characters += length + 1;
             columns = std::max(columns, cells(text.sliced(from, length)));
             ++shownLines;
@@ -98,7 +97,9 @@ void CodeChunkModel::setCode(const QString &text, qsizetype length)
         for (qsizetype i = 0; i < a.segments.size(); ++i) {
             const Segment &x = a.segments.at(i);
             const Segment &y = b.segments.at(i);
-            if (x.length != y.length || QStringView(oldCode).sliced(x.start, x.length) != QStringView(code).sliced(y.start, y.length))
+            if (x.length != y.length
+                || QStringView(oldCode).sliced(x.start, x.length)
+                    != QStringView(code).sliced(y.start, y.length))
                 return false;
         }
         return true;
@@ -335,8 +336,10 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
     const QList<qsizetype> &tokenStarts = m_shown ? m_tokenStarts : none;
     qsizetype at = 0; // where the segment starts in the document
     for (const CodeChunkModel::Segment &s : p.segments) {
-        const bool current = s.line < m_lines.size() && s.line < tokenStarts.size() && s.line < shownStarts.size()
-            && lineOf(m_shownCode.view(), shownStarts, s.line) == lineOf(m_linesCode.view(), tokenStarts, s.line);
+        const bool current = s.line < m_lines.size() && s.line < tokenStarts.size()
+            && s.line < shownStarts.size()
+            && lineOf(m_shownCode.view(), shownStarts, s.line)
+                == lineOf(m_linesCode.view(), tokenStarts, s.line);
         if (current) {
             const qsizetype from = s.start - shownStarts.at(s.line);
             qsizetype runStart = 0;
@@ -345,8 +348,8 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
                 const qsizetype b = std::min(runStart + run.text.size(), from + s.length);
                 runStart += run.text.size();
                 // Plain text takes the item's own colour, which is the plain colour.
-                const bool ownColour = run.token != CodeToken::Whitespace && run.token != CodeToken::Plain
-                    && run.token != CodeToken::Custom;
+                const bool ownColour = run.token != CodeToken::Whitespace
+                    && run.token != CodeToken::Plain && run.token != CodeToken::Custom;
                 if (b > a && ownColour)
                     spans.append({at + a - from, at + b - from, run.token});
                 if (runStart >= from + s.length)
@@ -358,7 +361,8 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
     QByteArray key = m_dark ? "d" : "l";
     key += QByteArray::number(lineStep);
     for (const Span &span : spans)
-        key += ';' + QByteArray::number(span.from) + ',' + QByteArray::number(span.to) + ',' + QByteArray::number(int(span.token));
+        key += ';' + QByteArray::number(span.from) + ',' + QByteArray::number(span.to) + ','
+            + QByteArray::number(int(span.token));
     const QString text = m_chunks.text(chunk);
     if (doc->toPlainText() == text && doc->property("quilloraColours").toByteArray() == key)
         return;

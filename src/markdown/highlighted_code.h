@@ -7,7 +7,6 @@
 #include <QQmlParserStatus>
 #include <QQuickTextDocument>
 #include <QtQml/qqmlregistration.h>
-
 #include <memory>
 
 namespace quillora {
@@ -105,7 +104,10 @@ public:
     [[nodiscard]] QAbstractListModel *chunks() { return &m_chunks; }
     [[nodiscard]] int lineCount() const { return int(m_chunks.lineCount()); }
     [[nodiscard]] int columns() const { return int(m_chunks.columns()); }
-    [[nodiscard]] bool highlighted() const { return m_shown && !m_lines.isEmpty() && m_linesCode.view() == m_shownCode.view(); }
+    [[nodiscard]] bool highlighted() const
+    {
+        return m_shown && !m_lines.isEmpty() && m_linesCode.view() == m_shownCode.view();
+    }
     [[nodiscard]] int revision() const { return m_revision; }
     [[nodiscard]] QString html() const;
     [[nodiscard]] int highlightedLines() const { return m_highlightedLines; }

@@ -9,7 +9,6 @@
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QTimer>
-
 #include <memory>
 
 namespace quillora {
@@ -50,8 +49,8 @@ class CachedReply : public QNetworkReply
 {
     Q_OBJECT
 public:
-    CachedReply(const QNetworkRequest &request, const QNetworkCacheMetaData &metaData, QByteArray body,
-                QObject *parent)
+    CachedReply(const QNetworkRequest &request, const QNetworkCacheMetaData &metaData,
+        QByteArray body, QObject *parent)
         : QNetworkReply(parent)
         , m_body(std::move(body))
     {
@@ -76,7 +75,10 @@ public:
     }
     void abort() override { }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_body.size() - m_read + QNetworkReply::bytesAvailable(); }
+    qint64 bytesAvailable() const override
+    {
+        return m_body.size() - m_read + QNetworkReply::bytesAvailable();
+    }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -152,15 +154,20 @@ QNetworkReply *ImageNetworkAccessManager::createRequest(
         [overCap](qint64 received, qint64) { overCap(received); });
     // Qt reports progress at most every 100 ms, and not at all once the read buffer is full
     // and nothing more arrives: what is buffered is checked as it comes.
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, overCap] { overCap(reply->bytesAvailable()); });
+    connect(reply, &QNetworkReply::readyRead, reply,
+        [reply, overCap] { overCap(reply->bytesAvailable()); });
     return reply;
 }
 
 QNetworkReply *ImageNetworkAccessManager::fromFreshCache(const QNetworkRequest &request)
 {
     QAbstractNetworkCache *store = cache();
-    if (!store || request.attribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork)
-                      .value<QNetworkRequest::CacheLoadControl>() == QNetworkRequest::AlwaysNetwork)
+    if (!store
+        || request
+                .attribute(
+                    QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork)
+                .value<QNetworkRequest::CacheLoadControl>()
+            == QNetworkRequest::AlwaysNetwork)
         return nullptr;
     // Fresh only by the expiry the server gave; anything else is asked for again, as before.
     const QNetworkCacheMetaData metaData = store->metaData(request.url());

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQmlContext>
-#include <QThreadPool>
 #include <QQmlEngine>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace quillora {
@@ -73,13 +73,17 @@ void MarkdownBlockModel::setText(const QString &text)
         QCoreApplication *app = QCoreApplication::instance();
         if (!app)
             return;
-        QMetaObject::invokeMethod(app, [self, generation, parsed = std::move(parsed)] {
-            if (!self || self->m_generation != generation)
-                return;
-            if (const QQmlContext *context = qmlContext(self.data()); context && !context->isValid())
-                return;
-            self->apply(parsed);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app,
+            [self, generation, parsed = std::move(parsed)] {
+                if (!self || self->m_generation != generation)
+                    return;
+                if (const QQmlContext *context = qmlContext(self.data());
+                    context && !context->isValid())
+                    return;
+                self->apply(parsed);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -103,7 +107,8 @@ void MarkdownBlockModel::setTextSize(qreal size)
 
 void MarkdownBlockModel::restyle(const std::function<bool(Span)> &affected)
 {
-    const QList<int> roles{RichTextRole, TableRowsRole, TaskItemsRole, MarginAboveRole, MarginBelowRole};
+    const QList<int> roles {
+        RichTextRole, TableRowsRole, TaskItemsRole, MarginAboveRole, MarginBelowRole};
     for (qsizetype i = 0; i < m_rows.size();) {
         if (!affected(m_rows.at(i))) {
             ++i;
@@ -174,7 +179,8 @@ void markBulletsByDepth(QString &html)
 {
     if (!html.contains(QLatin1String("<ul>")))
         return;
-    static const QLatin1String styles[] = {QLatin1String("disc"), QLatin1String("circle"), QLatin1String("square")};
+    static const QLatin1String styles[]
+        = {QLatin1String("disc"), QLatin1String("circle"), QLatin1String("square")};
     QString out;
     out.reserve(html.size() + 64);
     int depth = 0;
@@ -222,11 +228,12 @@ QString MarkdownBlockModel::richText(
     html.replace(QLatin1String("<em>"), QLatin1String("<em style=\"text-decoration:underline\">"));
     html.replace(QLatin1String("<strong>"), QLatin1String("<strong style=\"font-weight:900\">"));
     html.replace(QLatin1String("<pre><code"), QLatin1String("<pre><tt"));
-    html.replace(QLatin1String("<code>"),
-        QLatin1String("<code style=\"background-color:#80fe5d23\">"));
+    html.replace(
+        QLatin1String("<code>"), QLatin1String("<code style=\"background-color:#80fe5d23\">"));
     html.replace(QLatin1String("<pre><tt"), QLatin1String("<pre><code"));
     // The rich text engine strikes neither <del> nor <s> by itself.
-    html.replace(QLatin1String("<del>"), QLatin1String("<span style=\"text-decoration:line-through\">"));
+    html.replace(
+        QLatin1String("<del>"), QLatin1String("<span style=\"text-decoration:line-through\">"));
     html.replace(QLatin1String("</del>"), QLatin1String("</span>"));
     markBulletsByDepth(html);
     return html;
@@ -262,16 +269,18 @@ qreal MarkdownBlockModel::marginBelow(const MarkdownBlock &block) const
 // so each chunk lays out that one block again, and the block joins the row before it once
 // another follows it. Otherwise a row's blocks depend only on those blocks and the one after
 // them, so the rows before a changed block stay as they were.
-QList<MarkdownBlockModel::Span> MarkdownBlockModel::spans(const MarkdownContent &content, qsizetype from)
+QList<MarkdownBlockModel::Span> MarkdownBlockModel::spans(
+    const MarkdownContent &content, qsizetype from)
 {
     QList<Span> out;
     const qsizetype n = content.blockCount();
     for (qsizetype i = from; i < n;) {
-        Span span{i, 1};
+        Span span {i, 1};
         if (isText(content.block(i))) {
             qsizetype html = content.block(i).htmlSize();
             while (span.end() < n - 1 && span.count < kRowBlocks && html < kRowHtml
-                && content.block(span.end() - 1).images.isEmpty() && isText(content.block(span.end()))) {
+                && content.block(span.end() - 1).images.isEmpty()
+                && isText(content.block(span.end()))) {
                 html += content.block(span.end()).htmlSize();
                 ++span.count;
             }
@@ -312,7 +321,8 @@ QString MarkdownBlockModel::rowRichText(Span span) const
     for (qsizetype i = span.first; i < span.end(); ++i) {
         const MarkdownBlock &block = m_content.block(i);
         const QString inner = richText(block.htmlWithoutImages(), block.kind, m_linkColor);
-        const qreal above = i == span.first ? 0 : marginBelow(m_content.block(i - 1)) + marginAbove(block);
+        const qreal above
+            = i == span.first ? 0 : marginBelow(m_content.block(i - 1)) + marginAbove(block);
         QString style = QStringLiteral("margin-top:%1;margin-bottom:0").arg(pixels(above));
         switch (block.kind) {
         case MarkdownBlock::Kind::Heading: {
@@ -323,11 +333,13 @@ QString MarkdownBlockModel::rowRichText(Span span) const
             if (level == 1)
                 style += u";font-family:'Trebuchet MS'"_qs;
             if (level == 6)
-                style += u";color:"_qs + MarkdownTheme::shared().tertiaryText().name(QColor::HexRgb);
+                style
+                    += u";color:"_qs + MarkdownTheme::shared().tertiaryText().name(QColor::HexRgb);
             out += QStringLiteral("<p style=\"%1\">%2</p>").arg(style, inner);
             // Level 2 stands over a one-pixel divider.
             if (level == 2)
-                out += QStringLiteral("<hr style=\"margin-top:0;margin-bottom:0;background-color:%1\"/>")
+                out += QStringLiteral(
+                    "<hr style=\"margin-top:0;margin-bottom:0;background-color:%1\"/>")
                            .arg(MarkdownTheme::shared().divider().name(QColor::HexRgb));
             break;
         }
@@ -356,11 +368,12 @@ QString MarkdownBlockModel::tableRichText(const MarkdownBlock &table) const
         for (qsizetype c = 0; c < cells.size(); ++c) {
             const Qt::Alignment a = table.tableAlignments.value(c);
             out += a == Qt::AlignHCenter ? QStringLiteral("<td align=\"center\"")
-                 : a == Qt::AlignRight  ? QStringLiteral("<td align=\"right\"")
-                                        : QStringLiteral("<td");
+                : a == Qt::AlignRight    ? QStringLiteral("<td align=\"right\"")
+                                         : QStringLiteral("<td");
             out += r == 0 ? QStringLiteral(" style=\"padding:6px 13px;font-weight:600\">")
                           : QStringLiteral(" style=\"padding:6px 13px\">");
-            out += richText(cells.at(c), MarkdownBlock::Kind::Other, m_linkColor) + QStringLiteral("</td>");
+            out += richText(cells.at(c), MarkdownBlock::Kind::Other, m_linkColor)
+                + QStringLiteral("</td>");
         }
         out += QStringLiteral("</tr>");
     }
@@ -531,7 +544,8 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     case ImagesRole: {
         QVariantList images;
         for (const MarkdownImage &image : last.images)
-            images << QVariantMap{{QStringLiteral("url"), image.url}, {QStringLiteral("alt"), image.alt}};
+            images << QVariantMap {
+                {QStringLiteral("url"), image.url}, {QStringLiteral("alt"), image.alt}};
         return images;
     }
     case TableRowsRole: {
@@ -553,8 +567,8 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     case TaskItemsRole: {
         QVariantList items;
         for (const MarkdownListItem &item : block.taskItems)
-            items << QVariantMap{
-                {QStringLiteral("richText"), richText(item.html, MarkdownBlock::Kind::Other, m_linkColor)},
+            items << QVariantMap {{QStringLiteral("richText"),
+                                      richText(item.html, MarkdownBlock::Kind::Other, m_linkColor)},
                 {QStringLiteral("task"), item.task}, {QStringLiteral("checked"), item.checked}};
         return items;
     }
@@ -578,8 +592,8 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
 {
     return {{KindRole, "kind"}, {LevelRole, "level"}, {HtmlRole, "html"}, {CodeRole, "code"},
-        {LanguageRole, "language"}, {TypeRole, "type"},
-        {RichTextRole, "richText"}, {ImagesRole, "images"}, {TableRowsRole, "tableRows"},
+        {LanguageRole, "language"}, {TypeRole, "type"}, {RichTextRole, "richText"},
+        {ImagesRole, "images"}, {TableRowsRole, "tableRows"},
         {TableAlignmentsRole, "tableAlignments"}, {TaskItemsRole, "taskItems"},
         {BlockTypesRole, "blockTypes"}, {FirstBlockRole, "firstBlock"},
         {MarginAboveRole, "marginAbove"}, {MarginBelowRole, "marginBelow"}};

@@ -5,7 +5,6 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 
 namespace quillora {
@@ -40,16 +39,17 @@ public:
         HtmlRole,
         CodeRole,
         LanguageRole,
-        TypeRole,            // "text" for a row of text blocks, else the kind as a word: "code", "quote", ...
-        RichTextRole,        // the text for a rich-text item: styled, no pictures, no outer element; a whole table
-        ImagesRole,          // [{url, alt}]
-        TableRowsRole,       // [[cell rich text]], row 0 the header
+        TypeRole, // "text" for a row of text blocks, else the kind as a word: "code", "quote", ...
+        RichTextRole, // the text for a rich-text item: styled, no pictures, no outer element; a
+                      // whole table
+        ImagesRole, // [{url, alt}]
+        TableRowsRole, // [[cell rich text]], row 0 the header
         TableAlignmentsRole, // [Qt alignment flag per column]
-        TaskItemsRole,       // [{richText, task, checked}]
-        BlockTypesRole,      // the kind as a word of each block of the row
-        FirstBlockRole,      // the index of the row's first block in the content
-        MarginAboveRole,     // pixels above the row, when a row comes before it
-        MarginBelowRole,     // pixels below the row
+        TaskItemsRole, // [{richText, task, checked}]
+        BlockTypesRole, // the kind as a word of each block of the row
+        FirstBlockRole, // the index of the row's first block in the content
+        MarginAboveRole, // pixels above the row, when a row comes before it
+        MarginBelowRole, // pixels below the row
     };
     Q_ENUM(Role)
 
@@ -122,7 +122,7 @@ private:
     MarkdownContent m_content;
     QList<Span> m_rows; // apart from the content, so rows change only inside their signals
     QString m_text;
-    QColor m_linkColor{0, 199, 190};
+    QColor m_linkColor {0, 199, 190};
     qreal m_textSize = 15;
     qsizetype m_released = 0; // bytes the replaced contents may hold since the last collection
     bool m_collecting = false;

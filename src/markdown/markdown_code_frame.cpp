@@ -5,7 +5,6 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
-
 #include <cmath>
 
 namespace quillora {
@@ -48,7 +47,8 @@ QImage blurredAlpha(const QImage &source, int radius)
 }
 
 // The layer with its shadow under it, then clipped to the rounded shape.
-QImage shadowed(const QImage &layer, const QPoint &offset, int radius, qreal opacity, const QPainterPath &shape)
+QImage shadowed(
+    const QImage &layer, const QPoint &offset, int radius, qreal opacity, const QPainterPath &shape)
 {
     const QImage blur = blurredAlpha(layer, radius);
     QImage out(layer.size(), QImage::Format_ARGB32_Premultiplied);

@@ -2,11 +2,10 @@
 
 #include <QQuickItem>
 #include <QQuickTextDocument>
-#include <QTextCursor>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
-
 #include <optional>
 
 namespace quillora {
@@ -51,7 +50,7 @@ QTextCharFormat formatOf(Inline kind)
         break;
     case Inline::Code:
         f.setProperty(QTextFormat::BackgroundBrush, QBrush(QColor(0xfe, 0x5d, 0x23, 0x80)));
-        f.setProperty(QTextFormat::FontFamilies, QStringList{QStringLiteral("monospace")});
+        f.setProperty(QTextFormat::FontFamilies, QStringList {QStringLiteral("monospace")});
         break;
     case Inline::Strike:
         f.setProperty(QTextFormat::FontStrikeOut, true);
@@ -66,18 +65,24 @@ QTextCharFormat formatOf(Inline kind)
 }
 
 const InlineTag kInlineTags[] = {
-    {QLatin1StringView("<em style=\"text-decoration:underline\">"), QLatin1StringView("</em>"), Inline::Emphasis},
-    {QLatin1StringView("<strong style=\"font-weight:900\">"), QLatin1StringView("</strong>"), Inline::Strong},
-    {QLatin1StringView("<code style=\"background-color:#80fe5d23\">"), QLatin1StringView("</code>"), Inline::Code},
-    {QLatin1StringView("<span style=\"text-decoration:line-through\">"), QLatin1StringView("</span>"), Inline::Strike},
+    {QLatin1StringView("<em style=\"text-decoration:underline\">"), QLatin1StringView("</em>"),
+        Inline::Emphasis},
+    {QLatin1StringView("<strong style=\"font-weight:900\">"), QLatin1StringView("</strong>"),
+        Inline::Strong},
+    {QLatin1StringView("<code style=\"background-color:#80fe5d23\">"), QLatin1StringView("</code>"),
+        Inline::Code},
+    {QLatin1StringView("<span style=\"text-decoration:line-through\">"),
+        QLatin1StringView("</span>"), Inline::Strike},
 };
 
 // The text of an attribute value or of content: the escapes cmark writes, no others.
 bool appendDecoded(QString &out, QStringView text, qsizetype &at)
 {
     static const std::pair<QLatin1StringView, QChar> named[] = {
-        {QLatin1StringView("&amp;"), u'&'}, {QLatin1StringView("&lt;"), u'<'},
-        {QLatin1StringView("&gt;"), u'>'}, {QLatin1StringView("&quot;"), u'"'},
+        {QLatin1StringView("&amp;"), u'&'},
+        {QLatin1StringView("&lt;"), u'<'},
+        {QLatin1StringView("&gt;"), u'>'},
+        {QLatin1StringView("&quot;"), u'"'},
         {QLatin1StringView("&#39;"), u'\''},
     };
     for (const auto &[entity, c] : named) {
@@ -171,7 +176,8 @@ bool paragraphStyle(QStringView style, Block &block, bool first)
         } else if (name == u"font-family") {
             if (value.size() < 3 || !value.startsWith(u'\'') || !value.endsWith(u'\''))
                 return false;
-            block.charFormat.setProperty(QTextFormat::FontFamilies, QStringList{value.sliced(1).chopped(1).toString()});
+            block.charFormat.setProperty(
+                QTextFormat::FontFamilies, QStringList {value.sliced(1).chopped(1).toString()});
         } else if (name == u"color") {
             const auto color = hexColor(value);
             if (!color)
@@ -191,7 +197,7 @@ std::optional<QList<Block>> parse(QStringView html)
     // Open inline elements, innermost last, with the format their text takes.
     QList<std::pair<Inline, QTextCharFormat>> open;
     bool afterSpace = true; // white space collapses, and none starts a line
-    bool closed = false;    // after a paragraph or divider, only another may follow
+    bool closed = false; // after a paragraph or divider, only another may follow
     const auto format = [&]() -> const QTextCharFormat & {
         return open.isEmpty() ? blocks.last().charFormat : open.last().second;
     };
@@ -320,7 +326,8 @@ std::optional<QList<Block>> parse(QStringView html)
             closed = true;
             continue;
         }
-        if (skip(html, at, QLatin1StringView("<hr style=\"margin-top:0;margin-bottom:0;background-color:"))) {
+        if (skip(html, at,
+                QLatin1StringView("<hr style=\"margin-top:0;margin-bottom:0;background-color:"))) {
             const qsizetype end = html.indexOf(u'"', at);
             const auto color = end < 0 ? std::nullopt : hexColor(html.sliced(at, end - at));
             at = end + 1;
@@ -379,12 +386,17 @@ bool MarkdownRichText::build(QTextDocument &document, QStringView html, qreal em
 void MarkdownRichText::space(QTextDocument &document, qreal em)
 {
     const auto fontSize = [em](const QTextBlock &block) {
-        const QTextCharFormat format = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
-        return format.hasProperty(QTextFormat::FontPixelSize) ? format.intProperty(QTextFormat::FontPixelSize) : em;
+        const QTextCharFormat format
+            = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+        return format.hasProperty(QTextFormat::FontPixelSize)
+            ? format.intProperty(QTextFormat::FontPixelSize)
+            : em;
     };
     const auto isHeading = [](const QTextBlock &block) {
-        const QTextCharFormat format = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
-        return block.charFormat().fontWeight() == QFont::DemiBold || format.fontWeight() == QFont::DemiBold;
+        const QTextCharFormat format
+            = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+        return block.charFormat().fontWeight() == QFont::DemiBold
+            || format.fontWeight() == QFont::DemiBold;
     };
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
@@ -400,11 +412,14 @@ void MarkdownRichText::space(QTextDocument &document, qreal em)
         } else {
             const bool heading = isHeading(block);
             const qreal size = fontSize(block);
-            format.setLineHeight((heading ? 0.125 : 0.25) * size, QTextBlockFormat::LineDistanceHeight);
+            format.setLineHeight(
+                (heading ? 0.125 : 0.25) * size, QTextBlockFormat::LineDistanceHeight);
         }
         const QTextBlock next = block.next();
-        headingAbove = isHeading(block) && next.isValid() && next.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
-            ? fontSize(block) : 0;
+        headingAbove = isHeading(block) && next.isValid()
+                && next.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
+            ? fontSize(block)
+            : 0;
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
@@ -428,7 +443,9 @@ void MarkdownRichText::show(QQuickItem *edit, const QString &html, qreal em)
         return;
     // Breaking a line at a word boundary looks through the whole word for one each line, so a
     // word without end takes time that grows with its square: such a text wraps anywhere.
-    edit->setProperty("wrapMode", hasEndlessWord(html) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit->setProperty("wrapMode",
+        hasEndlessWord(html) ? QTextOption::WrapAnywhere
+                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
     auto *document = edit->property("textDocument").value<QQuickTextDocument *>();
     if (document && document->textDocument() && build(*document->textDocument(), html, em))
         return;

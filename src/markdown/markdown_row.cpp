@@ -17,8 +17,7 @@ MarkdownRow::~MarkdownRow() = default;
 namespace {
 
 // Sets a member; true when it changed.
-template<typename T>
-bool assign(T &member, const T &value)
+template<typename T> bool assign(T &member, const T &value)
 {
     if (member == value)
         return false;
@@ -133,7 +132,8 @@ QQuickItem *MarkdownRow::make(const QString &kind)
 {
     QVariant made;
     if (!m_view
-        || !QMetaObject::invokeMethod(m_view, "componentFor", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, kind)))
+        || !QMetaObject::invokeMethod(
+            m_view, "componentFor", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, kind)))
         return nullptr;
     auto *component = qobject_cast<QQmlComponent *>(made.value<QObject *>());
     if (!component)

@@ -19,14 +19,18 @@ class MarkdownRow : public QQuickItem
     QML_ELEMENT
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged REQUIRED)
     Q_PROPERTY(QString type READ type WRITE setType NOTIFY typeChanged REQUIRED)
-    Q_PROPERTY(QStringList blockTypes READ blockTypes WRITE setBlockTypes NOTIFY blockTypesChanged REQUIRED)
-    Q_PROPERTY(qreal marginAbove READ marginAbove WRITE setMarginAbove NOTIFY marginsChanged REQUIRED)
-    Q_PROPERTY(qreal marginBelow READ marginBelow WRITE setMarginBelow NOTIFY marginsChanged REQUIRED)
+    Q_PROPERTY(QStringList blockTypes READ blockTypes WRITE setBlockTypes NOTIFY blockTypesChanged
+            REQUIRED)
+    Q_PROPERTY(
+        qreal marginAbove READ marginAbove WRITE setMarginAbove NOTIFY marginsChanged REQUIRED)
+    Q_PROPERTY(
+        qreal marginBelow READ marginBelow WRITE setMarginBelow NOTIFY marginsChanged REQUIRED)
     Q_PROPERTY(QString richText READ richText WRITE setRichText NOTIFY richTextChanged REQUIRED)
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged REQUIRED)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged REQUIRED)
     Q_PROPERTY(QVariantList images READ images WRITE setImages NOTIFY imagesChanged REQUIRED)
-    Q_PROPERTY(QVariantList taskItems READ taskItems WRITE setTaskItems NOTIFY taskItemsChanged REQUIRED)
+    Q_PROPERTY(
+        QVariantList taskItems READ taskItems WRITE setTaskItems NOTIFY taskItemsChanged REQUIRED)
     // The ThemedMarkdownView: its componentFor(type) makes the items, its textSize is the em.
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
     // The item drawing the block's kind; null for a row of text that has no text yet.

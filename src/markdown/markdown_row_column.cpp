@@ -5,7 +5,6 @@
 
 #include <QQmlContext>
 #include <QQuickWindow>
-
 #include <algorithm>
 #include <cmath>
 
@@ -93,7 +92,8 @@ QQuickItem *MarkdownRowColumn::itemAt(int row) const
 
 int MarkdownRowColumn::madeCount() const
 {
-    return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) { return !s.item.isNull(); }));
+    return int(std::count_if(
+        m_slots.cbegin(), m_slots.cend(), [](const Slot &s) { return !s.item.isNull(); }));
 }
 
 void MarkdownRowColumn::componentComplete()
@@ -110,7 +110,8 @@ void MarkdownRowColumn::itemChange(ItemChange change, const ItemChangeData &valu
     disconnect(m_frames);
     // Before each frame, after the views have moved and before what is drawn is taken.
     if (value.window)
-        m_frames = connect(value.window, &QQuickWindow::afterAnimating, this, &MarkdownRowColumn::updateRows);
+        m_frames = connect(
+            value.window, &QQuickWindow::afterAnimating, this, &MarkdownRowColumn::updateRows);
 }
 
 void MarkdownRowColumn::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -143,7 +144,7 @@ void MarkdownRowColumn::insert(int first, int last)
 {
     if (!m_delegate || !isComponentComplete())
         return;
-    m_slots.insert(first, last - first + 1, Slot{});
+    m_slots.insert(first, last - first + 1, Slot {});
     for (int row = first; row <= last; ++row)
         m_slots[row].height = guess(row);
     reindex(last + 1);
@@ -190,7 +191,8 @@ void MarkdownRowColumn::changed(int first, int last, const QList<int> &roles)
         }
         const QModelIndex index = m_model->index(row);
         for (auto it = names.cbegin(); it != names.cend(); ++it) {
-            if ((!roles.isEmpty() && !roles.contains(it.key())) || item->metaObject()->indexOfProperty(it.value().constData()) < 0)
+            if ((!roles.isEmpty() && !roles.contains(it.key()))
+                || item->metaObject()->indexOfProperty(it.value().constData()) < 0)
                 continue;
             item->setProperty(it.value().constData(), m_model->data(index, it.key()));
         }
@@ -236,7 +238,7 @@ void MarkdownRowColumn::make(int row)
         delete object;
         return;
     }
-    QVariantMap properties{{QStringLiteral("index"), row}};
+    QVariantMap properties {{QStringLiteral("index"), row}};
     const QModelIndex index = m_model->index(row);
     const QHash<int, QByteArray> names = m_model->roleNames();
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
@@ -297,16 +299,16 @@ void MarkdownRowColumn::place()
 std::optional<MarkdownRowColumn::Sight> MarkdownRowColumn::sight() const
 {
     if (!window())
-        return Sight{true, {}};
+        return Sight {true, {}};
     if (!isVisible())
         return std::nullopt;
     const std::optional<QRectF> shown = scrolledSight(this);
     if (!shown)
-        return Sight{true, {}};
+        return Sight {true, {}};
     // Nothing in sight: what is made stays, nothing more is made.
     if (shown->isEmpty())
         return std::nullopt;
-    return Sight{false, *shown};
+    return Sight {false, *shown};
 }
 
 void MarkdownRowColumn::updateRows()
@@ -320,12 +322,15 @@ void MarkdownRowColumn::updateRows()
             return;
         const qreal screen = s->rect.height();
         const qreal top = s->everything ? -1 : s->rect.top() - kMakeScreens * screen;
-        const qreal bottom = s->everything ? m_tops.last() + 1 : s->rect.bottom() + kMakeScreens * screen;
+        const qreal bottom
+            = s->everything ? m_tops.last() + 1 : s->rect.bottom() + kMakeScreens * screen;
         const qreal keepTop = s->rect.top() - kKeepScreens * screen;
         const qreal keepBottom = s->rect.bottom() + kKeepScreens * screen;
         bool made = false;
-        const qsizetype first = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, top) - m_tops.cbegin() - 1;
-        for (qsizetype row = std::max<qsizetype>(0, first); row < m_slots.size() && m_tops.at(row) <= bottom; ++row) {
+        const qsizetype first
+            = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, top) - m_tops.cbegin() - 1;
+        for (qsizetype row = std::max<qsizetype>(0, first);
+             row < m_slots.size() && m_tops.at(row) <= bottom; ++row) {
             if (!m_slots.at(row).item) {
                 make(int(row));
                 made = true;
@@ -333,7 +338,8 @@ void MarkdownRowColumn::updateRows()
         }
         if (!s->everything) {
             for (int row = 0; row < m_slots.size(); ++row) {
-                if (m_slots.at(row).item && (m_tops.at(row + 1) < keepTop || m_tops.at(row) > keepBottom))
+                if (m_slots.at(row).item
+                    && (m_tops.at(row + 1) < keepTop || m_tops.at(row) > keepBottom))
                     release(row);
             }
         }

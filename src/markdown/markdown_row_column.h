@@ -4,7 +4,6 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
-
 #include <optional>
 
 namespace quillora {

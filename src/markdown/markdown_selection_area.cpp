@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QStyleHints>
-
 #include <algorithm>
 
 namespace quillora {
@@ -60,7 +59,8 @@ QList<QQuickItem *> MarkdownSelectionArea::texts() const
     return out;
 }
 
-QQuickItem *MarkdownSelectionArea::textAt(const QList<QQuickItem *> &all, QPointF point, bool nearest) const
+QQuickItem *MarkdownSelectionArea::textAt(
+    const QList<QQuickItem *> &all, QPointF point, bool nearest) const
 {
     QQuickItem *above = nullptr;
     for (QQuickItem *text : all) {
@@ -77,8 +77,8 @@ int MarkdownSelectionArea::positionIn(QQuickItem *text, QPointF point, QQuickIte
 {
     const QPointF local = from->mapToItem(text, point);
     int position = 0;
-    QMetaObject::invokeMethod(text, "positionAt", Q_RETURN_ARG(int, position), Q_ARG(qreal, local.x()),
-        Q_ARG(qreal, local.y()));
+    QMetaObject::invokeMethod(text, "positionAt", Q_RETURN_ARG(int, position),
+        Q_ARG(qreal, local.x()), Q_ARG(qreal, local.y()));
     return position;
 }
 
@@ -118,7 +118,8 @@ void MarkdownSelectionArea::mouseMoveEvent(QMouseEvent *event)
     if (!m_anchorItem)
         return;
     if (!m_dragging
-        && (event->position() - m_pressed).manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+        && (event->position() - m_pressed).manhattanLength()
+            < QGuiApplication::styleHints()->startDragDistance())
         return;
     m_dragging = true;
     setKeepMouseGrab(true);
@@ -132,8 +133,8 @@ void MarkdownSelectionArea::mouseReleaseEvent(QMouseEvent *event)
         // A click: a link under it opens.
         const QPointF local = mapToItem(m_anchorItem, event->position());
         QString link;
-        QMetaObject::invokeMethod(m_anchorItem, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, local.x()),
-            Q_ARG(qreal, local.y()));
+        QMetaObject::invokeMethod(m_anchorItem, "linkAt", Q_RETURN_ARG(QString, link),
+            Q_ARG(qreal, local.x()), Q_ARG(qreal, local.y()));
         if (!link.isEmpty())
             QMetaObject::invokeMethod(m_anchorItem, "linkActivated", Q_ARG(QString, link));
     }
@@ -190,7 +191,9 @@ QString MarkdownSelectionArea::selectedText() const
             parts << part;
     }
     // The rich text engine marks its paragraph breaks with U+2029.
-    return parts.join(u'\n').replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    return parts.join(u'\n')
+        .replace(QChar::ParagraphSeparator, u'\n')
+        .replace(QChar::LineSeparator, u'\n');
 }
 
 void MarkdownSelectionArea::copy() const

@@ -44,7 +44,8 @@ private:
     // Every text item of the rows, top to bottom.
     [[nodiscard]] QList<QQuickItem *> texts() const;
     // The text item at a point (in this item), or the last one above it.
-    [[nodiscard]] QQuickItem *textAt(const QList<QQuickItem *> &all, QPointF point, bool nearest) const;
+    [[nodiscard]] QQuickItem *textAt(
+        const QList<QQuickItem *> &all, QPointF point, bool nearest) const;
     [[nodiscard]] static int positionIn(QQuickItem *text, QPointF point, QQuickItem *from);
     void select(QPointF to);
 

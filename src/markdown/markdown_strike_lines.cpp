@@ -8,7 +8,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-
 #include <cmath>
 
 namespace quillora {
@@ -34,11 +33,13 @@ void MarkdownStrikeLines::setEdit(QQuickItem *edit)
     }
     if (m_document) {
         // A change of text or width lays the text out again.
-        m_connections << connect(m_document->documentLayout(), &QAbstractTextDocumentLayout::update, this,
-            &MarkdownStrikeLines::invalidate);
-        m_connections << connect(m_document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+        m_connections << connect(m_document->documentLayout(), &QAbstractTextDocumentLayout::update,
             this, &MarkdownStrikeLines::invalidate);
-        m_connections << connect(edit, &QQuickItem::widthChanged, this, &MarkdownStrikeLines::invalidate);
+        m_connections << connect(m_document->documentLayout(),
+            &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &MarkdownStrikeLines::invalidate);
+        m_connections << connect(
+            edit, &QQuickItem::widthChanged, this, &MarkdownStrikeLines::invalidate);
     }
     emit editChanged();
     invalidate();
@@ -101,8 +102,10 @@ void MarkdownStrikeLines::measure()
                 const qreal right = line.cursorToX(b);
                 // Whole pixels, so the line is drawn in its colour, not blended at its edges.
                 const qreal thickness = std::ceil(std::max<qreal>(1, metrics.lineWidth())) + 2;
-                const qreal y = std::round(origin.y() + line.y() + line.ascent() - metrics.strikeOutPos() - thickness / 2);
-                m_lines << QRectF(origin.x() + std::min(left, right), y, std::abs(right - left), thickness);
+                const qreal y = std::round(
+                    origin.y() + line.y() + line.ascent() - metrics.strikeOutPos() - thickness / 2);
+                m_lines << QRectF(
+                    origin.x() + std::min(left, right), y, std::abs(right - left), thickness);
             }
         }
     }
@@ -116,8 +119,9 @@ QSGNode *MarkdownStrikeLines::updatePaintNode(QSGNode *old, UpdatePaintNodeData 
         return nullptr;
     auto *root = new QSGNode;
     // The document lies inside the edit's padding.
-    const QPointF padding = m_edit ? QPointF(m_edit->property("leftPadding").toReal(), m_edit->property("topPadding").toReal())
-                                   : QPointF();
+    const QPointF padding = m_edit
+        ? QPointF(m_edit->property("leftPadding").toReal(), m_edit->property("topPadding").toReal())
+        : QPointF();
     QPointF offset = m_edit ? mapFromItem(m_edit, padding) : QPointF();
     offset.setY(std::round(offset.y()));
     for (const QRectF &r : std::as_const(m_lines)) {

@@ -7,7 +7,6 @@
 #include <QSGRectangleNode>
 #include <QTextFrame>
 #include <QTextTable>
-
 #include <cmath>
 
 namespace quillora {
@@ -62,7 +61,8 @@ void MarkdownTableFrame::measure()
             columns << cellCorner(0, c).x();
         // The frame's size is the table's; its place is not reported, but the first cell sits
         // one spacing in from the frame's corner.
-        frame = QRectF(QPointF(columns.first() - spacing, rows.first() - spacing), layout->frameBoundingRect(table).size());
+        frame = QRectF(QPointF(columns.first() - spacing, rows.first() - spacing),
+            layout->frameBoundingRect(table).size());
         rows << frame.bottom() - spacing;
         columns << frame.right() - spacing;
     }
@@ -96,7 +96,8 @@ QList<QRectF> MarkdownTableFrame::secondaryFills() const
         out << QRectF(left, top, width, straight - top);
         for (int k = 0; straight + k < bottom; ++k) {
             const qreal step = std::min(1.0, bottom - straight - k);
-            const qreal inset = std::floor(inner - std::sqrt(std::max(0.0, inner * inner - qreal(k) * k)));
+            const qreal inset
+                = std::floor(inner - std::sqrt(std::max(0.0, inner * inner - qreal(k) * k)));
             out << QRectF(left + inset, straight + k, std::max(0.0, width - 2 * inset), step);
         }
     }

@@ -33,9 +33,15 @@ MarkdownTheme *MarkdownTheme::create(QQmlEngine *, QJSEngine *)
     return &shared();
 }
 
-bool MarkdownTheme::dark() const { return Theme::shared().dark(); }
+bool MarkdownTheme::dark() const
+{
+    return Theme::shared().dark();
+}
 
-QColor MarkdownTheme::text(bool dark) { return pick(dark, 0xFF060606, 0xFFFBFBFC); }
+QColor MarkdownTheme::text(bool dark)
+{
+    return pick(dark, 0xFF060606, 0xFFFBFBFC);
+}
 
 QColor MarkdownTheme::plainText(bool dark)
 {
@@ -44,11 +50,26 @@ QColor MarkdownTheme::plainText(bool dark)
     return c;
 }
 
-QColor MarkdownTheme::tertiaryText(bool dark) { return pick(dark, 0xFF6B6E7B, 0xFF6D707D); }
-QColor MarkdownTheme::background(bool dark) { return pick(dark, 0xFFFFFFFF, 0xFF18191D); }
-QColor MarkdownTheme::secondaryBackground(bool dark) { return pick(dark, 0xFFF7F7F9, 0xFF25262A); }
-QColor MarkdownTheme::border(bool dark) { return pick(dark, 0xFFE4E4E8, 0xFF42444E); }
-QColor MarkdownTheme::divider(bool dark) { return pick(dark, 0xFFD0D0D3, 0xFF333438); }
+QColor MarkdownTheme::tertiaryText(bool dark)
+{
+    return pick(dark, 0xFF6B6E7B, 0xFF6D707D);
+}
+QColor MarkdownTheme::background(bool dark)
+{
+    return pick(dark, 0xFFFFFFFF, 0xFF18191D);
+}
+QColor MarkdownTheme::secondaryBackground(bool dark)
+{
+    return pick(dark, 0xFFF7F7F9, 0xFF25262A);
+}
+QColor MarkdownTheme::border(bool dark)
+{
+    return pick(dark, 0xFFE4E4E8, 0xFF42444E);
+}
+QColor MarkdownTheme::divider(bool dark)
+{
+    return pick(dark, 0xFFD0D0D3, 0xFF333438);
+}
 
 QColor MarkdownTheme::rowBackground(int row) const
 {

@@ -3,7 +3,6 @@
 #include "markdown/markdown_row.h"
 
 #include <QQuickWindow>
-
 #include <algorithm>
 
 namespace quillora {
@@ -16,7 +15,9 @@ constexpr int kChunksPerFrame = 4;
 
 std::optional<QRectF> scrolledSight(const QQuickItem *item)
 {
-    const auto bounds = [](const QQuickItem *i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+    const auto bounds = [](const QQuickItem *i) {
+        return i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+    };
     QRectF seen = bounds(item);
     bool scrolled = false;
     for (const QQuickItem *a = item->parentItem(); a; a = a->parentItem()) {
@@ -51,7 +52,8 @@ void MarkdownViewport::itemChange(ItemChange change, const ItemChangeData &value
     disconnect(m_frames);
     // Before each frame, after the rows have been placed and before what is drawn is taken.
     if (value.window)
-        m_frames = connect(value.window, &QQuickWindow::afterAnimating, this, &MarkdownViewport::markShownRows);
+        m_frames = connect(
+            value.window, &QQuickWindow::afterAnimating, this, &MarkdownViewport::markShownRows);
 }
 
 void MarkdownViewport::markShownRows()

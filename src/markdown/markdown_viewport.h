@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
-
 #include <optional>
 
 namespace quillora {

@@ -1,13 +1,10 @@
 #include "markdown/remote_image.h"
 
-#include <QCryptographicHash>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryDir>
-
 #include "markdown/image_network_factory.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -15,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace quillora {
 
@@ -122,7 +121,8 @@ void RemoteImage::load()
     request.setTransferTimeout(60'000);
     m_reply = manager->get(request);
     setStatus(Loading);
-    connect(m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data()] { finish(reply); });
+    connect(
+        m_reply, &QNetworkReply::finished, this, [this, reply = m_reply.data()] { finish(reply); });
 }
 
 void RemoteImage::finish(QNetworkReply *reply)
@@ -164,7 +164,8 @@ QUrl RemoteImage::fileForDrag()
     static QTemporaryDir folder;
     if (!folder.isValid())
         return {};
-    const QByteArray name = QCryptographicHash::hash(m_url.toEncoded(), QCryptographicHash::Sha256).toHex().left(32);
+    const QByteArray name
+        = QCryptographicHash::hash(m_url.toEncoded(), QCryptographicHash::Sha256).toHex().left(32);
     const QString path = folder.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !m_image.save(&file, "PNG") || !file.commit())
@@ -180,8 +181,8 @@ void RemoteImage::paint(QPainter *painter)
     // Fill the frame, cutting what sticks out, as an aspect-fill image does.
     const QSizeF frame(width(), height());
     QSizeF scaled = QSizeF(m_image.size()).scaled(frame, Qt::KeepAspectRatioByExpanding);
-    const QRectF target((frame.width() - scaled.width()) / 2, (frame.height() - scaled.height()) / 2,
-        scaled.width(), scaled.height());
+    const QRectF target((frame.width() - scaled.width()) / 2,
+        (frame.height() - scaled.height()) / 2, scaled.width(), scaled.height());
     painter->setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
     if (m_radius > 0) {
         QPainterPath clip;

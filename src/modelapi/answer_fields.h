@@ -4,7 +4,6 @@
 #include "modelapi/usage.h"
 
 #include "json/strict_decoder.h"
-
 #include <type_traits>
 
 // The one reading path of the answer records of the chat, completion and vision endpoints
@@ -24,8 +23,7 @@ template<class T>
 }
 
 // A record object in the stored form (field names as keys), read by the same path.
-template<class T>
-[[nodiscard]] T readStored(const QJsonObject &object)
+template<class T> [[nodiscard]] T readStored(const QJsonObject &object)
 {
     return readAnswer<T>(compact(object), json::KeyForm::Stored);
 }
@@ -40,11 +38,9 @@ template<class Answer>
         else
             list.append(c.toJson());
     }
-    QJsonObject o{{QStringLiteral("id"), answer.id},
-                  {QStringLiteral("object"), answer.object},
-                  {QStringLiteral("created"), epochSeconds(answer.created)},
-                  {QStringLiteral("model"), answer.model},
-                  {QStringLiteral("choices"), list}};
+    QJsonObject o {{QStringLiteral("id"), answer.id}, {QStringLiteral("object"), answer.object},
+        {QStringLiteral("created"), epochSeconds(answer.created)},
+        {QStringLiteral("model"), answer.model}, {QStringLiteral("choices"), list}};
     if constexpr (std::is_same_v<decltype(answer.usage), Usage>) {
         o.insert(QStringLiteral("usage"), answer.usage.toJson(style));
     } else {
@@ -55,8 +51,7 @@ template<class Answer>
 }
 
 // The members a chat choice and a vision choice have after their message.
-template<class Choice>
-void writeChoiceTail(QJsonObject &o, const Choice &c)
+template<class Choice> void writeChoiceTail(QJsonObject &o, const Choice &c)
 {
     if (c.finishReason)
         o.insert(QStringLiteral("finishReason"), *c.finishReason);

@@ -17,7 +17,7 @@ Chat checkedUser(Chat chat)
         const QJsonValue v = chat.x_quillora_user->value(QLatin1String(name));
         if (!v.isUndefined() && !v.isNull() && !v.isString())
             throw JsonReadError(JsonReadError::Kind::TypeMismatch,
-                                QStringLiteral("x-quillora-user.") + QLatin1String(name));
+                QStringLiteral("x-quillora-user.") + QLatin1String(name));
     }
     return chat;
 }
@@ -26,7 +26,7 @@ Chat checkedUser(Chat chat)
 
 QJsonObject Chat::Choice::toJson() const
 {
-    QJsonObject o{{QStringLiteral("index"), index}};
+    QJsonObject o {{QStringLiteral("index"), index}};
     if (message)
         o.insert(QStringLiteral("message"), message->toJson());
     if (delta)

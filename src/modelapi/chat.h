@@ -19,7 +19,7 @@ struct Chat
     {
         qint64 index = 0;
         std::optional<ChatMessage> message; // a whole answer
-        std::optional<ChatMessage> delta;   // a streamed piece
+        std::optional<ChatMessage> delta; // a streamed piece
         std::optional<QString> finishReason;
         std::optional<QString> text;
         std::optional<QString> finish_reason;
@@ -34,7 +34,7 @@ struct Chat
         [[nodiscard]] QJsonObject toJson() const;
         [[nodiscard]] static Choice fromJson(const QJsonObject &object);
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             json::field("index", &Choice::index).positionWhenMissing(),
             json::field("message", &Choice::message),
             json::field("delta", &Choice::delta),
@@ -75,7 +75,7 @@ struct Chat
     // An answer or a stream event as the server sent it. Throws JsonReadError naming the key.
     [[nodiscard]] static Chat fromWire(QByteArrayView bytes);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &Chat::id),
         json::field("object", &Chat::object).require(),
         json::field("created", &Chat::created).date(json::DateFormat::SecondsSince1970),

@@ -3,7 +3,6 @@
 #include "modelapi/answer_fields.h"
 
 #include "json/compact_writer.h"
-
 #include <QJsonDocument>
 #include <QTextBoundaryFinder>
 
@@ -18,7 +17,8 @@ constexpr qint64 kImageLength = 765;
 // A message keeps its snake_case keys in every form, and objects that went through the
 // camelCase rewriting of other answers carry the camelCase ones: both are read, so a function
 // call or an image part is not lost.
-bool either(const json::WireElement &o, std::string_view snake, std::string_view camel, json::WireElement &out)
+bool either(const json::WireElement &o, std::string_view snake, std::string_view camel,
+    json::WireElement &out)
 {
     return json::strict::member(o, snake, out) || json::strict::member(o, camel, out);
 }
@@ -55,15 +55,18 @@ std::optional<ChatMessage::Role> roleFromName(const QString &name)
 QList<ChatMessage::Role> allRoles()
 {
     return {ChatMessage::Role::system, ChatMessage::Role::user, ChatMessage::Role::assistant,
-            ChatMessage::Role::function};
+        ChatMessage::Role::function};
 }
 
 QString imageDetailName(ChatMessage::ImageUrl::ImageDetail detail)
 {
     switch (detail) {
-    case ChatMessage::ImageUrl::ImageDetail::auto_: return QStringLiteral("auto");
-    case ChatMessage::ImageUrl::ImageDetail::low: return QStringLiteral("low");
-    case ChatMessage::ImageUrl::ImageDetail::high: return QStringLiteral("high");
+    case ChatMessage::ImageUrl::ImageDetail::auto_:
+        return QStringLiteral("auto");
+    case ChatMessage::ImageUrl::ImageDetail::low:
+        return QStringLiteral("low");
+    case ChatMessage::ImageUrl::ImageDetail::high:
+        return QStringLiteral("high");
     }
     return {};
 }
@@ -99,10 +102,11 @@ QJsonObject ChatMessage::Content::toJson() const
     if (const QString *t = textValue())
         return {{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), *t}};
     const ImageUrl &image = *imageUrlValue();
-    QJsonObject inner{{QStringLiteral("url"), image.url}};
+    QJsonObject inner {{QStringLiteral("url"), image.url}};
     if (image.detail)
         inner.insert(QStringLiteral("detail"), imageDetailName(*image.detail));
-    return {{QStringLiteral("type"), QStringLiteral("image_url")}, {QStringLiteral("image_url"), inner}};
+    return {{QStringLiteral("type"), QStringLiteral("image_url")},
+        {QStringLiteral("image_url"), inner}};
 }
 
 ChatMessage::Content ChatMessage::Content::fromJson(const QJsonObject &o)
@@ -110,7 +114,8 @@ ChatMessage::Content ChatMessage::Content::fromJson(const QJsonObject &o)
     return readStored<Content>(o);
 }
 
-ChatMessage::Content json::StrictCodec<ChatMessage::Content>::decode(const json::WireElement &o, json::KeyForm form)
+ChatMessage::Content json::StrictCodec<ChatMessage::Content>::decode(
+    const json::WireElement &o, json::KeyForm form)
 {
     using namespace json::strict;
     using Content = ChatMessage::Content;
@@ -123,19 +128,21 @@ ChatMessage::Content json::StrictCodec<ChatMessage::Content>::decode(const json:
         if (!either(o, "image_url", "imageUrl", inner))
             return Content::imageUrl({required<QString>(o, "image_url", form), std::nullopt});
         ChatMessage::ImageUrl image;
-        under([] { return json::CodingKey::field(QStringLiteral("image_url")); }, [&] {
-            (void)objectOf(inner, QStringLiteral("ImageUrl"));
-            image.url = required<QString>(inner, "url", form);
-            if (const auto detail = optional<QString>(inner, "detail", form)) {
-                image.detail = imageDetailFromName(*detail);
-                if (!image.detail)
-                    under([] { return json::CodingKey::field(QStringLiteral("detail")); },
-                          [] { corrupted(QStringLiteral("Invalid detail")); });
-            }
-        });
+        under([] { return json::CodingKey::field(QStringLiteral("image_url")); },
+            [&] {
+                (void)objectOf(inner, QStringLiteral("ImageUrl"));
+                image.url = required<QString>(inner, "url", form);
+                if (const auto detail = optional<QString>(inner, "detail", form)) {
+                    image.detail = imageDetailFromName(*detail);
+                    if (!image.detail)
+                        under([] { return json::CodingKey::field(QStringLiteral("detail")); },
+                            [] { corrupted(QStringLiteral("Invalid detail")); });
+                }
+            });
         return Content::imageUrl(std::move(image));
     }
-    under([] { return json::CodingKey::field(QStringLiteral("type")); }, [] { corrupted(QStringLiteral("Invalid type")); });
+    under([] { return json::CodingKey::field(QStringLiteral("type")); },
+        [] { corrupted(QStringLiteral("Invalid type")); });
     Q_UNREACHABLE();
 }
 
@@ -168,7 +175,7 @@ std::optional<QMap<QString, QString>> ChatMessage::FunctionCall::argumentsDictio
 
 ChatMessage::ChatMessage(Role r, const QString &text)
     : role(r)
-    , content(QList<Content>{Content::text(text)})
+    , content(QList<Content> {Content::text(text)})
 {
 }
 
@@ -248,7 +255,8 @@ void ChatMessage::writeJson(json::CompactWriter &writer) const
         return;
     }
     // The texts go straight to the output; only the small members are built as an object.
-    writer.object(membersBesideContent(), {{u"content", [this](json::CompactWriter &w) { writeContent(w); }}});
+    writer.object(membersBesideContent(),
+        {{u"content", [this](json::CompactWriter &w) { writeContent(w); }}});
 }
 
 void ChatMessage::writeContent(json::CompactWriter &writer) const
@@ -265,7 +273,7 @@ void ChatMessage::writeContent(json::CompactWriter &writer) const
             continue;
         }
         writer.object({{QStringLiteral("type"), QStringLiteral("text")}},
-                      {{u"text", [text](json::CompactWriter &w) { w.string(*text); }}});
+            {{u"text", [text](json::CompactWriter &w) { w.string(*text); }}});
     }
     writer.endArray();
 }
@@ -291,7 +299,8 @@ QJsonObject ChatMessage::membersBesideContent() const
 namespace {
 
 // Lenient on purpose: a content that cannot be read leaves the message without content.
-std::optional<QList<ChatMessage::Content>> readContent(const json::WireElement &v, json::KeyForm form)
+std::optional<QList<ChatMessage::Content>> readContent(
+    const json::WireElement &v, json::KeyForm form)
 {
     using Codec = json::StrictCodec<ChatMessage::Content>;
     if (v.is_array()) {
@@ -306,12 +315,13 @@ std::optional<QList<ChatMessage::Content>> readContent(const json::WireElement &
     }
     if (v.is_object()) {
         try {
-            return QList<ChatMessage::Content>{Codec::decode(v, form)};
+            return QList<ChatMessage::Content> {Codec::decode(v, form)};
         } catch (const json::DecodingError &) {
         }
     }
     if (v.is_string())
-        return QList<ChatMessage::Content>{ChatMessage::Content::text(json::strict::text(std::string_view(v)))};
+        return QList<ChatMessage::Content> {
+            ChatMessage::Content::text(json::strict::text(std::string_view(v)))};
     return std::nullopt;
 }
 
@@ -330,7 +340,8 @@ ChatMessage json::StrictCodec<ChatMessage>::decode(const json::WireElement &o, j
     if (const auto role = optional<QString>(o, "role", form)) {
         m.role = roleFromName(*role);
         if (!m.role)
-            under([] { return json::CodingKey::field(QStringLiteral("role")); }, [] { corrupted(QStringLiteral("Invalid role")); });
+            under([] { return json::CodingKey::field(QStringLiteral("role")); },
+                [] { corrupted(QStringLiteral("Invalid role")); });
     }
     json::WireElement content;
     if (member(o, "content", content))
@@ -338,11 +349,12 @@ ChatMessage json::StrictCodec<ChatMessage>::decode(const json::WireElement &o, j
     m.name = optional<QString>(o, "name", form);
     json::WireElement call;
     if (either(o, "function_call", "functionCall", call)) {
-        under([] { return json::CodingKey::field(QStringLiteral("function_call")); }, [&] {
-            (void)objectOf(call, QStringLiteral("FunctionCall"));
-            m.functionCall = ChatMessage::FunctionCall{optional<QString>(call, "name", form),
-                                                       optional<QString>(call, "arguments", form)};
-        });
+        under([] { return json::CodingKey::field(QStringLiteral("function_call")); },
+            [&] {
+                (void)objectOf(call, QStringLiteral("FunctionCall"));
+                m.functionCall = ChatMessage::FunctionCall {optional<QString>(call, "name", form),
+                    optional<QString>(call, "arguments", form)};
+            });
     }
     return m;
 }
@@ -352,7 +364,7 @@ ChatMessage json::StrictCodec<ChatMessage>::decode(const json::WireElement &o, j
 QString ChatFunction::Parameters::ParametersValue::id() const
 {
     return type.value_or(QString()) + description.value_or(QString())
-           + enum_.value_or(QStringList()).join(QLatin1Char('_'));
+        + enum_.value_or(QStringList()).join(QLatin1Char('_'));
 }
 
 QJsonObject ChatFunction::Parameters::ParametersValue::toJson() const
@@ -367,8 +379,8 @@ QJsonObject ChatFunction::Parameters::ParametersValue::toJson() const
     return o;
 }
 
-ChatFunction::Parameters::ParametersValue
-ChatFunction::Parameters::ParametersValue::fromJson(const QJsonObject &o)
+ChatFunction::Parameters::ParametersValue ChatFunction::Parameters::ParametersValue::fromJson(
+    const QJsonObject &o)
 {
     return readStored<ParametersValue>(o);
 }
@@ -381,7 +393,7 @@ QString ChatFunction::Parameters::id() const
             values << value.id();
     }
     return type.value_or(QString()) + values.join(QLatin1Char('_'))
-           + required.value_or(QStringList()).join(QString());
+        + required.value_or(QStringList()).join(QString());
 }
 
 QJsonObject ChatFunction::Parameters::toJson() const
@@ -408,7 +420,7 @@ ChatFunction::Parameters ChatFunction::Parameters::fromJson(const QJsonObject &o
 QString ChatFunction::id() const
 {
     return name.value_or(QString()) + description.value_or(QString())
-           + (parameters ? parameters->id() : QString());
+        + (parameters ? parameters->id() : QString());
 }
 
 QJsonObject ChatFunction::toJson() const
@@ -434,8 +446,7 @@ namespace {
 
 // An element of a stored body that does not read becomes an empty one, or is left out where
 // the decoder drops unreadable entries.
-template<class T>
-T readOrEmpty(json::Decoder &decoder)
+template<class T> T readOrEmpty(json::Decoder &decoder)
 {
     const QJsonValue value = decoder.currentValue();
     if (!value.isObject())
@@ -444,7 +455,8 @@ T readOrEmpty(json::Decoder &decoder)
         return T::fromJson(value.toObject());
     } catch (const JsonReadError &error) {
         if (decoder.options().adaptations.dropUnreadableEntries)
-            throw json::DecodingError::dataCorrupted(decoder.codingPath(), QString::fromUtf8(error.what()));
+            throw json::DecodingError::dataCorrupted(
+                decoder.codingPath(), QString::fromUtf8(error.what()));
         return {};
     }
 }

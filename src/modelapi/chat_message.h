@@ -2,13 +2,11 @@
 
 #include "json/record.h"
 #include "json/strict_codec.h"
-
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 #include <variant>
 
@@ -41,7 +39,10 @@ struct ChatMessage
 
         [[nodiscard]] bool isText() const { return std::holds_alternative<QString>(m_value); }
         [[nodiscard]] const QString *textValue() const { return std::get_if<QString>(&m_value); }
-        [[nodiscard]] const ImageUrl *imageUrlValue() const { return std::get_if<ImageUrl>(&m_value); }
+        [[nodiscard]] const ImageUrl *imageUrlValue() const
+        {
+            return std::get_if<ImageUrl>(&m_value);
+        }
         // The text, or the image's address.
         [[nodiscard]] QString id() const;
         // Same case and same text or address; the image detail takes no part.
@@ -52,8 +53,14 @@ struct ChatMessage
         [[nodiscard]] static Content fromJson(const QJsonObject &object);
 
     private:
-        explicit Content(QString text) : m_value(std::move(text)) {}
-        explicit Content(ImageUrl image) : m_value(std::move(image)) {}
+        explicit Content(QString text)
+            : m_value(std::move(text))
+        {
+        }
+        explicit Content(ImageUrl image)
+            : m_value(std::move(image))
+        {
+        }
         std::variant<QString, ImageUrl> m_value;
     };
 
@@ -100,7 +107,8 @@ private:
 [[nodiscard]] std::optional<ChatMessage::Role> roleFromName(const QString &name);
 [[nodiscard]] QList<ChatMessage::Role> allRoles();
 [[nodiscard]] QString imageDetailName(ChatMessage::ImageUrl::ImageDetail detail);
-[[nodiscard]] std::optional<ChatMessage::ImageUrl::ImageDetail> imageDetailFromName(const QString &name);
+[[nodiscard]] std::optional<ChatMessage::ImageUrl::ImageDetail> imageDetailFromName(
+    const QString &name);
 
 // The function-calling schema a chat request may send beside its messages.
 struct ChatFunction
@@ -117,7 +125,7 @@ struct ChatFunction
             [[nodiscard]] QJsonObject toJson() const;
             [[nodiscard]] static ParametersValue fromJson(const QJsonObject &object);
 
-            static constexpr auto fields = std::tuple{
+            static constexpr auto fields = std::tuple {
                 json::field("type", &ParametersValue::type),
                 json::field("description", &ParametersValue::description),
                 json::field("enum", &ParametersValue::enum_),
@@ -132,7 +140,7 @@ struct ChatFunction
         [[nodiscard]] QJsonObject toJson() const;
         [[nodiscard]] static Parameters fromJson(const QJsonObject &object);
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             json::field("type", &Parameters::type),
             json::field("properties", &Parameters::properties),
             json::field("required", &Parameters::required),
@@ -148,7 +156,7 @@ struct ChatFunction
     // Read strictly: a member of the wrong type throws JsonReadError naming it.
     [[nodiscard]] static ChatFunction fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("name", &ChatFunction::name),
         json::field("description", &ChatFunction::description),
         json::field("parameters", &ChatFunction::parameters),
@@ -156,30 +164,26 @@ struct ChatFunction
 };
 
 // The strict reader of answers: a message (a whole answer's or a streamed delta) and its parts.
-template<>
-struct json::StrictCodec<ChatMessage>
+template<> struct json::StrictCodec<ChatMessage>
 {
     static ChatMessage decode(const json::WireElement &value, json::KeyForm form);
 };
 
-template<>
-struct json::StrictCodec<ChatMessage::Content>
+template<> struct json::StrictCodec<ChatMessage::Content>
 {
     static ChatMessage::Content decode(const json::WireElement &value, json::KeyForm form);
 };
 
 // For the lenient decoder (a bot's stored request body): a message that does not read becomes
 // an empty message instead of failing the whole body.
-template<>
-struct json::Codec<ChatMessage>
+template<> struct json::Codec<ChatMessage>
 {
     static ChatMessage decode(json::Decoder &decoder);
     static QJsonValue encode(const ChatMessage &message, json::KeyForm form);
     static constexpr const char *name = "Chat.Message";
 };
 
-template<>
-struct json::Codec<ChatFunction>
+template<> struct json::Codec<ChatFunction>
 {
     static ChatFunction decode(json::Decoder &decoder);
     static QJsonValue encode(const ChatFunction &function, json::KeyForm form);

@@ -24,23 +24,18 @@ public:
     // One exchange read whole; the choices of every answer object in the body are joined
     // into the first one.
     [[nodiscard]] QCoro::Task<Chat> create(const ModelID &model, const QList<ChatMessage> &messages,
-                                           const std::optional<QList<ChatFunction>> &functions,
-                                           double temperature, double topP, qint64 n, bool stream,
-                                           const QStringList &stops, std::optional<qint64> maxTokens,
-                                           double presencePenalty, double frequencyPenalty,
-                                           const QMap<QString, qint64> &logitBias,
-                                           const std::optional<QString> &user,
-                                           std::optional<CreateChatRequest> &builtRequest) const;
+        const std::optional<QList<ChatFunction>> &functions, double temperature, double topP,
+        qint64 n, bool stream, const QStringList &stops, std::optional<qint64> maxTokens,
+        double presencePenalty, double frequencyPenalty, const QMap<QString, qint64> &logitBias,
+        const std::optional<QString> &user, std::optional<CreateChatRequest> &builtRequest) const;
 
     // The answer as a stream of chunks; throws ModelApiError when the request cannot be built.
-    [[nodiscard]] ResponseStream<Chat> stream(const ModelID &model, const QList<ChatMessage> &messages,
-                                              const std::optional<QList<ChatFunction>> &functions,
-                                              double temperature, double topP, qint64 n, bool stream,
-                                              const QStringList &stops, std::optional<qint64> maxTokens,
-                                              double presencePenalty, double frequencyPenalty,
-                                              const QMap<QString, qint64> &logitBias,
-                                              const std::optional<QString> &user,
-                                              std::optional<CreateChatRequest> &builtRequest) const;
+    [[nodiscard]] ResponseStream<Chat> stream(const ModelID &model,
+        const QList<ChatMessage> &messages, const std::optional<QList<ChatFunction>> &functions,
+        double temperature, double topP, qint64 n, bool stream, const QStringList &stops,
+        std::optional<qint64> maxTokens, double presencePenalty, double frequencyPenalty,
+        const QMap<QString, qint64> &logitBias, const std::optional<QString> &user,
+        std::optional<CreateChatRequest> &builtRequest) const;
 };
 
 } // namespace quillora

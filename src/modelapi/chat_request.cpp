@@ -8,7 +8,8 @@ using namespace jsonio;
 
 QString functionCallName(ChatRequestBody::FunctionCall mode)
 {
-    return mode == ChatRequestBody::FunctionCall::none ? QStringLiteral("none") : QStringLiteral("auto");
+    return mode == ChatRequestBody::FunctionCall::none ? QStringLiteral("none")
+                                                       : QStringLiteral("auto");
 }
 
 std::optional<ChatRequestBody::FunctionCall> functionCallFromName(const QString &name)
@@ -31,7 +32,7 @@ QJsonObject ChatRequestBody::toJson(KeyStyle style) const
 void ChatRequestBody::writeJson(json::CompactWriter &writer, KeyStyle style) const
 {
     writeWithList(writer, membersBesideMessages(style), u"messages", messages,
-                  [](json::CompactWriter &w, const ChatMessage &m) { m.writeJson(w); });
+        [](json::CompactWriter &w, const ChatMessage &m) { m.writeJson(w); });
 }
 
 QJsonObject ChatRequestBody::membersBesideMessages(KeyStyle style) const
@@ -90,16 +91,13 @@ CreateChatRequest CreateChatRequest::fromBody(std::optional<Body> body)
 }
 
 CreateChatRequest CreateChatRequest::make(const QString &model, const QList<ChatMessage> &messages,
-                                          const std::optional<QList<ChatFunction>> &functions,
-                                          double temperature, double topP, qint64 n, bool stream,
-                                          const QStringList &stops, std::optional<qint64> maxTokens,
-                                          double presencePenalty, double frequencyPenalty,
-                                          const QMap<QString, qint64> &logitBias,
-                                          const std::optional<QString> &user)
+    const std::optional<QList<ChatFunction>> &functions, double temperature, double topP, qint64 n,
+    bool stream, const QStringList &stops, std::optional<qint64> maxTokens, double presencePenalty,
+    double frequencyPenalty, const QMap<QString, qint64> &logitBias,
+    const std::optional<QString> &user)
 {
-    Body body{model,    messages,        functions,        std::nullopt, temperature, topP,
-              n,        stream,          stops,            maxTokens,    presencePenalty,
-              frequencyPenalty, logitBias, user};
+    Body body {model, messages, functions, std::nullopt, temperature, topP, n, stream, stops,
+        maxTokens, presencePenalty, frequencyPenalty, logitBias, user};
     return fromBody(std::move(body));
 }
 

@@ -36,7 +36,7 @@ struct ChatRequestBody
     // unreadable member taking its default) and for fromJson() (strictly). The writers above
     // keep their own omission rules.
     static constexpr auto fields = std::tuple_cat(
-        std::tuple{
+        std::tuple {
             json::field("model", &ChatRequestBody::model).require(),
             json::field("messages", &ChatRequestBody::messages),
             json::field("functions", &ChatRequestBody::functions),
@@ -51,7 +51,8 @@ private:
 };
 
 [[nodiscard]] QString functionCallName(ChatRequestBody::FunctionCall mode);
-[[nodiscard]] std::optional<ChatRequestBody::FunctionCall> functionCallFromName(const QString &name);
+[[nodiscard]] std::optional<ChatRequestBody::FunctionCall> functionCallFromName(
+    const QString &name);
 
 // A second body layout with the wire keys as its field names and no model.
 struct ChatRequestAzureBody
@@ -70,7 +71,7 @@ struct ChatRequestAzureBody
     [[nodiscard]] QJsonObject toJson() const;
     [[nodiscard]] static ChatRequestAzureBody fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("messages", &ChatRequestAzureBody::messages),
         json::field("temperature", &ChatRequestAzureBody::temperature).require(),
         json::field("top_p", &ChatRequestAzureBody::top_p).require(),
@@ -96,13 +97,11 @@ public:
     // The request from a typed body, encoded once. Throws ModelApiError (InvalidValue).
     [[nodiscard]] static CreateChatRequest fromBody(std::optional<Body> body);
     // The request from every parameter; the body's function_call stays absent.
-    [[nodiscard]] static CreateChatRequest make(const QString &model, const QList<ChatMessage> &messages,
-                                                const std::optional<QList<ChatFunction>> &functions,
-                                                double temperature, double topP, qint64 n, bool stream,
-                                                const QStringList &stops, std::optional<qint64> maxTokens,
-                                                double presencePenalty, double frequencyPenalty,
-                                                const QMap<QString, qint64> &logitBias,
-                                                const std::optional<QString> &user);
+    [[nodiscard]] static CreateChatRequest make(const QString &model,
+        const QList<ChatMessage> &messages, const std::optional<QList<ChatFunction>> &functions,
+        double temperature, double topP, qint64 n, bool stream, const QStringList &stops,
+        std::optional<qint64> maxTokens, double presencePenalty, double frequencyPenalty,
+        const QMap<QString, qint64> &logitBias, const std::optional<QString> &user);
 
     [[nodiscard]] ApiMethod method() const override { return ApiMethod::Post; }
     [[nodiscard]] QString path() const override { return QStringLiteral("/v1/chat/completions"); }

@@ -21,7 +21,7 @@ QJsonObject ChatWithImage::Content::toJson() const
     if (const QString *t = textValue())
         return {{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), *t}};
     return {{QStringLiteral("type"), QStringLiteral("image_url")},
-            {QStringLiteral("image_url"), QJsonObject{{QStringLiteral("url"), imageUrlValue()->url}}}};
+        {QStringLiteral("image_url"), QJsonObject {{QStringLiteral("url"), imageUrlValue()->url}}}};
 }
 
 ChatWithImage::Content ChatWithImage::Content::fromJson(const QJsonObject &o)
@@ -29,7 +29,8 @@ ChatWithImage::Content ChatWithImage::Content::fromJson(const QJsonObject &o)
     return readStored<Content>(o);
 }
 
-ChatWithImage::Content json::StrictCodec<ChatWithImage::Content>::decode(const json::WireElement &o, json::KeyForm form)
+ChatWithImage::Content json::StrictCodec<ChatWithImage::Content>::decode(
+    const json::WireElement &o, json::KeyForm form)
 {
     using namespace json::strict;
     using Content = ChatWithImage::Content;
@@ -40,16 +41,19 @@ ChatWithImage::Content json::StrictCodec<ChatWithImage::Content>::decode(const j
     if (type == QLatin1String("image_url")) {
         // Objects that went through the camelCase rewriting carry "imageUrl".
         json::WireElement probe;
-        const char *key = o.at_key("image_url").get(probe) == simdjson::SUCCESS ? "image_url" : "imageUrl";
+        const char *key
+            = o.at_key("image_url").get(probe) == simdjson::SUCCESS ? "image_url" : "imageUrl";
         QString url;
-        under([&] { return json::CodingKey::field(QString::fromLatin1(key)); }, [&] {
-            const json::WireElement inner = required<json::WireElement>(o, key, form);
-            (void)objectOf(inner, QStringLiteral("ImageUrl"));
-            url = required<QString>(inner, "url", form);
-        });
+        under([&] { return json::CodingKey::field(QString::fromLatin1(key)); },
+            [&] {
+                const json::WireElement inner = required<json::WireElement>(o, key, form);
+                (void)objectOf(inner, QStringLiteral("ImageUrl"));
+                url = required<QString>(inner, "url", form);
+            });
         return Content::imageUrl({url});
     }
-    under([] { return json::CodingKey::field(QStringLiteral("type")); }, [] { corrupted(QStringLiteral("Invalid type")); });
+    under([] { return json::CodingKey::field(QStringLiteral("type")); },
+        [] { corrupted(QStringLiteral("Invalid type")); });
     Q_UNREACHABLE();
 }
 
@@ -57,9 +61,11 @@ QJsonObject ChatWithImage::Message::toJson() const
 {
     switch (role) {
     case Role::system:
-        return {{QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), text}};
+        return {
+            {QStringLiteral("role"), QStringLiteral("system")}, {QStringLiteral("content"), text}};
     case Role::assistant:
-        return {{QStringLiteral("role"), QStringLiteral("assistant")}, {QStringLiteral("content"), text}};
+        return {{QStringLiteral("role"), QStringLiteral("assistant")},
+            {QStringLiteral("content"), text}};
     case Role::user:
         break;
     }
@@ -74,7 +80,8 @@ ChatWithImage::Message ChatWithImage::Message::fromJson(const QJsonObject &o)
     return readStored<Message>(o);
 }
 
-ChatWithImage::Message json::StrictCodec<ChatWithImage::Message>::decode(const json::WireElement &o, json::KeyForm form)
+ChatWithImage::Message json::StrictCodec<ChatWithImage::Message>::decode(
+    const json::WireElement &o, json::KeyForm form)
 {
     using namespace json::strict;
     using Message = ChatWithImage::Message;
@@ -86,13 +93,14 @@ ChatWithImage::Message json::StrictCodec<ChatWithImage::Message>::decode(const j
         return Message::assistant(required<QString>(o, "content", form));
     if (role == QLatin1String("user"))
         return Message::user(required<QList<ChatWithImage::Content>>(o, "content", form));
-    under([] { return json::CodingKey::field(QStringLiteral("role")); }, [] { corrupted(QStringLiteral("Invalid role")); });
+    under([] { return json::CodingKey::field(QStringLiteral("role")); },
+        [] { corrupted(QStringLiteral("Invalid role")); });
     Q_UNREACHABLE();
 }
 
 QJsonObject ChatWithImage::Choice::toJson() const
 {
-    QJsonObject o{{QStringLiteral("index"), index}, {QStringLiteral("message"), message.toJson()}};
+    QJsonObject o {{QStringLiteral("index"), index}, {QStringLiteral("message"), message.toJson()}};
     writeChoiceTail(o, *this);
     return o;
 }
@@ -143,25 +151,25 @@ CreateChatWithImageRequest CreateChatWithImageRequest::fromBody(std::optional<Bo
     return r;
 }
 
-CreateChatWithImageRequest CreateChatWithImageRequest::make(
-    const QString &model, const QList<ChatWithImage::Message> &messages, double temperature,
-    double topP, qint64 n, bool stream, const QStringList &stops, std::optional<qint64> maxTokens,
-    double presencePenalty, double frequencyPenalty, const QMap<QString, qint64> &logitBias,
+CreateChatWithImageRequest CreateChatWithImageRequest::make(const QString &model,
+    const QList<ChatWithImage::Message> &messages, double temperature, double topP, qint64 n,
+    bool stream, const QStringList &stops, std::optional<qint64> maxTokens, double presencePenalty,
+    double frequencyPenalty, const QMap<QString, qint64> &logitBias,
     const std::optional<QString> &user)
 {
-    return fromBody(Body{model, messages, temperature, topP, n, stream, stops, maxTokens,
-                         presencePenalty, frequencyPenalty, logitBias, user});
+    return fromBody(Body {model, messages, temperature, topP, n, stream, stops, maxTokens,
+        presencePenalty, frequencyPenalty, logitBias, user});
 }
 
-QCoro::Task<ChatWithImage> ChatWithImageProvider::create(
-    const ModelID &model, const QList<ChatWithImage::Message> &messages, double temperature,
-    double topP, qint64 n, const QStringList &stops, std::optional<qint64> maxTokens,
-    double presencePenalty, double frequencyPenalty, const QMap<QString, qint64> &logitBias,
+QCoro::Task<ChatWithImage> ChatWithImageProvider::create(const ModelID &model,
+    const QList<ChatWithImage::Message> &messages, double temperature, double topP, qint64 n,
+    const QStringList &stops, std::optional<qint64> maxTokens, double presencePenalty,
+    double frequencyPenalty, const QMap<QString, qint64> &logitBias,
     const std::optional<QString> &user) const
 {
-    const CreateChatWithImageRequest request =
-        CreateChatWithImageRequest::make(model.id(), messages, temperature, topP, n, false, stops,
-                                         maxTokens, presencePenalty, frequencyPenalty, logitBias, user);
+    const CreateChatWithImageRequest request
+        = CreateChatWithImageRequest::make(model.id(), messages, temperature, topP, n, false, stops,
+            maxTokens, presencePenalty, frequencyPenalty, logitBias, user);
     auto task = performJoiningChoices(request);
     co_return co_await std::move(task);
 }

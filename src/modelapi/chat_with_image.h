@@ -7,7 +7,6 @@
 
 #include "json/field.h"
 #include "json/strict_codec.h"
-
 #include <QDateTime>
 
 namespace quillora {
@@ -27,15 +26,24 @@ struct ChatWithImage
         static Content imageUrl(ImageUrl image) { return Content(std::move(image)); }
 
         [[nodiscard]] const QString *textValue() const { return std::get_if<QString>(&m_value); }
-        [[nodiscard]] const ImageUrl *imageUrlValue() const { return std::get_if<ImageUrl>(&m_value); }
+        [[nodiscard]] const ImageUrl *imageUrlValue() const
+        {
+            return std::get_if<ImageUrl>(&m_value);
+        }
         [[nodiscard]] bool operator==(const Content &other) const;
 
         [[nodiscard]] QJsonObject toJson() const;
         [[nodiscard]] static Content fromJson(const QJsonObject &object);
 
     private:
-        explicit Content(QString text) : m_value(std::move(text)) {}
-        explicit Content(ImageUrl image) : m_value(std::move(image)) {}
+        explicit Content(QString text)
+            : m_value(std::move(text))
+        {
+        }
+        explicit Content(ImageUrl image)
+            : m_value(std::move(image))
+        {
+        }
         std::variant<QString, ImageUrl> m_value;
     };
 
@@ -45,7 +53,7 @@ struct ChatWithImage
         enum class Role { system, user, assistant };
 
         Role role = Role::user;
-        QString text;           // system, assistant
+        QString text; // system, assistant
         QList<Content> content; // user
 
         static Message system(QString text) { return {Role::system, std::move(text), {}}; }
@@ -68,7 +76,7 @@ struct ChatWithImage
         [[nodiscard]] QJsonObject toJson() const;
         [[nodiscard]] static Choice fromJson(const QJsonObject &object);
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             json::field("index", &Choice::index).positionWhenMissing(),
             json::field("message", &Choice::message).require(),
             json::field("finishReason", &Choice::finishReason),
@@ -91,7 +99,7 @@ struct ChatWithImage
     [[nodiscard]] static ChatWithImage fromWire(QByteArrayView bytes);
 
     // As Chat, but the usage is always there.
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &ChatWithImage::id),
         json::field("object", &ChatWithImage::object).require(),
         json::field("created", &ChatWithImage::created).date(json::DateFormat::SecondsSince1970),
@@ -101,14 +109,12 @@ struct ChatWithImage
     };
 };
 
-template<>
-struct json::StrictCodec<ChatWithImage::Message>
+template<> struct json::StrictCodec<ChatWithImage::Message>
 {
     static ChatWithImage::Message decode(const json::WireElement &value, json::KeyForm form);
 };
 
-template<>
-struct json::StrictCodec<ChatWithImage::Content>
+template<> struct json::StrictCodec<ChatWithImage::Content>
 {
     static ChatWithImage::Content decode(const json::WireElement &value, json::KeyForm form);
 };
@@ -132,7 +138,7 @@ struct ChatWithImageRequestBody
     [[nodiscard]] static ChatWithImageRequestBody fromJson(const QJsonObject &object);
 
     static constexpr auto fields = std::tuple_cat(
-        std::tuple{
+        std::tuple {
             json::field("model", &ChatWithImageRequestBody::model).require(),
             json::field("messages", &ChatWithImageRequestBody::messages),
         },
@@ -148,11 +154,11 @@ public:
     CreateChatWithImageRequest() = default;
 
     [[nodiscard]] static CreateChatWithImageRequest fromBody(std::optional<Body> body);
-    [[nodiscard]] static CreateChatWithImageRequest
-    make(const QString &model, const QList<ChatWithImage::Message> &messages, double temperature,
-         double topP, qint64 n, bool stream, const QStringList &stops, std::optional<qint64> maxTokens,
-         double presencePenalty, double frequencyPenalty, const QMap<QString, qint64> &logitBias,
-         const std::optional<QString> &user);
+    [[nodiscard]] static CreateChatWithImageRequest make(const QString &model,
+        const QList<ChatWithImage::Message> &messages, double temperature, double topP, qint64 n,
+        bool stream, const QStringList &stops, std::optional<qint64> maxTokens,
+        double presencePenalty, double frequencyPenalty, const QMap<QString, qint64> &logitBias,
+        const std::optional<QString> &user);
 
     [[nodiscard]] ApiMethod method() const override { return ApiMethod::Post; }
     [[nodiscard]] QString path() const override { return QStringLiteral("/v1/chat/completions"); }
@@ -171,11 +177,11 @@ public:
 
     // Always sends "stream" false; the choices of every answer object are joined into the
     // first.
-    [[nodiscard]] QCoro::Task<ChatWithImage>
-    create(const ModelID &model, const QList<ChatWithImage::Message> &messages, double temperature,
-           double topP, qint64 n, const QStringList &stops, std::optional<qint64> maxTokens,
-           double presencePenalty, double frequencyPenalty, const QMap<QString, qint64> &logitBias,
-           const std::optional<QString> &user) const;
+    [[nodiscard]] QCoro::Task<ChatWithImage> create(const ModelID &model,
+        const QList<ChatWithImage::Message> &messages, double temperature, double topP, qint64 n,
+        const QStringList &stops, std::optional<qint64> maxTokens, double presencePenalty,
+        double frequencyPenalty, const QMap<QString, qint64> &logitBias,
+        const std::optional<QString> &user) const;
 };
 
 } // namespace quillora

@@ -27,9 +27,8 @@ QJsonObject Completion::Choice::Logprobs::toJson(KeyStyle style) const
     for (qint64 o : textOffset)
         offsets.append(o);
     return {{QStringLiteral("tokens"), fromStringList(tokens)},
-            {key(style, "tokenLogprobs"), logprobList},
-            {key(style, "topLogprobs"), topList},
-            {key(style, "textOffset"), offsets}};
+        {key(style, "tokenLogprobs"), logprobList}, {key(style, "topLogprobs"), topList},
+        {key(style, "textOffset"), offsets}};
 }
 
 Completion::Choice::Logprobs Completion::Choice::Logprobs::fromJson(const QJsonObject &o)
@@ -39,7 +38,7 @@ Completion::Choice::Logprobs Completion::Choice::Logprobs::fromJson(const QJsonO
 
 QJsonObject Completion::Choice::toJson(KeyStyle style) const
 {
-    QJsonObject o{{QStringLiteral("text"), text}, {QStringLiteral("index"), index}};
+    QJsonObject o {{QStringLiteral("text"), text}, {QStringLiteral("index"), index}};
     if (logprobs)
         o.insert(QStringLiteral("logprobs"), logprobs->toJson(style));
     if (finishReason)
@@ -78,7 +77,7 @@ QJsonObject CompletionRequestBody::toJson(KeyStyle style) const
 void CompletionRequestBody::writeJson(json::CompactWriter &writer, KeyStyle style) const
 {
     writeWithList(writer, membersBesidePrompts(style), u"prompt", prompts,
-                  [](json::CompactWriter &w, const QString &prompt) { w.string(prompt); });
+        [](json::CompactWriter &w, const QString &prompt) { w.string(prompt); });
 }
 
 QJsonObject CompletionRequestBody::membersBesidePrompts(KeyStyle style) const
@@ -107,44 +106,41 @@ CreateCompletionRequest CreateCompletionRequest::fromBody(std::optional<Body> bo
     return r;
 }
 
-CreateCompletionRequest CreateCompletionRequest::make(
-    const QString &model, const QStringList &prompts, const std::optional<QString> &suffix,
-    qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
-    std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
-    double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
-    const std::optional<QString> &user)
+CreateCompletionRequest CreateCompletionRequest::make(const QString &model,
+    const QStringList &prompts, const std::optional<QString> &suffix, qint64 maxTokens,
+    double temperature, double topP, qint64 n, bool stream, std::optional<qint64> logprobs,
+    bool echo, const QStringList &stops, double presencePenalty, double frequencyPenalty,
+    qint64 bestOf, const QMap<QString, qint64> &logitBias, const std::optional<QString> &user)
 {
-    return fromBody(Body{model, prompts, suffix, maxTokens, temperature, topP, n, stream, logprobs,
-                         echo, stops, presencePenalty, frequencyPenalty, bestOf, logitBias, user});
+    return fromBody(Body {model, prompts, suffix, maxTokens, temperature, topP, n, stream, logprobs,
+        echo, stops, presencePenalty, frequencyPenalty, bestOf, logitBias, user});
 }
 
-QCoro::Task<Completion> CompletionProvider::create(
-    const ModelID &model, const QStringList &prompts, const std::optional<QString> &suffix,
-    qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
-    std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
-    double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
-    const std::optional<QString> &user, std::optional<CreateCompletionRequest> &builtRequest) const
+QCoro::Task<Completion> CompletionProvider::create(const ModelID &model, const QStringList &prompts,
+    const std::optional<QString> &suffix, qint64 maxTokens, double temperature, double topP,
+    qint64 n, bool stream, std::optional<qint64> logprobs, bool echo, const QStringList &stops,
+    double presencePenalty, double frequencyPenalty, qint64 bestOf,
+    const QMap<QString, qint64> &logitBias, const std::optional<QString> &user,
+    std::optional<CreateCompletionRequest> &builtRequest) const
 {
-    CreateCompletionRequest request =
-        CreateCompletionRequest::make(model.id(), prompts, suffix, maxTokens, temperature, topP, n,
-                                      stream, logprobs, echo, stops, presencePenalty,
-                                      frequencyPenalty, bestOf, logitBias, user);
+    CreateCompletionRequest request = CreateCompletionRequest::make(model.id(), prompts, suffix,
+        maxTokens, temperature, topP, n, stream, logprobs, echo, stops, presencePenalty,
+        frequencyPenalty, bestOf, logitBias, user);
     builtRequest = request;
     auto task = perform(request);
     co_return co_await std::move(task);
 }
 
-ResponseStream<Completion> CompletionProvider::stream(
-    const ModelID &model, const QStringList &prompts, const std::optional<QString> &suffix,
-    qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
-    std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
-    double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
-    const std::optional<QString> &user, std::optional<CreateCompletionRequest> &builtRequest) const
+ResponseStream<Completion> CompletionProvider::stream(const ModelID &model,
+    const QStringList &prompts, const std::optional<QString> &suffix, qint64 maxTokens,
+    double temperature, double topP, qint64 n, bool stream, std::optional<qint64> logprobs,
+    bool echo, const QStringList &stops, double presencePenalty, double frequencyPenalty,
+    qint64 bestOf, const QMap<QString, qint64> &logitBias, const std::optional<QString> &user,
+    std::optional<CreateCompletionRequest> &builtRequest) const
 {
-    CreateCompletionRequest request =
-        CreateCompletionRequest::make(model.id(), prompts, suffix, maxTokens, temperature, topP, n,
-                                      stream, logprobs, echo, stops, presencePenalty,
-                                      frequencyPenalty, bestOf, logitBias, user);
+    CreateCompletionRequest request = CreateCompletionRequest::make(model.id(), prompts, suffix,
+        maxTokens, temperature, topP, n, stream, logprobs, echo, stops, presencePenalty,
+        frequencyPenalty, bestOf, logitBias, user);
     builtRequest = request;
     return requestHandler.stream<Completion>(request);
 }

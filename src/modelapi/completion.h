@@ -5,7 +5,6 @@
 #include "modelapi/usage.h"
 
 #include "json/record.h"
-
 #include <QDateTime>
 
 namespace quillora {
@@ -27,7 +26,7 @@ struct Completion
             [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
             [[nodiscard]] static Logprobs fromJson(const QJsonObject &object);
 
-            static constexpr auto fields = std::tuple{
+            static constexpr auto fields = std::tuple {
                 json::field("tokens", &Logprobs::tokens),
                 json::field("tokenLogprobs", &Logprobs::tokenLogprobs),
                 json::field("topLogprobs", &Logprobs::topLogprobs),
@@ -43,7 +42,7 @@ struct Completion
         [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
         [[nodiscard]] static Choice fromJson(const QJsonObject &object);
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             json::field("text", &Choice::text).require(),
             json::field("index", &Choice::index).positionWhenMissing(),
             json::field("logprobs", &Choice::logprobs),
@@ -64,7 +63,7 @@ struct Completion
     [[nodiscard]] static Completion fromWire(QByteArrayView bytes);
 
     // As Chat: a missing "id" reads as empty, "created" as none, "index" as the position.
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &Completion::id),
         json::field("object", &Completion::object).require(),
         json::field("created", &Completion::created).date(json::DateFormat::SecondsSince1970),
@@ -100,7 +99,7 @@ struct CompletionRequestBody
 
     // For json::decode<CompletionRequestBody>() (a bot's stored body read leniently) and for
     // fromJson() (strictly).
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("model", &CompletionRequestBody::model).require(),
         json::field("prompt", &CompletionRequestBody::prompts),
         json::field("suffix", &CompletionRequestBody::suffix),
@@ -132,12 +131,11 @@ public:
     CreateCompletionRequest() = default;
 
     [[nodiscard]] static CreateCompletionRequest fromBody(std::optional<Body> body);
-    [[nodiscard]] static CreateCompletionRequest
-    make(const QString &model, const QStringList &prompts, const std::optional<QString> &suffix,
-         qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
-         std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
-         double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
-         const std::optional<QString> &user);
+    [[nodiscard]] static CreateCompletionRequest make(const QString &model,
+        const QStringList &prompts, const std::optional<QString> &suffix, qint64 maxTokens,
+        double temperature, double topP, qint64 n, bool stream, std::optional<qint64> logprobs,
+        bool echo, const QStringList &stops, double presencePenalty, double frequencyPenalty,
+        qint64 bestOf, const QMap<QString, qint64> &logitBias, const std::optional<QString> &user);
 
     [[nodiscard]] ApiMethod method() const override { return ApiMethod::Post; }
     [[nodiscard]] QString path() const override { return QStringLiteral("/v1/completions"); }
@@ -155,19 +153,19 @@ public:
     using HandlerProvider::HandlerProvider;
 
     // The first answer object of the body, its own choices only.
-    [[nodiscard]] QCoro::Task<Completion>
-    create(const ModelID &model, const QStringList &prompts, const std::optional<QString> &suffix,
-           qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
-           std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
-           double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
-           const std::optional<QString> &user, std::optional<CreateCompletionRequest> &builtRequest) const;
+    [[nodiscard]] QCoro::Task<Completion> create(const ModelID &model, const QStringList &prompts,
+        const std::optional<QString> &suffix, qint64 maxTokens, double temperature, double topP,
+        qint64 n, bool stream, std::optional<qint64> logprobs, bool echo, const QStringList &stops,
+        double presencePenalty, double frequencyPenalty, qint64 bestOf,
+        const QMap<QString, qint64> &logitBias, const std::optional<QString> &user,
+        std::optional<CreateCompletionRequest> &builtRequest) const;
 
-    [[nodiscard]] ResponseStream<Completion>
-    stream(const ModelID &model, const QStringList &prompts, const std::optional<QString> &suffix,
-           qint64 maxTokens, double temperature, double topP, qint64 n, bool stream,
-           std::optional<qint64> logprobs, bool echo, const QStringList &stops, double presencePenalty,
-           double frequencyPenalty, qint64 bestOf, const QMap<QString, qint64> &logitBias,
-           const std::optional<QString> &user, std::optional<CreateCompletionRequest> &builtRequest) const;
+    [[nodiscard]] ResponseStream<Completion> stream(const ModelID &model,
+        const QStringList &prompts, const std::optional<QString> &suffix, qint64 maxTokens,
+        double temperature, double topP, qint64 n, bool stream, std::optional<qint64> logprobs,
+        bool echo, const QStringList &stops, double presencePenalty, double frequencyPenalty,
+        qint64 bestOf, const QMap<QString, qint64> &logitBias, const std::optional<QString> &user,
+        std::optional<CreateCompletionRequest> &builtRequest) const;
 };
 
 } // namespace quillora

@@ -27,7 +27,7 @@ CreateEditRequest CreateEditRequest::fromBody(std::optional<Body> body)
 CreateEditRequest CreateEditRequest::make(const QString &model, const QString &input,
     const QString &instruction, qint64 n, double temperature, double topP)
 {
-    return fromBody(Body{model, input, instruction, n, temperature, topP});
+    return fromBody(Body {model, input, instruction, n, temperature, topP});
 }
 
 QJsonObject Edit::toJson(KeyStyle style) const

@@ -5,7 +5,6 @@
 #include "modelapi/usage.h"
 
 #include "json/field.h"
-
 #include <QDateTime>
 
 namespace quillora {
@@ -25,7 +24,7 @@ struct EditRequestBody
     // The stored form. Throws JsonReadError naming the key.
     [[nodiscard]] static EditRequestBody fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("model", &EditRequestBody::model).require(),
         json::field("input", &EditRequestBody::input).require(),
         json::field("instruction", &EditRequestBody::instruction).require(),
@@ -60,7 +59,7 @@ struct Edit
         QString text;
         qint64 index = 0;
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             json::field("text", &Choice::text).require(),
             json::field("index", &Choice::index).require(),
         };
@@ -76,7 +75,7 @@ struct Edit
     [[nodiscard]] static Edit fromJson(const QJsonObject &object);
     [[nodiscard]] static Edit fromWire(QByteArrayView bytes);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("object", &Edit::object).require(),
         json::field("created", &Edit::created).date(json::DateFormat::SecondsSince1970).require(),
         json::field("usage", &Edit::usage).require(),

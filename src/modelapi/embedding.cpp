@@ -27,7 +27,7 @@ CreateEmbeddingRequest CreateEmbeddingRequest::fromBody(std::optional<Body> body
 CreateEmbeddingRequest CreateEmbeddingRequest::make(
     const QString &model, const QString &input, const std::optional<QString> &user)
 {
-    return fromBody(Body{model, input, user});
+    return fromBody(Body {model, input, user});
 }
 
 QJsonObject CreateEmbeddingResponse::toJson(KeyStyle style) const

@@ -19,7 +19,7 @@ struct EmbeddingRequestBody
     // The stored form. Throws JsonReadError naming the key.
     [[nodiscard]] static EmbeddingRequestBody fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("model", &EmbeddingRequestBody::model).require(),
         json::field("input", &EmbeddingRequestBody::input).require(),
         json::field("user", &EmbeddingRequestBody::user),
@@ -49,7 +49,7 @@ struct Embedding
     QList<float> embedding;
     qint64 index = 0;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("object", &Embedding::object).require(),
         json::field("embedding", &Embedding::embedding).require(),
         json::field("index", &Embedding::index).require(),
@@ -69,7 +69,7 @@ struct CreateEmbeddingResponse
     [[nodiscard]] static CreateEmbeddingResponse fromJson(const QJsonObject &object);
     [[nodiscard]] static CreateEmbeddingResponse fromWire(QByteArrayView bytes);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("object", &CreateEmbeddingResponse::object).require(),
         json::field("data", &CreateEmbeddingResponse::data).require(),
         json::field("model", &CreateEmbeddingResponse::model).require(),

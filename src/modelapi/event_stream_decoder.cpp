@@ -142,7 +142,7 @@ void EventStreamDecoder::dispatch(QList<Event> &out)
         m_current.event.clear();
         return;
     }
-    out.append(std::exchange(m_current, Event{}));
+    out.append(std::exchange(m_current, Event {}));
     m_hasPendingData = false;
 }
 
@@ -151,7 +151,7 @@ void EventStreamDecoder::dropCappedEvent()
 {
     m_overflowed = true;
     m_tail = QByteArray();
-    m_current = Event{};
+    m_current = Event {};
     m_hasPendingData = false;
 }
 

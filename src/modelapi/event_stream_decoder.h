@@ -26,7 +26,7 @@ class EventStreamDecoder
 public:
     struct Event
     {
-        QByteArray data;  // data lines of one event, joined with LF
+        QByteArray data; // data lines of one event, joined with LF
         QByteArray event; // the event field, empty when none was given
         QByteArray id;
     };
@@ -60,9 +60,9 @@ private:
     void keepPlain(QByteArrayView line);
     void dropCappedEvent();
 
-    QByteArray m_tail;       // unfinished line of the last chunk, as bytes
-    bool m_skipLf = false;   // the last chunk ended with CR: a leading LF belongs to it
-    bool m_atStart = true;   // a byte-order mark may open the stream
+    QByteArray m_tail; // unfinished line of the last chunk, as bytes
+    bool m_skipLf = false; // the last chunk ended with CR: a leading LF belongs to it
+    bool m_atStart = true; // a byte-order mark may open the stream
     Event m_current;
     bool m_hasPendingData = false;
     bool m_sawData = false;

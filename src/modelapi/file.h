@@ -5,9 +5,7 @@
 
 #include "json/decoder_traits.h"
 #include "json/field.h"
-
 #include <QDateTime>
-
 #include <array>
 
 namespace quillora {
@@ -30,7 +28,7 @@ struct File
     [[nodiscard]] static File fromJson(const QJsonObject &object);
     [[nodiscard]] static File fromWire(QByteArrayView bytes);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &File::id).require(),
         json::field("bytes", &File::bytes).require(),
         json::field("createdAt", &File::createdAt)
@@ -43,12 +41,11 @@ struct File
     };
 };
 
-template<>
-struct json::EnumTable<File::Purpose>
+template<> struct json::EnumTable<File::Purpose>
 {
-    static constexpr std::array values{std::pair{File::Purpose::fineTune, "fine-tune"},
-        std::pair{File::Purpose::answers, "answers"}, std::pair{File::Purpose::search, "search"},
-        std::pair{File::Purpose::classifications, "classifications"}};
+    static constexpr std::array values {std::pair {File::Purpose::fineTune, "fine-tune"},
+        std::pair {File::Purpose::answers, "answers"}, std::pair {File::Purpose::search, "search"},
+        std::pair {File::Purpose::classifications, "classifications"}};
     static constexpr const char *name = "Purpose";
 };
 
@@ -59,7 +56,7 @@ struct ListFilesResponse
     [[nodiscard]] static ListFilesResponse fromWire(QByteArrayView bytes);
 
     static constexpr auto fields
-        = std::tuple{json::field("data", &ListFilesResponse::data).require()};
+        = std::tuple {json::field("data", &ListFilesResponse::data).require()};
 };
 
 struct DeleteFileResponse
@@ -70,7 +67,7 @@ struct DeleteFileResponse
 
     [[nodiscard]] static DeleteFileResponse fromWire(QByteArrayView bytes);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &DeleteFileResponse::id).require(),
         json::field("object", &DeleteFileResponse::object).require(),
         json::field("deleted", &DeleteFileResponse::deleted).require(),

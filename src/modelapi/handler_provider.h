@@ -7,15 +7,15 @@ namespace quillora {
 // Binds an endpoint's request type to its result type:
 //   struct ChatPair { using Request = CreateChatRequest; using Result = Chat; };
 template<class P>
-concept OpenAPIProtocolPair = requires {
+concept OpenAPIProtocolPair = requires
+{
     typename P::Request;
     typename P::Result;
 };
 
 // Throws ModelApiError(NoValue) when an answer held no value at all, so no exchange ends in an
 // empty success.
-template<class T>
-void requireAnyValue(const QList<T> &values)
+template<class T> void requireAnyValue(const QList<T> &values)
 {
     if (values.isEmpty())
         throw ModelApiError::emptyAnswer();
@@ -33,14 +33,16 @@ template<class T>
 
 // The base of every endpoint provider: one request handler and the one-shot exchange that
 // answers the first decoded value.
-template<class Pair>
-class HandlerProvider
+template<class Pair> class HandlerProvider
 {
 public:
     using RequestType = typename Pair::Request;
     using Result = typename Pair::Result;
 
-    explicit HandlerProvider(RequestHandler handler) : requestHandler(std::move(handler)) {}
+    explicit HandlerProvider(RequestHandler handler)
+        : requestHandler(std::move(handler))
+    {
+    }
     virtual ~HandlerProvider() = default;
 
     const RequestHandler requestHandler;

@@ -65,7 +65,7 @@ CreateImageRequest CreateImageRequest::fromBody(std::optional<Body> body)
 CreateImageRequest CreateImageRequest::make(
     const QString &prompt, qint64 n, Image::Size size, const std::optional<QString> &user)
 {
-    return fromBody(Body{prompt, n, size, user});
+    return fromBody(Body {prompt, n, size, user});
 }
 
 CreateImageEditRequest CreateImageEditRequest::make(const QByteArray &image,

@@ -5,9 +5,7 @@
 
 #include "json/decoder_traits.h"
 #include "json/field.h"
-
 #include <QDateTime>
-
 #include <array>
 
 namespace quillora {
@@ -19,15 +17,14 @@ struct Image
 
     QString url;
 
-    static constexpr auto fields = std::tuple{json::field("url", &Image::url).require()};
+    static constexpr auto fields = std::tuple {json::field("url", &Image::url).require()};
 };
 
-template<>
-struct json::EnumTable<Image::Size>
+template<> struct json::EnumTable<Image::Size>
 {
-    static constexpr std::array values{std::pair{Image::Size::twoFiftySix, "256x256"},
-        std::pair{Image::Size::fiveTwelve, "512x512"},
-        std::pair{Image::Size::tenTwentyFour, "1024x1024"}};
+    static constexpr std::array values {std::pair {Image::Size::twoFiftySix, "256x256"},
+        std::pair {Image::Size::fiveTwelve, "512x512"},
+        std::pair {Image::Size::tenTwentyFour, "1024x1024"}};
     static constexpr const char *name = "Size";
 };
 
@@ -42,7 +39,7 @@ struct ImageResponse
     [[nodiscard]] static ImageResponse fromJson(const QJsonObject &object);
     [[nodiscard]] static ImageResponse fromWire(QByteArrayView bytes);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("created", &ImageResponse::created)
             .date(json::DateFormat::SecondsSince1970)
             .require(),
@@ -62,7 +59,7 @@ struct ImageRequestBody
     // The stored form; a size other than the three is refused. Throws JsonReadError naming the key.
     [[nodiscard]] static ImageRequestBody fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("prompt", &ImageRequestBody::prompt).require(),
         json::field("n", &ImageRequestBody::n).require(),
         json::field("size", &ImageRequestBody::size).require(),

@@ -2,12 +2,10 @@
 
 #include "modelapi/model_api_error.h"
 
-#include "json/field.h"
 #include "json/decoding_error.h"
+#include "json/field.h"
 #include "json/record.h"
-
 #include <QJsonDocument>
-
 #include <cmath>
 #include <limits>
 
@@ -18,8 +16,8 @@ JsonReadError::JsonReadError(Kind kind, QString key, QString description)
     , m_key(std::move(key))
     , m_description(std::move(description))
 {
-    static const char *const names[] = {"key not found", "value not found", "type mismatch",
-                                        "data corrupted"};
+    static const char *const names[]
+        = {"key not found", "value not found", "type mismatch", "data corrupted"};
     m_what = QByteArray(names[int(kind)]) + ": " + m_key.toUtf8();
     if (!m_description.isEmpty())
         m_what += " (" + m_description.toUtf8() + ')';
@@ -34,10 +32,14 @@ JsonReadError readError(const json::DecodingError &error)
     if (error.key)
         path.append(*error.key);
     switch (error.kind) {
-    case K::TypeMismatch: return JsonReadError(JsonReadError::Kind::TypeMismatch, json::pathText(path));
-    case K::ValueNotFound: return JsonReadError(JsonReadError::Kind::ValueNotFound, json::pathText(path));
-    case K::KeyNotFound: return JsonReadError(JsonReadError::Kind::KeyNotFound, json::pathText(path));
-    case K::DataCorrupted: break;
+    case K::TypeMismatch:
+        return JsonReadError(JsonReadError::Kind::TypeMismatch, json::pathText(path));
+    case K::ValueNotFound:
+        return JsonReadError(JsonReadError::Kind::ValueNotFound, json::pathText(path));
+    case K::KeyNotFound:
+        return JsonReadError(JsonReadError::Kind::KeyNotFound, json::pathText(path));
+    case K::DataCorrupted:
+        break;
     }
     return JsonReadError(JsonReadError::Kind::DataCorrupted, json::pathText(path), error.message);
 }
@@ -76,7 +78,8 @@ QJsonObject camelizeKeys(const QJsonObject &object)
     QJsonObject out;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QJsonValue value = it.value();
-        out.insert(json::convertKeyFromSnakeCase(it.key()), hasSnakeKey(value) ? camelizeKeys(value) : value);
+        out.insert(json::convertKeyFromSnakeCase(it.key()),
+            hasSnakeKey(value) ? camelizeKeys(value) : value);
     }
     return out;
 }

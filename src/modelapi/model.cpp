@@ -5,7 +5,6 @@
 
 #include <QJsonDocument>
 #include <QUrl>
-
 #include <cmath>
 
 namespace quillora {
@@ -15,17 +14,38 @@ using namespace jsonio;
 namespace {
 
 const char *const kGPT3Ids[] = {
-    "gpt-3.5-turbo", "gpt-3.5-turbo-0301", "gpt-3.5-turbo-0613", "gpt-3.5-turbo-16k", "gpt-4",
-    "gpt-4-32k", "gpt-4-0314", "gpt-4-32k-0314", "gpt-4-vision", "text-davinci-003",
-    "text-davinci-002", "text-curie-001", "text-babbage-001", "text-ada-001",
-    "text-embedding-ada-002", "text-davinci-001", "text-davinci-edit-001", "davinci-instruct-beta",
-    "davinci", "curie-instruct-beta", "curie", "ada", "babbage", "yi", "yi-200k", "yi-vision",
+    "gpt-3.5-turbo",
+    "gpt-3.5-turbo-0301",
+    "gpt-3.5-turbo-0613",
+    "gpt-3.5-turbo-16k",
+    "gpt-4",
+    "gpt-4-32k",
+    "gpt-4-0314",
+    "gpt-4-32k-0314",
+    "gpt-4-vision",
+    "text-davinci-003",
+    "text-davinci-002",
+    "text-curie-001",
+    "text-babbage-001",
+    "text-ada-001",
+    "text-embedding-ada-002",
+    "text-davinci-001",
+    "text-davinci-edit-001",
+    "davinci-instruct-beta",
+    "davinci",
+    "curie-instruct-beta",
+    "curie",
+    "ada",
+    "babbage",
+    "yi",
+    "yi-200k",
+    "yi-vision",
 };
 constexpr int kGPT3Count = int(std::size(kGPT3Ids));
 static_assert(kGPT3Count == int(Model::GPT3::yi_vision) + 1);
 
-const char *const kCodexIds[] = {"code-davinci-002", "code-cushman-001", "code-davinci-001",
-                                 "code-davinci-edit-001"};
+const char *const kCodexIds[]
+    = {"code-davinci-002", "code-cushman-001", "code-davinci-001", "code-davinci-edit-001"};
 
 // A limit counts only as a JSON number that is a whole 64-bit integer.
 std::optional<qint64> wholeNumber(const QJsonValue &v)
@@ -92,21 +112,42 @@ QList<Model::GPT3> allGPT3Models()
     return out;
 }
 
-ModelID::ModelID(Model::GPT3 model) : m_id(modelId(model)) {}
-ModelID::ModelID(Model::Codex model) : m_id(modelId(model)) {}
+ModelID::ModelID(Model::GPT3 model)
+    : m_id(modelId(model))
+{
+}
+ModelID::ModelID(Model::Codex model)
+    : m_id(modelId(model))
+{
+}
 
 using G = Model::GPT3;
 
 bool isGPT4(G m)
 {
     return m == G::gpt4 || m == G::gpt4_0314 || m == G::gpt4_32 || m == G::gpt4_32_0314
-           || m == G::gpt4_vision;
+        || m == G::gpt4_vision;
 }
-bool isGPT4_8k(G m) { return m == G::gpt4 || m == G::gpt4_0314; }
-bool isGPT4_32k(G m) { return m == G::gpt4_32 || m == G::gpt4_32_0314; }
-bool isGPT3_5_16k(G m) { return m == G::gpt3_5Turbo_16; }
-bool isVision(G m) { return m == G::gpt4_vision; }
-bool isYi(G m) { return m == G::yi || m == G::yi_200k || m == G::yi_vision; }
+bool isGPT4_8k(G m)
+{
+    return m == G::gpt4 || m == G::gpt4_0314;
+}
+bool isGPT4_32k(G m)
+{
+    return m == G::gpt4_32 || m == G::gpt4_32_0314;
+}
+bool isGPT3_5_16k(G m)
+{
+    return m == G::gpt3_5Turbo_16;
+}
+bool isVision(G m)
+{
+    return m == G::gpt4_vision;
+}
+bool isYi(G m)
+{
+    return m == G::yi || m == G::yi_200k || m == G::yi_vision;
+}
 
 qint64 contextTokenLimit(G model)
 {
@@ -161,17 +202,13 @@ QString azureAPIVersion(G)
 
 QJsonObject Model::Permission::toJson(KeyStyle style) const
 {
-    QJsonObject o{{QStringLiteral("id"), id},
-                  {QStringLiteral("object"), object},
-                  {QStringLiteral("created"), epochSeconds(created)},
-                  {key(style, "allowCreateEngine"), allowCreateEngine},
-                  {key(style, "allowSampling"), allowSampling},
-                  {key(style, "allowLogprobs"), allowLogprobs},
-                  {key(style, "allowSearchIndices"), allowSearchIndices},
-                  {key(style, "allowView"), allowView},
-                  {key(style, "allowFineTuning"), allowFineTuning},
-                  {QStringLiteral("organization"), organization},
-                  {key(style, "isBlocking"), isBlocking}};
+    QJsonObject o {{QStringLiteral("id"), id}, {QStringLiteral("object"), object},
+        {QStringLiteral("created"), epochSeconds(created)},
+        {key(style, "allowCreateEngine"), allowCreateEngine},
+        {key(style, "allowSampling"), allowSampling}, {key(style, "allowLogprobs"), allowLogprobs},
+        {key(style, "allowSearchIndices"), allowSearchIndices},
+        {key(style, "allowView"), allowView}, {key(style, "allowFineTuning"), allowFineTuning},
+        {QStringLiteral("organization"), organization}, {key(style, "isBlocking"), isBlocking}};
     if (group)
         o.insert(QStringLiteral("group"), *group);
     return o;
@@ -187,12 +224,9 @@ QJsonObject Model::toJson(KeyStyle style) const
     QJsonArray permissions;
     for (const Permission &p : permission)
         permissions.append(p.toJson(style));
-    QJsonObject o{{QStringLiteral("id"), id},
-                  {QStringLiteral("object"), object},
-                  {QStringLiteral("created"), epochSeconds(created)},
-                  {key(style, "ownedBy"), ownedBy},
-                  {QStringLiteral("permission"), permissions},
-                  {QStringLiteral("root"), root}};
+    QJsonObject o {{QStringLiteral("id"), id}, {QStringLiteral("object"), object},
+        {QStringLiteral("created"), epochSeconds(created)}, {key(style, "ownedBy"), ownedBy},
+        {QStringLiteral("permission"), permissions}, {QStringLiteral("root"), root}};
     if (parent)
         o.insert(QStringLiteral("parent"), *parent);
     return o;

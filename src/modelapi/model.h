@@ -3,7 +3,6 @@
 #include "modelapi/request.h"
 
 #include "json/field.h"
-
 #include <QDateTime>
 
 namespace quillora {
@@ -14,10 +13,32 @@ struct Model
 {
     // The order is fixed: other code refers to models by their index here.
     enum class GPT3 {
-        gpt3_5Turbo, gpt3_5Turbo0301, gpt3_5Turbo0613, gpt3_5Turbo_16, gpt4, gpt4_32, gpt4_0314,
-        gpt4_32_0314, gpt4_vision, textDavinci003, textDavinci002, textCurie001, textBabbage001,
-        textAda001, textEmbeddingAda001, textDavinci001, textDavinciEdit001, davinciInstructBeta,
-        davinci, curieInstructBeta, curie, ada, babbage, yi, yi_200k, yi_vision,
+        gpt3_5Turbo,
+        gpt3_5Turbo0301,
+        gpt3_5Turbo0613,
+        gpt3_5Turbo_16,
+        gpt4,
+        gpt4_32,
+        gpt4_0314,
+        gpt4_32_0314,
+        gpt4_vision,
+        textDavinci003,
+        textDavinci002,
+        textCurie001,
+        textBabbage001,
+        textAda001,
+        textEmbeddingAda001,
+        textDavinci001,
+        textDavinciEdit001,
+        davinciInstructBeta,
+        davinci,
+        curieInstructBeta,
+        curie,
+        ada,
+        babbage,
+        yi,
+        yi_200k,
+        yi_vision,
     };
     enum class Codex { codeDavinci002, codeCushman001, codeDavinci001, codeDavinciEdit001 };
 
@@ -39,10 +60,12 @@ struct Model
         [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
         [[nodiscard]] static Permission fromJson(const QJsonObject &object);
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             json::field("id", &Permission::id).require(),
             json::field("object", &Permission::object).require(),
-            json::field("created", &Permission::created).date(json::DateFormat::SecondsSince1970).require(),
+            json::field("created", &Permission::created)
+                .date(json::DateFormat::SecondsSince1970)
+                .require(),
             json::field("allowCreateEngine", &Permission::allowCreateEngine).require(),
             json::field("allowSampling", &Permission::allowSampling).require(),
             json::field("allowLogprobs", &Permission::allowLogprobs).require(),
@@ -67,7 +90,7 @@ struct Model
     // Throws JsonReadError naming the key.
     [[nodiscard]] static Model fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &Model::id).require(),
         json::field("object", &Model::object).require(),
         json::field("created", &Model::created).date(json::DateFormat::SecondsSince1970).require(),
@@ -84,7 +107,8 @@ struct ListModelsResponse
 
     [[nodiscard]] static ListModelsResponse fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{json::field("data", &ListModelsResponse::data).require()};
+    static constexpr auto fields
+        = std::tuple {json::field("data", &ListModelsResponse::data).require()};
 };
 
 // "GET" "/v1/models".
@@ -114,9 +138,12 @@ private:
 class ModelID
 {
 public:
-    ModelID(Model::GPT3 model);  // NOLINT: a catalogue model is a model id
+    ModelID(Model::GPT3 model); // NOLINT: a catalogue model is a model id
     ModelID(Model::Codex model); // NOLINT
-    explicit ModelID(QString id) : m_id(std::move(id)) {}
+    explicit ModelID(QString id)
+        : m_id(std::move(id))
+    {
+    }
 
     [[nodiscard]] const QString &id() const { return m_id; }
 

@@ -3,7 +3,6 @@
 #include "modelapi/answer_fields.h"
 
 #include "json/lone_surrogates.h"
-
 #include <QNetworkReply>
 
 namespace quillora {
@@ -13,8 +12,7 @@ using namespace jsonio;
 namespace {
 
 // The object read as the record, or nothing when it has not the record's shape.
-template<class T>
-std::optional<T> attempt(const QJsonObject &object)
+template<class T> std::optional<T> attempt(const QJsonObject &object)
 {
     try {
         return readStored<T>(object);
@@ -36,14 +34,15 @@ std::optional<APIErrorResponse> APIErrorResponse::tryRead(const QJsonObject &o)
     if (!inner.isObject())
         return std::nullopt;
     if (auto error = APIError::tryRead(inner.toObject()))
-        return APIErrorResponse{*error};
+        return APIErrorResponse {*error};
     return std::nullopt;
 }
 
 std::optional<QuilloraAPIError> QuilloraAPIError::tryRead(const QJsonObject &o)
 {
-    const bool carriesOne = o.contains(QLatin1String("success")) || o.contains(QLatin1String("status"))
-                            || o.contains(QLatin1String("error")) || o.contains(QLatin1String("data"));
+    const bool carriesOne = o.contains(QLatin1String("success"))
+        || o.contains(QLatin1String("status")) || o.contains(QLatin1String("error"))
+        || o.contains(QLatin1String("data"));
     if (!carriesOne)
         return std::nullopt;
     return attempt<QuilloraAPIError>(o);
@@ -110,7 +109,7 @@ QString errorBodyText(const ErrorBody &body)
         QString operator()(const QuilloraAPIError &e) const { return e.text(); }
         QString operator()(const API2DAPIError &e) const { return e.message; }
     };
-    return std::visit(Visitor{}, body);
+    return std::visit(Visitor {}, body);
 }
 
 ModelApiError::ModelApiError(Kind kind, QString message, int httpStatus, ErrorBody body)
@@ -140,7 +139,8 @@ ModelApiError ModelApiError::cancelled()
 
 ModelApiError ModelApiError::timedOut(bool overall)
 {
-    return ModelApiError(Kind::Timeout, overall ? tr("回答用时过长，请求超时") : tr("服务器长时间没有回应，请求超时"));
+    return ModelApiError(Kind::Timeout,
+        overall ? tr("回答用时过长，请求超时") : tr("服务器长时间没有回应，请求超时"));
 }
 
 ModelApiError ModelApiError::network(int code)
@@ -207,9 +207,11 @@ ModelApiError ModelApiError::noRelayHost()
 ModelApiError ModelApiError::hostRefused(bool relay, bool insecure)
 {
     if (insecure)
-        return ModelApiError(Kind::InvalidUrl, relay ? tr("中转服务器地址不安全：只有本机地址可以使用 http，请使用 https")
-                                                     : tr("自定义服务器地址不安全：只有本机地址可以使用 http，请使用 https"));
-    return ModelApiError(Kind::InvalidUrl, relay ? tr("中转服务器地址无效") : tr("自定义服务器地址无效"));
+        return ModelApiError(Kind::InvalidUrl,
+            relay ? tr("中转服务器地址不安全：只有本机地址可以使用 http，请使用 https")
+                  : tr("自定义服务器地址不安全：只有本机地址可以使用 http，请使用 https"));
+    return ModelApiError(
+        Kind::InvalidUrl, relay ? tr("中转服务器地址无效") : tr("自定义服务器地址无效"));
 }
 
 ModelApiError ModelApiError::cutOffInsideEvent()
@@ -246,12 +248,14 @@ ModelApiError ModelApiError::unreadableAnswer(const QString &excerpt)
 
 ModelApiError ModelApiError::eventTooLarge(qsizetype capBytes)
 {
-    return ModelApiError(Kind::TooLarge, tr("回答中的一条消息超过 %1 MiB，已停止接收").arg(capBytes / (1024 * 1024)));
+    return ModelApiError(Kind::TooLarge,
+        tr("回答中的一条消息超过 %1 MiB，已停止接收").arg(capBytes / (1024 * 1024)));
 }
 
 ModelApiError ModelApiError::notFinite(const char *parameter)
 {
-    return ModelApiError(Kind::InvalidValue, tr("参数 %1 不是有限的数，无法发送").arg(QLatin1String(parameter)));
+    return ModelApiError(
+        Kind::InvalidValue, tr("参数 %1 不是有限的数，无法发送").arg(QLatin1String(parameter)));
 }
 
 ModelApiError ModelApiError::httpStatus(int status, QString text, ErrorBody body)

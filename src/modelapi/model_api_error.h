@@ -1,11 +1,9 @@
 #pragma once
 
 #include "json/field.h"
-
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QString>
-
 #include <exception>
 #include <optional>
 #include <variant>
@@ -23,7 +21,7 @@ struct APIError
     // nullopt when the object has not this shape (message missing, a member of the wrong type).
     [[nodiscard]] static std::optional<APIError> tryRead(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("message", &APIError::message).require(),
         json::field("type", &APIError::type),
         json::field("param", &APIError::param),
@@ -53,7 +51,7 @@ struct QuilloraAPIError
     // `error`, or `data` when `error` is empty.
     [[nodiscard]] QString text() const;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("success", &QuilloraAPIError::success),
         json::field("status", &QuilloraAPIError::status),
         json::field("error", &QuilloraAPIError::error),
@@ -70,7 +68,7 @@ struct API2DAPIError
 
     [[nodiscard]] static std::optional<API2DAPIError> tryRead(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("message", &API2DAPIError::message).require(),
         json::field("code", &API2DAPIError::code),
         json::field("object", &API2DAPIError::object),
@@ -79,8 +77,8 @@ struct API2DAPIError
 
 enum class RequestHandlerError { invalidURLGenerated, responseBodyMissing };
 
-using ErrorBody = std::variant<std::monostate, APIErrorResponse, APIError, QuilloraAPIError,
-                               API2DAPIError>;
+using ErrorBody
+    = std::variant<std::monostate, APIErrorResponse, APIError, QuilloraAPIError, API2DAPIError>;
 
 // Tries the error bodies in their order of precedence on one object (keys as the answer
 // reader leaves them).
@@ -96,18 +94,18 @@ class ModelApiError : public std::exception
 
 public:
     enum class Kind {
-        Cancelled,        // stopped by the caller
-        Timeout,          // the server stayed silent for longer than the time limit
-        Network,          // connection, TLS, proxy or a broken transfer
-        InvalidUrl,       // no URL could be made (also a rejected custom host)
-        BodyMissing,      // a one-shot answer without a body
-        InvalidValue,     // a parameter that cannot be sent (a number that is not finite)
-        HttpStatus,       // a status outside 2xx; body() holds the error body when it had one
-        ErrorBody,        // a 2xx answer that is an error body
-        PlainText,        // an answer of plain text where JSON was expected
+        Cancelled, // stopped by the caller
+        Timeout, // the server stayed silent for longer than the time limit
+        Network, // connection, TLS, proxy or a broken transfer
+        InvalidUrl, // no URL could be made (also a rejected custom host)
+        BodyMissing, // a one-shot answer without a body
+        InvalidValue, // a parameter that cannot be sent (a number that is not finite)
+        HttpStatus, // a status outside 2xx; body() holds the error body when it had one
+        ErrorBody, // a 2xx answer that is an error body
+        PlainText, // an answer of plain text where JSON was expected
         IncompleteStream, // the body ended inside an event or without its end marker
-        NoValue,          // the answer held nothing of the expected type
-        TooLarge,         // one event of the answer grew past its cap
+        NoValue, // the answer held nothing of the expected type
+        TooLarge, // one event of the answer grew past its cap
     };
 
     ModelApiError(Kind kind, QString message, int httpStatus = 0, ErrorBody body = {});

@@ -55,7 +55,7 @@ CreateModerationRequest CreateModerationRequest::fromBody(std::optional<Body> bo
 
 CreateModerationRequest CreateModerationRequest::make(const QString &input, Moderation::Model model)
 {
-    return fromBody(Body{input, model});
+    return fromBody(Body {input, model});
 }
 
 QCoro::Task<Moderation> ModerationProvider::create(

@@ -5,7 +5,6 @@
 #include "json/decoder_traits.h"
 #include "json/field.h"
 #include "json/strict_codec.h"
-
 #include <array>
 
 namespace quillora {
@@ -20,18 +19,17 @@ struct Moderation
     struct Result
     {
         // The seven categories under the keys the API writes ("hate/threatening", "self-harm", …).
-        template<class T>
-        struct PerCategory
+        template<class T> struct PerCategory
         {
-            T hate{};
-            T hateThreatening{};
-            T selfHarm{};
-            T sexual{};
-            T sexualMinors{};
-            T violence{};
-            T violenceGraphic{};
+            T hate {};
+            T hateThreatening {};
+            T selfHarm {};
+            T sexual {};
+            T sexualMinors {};
+            T violence {};
+            T violenceGraphic {};
 
-            static constexpr auto fields = std::tuple{
+            static constexpr auto fields = std::tuple {
                 json::field("hate", &PerCategory::hate).require(),
                 json::field("hate/threatening", &PerCategory::hateThreatening).require(),
                 json::field("self-harm", &PerCategory::selfHarm).require(),
@@ -48,7 +46,7 @@ struct Moderation
         CategoryScores categoryScores; // "category_scores" on the wire
         bool flagged = false;
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             json::field("categories", &Result::categories).require(),
             json::field("categoryScores", &Result::categoryScores).require(),
             json::field("flagged", &Result::flagged).require(),
@@ -64,7 +62,7 @@ struct Moderation
     [[nodiscard]] static Moderation fromJson(const QJsonObject &object);
     [[nodiscard]] static Moderation fromWire(QByteArrayView bytes);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &Moderation::id).require(),
         json::field("model", &Moderation::model).require(),
         json::field("results", &Moderation::results).require(),
@@ -72,18 +70,16 @@ struct Moderation
 };
 
 // The scores also read from "categoryScores": the API's keys in camelCase are its keys too.
-template<>
-struct json::StrictCodec<Moderation::Result>
+template<> struct json::StrictCodec<Moderation::Result>
 {
     static Moderation::Result decode(const json::WireElement &value, json::KeyForm form);
 };
 
-template<>
-struct json::EnumTable<Moderation::Model>
+template<> struct json::EnumTable<Moderation::Model>
 {
-    static constexpr std::array values{
-        std::pair{Moderation::Model::latest, "text-moderation-latest"},
-        std::pair{Moderation::Model::stable, "text-moderation-stable"}};
+    static constexpr std::array values {
+        std::pair {Moderation::Model::latest, "text-moderation-latest"},
+        std::pair {Moderation::Model::stable, "text-moderation-stable"}};
     static constexpr const char *name = "Model";
 };
 
@@ -97,7 +93,7 @@ struct ModerationRequestBody
     // The stored form; a model other than the two is refused. Throws JsonReadError naming the key.
     [[nodiscard]] static ModerationRequestBody fromJson(const QJsonObject &object);
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("input", &ModerationRequestBody::input).require(),
         json::field("model", &ModerationRequestBody::model).require(),
     };

@@ -52,7 +52,7 @@ HeaderList MultipartRequest::headers() const
 {
     const QByteArray value
         = needsQuotes(boundary) ? '"' + boundary.toUtf8() + '"' : boundary.toUtf8();
-    return{qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + value)};
+    return {qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + value)};
 }
 
 std::optional<QJsonValue> MultipartRequest::storedBody() const

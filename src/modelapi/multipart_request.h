@@ -36,8 +36,7 @@ public:
 protected:
     // The request from finished bytes (a bot's stored request): they become the typed and the
     // prepared body, and the boundary they begin with becomes the request's. No bytes: no body.
-    template<class R>
-    [[nodiscard]] static R fromFinishedBytes(std::optional<QByteArray> bytes)
+    template<class R> [[nodiscard]] static R fromFinishedBytes(std::optional<QByteArray> bytes)
     {
         R request;
         request.setFinishedBytes(std::move(bytes));

@@ -1,9 +1,9 @@
 #include "modelapi/request.h"
-#include "modelapi/settings_keys.h"
 
 #include "foundation/deployment.h"
 #include "foundation/settings_key.h"
 #include "foundation/settings_keys.h"
+#include "modelapi/settings_keys.h"
 #include "platform/secret_store.h"
 
 namespace quillora {
@@ -11,12 +11,18 @@ namespace quillora {
 QString httpMethodName(ApiMethod method)
 {
     switch (method) {
-    case ApiMethod::Get: return QStringLiteral("GET");
-    case ApiMethod::Post: return QStringLiteral("POST");
-    case ApiMethod::Put: return QStringLiteral("PUT");
-    case ApiMethod::Patch: return QStringLiteral("PATCH");
-    case ApiMethod::Delete: return QStringLiteral("DELETE");
-    case ApiMethod::Head: return QStringLiteral("HEAD");
+    case ApiMethod::Get:
+        return QStringLiteral("GET");
+    case ApiMethod::Post:
+        return QStringLiteral("POST");
+    case ApiMethod::Put:
+        return QStringLiteral("PUT");
+    case ApiMethod::Patch:
+        return QStringLiteral("PATCH");
+    case ApiMethod::Delete:
+        return QStringLiteral("DELETE");
+    case ApiMethod::Head:
+        return QStringLiteral("HEAD");
     }
     return {};
 }
@@ -24,7 +30,7 @@ QString httpMethodName(ApiMethod method)
 std::optional<ApiMethod> httpMethodFromName(const QString &name)
 {
     for (ApiMethod m : {ApiMethod::Get, ApiMethod::Post, ApiMethod::Put, ApiMethod::Patch,
-                         ApiMethod::Delete, ApiMethod::Head}) {
+             ApiMethod::Delete, ApiMethod::Head}) {
         if (httpMethodName(m) == name)
             return m;
     }
@@ -50,7 +56,8 @@ bool relayModeByDefault(const Deployment &deployment)
 const SettingsKey<bool> &relayModeKey()
 {
     // A build without a relay host starts in own-key mode: relay mode could only fail there.
-    static const SettingsKey<bool> key(QStringLiteral("use_azure_api"), relayModeByDefault(Deployment::current()));
+    static const SettingsKey<bool> key(
+        QStringLiteral("use_azure_api"), relayModeByDefault(Deployment::current()));
     return key;
 }
 
@@ -68,7 +75,8 @@ bool ownKeyMissing()
 
 const SettingsKey<std::optional<QString>> &customHostKey()
 {
-    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
+    static const SettingsKey<std::optional<QString>> key(
+        QStringLiteral("customHost"), std::nullopt);
     return key;
 }
 
@@ -145,12 +153,12 @@ QByteArray headerSafe(const QString &text)
 } // namespace
 
 QByteArray multipartFilePart(const QString &name, const QString &filename, const QByteArray &data,
-                             const QString &mimeType, const QString &boundary)
+    const QString &mimeType, const QString &boundary)
 {
     QByteArray out;
     out += "--" + boundary.toUtf8() + "\r\n";
     out += "Content-Disposition: form-data; name=\"" + headerSafe(name) + "\"; filename=\""
-           + headerSafe(filename) + "\"\r\n";
+        + headerSafe(filename) + "\"\r\n";
     out += "Content-Type: " + headerSafe(mimeType) + "\r\n";
     out += "\r\n";
     out += data;

@@ -3,14 +3,12 @@
 #include "modelapi/json_io.h"
 
 #include "json/compact_writer.h"
-
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
@@ -43,7 +41,7 @@ struct Configuration
 
 // The settings the client reads on every request, by their literal names.
 namespace modelapi_settings {
-[[nodiscard]] bool relayMode();                   // "use_azure_api", default on with a relay host
+[[nodiscard]] bool relayMode(); // "use_azure_api", default on with a relay host
 [[nodiscard]] std::optional<QString> customHost(); // "customHost", default none
 [[nodiscard]] std::optional<QString> userToken(); // "currentQuilloraUserToken", a secret
 } // namespace modelapi_settings
@@ -82,8 +80,7 @@ public:
 // A request whose typed body is a JSON record with toJson(KeyStyle) and fromJson(object,
 // KeyStyle). `body` keeps the bytes of the body as it was when built; assigning `bodyData`
 // later does not change them, and the executor always sends the current `bodyData`.
-template<class Body>
-class JsonBodyRequest : public Request
+template<class Body> class JsonBodyRequest : public Request
 {
 public:
     using InnerBody = Body;
@@ -127,7 +124,8 @@ protected:
 
 private:
     // Bodies that carry a conversation write it without a tree of the whole history.
-    static constexpr bool writesItself = requires(const Body &b, json::CompactWriter &w) {
+    static constexpr bool writesItself = requires(const Body &b, json::CompactWriter &w)
+    {
         b.writeJson(w, jsonio::KeyStyle::Wire);
     };
     static QByteArray encoded(const Body &typed, jsonio::KeyStyle style)
@@ -157,10 +155,9 @@ public:
 
 // Multipart form bodies of the upload-style requests. Texts are written as UTF-8, unescaped.
 [[nodiscard]] QByteArray multipartFilePart(const QString &name, const QString &filename,
-                                           const QByteArray &data, const QString &mimeType,
-                                           const QString &boundary);
-[[nodiscard]] QByteArray multipartFieldPart(const QString &name, const QString &value,
-                                            const QString &boundary);
+    const QByteArray &data, const QString &mimeType, const QString &boundary);
+[[nodiscard]] QByteArray multipartFieldPart(
+    const QString &name, const QString &value, const QString &boundary);
 QByteArray appendMultipartEnd(const QString &boundary, QByteArray &buffer);
 
 } // namespace quillora

@@ -5,7 +5,6 @@
 
 #include "json/compact_writer.h"
 #include "json/field.h"
-
 #include <tuple>
 #include <type_traits>
 
@@ -13,10 +12,9 @@ namespace quillora::jsonio {
 
 // The sampling members of the chat and vision bodies in their field tables: the lenient decoder
 // takes the declared defaults, the strict reader requires what every written body carries.
-template<class Body>
-constexpr auto chatSamplingFields()
+template<class Body> constexpr auto chatSamplingFields()
 {
-    return std::tuple{
+    return std::tuple {
         json::field("temperature", &Body::temperature, 1.0).require(),
         json::field("topP", &Body::topP, 1.0).require(),
         json::field("n", &Body::n, qint64(1)).require(),
@@ -36,8 +34,7 @@ void copyWireKey(QJsonObject &out, const QJsonObject &object, const QString &fie
 
 // A body is read under its field names; a body written for the wire has them in snake_case.
 // This copies each wire-form member under its field name when the field name is missing.
-template<class Body>
-[[nodiscard]] QJsonObject withCodingKeys(const QJsonObject &object)
+template<class Body> [[nodiscard]] QJsonObject withCodingKeys(const QJsonObject &object)
 {
     QJsonObject out = object;
     std::apply(
@@ -53,8 +50,8 @@ template<class Body>
 // A body written straight to UTF-8: its small members as an object and its one large list
 // (messages, prompts) element by element, left out when empty as the tree writers leave it.
 template<class List, class WriteElement>
-void writeWithList(json::CompactWriter &writer, const QJsonObject &small, QStringView key, const List &list,
-                   WriteElement writeElement)
+void writeWithList(json::CompactWriter &writer, const QJsonObject &small, QStringView key,
+    const List &list, WriteElement writeElement)
 {
     if (list.isEmpty()) {
         writer.object(small, {});
@@ -73,9 +70,9 @@ void writeWithList(json::CompactWriter &writer, const QJsonObject &small, QStrin
 // refused before anything is written; empty stops and logit bias and absent members are left
 // out. maxTokens is left out when absent in the chat bodies and always written in the
 // completion body, where it is no optional.
-template<class Body>
-void writeSampling(QJsonObject &o, const Body &b, KeyStyle style)
-{    requireFinite(b.temperature, "temperature");
+template<class Body> void writeSampling(QJsonObject &o, const Body &b, KeyStyle style)
+{
+    requireFinite(b.temperature, "temperature");
     requireFinite(b.topP, "topP");
     requireFinite(b.presencePenalty, "presencePenalty");
     requireFinite(b.frequencyPenalty, "frequencyPenalty");

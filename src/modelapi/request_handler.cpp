@@ -3,15 +3,14 @@
 #include "foundation/deployment.h"
 #include "foundation/freed_memory.h"
 #include "foundation/host_address.h"
-#include "json/strict_decoder.h"
 #include "modelapi/logging.h"
 #include "platform/bounded_reply.h"
 
+#include "json/strict_decoder.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
-
 #include <limits>
 
 namespace quillora {
@@ -74,10 +73,11 @@ bool isTrustedRelayAnswer(const QUrl &answerUrl, const QUrl &relayBase)
 {
     if (relayBase.host().isEmpty() || answerUrl.host().isEmpty())
         return false;
-    if (answerUrl.scheme() != QLatin1String("https") || relayBase.scheme() != QLatin1String("https"))
+    if (answerUrl.scheme() != QLatin1String("https")
+        || relayBase.scheme() != QLatin1String("https"))
         return false;
     return answerUrl.host().compare(relayBase.host(), Qt::CaseInsensitive) == 0
-           && answerUrl.port(443) == relayBase.port(443);
+        && answerUrl.port(443) == relayBase.port(443);
 }
 
 HeaderList withoutRelayExtras(const HeaderList &headers)
@@ -94,12 +94,12 @@ QString bodyExcerpt(const QByteArray &body)
 {
     constexpr qsizetype kMax = 300; // UTF-16 units at most, cut between characters
     QString text = QString::fromUtf8(body.left(16 * 1024));
-    static const QRegularExpression htmlStart(QStringLiteral("<(!doctype|html|head|body)\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression htmlStart(
+        QStringLiteral("<(!doctype|html|head|body)\\b"), QRegularExpression::CaseInsensitiveOption);
     if (htmlStart.match(text).hasMatch()) {
         static const QRegularExpression title(QStringLiteral("<title[^>]*>(.*?)</title>"),
-                                              QRegularExpression::CaseInsensitiveOption
-                                                  | QRegularExpression::DotMatchesEverythingOption);
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::DotMatchesEverythingOption);
         const auto match = title.match(text);
         if (match.hasMatch() && !match.captured(1).trimmed().isEmpty()) {
             text = match.captured(1);
@@ -210,16 +210,16 @@ void StreamExchange::start()
     for (const auto &[name, value] : m_request.headers)
         request.setRawHeader(name, value);
     // A redirect would carry the bearer token to wherever it points.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     qCDebug(lcModelApi).noquote() << "url----:" + m_request.url.toString();
     if (lcModelApi().isDebugEnabled()) {
         for (const auto &[name, value] : redactedHeaders(m_request.headers))
             qCDebug(lcModelApi).noquote() << "header" << name << value;
         if (m_request.body)
-            qCDebug(lcModelApi).noquote() << QStringLiteral("OpenAI API请求内容：")
-                                                 + QString::fromUtf8(*m_request.body);
+            qCDebug(lcModelApi).noquote()
+                << QStringLiteral("OpenAI API请求内容：") + QString::fromUtf8(*m_request.body);
     }
 
     m_reply = m_request.body ? m_nam.sendCustomRequest(request, m_request.method, *m_request.body)
@@ -267,7 +267,8 @@ void StreamExchange::onMetaData()
     HeaderList headers(pairs.begin(), pairs.end());
     m_headers = m_trustedRelay ? headers : withoutRelayExtras(headers);
     bool ok = false;
-    const qint64 length = headerValue(headers, "content-length").value_or(QByteArray()).toLongLong(&ok);
+    const qint64 length
+        = headerValue(headers, "content-length").value_or(QByteArray()).toLongLong(&ok);
     if (ok)
         m_expectedLength = length;
 }
@@ -300,7 +301,8 @@ void StreamExchange::onReadyRead()
 // The cap holds as bytes arrive: a body that never ends is refused at the cap, not read whole.
 void StreamExchange::keepWholeBody(const QByteArray &bytes)
 {
-    const qsizetype cap = m_request.oneShot ? EventStreamDecoder::kEventCap : PreparedRequest::kWholeBodyCap;
+    const qsizetype cap
+        = m_request.oneShot ? EventStreamDecoder::kEventCap : PreparedRequest::kWholeBodyCap;
     if (m_body.size() + bytes.size() > cap) {
         m_body = QByteArray();
         fail(ModelApiError::eventTooLarge(cap));
@@ -328,7 +330,8 @@ QList<EventStreamDecoder::Event> StreamExchange::takeEvents()
 void StreamExchange::pump(qsizetype batch)
 {
     constexpr qint64 kReadPiece = 64 * 1024;
-    while (m_state == State::Running && m_reply && m_reply->isReadable() && m_events.size() < batch) {
+    while (
+        m_state == State::Running && m_reply && m_reply->isReadable() && m_events.size() < batch) {
         const QByteArray bytes = m_reply->read(kReadPiece);
         if (bytes.isEmpty())
             break;
@@ -340,12 +343,14 @@ void StreamExchange::pump(qsizetype batch)
             returnFreedMemory();
         }
         if (lcModelApi().isDebugEnabled()) {
-            qCDebug(lcModelApi).noquote() << QStringLiteral("收到原始string:") + QString::fromUtf8(bytes);
+            qCDebug(lcModelApi).noquote()
+                << QStringLiteral("收到原始string:") + QString::fromUtf8(bytes);
             if (bytes.contains("x-quillora-tokens"))
                 qCDebug(lcModelApi).noquote() << QStringLiteral("x-quillora-tokens 来饿了！！！");
             if (m_expectedLength && *m_expectedLength > 0)
-                qCDebug(lcModelApi).noquote() << QStringLiteral("stream 进度: %1%").arg(
-                    qint64(double(m_received) * 100.0 / double(*m_expectedLength)));
+                qCDebug(lcModelApi).noquote()
+                    << QStringLiteral("stream 进度: %1%")
+                           .arg(qint64(double(m_received) * 100.0 / double(*m_expectedLength)));
         }
         m_decoder.feed(bytes, m_events);
         if (readsWhole()) {
@@ -501,8 +506,10 @@ QUrl RequestHandler::makeURL(const Request &request, bool relayMode) const
 {
     QUrl url;
     if (relayMode) {
-        HostAddress base = relayBase ? HostAddress{*relayBase, HostAddress::Refusal::None} : deploymentRelay();
-        if (base.refusal == HostAddress::Refusal::Empty || (base.accepted() && base.base.host().isEmpty()))
+        HostAddress base
+            = relayBase ? HostAddress {*relayBase, HostAddress::Refusal::None} : deploymentRelay();
+        if (base.refusal == HostAddress::Refusal::Empty
+            || (base.accepted() && base.base.host().isEmpty()))
             throw ModelApiError::noRelayHost();
         if (!base.accepted())
             throw ModelApiError::hostRefused(true, base.refusal == HostAddress::Refusal::Insecure);
@@ -515,14 +522,16 @@ QUrl RequestHandler::makeURL(const Request &request, bool relayMode) const
         } else {
             const HostAddress custom = parseHostAddress(host);
             if (!custom.accepted())
-                throw ModelApiError::hostRefused(false, custom.refusal == HostAddress::Refusal::Insecure);
+                throw ModelApiError::hostRefused(
+                    false, custom.refusal == HostAddress::Refusal::Insecure);
             url = custom.base;
         }
     }
     // Paths come percent-encoded (a model id is one encoded segment).
     url.setPath(request.path(), QUrl::TolerantMode);
     const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
-    const bool climbs = segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
+    const bool climbs
+        = segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
     if (!url.isValid() || url.host().isEmpty() || climbs)
         throw ModelApiError::fromRequestHandlerError(RequestHandlerError::invalidURLGenerated);
     return url;
@@ -568,7 +577,7 @@ QCoro::Task<WholeAnswer> RequestHandler::performWhole(
         co_await ex->nextChange();
     if (ex->state() == StreamExchange::State::Failed)
         throw *ex->error();
-    co_return WholeAnswer{ex->takeBody(), ex->responseHeaders(), ex->trustedRelay()};
+    co_return WholeAnswer {ex->takeBody(), ex->responseHeaders(), ex->trustedRelay()};
 }
 
 } // namespace quillora

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "modelapi/event_stream_decoder.h"
+#include "modelapi/logging.h"
 #include "modelapi/model_api_error.h"
 #include "modelapi/request.h"
-
-#include "modelapi/logging.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroTask>
@@ -12,7 +11,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 
@@ -107,7 +105,10 @@ public:
     class ChangeAwaiter
     {
     public:
-        explicit ChangeAwaiter(StreamExchange *exchange) : m_exchange(exchange) {}
+        explicit ChangeAwaiter(StreamExchange *exchange)
+            : m_exchange(exchange)
+        {
+        }
         ChangeAwaiter(ChangeAwaiter &&other) noexcept
             : m_exchange(other.m_exchange)
             , m_handle(std::exchange(other.m_handle, {}))
@@ -125,7 +126,7 @@ public:
             m_handle = handle;
             m_exchange->m_waiter = handle;
         }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
 
     private:
         StreamExchange *m_exchange;
@@ -190,7 +191,10 @@ class StreamHandle
 {
 public:
     StreamHandle() = default;
-    explicit StreamHandle(const ExchangePtr &exchange) : m_exchange(exchange) {}
+    explicit StreamHandle(const ExchangePtr &exchange)
+        : m_exchange(exchange)
+    {
+    }
     void stop() const
     {
         if (auto e = m_exchange.lock())
@@ -219,12 +223,14 @@ namespace answer {
 void throwErrorBody(const QByteArray &bytes);
 
 // Reads events as T, or throws the first error body that fits.
-template<class T>
-class Reader
+template<class T> class Reader
 {
 public:
     Reader() = default;
-    explicit Reader(bool trustedRelay) : m_trustedRelay(trustedRelay) {}
+    explicit Reader(bool trustedRelay)
+        : m_trustedRelay(trustedRelay)
+    {
+    }
     void setTrustedRelay(bool trusted) { m_trustedRelay = trusted; }
 
     // An event that is neither a T nor an error body ends the answer with its excerpt: no
@@ -343,8 +349,7 @@ private:
 // the iteration then throws ModelApiError(Cancelled). Every failure reaches the iteration as
 // a ModelApiError; values delivered before it stay delivered. The headers handler runs once,
 // after the last value and before the normal end.
-template<class T>
-class ResponseStream
+template<class T> class ResponseStream
 {
 public:
     ResponseStream(ExchangePtr exchange, HeadersHandler headersHandler)
@@ -390,7 +395,8 @@ private:
                 if (ex->readsWhole()) {
                     const QByteArray body = ex->takeBody();
                     if (body.isEmpty())
-                        throw ModelApiError::fromRequestHandlerError(RequestHandlerError::responseBodyMissing);
+                        throw ModelApiError::fromRequestHandlerError(
+                            RequestHandlerError::responseBodyMissing);
                     rest = reader.whole(body);
                 } else {
                     rest = reader.end(ex->decoder(), true);
@@ -465,7 +471,8 @@ public:
     // T, and events a server streams anyway are read as they arrive, so what came before a
     // fault stays delivered. Fails like perform(); the idle limit is performTimeoutMs.
     template<class T>
-    [[nodiscard]] ResponseStream<T> oneShot(const Request &request, HeadersHandler headersHandler = {}) const
+    [[nodiscard]] ResponseStream<T> oneShot(
+        const Request &request, HeadersHandler headersHandler = {}) const
     {
         PreparedRequest prepared = prepare(request, performTimeoutMs);
         prepared.oneShot = true;
@@ -477,8 +484,8 @@ public:
     // The answer as a stream of T; the request is sent at once. Throws (before anything is
     // sent) ModelApiError for a URL or body that cannot be made.
     template<class T>
-    [[nodiscard]] ResponseStream<T> stream(const Request &request,
-                                           HeadersHandler headersHandler = {}) const
+    [[nodiscard]] ResponseStream<T> stream(
+        const Request &request, HeadersHandler headersHandler = {}) const
     {
         ExchangePtr ex = makeExchange(*httpClient, prepare(request, streamTimeoutMs));
         ex->start();

@@ -3,7 +3,6 @@
 #include "foundation/settings_key.h"
 
 #include <QString>
-
 #include <optional>
 
 // The model-API settings, declared once, here, where the lowest module that reads them lives;

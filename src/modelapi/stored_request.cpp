@@ -22,7 +22,8 @@ StoredRequest StoredRequest::fromRequest(const Request &request)
         if (const auto body = request.storedBody())
             s.bodyData = jsonTextFromObject(*body);
     } catch (const ModelApiError &error) {
-        qCWarning(lcModelApi).noquote() << QStringLiteral("JSONEncoder.requestEncoder 报错:") + error.message();
+        qCWarning(lcModelApi).noquote()
+            << QStringLiteral("JSONEncoder.requestEncoder 报错:") + error.message();
     }
     return s;
 }
@@ -43,7 +44,8 @@ QByteArray StoredRequest::encodedText(const Request &request)
             writer.rewind(beforeBody);
     } catch (const ModelApiError &error) {
         writer.rewind(beforeBody);
-        qCWarning(lcModelApi).noquote() << QStringLiteral("JSONEncoder.requestEncoder 报错:") + error.message();
+        qCWarning(lcModelApi).noquote()
+            << QStringLiteral("JSONEncoder.requestEncoder 报错:") + error.message();
     }
     writer.key(u"host");
     writer.string(request.host());
@@ -59,10 +61,9 @@ QByteArray StoredRequest::encodedText(const Request &request)
 
 QJsonObject StoredRequest::toJson() const
 {
-    QJsonObject o{{QStringLiteral("method"), httpMethodName(method)},
-                  {QStringLiteral("scheme"), scheme},
-                  {QStringLiteral("host"), host},
-                  {QStringLiteral("path"), path}};
+    QJsonObject o {{QStringLiteral("method"), httpMethodName(method)},
+        {QStringLiteral("scheme"), scheme}, {QStringLiteral("host"), host},
+        {QStringLiteral("path"), path}};
     if (bodyData)
         o.insert(QStringLiteral("bodyData"), *bodyData);
     return o;
@@ -75,7 +76,8 @@ StoredRequest StoredRequest::fromJson(const QJsonObject &o)
 
 ApiMethod json::StrictCodec<ApiMethod>::decode(const json::WireElement &value, json::KeyForm)
 {
-    const auto method = httpMethodFromName(json::strict::take<QString>(value, json::KeyForm::Stored));
+    const auto method
+        = httpMethodFromName(json::strict::take<QString>(value, json::KeyForm::Stored));
     if (!method)
         json::strict::corrupted(QStringLiteral("Invalid method"));
     return *method;

@@ -32,7 +32,7 @@ struct StoredRequest
 
     // For json::decode<StoredRequest>() (a bot's stored request text, read leniently) and
     // fromJson() (strictly).
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("method", &StoredRequest::method).require(),
         json::field("scheme", &StoredRequest::scheme).require(),
         json::field("host", &StoredRequest::host).require(),
@@ -41,19 +41,18 @@ struct StoredRequest
     };
 };
 
-template<>
-struct json::EnumTable<ApiMethod>
+template<> struct json::EnumTable<ApiMethod>
 {
-    static constexpr std::array values{std::pair{ApiMethod::Get, "GET"},     std::pair{ApiMethod::Post, "POST"},
-                                       std::pair{ApiMethod::Put, "PUT"},     std::pair{ApiMethod::Patch, "PATCH"},
-                                       std::pair{ApiMethod::Delete, "DELETE"}, std::pair{ApiMethod::Head, "HEAD"}};
+    static constexpr std::array values {std::pair {ApiMethod::Get, "GET"},
+        std::pair {ApiMethod::Post, "POST"}, std::pair {ApiMethod::Put, "PUT"},
+        std::pair {ApiMethod::Patch, "PATCH"}, std::pair {ApiMethod::Delete, "DELETE"},
+        std::pair {ApiMethod::Head, "HEAD"}};
     static constexpr ApiMethod fallback = ApiMethod::Post;
     static constexpr const char *name = "HTTPMethod";
 };
 
 // Read strictly, a method outside the table is an error, never the lenient fallback.
-template<>
-struct json::StrictCodec<ApiMethod>
+template<> struct json::StrictCodec<ApiMethod>
 {
     static ApiMethod decode(const json::WireElement &value, json::KeyForm form);
 };

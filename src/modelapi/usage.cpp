@@ -19,8 +19,8 @@ Usage Usage::fromWire(QByteArrayView bytes)
 QJsonObject Usage::toJson(KeyStyle style) const
 {
     return {{key(style, "promptTokens"), promptTokens},
-            {key(style, "completionTokens"), completionTokens},
-            {key(style, "totalTokens"), totalTokens}};
+        {key(style, "completionTokens"), completionTokens},
+        {key(style, "totalTokens"), totalTokens}};
 }
 
 } // namespace quillora

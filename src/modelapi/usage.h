@@ -3,7 +3,6 @@
 #include "modelapi/json_io.h"
 
 #include "json/field.h"
-
 #include <QByteArrayView>
 #include <tuple>
 
@@ -22,7 +21,7 @@ struct Usage
     // All three counts, always.
     [[nodiscard]] QJsonObject toJson(jsonio::KeyStyle style) const;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("promptTokens", &Usage::promptTokens),
         json::field("completionTokens", &Usage::completionTokens),
         json::field("totalTokens", &Usage::totalTokens),

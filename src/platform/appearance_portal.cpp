@@ -20,7 +20,8 @@ const QString colorSchemeKey = QStringLiteral("color-scheme");
 // Read answers a variant inside a variant; portals differ in how deep, so unwrap all.
 QVariant unwrap(QVariant value)
 {
-    while (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
+    while (
+        value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
         value = qvariant_cast<QDBusVariant>(value).variant();
     return value;
 }
@@ -45,10 +46,12 @@ AppearancePortal::AppearancePortal(QDBusConnection bus, QObject *parent)
     // The slot's argument types are looked up by name: unless the variant type is registered
     // by then, connect() fails quietly and no change on the desktop is ever seen.
     qRegisterMetaType<QDBusVariant>();
-    if (!m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                       SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+    if (!m_bus.connect(portalService, portalPath, settingsInterface,
+            QStringLiteral("SettingChanged"), this,
+            SLOT(onSettingChanged(QString, QString, QDBusVariant))))
         qCWarning(lcAppearance) << "changes of the desktop's colour scheme cannot be followed";
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << appearanceGroup << colorSchemeKey;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
@@ -63,7 +66,8 @@ AppearancePortal::AppearancePortal(QDBusConnection bus, QObject *parent)
     });
 }
 
-void AppearancePortal::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void AppearancePortal::onSettingChanged(
+    const QString &group, const QString &key, const QDBusVariant &value)
 {
     if (group == appearanceGroup && key == colorSchemeKey)
         apply(schemeOf(value.variant()));

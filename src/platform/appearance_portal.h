@@ -15,7 +15,8 @@ class AppearancePortal : public QObject
     Q_OBJECT
 
 public:
-    explicit AppearancePortal(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    explicit AppearancePortal(
+        QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
     [[nodiscard]] int colorScheme() const { return m_scheme; }
     // Whether an answer (the first read or a change) has arrived.

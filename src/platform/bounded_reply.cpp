@@ -9,7 +9,8 @@ void limitReadBuffer(QNetworkReply *reply, qint64 bytes)
 {
     reply->setReadBufferSize(bytes);
     // Queued behind the reply's own start, so the HTTP thread has its request by then.
-    QMetaObject::invokeMethod(reply, [reply, bytes] { reply->setReadBufferSize(bytes); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        reply, [reply, bytes] { reply->setReadBufferSize(bytes); }, Qt::QueuedConnection);
 }
 
 BoundedReply::BoundedReply(QNetworkReply *reply, qint64 cap, Overflow overflow)
@@ -22,7 +23,8 @@ BoundedReply::BoundedReply(QNetworkReply *reply, qint64 cap, Overflow overflow)
     // A length announced beyond the cap is refused before its body is read.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         bool known = false;
-        const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        const qint64 length
+            = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && length > m_cap && !m_overCap && m_overflow == Overflow::Refuse)
             cutOff();
     });
@@ -70,8 +72,10 @@ QString BoundedReply::overCapText(qint64 cap)
 {
     const qint64 mib = 1024 * 1024;
     if (cap >= mib && cap % mib == 0)
-        return QCoreApplication::translate("quillora::BoundedReply", "回答大于 %1 MB，已停止接收").arg(cap / mib);
-    return QCoreApplication::translate("quillora::BoundedReply", "回答大于 %1 KB，已停止接收").arg((cap + 1023) / 1024);
+        return QCoreApplication::translate("quillora::BoundedReply", "回答大于 %1 MB，已停止接收")
+            .arg(cap / mib);
+    return QCoreApplication::translate("quillora::BoundedReply", "回答大于 %1 KB，已停止接收")
+        .arg((cap + 1023) / 1024);
 }
 
 } // namespace quillora

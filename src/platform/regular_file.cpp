@@ -123,7 +123,8 @@ bool makeOwnerFolder(const QString &dir)
     const QString parent = QFileInfo(absolute).absolutePath();
     if (parent != absolute && !makeOwnerFolder(parent))
         return false;
-    return ::mkdir(QFile::encodeName(absolute).constData(), 0700) == 0 || QFileInfo(absolute).isDir();
+    return ::mkdir(QFile::encodeName(absolute).constData(), 0700) == 0
+        || QFileInfo(absolute).isDir();
 }
 
 } // namespace quillora

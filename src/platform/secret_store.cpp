@@ -16,7 +16,6 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
-
 #include <qt6keychain/keychain.h>
 
 Q_LOGGING_CATEGORY(lcSecrets, "quillora.platform.secrets", QtInfoMsg)
@@ -38,21 +37,21 @@ public:
     QCoro::Task<ReadResult> read() override
     {
         if (!sessionBusReachable() || !co_await keyringToUse())
-            co_return ReadResult{Status::Unavailable, {}};
+            co_return ReadResult {Status::Unavailable, {}};
         auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
         job->setAutoDelete(false);
         job->setKey(m_key);
         job->start();
         if (!co_await finished(job))
-            co_return ReadResult{Status::Unavailable, {}};
+            co_return ReadResult {Status::Unavailable, {}};
         switch (job->error()) {
         case QKeychain::NoError:
-            co_return ReadResult{Status::Ok, job->binaryData()};
+            co_return ReadResult {Status::Ok, job->binaryData()};
         case QKeychain::EntryNotFound:
-            co_return ReadResult{Status::Missing, {}};
+            co_return ReadResult {Status::Missing, {}};
         default:
             qCDebug(lcSecrets) << "keyring read failed:" << job->errorString();
-            co_return ReadResult{Status::Unavailable, {}};
+            co_return ReadResult {Status::Unavailable, {}};
         }
     }
 
@@ -112,7 +111,8 @@ private:
             QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
             QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
         call << QStringLiteral("default");
-        QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(call, int(m_timeout.count())));
+        QDBusPendingCallWatcher watcher(
+            QDBusConnection::sessionBus().asyncCall(call, int(m_timeout.count())));
         if (!watcher.isFinished())
             co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
         const QDBusPendingReply<QDBusObjectPath> alias = watcher;
@@ -128,8 +128,7 @@ private:
     // False when the job gave no answer in time. Such a job is still running: the keyring's
     // late answer (a prompt left open past the timeout) calls back into it, so it is left to
     // delete itself then instead of with the caller's pointer.
-    template<class Job>
-    QCoro::Task<bool> finished(std::unique_ptr<Job> &job)
+    template<class Job> QCoro::Task<bool> finished(std::unique_ptr<Job> &job)
     {
         const auto result = co_await qCoro(
             static_cast<QKeychain::Job *>(job.get()), &QKeychain::Job::finished, m_timeout);
@@ -160,19 +159,21 @@ public:
     {
         const RegularFileRead file = readRegularFile(m_path, kMaxFileBytes);
         if (file.status == RegularFileRead::Status::Missing)
-            co_return ReadResult{Status::Missing, {}};
+            co_return ReadResult {Status::Missing, {}};
         if (!file.ok()) {
-            qCWarning(lcSecrets).noquote() << "secrets file not read:" << m_path << "-" << file.error;
-            co_return ReadResult{Status::Unavailable, {}};
+            qCWarning(lcSecrets).noquote()
+                << "secrets file not read:" << m_path << "-" << file.error;
+            co_return ReadResult {Status::Unavailable, {}};
         }
-        co_return ReadResult{Status::Ok, file.data};
+        co_return ReadResult {Status::Ok, file.data};
     }
 
     QCoro::Task<Status> write(QByteArray data) override
     {
         makeOwnerFolder(QFileInfo(m_path).absolutePath());
         QSaveFile file(m_path);
-        // The permissions are set before a byte is written, so the secret is never readable by others.
+        // The permissions are set before a byte is written, so the secret is never readable by
+        // others.
         const bool ok = file.open(QIODevice::WriteOnly)
             && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
             && file.write(data) == data.size() && file.commit();
@@ -181,7 +182,8 @@ public:
 
     QCoro::Task<Status> remove() override
     {
-        co_return (!QFile::exists(m_path) || QFile::remove(m_path)) ? Status::Ok : Status::Unavailable;
+        co_return (!QFile::exists(m_path) || QFile::remove(m_path)) ? Status::Ok
+                                                                    : Status::Unavailable;
     }
 
 private:
@@ -209,8 +211,8 @@ QString defaultFallbackFile()
 
 } // namespace
 
-std::unique_ptr<SecretBackend> makeKeyringBackend(const QString &service, const QString &key,
-                                                  std::chrono::milliseconds timeout)
+std::unique_ptr<SecretBackend> makeKeyringBackend(
+    const QString &service, const QString &key, std::chrono::milliseconds timeout)
 {
     return std::make_unique<KeyringBackend>(service, key, timeout);
 }
@@ -222,12 +224,14 @@ std::unique_ptr<SecretBackend> makeFileBackend(const QString &path)
 
 SecretStore &SecretStore::shared()
 {
-    static SecretStore *store = new SecretStore(
-        makeKeyringBackend(QStringLiteral("Quillora"), QStringLiteral("secrets")), defaultFallbackFile());
+    static SecretStore *store
+        = new SecretStore(makeKeyringBackend(QStringLiteral("Quillora"), QStringLiteral("secrets")),
+            defaultFallbackFile());
     return *store;
 }
 
-SecretStore::SecretStore(std::unique_ptr<SecretBackend> keyring, QString fallbackFile, QObject *parent)
+SecretStore::SecretStore(
+    std::unique_ptr<SecretBackend> keyring, QString fallbackFile, QObject *parent)
     : QObject(parent)
     , m_keyring(std::move(keyring))
     , m_file(makeFileBackend(fallbackFile))
@@ -340,7 +344,8 @@ QCoro::Task<> SecretStore::runLoad()
     m_loaded = true;
     m_loading = false;
     for (const QString &name : std::as_const(names)) {
-        if (before.value(name) != m_values.value(name) || before.contains(name) != m_values.contains(name))
+        if (before.value(name) != m_values.value(name)
+            || before.contains(name) != m_values.contains(name))
             Q_EMIT changed(name);
     }
     Q_EMIT loaded();

@@ -1,12 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <memory>
 #include <optional>
 
@@ -34,7 +32,7 @@ public:
 // A job that gets no answer within `timeout` counts as no keyring, so a locked keyring with no
 // one to unlock it cannot hang start-up.
 std::unique_ptr<SecretBackend> makeKeyringBackend(const QString &service, const QString &key,
-                                                  std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    std::chrono::milliseconds timeout = std::chrono::seconds(15));
 // A file readable by the owner only, for machines where no keyring answers.
 std::unique_ptr<SecretBackend> makeFileBackend(const QString &path);
 
@@ -55,7 +53,8 @@ public:
     // folder. Nothing is read until load() (or the first write) runs.
     static SecretStore &shared();
 
-    SecretStore(std::unique_ptr<SecretBackend> keyring, QString fallbackFile, QObject *parent = nullptr);
+    SecretStore(
+        std::unique_ptr<SecretBackend> keyring, QString fallbackFile, QObject *parent = nullptr);
     ~SecretStore() override;
 
     [[nodiscard]] std::optional<QString> value(const QString &name) const;

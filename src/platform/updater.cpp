@@ -20,7 +20,8 @@ constexpr int kTimeoutMs = 30'000;
 
 } // namespace
 
-Updater::Updater(QUrl feed, QString runningVersion, IsNewer isNewer, QNetworkAccessManager *network, QObject *parent)
+Updater::Updater(QUrl feed, QString runningVersion, IsNewer isNewer, QNetworkAccessManager *network,
+    QObject *parent)
     : QObject(parent)
     , m_feed(std::move(feed))
     , m_runningVersion(std::move(runningVersion))
@@ -56,8 +57,10 @@ void Updater::checkForUpdates()
         return;
     QNetworkRequest request(m_feed);
     request.setTransferTimeout(kTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     qCDebug(lcUpdater) << "checking" << m_feed.host();
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
@@ -114,7 +117,8 @@ void Updater::finish(QNetworkReply *reply, BoundedReply *bounded)
 QUrl Updater::releasePage() const
 {
     // A feed may name any address; only a web page over https is opened.
-    if (!m_releasePage.isValid() || m_releasePage.scheme() != QLatin1String("https") || m_releasePage.host().isEmpty())
+    if (!m_releasePage.isValid() || m_releasePage.scheme() != QLatin1String("https")
+        || m_releasePage.host().isEmpty())
         return {};
     return m_releasePage;
 }

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-
 #include <functional>
 
 class QNetworkAccessManager;
@@ -31,7 +30,7 @@ public:
     static constexpr qint64 kMaxFeedBytes = 1024 * 1024;
 
     Updater(QUrl feed, QString runningVersion, IsNewer isNewer, QNetworkAccessManager *network,
-            QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~Updater() override;
 
     // False while a check runs.

@@ -30,7 +30,8 @@ void UsageReporting::start(const QString &appSecret, const QList<Service> &servi
     if (appSecret.isEmpty())
         qCInfo(lcReporting) << "crash and usage reporting off: no service configured";
     else
-        qCInfo(lcReporting) << "crash and usage reporting configured, but this build has no client; nothing is sent";
+        qCInfo(lcReporting) << "crash and usage reporting configured, but this build has no "
+                               "client; nothing is sent";
 }
 
 bool UsageReporting::startRequested()

@@ -38,9 +38,10 @@ QString stopWordsValue(const QString &typed)
         return QStringLiteral("[]");
     QJsonParseError error;
     QJsonDocument::fromJson(trimmed.toUtf8(), &error);
-    if (error.error == QJsonParseError::NoError || trimmed.startsWith(u'[') || trimmed.startsWith(u'{'))
+    if (error.error == QJsonParseError::NoError || trimmed.startsWith(u'[')
+        || trimmed.startsWith(u'{'))
         return typed;
-    return QString::fromUtf8(QJsonDocument(QJsonArray{typed}).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(QJsonArray {typed}).toJson(QJsonDocument::Compact));
 }
 
 // The value the body is built from: the stop row's text as the array it stands for.
@@ -58,9 +59,16 @@ QString bodyGave(const BodyParameters &back, const QString &key)
 
 } // namespace
 
-BotEditor::BotEditor(QObject *parent) : BotEditor(nullptr, parent) {}
+BotEditor::BotEditor(QObject *parent)
+    : BotEditor(nullptr, parent)
+{
+}
 
-BotEditor::BotEditor(CoreDataStack *store, QObject *parent) : QObject(parent), m_store(store) {}
+BotEditor::BotEditor(CoreDataStack *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+}
 
 void BotEditor::open(const Bot &bot)
 {
@@ -108,9 +116,8 @@ QVariantMap BotEditor::address() const
     const StoredRequest none;
     const StoredRequest &s = m_stored ? *m_stored : none;
     return {{QStringLiteral("method"), m_stored ? httpMethodName(s.method) : QString()},
-            {QStringLiteral("scheme"), s.scheme},
-            {QStringLiteral("host"), s.host},
-            {QStringLiteral("path"), s.path}};
+        {QStringLiteral("scheme"), s.scheme}, {QStringLiteral("host"), s.host},
+        {QStringLiteral("path"), s.path}};
 }
 
 bool BotEditor::hasTypedBody() const
@@ -159,7 +166,8 @@ void BotEditor::setParam(const QString &value, const QString &key)
     m_params.insert(key, value);
     if (key == QLatin1String("model")) {
         if (const auto model = modelFromName(value))
-            m_params.insert(QStringLiteral("maxTokens"), QString::number(std::max<qint64>(256, contextTokenLimit(*model))));
+            m_params.insert(QStringLiteral("maxTokens"),
+                QString::number(std::max<qint64>(256, contextTokenLimit(*model))));
     }
     emit paramsChanged();
     if (!m_stored)
@@ -180,7 +188,7 @@ void BotEditor::setParam(const QString &value, const QString &key)
         const BodyParameters back = bodyParameters(rebuilt);
         for (auto it = m_params.cbegin(); it != m_params.cend() && taken; ++it)
             taken = m_openedParams.value(it.key()) == it.value()
-                    || sameValue(table.value(it.key()), bodyGave(back, it.key()));
+                || sameValue(table.value(it.key()), bodyGave(back, it.key()));
     }
     if (!taken) {
         setBlockText(tr("有参数无法使用，请改回后再保存"));
@@ -195,7 +203,8 @@ bool BotEditor::save()
     if (!canSave())
         return false;
     Bot edited = m_bot;
-    edited.basePrompt = basePromptText(m_bot, m_contextMessages.messages(), m_contextMessages.isChanged());
+    edited.basePrompt
+        = basePromptText(m_bot, m_contextMessages.messages(), m_contextMessages.isChanged());
     if (m_stored) {
         if (const auto text = jsonText(*m_stored))
             edited.setStoredRequestEncodeString(*text, m_params.value(QStringLiteral("model")));
@@ -203,8 +212,9 @@ bool BotEditor::save()
         edited.setStoredRequestEncodeString(QStringLiteral("null"));
     }
     if (m_viewModel || m_store) {
-        const StoreResult<Bot> result = m_viewModel ? m_viewModel->saveBotEdits(edited, m_phrases.words())
-                                                    : m_store->saveBotEdits(edited, m_phrases.words());
+        const StoreResult<Bot> result = m_viewModel
+            ? m_viewModel->saveBotEdits(edited, m_phrases.words())
+            : m_store->saveBotEdits(edited, m_phrases.words());
         if (!result) {
             setErrorText(result.error().message);
             return false;

@@ -18,7 +18,7 @@ QList<ContextMessage> ContextMessage::wrapAll(const QList<ChatMessage> &messages
     QList<ContextMessage> rows;
     rows.reserve(messages.size());
     for (const ChatMessage &m : messages)
-        rows.append(ContextMessage{newId(), m});
+        rows.append(ContextMessage {newId(), m});
     return rows;
 }
 
@@ -33,7 +33,7 @@ QList<ChatMessage> ContextMessage::unwrapAll(const QList<ContextMessage> &rows)
 
 QJsonObject ContextMessage::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("message"), message.toJson()}};
+    return QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("message"), message.toJson()}};
 }
 
 ContextMessage ContextMessage::fromJson(const QJsonObject &object)
@@ -50,7 +50,7 @@ ContextMessage ContextMessage::fromJson(const QJsonObject &object)
     const QJsonValue message = member(QStringLiteral("message"));
     if (!message.isObject())
         throw JsonReadError(JsonReadError::Kind::TypeMismatch, QStringLiteral("message"));
-    return ContextMessage{id.toString(), ChatMessage::fromJson(message.toObject())};
+    return ContextMessage {id.toString(), ChatMessage::fromJson(message.toObject())};
 }
 
 QString ContextMessage::firstText() const
@@ -88,7 +88,8 @@ QString basePromptText(const Bot &bot, const QList<ContextMessage> &rows, bool c
             texts.append(row.firstText());
         return texts.join(QLatin1Char('\n'));
     }
-    const bool readFromPrompt = bot.apiType == BotAPIType::chatgpt && basePromptMessages(bot).has_value();
+    const bool readFromPrompt
+        = bot.apiType == BotAPIType::chatgpt && basePromptMessages(bot).has_value();
     if (!readFromPrompt && !changed)
         return bot.basePrompt;
     return messagesJsonText(ContextMessage::unwrapAll(rows));

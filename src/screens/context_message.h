@@ -41,6 +41,7 @@ struct ContextMessage
 // The base prompt text to store for the edited rows. A completion bot keeps plain text (the
 // rows' texts joined by newlines); a chat bot gets the messages' JSON array. A base prompt the
 // rows were not read from stays as it is while the rows are unchanged.
-[[nodiscard]] QString basePromptText(const Bot &bot, const QList<ContextMessage> &rows, bool changed);
+[[nodiscard]] QString basePromptText(
+    const Bot &bot, const QList<ContextMessage> &rows, bool changed);
 
 } // namespace quillora

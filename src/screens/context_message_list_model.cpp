@@ -2,7 +2,10 @@
 
 namespace quillora {
 
-ContextMessageListModel::ContextMessageListModel(QObject *parent) : QAbstractListModel(parent) {}
+ContextMessageListModel::ContextMessageListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
 
 int ContextMessageListModel::rowCount(const QModelIndex &parent) const
 {
@@ -34,8 +37,8 @@ QVariant ContextMessageListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ContextMessageListModel::roleNames() const
 {
-    return {{IdRole, "messageId"},     {RoleNameRole, "roleName"}, {RoleLabelRole, "roleLabel"},
-            {TextRole, "text"},        {HasRoleRole, "hasRole"}};
+    return {{IdRole, "messageId"}, {RoleNameRole, "roleName"}, {RoleLabelRole, "roleLabel"},
+        {TextRole, "text"}, {HasRoleRole, "hasRole"}};
 }
 
 void ContextMessageListModel::setMessages(QList<ContextMessage> rows)

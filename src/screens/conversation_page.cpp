@@ -1,9 +1,9 @@
 #include "screens/conversation_page.h"
 
 #include "bots/bot_file.h"
-#include "foundation/account_localized.h"
 #include "bots/bot_request.h"
 #include "bots/prompter.h"
+#include "foundation/account_localized.h"
 #include "foundation/chat_config.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
@@ -138,13 +138,13 @@ void ConversationPage::releaseViewModel()
     // stored with its question, as it would have been on screen; the engine goes after it.
     // A conversation deleted meanwhile takes the answer with it.
     vm->detach();
-    DetachedEngine detached{vm, store, vm->initialBot().idString(), {}};
+    DetachedEngine detached {vm, store, vm->initialBot().idString(), {}};
     detached.connections << connect(vm, &ViewModel::busyChanged, vm, [vm] {
         if (!vm->isBusy())
             vm->deleteLater();
     });
-    detached.connections << connect(store, &CoreDataStack::changed, vm,
-        [vm, botGone](CoreDataStack::Changes changes) {
+    detached.connections << connect(
+        store, &CoreDataStack::changed, vm, [vm, botGone](CoreDataStack::Changes changes) {
             if (changes.testFlag(CoreDataStack::BotsChanged) && botGone())
                 vm->deleteLater();
         });
@@ -194,7 +194,8 @@ void ConversationPage::setBot(const std::optional<Bot> &bot)
         connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
             &ConversationPage::dropHiddenAttachments);
         // A sent picture has been read by then: its PNG can go.
-        connect(m_viewModel.get(), &ViewModel::inputImageURLsChanged, this, [this] { removeMadePictures(); });
+        connect(m_viewModel.get(), &ViewModel::inputImageURLsChanged, this,
+            [this] { removeMadePictures(); });
         connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
             &ConversationPage::updateWindowTitle);
         connect(m_viewModel.get(), &ViewModel::initialBotChanged, this,
@@ -682,7 +683,8 @@ void ConversationPage::imageExportSaved(bool success, bool cancelled)
 
 QString ConversationPage::pickerFailedText(const QString &description)
 {
-    return QStringLiteral("❌") + accountLocalized(QStringLiteral("相册发生错误")) + QStringLiteral("：") + description;
+    return QStringLiteral("❌") + accountLocalized(QStringLiteral("相册发生错误"))
+        + QStringLiteral("：") + description;
 }
 
 void ConversationPage::attachImages(const QList<QUrl> &files)
@@ -692,7 +694,8 @@ void ConversationPage::attachImages(const QList<QUrl> &files)
     const int attach = ++m_attach;
     // Qt reads no HEIC or HEIF here: such a picture is attached as the PNG made of it, off the
     // window's thread.
-    if (std::any_of(files.begin(), files.end(), [](const QUrl &file) { return heif::isHeifFile(file.toLocalFile()); })) {
+    if (std::any_of(files.begin(), files.end(),
+            [](const QUrl &file) { return heif::isHeifFile(file.toLocalFile()); })) {
         QCoro::Task<> task = convertAttached(this, files, attach);
         Q_UNUSED(task)
         return;
@@ -700,7 +703,8 @@ void ConversationPage::attachImages(const QList<QUrl> &files)
     m_viewModel->setInputImageURLs(files);
 }
 
-QCoro::Task<> ConversationPage::convertAttached(QPointer<ConversationPage> self, QList<QUrl> files, int attach)
+QCoro::Task<> ConversationPage::convertAttached(
+    QPointer<ConversationPage> self, QList<QUrl> files, int attach)
 {
     QList<QUrl> urls;
     QStringList made;
@@ -734,7 +738,8 @@ QCoro::Task<> ConversationPage::convertAttached(QPointer<ConversationPage> self,
 
 void ConversationPage::removeMadePictures(bool all)
 {
-    const QList<QUrl> attached = (m_viewModel && !all) ? m_viewModel->inputImageURLs() : QList<QUrl>();
+    const QList<QUrl> attached
+        = (m_viewModel && !all) ? m_viewModel->inputImageURLs() : QList<QUrl>();
     m_madePictures.removeIf([&attached](const QString &path) {
         if (attached.contains(QUrl::fromLocalFile(path)))
             return false;

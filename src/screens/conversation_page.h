@@ -195,7 +195,8 @@ private:
     // Reads the exchanges before those the engine holds, when it holds only the newest.
     void loadOlderExchanges();
     void dropHiddenAttachments();
-    static QCoro::Task<> convertAttached(QPointer<ConversationPage> self, QList<QUrl> files, int attach);
+    static QCoro::Task<> convertAttached(
+        QPointer<ConversationPage> self, QList<QUrl> files, int attach);
     // Removes the PNGs made of HEIF pictures that are no longer attached (sent, replaced or
     // dropped); all of them when `all`.
     void removeMadePictures(bool all = false);

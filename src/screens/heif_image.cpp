@@ -13,7 +13,6 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QUuid>
-
 #include <memory>
 
 namespace quillora::heif {
@@ -69,7 +68,8 @@ QImage decode(const QString &path, QString *error)
     HeifDecoder *heif = decoder();
     if (!heif)
         return fail(error, tr("HEIF 图片解码模块无法加载，图片打不开。"));
-    const HeifDecoder::Decoded decoded = heif->decode(QFile::encodeName(path), attachment::kMaxPixels);
+    const HeifDecoder::Decoded decoded
+        = heif->decode(QFile::encodeName(path), attachment::kMaxPixels);
     if (decoded.tooLarge)
         return fail(error, attachment::tooLargeText());
     if (decoded.image.isNull())

@@ -2,7 +2,10 @@
 
 namespace quillora {
 
-PhraseListModel::PhraseListModel(QObject *parent) : QAbstractListModel(parent) {}
+PhraseListModel::PhraseListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
 
 int PhraseListModel::rowCount(const QModelIndex &parent) const
 {
@@ -31,10 +34,8 @@ QVariant PhraseListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PhraseListModel::roleNames() const
 {
-    return {{IdRole, "wordId"},
-            {DisplayNameRole, "displayName"},
-            {ContentRole, "content"},
-            {TimestampRole, "timestamp"}};
+    return {{IdRole, "wordId"}, {DisplayNameRole, "displayName"}, {ContentRole, "content"},
+        {TimestampRole, "timestamp"}};
 }
 
 void PhraseListModel::setWords(QList<UserCommonWord> words)
@@ -53,8 +54,9 @@ void PhraseListModel::setPlainWords(const QVariantList &words)
     const QDateTime now = QDateTime::currentDateTime();
     for (const QVariant &item : words) {
         const QVariantMap w = item.toMap();
-        plain.append(UserCommonWord{WrappedID::makeUuid(), w.value(QStringLiteral("displayName")).toString(),
-                                    w.value(QStringLiteral("content")).toString(), now});
+        plain.append(UserCommonWord {WrappedID::makeUuid(),
+            w.value(QStringLiteral("displayName")).toString(),
+            w.value(QStringLiteral("content")).toString(), now});
     }
     setWords(std::move(plain));
 }
@@ -63,7 +65,7 @@ void PhraseListModel::add()
 {
     const int row = int(m_words.size());
     beginInsertRows({}, row, row);
-    m_words.append(UserCommonWord{WrappedID::makeUuid(), {}, {}, QDateTime::currentDateTime()});
+    m_words.append(UserCommonWord {WrappedID::makeUuid(), {}, {}, QDateTime::currentDateTime()});
     endInsertRows();
     emit countChanged();
 }
@@ -100,14 +102,16 @@ int PhraseListModel::rowOf(const QVariant &id) const
     return -1;
 }
 
-void PhraseListModel::setField(const QVariant &id, QString UserCommonWord::*field, const QString &text, int role)
+void PhraseListModel::setField(
+    const QVariant &id, QString UserCommonWord::*field, const QString &text, int role)
 {
     const int row = rowOf(id);
     if (row < 0 || m_words.at(row).*field == text)
         return;
     m_words[row].*field = text;
     const QModelIndex at = index(row);
-    emit dataChanged(at, at, role == DisplayNameRole ? QList<int>{role, Qt::DisplayRole} : QList<int>{role});
+    emit dataChanged(
+        at, at, role == DisplayNameRole ? QList<int> {role, Qt::DisplayRole} : QList<int> {role});
 }
 
 } // namespace quillora

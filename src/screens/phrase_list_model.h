@@ -42,7 +42,8 @@ signals:
 
 private:
     [[nodiscard]] int rowOf(const QVariant &id) const;
-    void setField(const QVariant &id, QString UserCommonWord::*field, const QString &text, int role);
+    void setField(
+        const QVariant &id, QString UserCommonWord::*field, const QString &text, int role);
 
     QList<UserCommonWord> m_words;
 };

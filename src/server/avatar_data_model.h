@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
 #include <memory>
 #include <optional>
 
@@ -15,7 +14,7 @@ struct AvatarDataModel
 {
     enum class AvatarType { Source, Target };
 
-    std::optional<QUrl> localURL;   // also the key of its progress reports
+    std::optional<QUrl> localURL; // also the key of its progress reports
     AvatarType name = AvatarType::Target;
     std::optional<QByteArray> avatar;
     std::optional<QUrl> remoteURL;

@@ -4,7 +4,6 @@
 
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
@@ -24,7 +23,7 @@ struct NetworkErrorModel
     std::optional<QString> message;
     std::optional<qint64> code;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("name", &NetworkErrorModel::name),
         serverField("message", &NetworkErrorModel::message),
         serverField("code", &NetworkErrorModel::code),

@@ -11,8 +11,8 @@ const QRegularExpression &pattern(int shape)
     // Shapes in the order of DateTransform::Shape. Parsed by hand rather than through the
     // local time zone, so a wall time inside a daylight-saving gap still reads.
     static const QRegularExpression patterns[] = {
-        QRegularExpression(QStringLiteral(
-            R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d{3})Z$)")),
+        QRegularExpression(
+            QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d{3})Z$)")),
         QRegularExpression(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})$)")),
         QRegularExpression(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})z$)")),
         QRegularExpression(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})Z$)")),

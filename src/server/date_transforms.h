@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
@@ -19,7 +18,10 @@ public:
 
 protected:
     enum class Shape { MillisZ, Plain, SecondsLowerZ, SecondsZ };
-    explicit DateTransform(Shape shape) : m_shape(shape) {}
+    explicit DateTransform(Shape shape)
+        : m_shape(shape)
+    {
+    }
 
 private:
     Shape m_shape;
@@ -29,28 +31,40 @@ private:
 class ISO8601SSSDateTransform : public DateTransform
 {
 public:
-    ISO8601SSSDateTransform() : DateTransform(Shape::MillisZ) {}
+    ISO8601SSSDateTransform()
+        : DateTransform(Shape::MillisZ)
+    {
+    }
 };
 
 // "yyyy-MM-dd HH:mm:ss", UTC
 class ISO8601NormalDateTransform : public DateTransform
 {
 public:
-    ISO8601NormalDateTransform() : DateTransform(Shape::Plain) {}
+    ISO8601NormalDateTransform()
+        : DateTransform(Shape::Plain)
+    {
+    }
 };
 
 // "yyyy-MM-dd'T'HH:mm:ss'z'"
 class ISO8601sszDateTransform : public DateTransform
 {
 public:
-    ISO8601sszDateTransform() : DateTransform(Shape::SecondsLowerZ) {}
+    ISO8601sszDateTransform()
+        : DateTransform(Shape::SecondsLowerZ)
+    {
+    }
 };
 
 // "yyyy-MM-dd'T'HH:mm:ss'Z'"
 class ISO8601ssZDateTransform : public DateTransform
 {
 public:
-    ISO8601ssZDateTransform() : DateTransform(Shape::SecondsZ) {}
+    ISO8601ssZDateTransform()
+        : DateTransform(Shape::SecondsZ)
+    {
+    }
 };
 
 } // namespace quillora

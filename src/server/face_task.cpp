@@ -52,8 +52,9 @@ QString symbolName(FaceTaskStatus status)
 
 QString faceSwapRefusalText(const std::optional<QString> &reason)
 {
-    const QString why = reason && !reason->trimmed().isEmpty() ? *reason
-                                                               : QCoreApplication::translate("FaceTask", "请求失败");
+    const QString why = reason && !reason->trimmed().isEmpty()
+        ? *reason
+        : QCoreApplication::translate("FaceTask", "请求失败");
     return QCoreApplication::translate("FaceTask", "❌ 出错啦！") + why;
 }
 

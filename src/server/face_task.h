@@ -7,7 +7,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 namespace quillora {
@@ -25,12 +24,10 @@ QString faceSwapRefusalText(const std::optional<QString> &reason);
 
 } // namespace quillora
 
-template<>
-struct quillora::json::EnumTable<quillora::FaceTaskStatus>
+template<> struct quillora::json::EnumTable<quillora::FaceTaskStatus>
 {
-    static constexpr std::array values{std::pair{FaceTaskStatus::processing, "processing"},
-                                       std::pair{FaceTaskStatus::success, "success"},
-                                       std::pair{FaceTaskStatus::fail, "fail"}};
+    static constexpr std::array values {std::pair {FaceTaskStatus::processing, "processing"},
+        std::pair {FaceTaskStatus::success, "success"}, std::pair {FaceTaskStatus::fail, "fail"}};
 };
 
 namespace quillora {
@@ -38,7 +35,7 @@ namespace quillora {
 // One face-swap task as the server lists it.
 struct FaceTask
 {
-    QString ID;   // a fresh UUID text when the server gives none
+    QString ID; // a fresh UUID text when the server gives none
     std::optional<QString> UserID;
     std::optional<QUrl> Source;
     std::optional<QUrl> TargetURL;
@@ -47,7 +44,7 @@ struct FaceTask
     PlainServerDate CreatedTime;
     std::optional<double> Duration;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("ID", &FaceTask::ID),
         serverField("UserID", &FaceTask::UserID),
         serverField("Source", &FaceTask::Source),
@@ -76,8 +73,17 @@ struct FaceTask
 // This address with its last path segment replaced by a size variant ("/thumbnail", "/medium",
 // "/public") when it already is one, else with the variant appended.
 std::optional<QUrl> imageVariant(const QUrl &url, const QString &variant);
-inline std::optional<QUrl> thumbnailVariantURL(const QUrl &url) { return imageVariant(url, QStringLiteral("/thumbnail")); }
-inline std::optional<QUrl> mediumVariantURL(const QUrl &url) { return imageVariant(url, QStringLiteral("/medium")); }
-inline std::optional<QUrl> publicVariantURL(const QUrl &url) { return imageVariant(url, QStringLiteral("/public")); }
+inline std::optional<QUrl> thumbnailVariantURL(const QUrl &url)
+{
+    return imageVariant(url, QStringLiteral("/thumbnail"));
+}
+inline std::optional<QUrl> mediumVariantURL(const QUrl &url)
+{
+    return imageVariant(url, QStringLiteral("/medium"));
+}
+inline std::optional<QUrl> publicVariantURL(const QUrl &url)
+{
+    return imageVariant(url, QStringLiteral("/public"));
+}
 
 } // namespace quillora

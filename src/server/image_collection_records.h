@@ -7,7 +7,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 namespace quillora {
@@ -21,7 +20,7 @@ struct JIN_Model
     std::optional<QUrl> image_url;
     PlainServerDate CreatedAt;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("ID", &JIN_Model::ID),
         serverField("category_id", &JIN_Model::category_id),
         serverField("category_name", &JIN_Model::category_name),
@@ -29,7 +28,10 @@ struct JIN_Model
         serverField("CreatedAt", &JIN_Model::CreatedAt),
     };
 
-    static std::optional<JIN_Model> fromServer(const QJsonValue &value) { return decodeServer<JIN_Model>(value); }
+    static std::optional<JIN_Model> fromServer(const QJsonValue &value)
+    {
+        return decodeServer<JIN_Model>(value);
+    }
     friend bool operator==(const JIN_Model &a, const JIN_Model &b) { return a.ID == b.ID; }
 };
 
@@ -40,7 +42,7 @@ struct JIN_Category_Model
     std::optional<QString> CatName;
     PlainServerDate CreatedAt;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("ID", &JIN_Category_Model::ID),
         serverField("CatName", &JIN_Category_Model::CatName),
         serverField("CreatedAt", &JIN_Category_Model::CreatedAt),
@@ -50,7 +52,10 @@ struct JIN_Category_Model
     {
         return decodeServer<JIN_Category_Model>(value);
     }
-    friend bool operator==(const JIN_Category_Model &a, const JIN_Category_Model &b) { return a.ID == b.ID; }
+    friend bool operator==(const JIN_Category_Model &a, const JIN_Category_Model &b)
+    {
+        return a.ID == b.ID;
+    }
 };
 
 } // namespace quillora

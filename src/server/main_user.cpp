@@ -32,13 +32,16 @@ void AccountConfig::configureFromDeployment()
 {
     const Deployment &d = Deployment::current();
     loginHost = d.loginHost;
-    loginURL = !d.loginUrl.isEmpty() ? d.loginUrl
-                                     : (loginHost.isEmpty() ? QString() : QStringLiteral("https://") + loginHost);
-    profileURL = !d.profileUrl.isEmpty() ? d.profileUrl
-                                         : (loginURL.isEmpty() ? QString() : loginURL + QStringLiteral("/profile"));
+    loginURL = !d.loginUrl.isEmpty()
+        ? d.loginUrl
+        : (loginHost.isEmpty() ? QString() : QStringLiteral("https://") + loginHost);
+    profileURL = !d.profileUrl.isEmpty()
+        ? d.profileUrl
+        : (loginURL.isEmpty() ? QString() : loginURL + QStringLiteral("/profile"));
 }
 
-std::optional<HankoCreateUserResponse> HankoCreateUserResponse::fromJsonStrict(const QJsonValue &value)
+std::optional<HankoCreateUserResponse> HankoCreateUserResponse::fromJsonStrict(
+    const QJsonValue &value)
 {
     StrictReader reader(value);
     HankoCreateUserResponse record;
@@ -51,7 +54,7 @@ std::optional<HankoCreateUserResponse> HankoCreateUserResponse::fromJsonStrict(c
     record.verified = reader.optionalBoolean("verified");
     if (const auto credentials = reader.optionalObject("webauthn_credentials")) {
         StrictReader nested(*credentials, reader.pathOf("webauthn_credentials"));
-        record.webauthnCredentials = WebauthnCredentials{nested.text("id")};
+        record.webauthnCredentials = WebauthnCredentials {nested.text("id")};
         reader.adopt(nested);
     }
     if (!reader.ok())
@@ -114,8 +117,8 @@ void MainUser::saveCurrent(const std::optional<MainUser> &user)
         store().setValue(QString::fromLatin1(storageKey), storedText(user->toStored()));
     else
         store().remove(QString::fromLatin1(storageKey));
-    NotificationBus::shared().post(QString::fromLatin1(refreshedNotification),
-                                   user ? QVariant::fromValue(*user) : QVariant());
+    NotificationBus::shared().post(
+        QString::fromLatin1(refreshedNotification), user ? QVariant::fromValue(*user) : QVariant());
     if (!user || !user->hasUserID()) {
         QTimer::singleShot(500, [] {
             ServerNotices::showMessage(QCoreApplication::translate("MainUser", "😊 退出成功"), 2.5);
@@ -199,8 +202,8 @@ void MainUser::setHankoCookie()
         sink(*cookie);
 }
 
-void MainUser::setWebCookieHooks(std::function<void(const QNetworkCookie &)> setCookie,
-                                 std::function<void()> clearCookies)
+void MainUser::setWebCookieHooks(
+    std::function<void(const QNetworkCookie &)> setCookie, std::function<void()> clearCookies)
 {
     QMutexLocker lock(&hookMutex);
     webSetCookie = std::move(setCookie);

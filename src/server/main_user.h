@@ -8,7 +8,6 @@
 #include <QMetaType>
 #include <QNetworkCookie>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -25,8 +24,8 @@ struct AccountConfig
 
     // What the start-up configuration hands over (its setAccountAddresses hook).
     static void configure(const QString &host, const QString &login, const QString &profile);
-    // From the deployment settings: loginURL is "https://" + host, profileURL loginURL + "/profile",
-    // unless the deployment names them.
+    // From the deployment settings: loginURL is "https://" + host, profileURL loginURL +
+    // "/profile", unless the deployment names them.
     static void configureFromDeployment();
 };
 
@@ -38,7 +37,7 @@ struct HankoCreateUserResponse
     {
         QString id;
 
-        static constexpr auto fields = std::tuple{serverField("id", &WebauthnCredentials::id)};
+        static constexpr auto fields = std::tuple {serverField("id", &WebauthnCredentials::id)};
 
         friend bool operator==(const WebauthnCredentials &, const WebauthnCredentials &) = default;
     };
@@ -47,7 +46,7 @@ struct HankoCreateUserResponse
     std::optional<QString> emailID;
     std::optional<QString> email;
     std::optional<QString> id;
-    std::optional<QString> createdAt;       // as the service writes it
+    std::optional<QString> createdAt; // as the service writes it
     std::optional<QString> updatedAt;
     std::optional<bool> verified;
     std::optional<WebauthnCredentials> webauthnCredentials;
@@ -55,7 +54,7 @@ struct HankoCreateUserResponse
     [[nodiscard]] std::optional<QString> resolvedEmail() const { return email ? email : emailID; }
     [[nodiscard]] std::optional<QString> resolvedUserID() const { return userID ? userID : id; }
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("user_id", &HankoCreateUserResponse::userID),
         serverField("email_id", &HankoCreateUserResponse::emailID),
         serverField("email", &HankoCreateUserResponse::email),
@@ -105,17 +104,24 @@ struct MainUser
     [[nodiscard]] std::optional<QString> userID() const;
     [[nodiscard]] bool hasUserID() const { return userID().has_value(); }
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("quilloraUser", &MainUser::quilloraUser),
         serverField("hankoUser", &MainUser::hankoUser),
-        serverField("hasAlreadyMoveToEXTRA_V3_conflict", &MainUser::hasAlreadyMoveToEXTRA_V3_conflict),
+        serverField(
+            "hasAlreadyMoveToEXTRA_V3_conflict", &MainUser::hasAlreadyMoveToEXTRA_V3_conflict),
     };
 
     // All three keys are written and all are required when read.
     [[nodiscard]] QJsonObject toStored() const { return json::toStored(*this); }
-    static std::optional<MainUser> fromStored(const QJsonValue &value) { return decodeStoredWhole<MainUser>(value); }
+    static std::optional<MainUser> fromStored(const QJsonValue &value)
+    {
+        return decodeStoredWhole<MainUser>(value);
+    }
 
-    friend bool operator==(const MainUser &a, const MainUser &b) { return a.quilloraUser == b.quilloraUser; }
+    friend bool operator==(const MainUser &a, const MainUser &b)
+    {
+        return a.quilloraUser == b.quilloraUser;
+    }
 
     // The settings suite the user and the extra settings live in (the app-group suite unless a
     // test sets another).
@@ -144,8 +150,8 @@ struct MainUser
     static std::optional<QNetworkCookie> makeHankoCookie();
     // Hands makeHankoCookie() to the web view's cookie store (installed by the window).
     static void setHankoCookie();
-    static void setWebCookieHooks(std::function<void(const QNetworkCookie &)> setCookie,
-                                  std::function<void()> clearCookies);
+    static void setWebCookieHooks(
+        std::function<void(const QNetworkCookie &)> setCookie, std::function<void()> clearCookies);
 
     // Renews the cookie, the server user and the extra settings.
     static QCoro::Task<void> refresh();

@@ -10,7 +10,6 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 namespace quillora {
@@ -27,9 +26,9 @@ struct RequestTask
 {
     enum class Kind { Plain, RawBody, QueryParameters, Upload };
     Kind kind = Kind::Plain;
-    QByteArray body;              // RawBody
-    QJsonObject parameters;       // QueryParameters, and the query of an Upload
-    QList<MultipartPart> parts;   // Upload
+    QByteArray body; // RawBody
+    QJsonObject parameters; // QueryParameters, and the query of an Upload
+    QList<MultipartPart> parts; // Upload
 
     [[nodiscard]] bool isUpload() const { return kind == Kind::Upload; }
 };

@@ -5,15 +5,15 @@
 #include "server/network_error_handling.h"
 #include "server/server_notices.h"
 
-#include <memory>
-
 #include <QCoreApplication>
+#include <memory>
 
 namespace quillora {
 
 QString rawValue(AvatarDataModel::AvatarType type)
 {
-    return type == AvatarDataModel::AvatarType::Source ? QStringLiteral("Source") : QStringLiteral("Target");
+    return type == AvatarDataModel::AvatarType::Source ? QStringLiteral("Source")
+                                                       : QStringLiteral("Target");
 }
 
 std::optional<AvatarDataModel::AvatarType> avatarTypeFromRaw(const QString &raw)
@@ -37,7 +37,8 @@ QString expiredMessage()
 
 bool isExtraConflict(const QString &message)
 {
-    return message.contains(QLatin1String("Conflict detected")) && message.contains(QLatin1String("EXTRA.EventName"));
+    return message.contains(QLatin1String("Conflict detected"))
+        && message.contains(QLatin1String("EXTRA.EventName"));
 }
 
 void postExtraConflict()
@@ -67,7 +68,8 @@ void NetworkAPIInteractor::setBaseURL(const QString &url)
 
 bool NetworkAPIInteractor::hasUploadHost()
 {
-    return QUrl(NetworkAPI::baseURLString()).isValid() && !QUrl(NetworkAPI::baseURLString()).host().isEmpty();
+    return QUrl(NetworkAPI::baseURLString()).isValid()
+        && !QUrl(NetworkAPI::baseURLString()).host().isEmpty();
 }
 
 QString NetworkAPIInteractor::uploadHostMissingText()
@@ -173,15 +175,15 @@ QCoro::Task<std::optional<QuilloraExtraSetting>> NetworkAPIInteractor::extraSett
     co_return envelope ? envelope->result() : std::nullopt;
 }
 
-QCoro::Task<std::optional<APIResonse<QuilloraUser>>> NetworkAPIInteractor::createUser(QString email,
-                                                                                     std::optional<QString> inviter)
+QCoro::Task<std::optional<APIResonse<QuilloraUser>>> NetworkAPIInteractor::createUser(
+    QString email, std::optional<QString> inviter)
 {
     NetworkAPIPointer api = Network::createUser(email, inviter);
     co_return co_await request<QuilloraUser>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<UploadImageResponse>>>
-NetworkAPIInteractor::uploadAvatar(QString uid, QByteArray avatarData, ProgressHandler progress)
+QCoro::Task<std::optional<APIResonse<UploadImageResponse>>> NetworkAPIInteractor::uploadAvatar(
+    QString uid, QByteArray avatarData, ProgressHandler progress)
 {
     NetworkAPIPointer api = Network::uploadAvatar(uid, avatarData);
     co_return co_await requestWithProgress(std::move(api), std::move(progress));
@@ -194,7 +196,8 @@ NetworkAPIInteractor::updataUserWithAvatarAndName(std::optional<QString> avatar,
     co_return co_await request<QuilloraUser>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QuilloraUser>>> NetworkAPIInteractor::updateUserWithAvatarAndName(
+QCoro::Task<std::optional<APIResonse<QuilloraUser>>>
+NetworkAPIInteractor::updateUserWithAvatarAndName(
     QString uid, std::optional<QByteArray> avatarData, QString name, ProgressHandler progress)
 {
     if (!avatarData) {
@@ -224,15 +227,15 @@ QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::deleteEmoj
     co_return co_await request<QString>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QList<QJsonValue>>>>
-NetworkAPIInteractor::emojiList(std::optional<qint64> offset, std::optional<qint64> limit)
+QCoro::Task<std::optional<APIResonse<QList<QJsonValue>>>> NetworkAPIInteractor::emojiList(
+    std::optional<qint64> offset, std::optional<qint64> limit)
 {
     NetworkAPIPointer api = Network::emojiList(offset, limit);
     co_return co_await request<QList<QJsonValue>>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QList<QJsonValue>>>>
-NetworkAPIInteractor::publicEmojiList(std::optional<qint64> offset, std::optional<qint64> limit)
+QCoro::Task<std::optional<APIResonse<QList<QJsonValue>>>> NetworkAPIInteractor::publicEmojiList(
+    std::optional<qint64> offset, std::optional<qint64> limit)
 {
     NetworkAPIPointer api = Network::publicEmojiList(offset, limit);
     co_return co_await request<QList<QJsonValue>>(std::move(api));
@@ -244,14 +247,15 @@ QCoro::Task<std::optional<APIResonse<QJsonValue>>> NetworkAPIInteractor::emojiIn
     co_return co_await request<QJsonValue>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::addTask(QString targetURL, QString sourceURL)
+QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::addTask(
+    QString targetURL, QString sourceURL)
 {
     NetworkAPIPointer api = Network::addTask(sourceURL, targetURL);
     co_return co_await request<QString>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QList<FaceTask>>>>
-NetworkAPIInteractor::faceSwapTasks(std::optional<qint64> offset, std::optional<qint64> limit)
+QCoro::Task<std::optional<APIResonse<QList<FaceTask>>>> NetworkAPIInteractor::faceSwapTasks(
+    std::optional<qint64> offset, std::optional<qint64> limit)
 {
     NetworkAPIPointer api = Network::faceSwapTasks(offset, limit);
     co_return co_await request<QList<FaceTask>>(std::move(api));
@@ -263,71 +267,71 @@ QCoro::Task<std::optional<APIResonse<FaceTask>>> NetworkAPIInteractor::getTaskIn
     co_return co_await request<FaceTask>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QString>>>
-NetworkAPIInteractor::uploadAvatarBody(QString url, NetworkAPIUploadAvatarBodyType type)
+QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::uploadAvatarBody(
+    QString url, NetworkAPIUploadAvatarBodyType type)
 {
     NetworkAPIPointer api = Network::uploadAvatarBody(url, type);
     co_return co_await request<QString>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QList<UserAvatarFace>>>>
-NetworkAPIInteractor::avatarBodylist(std::optional<qint64> offset, std::optional<qint64> limit,
-                                     NetworkAPIUploadAvatarBodyType type)
+QCoro::Task<std::optional<APIResonse<QList<UserAvatarFace>>>> NetworkAPIInteractor::avatarBodylist(
+    std::optional<qint64> offset, std::optional<qint64> limit, NetworkAPIUploadAvatarBodyType type)
 {
     NetworkAPIPointer api = Network::avatarBodylist(offset, limit, type);
     co_return co_await request<QList<UserAvatarFace>>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QString>>>
-NetworkAPIInteractor::deleteAvatarBody(QString avatarID, NetworkAPIUploadAvatarBodyType type)
+QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::deleteAvatarBody(
+    QString avatarID, NetworkAPIUploadAvatarBodyType type)
 {
     NetworkAPIPointer api = Network::deleteAvatarBody(avatarID, type);
     co_return co_await request<QString>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::uploadNewJIN(QString jin_cat_name,
-                                                                                  QString imageUrl)
+QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::uploadNewJIN(
+    QString jin_cat_name, QString imageUrl)
 {
     NetworkAPIPointer api = Network::uploadNewJIN(jin_cat_name, imageUrl);
     co_return co_await request<QString>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QList<JIN_Model>>>>
-NetworkAPIInteractor::getJINListByCategory(std::optional<qint64> offset, std::optional<qint64> limit,
-                                           QString jin_cat_name)
+QCoro::Task<std::optional<APIResonse<QList<JIN_Model>>>> NetworkAPIInteractor::getJINListByCategory(
+    std::optional<qint64> offset, std::optional<qint64> limit, QString jin_cat_name)
 {
     NetworkAPIPointer api = Network::getJINListByCategory(offset, limit, jin_cat_name);
     co_return co_await request<QList<JIN_Model>>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::uploadNewCategory(QString jin_cat_name)
+QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::uploadNewCategory(
+    QString jin_cat_name)
 {
     NetworkAPIPointer api = Network::uploadNewCategory(jin_cat_name);
     co_return co_await request<QString>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QList<JIN_Category_Model>>>> NetworkAPIInteractor::getAllCategories()
+QCoro::Task<std::optional<APIResonse<QList<JIN_Category_Model>>>>
+NetworkAPIInteractor::getAllCategories()
 {
     NetworkAPIPointer api = Network::getAllCategories();
     co_return co_await request<QList<JIN_Category_Model>>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::deleteJIN(std::optional<QString> id,
-                                                                               std::optional<QString> url)
+QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::deleteJIN(
+    std::optional<QString> id, std::optional<QString> url)
 {
     NetworkAPIPointer api = Network::deleteJIN(id, url);
     co_return co_await request<QString>(std::move(api));
 }
 
-QCoro::Task<std::optional<APIResonse<QString>>>
-NetworkAPIInteractor::deleteJINCategory(std::optional<QString> id, std::optional<QString> name)
+QCoro::Task<std::optional<APIResonse<QString>>> NetworkAPIInteractor::deleteJINCategory(
+    std::optional<QString> id, std::optional<QString> name)
 {
     NetworkAPIPointer api = Network::deleteJINCategory(id, name);
     co_return co_await request<QString>(std::move(api));
 }
 
-QCoro::Task<std::optional<AvatarDataModelPointer>>
-NetworkAPIInteractor::uploadOne(QString userId, AvatarDataModelPointer model, BatchProgress progress)
+QCoro::Task<std::optional<AvatarDataModelPointer>> NetworkAPIInteractor::uploadOne(
+    QString userId, AvatarDataModelPointer model, BatchProgress progress)
 {
     const QUrl key = model->localURL.value_or(QUrl());
     ProgressHandler report = [progress, key](double fraction) {
@@ -342,24 +346,27 @@ NetworkAPIInteractor::uploadOne(QString userId, AvatarDataModelPointer model, Ba
     if (!variant)
         co_return std::nullopt;
     const QUrl remote(*variant, QUrl::StrictMode);
-    model->remoteURL = remote.isValid() && !remote.isRelative() ? std::optional(remote) : std::nullopt;
+    model->remoteURL
+        = remote.isValid() && !remote.isRelative() ? std::optional(remote) : std::nullopt;
     if (model->remoteURL) {
-        const auto type = model->name == AvatarDataModel::AvatarType::Source ? NetworkAPIUploadAvatarBodyType::Avatar
-                                                                           : NetworkAPIUploadAvatarBodyType::Body;
+        const auto type = model->name == AvatarDataModel::AvatarType::Source
+            ? NetworkAPIUploadAvatarBodyType::Avatar
+            : NetworkAPIUploadAvatarBodyType::Body;
         const QString address = model->remoteURL->toString(QUrl::FullyEncoded);
         co_await uploadAvatarBody(address, type);
     }
     co_return model;
 }
 
-QCoro::Task<ImageUploadBatch> NetworkAPIInteractor::uploadImages(QString userId, QList<AvatarDataModelPointer> models,
-                                                                 BatchProgress progress)
+QCoro::Task<ImageUploadBatch> NetworkAPIInteractor::uploadImages(
+    QString userId, QList<AvatarDataModelPointer> models, BatchProgress progress)
 {
     // Every upload starts at once; each records itself when it finishes, so the batch lists
     // the images in finishing order.
     auto batch = std::make_shared<ImageUploadBatch>();
     auto child = [](NetworkAPIInteractor *self, QString userId, AvatarDataModelPointer model,
-                    BatchProgress progress, std::shared_ptr<ImageUploadBatch> batch) -> QCoro::Task<void> {
+                     BatchProgress progress,
+                     std::shared_ptr<ImageUploadBatch> batch) -> QCoro::Task<void> {
         std::optional<AvatarDataModelPointer> done;
         if (model->localURL && model->avatar)
             done = co_await self->uploadOne(userId, model, progress);
@@ -376,12 +383,13 @@ QCoro::Task<ImageUploadBatch> NetworkAPIInteractor::uploadImages(QString userId,
     for (auto &task : children)
         co_await task;
     if (!batch->succeeded())
-        qCWarning(lcServer) << batch->failures << "of" << models.size() << "images failed to upload";
+        qCWarning(lcServer) << batch->failures << "of" << models.size()
+                            << "images failed to upload";
     co_return *batch;
 }
 
-QCoro::Task<void> NetworkAPIInteractor::submitFaceSwapTask(QString userId, QList<AvatarDataModelPointer> models,
-                                                           BatchProgress progress, Flag onUploaded, Flag onSubmit)
+QCoro::Task<void> NetworkAPIInteractor::submitFaceSwapTask(QString userId,
+    QList<AvatarDataModelPointer> models, BatchProgress progress, Flag onUploaded, Flag onSubmit)
 {
     BatchProgress forward = std::move(progress);
     const ImageUploadBatch batch = co_await uploadImages(userId, models, std::move(forward));
@@ -421,7 +429,8 @@ QCoro::Task<void> NetworkAPIInteractor::submitFaceSwapTask(QString userId, QList
     const QString targetText = target->toString(QUrl::FullyEncoded);
     const QString sourceText = source->toString(QUrl::FullyEncoded);
     const auto answer = co_await addTask(targetText, sourceText);
-    qCDebug(lcServer) << "提交换脸任务-结果:" << (answer ? (answer->success ? "success" : "refused") : "none");
+    qCDebug(lcServer) << "提交换脸任务-结果:"
+                      << (answer ? (answer->success ? "success" : "refused") : "none");
     // Success only once the server has taken the task; a refusal names its reason.
     const bool accepted = answer && answer->success && !answer->error;
     if (answer && !accepted)
@@ -430,8 +439,8 @@ QCoro::Task<void> NetworkAPIInteractor::submitFaceSwapTask(QString userId, QList
         onSubmit(accepted);
 }
 
-QCoro::Task<void> NetworkAPIInteractor::uploadJINImage(QString categoryName, QString userId,
-                                                       QList<AvatarDataModelPointer> models, Flag onStart)
+QCoro::Task<void> NetworkAPIInteractor::uploadJINImage(
+    QString categoryName, QString userId, QList<AvatarDataModelPointer> models, Flag onStart)
 {
     BatchProgress noProgress;
     const ImageUploadBatch batch = co_await uploadImages(userId, models, std::move(noProgress));

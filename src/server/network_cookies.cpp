@@ -27,7 +27,8 @@ NetworkCookies::NetworkCookies(SecretStore *secrets)
 {
     reload();
     // The secret store reads the keyring after start-up; take the stored cookies once it has.
-    m_loadedConnection = QObject::connect(m_secrets, &SecretStore::loaded, m_secrets, [this] { reload(); });
+    m_loadedConnection
+        = QObject::connect(m_secrets, &SecretStore::loaded, m_secrets, [this] { reload(); });
 }
 
 NetworkCookies::~NetworkCookies()
@@ -51,14 +52,14 @@ HeaderList NetworkCookies::getHeaders(const QUrl &url)
             cookieText += cookie.toRawForm(QNetworkCookie::NameAndValueOnly) + ';';
         }
     }
-    HeaderList headers{
+    HeaderList headers {
         {"Content-Type", "application/json"},
         {"Cookie", cookieText},
         {"X-Request-Device", "ios"},
         {"X-Request-UTM-Source", "appstore"},
     };
-    qCDebug(lcServer) << "getHeaders:" << headers.size() << "fields," << (cookieText.isEmpty() ? "no" : "with")
-                      << "cookies";
+    qCDebug(lcServer) << "getHeaders:" << headers.size() << "fields,"
+                      << (cookieText.isEmpty() ? "no" : "with") << "cookies";
     return headers;
 }
 

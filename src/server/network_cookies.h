@@ -7,7 +7,6 @@
 #include <QNetworkCookie>
 #include <QString>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 

@@ -41,7 +41,7 @@ NetworkResult NetworkCustomPlugin::process(NetworkResult result, NetworkCookies 
         NetworkFailure wrapped;
         wrapped.kind = NetworkFailure::Kind::Underlying;
         wrapped.description = failure->description;
-        wrapped.error = BaseError{transportMessage(failure->description), std::nullopt};
+        wrapped.error = BaseError {transportMessage(failure->description), std::nullopt};
         return wrapped;
     }
 
@@ -66,7 +66,7 @@ NetworkResult NetworkCustomPlugin::process(NetworkResult result, NetworkCookies 
     if (model.code && *model.code != 0) {
         NetworkFailure coded;
         coded.kind = NetworkFailure::Kind::Underlying;
-        coded.error = BaseError{model.message.value_or(QString()), std::nullopt};
+        coded.error = BaseError {model.message.value_or(QString()), std::nullopt};
         coded.description = coded.error->message;
         return coded;
     }

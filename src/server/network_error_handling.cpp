@@ -35,8 +35,8 @@ BaseError errorOf(const NetworkFailure &failure)
                 message = object->value(QLatin1String("message")).toString();
             if (object->value(QLatin1String("error")).isString())
                 message = object->value(QLatin1String("error")).toString();
-            qCDebug(lcServer).noquote() << "❌报错:" << message.value_or(QString())
-                                        << ", data: (" << object->size() << "members)";
+            qCDebug(lcServer).noquote() << "❌报错:" << message.value_or(QString()) << ", data: ("
+                                        << object->size() << "members)";
             if (failure.response->statusCode == 404)
                 message = QCoreApplication::translate("NetworkErrorHandling", "404 Not Found");
             BaseError error;
@@ -51,18 +51,18 @@ BaseError errorOf(const NetworkFailure &failure)
         // A body that is not UTF-8 still gives a message; broken sequences become U+FFFD.
         const QString text = QString::fromUtf8(failure.response->body);
         qCDebug(lcServer).noquote() << "statusCode Error:" << text.left(200);
-        return BaseError{text, std::nullopt};
+        return BaseError {text, std::nullopt};
     }
-    return BaseError{failure.description, std::nullopt};
+    return BaseError {failure.description, std::nullopt};
 }
 
-void handleNetworkError(const NetworkResult &result, const ResponseHandler &onNext,
-                        const ErrorHandler &onError)
+void handleNetworkError(
+    const NetworkResult &result, const ResponseHandler &onNext, const ErrorHandler &onError)
 {
     if (const auto *response = std::get_if<NetworkResponse>(&result)) {
-        if (const auto object = bodyObject(response->body);
-            object && !object->isEmpty() && object->value(QLatin1String("error")).isString() && onError) {
-            onError(BaseError{object->value(QLatin1String("error")).toString(), std::nullopt});
+        if (const auto object = bodyObject(response->body); object && !object->isEmpty()
+            && object->value(QLatin1String("error")).isString() && onError) {
+            onError(BaseError {object->value(QLatin1String("error")).toString(), std::nullopt});
         }
         if (onNext)
             onNext(*response);

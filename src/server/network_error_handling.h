@@ -3,7 +3,6 @@
 #include "server/network_result.h"
 
 #include <QJsonObject>
-
 #include <functional>
 #include <optional>
 
@@ -17,8 +16,8 @@ using ResponseHandler = std::function<void(const NetworkResponse &)>;
 // failure the order of precedence is: the plugin's BaseError, then a JSON object body ("error"
 // over "message", "404 Not Found" for 404, "😭 出现错误" when neither), then the body text of
 // a status failure, then the failure's description.
-void handleNetworkError(const NetworkResult &result, const ResponseHandler &onNext,
-                        const ErrorHandler &onError);
+void handleNetworkError(
+    const NetworkResult &result, const ResponseHandler &onNext, const ErrorHandler &onError);
 
 // The error a failure reports, as handleNetworkError() gives it.
 BaseError errorOf(const NetworkFailure &failure);

@@ -30,12 +30,14 @@ QJsonObject paging(std::optional<qint64> offset, std::optional<qint64> limit)
 
 NetworkAPIPointer get(const char *path, QJsonObject fields = {})
 {
-    return std::make_shared<ProductServerRequest>(QString::fromLatin1(path), HttpMethod::Get, std::move(fields));
+    return std::make_shared<ProductServerRequest>(
+        QString::fromLatin1(path), HttpMethod::Get, std::move(fields));
 }
 
 NetworkAPIPointer post(const char *path, QJsonObject fields = {})
 {
-    return std::make_shared<ProductServerRequest>(QString::fromLatin1(path), HttpMethod::Post, std::move(fields));
+    return std::make_shared<ProductServerRequest>(
+        QString::fromLatin1(path), HttpMethod::Post, std::move(fields));
 }
 
 } // namespace
@@ -54,7 +56,7 @@ HeaderList QuilloraBaseAPI::headers() const
 }
 
 ProductServerRequest::ProductServerRequest(QString path, HttpMethod method, QJsonObject fields,
-                                           std::optional<QNetworkRequest::CacheLoadControl> cache)
+    std::optional<QNetworkRequest::CacheLoadControl> cache)
     : m_path(std::move(path))
     , m_method(method)
     , m_fields(std::move(fields))
@@ -72,8 +74,9 @@ RequestTask NetworkAPIUploadAvatar::task() const
 {
     RequestTask task;
     task.kind = RequestTask::Kind::Upload;
-    task.parts = {MultipartPart{"file", (uid + QStringLiteral(".png")).toUtf8(), "image/png", avatarData}};
-    task.parameters = QJsonObject{{QLatin1String("uid"), uid}};
+    task.parts = {
+        MultipartPart {"file", (uid + QStringLiteral(".png")).toUtf8(), "image/png", avatarData}};
+    task.parameters = QJsonObject {{QLatin1String("uid"), uid}};
     return task;
 }
 
@@ -89,19 +92,19 @@ namespace Network {
 
 NetworkAPIPointer getUserInfo()
 {
-    return std::make_shared<ProductServerRequest>(QStringLiteral("/user"), HttpMethod::Get, QJsonObject{},
-                                                  QNetworkRequest::AlwaysNetwork);
+    return std::make_shared<ProductServerRequest>(
+        QStringLiteral("/user"), HttpMethod::Get, QJsonObject {}, QNetworkRequest::AlwaysNetwork);
 }
 
 NetworkAPIPointer extraSettings()
 {
     return std::make_shared<ProductServerRequest>(QStringLiteral("/extraSettings"), HttpMethod::Get,
-                                                  QJsonObject{}, QNetworkRequest::AlwaysNetwork);
+        QJsonObject {}, QNetworkRequest::AlwaysNetwork);
 }
 
 NetworkAPIPointer createUser(const QString &email, const std::optional<QString> &inviter)
 {
-    QJsonObject o{{QLatin1String("email"), email}};
+    QJsonObject o {{QLatin1String("email"), email}};
     putOptional(o, "invite_id", inviter);
     return post("/createUser", o);
 }
@@ -111,9 +114,10 @@ NetworkAPIPointer uploadAvatar(const QString &userId, const QByteArray &avatar)
     return std::make_shared<NetworkAPIUploadAvatar>(userId, avatar);
 }
 
-NetworkAPIPointer updataUserWithAvatarAndName(const std::optional<QString> &avatar, const QString &uName)
+NetworkAPIPointer updataUserWithAvatarAndName(
+    const std::optional<QString> &avatar, const QString &uName)
 {
-    QJsonObject o{{QLatin1String("name"), uName}};
+    QJsonObject o {{QLatin1String("name"), uName}};
     putOptional(o, "avatar", avatar);
     return post("/updateUserInfo", o);
 }
@@ -145,7 +149,8 @@ NetworkAPIPointer emojiInfo(const QString &taskID)
 
 NetworkAPIPointer addTask(const QString &sourceURL, const QString &targetURL)
 {
-    return post("/addTask", {{QLatin1String("target"), targetURL}, {QLatin1String("source"), sourceURL}});
+    return post(
+        "/addTask", {{QLatin1String("target"), targetURL}, {QLatin1String("source"), sourceURL}});
 }
 
 NetworkAPIPointer faceSwapTasks(std::optional<qint64> offset, std::optional<qint64> limit)
@@ -160,11 +165,12 @@ NetworkAPIPointer getTaskInfo(const QString &taskID)
 
 NetworkAPIPointer uploadAvatarBody(const QString &url, NetworkAPIUploadAvatarBodyType type)
 {
-    return post("/uploadAvatarBody", {{QLatin1String("url"), url}, {QLatin1String("type"), rawValue(type)}});
+    return post("/uploadAvatarBody",
+        {{QLatin1String("url"), url}, {QLatin1String("type"), rawValue(type)}});
 }
 
-NetworkAPIPointer avatarBodylist(std::optional<qint64> offset, std::optional<qint64> limit,
-                                 NetworkAPIUploadAvatarBodyType type)
+NetworkAPIPointer avatarBodylist(
+    std::optional<qint64> offset, std::optional<qint64> limit, NetworkAPIUploadAvatarBodyType type)
 {
     QJsonObject o = paging(offset, limit);
     o.insert(QLatin1String("type"), rawValue(type));
@@ -174,17 +180,17 @@ NetworkAPIPointer avatarBodylist(std::optional<qint64> offset, std::optional<qin
 NetworkAPIPointer deleteAvatarBody(const QString &avatarID, NetworkAPIUploadAvatarBodyType type)
 {
     return post("/deleteAvatarBody",
-                {{QLatin1String("avatarID"), avatarID}, {QLatin1String("type"), rawValue(type)}});
+        {{QLatin1String("avatarID"), avatarID}, {QLatin1String("type"), rawValue(type)}});
 }
 
 NetworkAPIPointer uploadNewJIN(const QString &jin_cat_name, const QString &imageUrl)
 {
     return post("/uploadNewJIN",
-                {{QLatin1String("jin_cat_name"), jin_cat_name}, {QLatin1String("imageUrl"), imageUrl}});
+        {{QLatin1String("jin_cat_name"), jin_cat_name}, {QLatin1String("imageUrl"), imageUrl}});
 }
 
-NetworkAPIPointer getJINListByCategory(std::optional<qint64> offset, std::optional<qint64> limit,
-                                       const QString &jin_cat_name)
+NetworkAPIPointer getJINListByCategory(
+    std::optional<qint64> offset, std::optional<qint64> limit, const QString &jin_cat_name)
 {
     QJsonObject o = paging(offset, limit);
     o.insert(QLatin1String("jin_cat_name"), jin_cat_name);
@@ -209,7 +215,8 @@ NetworkAPIPointer deleteJIN(const std::optional<QString> &id, const std::optiona
     return post("/deleteJIN", o);
 }
 
-NetworkAPIPointer deleteJINCategory(const std::optional<QString> &id, const std::optional<QString> &name)
+NetworkAPIPointer deleteJINCategory(
+    const std::optional<QString> &id, const std::optional<QString> &name)
 {
     QJsonObject o;
     putOptional(o, "id", id);

@@ -21,7 +21,7 @@ class ProductServerRequest : public QuilloraBaseAPI
 {
 public:
     ProductServerRequest(QString path, HttpMethod method, QJsonObject fields = {},
-                         std::optional<QNetworkRequest::CacheLoadControl> cache = std::nullopt);
+        std::optional<QNetworkRequest::CacheLoadControl> cache = std::nullopt);
 
     [[nodiscard]] QString path() const override { return m_path; }
     [[nodiscard]] HttpMethod method() const override { return m_method; }
@@ -62,7 +62,8 @@ NetworkAPIPointer getUserInfo();
 NetworkAPIPointer extraSettings();
 NetworkAPIPointer createUser(const QString &email, const std::optional<QString> &inviter);
 NetworkAPIPointer uploadAvatar(const QString &userId, const QByteArray &avatar);
-NetworkAPIPointer updataUserWithAvatarAndName(const std::optional<QString> &avatar, const QString &uName);
+NetworkAPIPointer updataUserWithAvatarAndName(
+    const std::optional<QString> &avatar, const QString &uName);
 NetworkAPIPointer createEmoji(const QString &prompt);
 NetworkAPIPointer deleteEmoji(const QString &id);
 NetworkAPIPointer emojiList(std::optional<qint64> offset, std::optional<qint64> limit);
@@ -72,16 +73,17 @@ NetworkAPIPointer addTask(const QString &sourceURL, const QString &targetURL);
 NetworkAPIPointer faceSwapTasks(std::optional<qint64> offset, std::optional<qint64> limit);
 NetworkAPIPointer getTaskInfo(const QString &taskID);
 NetworkAPIPointer uploadAvatarBody(const QString &url, NetworkAPIUploadAvatarBodyType type);
-NetworkAPIPointer avatarBodylist(std::optional<qint64> offset, std::optional<qint64> limit,
-                                 NetworkAPIUploadAvatarBodyType type);
+NetworkAPIPointer avatarBodylist(
+    std::optional<qint64> offset, std::optional<qint64> limit, NetworkAPIUploadAvatarBodyType type);
 NetworkAPIPointer deleteAvatarBody(const QString &avatarID, NetworkAPIUploadAvatarBodyType type);
 NetworkAPIPointer uploadNewJIN(const QString &jin_cat_name, const QString &imageUrl);
-NetworkAPIPointer getJINListByCategory(std::optional<qint64> offset, std::optional<qint64> limit,
-                                       const QString &jin_cat_name);
+NetworkAPIPointer getJINListByCategory(
+    std::optional<qint64> offset, std::optional<qint64> limit, const QString &jin_cat_name);
 NetworkAPIPointer uploadNewCategory(const QString &jin_cat_name);
 NetworkAPIPointer getAllCategories();
 NetworkAPIPointer deleteJIN(const std::optional<QString> &id, const std::optional<QString> &url);
-NetworkAPIPointer deleteJINCategory(const std::optional<QString> &id, const std::optional<QString> &name);
+NetworkAPIPointer deleteJINCategory(
+    const std::optional<QString> &id, const std::optional<QString> &name);
 
 } // namespace Network
 

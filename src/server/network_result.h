@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QUrl>
-
 #include <optional>
 #include <variant>
 
@@ -16,7 +15,7 @@ struct NetworkResponse
 {
     int statusCode = 0;
     QByteArray body;
-    HeaderList headers;   // in the order they came
+    HeaderList headers; // in the order they came
     QUrl url;
 };
 
@@ -24,9 +23,9 @@ struct NetworkResponse
 struct NetworkFailure
 {
     enum class Kind {
-        Transport,    // no answer: description holds the network layer's text
-        Underlying,   // wrapped by the plugin: error holds the BaseError
-        Status,       // an answer outside 2xx: response holds it
+        Transport, // no answer: description holds the network layer's text
+        Underlying, // wrapped by the plugin: error holds the BaseError
+        Status, // an answer outside 2xx: response holds it
     };
     Kind kind = Kind::Transport;
     QString description;

@@ -13,12 +13,13 @@
 
 namespace quillora {
 
-QCoro::Task<NetworkResult> sendRequest(std::shared_ptr<const NetworkAPI> api, ProgressHandler progress,
-                                       QNetworkAccessManager *network)
+QCoro::Task<NetworkResult> sendRequest(
+    std::shared_ptr<const NetworkAPI> api, ProgressHandler progress, QNetworkAccessManager *network)
 {
     QNetworkAccessManager &nam = network ? *network : sharedNetwork();
     PreparedServerRequest prepared = prepareRequest(*api);
-    qCDebug(lcServer).noquote() << prepared.verb << prepared.request.url().toString(QUrl::RemoveQuery);
+    qCDebug(lcServer).noquote() << prepared.verb
+                                << prepared.request.url().toString(QUrl::RemoveQuery);
 
     QNetworkReply *raw = nullptr;
     if (prepared.verb == "GET")
@@ -27,14 +28,16 @@ QCoro::Task<NetworkResult> sendRequest(std::shared_ptr<const NetworkAPI> api, Pr
         raw = nam.deleteResource(prepared.request);
     else
         raw = nam.sendCustomRequest(prepared.request, prepared.verb, prepared.body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        raw, [](QNetworkReply *r) { r->deleteLater(); });
     auto *bounded = new BoundedReply(raw, kMaxServerAnswerBytes);
 
     if (progress) {
-        QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [progress](qint64 sent, qint64 total) {
-            if (total > 0)
-                progress(double(sent) / double(total));
-        });
+        QObject::connect(
+            raw, &QNetworkReply::uploadProgress, raw, [progress](qint64 sent, qint64 total) {
+                if (total > 0)
+                    progress(double(sent) / double(total));
+            });
     }
 
     if (!raw->isFinished())
@@ -48,7 +51,7 @@ QCoro::Task<NetworkResult> sendRequest(std::shared_ptr<const NetworkAPI> api, Pr
         NetworkFailure failure;
         failure.kind = NetworkFailure::Kind::Underlying;
         failure.description = BoundedReply::overCapText(kMaxServerAnswerBytes);
-        failure.error = BaseError{failure.description, std::nullopt};
+        failure.error = BaseError {failure.description, std::nullopt};
         result = std::move(failure);
     } else if (status.isValid()) {
         NetworkResponse response;

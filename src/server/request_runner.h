@@ -3,7 +3,6 @@
 #include "server/network_result.h"
 
 #include <QCoroTask>
-
 #include <functional>
 #include <memory>
 
@@ -23,7 +22,6 @@ inline constexpr qint64 kMaxServerAnswerBytes = 8 * 1024 * 1024;
 // stops answering ends in the request's time-out, never in a hang. progress receives the
 // upload fraction (0 to 1) while the body goes out.
 QCoro::Task<NetworkResult> sendRequest(std::shared_ptr<const NetworkAPI> api,
-                                       ProgressHandler progress = {},
-                                       QNetworkAccessManager *network = nullptr);
+    ProgressHandler progress = {}, QNetworkAccessManager *network = nullptr);
 
 } // namespace quillora

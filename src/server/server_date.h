@@ -4,15 +4,13 @@
 #include "server/server_json.h"
 
 #include <QDateTime>
-
 #include <cmath>
 
 namespace quillora {
 
 // A date the server writes as text in the transform's shape, read and written in UTC. The
 // stored form keeps it as seconds since 1 January 2001 UTC.
-template<class Transform>
-struct ServerDateForm
+template<class Transform> struct ServerDateForm
 {
     static std::optional<QDateTime> read(json::Decoder &decoder)
     {
@@ -21,7 +19,8 @@ struct ServerDateForm
             return Transform().fromJson(value);
         if (!value.isDouble())
             return std::nullopt;
-        return json::Decoder::referenceDate().addMSecs(qint64(std::llround(value.toDouble() * 1000.0)));
+        return json::Decoder::referenceDate().addMSecs(
+            qint64(std::llround(value.toDouble() * 1000.0)));
     }
     static QJsonValue write(const QDateTime &date, json::KeyForm form)
     {
@@ -33,8 +32,7 @@ struct ServerDateForm
     }
 };
 
-template<class Transform>
-using ServerDate = ServerValue<QDateTime, ServerDateForm<Transform>>;
+template<class Transform> using ServerDate = ServerValue<QDateTime, ServerDateForm<Transform>>;
 
 // "yyyy-MM-dd HH:mm:ss" on the wire.
 using PlainServerDate = ServerDate<ISO8601NormalDateTransform>;

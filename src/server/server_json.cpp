@@ -8,7 +8,8 @@ json::SuperJSONDecoder serverDecoder(json::KeyForm form)
 {
     json::SuperJSONDecoder decoder;
     decoder.setKeyForm(form);
-    decoder.setValueNotFoundDecodingStrategy(json::ValueNotFoundDecodingStrategy::useDefaultValue());
+    decoder.setValueNotFoundDecodingStrategy(
+        json::ValueNotFoundDecodingStrategy::useDefaultValue());
     decoder.setJsonStringDecodingStrategy(json::JSONStringDecodingStrategy::containsKeys({}));
     return decoder;
 }

@@ -9,19 +9,16 @@
 // stays a string.
 
 #include "json/record.h"
-
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
-
 #include <optional>
 
 namespace quillora {
 
 // A field whose key is its name in both forms (the server does not speak snake_case).
-template<class R, class M>
-constexpr auto serverField(const char *name, M R::*member)
+template<class R, class M> constexpr auto serverField(const char *name, M R::*member)
 {
     return json::field(name, member).wire(name);
 }
@@ -36,8 +33,7 @@ constexpr auto serverField(const char *name, M R::*member, D declared)
 [[nodiscard]] json::SuperJSONDecoder serverDecoder(json::KeyForm form);
 
 // A record from the server's JSON; nothing when the value is no object.
-template<class R>
-std::optional<R> decodeServer(const QJsonValue &value)
+template<class R> std::optional<R> decodeServer(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -45,8 +41,7 @@ std::optional<R> decodeServer(const QJsonValue &value)
 }
 
 // A record from its stored form; nothing when the value is no object.
-template<class R>
-std::optional<R> decodeStored(const QJsonValue &value)
+template<class R> std::optional<R> decodeStored(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -55,8 +50,7 @@ std::optional<R> decodeStored(const QJsonValue &value)
 
 // A stored record whose every field is required: each key must be there and read back as it
 // was written (a nested record only has to be an object), or the record is refused.
-template<class R>
-std::optional<R> decodeStoredWhole(const QJsonValue &value)
+template<class R> std::optional<R> decodeStoredWhole(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -79,23 +73,30 @@ std::optional<R> decodeStoredWhole(const QJsonValue &value)
 // list of texts). A value in any other form reads as absent. Form provides
 //   static std::optional<T> read(json::Decoder &decoder);   // decoder.currentValue() is the value
 //   static QJsonValue write(const T &value, json::KeyForm form);
-template<class T, class Form>
-struct ServerValue : std::optional<T>
+template<class T, class Form> struct ServerValue : std::optional<T>
 {
     using std::optional<T>::optional;
     ServerValue() = default;
-    ServerValue(const std::optional<T> &value) : std::optional<T>(value) {}
+    ServerValue(const std::optional<T> &value)
+        : std::optional<T>(value)
+    {
+    }
 
     [[nodiscard]] const std::optional<T> &asOptional() const { return *this; }
 
-    friend bool operator==(const ServerValue &a, const ServerValue &b) { return a.asOptional() == b.asOptional(); }
-    friend bool operator==(const ServerValue &a, const std::optional<T> &b) { return a.asOptional() == b; }
+    friend bool operator==(const ServerValue &a, const ServerValue &b)
+    {
+        return a.asOptional() == b.asOptional();
+    }
+    friend bool operator==(const ServerValue &a, const std::optional<T> &b)
+    {
+        return a.asOptional() == b;
+    }
     friend bool operator==(const ServerValue &a, const T &b) { return a.asOptional() == b; }
 };
 
 // An enum sent as its raw text (json::EnumTable<E>); an unknown text is no value.
-template<class E>
-struct RawTextForm
+template<class E> struct RawTextForm
 {
     static std::optional<E> fromText(const QJsonValue &value)
     {
@@ -108,15 +109,24 @@ struct RawTextForm
         }
         return std::nullopt;
     }
-    static std::optional<E> read(json::Decoder &decoder) { return fromText(decoder.currentValue()); }
-    static QJsonValue write(const E &value, json::KeyForm form) { return json::toJsonValue(value, form); }
+    static std::optional<E> read(json::Decoder &decoder)
+    {
+        return fromText(decoder.currentValue());
+    }
+    static QJsonValue write(const E &value, json::KeyForm form)
+    {
+        return json::toJsonValue(value, form);
+    }
 };
 
 // A list of texts; elements that are not text are skipped, and a value that is no list is none.
 struct TextListForm
 {
     static std::optional<QStringList> read(json::Decoder &decoder);
-    static QJsonValue write(const QStringList &value, json::KeyForm) { return QJsonArray::fromStringList(value); }
+    static QJsonValue write(const QStringList &value, json::KeyForm)
+    {
+        return QJsonArray::fromStringList(value);
+    }
 };
 
 // A flag the image host sends as a Boolean or as a number (non-zero is true).
@@ -135,8 +145,7 @@ struct FlagForm
 };
 
 // A nested record that is there only when its value is an object.
-template<class R>
-struct RecordForm
+template<class R> struct RecordForm
 {
     static std::optional<R> read(json::Decoder &decoder)
     {
@@ -144,7 +153,10 @@ struct RecordForm
             return std::nullopt;
         return decoder.decode<R>();
     }
-    static QJsonValue write(const R &value, json::KeyForm form) { return json::toJsonValue(value, form); }
+    static QJsonValue write(const R &value, json::KeyForm form)
+    {
+        return json::toJsonValue(value, form);
+    }
 };
 
 // A count the server sends as a whole number or as its decimal text ("12").
@@ -154,26 +166,26 @@ struct CountForm
     static QJsonValue write(qint64 value, json::KeyForm) { return value; }
 };
 
-template<class E>
-using ServerEnum = ServerValue<E, RawTextForm<E>>;
+template<class E> using ServerEnum = ServerValue<E, RawTextForm<E>>;
 using ServerTexts = ServerValue<QStringList, TextListForm>;
 using ServerFlag = ServerValue<bool, FlagForm>;
 using ServerCount = ServerValue<qint64, CountForm>;
-template<class R>
-using ServerRecord = ServerValue<R, RecordForm<R>>;
+template<class R> using ServerRecord = ServerValue<R, RecordForm<R>>;
 
 // A list of texts that is always there (empty when the server sends none), read as TextListForm.
 struct ServerTextList : QStringList
 {
     using QStringList::QStringList;
     ServerTextList() = default;
-    ServerTextList(const QStringList &list) : QStringList(list) {}
+    ServerTextList(const QStringList &list)
+        : QStringList(list)
+    {
+    }
 };
 
 } // namespace quillora
 
-template<class T, class Form>
-struct quillora::json::Codec<quillora::ServerValue<T, Form>>
+template<class T, class Form> struct quillora::json::Codec<quillora::ServerValue<T, Form>>
 {
     static quillora::ServerValue<T, Form> decode(Decoder &decoder) { return Form::read(decoder); }
     static QJsonValue encode(const quillora::ServerValue<T, Form> &value, KeyForm form)
@@ -183,8 +195,7 @@ struct quillora::json::Codec<quillora::ServerValue<T, Form>>
     }
 };
 
-template<>
-struct quillora::json::Codec<quillora::ServerTextList>
+template<> struct quillora::json::Codec<quillora::ServerTextList>
 {
     static quillora::ServerTextList decode(Decoder &decoder)
     {

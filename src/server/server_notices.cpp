@@ -55,7 +55,8 @@ void ServerNotices::dismissHUDContainers()
     Dismisser dismiss;
     {
         QMutexLocker lock(&mutex);
-        dismiss = customized ? dismisser : Dismisser([] { ContainerManager::dismissHUDContainers(); });
+        dismiss
+            = customized ? dismisser : Dismisser([] { ContainerManager::dismissHUDContainers(); });
     }
     if (dismiss)
         onGuiThread(dismiss);

@@ -5,7 +5,6 @@
 
 #include <QHashFunctions>
 #include <QJsonDocument>
-
 #include <cmath>
 #include <limits>
 
@@ -14,7 +13,8 @@ namespace quillora {
 namespace detail {
 void logEnvelopeError(const QString &error)
 {
-    qCDebug(lcServer).noquote() << "❌ 出错啦！" << "❌ 出错啦！ " + error;
+    qCDebug(lcServer).noquote() << "❌ 出错啦！"
+                                << "❌ 出错啦！ " + error;
 }
 
 void logEnvelopeData()
@@ -102,7 +102,8 @@ std::optional<qint64> IntTransform::fromJson(const QJsonValue &value)
         if (negative) {
             if (overflow || magnitude > maxPositive + 1)
                 return std::numeric_limits<qint64>::min();
-            return magnitude == maxPositive + 1 ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
+            return magnitude == maxPositive + 1 ? std::numeric_limits<qint64>::min()
+                                                : -qint64(magnitude);
         }
         if (overflow || magnitude > maxPositive)
             return std::numeric_limits<qint64>::max();

@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 #include <type_traits>
 
@@ -18,14 +17,12 @@ namespace quillora {
 
 // How a payload type is read from the server's JSON ("data" of the envelope). A value that does
 // not fit gives nothing. Records provide `static std::optional<R> fromServer(const QJsonValue&)`.
-template<class T, class = void>
-struct ServerJson
+template<class T, class = void> struct ServerJson
 {
     static std::optional<T> fromServer(const QJsonValue &value) { return T::fromServer(value); }
 };
 
-template<>
-struct ServerJson<QString>
+template<> struct ServerJson<QString>
 {
     static std::optional<QString> fromServer(const QJsonValue &value)
     {
@@ -34,8 +31,7 @@ struct ServerJson<QString>
 };
 
 // The caller's own type, left as JSON.
-template<>
-struct ServerJson<QJsonValue>
+template<> struct ServerJson<QJsonValue>
 {
     static std::optional<QJsonValue> fromServer(const QJsonValue &value)
     {
@@ -44,8 +40,7 @@ struct ServerJson<QJsonValue>
 };
 
 // A list: elements that do not map are dropped; a value that is no array gives nothing.
-template<class T>
-struct ServerJson<QList<T>>
+template<class T> struct ServerJson<QList<T>>
 {
     static std::optional<QList<T>> fromServer(const QJsonValue &value)
     {
@@ -61,8 +56,7 @@ struct ServerJson<QList<T>>
 };
 
 // The product server's envelope {"success", "data", "error"}.
-template<class T>
-struct APIResonse
+template<class T> struct APIResonse
 {
     bool success = false;
     std::optional<T> data;
@@ -78,7 +72,8 @@ struct APIResonse
         const QJsonObject object = value.toObject();
         APIResonse envelope;
         const QJsonValue success = object.value(QLatin1String("success"));
-        envelope.success = success.isBool() ? success.toBool() : (success.isDouble() && success.toDouble() != 0);
+        envelope.success
+            = success.isBool() ? success.toBool() : (success.isDouble() && success.toDouble() != 0);
         envelope.data = ServerJson<T>::fromServer(object.value(QLatin1String("data")));
         const QJsonValue error = object.value(QLatin1String("error"));
         if (error.isString())
@@ -97,8 +92,7 @@ void logEnvelopeData();
 void showEnvelopeText(const QString &text);
 } // namespace detail
 
-template<class T>
-std::optional<T> APIResonse<T>::result() const
+template<class T> std::optional<T> APIResonse<T>::result() const
 {
     if (error) {
         detail::logEnvelopeError(*error);
@@ -126,7 +120,7 @@ struct QuilloraUser
     MillisServerDate created;
     PlainServerDate updated;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("UserID", &QuilloraUser::UserID),
         serverField("Email", &QuilloraUser::Email),
         serverField("Avatar", &QuilloraUser::Avatar),
@@ -138,11 +132,17 @@ struct QuilloraUser
         serverField("updated", &QuilloraUser::updated),
     };
 
-    static std::optional<QuilloraUser> fromServer(const QJsonValue &value) { return decodeServer<QuilloraUser>(value); }
+    static std::optional<QuilloraUser> fromServer(const QJsonValue &value)
+    {
+        return decodeServer<QuilloraUser>(value);
+    }
     [[nodiscard]] QJsonObject toServer() const { return json::toWire(*this); }
     // The stored form: present fields only, dates as seconds since 2001.
     [[nodiscard]] QJsonObject toStored() const { return json::toStored(*this); }
-    static std::optional<QuilloraUser> fromStored(const QJsonValue &value) { return decodeStored<QuilloraUser>(value); }
+    static std::optional<QuilloraUser> fromStored(const QJsonValue &value)
+    {
+        return decodeStored<QuilloraUser>(value);
+    }
     // The server's JSON, pretty-printed.
     [[nodiscard]] QString description() const;
 
@@ -168,9 +168,10 @@ struct QuilloraExtraSetting
     qint64 limit_token_4_32 = defaultLimit4_32;
     ServerTextList support_models;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("limit_token_3_5", &QuilloraExtraSetting::limit_token_3_5, defaultLimit3_5),
-        serverField("limit_token_3_5_16", &QuilloraExtraSetting::limit_token_3_5_16, defaultLimit3_5_16),
+        serverField(
+            "limit_token_3_5_16", &QuilloraExtraSetting::limit_token_3_5_16, defaultLimit3_5_16),
         serverField("limit_token_4_8", &QuilloraExtraSetting::limit_token_4_8, defaultLimit4_8),
         serverField("limit_token_4_32", &QuilloraExtraSetting::limit_token_4_32, defaultLimit4_32),
         serverField("support_models", &QuilloraExtraSetting::support_models),
@@ -202,7 +203,7 @@ struct UploadImageResponse
         ServerFlag requireSignedURLs;
         ServerTexts variants;
 
-        static constexpr auto fields = std::tuple{
+        static constexpr auto fields = std::tuple {
             serverField("id", &Result::id),
             serverField("filename", &Result::filename),
             serverField("uploaded", &Result::uploaded),
@@ -210,7 +211,10 @@ struct UploadImageResponse
             serverField("variants", &Result::variants),
         };
 
-        static std::optional<Result> fromServer(const QJsonValue &value) { return decodeServer<Result>(value); }
+        static std::optional<Result> fromServer(const QJsonValue &value)
+        {
+            return decodeServer<Result>(value);
+        }
         [[nodiscard]] QJsonObject toStored() const { return json::toStored(*this); }
     };
 
@@ -219,7 +223,7 @@ struct UploadImageResponse
     ServerTexts errors;
     ServerTexts messages;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("result", &UploadImageResponse::result),
         serverField("success", &UploadImageResponse::success),
         serverField("errors", &UploadImageResponse::errors),

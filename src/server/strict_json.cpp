@@ -11,7 +11,8 @@ StrictReader::StrictReader(const QJsonValue &value, QString path)
     if (value.isObject())
         m_object = value.toObject();
     else
-        m_error = (m_path.isEmpty() ? QStringLiteral("(top)") : m_path) + QStringLiteral(": not an object");
+        m_error = (m_path.isEmpty() ? QStringLiteral("(top)") : m_path)
+            + QStringLiteral(": not an object");
 }
 
 QString StrictReader::pathOf(const char *key) const

@@ -8,14 +8,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
 
 // The raw text of an enum value in a table of (value, text) pairs; empty when it is not listed.
-template<class E, class Table>
-QString enumRawText(E value, const Table &table)
+template<class E, class Table> QString enumRawText(E value, const Table &table)
 {
     for (const auto &[item, text] : table) {
         if (item == value)
@@ -42,7 +40,10 @@ public:
     // An object member read by its own reader; the nested problem becomes this one's.
     std::optional<QJsonObject> optionalObject(const char *key, bool required = false);
     std::optional<QJsonArray> optionalArray(const char *key, bool required = false);
-    QJsonObject object(const char *key) { return optionalObject(key, true).value_or(QJsonObject()); }
+    QJsonObject object(const char *key)
+    {
+        return optionalObject(key, true).value_or(QJsonObject());
+    }
     QJsonArray array(const char *key) { return optionalArray(key, true).value_or(QJsonArray()); }
 
     // A text that has to be one of an enum's raw texts; `table` maps the text to the value.
@@ -59,10 +60,9 @@ public:
         fail(key, QStringLiteral("unknown value \"%1\"").arg(*raw));
         return std::nullopt;
     }
-    template<class E, class Table>
-    E requiredEnum(const char *key, const Table &table)
+    template<class E, class Table> E requiredEnum(const char *key, const Table &table)
     {
-        return optionalEnum<E>(key, table, true).value_or(E{});
+        return optionalEnum<E>(key, table, true).value_or(E {});
     }
 
     // Takes over a nested reader's problem.
@@ -71,7 +71,8 @@ public:
     void fail(const char *key, const QString &what);
 
 private:
-    // The member, or nothing (after recording a problem when it is required) for a missing or null one.
+    // The member, or nothing (after recording a problem when it is required) for a missing or null
+    // one.
     std::optional<QJsonValue> member(const char *key, bool required);
 
     QJsonObject m_object;

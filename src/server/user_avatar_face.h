@@ -7,7 +7,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 namespace quillora {
@@ -19,11 +18,11 @@ std::optional<NetworkAPIUploadAvatarBodyType> avatarBodyTypeFromRaw(const QStrin
 
 } // namespace quillora
 
-template<>
-struct quillora::json::EnumTable<quillora::NetworkAPIUploadAvatarBodyType>
+template<> struct quillora::json::EnumTable<quillora::NetworkAPIUploadAvatarBodyType>
 {
-    static constexpr std::array values{std::pair{NetworkAPIUploadAvatarBodyType::Avatar, "Avatar"},
-                                       std::pair{NetworkAPIUploadAvatarBodyType::Body, "Body"}};
+    static constexpr std::array values {
+        std::pair {NetworkAPIUploadAvatarBodyType::Avatar, "Avatar"},
+        std::pair {NetworkAPIUploadAvatarBodyType::Body, "Body"}};
 };
 
 namespace quillora {
@@ -37,7 +36,7 @@ struct UserAvatarFace
     std::optional<QUrl> ImageURL;
     PlainServerDate CreatedAt;
 
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         serverField("ID", &UserAvatarFace::ID),
         serverField("UserID", &UserAvatarFace::UserID),
         serverField("AType", &UserAvatarFace::AType),
@@ -47,7 +46,10 @@ struct UserAvatarFace
 
     static std::optional<UserAvatarFace> fromServer(const QJsonValue &value);
 
-    friend bool operator==(const UserAvatarFace &a, const UserAvatarFace &b) { return a.ID == b.ID; }
+    friend bool operator==(const UserAvatarFace &a, const UserAvatarFace &b)
+    {
+        return a.ID == b.ID;
+    }
 };
 
 } // namespace quillora

@@ -8,10 +8,10 @@
 namespace quillora {
 
 Bot::Bot(WrappedID id, std::optional<QString> title, bool favorited, BotAPIType apiType,
-         std::optional<QString> storedRequestEncodeString, QString basePrompt,
-         std::optional<QList<UserChatGPTPair>> conversationPairs,
-         std::optional<QList<UserCommonWord>> commonWords, QDateTime timestamp,
-         std::optional<bool> accompanyWithContext, std::optional<qint64> contextNum)
+    std::optional<QString> storedRequestEncodeString, QString basePrompt,
+    std::optional<QList<UserChatGPTPair>> conversationPairs,
+    std::optional<QList<UserCommonWord>> commonWords, QDateTime timestamp,
+    std::optional<bool> accompanyWithContext, std::optional<qint64> contextNum)
     : id(std::move(id))
     , apiType(apiType)
     , title(std::move(title))
@@ -40,7 +40,8 @@ const QByteArray &Bot::storedRequestUtf8() const
     return m_storedRequest ? m_storedRequest->bytes : none;
 }
 
-void Bot::setStoredRequestEncodeString(const std::optional<QString> &text, const std::optional<QString> &modelName)
+void Bot::setStoredRequestEncodeString(
+    const std::optional<QString> &text, const std::optional<QString> &modelName)
 {
     setStoredRequestUtf8(json::Utf8Text::from(text).bytes, modelName);
 }
@@ -50,11 +51,11 @@ void Bot::setStoredRequestUtf8(QByteArray bytes, const std::optional<QString> &m
     if (bytes.isNull())
         m_storedRequest.reset();
     else
-        m_storedRequest = json::Utf8Text{std::move(bytes)};
+        m_storedRequest = json::Utf8Text {std::move(bytes)};
     if (!id.objectID() || !m_storedRequest)
         return;
-    QVariantMap change{{QStringLiteral("id"), QVariant::fromValue(id)},
-                       {QStringLiteral("new"), m_storedRequest->bytes}};
+    QVariantMap change {{QStringLiteral("id"), QVariant::fromValue(id)},
+        {QStringLiteral("new"), m_storedRequest->bytes}};
     if (modelName)
         change.insert(QStringLiteral("model"), *modelName);
     // Posted again even when the text did not change: the cache reloads on every assignment.
@@ -69,16 +70,18 @@ QString Bot::idString() const
 Bot &Bot::sample()
 {
     static Bot bot = [] {
-        const QByteArray body = R"({"model":"text-davinci-003","prompt":"","stop":["\n\n\n","<|im_end|>"],)"
-                                R"("max_tokens":1024,"temperature":0.6,"stream":true,"n":1,"best_of":1,)"
-                                R"("top_p":1,"presence_penalty":0,"frequency_penalty":0,"echo":false,)"
-                                R"("logit_bias":{}})";
-        const QString request = QStringLiteral(R"({"path":"\/v1\/completions","method":"POST","bodyData":")")
+        const QByteArray body
+            = R"({"model":"text-davinci-003","prompt":"","stop":["\n\n\n","<|im_end|>"],)"
+              R"("max_tokens":1024,"temperature":0.6,"stream":true,"n":1,"best_of":1,)"
+              R"("top_p":1,"presence_penalty":0,"frequency_penalty":0,"echo":false,)"
+              R"("logit_bias":{}})";
+        const QString request
+            = QStringLiteral(R"({"path":"\/v1\/completions","method":"POST","bodyData":")")
             + QString::fromLatin1(body.toBase64()) + QStringLiteral("\"}");
         return Bot(WrappedID(QStringLiteral("bot1")), QStringLiteral("chatgpt 测试1"), true,
-                   BotAPIType::chatgpt, request, QString(), QList<UserChatGPTPair>{},
-                   QList<UserCommonWord>{UserCommonWord::sample()},
-                   QDateTime::currentDateTimeUtc(), true, 3);
+            BotAPIType::chatgpt, request, QString(), QList<UserChatGPTPair> {},
+            QList<UserCommonWord> {UserCommonWord::sample()}, QDateTime::currentDateTimeUtc(), true,
+            3);
     }();
     return bot;
 }

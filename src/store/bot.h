@@ -8,10 +8,8 @@
 #include "json/field.h"
 #include "json/options.h"
 #include "json/utf8_text.h"
-
 #include <QDateTime>
 #include <QList>
-
 #include <optional>
 
 namespace quillora {
@@ -25,7 +23,7 @@ struct BotExtra
     [[nodiscard]] bool operator==(const BotExtra &other) const = default;
 
     static constexpr const char *typeName = "BotExtra";
-    static constexpr auto fields = std::tuple{json::field("Greeting", &BotExtra::Greeting)};
+    static constexpr auto fields = std::tuple {json::field("Greeting", &BotExtra::Greeting)};
 };
 
 // One conversation bot as the rest of the program passes it around by value; its JSON form is
@@ -60,9 +58,10 @@ public:
     [[nodiscard]] std::optional<QString> storedRequestEncodeString() const;
     // Null bytes when the bot has no request.
     [[nodiscard]] const QByteArray &storedRequestUtf8() const;
-    void setStoredRequestEncodeString(const std::optional<QString> &text,
-                                      const std::optional<QString> &modelName = std::nullopt);
-    void setStoredRequestUtf8(QByteArray bytes, const std::optional<QString> &modelName = std::nullopt);
+    void setStoredRequestEncodeString(
+        const std::optional<QString> &text, const std::optional<QString> &modelName = std::nullopt);
+    void setStoredRequestUtf8(
+        QByteArray bytes, const std::optional<QString> &modelName = std::nullopt);
 
     // The object address of a stored bot, otherwise the identifier's text.
     [[nodiscard]] QString idString() const;
@@ -85,7 +84,7 @@ private:
 
 public:
     static constexpr const char *typeName = "Bot";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &Bot::id),
         json::field("apiType", &Bot::apiType),
         json::field("title", &Bot::title),

@@ -8,10 +8,10 @@ namespace quillora {
 struct BotFetchRequest
 {
     enum class Predicate {
-        NotTemplate,   // the conversations (favourites included)
-        Template,      // the templates
-        StarredBot,    // favourites that are not templates
-        InGroup        // the bots of one group
+        NotTemplate, // the conversations (favourites included)
+        Template, // the templates
+        StarredBot, // favourites that are not templates
+        InGroup // the bots of one group
     };
 
     Predicate predicate = Predicate::NotTemplate;

@@ -3,7 +3,6 @@
 #include "store/wrapped_id.h"
 
 #include "json/field.h"
-
 #include <QString>
 
 namespace quillora {
@@ -17,7 +16,7 @@ struct BotGroup
     [[nodiscard]] bool operator==(const BotGroup &other) const = default;
 
     static constexpr const char *typeName = "BotGroup";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &BotGroup::id),
         json::field("title", &BotGroup::title),
     };

@@ -1,16 +1,16 @@
 #include "store/bot_list_model.h"
 
-#include "store/core_data_stack.h"
-
 #include "foundation/chat_config.h"
 #include "foundation/date_time.h"
 #include "foundation/visible_text.h"
+#include "store/core_data_stack.h"
 
 namespace quillora {
 
 namespace {
 
-constexpr CoreDataStack::Changes kListChanges = CoreDataStack::BotsChanged | CoreDataStack::GroupsChanged;
+constexpr CoreDataStack::Changes kListChanges
+    = CoreDataStack::BotsChanged | CoreDataStack::GroupsChanged;
 // Avatars are asked for at twice the 34-point circle a card shows.
 constexpr double kAvatarSize = 60;
 
@@ -19,8 +19,8 @@ bool sameFields(const ListedBot &x, const ListedBot &y)
     const Bot &a = x.bot;
     const Bot &b = y.bot;
     return a.timestamp == b.timestamp && a.title == b.title && a.apiType == b.apiType
-        && a.favorited == b.favorited && a.basePrompt == b.basePrompt && a.contextNum == b.contextNum
-        && a.accompanyWithContext == b.accompanyWithContext
+        && a.favorited == b.favorited && a.basePrompt == b.basePrompt
+        && a.contextNum == b.contextNum && a.accompanyWithContext == b.accompanyWithContext
         && a.storedRequestUtf8() == b.storedRequestUtf8() && x.card == y.card;
 }
 
@@ -172,8 +172,9 @@ void BotListModel::setCards(bool cards)
     if (cards == m_cards)
         return;
     m_cards = cards;
-    setWatched(cards ? kListChanges | CoreDataStack::ChatPairsChanged | CoreDataStack::CommonWordsChanged
-                     : kListChanges);
+    setWatched(cards
+            ? kListChanges | CoreDataStack::ChatPairsChanged | CoreDataStack::CommonWordsChanged
+            : kListChanges);
     Q_EMIT cardsChanged();
     scheduleRefresh();
 }

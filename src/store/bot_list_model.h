@@ -7,7 +7,6 @@
 #include "store/store_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
-
 #include <functional>
 #include <optional>
 
@@ -92,7 +91,10 @@ public:
     // The texts a search reads of these rows: from the store in one statement, or from the
     // fixed list's records.
     [[nodiscard]] StoreResult<QList<BotSearchTexts>> searchTexts(const QList<int> &rows);
-    [[nodiscard]] const BotRevision &revision(int row) const { return m_rows.at(row).card.revision; }
+    [[nodiscard]] const BotRevision &revision(int row) const
+    {
+        return m_rows.at(row).card.revision;
+    }
 
     // The row's bot as listed (its phrases and exchanges are not loaded).
     [[nodiscard]] const Bot &bot(int row) const { return m_rows.at(row).bot; }

@@ -12,7 +12,7 @@ BotType BotType::fromKey(const QString &key)
         return templet();
     if (key == QLatin1String("star"))
         return star();
-    return list(BotGroup{WrappedID(key), key});
+    return list(BotGroup {WrappedID(key), key});
 }
 
 QString BotType::key() const

@@ -2,11 +2,9 @@
 
 #include "store/bot_group.h"
 
-#include <QString>
-
-#include <optional>
-
 #include "json/options.h"
+#include <QString>
+#include <optional>
 
 namespace quillora {
 
@@ -19,7 +17,10 @@ public:
     enum class Kind { list, conversaion, templet, star };
 
     BotType() = default;
-    explicit BotType(Kind kind) : m_kind(kind) {}
+    explicit BotType(Kind kind)
+        : m_kind(kind)
+    {
+    }
     static BotType list(BotGroup group) { return BotType(Kind::list, std::move(group)); }
     static BotType conversaion() { return BotType(Kind::conversaion); }
     static BotType templet() { return BotType(Kind::templet); }
@@ -39,7 +40,11 @@ public:
     [[nodiscard]] bool operator==(const BotType &other) const = default;
 
 private:
-    BotType(Kind kind, BotGroup group) : m_kind(kind), m_group(std::move(group)) {}
+    BotType(Kind kind, BotGroup group)
+        : m_kind(kind)
+        , m_group(std::move(group))
+    {
+    }
 
     Kind m_kind = Kind::conversaion;
     std::optional<BotGroup> m_group;
@@ -49,12 +54,10 @@ private:
 
 namespace quillora::json {
 
-template<class T>
-struct Codec;
+template<class T> struct Codec;
 
 // {"conversaion": {}}, {"templet": {}}, {"star": {}} or {"list": {"_0": group}}.
-template<>
-struct Codec<BotType>
+template<> struct Codec<BotType>
 {
     static BotType decode(Decoder &decoder);
     static QJsonValue encode(const BotType &type, KeyForm form);

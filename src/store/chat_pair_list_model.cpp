@@ -42,16 +42,22 @@ QVariant ChatPairListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ChatPairListModel::roleNames() const
 {
     return {
-        {IdRole, "pairId"},         {UserTextRole, "user"},       {UserImagesRole, "userImages"},
-        {GptTextRole, "gpt"},       {GptImagesRole, "gptImages"}, {TotalTokensRole, "totalTokens"},
-        {TimestampRole, "timestamp"}, {ResSuccessRole, "resSuccess"},
+        {IdRole, "pairId"},
+        {UserTextRole, "user"},
+        {UserImagesRole, "userImages"},
+        {GptTextRole, "gpt"},
+        {GptImagesRole, "gptImages"},
+        {TotalTokensRole, "totalTokens"},
+        {TimestampRole, "timestamp"},
+        {ResSuccessRole, "resSuccess"},
     };
 }
 
 void ChatPairListModel::refresh()
 {
     const auto bot = fetchBot();
-    replace(m_pairs, bot ? bot->conversationPairs.value_or(QList<UserChatGPTPair>()) : QList<UserChatGPTPair>());
+    replace(m_pairs,
+        bot ? bot->conversationPairs.value_or(QList<UserChatGPTPair>()) : QList<UserChatGPTPair>());
 }
 
 } // namespace quillora

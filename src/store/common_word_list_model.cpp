@@ -34,13 +34,14 @@ QVariant CommonWordListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> CommonWordListModel::roleNames() const
 {
     return {{IdRole, "wordId"}, {DisplayNameRole, "displayName"}, {ContentRole, "content"},
-            {TimestampRole, "timestamp"}};
+        {TimestampRole, "timestamp"}};
 }
 
 void CommonWordListModel::refresh()
 {
     const auto bot = fetchBot();
-    replace(m_words, bot ? bot->commonWords.value_or(QList<UserCommonWord>()) : QList<UserCommonWord>());
+    replace(m_words,
+        bot ? bot->commonWords.value_or(QList<UserCommonWord>()) : QList<UserCommonWord>());
 }
 
 } // namespace quillora

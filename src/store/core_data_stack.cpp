@@ -52,7 +52,6 @@ StoreError noInput(const QString &message)
 constexpr char kUpdateWordSql[]
     = "UPDATE common_word SET display_name = ?, content = ?, timestamp = ? WHERE id = ?";
 
-
 // The connection belongs to the thread that opened it (the GUI thread); a call from another
 // thread is refused rather than left to corrupt the driver's state.
 std::optional<StoreError> offThread(const QObject *stack)
@@ -76,7 +75,6 @@ StoreError botRowError(const StoreError &error, const WrappedID &botId)
 }
 
 } // namespace
-
 
 StoreResult<void> CoreDataStack::Private::updateBotRow(const Bot &bot, qint64 row, qint64 stamp)
 {
@@ -141,9 +139,10 @@ StoreResult<CoreDataStack::Private::PairRows> CoreDataStack::Private::insertPair
     QSqlQuery &q = query(answer.isLong() ? QUILLORA_INSERT_PAIR(QUILLORA_LONG_PLACEHOLDER)
                                          : QUILLORA_INSERT_PAIR(QUILLORA_SHORT_PLACEHOLDER));
 #undef QUILLORA_INSERT_PAIR
-    if (!exec(q, {botRow, longText(pair.user), imagesColumn(pair.userImages), answer.binding(),
-                  imagesColumn(pair.gptImages),
-                  pair.resSuccess, stamp, originKey(pair.id), optionalText(pair.gptError)}))
+    if (!exec(q,
+            {botRow, longText(pair.user), imagesColumn(pair.userImages), answer.binding(),
+                imagesColumn(pair.gptImages), pair.resSuccess, stamp, originKey(pair.id),
+                optionalText(pair.gptError)}))
         return failure(q);
     PairRows rows {q.lastInsertId().toLongLong(), 0};
     if (auto r = writeLong(answer, "chat_pair", "gpt", rows.pair); !r)
@@ -213,7 +212,6 @@ StoreResult<void> CoreDataStack::Private::deleteRow(
     return {};
 }
 
-
 std::optional<StoreError> CoreDataStack::refuseChange()
 {
     if (auto wrong = offThread(this))
@@ -222,8 +220,10 @@ std::optional<StoreError> CoreDataStack::refuseChange()
     if (!m_readOnly)
         return std::nullopt;
     return StoreError {StoreError::Kind::Unavailable,
-        m_readOnlyMedium ? QStringLiteral("the store cannot be written where it lies")
-                         : QStringLiteral("the store was made by a newer version and is not written in this session")};
+        m_readOnlyMedium
+            ? QStringLiteral("the store cannot be written where it lies")
+            : QStringLiteral(
+                "the store was made by a newer version and is not written in this session")};
 }
 
 // --- reading
@@ -421,10 +421,11 @@ void CoreDataStack::chatPairsBeforeInBackground(const WrappedID &botId, const Wr
     }
     readOnWorker<QList<UserChatGPTPair>>(
         readerPath(), receiver,
-        [storeId = d->storeId, bot = *botRow, stamp, pair = *pairRow,
-            kOlderSql](const ReadConnection &connection) -> StoreResult<QList<UserChatGPTPair>> {
+        [storeId = d->storeId, bot = *botRow, stamp, pair = *pairRow, kOlderSql](
+            const ReadConnection &connection) -> StoreResult<QList<UserChatGPTPair>> {
             QSqlQuery older = connection.statement(kOlderSql);
-            for (const QVariant &value : {QVariant(bot), QVariant(stamp), QVariant(stamp), QVariant(pair)})
+            for (const QVariant &value :
+                {QVariant(bot), QVariant(stamp), QVariant(stamp), QVariant(pair)})
                 older.addBindValue(value);
             if (!older.exec())
                 return queryFailure(older);
@@ -514,15 +515,15 @@ StoreResult<Bot> CoreDataStack::insertBotUnlessFound(
     " accompany_with_context, context_num, favorited, is_template, group_id, origin_id)"           \
     " VALUES (?, ?, CAST(? AS TEXT), " request ", ?, ?, ?, ?, ?, ?, ?)"
     const LongColumnText storedRequest = LongColumnText::fromUtf8(bot.storedRequestUtf8());
-    QSqlQuery &q = d->query(storedRequest.isLong()
-            ? QUILLORA_INSERT_BOT(QUILLORA_LONG_PLACEHOLDER)
-            : QUILLORA_INSERT_BOT(QUILLORA_SHORT_PLACEHOLDER));
+    QSqlQuery &q
+        = d->query(storedRequest.isLong() ? QUILLORA_INSERT_BOT(QUILLORA_LONG_PLACEHOLDER)
+                                          : QUILLORA_INSERT_BOT(QUILLORA_SHORT_PLACEHOLDER));
 #undef QUILLORA_INSERT_BOT
     if (!d->exec(q,
             {optionalText(bot.title), rawValue(bot.apiType), longText(bot.basePrompt),
-                storedRequest.binding(), stamp,
-                bot.accompanyWithContext.value_or(true), bot.contextNum.value_or(3), bot.favorited,
-                type.kind() == BotType::Kind::templet, groupRow, originKey(bot.id)})) {
+                storedRequest.binding(), stamp, bot.accompanyWithContext.value_or(true),
+                bot.contextNum.value_or(3), bot.favorited, type.kind() == BotType::Kind::templet,
+                groupRow, originKey(bot.id)})) {
         StoreError e = d->failure(q);
         d->rollback();
         return e;
@@ -602,8 +603,9 @@ StoreResult<UserChatGPTPair> CoreDataStack::updateChatPair(const UserChatGPTPair
     QSqlQuery &q = d->query(answer.isLong() ? QUILLORA_UPDATE_PAIR(QUILLORA_LONG_PLACEHOLDER)
                                             : QUILLORA_UPDATE_PAIR(QUILLORA_SHORT_PLACEHOLDER));
 #undef QUILLORA_UPDATE_PAIR
-    if (!d->exec(q, {imagesColumn(pair.gptImages), pair.resSuccess, optionalText(pair.gptError),
-                        answer.binding(), *row}))
+    if (!d->exec(q,
+            {imagesColumn(pair.gptImages), pair.resSuccess, optionalText(pair.gptError),
+                answer.binding(), *row}))
         return abort(d->failure(q));
     if (q.numRowsAffected() == 0)
         return abort(noStoredObject(pair.id.description()));
@@ -615,11 +617,13 @@ StoreResult<UserChatGPTPair> CoreDataStack::updateChatPair(const UserChatGPTPair
         QSqlQuery &uq = d->query(
             "INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens, total_tokens,"
             " model_name) VALUES (?, ?, ?, ?, ?) ON CONFLICT (pair_id) DO UPDATE SET"
-            " prompt_tokens = excluded.prompt_tokens, completion_tokens = excluded.completion_tokens,"
+            " prompt_tokens = excluded.prompt_tokens, completion_tokens = "
+            "excluded.completion_tokens,"
             " total_tokens = excluded.total_tokens, model_name = excluded.model_name"
             " RETURNING id");
         if (!d->exec(uq,
-                {*row, u.promptTokens, u.completionTokens, u.totalTokens, optionalText(u.modelName)})
+                {*row, u.promptTokens, u.completionTokens, u.totalTokens,
+                    optionalText(u.modelName)})
             || !uq.next())
             return abort(d->failure(uq));
         stored.coreUsage->id = d->objectId(StoreEntity::ChatUsage, uq.value(0).toLongLong());

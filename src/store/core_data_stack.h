@@ -79,15 +79,16 @@ public:
         std::function<void(StoreResult<QList<ListedBot>>)> done) const;
     // The texts a search of these bots reads (title, request text, every exchange), in one
     // statement; bots that are not stored are left out.
-    [[nodiscard]] StoreResult<QList<BotSearchTexts>> botSearchTexts(const QList<WrappedID> &ids) const;
+    [[nodiscard]] StoreResult<QList<BotSearchTexts>> botSearchTexts(
+        const QList<WrappedID> &ids) const;
     // One bot with its phrases and exchanges, each oldest first; only its newest `newestPairs`
     // exchanges when that is not negative.
     [[nodiscard]] StoreResult<Bot> bot(const WrappedID &id, int newestPairs = -1) const;
     // The bot's exchanges before the stored exchange `before`, oldest first, read on a worker
     // thread over a connection of its own (a store in memory answers at once); `done` gets
     // them on this thread, unless `receiver` is gone by then.
-    void chatPairsBeforeInBackground(const WrappedID &botId, const WrappedID &before, QObject *receiver,
-        std::function<void(StoreResult<QList<UserChatGPTPair>>)> done) const;
+    void chatPairsBeforeInBackground(const WrappedID &botId, const WrappedID &before,
+        QObject *receiver, std::function<void(StoreResult<QList<UserChatGPTPair>>)> done) const;
     // Whether the store holds this bot, without reading it; false when the store cannot tell.
     [[nodiscard]] bool containsBot(const WrappedID &id) const;
     [[nodiscard]] StoreResult<QList<BotGroup>> groups() const;
@@ -114,7 +115,8 @@ public:
     // The bot editor's save, in one transaction: the bot's fields as updateBot writes them, and
     // its phrases made to be the given list by id: stored ones updated, new ones added, the
     // others deleted. A phrase without a title is left out. Gives the bot with its phrases.
-    StoreResult<Bot> saveBotEdits(const std::optional<Bot> &bot, const QList<UserCommonWord> &words);
+    StoreResult<Bot> saveBotEdits(
+        const std::optional<Bot> &bot, const QList<UserCommonWord> &words);
     StoreResult<UserCommonWord> updateCommonWord(const std::optional<UserCommonWord> &word);
     // Updates the stored phrases and adds the others to the bot, all in one transaction.
     StoreResult<QList<UserCommonWord>> updateCommonWords(
@@ -170,7 +172,10 @@ private:
     bool m_readOnlyMedium = false;
     // What reading connections open: the path, or an immutable URI of it on a read-only medium.
     QString m_readerPath;
-    [[nodiscard]] QString readerPath() const { return m_readerPath.isEmpty() ? m_report.filePath : m_readerPath; }
+    [[nodiscard]] QString readerPath() const
+    {
+        return m_readerPath.isEmpty() ? m_report.filePath : m_readerPath;
+    }
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(CoreDataStack::Changes)

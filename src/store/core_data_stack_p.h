@@ -16,9 +16,8 @@
 #include <QSqlResult>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace quillora {
 

@@ -1,9 +1,8 @@
 #include "store/long_column_text.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <limits>
+#include <sqlite3.h>
 
 namespace quillora {
 
@@ -58,8 +57,8 @@ StoreResult<void> LongColumnText::writeInto(
     if (!m_long)
         return {};
     if (m_size > std::numeric_limits<int>::max())
-        return StoreError {StoreError::Kind::Database, QStringLiteral("string or blob too big"),
-            SQLITE_TOOBIG};
+        return StoreError {
+            StoreError::Kind::Database, QStringLiteral("string or blob too big"), SQLITE_TOOBIG};
     sqlite3_blob *blob = nullptr;
     int rc = sqlite3_blob_open(db, "main", table, column, row, 1, &blob);
     if (rc != SQLITE_OK) {

@@ -23,8 +23,7 @@ public:
     [[nodiscard]] const Bot &wrappedValue() const { return m_bot; }
     void setWrappedValue(Bot bot) { m_bot = std::move(bot); }
 
-    template<class Fn>
-    void modify(Fn &&change)
+    template<class Fn> void modify(Fn &&change)
     {
         Q_EMIT objectWillChange();
         change(m_bot);

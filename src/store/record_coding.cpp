@@ -63,7 +63,8 @@ WrappedID Codec<WrappedID>::decode(Decoder &decoder)
         return *id;
     if (why == QLatin1String("Unabled to decode enum."))
         throw DecodingError::dataCorrupted(decoder.codingPath(), why);
-    DecodingError error = DecodingError::typeMismatch(QStringLiteral("WrappedID"), decoder.codingPath(), value);
+    DecodingError error
+        = DecodingError::typeMismatch(QStringLiteral("WrappedID"), decoder.codingPath(), value);
     error.message = why;
     throw error;
 }
@@ -89,7 +90,8 @@ BotType Codec<BotType>::decode(Decoder &decoder)
         }
     }
     if (count != 1) {
-        DecodingError error = DecodingError::typeMismatch(QStringLiteral("BotType"), decoder.codingPath(), value);
+        DecodingError error
+            = DecodingError::typeMismatch(QStringLiteral("BotType"), decoder.codingPath(), value);
         error.message = QStringLiteral("Invalid number of keys found, expected one.");
         throw error;
     }
@@ -97,12 +99,14 @@ BotType Codec<BotType>::decode(Decoder &decoder)
     const QJsonValue inner = object.value(word);
     KeyScope key(decoder, CodingKey::field(word));
     if (!inner.isObject())
-        throw DecodingError::typeMismatch(QStringLiteral("Dictionary<String, Any>"), decoder.codingPath(), inner);
+        throw DecodingError::typeMismatch(
+            QStringLiteral("Dictionary<String, Any>"), decoder.codingPath(), inner);
     if (found > 0)
         return BotType(BotType::Kind(found));
     const QJsonObject payload = inner.toObject();
     if (!payload.contains(QLatin1String("_0")))
-        throw DecodingError::keyNotFound(CodingKey::field(QStringLiteral("_0")), decoder.codingPath());
+        throw DecodingError::keyNotFound(
+            CodingKey::field(QStringLiteral("_0")), decoder.codingPath());
     KeyScope group(decoder, CodingKey::field(QStringLiteral("_0")));
     auto decoded = decoder.unboxAny<BotGroup>(payload.value(QLatin1String("_0")));
     if (!decoded)
@@ -113,11 +117,11 @@ BotType Codec<BotType>::decode(Decoder &decoder)
 QJsonValue Codec<BotType>::encode(const BotType &type, KeyForm form)
 {
     if (type.kind() == BotType::Kind::list) {
-        const BotGroup group = type.group().value_or(BotGroup{});
-        return QJsonObject{{QStringLiteral("list"),
-                            QJsonObject{{QStringLiteral("_0"), detail::encodeRecord(group, form)}}}};
+        const BotGroup group = type.group().value_or(BotGroup {});
+        return QJsonObject {{QStringLiteral("list"),
+            QJsonObject {{QStringLiteral("_0"), detail::encodeRecord(group, form)}}}};
     }
-    return QJsonObject{{type.key(), QJsonObject()}};
+    return QJsonObject {{type.key(), QJsonObject()}};
 }
 
 } // namespace quillora::json

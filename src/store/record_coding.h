@@ -22,14 +22,12 @@ namespace quillora {
 // decoder only does for containers.
 [[nodiscard]] QJsonValue withoutNullMembers(const QJsonValue &value);
 
-template<class R>
-[[nodiscard]] json::DecodeResult<R> decodeStoredRecord(const QJsonValue &value)
+template<class R> [[nodiscard]] json::DecodeResult<R> decodeStoredRecord(const QJsonValue &value)
 {
     return storedRecordDecoder().decode<R>(withoutNullMembers(value));
 }
 
-template<class R>
-[[nodiscard]] json::DecodeResult<R> decodeStoredRecord(const QByteArray &bytes)
+template<class R> [[nodiscard]] json::DecodeResult<R> decodeStoredRecord(const QByteArray &bytes)
 {
     QString error;
     const std::optional<QJsonValue> top = json::SuperJSONDecoder::parseFragment(bytes, &error);

@@ -156,7 +156,7 @@ Verdict admit(const QString &filePath, StoreOpenReport &report)
         report.problem = QStringLiteral(
             "the store was made by a newer version (this program knows schema %1); "
             "it is read and never written")
-                               .arg(current);
+                             .arg(current);
         qCWarning(lcStore).noquote() << filePath << report.problem;
         return Verdict::ReadOnly;
     default:
@@ -166,9 +166,8 @@ Verdict admit(const QString &filePath, StoreOpenReport &report)
 
 bool endedCleanly(const QString &filePath)
 {
-    return std::none_of(std::begin(kCompanions), std::end(kCompanions), [&](const char *suffix) {
-        return QFileInfo::exists(filePath + QLatin1String(suffix));
-    });
+    return std::none_of(std::begin(kCompanions), std::end(kCompanions),
+        [&](const char *suffix) { return QFileInfo::exists(filePath + QLatin1String(suffix)); });
 }
 
 bool onReadOnlyMedium(const QString &filePath)

@@ -136,8 +136,8 @@ std::optional<QString> StoreFile::identity(const QString &path)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'")) && q.next()
-                && !q.value(0).toString().isEmpty())
+            if (q.exec(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"))
+                && q.next() && !q.value(0).toString().isEmpty())
                 id = q.value(0).toString();
         }
         db.close();

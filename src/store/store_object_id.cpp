@@ -7,7 +7,11 @@ namespace quillora {
 namespace {
 
 constexpr std::array<const char *, 5> kEntityNames = {
-    "C_Bot", "C_Group", "C_UserChatGPTPair", "C_UserChatCoreUsage", "C_UserCommonWord",
+    "C_Bot",
+    "C_Group",
+    "C_UserChatGPTPair",
+    "C_UserChatCoreUsage",
+    "C_UserCommonWord",
 };
 
 constexpr QLatin1StringView kScheme("x-quillora://");
@@ -51,7 +55,7 @@ std::optional<StoreObjectId> StoreObjectId::fromUri(QStringView text)
     const qint64 row = rowText.mid(1).toLongLong(&ok);
     if (!ok || row <= 0)
         return std::nullopt;
-    return StoreObjectId{rest.left(first).toString(), *entity, row};
+    return StoreObjectId {rest.left(first).toString(), *entity, row};
 }
 
 } // namespace quillora

@@ -1,7 +1,6 @@
 // Opening the store: admission of the file, the checks a file gets before it is used, and
 // what is done with one that fails them.
 #include "store/core_data_stack_p.h"
-
 #include "store/store_admission.h"
 #include "store/store_file.h"
 #include "store/store_schema.h"
@@ -36,7 +35,8 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     db.setConnectOptions(readOnly && !inMemory
             ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
                   .arg(StoreFile::kBusyTimeoutMs)
-                  .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI") : QString())
+                  .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI")
+                                                               : QString())
             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(StoreFile::kBusyTimeoutMs));
     QSqlQuery *current = nullptr;
     auto fail = [&](const QString &why, std::optional<bool> atFault = std::nullopt) {
@@ -79,7 +79,8 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
         QElapsedTimer waited;
         waited.start();
         while (!(mode = scalar(QStringLiteral("PRAGMA journal_mode=WAL")))
-            && q.lastError().nativeErrorCode() == QString::number(SQLITE_BUSY) && waited.elapsed() < StoreFile::kBusyTimeoutMs) {
+            && q.lastError().nativeErrorCode() == QString::number(SQLITE_BUSY)
+            && waited.elapsed() < StoreFile::kBusyTimeoutMs) {
             q.finish();
             QThread::msleep(5);
         }
@@ -97,8 +98,9 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     // long conversation faster, not slower (bench/store), and holds 256 KiB instead of 2 MiB.
     q.exec(QStringLiteral("PRAGMA cache_size = -256"));
     if (!std::exchange(checkLater, false)) {
-        const auto check = scalar(std::exchange(fullCheck, false) ? QStringLiteral("PRAGMA integrity_check")
-                                                                  : QStringLiteral("PRAGMA quick_check"));
+        const auto check
+            = scalar(std::exchange(fullCheck, false) ? QStringLiteral("PRAGMA integrity_check")
+                                                     : QStringLiteral("PRAGMA quick_check"));
         if (!check)
             return fail(q.lastError().text());
         if (*check != QLatin1String("ok"))
@@ -111,7 +113,8 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     // Before anything is written into the replayed file: a WAL holding a whole, sound copy of
     // another store passes every check, and only the identity tells it.
     if (const auto expected = std::exchange(expectedStoreId, std::nullopt)) {
-        const auto id = scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"));
+        const auto id
+            = scalar(QStringLiteral("SELECT value FROM store_meta WHERE key = 'store_id'"));
         if (id != expected)
             return fail(QStringLiteral("the WAL holds another store (identity %1 instead of %2)")
                             .arg(id.value_or(QStringLiteral("none")), *expected),
@@ -141,7 +144,8 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     if (!id || id->isEmpty()) {
         // A store whose identity was lost keeps opening: it gets a new one.
         id = StoreSchema::makeStoreId();
-        q.prepare(QStringLiteral("INSERT OR REPLACE INTO store_meta (key, value) VALUES ('store_id', ?)"));
+        q.prepare(QStringLiteral(
+            "INSERT OR REPLACE INTO store_meta (key, value) VALUES ('store_id', ?)"));
         q.addBindValue(*id);
         if (!q.exec())
             return fail(q.lastError().text());
@@ -153,7 +157,6 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     q.finish();
     return true;
 }
-
 
 CoreDataStack &CoreDataStack::shared()
 {
@@ -196,7 +199,8 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
             // read as it lies, and the session says that it keeps nothing.
             admission = Verdict::ReadOnly;
             m_readOnlyMedium = true;
-            m_report.problem = QStringLiteral("the store cannot be written where it lies; it is read only");
+            m_report.problem
+                = QStringLiteral("the store cannot be written where it lies; it is read only");
             if (!QFileInfo::exists(filePath + QStringLiteral("-wal")))
                 readPath = StoreFile::immutableUri(filePath);
             qCWarning(lcStore).noquote() << filePath << m_report.problem;
@@ -274,7 +278,8 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
     }
 }
 
-bool CoreDataStack::restoreBeforeReplay(const QString &filePath, const QString &copy, const QString &problem)
+bool CoreDataStack::restoreBeforeReplay(
+    const QString &filePath, const QString &copy, const QString &problem)
 {
     if (!StoreAdmission::putBackCopy(filePath, copy)) {
         qCWarning(lcStore).noquote() << "the store could not be restored from" << copy;
@@ -283,14 +288,17 @@ bool CoreDataStack::restoreBeforeReplay(const QString &filePath, const QString &
     QString again;
     bool fileAtFault = false;
     if (!d->open(filePath, false, &again, &fileAtFault, &m_report.migratedFrom)) {
-        qCWarning(lcStore).noquote() << "the store restored from before its WAL does not open:" << again;
+        qCWarning(lcStore).noquote()
+            << "the store restored from before its WAL does not open:" << again;
         return false;
     }
     m_storeId = d->storeId;
     m_report.movedTo = copy + QStringLiteral("-wal");
-    m_report.problem = QStringLiteral("a WAL that is not the store's lay beside it (%1)").arg(problem);
+    m_report.problem
+        = QStringLiteral("a WAL that is not the store's lay beside it (%1)").arg(problem);
     m_report.outcome = StoreOpenReport::Outcome::StrayFilesMovedAside;
-    qCWarning(lcStore).noquote() << "a WAL that failed the store's check was moved to" << m_report.movedTo;
+    qCWarning(lcStore).noquote() << "a WAL that failed the store's check was moved to"
+                                 << m_report.movedTo;
     return true;
 }
 
@@ -378,7 +386,8 @@ QString CoreDataStack::noticeText() const
                          .arg(file, QDir::toNativeSeparators(m_report.movedTo));
     }
     if (m_readOnly && m_readOnlyMedium)
-        parts << tr("对话记录 %1 所在的位置无法写入，本次只读打开，所做的更改都不会保存。").arg(file);
+        parts
+            << tr("对话记录 %1 所在的位置无法写入，本次只读打开，所做的更改都不会保存。").arg(file);
     else if (m_readOnly)
         parts << tr("对话记录 %1 由更新版本的程序创建，本次只读打开，所做的更改都不会保存。")
                      .arg(file);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 #include <utility>
 #include <variant>
@@ -13,9 +12,9 @@ namespace quillora {
 struct StoreError
 {
     enum class Kind {
-        NoInput,    // the caller passed no record
-        NotFound,   // the identifier leads to no stored object of the expected kind
-        Database,   // SQLite refused the change or the read; nothing was written
+        NoInput, // the caller passed no record
+        NotFound, // the identifier leads to no stored object of the expected kind
+        Database, // SQLite refused the change or the read; nothing was written
         Unavailable // the store could not be opened at all
     };
 
@@ -27,12 +26,17 @@ struct StoreError
 };
 
 // A value or the reason there is none (std::expected is not in C++20).
-template<class T>
-class [[nodiscard]] StoreResult
+template<class T> class [[nodiscard]] StoreResult
 {
 public:
-    StoreResult(T value) : m_state(std::move(value)) {}
-    StoreResult(StoreError error) : m_state(std::move(error)) {}
+    StoreResult(T value)
+        : m_state(std::move(value))
+    {
+    }
+    StoreResult(StoreError error)
+        : m_state(std::move(error))
+    {
+    }
 
     [[nodiscard]] bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -49,12 +53,14 @@ private:
     std::variant<T, StoreError> m_state;
 };
 
-template<>
-class [[nodiscard]] StoreResult<void>
+template<> class [[nodiscard]] StoreResult<void>
 {
 public:
     StoreResult() = default;
-    StoreResult(StoreError error) : m_error(std::move(error)) {}
+    StoreResult(StoreError error)
+        : m_error(std::move(error))
+    {
+    }
 
     [[nodiscard]] bool ok() const { return !m_error; }
     explicit operator bool() const { return ok(); }

@@ -125,7 +125,8 @@ QList<UserChatGPTPair> readPairs(QSqlQuery &q, const QString &storeId)
     while (q.next()) {
         std::optional<UserChatCoreUsage> usage;
         if (!q.value(7).isNull())
-            usage = UserChatCoreUsage {objectIdIn(storeId, StoreEntity::ChatUsage, q.value(7).toLongLong()),
+            usage = UserChatCoreUsage {
+                objectIdIn(storeId, StoreEntity::ChatUsage, q.value(7).toLongLong()),
                 q.value(8).toLongLong(), q.value(9).toLongLong(), q.value(10).toLongLong(),
                 textOrNone(q.value(11))};
         pairs.append({objectIdIn(storeId, StoreEntity::ChatPair, q.value(0).toLongLong()),

@@ -27,7 +27,7 @@
 #define QUILLORA_BOT_CARD_COLUMNS                                                                  \
     "SELECT b.id, b.title, b.api_type, b.base_prompt, b.stored_request, b.timestamp,"              \
     " b.accompany_with_context, b.context_num, b.favorited,"                                       \
-    " substr(p.user, 1, " QUILLORA_CARD_TEXT_LENGTH "),"                                             \
+    " substr(p.user, 1, " QUILLORA_CARD_TEXT_LENGTH "),"                                           \
     " substr(CAST(p.gpt AS TEXT), 1, " QUILLORA_CARD_TEXT_LENGTH "), p.timestamp,"                 \
     " (SELECT COUNT(*) FROM chat_pair c WHERE c.bot_id = b.id)"                                    \
     " FROM bot b LEFT JOIN chat_pair p ON p.id = (SELECT n.id FROM chat_pair n"                    \
@@ -80,7 +80,8 @@ namespace quillora::StoreSql {
 [[nodiscard]] QList<UserChatGPTPair> readPairs(QSqlQuery &q, const QString &storeId);
 // A bot from a row of QUILLORA_BOT_COLUMNS (or the first columns of QUILLORA_BOT_CARD_COLUMNS).
 [[nodiscard]] Bot botFrom(const QSqlQuery &q, const QString &storeId);
-[[nodiscard]] StoreResult<QList<Bot>> readBots(QSqlQuery &q, const BotFetchRequest &request, const QString &storeId);
+[[nodiscard]] StoreResult<QList<Bot>> readBots(
+    QSqlQuery &q, const BotFetchRequest &request, const QString &storeId);
 // The cards through the list's two statements, prepared on any one connection.
 [[nodiscard]] StoreResult<QList<ListedBot>> readBotCards(QSqlQuery &q, QSqlQuery &titles,
     const BotFetchRequest &request, int limit, const QString &storeId);

@@ -14,10 +14,11 @@ ReadConnection::ReadConnection(const QString &path)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
-                             .arg(StoreFile::kBusyTimeoutMs)
-                             .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI")
-                                                                           : QString()));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1%2")
+            .arg(StoreFile::kBusyTimeoutMs)
+            .arg(path.startsWith(QLatin1String("file:")) ? QStringLiteral(";QSQLITE_OPEN_URI")
+                                                         : QString()));
     if (!db.open()) {
         m_error = StoreError {StoreError::Kind::Unavailable, db.lastError().text(),
             db.lastError().nativeErrorCode().toInt()};

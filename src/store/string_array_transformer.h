@@ -2,7 +2,6 @@
 
 #include <QStringList>
 #include <QVariant>
-
 #include <optional>
 
 namespace quillora {

@@ -3,7 +3,6 @@
 #include "store/wrapped_id.h"
 
 #include "json/field.h"
-
 #include <optional>
 
 namespace quillora {
@@ -20,7 +19,7 @@ struct UserChatCoreUsage
     [[nodiscard]] bool operator==(const UserChatCoreUsage &other) const = default;
 
     static constexpr const char *typeName = "UserChatCoreUsage";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &UserChatCoreUsage::id),
         json::field("promptTokens", &UserChatCoreUsage::promptTokens),
         json::field("completionTokens", &UserChatCoreUsage::completionTokens),
@@ -32,7 +31,7 @@ struct UserChatCoreUsage
 [[nodiscard]] inline size_t qHash(const UserChatCoreUsage &u, size_t seed = 0)
 {
     return qHashMulti(seed, u.id, u.promptTokens, u.completionTokens, u.totalTokens,
-                      u.modelName.has_value(), u.modelName.value_or(QString()));
+        u.modelName.has_value(), u.modelName.value_or(QString()));
 }
 
 } // namespace quillora

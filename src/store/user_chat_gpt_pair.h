@@ -4,11 +4,9 @@
 #include "store/wrapped_id.h"
 
 #include "json/field.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
-
 #include <optional>
 
 namespace quillora {
@@ -32,7 +30,7 @@ struct UserChatGPTPair
     [[nodiscard]] bool operator==(const UserChatGPTPair &other) const = default;
 
     static constexpr const char *typeName = "UserChatGPTPair";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &UserChatGPTPair::id),
         json::field("user", &UserChatGPTPair::user),
         json::field("userImages", &UserChatGPTPair::userImages),

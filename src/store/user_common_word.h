@@ -3,7 +3,6 @@
 #include "store/wrapped_id.h"
 
 #include "json/field.h"
-
 #include <QDateTime>
 
 namespace quillora {
@@ -19,7 +18,7 @@ struct UserCommonWord
     [[nodiscard]] bool operator==(const UserCommonWord &other) const = default;
 
     static constexpr const char *typeName = "UserCommonWord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("id", &UserCommonWord::id),
         json::field("displayName", &UserCommonWord::displayName),
         json::field("content", &UserCommonWord::content),

@@ -3,12 +3,10 @@
 #include "store/store_object_id.h"
 
 #include "json/options.h"
-
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
 #include <QUuid>
-
 #include <optional>
 #include <variant>
 
@@ -21,13 +19,34 @@ class WrappedID
 public:
     enum class Kind { String = 0, Integer = 1, Uuid = 2, ObjectID = 3 };
 
-    WrappedID() : m_value(QString()) {}
-    WrappedID(QString text) : m_value(std::move(text)) {}
-    WrappedID(const char *text) : m_value(QString::fromUtf8(text)) {}
-    explicit WrappedID(qint64 number) : m_value(number) {}
-    explicit WrappedID(int number) : m_value(qint64(number)) {}
-    WrappedID(QUuid uuid) : m_value(uuid) {}
-    WrappedID(StoreObjectId objectId) : m_value(std::move(objectId)) {}
+    WrappedID()
+        : m_value(QString())
+    {
+    }
+    WrappedID(QString text)
+        : m_value(std::move(text))
+    {
+    }
+    WrappedID(const char *text)
+        : m_value(QString::fromUtf8(text))
+    {
+    }
+    explicit WrappedID(qint64 number)
+        : m_value(number)
+    {
+    }
+    explicit WrappedID(int number)
+        : m_value(qint64(number))
+    {
+    }
+    WrappedID(QUuid uuid)
+        : m_value(uuid)
+    {
+    }
+    WrappedID(StoreObjectId objectId)
+        : m_value(std::move(objectId))
+    {
+    }
 
     [[nodiscard]] static WrappedID makeUuid() { return WrappedID(QUuid::createUuid()); }
 
@@ -45,8 +64,8 @@ public:
     [[nodiscard]] QJsonObject toJson() const;
     // The first known key decides; an object id comes back as the text of its address.
     // On failure, *error says why.
-    [[nodiscard]] static std::optional<WrappedID> fromJson(const QJsonValue &json,
-                                                           QString *error = nullptr);
+    [[nodiscard]] static std::optional<WrappedID> fromJson(
+        const QJsonValue &json, QString *error = nullptr);
 
     [[nodiscard]] bool operator==(const WrappedID &other) const = default;
 
@@ -61,12 +80,10 @@ private:
 
 namespace quillora::json {
 
-template<class T>
-struct Codec;
+template<class T> struct Codec;
 
 // {"string": …} and its siblings; a malformed identifier is a decoding error in every mode.
-template<>
-struct Codec<WrappedID>
+template<> struct Codec<WrappedID>
 {
     static WrappedID decode(Decoder &decoder);
     static QJsonValue encode(const WrappedID &id, KeyForm form);

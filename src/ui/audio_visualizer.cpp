@@ -1,10 +1,9 @@
 #include "ui/audio_visualizer.h"
 
+#include <QQuickWindow>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <QSGRectangleNode>
-#include <QQuickWindow>
-
 #include <cmath>
 
 namespace quillora {
@@ -14,7 +13,8 @@ namespace {
 QSGGeometryNode *shapeNode(QSGGeometry::DrawingMode mode, const QColor &color)
 {
     auto *node = new QSGGeometryNode;
-    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), AudioVisualizer::discVertexCount);
+    auto *geometry = new QSGGeometry(
+        QSGGeometry::defaultAttributes_Point2D(), AudioVisualizer::discVertexCount);
     geometry->setDrawingMode(mode);
     geometry->setLineWidth(2);
     node->setGeometry(geometry);
@@ -118,7 +118,8 @@ QList<QPointF> AudioVisualizer::linePoints() const
     const auto count = m_frequencies.size();
     for (int i = 0; i < discVertexCount; ++i) {
         const double angle = 2 * M_PI * i / (discVertexCount - 1);
-        const float value = count ? m_frequencies[qsizetype(i) * (count - 1) / (discVertexCount - 1)] : 0.0f;
+        const float value
+            = count ? m_frequencies[qsizetype(i) * (count - 1) / (discVertexCount - 1)] : 0.0f;
         const double radius = base + std::clamp(double(value), 0.0, 1.0) * room;
         points.append(centre + QPointF(std::cos(angle), std::sin(angle)) * radius);
     }

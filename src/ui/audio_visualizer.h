@@ -12,8 +12,10 @@ class AudioVisualizer : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(float loudnessMagnitude READ loudnessMagnitude WRITE setLoudnessMagnitude NOTIFY loudnessMagnitudeChanged)
-    Q_PROPERTY(QList<float> frequencyVertices READ frequencyVertices WRITE setFrequencyVertices NOTIFY frequencyVerticesChanged)
+    Q_PROPERTY(float loudnessMagnitude READ loudnessMagnitude WRITE setLoudnessMagnitude NOTIFY
+            loudnessMagnitudeChanged)
+    Q_PROPERTY(QList<float> frequencyVertices READ frequencyVertices WRITE setFrequencyVertices
+            NOTIFY frequencyVerticesChanged)
     Q_PROPERTY(QColor discColor MEMBER m_discColor NOTIFY styleChanged)
     Q_PROPERTY(QColor lineColor MEMBER m_lineColor NOTIFY styleChanged)
     Q_PROPERTY(int frames READ frames NOTIFY framesChanged)
@@ -55,8 +57,8 @@ private:
     QList<QPointF> m_disc;
     float m_loudness = 0.3f;
     QList<float> m_frequencies;
-    QColor m_discColor{254, 93, 35};
-    QColor m_lineColor{255, 255, 255};
+    QColor m_discColor {254, 93, 35};
+    QColor m_lineColor {255, 255, 255};
     int m_frames = 0;
 };
 

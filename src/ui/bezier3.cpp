@@ -3,7 +3,6 @@
 #include "ui/numerics.h"
 
 #include <QLoggingCategory>
-
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -18,7 +17,10 @@ constexpr size_t subintervals = 8;
 constexpr double absoluteTolerance = 0.05;
 constexpr double relativeTolerance = 0.001;
 
-double speedAt(double t, void *curve) { return static_cast<const Bezier3 *>(curve)->speed(t); }
+double speedAt(double t, void *curve)
+{
+    return static_cast<const Bezier3 *>(curve)->speed(t);
+}
 
 } // namespace
 
@@ -66,8 +68,9 @@ double Bezier3::arcLength(double t) const
     double result = 0;
     std::string error;
     if (!numerics
-        || !numerics->integrate(&speedAt, const_cast<Bezier3 *>(this), std::min(t, 0.0), std::max(t, 0.0),
-                                absoluteTolerance, relativeTolerance, subintervals, &result, &error)) {
+        || !numerics->integrate(&speedAt, const_cast<Bezier3 *>(this), std::min(t, 0.0),
+            std::max(t, 0.0), absoluteTolerance, relativeTolerance, subintervals, &result,
+            &error)) {
         qCDebug(lcBezier) << "integration error:" << error.c_str();
         return std::numeric_limits<double>::quiet_NaN();
     }

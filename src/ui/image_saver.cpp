@@ -32,7 +32,7 @@ QByteArray formatFor(const QString &path)
 QStringList ImageSaver::nameFilters()
 {
     return {QCoreApplication::translate("ImageSaver", "PNG 图片 (*.png)"),
-            QCoreApplication::translate("ImageSaver", "JPEG 图片 (*.jpg *.jpeg)")};
+        QCoreApplication::translate("ImageSaver", "JPEG 图片 (*.jpg *.jpeg)")};
 }
 
 QString ImageSaver::suggestedFileName(const QString &title)
@@ -78,7 +78,7 @@ ImageSaver::Result ImageSaver::saveImage(const QImage &image, const QString &pat
         return {false, NoImage, {}};
     if (path.isEmpty())
         return {false, NoFileChosen, {}};
-    Result result{false, WriteAttempted, {}};
+    Result result {false, WriteAttempted, {}};
     const QByteArray format = formatFor(path);
     // PNG at its default compression: quality 100 would store the pixels unpacked.
     const int quality = format == "PNG" ? -1 : 100;
@@ -112,8 +112,7 @@ QVariantMap ImageSaver::save(const QImage &image, const QUrl &file) const
 {
     const Result result = saveImage(image, file.isLocalFile() ? file.toLocalFile() : QString());
     return {{QStringLiteral("saved"), result.saved},
-            {QStringLiteral("outcome"), int(result.outcome)},
-            {QStringLiteral("error"), result.error}};
+        {QStringLiteral("outcome"), int(result.outcome)}, {QStringLiteral("error"), result.error}};
 }
 
 } // namespace quillora

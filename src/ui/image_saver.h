@@ -35,7 +35,10 @@ public:
     [[nodiscard]] static Result saveImage(const QImage &image, const QString &path);
 
     Q_INVOKABLE QStringList filters() const { return nameFilters(); }
-    Q_INVOKABLE QString suggestedName(const QString &title) const { return suggestedFileName(title); }
+    Q_INVOKABLE QString suggestedName(const QString &title) const
+    {
+        return suggestedFileName(title);
+    }
     // Where the dialog opens: the pictures folder, else home.
     Q_INVOKABLE QUrl defaultFolder() const;
     // For the dialog's answer: an empty url is "no file chosen". Answers {saved, outcome, error}.

@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -75,12 +74,13 @@ qreal tagWidth(const QString &text, qreal pointSize)
 
 QSizeF Kit::windowRelativeSize(QSizeF window) const
 {
-    return kit::windowRelativeSize(window.isValid() && !window.isEmpty() ? std::optional(window) : std::nullopt);
+    return kit::windowRelativeSize(
+        window.isValid() && !window.isEmpty() ? std::optional(window) : std::nullopt);
 }
 
 double Kit::shakeOffset(double amount, int shakesPerUnit, double value) const
 {
-    return Shake{amount, shakesPerUnit, value}.offset();
+    return Shake {amount, shakesPerUnit, value}.offset();
 }
 
 } // namespace quillora

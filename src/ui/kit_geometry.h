@@ -6,7 +6,6 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QVariantList>
-
 #include <optional>
 
 namespace quillora {
@@ -53,10 +52,22 @@ class Kit : public QObject
 
 public:
     Q_INVOKABLE QSizeF windowRelativeSize(QSizeF window) const;
-    Q_INVOKABLE int magicEdgeSteps(double progressiveBlurLength) const { return kit::magicEdgeSteps(progressiveBlurLength); }
-    Q_INVOKABLE qreal tagWidth(const QString &text, qreal pointSize) const { return kit::tagWidth(text, pointSize); }
-    Q_INVOKABLE int adaptiveColumns(qreal width, qreal spacing) const { return kit::adaptiveColumn().columns(width, spacing); }
-    Q_INVOKABLE qreal adaptiveColumnWidth(qreal width, qreal spacing) const { return kit::adaptiveColumn().columnWidth(width, spacing); }
+    Q_INVOKABLE int magicEdgeSteps(double progressiveBlurLength) const
+    {
+        return kit::magicEdgeSteps(progressiveBlurLength);
+    }
+    Q_INVOKABLE qreal tagWidth(const QString &text, qreal pointSize) const
+    {
+        return kit::tagWidth(text, pointSize);
+    }
+    Q_INVOKABLE int adaptiveColumns(qreal width, qreal spacing) const
+    {
+        return kit::adaptiveColumn().columns(width, spacing);
+    }
+    Q_INVOKABLE qreal adaptiveColumnWidth(qreal width, qreal spacing) const
+    {
+        return kit::adaptiveColumn().columnWidth(width, spacing);
+    }
     Q_INVOKABLE double shakeOffset(double amount, int shakesPerUnit, double value) const;
 };
 

@@ -4,7 +4,6 @@
 
 #include <QJSValue>
 #include <QUuid>
-
 #include <cmath>
 
 namespace quillora {
@@ -25,8 +24,8 @@ bool LoadMoreTrigger::reached(double minY, double visibleHeight)
 
 bool LoadMoreTrigger::scheduleLoad(const QString &listId, std::function<void()> load)
 {
-    return AppTimer::throttleByIdentifier(std::chrono::milliseconds(200), QStringLiteral("queue_list_more.") + listId,
-                                          nullptr, std::move(load));
+    return AppTimer::throttleByIdentifier(std::chrono::milliseconds(200),
+        QStringLiteral("queue_list_more.") + listId, nullptr, std::move(load));
 }
 
 bool LoadMoreTrigger::schedule(const QString &listId, const QJSValue &load) const
@@ -37,6 +36,9 @@ bool LoadMoreTrigger::schedule(const QString &listId, const QJSValue &load) cons
     });
 }
 
-QString LoadMoreTrigger::newListId() const { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString LoadMoreTrigger::newListId() const
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 } // namespace quillora

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QQmlEngine>
-
 #include <optional>
 
 namespace quillora {
@@ -34,7 +33,10 @@ public:
     // Throttled under `listId`; answers whether this request was taken.
     static bool scheduleLoad(const QString &listId, std::function<void()> load);
 
-    Q_INVOKABLE bool isReached(double minY, double visibleHeight) const { return reached(minY, visibleHeight); }
+    Q_INVOKABLE bool isReached(double minY, double visibleHeight) const
+    {
+        return reached(minY, visibleHeight);
+    }
     // Calls `load` (a JS function) once, 200 ms after the first request of this list.
     Q_INVOKABLE bool schedule(const QString &listId, const QJSValue &load) const;
     Q_INVOKABLE QString newListId() const;

@@ -14,9 +14,11 @@ bool PasteBoard::copyToPasteboard(const QString &text)
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);
-    const bool copied = clipboard->mimeData() && clipboard->mimeData()->hasText() && clipboard->text() == text;
-    ContainerManager::showHUDMessage(copied ? QCoreApplication::translate("PasteBoard", "拷贝成功")
-                                            : QCoreApplication::translate("PasteBoard", "拷贝失败"));
+    const bool copied
+        = clipboard->mimeData() && clipboard->mimeData()->hasText() && clipboard->text() == text;
+    ContainerManager::showHUDMessage(copied
+            ? QCoreApplication::translate("PasteBoard", "拷贝成功")
+            : QCoreApplication::translate("PasteBoard", "拷贝失败"));
     return copied;
 }
 

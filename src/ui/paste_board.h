@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QVariant>
-
 #include <optional>
 
 namespace quillora {

@@ -14,11 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
-
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <functional>
 
 namespace quillora {
@@ -80,7 +79,8 @@ QVariantList SharingServices::entries(bool file) const
 {
     QVariantList list;
     const auto add = [&list](Service service) {
-        list.append(QVariantMap{{QStringLiteral("service"), int(service)}, {QStringLiteral("title"), title(service)}});
+        list.append(QVariantMap {
+            {QStringLiteral("service"), int(service)}, {QStringLiteral("title"), title(service)}});
     };
     if (answers(portalService))
         add(Email);
@@ -95,7 +95,10 @@ QVariantList SharingServices::servicesForText(const QString &text) const
     return entries(url.isLocalFile());
 }
 
-QVariantList SharingServices::servicesForFile(const QUrl &file) const { return entries(file.isLocalFile()); }
+QVariantList SharingServices::servicesForFile(const QUrl &file) const
+{
+    return entries(file.isLocalFile());
+}
 
 bool SharingServices::shareText(int service, const QString &text)
 {
@@ -112,18 +115,20 @@ bool SharingServices::shareFile(int service, const QUrl &file)
     if (!file.isLocalFile())
         return sendFailed(Service(service));
     if (service == ShowInFolder) {
-        QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           fileManagerService, QStringLiteral("ShowItems"));
-        call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
+        QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService,
+            QStringLiteral("/org/freedesktop/FileManager1"), fileManagerService,
+            QStringLiteral("ShowItems"));
+        call << QStringList {file.toString(QUrl::FullyEncoded)} << QString();
         if (!m_bus.isConnected())
             return sendFailed(ShowInFolder);
         auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-            w->deleteLater();
-            if (w->isError())
-                qCWarning(lcSharing) << "file manager refused" << w->error().name();
-            finish(ShowInFolder, !w->isError(), w->isError());
-        });
+        connect(
+            watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                if (w->isError())
+                    qCWarning(lcSharing) << "file manager refused" << w->error().name();
+                finish(ShowInFolder, !w->isError(), w->isError());
+            });
         return true;
     }
     if (service != Email)
@@ -133,17 +138,18 @@ bool SharingServices::shareFile(int service, const QUrl &file)
         qCWarning(lcSharing) << "cannot attach" << attachment.errorString();
         return sendFailed(Email);
     }
-    const QList<QDBusUnixFileDescriptor> fds{QDBusUnixFileDescriptor(attachment.handle())};
+    const QList<QDBusUnixFileDescriptor> fds {QDBusUnixFileDescriptor(attachment.handle())};
     return composeEmail({{QStringLiteral("attachment_fds"), QVariant::fromValue(fds)}});
 }
 
 QUrl SharingServices::imageFile(const QImage &image)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/share");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+        + QStringLiteral("/share");
     const QString path = folder + QStringLiteral("/Quillora.png");
     QSaveFile file(path);
-    if (image.isNull() || !QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG")
-        || !file.commit()) {
+    if (image.isNull() || !QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly)
+        || !image.save(&file, "PNG") || !file.commit()) {
         qCWarning(lcSharing) << "cannot write the shared picture" << file.errorString();
         ContainerManager::showHUDMessage(tr("分享失败"));
         return {};
@@ -160,7 +166,8 @@ bool SharingServices::composeEmail(const QVariantMap &options)
     const QString token = QStringLiteral("quillora%1").arg(QRandomGenerator::global()->generate());
     QString sender = m_bus.baseService().mid(1);
     sender.replace(u'.', u'_');
-    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    const QString path
+        = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
     auto *request = new PortalRequest(this);
     request->answered = [this](uint code) {
         if (code == 2)
@@ -169,31 +176,32 @@ bool SharingServices::composeEmail(const QVariantMap &options)
     };
     const auto listen = [this, request](const QString &at) {
         m_bus.connect(portalService, at, requestInterface, QStringLiteral("Response"), request,
-                      SLOT(response(uint,QVariantMap)));
+            SLOT(response(uint, QVariantMap)));
     };
     listen(path);
 
     QVariantMap all = options;
     all.insert(QStringLiteral("handle_token"), token);
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                       QStringLiteral("org.freedesktop.portal.Email"),
-                                                       QStringLiteral("ComposeEmail"));
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService,
+        QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Email"), QStringLiteral("ComposeEmail"));
     call << QString() << all;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request, path, listen](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *w;
-        if (reply.isError()) {
-            qCWarning(lcSharing) << "mail portal refused" << reply.error().name();
-            request->answered = nullptr;
-            request->deleteLater();
-            finish(Email, false, true);
-            return;
-        }
-        // An older portal may pick a path of its own.
-        if (reply.value().path() != path)
-            listen(reply.value().path());
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, request, path, listen](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusPendingReply<QDBusObjectPath> reply = *w;
+            if (reply.isError()) {
+                qCWarning(lcSharing) << "mail portal refused" << reply.error().name();
+                request->answered = nullptr;
+                request->deleteLater();
+                finish(Email, false, true);
+                return;
+            }
+            // An older portal may pick a path of its own.
+            if (reply.value().path() != path)
+                listen(reply.value().path());
+        });
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QImage>
 #include <QObject>
 #include <QQmlEngine>
-#include <QImage>
 #include <QUrl>
 
 namespace quillora {
@@ -21,7 +21,8 @@ public:
     enum Service { Email, ShowInFolder };
     Q_ENUM(Service)
 
-    explicit SharingServices(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    explicit SharingServices(
+        QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
     // Services for a text (a file URL also offers the folder) or for a written file, in menu
     // order. Each entry: {service, title}.

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
-
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -30,11 +29,15 @@ bool rowUniform(const QImage &image, int y)
     return true;
 }
 
-QImage premultipliedRgba(const QImage &picture) { return picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied); }
+QImage premultipliedRgba(const QImage &picture)
+{
+    return picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+}
 
 QImage loadIcon(const QUrl &url, int side)
 {
-    const QString path = url.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + url.path() : url.toLocalFile();
+    const QString path
+        = url.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + url.path() : url.toLocalFile();
     if (path.endsWith(QLatin1String(".svg"))) {
         QSvgRenderer renderer(path);
         if (!renderer.isValid())
@@ -121,7 +124,8 @@ QImage qrCode(const QString &text, int side)
     return image;
 }
 
-QImage footerImage(const QString &text, const QFont &font, const QColor &textColor, const QImage &icon, double scale)
+QImage footerImage(const QString &text, const QFont &font, const QColor &textColor,
+    const QImage &icon, double scale)
 {
     const QFontMetricsF metrics(font);
     const QSizeF textSize = metrics.size(Qt::TextSingleLine, text);
@@ -138,13 +142,14 @@ QImage footerImage(const QString &text, const QFont &font, const QColor &textCol
         painter.drawImage(QRectF(m, (height - side) / 2, side, side), icon);
     painter.setFont(font);
     painter.setPen(textColor);
-    painter.drawText(QRectF(m + side + m, (height - textSize.height()) / 2, textSize.width() + 1, textSize.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(QRectF(m + side + m, (height - textSize.height()) / 2, textSize.width() + 1,
+                         textSize.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, text);
     return footer;
 }
 
-QImage compose(const QString &text, const QImage &icon, double margin, const QImage &picture, const QImage &qr,
-               double scale)
+QImage compose(const QString &text, const QImage &icon, double margin, const QImage &picture,
+    const QImage &qr, double scale)
 {
     if (picture.isNull())
         return {};
@@ -168,12 +173,16 @@ QImage compose(const QString &text, const QImage &icon, double margin, const QIm
     painter.drawImage(0, h, footer);
     if (!qr.isNull()) {
         const double side = 30 * scale;
-        painter.drawImage(QRectF(w - 40 * scale, canvas.height() - 10 * scale - side, side, side), qr);
+        painter.drawImage(
+            QRectF(w - 40 * scale, canvas.height() - 10 * scale - side, side, side), qr);
     }
     return canvas;
 }
 
-QString footerText() { return QCoreApplication::translate("Snapshot", "分享自 Quillora Linux 版"); }
+QString footerText()
+{
+    return QCoreApplication::translate("Snapshot", "分享自 Quillora Linux 版");
+}
 
 } // namespace snapshot
 
@@ -234,8 +243,9 @@ QImage SnapshotBands::compose(const QUrl &iconUrl)
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double scale = screen ? screen->devicePixelRatio() : 1.0;
     const int side = qRound(30 * scale);
-    return snapshot::compose(snapshot::footerText(), snapshot::loadIcon(iconUrl, side), 50, snapshot::stitch(bands),
-                             snapshot::qrCode(Deployment::current().staticWebHost, side * 4), scale);
+    return snapshot::compose(snapshot::footerText(), snapshot::loadIcon(iconUrl, side), 50,
+        snapshot::stitch(bands), snapshot::qrCode(Deployment::current().staticWebHost, side * 4),
+        scale);
 }
 
 } // namespace quillora

@@ -15,7 +15,7 @@ namespace snapshot {
 
 struct Trim
 {
-    int top = 0;    // uniform rows from the top down to the first row with content
+    int top = 0; // uniform rows from the top down to the first row with content
     int bottom = 0; // uniform rows from the bottom up
 };
 
@@ -31,10 +31,10 @@ struct Trim
 [[nodiscard]] QImage qrCode(const QString &text, int side);
 // Icon at 30 × scale, margins of 10 × scale, the text vertically centred to its right.
 [[nodiscard]] QImage footerImage(const QString &text, const QFont &font, const QColor &textColor,
-                                 const QImage &icon, double scale);
+    const QImage &icon, double scale);
 // The shared picture; null when the picture has no content row.
-[[nodiscard]] QImage compose(const QString &footerText, const QImage &icon, double margin, const QImage &picture,
-                             const QImage &qrCode, double scale);
+[[nodiscard]] QImage compose(const QString &footerText, const QImage &icon, double margin,
+    const QImage &picture, const QImage &qrCode, double scale);
 [[nodiscard]] QString footerText();
 
 } // namespace snapshot

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
-
 #include <algorithm>
 #include <cmath>
 
@@ -23,7 +22,10 @@ QVariantList stops(std::initializer_list<QColor> colors)
     return list;
 }
 
-QColor grey(float level) { return QColor::fromRgbF(level, level, level); }
+QColor grey(float level)
+{
+    return QColor::fromRgbF(level, level, level);
+}
 
 QColor &pendingAccent()
 {
@@ -86,10 +88,25 @@ Theme *Theme::create(QQmlEngine *, QJSEngine *)
 
 const QList<QColor> &Theme::palette()
 {
-    static const QList<QColor> colors{
-        {34, 44, 49},   {255, 141, 41}, {254, 79, 45},  {110, 75, 65},  {85, 114, 127}, {145, 41, 163},
-        {92, 55, 170},  {55, 74, 168},  {30, 141, 236}, {10, 160, 237}, {11, 179, 203}, {10, 138, 125},
-        {68, 164, 77},  {128, 186, 76}, {255, 184, 49}, {255, 141, 41}, {255, 82, 48},  {255, 141, 41},
+    static const QList<QColor> colors {
+        {34, 44, 49},
+        {255, 141, 41},
+        {254, 79, 45},
+        {110, 75, 65},
+        {85, 114, 127},
+        {145, 41, 163},
+        {92, 55, 170},
+        {55, 74, 168},
+        {30, 141, 236},
+        {10, 160, 237},
+        {11, 179, 203},
+        {10, 138, 125},
+        {68, 164, 77},
+        {128, 186, 76},
+        {255, 184, 49},
+        {255, 141, 41},
+        {255, 82, 48},
+        {255, 141, 41},
     };
     return colors;
 }
@@ -100,26 +117,74 @@ QColor Theme::paletteColor(qint64 index)
     return palette()[int(((index % count) + count) % count)];
 }
 
-QString Theme::fontFamily() { return QStringLiteral("Noto Sans CJK SC"); }
-QString Theme::emojiFontFamily() { return QStringLiteral("Noto Color Emoji"); }
+QString Theme::fontFamily()
+{
+    return QStringLiteral("Noto Sans CJK SC");
+}
+QString Theme::emojiFontFamily()
+{
+    return QStringLiteral("Noto Color Emoji");
+}
 
-QColor Theme::systemLabel() const { return systemLabel(m_dark); }
-QColor Theme::systemLabel(bool dark) { return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217); }
-QColor Theme::secondaryLabel(bool dark) { return dark ? QColor(0xA8, 0xA9, 0xB0) : QColor(0x5C, 0x5C, 0x63); }
-QColor Theme::sectionBackground(bool dark) { return dark ? QColor(0x2B, 0x2C, 0x2F) : QColor(0xEE, 0xEF, 0xF1); }
-QColor Theme::disabledLabel(bool dark) { return dark ? QColor(0x66, 0x67, 0x6D) : QColor(0xAE, 0xAE, 0xB2); }
-QColor Theme::systemPink() const { return m_dark ? QColor(255, 55, 95) : QColor(255, 45, 85); }
-QColor Theme::systemMint() const { return m_dark ? QColor(99, 230, 226) : QColor(0, 199, 190); }
-QColor Theme::systemRed() const { return m_dark ? QColor(255, 69, 58) : QColor(255, 59, 48); }
-QColor Theme::systemGray() const { return m_dark ? QColor(152, 152, 157) : QColor(142, 142, 147); }
-QColor Theme::appBkgColor() const { return appBkgColor(m_dark); }
-QColor Theme::chatListBkgColor() const { return chatListBkgColor(m_dark); }
-QColor Theme::appBkgColor(bool dark) { return dark ? QColor(0x1E, 0x1F, 0x22) : QColor(0xF7, 0xF8, 0xFA); }
-QColor Theme::chatListBkgColor(bool dark) { return dark ? QColor(0x26, 0x27, 0x2B) : QColor(0xFF, 0xFF, 0xFF); }
+QColor Theme::systemLabel() const
+{
+    return systemLabel(m_dark);
+}
+QColor Theme::systemLabel(bool dark)
+{
+    return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
+}
+QColor Theme::secondaryLabel(bool dark)
+{
+    return dark ? QColor(0xA8, 0xA9, 0xB0) : QColor(0x5C, 0x5C, 0x63);
+}
+QColor Theme::sectionBackground(bool dark)
+{
+    return dark ? QColor(0x2B, 0x2C, 0x2F) : QColor(0xEE, 0xEF, 0xF1);
+}
+QColor Theme::disabledLabel(bool dark)
+{
+    return dark ? QColor(0x66, 0x67, 0x6D) : QColor(0xAE, 0xAE, 0xB2);
+}
+QColor Theme::systemPink() const
+{
+    return m_dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+}
+QColor Theme::systemMint() const
+{
+    return m_dark ? QColor(99, 230, 226) : QColor(0, 199, 190);
+}
+QColor Theme::systemRed() const
+{
+    return m_dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+}
+QColor Theme::systemGray() const
+{
+    return m_dark ? QColor(152, 152, 157) : QColor(142, 142, 147);
+}
+QColor Theme::appBkgColor() const
+{
+    return appBkgColor(m_dark);
+}
+QColor Theme::chatListBkgColor() const
+{
+    return chatListBkgColor(m_dark);
+}
+QColor Theme::appBkgColor(bool dark)
+{
+    return dark ? QColor(0x1E, 0x1F, 0x22) : QColor(0xF7, 0xF8, 0xFA);
+}
+QColor Theme::chatListBkgColor(bool dark)
+{
+    return dark ? QColor(0x26, 0x27, 0x2B) : QColor(0xFF, 0xFF, 0xFF);
+}
 
 namespace {
 
-qreal channel(qreal c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+qreal channel(qreal c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 
 qreal luminance(const QColor &c)
 {
@@ -129,8 +194,8 @@ qreal luminance(const QColor &c)
 QColor over(const QColor &top, const QColor &below)
 {
     const qreal a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
-        top.blueF() * a + below.blueF() * (1 - a));
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a),
+        top.greenF() * a + below.greenF() * (1 - a), top.blueF() * a + below.blueF() * (1 - a));
 }
 
 } // namespace
@@ -146,12 +211,15 @@ qreal Theme::contrastRatio(const QColor &foreground, const QColor &background)
 QColor Theme::textOn(const QColor &background)
 {
     const QColor ink(Qt::black);
-    return contrastRatio(ink, background) >= contrastRatio(Qt::white, background) ? ink : QColor(Qt::white);
+    return contrastRatio(ink, background) >= contrastRatio(Qt::white, background)
+        ? ink
+        : QColor(Qt::white);
 }
 
 QPalette Theme::controlPalette(bool dark, const QPalette &systemPalette)
 {
-    struct Role {
+    struct Role
+    {
         QPalette::ColorRole role;
         QColor active;
         QColor disabled;
@@ -278,18 +346,30 @@ void Theme::dress(QObject *item)
     if (!palette)
         return;
     static const std::pair<const char *, QPalette::ColorRole> roles[] = {
-        {"window", QPalette::Window}, {"windowText", QPalette::WindowText}, {"base", QPalette::Base},
-        {"alternateBase", QPalette::AlternateBase}, {"text", QPalette::Text},
-        {"placeholderText", QPalette::PlaceholderText}, {"button", QPalette::Button},
-        {"buttonText", QPalette::ButtonText}, {"brightText", QPalette::BrightText}, {"light", QPalette::Light},
-        {"midlight", QPalette::Midlight}, {"mid", QPalette::Mid}, {"dark", QPalette::Dark},
-        {"shadow", QPalette::Shadow}, {"highlight", QPalette::Highlight},
-        {"highlightedText", QPalette::HighlightedText}, {"link", QPalette::Link},
-        {"toolTipBase", QPalette::ToolTipBase}, {"toolTipText", QPalette::ToolTipText},
+        {"window", QPalette::Window},
+        {"windowText", QPalette::WindowText},
+        {"base", QPalette::Base},
+        {"alternateBase", QPalette::AlternateBase},
+        {"text", QPalette::Text},
+        {"placeholderText", QPalette::PlaceholderText},
+        {"button", QPalette::Button},
+        {"buttonText", QPalette::ButtonText},
+        {"brightText", QPalette::BrightText},
+        {"light", QPalette::Light},
+        {"midlight", QPalette::Midlight},
+        {"mid", QPalette::Mid},
+        {"dark", QPalette::Dark},
+        {"shadow", QPalette::Shadow},
+        {"highlight", QPalette::Highlight},
+        {"highlightedText", QPalette::HighlightedText},
+        {"link", QPalette::Link},
+        {"toolTipBase", QPalette::ToolTipBase},
+        {"toolTipText", QPalette::ToolTipText},
     };
     const QPalette colors = controlPalette(m_dark, m_systemPalette);
-    for (const auto &[name, group] : {std::pair{"active", QPalette::Active}, std::pair{"inactive", QPalette::Inactive},
-             std::pair{"disabled", QPalette::Disabled}}) {
+    for (const auto &[name, group] :
+        {std::pair {"active", QPalette::Active}, std::pair {"inactive", QPalette::Inactive},
+            std::pair {"disabled", QPalette::Disabled}}) {
         auto *target = palette->property(name).value<QObject *>();
         if (!target)
             continue;
@@ -326,7 +406,8 @@ void mendPathBars(QQuickItem *overlay, const QColor &fill)
 
 void Theme::mendDialogs(QQuickWindow *window)
 {
-    const QColor fill = controlPalette(m_dark, m_systemPalette).color(QPalette::Active, QPalette::Base);
+    const QColor fill
+        = controlPalette(m_dark, m_systemPalette).color(QPalette::Active, QPalette::Base);
     for (QQuickItem *top : window->contentItem()->childItems()) {
         if (!top->inherits("QQuickOverlay"))
             continue;
@@ -334,10 +415,13 @@ void Theme::mendDialogs(QQuickWindow *window)
         if (!m_mendedOverlays.contains(top)) {
             m_mendedOverlays.append(top);
             // A dialog's items come when it first opens.
-            connect(top, &QQuickItem::childrenChanged, this, [this, overlay = QPointer<QQuickItem>(top)] {
-                if (overlay)
-                    mendPathBars(overlay, controlPalette(m_dark, m_systemPalette).color(QPalette::Active, QPalette::Base));
-            });
+            connect(top, &QQuickItem::childrenChanged, this,
+                [this, overlay = QPointer<QQuickItem>(top)] {
+                    if (overlay)
+                        mendPathBars(overlay,
+                            controlPalette(m_dark, m_systemPalette)
+                                .color(QPalette::Active, QPalette::Base));
+                });
         }
     }
 }
@@ -359,7 +443,13 @@ QVariantList Theme::paletteList() const
     return list;
 }
 
-QColor Theme::fromHex(const QString &hex) const { return colorFromHex(hex); }
-QString Theme::hexString(const QColor &color) const { return quillora::hexString(color); }
+QColor Theme::fromHex(const QString &hex) const
+{
+    return colorFromHex(hex);
+}
+QString Theme::hexString(const QColor &color) const
+{
+    return quillora::hexString(color);
+}
 
 } // namespace quillora

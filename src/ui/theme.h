@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QVariantList>
-
 #include <memory>
 
 namespace quillora {
@@ -158,24 +157,24 @@ private:
     bool m_dark = false;
     QColor m_appAccent;
     QColor m_slate = slateColor();
-    QColor m_slateDark{49, 57, 81};
-    QColor m_alertRed{239, 58, 58};
-    QColor m_inkNavy{1, 29, 42};
-    QColor m_deepNavy{11, 46, 66};
-    QColor m_mist{238, 243, 248};
-    QColor m_successGreen{35, 171, 1};
-    QColor m_gold{255, 215, 0};
-    QColor m_brandOrange{254, 93, 35};
-    QColor m_violet{116, 62, 227};
-    QColor m_gray180{180, 180, 180};
+    QColor m_slateDark {49, 57, 81};
+    QColor m_alertRed {239, 58, 58};
+    QColor m_inkNavy {1, 29, 42};
+    QColor m_deepNavy {11, 46, 66};
+    QColor m_mist {238, 243, 248};
+    QColor m_successGreen {35, 171, 1};
+    QColor m_gold {255, 215, 0};
+    QColor m_brandOrange {254, 93, 35};
+    QColor m_violet {116, 62, 227};
+    QColor m_gray180 {180, 180, 180};
     QColor m_gray183 = QColor::fromRgbF(0.716488f, 0.716488f, 0.7164882f);
-    QColor m_gray244{244, 244, 244};
-    QColor m_gray158{158, 158, 158};
-    QColor m_gray234{234, 234, 234};
-    QColor m_jet{0, 0, 0};
-    QColor m_skyBlue{90, 200, 250};
-    QColor m_forestGreen{29, 65, 0};
-    QColor m_onyx{0, 0, 0};
+    QColor m_gray244 {244, 244, 244};
+    QColor m_gray158 {158, 158, 158};
+    QColor m_gray234 {234, 234, 234};
+    QColor m_jet {0, 0, 0};
+    QColor m_skyBlue {90, 200, 250};
+    QColor m_forestGreen {29, 65, 0};
+    QColor m_onyx {0, 0, 0};
     QVariantList m_silverGradient;
     QVariantList m_alertGoldGradient;
     QVariantList m_violetBlueGradient;

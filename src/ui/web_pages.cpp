@@ -1,7 +1,6 @@
 #include "ui/web_pages.h"
 
 #include <QList>
-
 #include <unistd.h>
 
 namespace quillora {
@@ -12,7 +11,8 @@ bool WebPages::allowed()
         qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
 }
 
-bool WebPages::allowedFor(bool root, const QByteArray &disableSandbox, const QByteArray &chromiumFlags)
+bool WebPages::allowedFor(
+    bool root, const QByteArray &disableSandbox, const QByteArray &chromiumFlags)
 {
     if (!root || !disableSandbox.isNull())
         return true;

@@ -22,7 +22,8 @@ public:
 
     [[nodiscard]] static bool allowed();
     // The rule itself; an unset variable is a null value.
-    [[nodiscard]] static bool allowedFor(bool root, const QByteArray &disableSandbox, const QByteArray &chromiumFlags);
+    [[nodiscard]] static bool allowedFor(
+        bool root, const QByteArray &disableSandbox, const QByteArray &chromiumFlags);
     // What a page shows instead when it may not open.
     [[nodiscard]] static QString refusal();
 };

@@ -122,7 +122,8 @@ bool WebProfile::admitsCookie(
 bool WebProfile::setCookie(const QNetworkCookie &cookie)
 {
     if (!m_engine || !admitsCookie(cookie, productHost(), AccountConfig::loginHost)) {
-        qCDebug(lcWebProfile) << "cookie kept out of the web pages:" << cookie.name() << bareDomain(cookie);
+        qCDebug(lcWebProfile) << "cookie kept out of the web pages:" << cookie.name()
+                              << bareDomain(cookie);
         return false;
     }
     QMetaObject::invokeMethod(this, [this, cookie] { m_engine->setCookie(cookie); });

@@ -3,7 +3,6 @@
 #include <QNetworkCookie>
 #include <QObject>
 #include <QQmlEngine>
-
 #include <memory>
 
 namespace quillora {

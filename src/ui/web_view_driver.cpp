@@ -305,7 +305,7 @@ bool WebViewDriver::viewNavigationRequested(const QUrl &url, bool mainFrame, int
     case WebNavigationVerdict::Handled:
     case WebNavigationVerdict::Refused:
         qCDebug(lcWebView) << "navigation not loaded:" << url.scheme() << url.host()
-                      << (verdict == WebNavigationVerdict::Handled ? "handled" : "refused");
+                           << (verdict == WebNavigationVerdict::Handled ? "handled" : "refused");
         return false;
     }
     return false;

@@ -77,13 +77,16 @@ QList<EditParam> EditParam::params(Model::GPT3 model)
     const auto tr = [](const char *text) { return QCoreApplication::translate("EditParam", text); };
     const double maxTokens = double(std::max<qint64>(256, contextTokenLimit(model)));
     return {
-        {QStringLiteral("stream"), tr("🌊 逐字回复"), tr("是否以流式传输发送部分消息（即一个字一个字往外蹦）"), 1, 2, 1,
-            ValueType::Bool, true},
-        {QStringLiteral("n"), tr("🔢 答案数量"), tr("为每个输入信息生成几个答案。暂时只能选一个"), 0, 1, 1,
-            ValueType::Int, true},
+        {QStringLiteral("stream"), tr("🌊 逐字回复"),
+            tr("是否以流式传输发送部分消息（即一个字一个字往外蹦）"), 1, 2, 1, ValueType::Bool,
+            true},
+        {QStringLiteral("n"), tr("🔢 答案数量"), tr("为每个输入信息生成几个答案。暂时只能选一个"), 0,
+            1, 1, ValueType::Int, true},
         {QStringLiteral("topP"), tr("🔮 概率质量百分比"),
-            tr("同样是影响随机性，只考虑概率质量排名前 top_p 的词汇进行采样。例如设置为0.1，那么模型只会考虑概率质量"
-               "排名前10%的词汇。与 temperature 类似，我们建议在调整 top_p 和 temperature 时，只调整其中一个。默认为 1"),
+            tr("同样是影响随机性，只考虑概率质量排名前 top_p "
+               "的词汇进行采样。例如设置为0.1，那么模型只会考虑概率质量"
+               "排名前10%的词汇。与 temperature 类似，我们建议在调整 top_p 和 temperature "
+               "时，只调整其中一个。默认为 1"),
             0, 1, 0.01, ValueType::Double, false},
         {QStringLiteral("temperature"), tr("🎲 答案随机性"),
             tr("控制输出随机性的参数。值越高，答案越随机，值越低输出越确定。通常，我们建议在调整 "
@@ -99,16 +102,18 @@ QList<EditParam> EditParam::params(Model::GPT3 model)
                "题"),
             -2, 2, 0.01, ValueType::Double, false},
         {QStringLiteral("frequencyPenalty"), tr("⏪ 避免重复内容"),
-            tr("控制模型重复内容的倾向，正值使模型更不倾向于重复相同内容。值越大，越倾向于不重复的内容"), -2, 2,
-            0.01, ValueType::Double, false},
+            tr("控制模型重复内容的倾向，正值使模型更不倾向于重复相同内容。值越大，越倾向于不重复的"
+               "内容"),
+            -2, 2, 0.01, ValueType::Double, false},
     };
 }
 
 EditParam EditParam::stopParam()
 {
     return {QStringLiteral("stop"), QCoreApplication::translate("EditParam", "🛑 结束符"),
-        QCoreApplication::translate("EditParam", "设置最多4个终止字符，当遇到这些字符时，模型停止生成"), -2, 2, 0.01,
-        ValueType::Double, false};
+        QCoreApplication::translate(
+            "EditParam", "设置最多4个终止字符，当遇到这些字符时，模型停止生成"),
+        -2, 2, 0.01, ValueType::Double, false};
 }
 
 namespace slider_text {

@@ -1,7 +1,6 @@
 #include "window/key_input.h"
 
 #include <QKeySequence>
-
 #include <array>
 #include <utility>
 
@@ -101,7 +100,8 @@ QString KeyInputSubjectWrapper::namedDescription(int key, const QString &text) c
 
 QString KeyInputSubjectWrapper::shortcutSequence(int key, int modifiers) const
 {
-    return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key))).toString(QKeySequence::PortableText);
+    return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key)))
+        .toString(QKeySequence::PortableText);
 }
 
 void KeyInputSubjectWrapper::sendCompletion()

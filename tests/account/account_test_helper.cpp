@@ -2,16 +2,17 @@
 
 #include "account/account_session.h"
 #include "foundation/settings_store.h"
+#include "platform/secret_store.h"
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"
 #include "server/server_notices.h"
 #include "server/user_token.h"
-#include "platform/secret_store.h"
 #include "ui/theme.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,8 +22,6 @@
 #include <QJsonObject>
 #include <QPainter>
 
-#include <QCoroTask>
-
 using namespace quillora;
 using test::FakeAnswer;
 
@@ -30,8 +29,9 @@ AccountTestHelper::AccountTestHelper()
 {
     m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
     MainUser::setStore(m_settings.get());
-    AccountConfig::configure(QStringLiteral("login.example.org"), QStringLiteral("https://login.example.org"),
-                             QStringLiteral("https://login.example.org/profile"));
+    AccountConfig::configure(QStringLiteral("login.example.org"),
+        QStringLiteral("https://login.example.org"),
+        QStringLiteral("https://login.example.org/profile"));
     m_server.start();
     NetworkAPIInteractor::setBaseURL(m_server.baseUrl(QStringLiteral("/api")).toString());
     m_server.setHandler([this](const test::RecordedCall &call) {
@@ -42,7 +42,7 @@ AccountTestHelper::AccountTestHelper()
     UserToken::setValue(QStringLiteral("test-token"));
     ServerNotices::setPresenter([this](const QString &title, double) { addBanner(title); }, [] {});
     connect(&AccountSession::shared(), &AccountSession::bannerShown, this,
-            [this](const QString &title, bool) { addBanner(title); });
+        [this](const QString &title, bool) { addBanner(title); });
     // As start-up sets it.
     Theme::setAccent(QColor(254, 93, 35));
     AccountSession::shared().reload();
@@ -78,8 +78,9 @@ void AccountTestHelper::setAccountTexts(const QVariantMap &entries)
 void AccountTestHelper::setLoginSite(bool configured)
 {
     if (configured)
-        AccountConfig::configure(QStringLiteral("login.example.org"), QStringLiteral("https://login.example.org"),
-                                 QStringLiteral("https://login.example.org/profile"));
+        AccountConfig::configure(QStringLiteral("login.example.org"),
+            QStringLiteral("https://login.example.org"),
+            QStringLiteral("https://login.example.org/profile"));
     else
         AccountConfig::configure({}, {}, {});
     AccountSession::shared().reload();
@@ -100,7 +101,8 @@ void AccountTestHelper::signIn(const QVariantMap &server, const QVariantMap &han
 {
     const auto user = QuilloraUser::fromServer(QJsonObject::fromVariantMap(server));
     const auto record = HankoCreateUserResponse::fromStored(QJsonObject::fromVariantMap(hanko));
-    const MainUser stored(user.value_or(QuilloraUser{}), record.value_or(HankoCreateUserResponse{}));
+    const MainUser stored(
+        user.value_or(QuilloraUser {}), record.value_or(HankoCreateUserResponse {}));
     if (!stored.hasUserID())
         ++m_fixtureSignOuts;
     MainUser::saveCurrent(stored);
@@ -115,7 +117,8 @@ void AccountTestHelper::signOut()
 QVariant AccountTestHelper::storedUserName() const
 {
     const auto user = MainUser::current();
-    return user && user->quilloraUser.UserName ? QVariant(*user->quilloraUser.UserName) : QVariant();
+    return user && user->quilloraUser.UserName ? QVariant(*user->quilloraUser.UserName)
+                                               : QVariant();
 }
 
 QVariant AccountTestHelper::storedAvatar() const
@@ -134,7 +137,8 @@ void AccountTestHelper::answer(const QString &path, const QVariant &data, bool s
 
 void AccountTestHelper::answerUpload(const QStringList &variants)
 {
-    const QJsonObject data{{"result", QJsonObject{{"id", "img"}, {"variants", QJsonArray::fromStringList(variants)}}}};
+    const QJsonObject data {{"result",
+        QJsonObject {{"id", "img"}, {"variants", QJsonArray::fromStringList(variants)}}}};
     m_answers.insert(QStringLiteral("/api/uploadAvtar"), FakeAnswer::envelope(data));
 }
 
@@ -209,10 +213,11 @@ QString AccountTestHelper::screenshotPath(const QString &name) const
     const QString folder = QStringLiteral(SCREENSHOT_FOLDER);
     QDir().mkpath(folder);
     // Drawn with OpenGL in a real window, the pictures sit beside the offscreen ones.
-    const QString kind = QGuiApplication::platformName() == QLatin1String("offscreen") ? QString()
-                                                                                        : QStringLiteral("-gl");
+    const QString kind = QGuiApplication::platformName() == QLatin1String("offscreen")
+        ? QString()
+        : QStringLiteral("-gl");
     const QString path = folder + QLatin1Char('/') + name + kind
-                         + (Theme::shared().dark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        + (Theme::shared().dark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
     qInfo("writing %s", qPrintable(path));
     return path;
 }

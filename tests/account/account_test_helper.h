@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariant>
-
 #include <memory>
 
 namespace quillora {

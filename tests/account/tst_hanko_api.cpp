@@ -3,12 +3,11 @@
 #include "support/endless_server.h"
 #include "support/fake_product_server.h"
 
+#include <QCoroTask>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTest>
-
-#include <QCoroTask>
 
 using namespace quillora;
 using test::EndlessServer;
@@ -28,22 +27,22 @@ const char *const passcodeBody = "{'id':'p1','ttl':300,'created_at':'2023-01-01T
 // Runs one operation and reports its error kind (or nothing on success).
 using Operation = std::function<std::optional<AuthServiceError>(HankoAPI &)>;
 
-template<class T>
-std::optional<AuthServiceError> errorOf(const AuthResult<T> &result)
+template<class T> std::optional<AuthServiceError> errorOf(const AuthResult<T> &result)
 {
     return result ? std::nullopt : std::optional(result.error);
 }
 
 Operation createUser()
 {
-    return [](HankoAPI &api)  {
+    return [](HankoAPI &api) {
         return errorOf(QCoro::waitFor(api.createUser(QStringLiteral("a@b"))));
     };
 }
 
 HankoInitializeWebauthnRegistrationRequest startRequest()
 {
-    return {{QStringLiteral("u1"), {}, {}}, {{}, HankoInitializeWebauthnRegistrationRequest::ConveyancePreference::None}};
+    return {{QStringLiteral("u1"), {}, {}},
+        {{}, HankoInitializeWebauthnRegistrationRequest::ConveyancePreference::None}};
 }
 
 // Keeps the Authorization header of each request as the client built it, before HTTP trims it.
@@ -53,11 +52,12 @@ public:
     QList<std::optional<QByteArray>> authorizations;
 
 protected:
-    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    QNetworkReply *createRequest(
+        Operation op, const QNetworkRequest &request, QIODevice *data) override
     {
         authorizations.append(request.hasRawHeader("Authorization")
-                                  ? std::optional(request.rawHeader("Authorization"))
-                                  : std::nullopt);
+                ? std::optional(request.rawHeader("Authorization"))
+                : std::nullopt);
         return QNetworkAccessManager::createRequest(op, request, data);
     }
 };
@@ -103,25 +103,32 @@ private Q_SLOTS:
         const std::optional<QByteArray> none;
         QTest::newRow("create user") << createUser() << "/api/users" << j("{'email':'a@b'}") << none
                                      << QByteArray("{\"id\":\"u1\"}");
-        QTest::newRow("user details") << Operation([](HankoAPI &api)  {
-            return errorOf(QCoro::waitFor(api.getUserDetails(QString())));
-        }) << "/api/user" << j("{'email':''}") << none
-                                      << QByteArray("{\"id\":\"u\",\"verified\":true,\"email_id\":\"e\",\"has_webauthn_credential\":false}");
-        QTest::newRow("passcode start") << Operation([](HankoAPI &api)  {
+        QTest::newRow("user details") << Operation(
+            [](HankoAPI &api) { return errorOf(QCoro::waitFor(api.getUserDetails(QString()))); })
+                                      << "/api/user" << j("{'email':''}") << none
+                                      << QByteArray("{\"id\":\"u\",\"verified\":true,\"email_id\":"
+                                                    "\"e\",\"has_webauthn_credential\":false}");
+        QTest::newRow("passcode start") << Operation([](HankoAPI &api) {
             return errorOf(QCoro::waitFor(api.initializePasscodeLogin(QStringLiteral("u1"))));
-        }) << "/api/passcode/login/initialize" << j("{'user_id':'u1'}") << none << QByteArray(passcodeBody).replace('\'', '"');
-        QTest::newRow("passkey start, empty token")
-            << Operation([](HankoAPI &api)  {
-                   return errorOf(QCoro::waitFor(api.initializeWebauthnRegistration(QString(), startRequest())));
-               })
-            << "/api/webauthn/registration/initialize" << startRequest().toJson() << std::optional<QByteArray>("Bearer ")
-            << QByteArray("{}");
-        const HankoFinalizeWebauthnRegistrationRequest finish(PasskeyCredential{"id", "data", "att"});
+        }) << "/api/passcode/login/initialize"
+                                        << j("{'user_id':'u1'}") << none
+                                        << QByteArray(passcodeBody).replace('\'', '"');
+        QTest::newRow("passkey start, empty token") << Operation([](HankoAPI &api) {
+            return errorOf(
+                QCoro::waitFor(api.initializeWebauthnRegistration(QString(), startRequest())));
+        }) << "/api/webauthn/registration/initialize"
+                                                    << startRequest().toJson()
+                                                    << std::optional<QByteArray>("Bearer ")
+                                                    << QByteArray("{}");
+        const HankoFinalizeWebauthnRegistrationRequest finish(
+            PasskeyCredential {"id", "data", "att"});
         QTest::newRow("passkey finish")
-            << Operation([finish](HankoAPI &api)  {
-                   return errorOf(QCoro::waitFor(api.finalizeWebauthnRegistration(QStringLiteral("t.o.k"), finish)));
+            << Operation([finish](HankoAPI &api) {
+                   return errorOf(QCoro::waitFor(
+                       api.finalizeWebauthnRegistration(QStringLiteral("t.o.k"), finish)));
                })
-            << "/api/webauthn/registration/finalize" << finish.toJson() << std::optional<QByteArray>("Bearer t.o.k")
+            << "/api/webauthn/registration/finalize" << finish.toJson()
+            << std::optional<QByteArray>("Bearer t.o.k")
             << QByteArray("{\"credential_id\":\"c\",\"user_id\":\"u\"}");
     }
 
@@ -141,10 +148,10 @@ private Q_SLOTS:
         QCOMPARE(call.header("Content-Type"), std::optional<QByteArray>("application/json"));
         QCOMPARE(call.json(), body);
         // The header as the client built it: "Bearer " keeps its blank, an empty token included.
-        QCOMPARE(m_manager.authorizations, QList{authorization});
+        QCOMPARE(m_manager.authorizations, QList {authorization});
         // On the wire the server drops trailing blanks of a header value.
         QCOMPARE(call.header("Authorization"),
-                 authorization ? std::optional(authorization->trimmed()) : std::nullopt);
+            authorization ? std::optional(authorization->trimmed()) : std::nullopt);
         // The passkey start answer here is empty: that one is refused as a record.
         if (path.endsWith(QLatin1String("registration/initialize")))
             QCOMPARE(error->kind, AuthServiceError::Kind::Decoding);
@@ -160,20 +167,26 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<AuthServiceError::Kind>>("kind");
         QTest::addColumn<std::optional<qint64>>("code");
         const QByteArray user = "{\"user_id\":\"u1\",\"email\":\"a@b\"}";
-        QTest::newRow("200") << 200 << user << std::optional<AuthServiceError::Kind>() << std::optional<qint64>();
-        QTest::newRow("201 with a user") << 201 << user << std::optional(AuthServiceError::Kind::Decoding)
-                                         << std::optional<qint64>();
-        QTest::newRow("400 error body") << 400 << QByteArray("{\"code\":400,\"message\":\"bad email\"}")
-                                        << std::optional(AuthServiceError::Kind::HttpError) << std::optional<qint64>(400);
-        QTest::newRow("code as text") << 409 << QByteArray("{\"code\":\"409\",\"message\":\"taken\"}")
-                                      << std::optional(AuthServiceError::Kind::Decoding) << std::optional<qint64>();
+        QTest::newRow("200") << 200 << user << std::optional<AuthServiceError::Kind>()
+                             << std::optional<qint64>();
+        QTest::newRow("201 with a user")
+            << 201 << user << std::optional(AuthServiceError::Kind::Decoding)
+            << std::optional<qint64>();
+        QTest::newRow("400 error body")
+            << 400 << QByteArray("{\"code\":400,\"message\":\"bad email\"}")
+            << std::optional(AuthServiceError::Kind::HttpError) << std::optional<qint64>(400);
+        QTest::newRow("code as text")
+            << 409 << QByteArray("{\"code\":\"409\",\"message\":\"taken\"}")
+            << std::optional(AuthServiceError::Kind::Decoding) << std::optional<qint64>();
         QTest::newRow("not JSON") << 500 << QByteArray("Internal Server Error")
-                                  << std::optional(AuthServiceError::Kind::Decoding) << std::optional<qint64>();
-        QTest::newRow("empty") << 502 << QByteArray() << std::optional(AuthServiceError::Kind::Decoding)
+                                  << std::optional(AuthServiceError::Kind::Decoding)
+                                  << std::optional<qint64>();
+        QTest::newRow("empty") << 502 << QByteArray()
+                               << std::optional(AuthServiceError::Kind::Decoding)
                                << std::optional<qint64>();
-        QTest::newRow("200 with a list credential") << 200 << QByteArray("{\"webauthn_credentials\":[{\"id\":\"k\"}]}")
-                                                    << std::optional(AuthServiceError::Kind::Decoding)
-                                                    << std::optional<qint64>();
+        QTest::newRow("200 with a list credential")
+            << 200 << QByteArray("{\"webauthn_credentials\":[{\"id\":\"k\"}]}")
+            << std::optional(AuthServiceError::Kind::Decoding) << std::optional<qint64>();
     }
 
     void statuses()
@@ -182,7 +195,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(std::optional<AuthServiceError::Kind>, kind);
         QFETCH(std::optional<qint64>, code);
-        m_server.setResponse(QStringLiteral("/users"), FakeAnswer::text(body, status, "application/json"));
+        m_server.setResponse(
+            QStringLiteral("/users"), FakeAnswer::text(body, status, "application/json"));
         HankoAPI api(m_server.baseUrl());
         const auto result = QCoro::waitFor(api.createUser(QStringLiteral("a@b")));
         QCOMPARE(result ? std::nullopt : std::optional(result.error.kind), kind);
@@ -207,17 +221,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("token");
         const QByteArray good = QByteArray(passcodeBody).replace('\'', '"');
         const std::optional<AuthServiceError::Kind> ok;
-        QTest::newRow("header") << 200 << good << QByteArray("X-Auth-Token") << QByteArray("h.e.t") << ok << "h.e.t";
-        QTest::newRow("cookie") << 200 << good << QByteArray("Set-Cookie") << QByteArray("hanko=c.o.k; Path=/; HttpOnly; Secure")
-                                << ok << "c.o.k";
+        QTest::newRow("header") << 200 << good << QByteArray("X-Auth-Token") << QByteArray("h.e.t")
+                                << ok << "h.e.t";
+        QTest::newRow("cookie") << 200 << good << QByteArray("Set-Cookie")
+                                << QByteArray("hanko=c.o.k; Path=/; HttpOnly; Secure") << ok
+                                << "c.o.k";
         QTest::newRow("neither") << 200 << good << QByteArray("X-Other") << QByteArray("x")
                                  << std::optional(AuthServiceError::Kind::NoJwt) << "";
-        QTest::newRow("401 without token") << 401 << QByteArray("{\"code\":401,\"message\":\"wrong code\"}")
-                                           << QByteArray("X-Other") << QByteArray("x")
-                                           << std::optional(AuthServiceError::Kind::HttpError) << "";
-        QTest::newRow("token but no ttl") << 200 << QByteArray("{\"id\":\"p1\",\"created_at\":\"t\"}")
-                                          << QByteArray("X-Auth-Token") << QByteArray("h.e.t")
-                                          << std::optional(AuthServiceError::Kind::Decoding) << "";
+        QTest::newRow("401 without token")
+            << 401 << QByteArray("{\"code\":401,\"message\":\"wrong code\"}")
+            << QByteArray("X-Other") << QByteArray("x")
+            << std::optional(AuthServiceError::Kind::HttpError) << "";
+        QTest::newRow("token but no ttl")
+            << 200 << QByteArray("{\"id\":\"p1\",\"created_at\":\"t\"}")
+            << QByteArray("X-Auth-Token") << QByteArray("h.e.t")
+            << std::optional(AuthServiceError::Kind::Decoding) << "";
     }
 
     void passcodeFinish()
@@ -229,9 +247,10 @@ private Q_SLOTS:
         QFETCH(std::optional<AuthServiceError::Kind>, kind);
         QFETCH(QString, token);
         m_server.setResponse(QStringLiteral("/passcode/login/finalize"),
-                             FakeAnswer::text(body, status, "application/json").withHeader(headerName, headerValue));
+            FakeAnswer::text(body, status, "application/json").withHeader(headerName, headerValue));
         HankoAPI api(m_server.baseUrl());
-        const auto result = QCoro::waitFor(api.finalizePasscodeLogin(QStringLiteral("p1"), QString()));
+        const auto result
+            = QCoro::waitFor(api.finalizePasscodeLogin(QStringLiteral("p1"), QString()));
         QCOMPARE(m_server.last().json(), j("{'id':'p1','code':''}"));
         QCOMPARE(result ? std::nullopt : std::optional(result.error.kind), kind);
         if (result) {
@@ -248,10 +267,11 @@ private Q_SLOTS:
     void clientKeepsNoCookie()
     {
         m_server.setResponse(QStringLiteral("/passcode/login/finalize"),
-                             FakeAnswer::text(QByteArray(passcodeBody).replace('\'', '"'), 200, "application/json")
-                                 .withHeader("Set-Cookie", "hanko=c.o.k; Path=/; HttpOnly"));
+            FakeAnswer::text(QByteArray(passcodeBody).replace('\'', '"'), 200, "application/json")
+                .withHeader("Set-Cookie", "hanko=c.o.k; Path=/; HttpOnly"));
         HankoAPI api(m_server.baseUrl());
-        QVERIFY(QCoro::waitFor(api.finalizePasscodeLogin(QStringLiteral("p1"), QStringLiteral("123456"))));
+        QVERIFY(QCoro::waitFor(
+            api.finalizePasscodeLogin(QStringLiteral("p1"), QStringLiteral("123456"))));
         QCoro::waitFor(api.finalizePasscodeLogin(QStringLiteral("p1"), QStringLiteral("123456")));
         QVERIFY(!m_server.last().hasHeader("Cookie"));
     }
@@ -271,10 +291,7 @@ private Q_SLOTS:
         QCOMPARE(result.error.network, QNetworkReply::ConnectionRefusedError);
     }
 
-    void endlessAnswerStopsAtItsCap_data()
-    {
-        quillora::test::EndlessServer::addEndlessBodyRows();
-    }
+    void endlessAnswerStopsAtItsCap_data() { quillora::test::EndlessServer::addEndlessBodyRows(); }
     // A peer that never ends its answer is cut off at the cap, as bytes arrive, and its text said
     // (bench/net measures what it costs in memory).
     void endlessAnswerStopsAtItsCap()

@@ -10,9 +10,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
-
+#include <QThreadPool>
 #include <memory>
 
 using namespace quillora;
@@ -39,16 +38,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("large landscape JPEG") << picture(6000, 4000, "large.jpg") << QSize(1024, 682) << "";
+        QTest::newRow("large landscape JPEG")
+            << picture(6000, 4000, "large.jpg") << QSize(1024, 682) << "";
         QTest::newRow("tall PNG") << picture(800, 1200, "tall.png") << QSize(682, 1024) << "";
-        QTest::newRow("small stays as it is") << picture(300, 200, "small.png") << QSize(300, 200) << "";
-        QTest::newRow("exactly the limit") << picture(1024, 1024, "edge.png") << QSize(1024, 1024) << "";
+        QTest::newRow("small stays as it is")
+            << picture(300, 200, "small.png") << QSize(300, 200) << "";
+        QTest::newRow("exactly the limit")
+            << picture(1024, 1024, "edge.png") << QSize(1024, 1024) << "";
         QFile text(m_dir.filePath(QStringLiteral("text.png")));
         text.open(QIODevice::WriteOnly);
         text.write("plain text");
         text.close();
         QTest::newRow("not a picture") << text.fileName() << QSize() << "不支持的图片格式";
-        QTest::newRow("no such file") << m_dir.filePath(QStringLiteral("gone.png")) << QSize() << "找不到文件";
+        QTest::newRow("no such file")
+            << m_dir.filePath(QStringLiteral("gone.png")) << QSize() << "找不到文件";
     }
     void readPicture()
     {
@@ -70,15 +73,20 @@ private Q_SLOTS:
     {
         QLoggingCategory::setFilterRules(QStringLiteral("quillora.foundation.debug=true"));
         QTest::ignoreMessage(QtDebugMsg, "UserView init");
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^type:StateObject id:\\d+ init$")));
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression(QStringLiteral("^type:StateObject id:\\d+ init$")));
         auto monitor = std::make_unique<UserViewMonitor>();
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^type:StateObject id:\\d+ deinit$")));
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression(QStringLiteral("^type:StateObject id:\\d+ deinit$")));
         QTest::ignoreMessage(QtDebugMsg, "UserView deinit");
         monitor.reset();
         QLoggingCategory::setFilterRules({});
     }
 
-    void nullPictureDoesNotEncode() { QCOMPARE(ProfileEditor::encodePicture(QImage()), std::nullopt); }
+    void nullPictureDoesNotEncode()
+    {
+        QCOMPARE(ProfileEditor::encodePicture(QImage()), std::nullopt);
+    }
 
     // HEIC and HEIF are shown and sent as PNG; a damaged one is the picker's error.
     void heifPictures()

@@ -38,7 +38,7 @@ QString aliceItem()
 
 QJsonObject serverUser(const QString &id, const QString &name)
 {
-    return QJsonObject{{"UserID", id}, {"UserName", name}, {"code", "INV1"}};
+    return QJsonObject {{"UserID", id}, {"UserName", name}, {"code", "INV1"}};
 }
 
 // The product server as it answers a sign-in: a product user for each e-mail.
@@ -89,25 +89,31 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QVERIFY(m_server.start());
         AppEnviroment::setAvaliableSchemes({QStringLiteral("quillora"), QStringLiteral("https")});
-        AccountConfig::configure(QStringLiteral("login.example.org"), QStringLiteral("https://login.example.org"),
-                                 QStringLiteral("https://login.example.org/profile"));
+        AccountConfig::configure(QStringLiteral("login.example.org"),
+            QStringLiteral("https://login.example.org"),
+            QStringLiteral("https://login.example.org/profile"));
         NetworkAPIInteractor::setBaseURL(m_server.baseUrl(QStringLiteral("/api")).toString());
-        ServerNotices::setPresenter([this](const QString &title, double) { m_banners << title; }, [] {});
+        ServerNotices::setPresenter(
+            [this](const QString &title, double) { m_banners << title; }, [] {});
         connect(&AccountSession::shared(), &AccountSession::bannerShown, this,
-                [this](const QString &title, bool) { m_banners << title; });
+            [this](const QString &title, bool) { m_banners << title; });
         connect(&NotificationBus::shared(), &NotificationBus::posted, this,
-                [this](const QString &name, const QVariant &object) { m_posted.append({name, object}); });
-        MainUser::setWebCookieHooks([this](const QNetworkCookie &cookie) { m_webCookies << cookie; },
-                                    [this] {
-                                        ++m_webClears;
-                                        m_userAtWebClear = MainUser::current().has_value();
-                                    });
+            [this](const QString &name, const QVariant &object) {
+                m_posted.append({name, object});
+            });
+        MainUser::setWebCookieHooks(
+            [this](const QNetworkCookie &cookie) { m_webCookies << cookie; },
+            [this] {
+                ++m_webClears;
+                m_userAtWebClear = MainUser::current().has_value();
+            });
     }
 
     void init()
     {
         static int run = 0;
-        m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings-%1.json").arg(++run)));
+        m_settings = std::make_unique<SettingsStore>(
+            m_dir.filePath(QStringLiteral("settings-%1.json").arg(++run)));
         MainUser::setStore(m_settings.get());
         AccountSession::shared().reload();
         UserToken::setValue(std::nullopt);
@@ -130,59 +136,72 @@ private Q_SLOTS:
         QTest::addColumn<QString>("signedInEmail");
 
         const QString alice = aliceItem();
-        const QString login = QStringLiteral("quillora://login?user=") + alice + QStringLiteral("&token=tok1");
-        QTest::newRow("login from the live login page") << login + "&state=STATE" << "live" << true
-                                                        << "alice@example.org";
+        const QString login
+            = QStringLiteral("quillora://login?user=") + alice + QStringLiteral("&token=tok1");
+        QTest::newRow("login from the live login page") << login + "&state=STATE"
+                                                        << "live" << true << "alice@example.org";
         QTest::newRow("items in another order")
-            << QStringLiteral("quillora://login?state=STATE&token=tok1&inviter=INV&user=") + alice << "live" << true
-            << "alice@example.org";
+            << QStringLiteral("quillora://login?state=STATE&token=tok1&inviter=INV&user=") + alice
+            << "live" << true << "alice@example.org";
         QTest::newRow("id and e-mail id only: the e-mail id is sent")
-            << QStringLiteral("quillora://login?user=") + userItem(R"({"id":"h2","email_id":"e-2"})")
-                   + "&token=t&state=STATE"
+            << QStringLiteral("quillora://login?user=")
+                + userItem(R"({"id":"h2","email_id":"e-2"})") + "&token=t&state=STATE"
             << "live" << true << "e-2";
-        QTest::newRow("first item of a name counts")
-            << login + "&state=STATE&state=other" << "live" << true << "alice@example.org";
+        QTest::newRow("first item of a name counts") << login + "&state=STATE&state=other"
+                                                     << "live" << true << "alice@example.org";
 
-        QTest::newRow("from outside") << login + "&state=STATE" << "outside" << false << "";
+        QTest::newRow("from outside") << login + "&state=STATE"
+                                      << "outside" << false << "";
         QTest::newRow("no state") << login << "live" << false << "";
-        QTest::newRow("another state") << login + "&state=0123456789abcdef0123456789abcdef" << "live" << false << "";
-        QTest::newRow("state of a session a newer one superseded") << login + "&state=STATE" << "superseded" << false
-                                                                   << "";
-        QTest::newRow("state already used") << login + "&state=STATE" << "used" << false << "";
-        QTest::newRow("sheet closed") << login + "&state=STATE" << "ended" << false << "";
-        QTest::newRow("page without a session") << login + "&state=STATE" << "nosession" << false << "";
-
-        QTest::newRow("no user item") << "quillora://login?token=tok1&state=STATE" << "live" << false << "";
-        QTest::newRow("user item without a value") << "quillora://login?user&token=tok1&state=STATE" << "live"
-                                                   << false << "";
-        QTest::newRow("no token item") << QStringLiteral("quillora://login?user=") + alice + "&state=STATE"
+        QTest::newRow("another state") << login + "&state=0123456789abcdef0123456789abcdef"
                                        << "live" << false << "";
-        QTest::newRow("empty token is refused") << QStringLiteral("quillora://login?user=") + alice
-                                                       + "&token=&state=STATE"
-                                                << "live" << false << "";
-        QTest::newRow("user is not JSON") << QStringLiteral("quillora://login?user=not%20json&token=t&state=STATE")
-                                          << "live" << false << "";
-        QTest::newRow("user is the empty object") << QStringLiteral("quillora://login?user=%7B%7D&token=t&state=STATE")
-                                                  << "live" << false << "";
-        QTest::newRow("user without e-mail") << QStringLiteral("quillora://login?user=")
-                                                    + userItem(R"({"user_id":"h1"})") + "&token=t&state=STATE"
-                                             << "live" << false << "";
-        QTest::newRow("no query") << "quillora://login" << "live" << false << "";
+        QTest::newRow("state of a session a newer one superseded") << login + "&state=STATE"
+                                                                   << "superseded" << false << "";
+        QTest::newRow("state already used") << login + "&state=STATE"
+                                            << "used" << false << "";
+        QTest::newRow("sheet closed") << login + "&state=STATE"
+                                      << "ended" << false << "";
+        QTest::newRow("page without a session") << login + "&state=STATE"
+                                                << "nosession" << false << "";
 
-        QTest::newRow("https host login is no callback") << QStringLiteral("https://login?user=") + alice
-                                                                + "&token=tok1&state=STATE"
-                                                         << "live" << false << "";
-        QTest::newRow("host in capitals is another host") << QStringLiteral("quillora://Login?user=") + alice
-                                                                 + "&token=tok1&state=STATE"
-                                                          << "live" << false << "";
-        QTest::newRow("scheme in capitals is not accepted") << QStringLiteral("Quillora://login?user=") + alice
-                                                                   + "&token=tok1&state=STATE"
-                                                            << "live" << false << "";
-        QTest::newRow("scheme not accepted") << QStringLiteral("other://login?user=") + alice
-                                                    + "&token=tok1&state=STATE"
+        QTest::newRow("no user item") << "quillora://login?token=tok1&state=STATE"
+                                      << "live" << false << "";
+        QTest::newRow("user item without a value") << "quillora://login?user&token=tok1&state=STATE"
+                                                   << "live" << false << "";
+        QTest::newRow("no token item")
+            << QStringLiteral("quillora://login?user=") + alice + "&state=STATE"
+            << "live" << false << "";
+        QTest::newRow("empty token is refused")
+            << QStringLiteral("quillora://login?user=") + alice + "&token=&state=STATE"
+            << "live" << false << "";
+        QTest::newRow("user is not JSON")
+            << QStringLiteral("quillora://login?user=not%20json&token=t&state=STATE") << "live"
+            << false << "";
+        QTest::newRow("user is the empty object")
+            << QStringLiteral("quillora://login?user=%7B%7D&token=t&state=STATE") << "live" << false
+            << "";
+        QTest::newRow("user without e-mail") << QStringLiteral("quillora://login?user=")
+                + userItem(R"({"user_id":"h1"})") + "&token=t&state=STATE"
                                              << "live" << false << "";
-        QTest::newRow("no host") << "quillora:login?user=x&token=t" << "live" << false << "";
-        QTest::newRow("unknown host") << "quillora://elsewhere?user=x" << "live" << false << "";
+        QTest::newRow("no query") << "quillora://login"
+                                  << "live" << false << "";
+
+        QTest::newRow("https host login is no callback")
+            << QStringLiteral("https://login?user=") + alice + "&token=tok1&state=STATE"
+            << "live" << false << "";
+        QTest::newRow("host in capitals is another host")
+            << QStringLiteral("quillora://Login?user=") + alice + "&token=tok1&state=STATE"
+            << "live" << false << "";
+        QTest::newRow("scheme in capitals is not accepted")
+            << QStringLiteral("Quillora://login?user=") + alice + "&token=tok1&state=STATE"
+            << "live" << false << "";
+        QTest::newRow("scheme not accepted")
+            << QStringLiteral("other://login?user=") + alice + "&token=tok1&state=STATE"
+            << "live" << false << "";
+        QTest::newRow("no host") << "quillora:login?user=x&token=t"
+                                 << "live" << false << "";
+        QTest::newRow("unknown host") << "quillora://elsewhere?user=x"
+                                      << "live" << false << "";
     }
 
     void callbacks()
@@ -221,9 +240,9 @@ private Q_SLOTS:
         QVERIFY(UserToken::value().has_value());
         QCOMPARE(m_banners.value(0), kWelcome);
         QTRY_VERIFY(MainUser::current().has_value());
-        QCOMPARE(createUserEmails(), QStringList{signedInEmail});
+        QCOMPARE(createUserEmails(), QStringList {signedInEmail});
         QCOMPARE(m_server.requests().constFirst().header("Authorization").value_or(QByteArray()),
-                 QByteArray("Bearer ") + UserToken::value()->toUtf8());
+            QByteArray("Bearer ") + UserToken::value()->toUtf8());
         QCOMPARE(MainUser::current()->quilloraUser.UserID, QStringLiteral("u-") + signedInEmail);
         QCOMPARE(AccountSession::shared().userName(), QVariant(signedInEmail));
         QTRY_VERIFY(m_banners.contains(kHi));
@@ -235,12 +254,13 @@ private Q_SLOTS:
     void inviterGoesToTheServer()
     {
         SignInSession *session = AccountSession::shared().startSession();
-        const QString url = QStringLiteral("quillora://login?user=") + aliceItem() + "&token=t&inviter=INV7&state="
-                            + session->state();
+        const QString url = QStringLiteral("quillora://login?user=") + aliceItem()
+            + "&token=t&inviter=INV7&state=" + session->state();
         QVERIFY(UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)));
         QTRY_COMPARE(createUserEmails().size(), 1);
-        QCOMPARE(m_server.requests().constFirst().json().value(QStringLiteral("invite_id")).toString(),
-                 QStringLiteral("INV7"));
+        QCOMPARE(
+            m_server.requests().constFirst().json().value(QStringLiteral("invite_id")).toString(),
+            QStringLiteral("INV7"));
         QCOMPARE(m_webCookies.value(0).name(), QByteArray("hanko"));
         QCOMPARE(m_webCookies.value(0).value(), QByteArray("t"));
         QCOMPARE(m_webCookies.value(0).domain(), AccountConfig::loginHost);
@@ -253,12 +273,17 @@ private Q_SLOTS:
         AccountSession::shared().presentLoginPage(true);
         QVERIFY(VelitraGlobalKeys::shared().showSheetModel()->presented());
         SignInSession *session = AccountSession::shared().startSession();
-        QVERIFY(UrlHandler::handle(QStringLiteral("quillora://login?user=") + aliceItem() + "&token=t&state="
-                                       + session->state(),
-                                   UrlHandler::supportedSchemes(), UrlSource::page(session)));
+        QVERIFY(UrlHandler::handle(QStringLiteral("quillora://login?user=") + aliceItem()
+                + "&token=t&state=" + session->state(),
+            UrlHandler::supportedSchemes(), UrlSource::page(session)));
         QTRY_VERIFY(!VelitraGlobalKeys::shared().showSheetModel()->presented());
-        QCOMPARE(VelitraGlobalKeys::shared().showSheetModel()->sheetContent()->properties().value("url").toString(),
-                 AccountConfig::profileURL);
+        QCOMPARE(VelitraGlobalKeys::shared()
+                     .showSheetModel()
+                     ->sheetContent()
+                     ->properties()
+                     .value("url")
+                     .toString(),
+            AccountConfig::profileURL);
         QTRY_VERIFY(m_banners.contains(kHi));
     }
 
@@ -267,18 +292,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("envelope without data") << 200 << QByteArray(R"({"success":false,"error":"x"})");
+        QTest::newRow("envelope without data")
+            << 200 << QByteArray(R"({"success":false,"error":"x"})");
         QTest::newRow("server error") << 500 << QByteArray("oops");
     }
     void noUserBackRemovesTokenAndCookie()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        m_server.setHandler([status, body](const test::RecordedCall &) { return FakeAnswer::text(body, status); });
+        m_server.setHandler(
+            [status, body](const test::RecordedCall &) { return FakeAnswer::text(body, status); });
         SignInSession *session = AccountSession::shared().startSession();
-        QVERIFY(UrlHandler::handle(QStringLiteral("quillora://login?user=") + aliceItem() + "&token=t&state="
-                                       + session->state(),
-                                   UrlHandler::supportedSchemes(), UrlSource::page(session)));
+        QVERIFY(UrlHandler::handle(QStringLiteral("quillora://login?user=") + aliceItem()
+                + "&token=t&state=" + session->state(),
+            UrlHandler::supportedSchemes(), UrlSource::page(session)));
         QCOMPARE(UserToken::value(), QStringLiteral("t"));
         QTRY_COMPARE(UserToken::value(), std::nullopt);
         QCOMPARE(m_webClears, 1);
@@ -304,9 +331,11 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, sheetStays);
-        m_server.setHandler([status, body](const test::RecordedCall &) { return FakeAnswer::text(body, status); });
+        m_server.setHandler(
+            [status, body](const test::RecordedCall &) { return FakeAnswer::text(body, status); });
         SignInSession *session = AccountSession::shared().startSession();
-        const QString url = QStringLiteral("quillora://login?user=") + aliceItem() + "&token=t&state=" + session->state();
+        const QString url = QStringLiteral("quillora://login?user=") + aliceItem()
+            + "&token=t&state=" + session->state();
         QVERIFY(UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)));
         QTRY_COMPARE(UserToken::value(), std::nullopt);
         QVERIFY(!MainUser::current());
@@ -314,12 +343,14 @@ private Q_SLOTS:
         m_server.setHandler(signingUpServer);
         if (!sheetStays)
             session->end();
-        QCOMPARE(UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)), sheetStays);
+        QCOMPARE(UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)),
+            sheetStays);
         if (sheetStays) {
             QTRY_VERIFY(MainUser::current());
             QCOMPARE(UserToken::value(), QStringLiteral("t"));
             // Taken again, spent again.
-            QVERIFY(!UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)));
+            QVERIFY(
+                !UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)));
             // The greeting comes on a timer: let it land here, not in the next test's count.
             QTRY_VERIFY(m_banners.contains(kHi));
         } else {
@@ -342,12 +373,14 @@ private Q_SLOTS:
         QFETCH(QString, storedToken);
         QuilloraUser user;
         user.UserID = QStringLiteral("u-old");
-        MainUser::saveCurrent(MainUser(user, HankoCreateUserResponse{}));
+        MainUser::saveCurrent(MainUser(user, HankoCreateUserResponse {}));
         if (!storedToken.isEmpty())
             UserToken::setValue(storedToken);
-        m_server.setHandler([](const test::RecordedCall &) { return FakeAnswer::text("oops", 500); });
+        m_server.setHandler(
+            [](const test::RecordedCall &) { return FakeAnswer::text("oops", 500); });
         SignInSession *session = AccountSession::shared().startSession();
-        const QString url = QStringLiteral("quillora://login?user=") + aliceItem() + "&token=new&state=" + session->state();
+        const QString url = QStringLiteral("quillora://login?user=") + aliceItem()
+            + "&token=new&state=" + session->state();
         QVERIFY(UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::page(session)));
         QTRY_COMPARE(createUserEmails().size(), 1);
         QTRY_VERIFY(UserToken::value() != std::optional<QString>(QStringLiteral("new")));
@@ -369,23 +402,25 @@ private Q_SLOTS:
     {
         SignInSession *first = AccountSession::shared().startSession();
         const QString firstState = first->state();
-        QVERIFY(UrlHandler::handle(QStringLiteral("quillora://login?user=") + aliceItem() + "&token=t1&state="
-                                       + firstState,
-                                   UrlHandler::supportedSchemes(), UrlSource::page(first)));
+        QVERIFY(UrlHandler::handle(QStringLiteral("quillora://login?user=") + aliceItem()
+                + "&token=t1&state=" + firstState,
+            UrlHandler::supportedSchemes(), UrlSource::page(first)));
         SignInSession *second = AccountSession::shared().startSession();
         QVERIFY(!first || !first->isLive());
         const QString bob = userItem(R"({"user_id":"h9","email":"bob@example.org"})");
-        QVERIFY(UrlHandler::handle(QStringLiteral("quillora://login?user=") + bob + "&token=t2&state="
-                                       + second->state(),
-                                   UrlHandler::supportedSchemes(), UrlSource::page(second)));
+        QVERIFY(UrlHandler::handle(
+            QStringLiteral("quillora://login?user=") + bob + "&token=t2&state=" + second->state(),
+            UrlHandler::supportedSchemes(), UrlSource::page(second)));
         QTRY_COMPARE(createUserEmails().size(), 2);
         QTRY_VERIFY(m_banners.contains(kHi));
         settle();
         QCOMPARE(MainUser::current()->quilloraUser.UserID, QStringLiteral("u-bob@example.org"));
         QCOMPARE(UserToken::value(), QStringLiteral("t2"));
         for (const auto &[name, object] : m_posted) {
-            if (name == QLatin1String(MainUser::refreshedNotification) && object.canConvert<MainUser>())
-                QCOMPARE(object.value<MainUser>().quilloraUser.UserID, QStringLiteral("u-bob@example.org"));
+            if (name == QLatin1String(MainUser::refreshedNotification)
+                && object.canConvert<MainUser>())
+                QCOMPARE(object.value<MainUser>().quilloraUser.UserID,
+                    QStringLiteral("u-bob@example.org"));
         }
         QCOMPARE(m_banners.count(kHi), 1);
     }
@@ -404,15 +439,18 @@ private Q_SLOTS:
         QFETCH(bool, answer);
         QuilloraUser user;
         user.UserID = QStringLiteral("u1");
-        MainUser::saveCurrent(MainUser(user, HankoCreateUserResponse{}));
+        MainUser::saveCurrent(MainUser(user, HankoCreateUserResponse {}));
         UserToken::setValue(QStringLiteral("tok"));
         AccountSession::shared().presentProfilePage(true);
         SignInSession *session = AccountSession::shared().startSession();
         if (source == QLatin1String("ended"))
             session->end();
-        const UrlSource from = source == QLatin1String("outside") ? UrlSource::outside() : UrlSource::page(session);
+        const UrlSource from
+            = source == QLatin1String("outside") ? UrlSource::outside() : UrlSource::page(session);
         m_banners.clear();
-        QCOMPARE(UrlHandler::handle(QStringLiteral("quillora://logout"), UrlHandler::supportedSchemes(), from), answer);
+        QCOMPARE(UrlHandler::handle(
+                     QStringLiteral("quillora://logout"), UrlHandler::supportedSchemes(), from),
+            answer);
         QCOMPARE(MainUser::current().has_value(), !answer);
         QCOMPARE(UserToken::value().has_value(), !answer);
         QCOMPARE(m_webClears, answer ? 1 : 0);
@@ -435,22 +473,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("welcome");
         const QVariant none;
         QTest::newRow("tasks without query") << "quillora://tasks" << true << "" << none << false;
-        QTest::newRow("tasks with an id") << "quillora://tasks?id=42" << true << "go_to_tasks" << QVariant("42")
-                                          << false;
-        QTest::newRow("tasks with an id without value") << "quillora://tasks?id" << true << "" << none << false;
-        QTest::newRow("emojitasks without query") << "quillora://emojitasks" << true << "go_to_emoji_tasks" << none
-                                                  << false;
+        QTest::newRow("tasks with an id")
+            << "quillora://tasks?id=42" << true << "go_to_tasks" << QVariant("42") << false;
+        QTest::newRow("tasks with an id without value")
+            << "quillora://tasks?id" << true << "" << none << false;
+        QTest::newRow("emojitasks without query")
+            << "quillora://emojitasks" << true << "go_to_emoji_tasks" << none << false;
         QTest::newRow("emojitasks with items")
             << "quillora://emojitasks?a=1&b" << true << "go_to_emoji_tasks"
-            << QVariant(QVariantList{QVariantMap{{"name", "a"}, {"value", "1"}}, QVariantMap{{"name", "b"}}})
+            << QVariant(QVariantList {
+                   QVariantMap {{"name", "a"}, {"value", "1"}}, QVariantMap {{"name", "b"}}})
             << false;
-        QTest::newRow("https tasks is no action") << "https://tasks?id=42" << false << "" << none << false;
-        QTest::newRow("login site with a code") << "https://login.example.org/?code=C1" << false << "" << none
-                                                << true;
-        QTest::newRow("login site without a code") << "https://login.example.org/page" << false << "" << none
-                                                   << false;
-        QTest::newRow("login site with an empty code") << "https://login.example.org/?code=" << false << "" << none
-                                                       << true;
+        QTest::newRow("https tasks is no action")
+            << "https://tasks?id=42" << false << "" << none << false;
+        QTest::newRow("login site with a code")
+            << "https://login.example.org/?code=C1" << false << "" << none << true;
+        QTest::newRow("login site without a code")
+            << "https://login.example.org/page" << false << "" << none << false;
+        QTest::newRow("login site with an empty code")
+            << "https://login.example.org/?code=" << false << "" << none << true;
     }
     void otherHosts()
     {
@@ -459,7 +500,8 @@ private Q_SLOTS:
         QFETCH(QString, notification);
         QFETCH(QVariant, object);
         QFETCH(bool, welcome);
-        QCOMPARE(UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::outside()), answer);
+        QCOMPARE(
+            UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::outside()), answer);
         QList<QPair<QString, QVariant>> expected;
         if (!notification.isEmpty())
             expected.append({notification, object});
@@ -476,10 +518,10 @@ private Q_SLOTS:
             seen << url;
             return !url.path().endsWith(QLatin1String(".gpt"));
         }});
-        QVERIFY(!UrlHandler::handle(QStringLiteral("file:///tmp/a.gpt"), {QStringLiteral("file")},
-                                    UrlSource::outside()));
-        QVERIFY(UrlHandler::handle(QStringLiteral("quillora://tasks"), UrlHandler::supportedSchemes(),
-                                   UrlSource::outside()));
+        QVERIFY(!UrlHandler::handle(
+            QStringLiteral("file:///tmp/a.gpt"), {QStringLiteral("file")}, UrlSource::outside()));
+        QVERIFY(UrlHandler::handle(QStringLiteral("quillora://tasks"),
+            UrlHandler::supportedSchemes(), UrlSource::outside()));
         QCOMPARE(seen.size(), 2);
     }
 
@@ -487,9 +529,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("schemes");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("repeated scheme gives one entry") << QStringList{"quillora", "https", "https"}
-                                                         << QStringList{"https", "quillora"};
-        QTest::newRow("empty list") << QStringList{} << QStringList{};
+        QTest::newRow("repeated scheme gives one entry")
+            << QStringList {"quillora", "https", "https"} << QStringList {"https", "quillora"};
+        QTest::newRow("empty list") << QStringList {} << QStringList {};
     }
     void schemeHandlers()
     {
@@ -500,7 +542,8 @@ private Q_SLOTS:
         found.sort();
         QCOMPARE(found, keys);
         if (map.contains(QStringLiteral("quillora")))
-            QVERIFY(map.value(QStringLiteral("quillora"))(QUrl(QStringLiteral("quillora://tasks"))));
+            QVERIFY(
+                map.value(QStringLiteral("quillora"))(QUrl(QStringLiteral("quillora://tasks"))));
     }
 
     // A page's map carries its session: its callback signs in, the same from outside does not.
@@ -508,7 +551,8 @@ private Q_SLOTS:
     {
         SignInSession *session = AccountSession::shared().startSession();
         const auto map = UrlHandler::schemeHandlers(session->schemes(), UrlSource::page(session));
-        const QUrl url(QStringLiteral("quillora://login?user=") + aliceItem() + "&token=t&state=" + session->state());
+        const QUrl url(QStringLiteral("quillora://login?user=") + aliceItem()
+            + "&token=t&state=" + session->state());
         QVERIFY(!UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::outside()));
         QVERIFY(map.value(QStringLiteral("quillora"))(url));
         QVERIFY(!session->handle(url));
@@ -518,9 +562,9 @@ private Q_SLOTS:
 
     void supportedSchemes()
     {
-        QCOMPARE(UrlHandler::supportedSchemes(), (QStringList{"quillora", "https", "https"}));
+        QCOMPARE(UrlHandler::supportedSchemes(), (QStringList {"quillora", "https", "https"}));
         AppEnviroment::setAvaliableSchemes({QStringLiteral("x")});
-        QCOMPARE(UrlHandler::supportedSchemes(), (QStringList{"quillora", "https", "https"}));
+        QCOMPARE(UrlHandler::supportedSchemes(), (QStringList {"quillora", "https", "https"}));
         AppEnviroment::setAvaliableSchemes({QStringLiteral("quillora"), QStringLiteral("https")});
     }
 

@@ -14,8 +14,8 @@
 
 namespace quillora::test {
 
-Bot storeConversation(CoreDataStack &store, const QString &title, const QList<QPair<QString, QString>> &exchanges,
-                      BotAPIType apiType)
+Bot storeConversation(CoreDataStack &store, const QString &title,
+    const QList<QPair<QString, QString>> &exchanges, BotAPIType apiType)
 {
     const Bot bot = QCoro::waitFor(programIntentServices(store).makeBot(apiType, title));
     const StoreResult<Bot> stored = store.insertBot(bot, BotType::conversaion());
@@ -43,7 +43,8 @@ QProcessEnvironment homeEnvironment(const QString &home, bool withBus)
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     if (!withBus)
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quillora-bus"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+            QStringLiteral("unix:path=/nonexistent/quillora-bus"));
     return env;
 }
 
@@ -58,7 +59,8 @@ void writeSettings(const QString &home, const QJsonObject &settings)
 
 QJsonObject modelServerSettings(const QUrl &baseUrl)
 {
-    return {{QStringLiteral("use_azure_api"), false}, {QStringLiteral("customHost"), baseUrl.toString()}};
+    return {{QStringLiteral("use_azure_api"), false},
+        {QStringLiteral("customHost"), baseUrl.toString()}};
 }
 
 namespace {
@@ -71,7 +73,8 @@ const SettingsKey<bool> &relayKey()
 
 const SettingsKey<std::optional<QString>> &customHostKey()
 {
-    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
+    static const SettingsKey<std::optional<QString>> key(
+        QStringLiteral("customHost"), std::nullopt);
     return key;
 }
 
@@ -112,8 +115,8 @@ BusReply awaitReply(const QDBusPendingCall &pending, int timeoutMs)
 
 QString introspectProgram(const QDBusConnection &client)
 {
-    const QDBusMessage message = QDBusMessage::createMethodCall(
-        QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
+    const QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
+        QLatin1String(dbus_names::kObjectPath),
         QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     return awaitMessage(client.asyncCall(message), 10000).arguments().value(0).toString();
 }
@@ -121,7 +124,8 @@ QString introspectProgram(const QDBusConnection &client)
 QStringList sentTexts(const QByteArray &requestBody, const QString &role)
 {
     QStringList out;
-    const QJsonArray messages = QJsonDocument::fromJson(requestBody).object().value(QStringLiteral("messages")).toArray();
+    const QJsonArray messages
+        = QJsonDocument::fromJson(requestBody).object().value(QStringLiteral("messages")).toArray();
     for (const QJsonValue &m : messages) {
         if (role.isEmpty() || m.toObject().value(QStringLiteral("role")).toString() == role)
             out.append(m.toObject().value(QStringLiteral("content")).toString());
@@ -139,7 +143,8 @@ ProgramRun finishProgram(QProcess &program)
         return {};
     }
     return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-            QString::fromUtf8(program.readAllStandardOutput()), QString::fromUtf8(program.readAllStandardError())};
+        QString::fromUtf8(program.readAllStandardOutput()),
+        QString::fromUtf8(program.readAllStandardError())};
 }
 
 QString storePath(const QString &home)

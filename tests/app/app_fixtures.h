@@ -21,8 +21,8 @@ namespace quillora::test {
 
 // Stores a conversation with these (question, answer) exchanges, oldest first; a refusing store
 // stops the test.
-Bot storeConversation(CoreDataStack &store, const QString &title, const QList<QPair<QString, QString>> &exchanges,
-                      BotAPIType apiType = BotAPIType::chatgpt);
+Bot storeConversation(CoreDataStack &store, const QString &title,
+    const QList<QPair<QString, QString>> &exchanges, BotAPIType apiType = BotAPIType::chatgpt);
 
 // The environment of a program run in `home`: HOME and the XDG folders point there. `withBus`
 // false points it at a session bus where nothing answers.

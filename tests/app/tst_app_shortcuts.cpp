@@ -37,7 +37,8 @@ void TstAppShortcuts::phrasesAreNumberedInOrder_data()
     for (int i = 1; i <= 7; ++i)
         ask.append(QStringLiteral("appShortcuts_openai_%1").arg(i));
     QTest::newRow("ask: seven") << 0 << ask;
-    QTest::newRow("continue: one") << 1 << QStringList{QStringLiteral("appShortcuts_conversation_1")};
+    QTest::newRow("continue: one")
+        << 1 << QStringList {QStringLiteral("appShortcuts_conversation_1")};
 }
 
 void TstAppShortcuts::phrasesAreNumberedInOrder()
@@ -60,7 +61,7 @@ void TstAppShortcuts::everyPhraseEndsWithTheApplicationName()
             // The key literal, the token once, then an empty closing literal.
             QCOMPARE(p.parts.size(), 3);
             QCOMPARE(p.parts[0], PhrasePart(p.key));
-            QCOMPARE(p.parts[1], PhrasePart(ApplicationNameToken{}));
+            QCOMPARE(p.parts[1], PhrasePart(ApplicationNameToken {}));
             QCOMPARE(p.parts[2], PhrasePart(QString()));
             // The table's text holds the name once, at its end, and says something before it.
             const QString text = AppShortcuts::phraseText(p.key);

@@ -34,10 +34,12 @@ void TstCheckForUpdates::feedDecidesWhetherThereIsACheck_data()
     QTest::addColumn<bool>("checks");
     QTest::newRow("none") << QString() << false;
     QTest::newRow("https") << QStringLiteral("https://updates.example/quillora.json") << true;
-    QTest::newRow("http on this machine") << QStringLiteral("http://127.0.0.1:8080/feed.json") << true;
+    QTest::newRow("http on this machine")
+        << QStringLiteral("http://127.0.0.1:8080/feed.json") << true;
     QTest::newRow("http elsewhere") << QStringLiteral("http://updates.example/feed.json") << false;
     QTest::newRow("another scheme") << QStringLiteral("file:///etc/feed.json") << false;
-    QTest::newRow("user info") << QStringLiteral("https://me:pw@updates.example/feed.json") << false;
+    QTest::newRow("user info") << QStringLiteral("https://me:pw@updates.example/feed.json")
+                               << false;
     QTest::newRow("not an address") << QStringLiteral("updates example") << false;
 }
 
@@ -47,7 +49,8 @@ void TstCheckForUpdates::feedDecidesWhetherThereIsACheck()
     QFETCH(bool, checks);
     Deployment deployment;
     deployment.updateFeedUrl = feed;
-    const std::unique_ptr<Updater> updater(makeUpdater(deployment, QStringLiteral("1.0.0"), &m_network, nullptr));
+    const std::unique_ptr<Updater> updater(
+        makeUpdater(deployment, QStringLiteral("1.0.0"), &m_network, nullptr));
     QCOMPARE(bool(updater), checks);
     if (updater)
         QCOMPARE(updater->feed(), QUrl(feed));
@@ -56,7 +59,8 @@ void TstCheckForUpdates::feedDecidesWhetherThereIsACheck()
 void TstCheckForUpdates::withoutUpdaterTheItemIsDisabled()
 {
     QStringList banners;
-    CheckForUpdatesViewModel item(nullptr, [&banners](const QString &text) { banners.append(text); });
+    CheckForUpdatesViewModel item(
+        nullptr, [&banners](const QString &text) { banners.append(text); });
     QCOMPARE(CheckForUpdatesViewModel::title(), QStringLiteral("🚀检查更新…"));
     QVERIFY(!item.canCheckForUpdates());
     item.checkForUpdates();
@@ -71,7 +75,8 @@ void TstCheckForUpdates::outcomesReachTheUser_data()
     QTest::addColumn<QString>("banner"); // empty: a newer release is offered instead
     QTest::newRow("newer") << 200 << QStringLiteral("2.0.0") << QString();
     QTest::newRow("none") << 200 << QStringLiteral("1.0.0") << QStringLiteral("已是最新版本");
-    QTest::newRow("failure") << 502 << QStringLiteral("2.0.0") << QStringLiteral("检查更新失败：更新服务器返回错误（HTTP 502）");
+    QTest::newRow("failure") << 502 << QStringLiteral("2.0.0")
+                             << QStringLiteral("检查更新失败：更新服务器返回错误（HTTP 502）");
 }
 
 void TstCheckForUpdates::outcomesReachTheUser()
@@ -82,10 +87,10 @@ void TstCheckForUpdates::outcomesReachTheUser()
     FakeProductServer feed;
     QVERIFY(feed.start());
     feed.setResponse(QStringLiteral("/feed.json"),
-                     FakeAnswer::json(QJsonObject{{QStringLiteral("version"), version},
-                                                  {QStringLiteral("releaseNotes"), QStringLiteral("新的对话列表")},
-                                                  {QStringLiteral("url"), QStringLiteral("https://updates.example/2")}},
-                                      status));
+        FakeAnswer::json(QJsonObject {{QStringLiteral("version"), version},
+                             {QStringLiteral("releaseNotes"), QStringLiteral("新的对话列表")},
+                             {QStringLiteral("url"), QStringLiteral("https://updates.example/2")}},
+            status));
     Deployment deployment;
     deployment.updateFeedUrl = feed.baseUrl(QStringLiteral("/feed.json")).toString();
     Updater *updater = makeUpdater(deployment, QStringLiteral("1.0.0"), &m_network, this);
@@ -96,7 +101,8 @@ void TstCheckForUpdates::outcomesReachTheUser()
         return true;
     });
     QStringList banners;
-    CheckForUpdatesViewModel item(updater, [&banners](const QString &text) { banners.append(text); });
+    CheckForUpdatesViewModel item(
+        updater, [&banners](const QString &text) { banners.append(text); });
     QSignalSpy offered(&item, &CheckForUpdatesViewModel::offered);
     QSignalSpy enabled(&item, &CheckForUpdatesViewModel::canCheckForUpdatesChanged);
 
@@ -110,22 +116,25 @@ void TstCheckForUpdates::outcomesReachTheUser()
 
     if (banner.isEmpty()) {
         QCOMPARE(offered.size(), 1);
-        QCOMPARE(offered.first(), (QVariantList{QStringLiteral("发现新版本"), QStringLiteral("Version 2.0.0 \n\n新的对话列表"),
-                                                QStringLiteral("立即更新"), QStringLiteral("以后再说")}));
+        QCOMPARE(offered.first(),
+            (QVariantList {QStringLiteral("发现新版本"),
+                QStringLiteral("Version 2.0.0 \n\n新的对话列表"), QStringLiteral("立即更新"),
+                QStringLiteral("以后再说")}));
         QVERIFY(banners.isEmpty());
         QVERIFY(opened.isEmpty());
         QSignalSpy noBrowser(&item, &CheckForUpdatesViewModel::browserUnavailable);
         item.acceptOffer();
-        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://updates.example/2"))});
+        QCOMPARE(opened, QList<QUrl> {QUrl(QStringLiteral("https://updates.example/2"))});
         QCOMPARE(noBrowser.size(), 0);
         // No browser to open it: the user is told so and given the address to copy.
         updater->setOpener([](const QUrl &) { return false; });
         item.acceptOffer();
         QCOMPARE(noBrowser.size(), 1);
-        QCOMPARE(noBrowser.first(), (QVariantList{QStringLiteral("无法打开浏览器，请复制下面的地址，在浏览器中打开："),
-                                                   QStringLiteral("https://updates.example/2")}));
+        QCOMPARE(noBrowser.first(),
+            (QVariantList {QStringLiteral("无法打开浏览器，请复制下面的地址，在浏览器中打开："),
+                QStringLiteral("https://updates.example/2")}));
     } else {
-        QCOMPARE(banners, QStringList{banner});
+        QCOMPARE(banners, QStringList {banner});
         QCOMPARE(offered.size(), 0);
     }
     QCOMPARE(feed.count(), 1);

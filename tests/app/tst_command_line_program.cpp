@@ -41,12 +41,14 @@ void TstCommandLineProgram::programLoadsOnlyWhatItNeeds_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("window");
 
-    QTest::newRow("ask") << QStringList{QStringLiteral("ask"), QStringLiteral("你好")} << false;
-    QTest::newRow("continue") << QStringList{QStringLiteral("continue"), QStringLiteral("你好")} << false;
-    QTest::newRow("script") << QStringList{QStringLiteral("script"), QStringLiteral("你好")} << false;
-    QTest::newRow("no command") << QStringList{} << true;
-    QTest::newRow("an opened file") << QStringList{QStringLiteral("ask.gpt")} << true;
-    QTest::newRow("a window option") << QStringList{QStringLiteral("--help")} << true;
+    QTest::newRow("ask") << QStringList {QStringLiteral("ask"), QStringLiteral("你好")} << false;
+    QTest::newRow("continue") << QStringList {QStringLiteral("continue"), QStringLiteral("你好")}
+                              << false;
+    QTest::newRow("script") << QStringList {QStringLiteral("script"), QStringLiteral("你好")}
+                            << false;
+    QTest::newRow("no command") << QStringList {} << true;
+    QTest::newRow("an opened file") << QStringList {QStringLiteral("ask.gpt")} << true;
+    QTest::newRow("a window option") << QStringList {QStringLiteral("--help")} << true;
 }
 
 void TstCommandLineProgram::programLoadsOnlyWhatItNeeds()
@@ -55,16 +57,19 @@ void TstCommandLineProgram::programLoadsOnlyWhatItNeeds()
     QFETCH(bool, window);
 
     const QStringList libraries = loadedLibraries(arguments);
-    QVERIFY2(libraries.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(libraries.join(u' ')));
-    for (const char *name : {"libQt6Quick.so.6", "libQt6QuickControls2.so.6", "libQt6QmlModels.so.6",
-                             "libQt6OpenGL.so.6", "libQt6Svg.so.6"}) {
+    QVERIFY2(
+        libraries.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(libraries.join(u' ')));
+    for (const char *name : {"libQt6Quick.so.6", "libQt6QuickControls2.so.6",
+             "libQt6QmlModels.so.6", "libQt6OpenGL.so.6", "libQt6Svg.so.6"}) {
         QVERIFY2(libraries.contains(QLatin1String(name)) == window,
-                 qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), libraries.join(u' '))));
+            qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), libraries.join(u' '))));
     }
     // Nothing the window alone needs, whatever the program.
     for (const QString &library : libraries) {
-        QVERIFY2(window || !library.startsWith(QLatin1String("libQt6WebEngine")), qPrintable(library));
-        QVERIFY2(window || !library.startsWith(QLatin1String("libQt6Multimedia")), qPrintable(library));
+        QVERIFY2(
+            window || !library.startsWith(QLatin1String("libQt6WebEngine")), qPrintable(library));
+        QVERIFY2(
+            window || !library.startsWith(QLatin1String("libQt6Multimedia")), qPrintable(library));
     }
 }
 

@@ -2,10 +2,10 @@
 #include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
 #include "app/single_instance.h"
+#include "app_fixtures.h"
 #include "bots/bot_file.h"
 #include "foundation/bot_file_opener.h"
 #include "store/core_data_stack.h"
-#include "app_fixtures.h"
 #include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
 
@@ -18,10 +18,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
-
+#include <QThread>
 #include <csignal>
 
 using namespace quillora;
@@ -40,7 +39,8 @@ QProcessEnvironment programEnvironment(const QString &home, bool withBus)
     return env;
 }
 
-Run runProgram(const QString &home, const QStringList &arguments, bool withBus, const QString &workingDir = {})
+Run runProgram(
+    const QString &home, const QStringList &arguments, bool withBus, const QString &workingDir = {})
 {
     QProcess program;
     program.setProcessEnvironment(programEnvironment(home, withBus));
@@ -56,8 +56,8 @@ Run runProgram(const QString &home, const QStringList &arguments, bool withBus, 
 QDBusMessage applicationCall(const QString &method, const QVariantList &arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
-                                                          QLatin1String(dbus_names::kObjectPath),
-                                                          QStringLiteral("org.freedesktop.Application"), method);
+        QLatin1String(dbus_names::kObjectPath), QStringLiteral("org.freedesktop.Application"),
+        method);
     message.setArguments(arguments);
     return message;
 }
@@ -103,13 +103,14 @@ private:
     bool startInstance(QProcess &instance, const QString &home);
     static void stop(QProcess &instance);
 
-    QDBusConnection m_client{QString()};
+    QDBusConnection m_client {QString()};
 };
 
 void TstDesktop::initTestCase()
 {
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "the test needs its own session bus");
-    m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop-client"));
+    m_client = QDBusConnection::connectToBus(
+        QDBusConnection::SessionBus, QStringLiteral("desktop-client"));
     QVERIFY(m_client.isConnected());
 }
 
@@ -119,10 +120,11 @@ std::unique_ptr<TstDesktop::Served> TstDesktop::serve()
     s->dir = std::make_unique<QTemporaryDir>();
     s->store = std::make_unique<CoreDataStack>(s->dir->filePath(QStringLiteral("App.sqlite")));
     Served *raw = s.get();
-    s->botFiles = std::make_unique<BotFileOpener>([raw](const QByteArray &, const QUrl &source) -> std::optional<QString> {
-        raw->imported.append(source);
-        return std::nullopt;
-    });
+    s->botFiles = std::make_unique<BotFileOpener>(
+        [raw](const QByteArray &, const QUrl &source) -> std::optional<QString> {
+            raw->imported.append(source);
+            return std::nullopt;
+        });
     s->entry = std::make_unique<DesktopEntry>(s->botFiles.get());
     s->entry->setRaise([raw] { ++raw->raised; });
     s->entry->setUrlHandler([raw](const QUrl &url) { raw->links.append(url); });
@@ -172,16 +174,15 @@ void TstDesktop::openHandsEachUrlToItsTaker()
     const QUrl file = QUrl::fromLocalFile(bot.fileName());
     const QUrl login(QStringLiteral("quillora://login?token=t1"));
 
-    const QDBusMessage reply = callAndWait(applicationCall(
-        QStringLiteral("Open"),
-        {QStringList{file.toString(QUrl::FullyEncoded), login.toString(), QStringLiteral("https://example.test/page"),
-                     QStringLiteral("no uri at all")},
-         QVariantMap{}}));
+    const QDBusMessage reply = callAndWait(applicationCall(QStringLiteral("Open"),
+        {QStringList {file.toString(QUrl::FullyEncoded), login.toString(),
+             QStringLiteral("https://example.test/page"), QStringLiteral("no uri at all")},
+            QVariantMap {}}));
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(s->imported.size(), 1);
     QCOMPARE(s->imported.first(), file);
     // The link goes to the outside-link handler; the web page and the text go nowhere.
-    QCOMPARE(s->links, QList<QUrl>{login});
+    QCOMPARE(s->links, QList<QUrl> {login});
     QCOMPARE(s->raised, 1);
 }
 
@@ -189,7 +190,8 @@ void TstDesktop::activateRaises()
 {
     const std::unique_ptr<Served> s = serve();
     QVERIFY(s);
-    const QDBusMessage reply = callAndWait(applicationCall(QStringLiteral("Activate"), {QVariantMap{}}));
+    const QDBusMessage reply
+        = callAndWait(applicationCall(QStringLiteral("Activate"), {QVariantMap {}}));
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(s->raised, 1);
     QVERIFY(s->imported.isEmpty());
@@ -200,8 +202,8 @@ void TstDesktop::actionsAreRefused()
 {
     const std::unique_ptr<Served> s = serve();
     QVERIFY(s);
-    const QDBusMessage reply = callAndWait(
-        applicationCall(QStringLiteral("ActivateAction"), {QStringLiteral("new-chat"), QVariantList{}, QVariantMap{}}));
+    const QDBusMessage reply = callAndWait(applicationCall(QStringLiteral("ActivateAction"),
+        {QStringLiteral("new-chat"), QVariantList {}, QVariantMap {}}));
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
     QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
     QCOMPARE(s->raised, 0);
@@ -210,12 +212,14 @@ void TstDesktop::actionsAreRefused()
 void TstDesktop::handOverChoosesOpenOrActivate()
 {
     // Without a running instance there is nobody to hand over to.
-    QCOMPARE(forwardToRunningInstance(m_client, {QUrl(QStringLiteral("quillora://tasks"))}), Forwarding::NoInstance);
+    QCOMPARE(forwardToRunningInstance(m_client, {QUrl(QStringLiteral("quillora://tasks"))}),
+        Forwarding::NoInstance);
 
     const std::unique_ptr<Served> s = serve();
     QVERIFY(s);
     // The hand-over blocks, so it runs on a connection of its own while this thread answers.
-    const QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
+    const QDBusConnection caller
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
     Forwarding opened = Forwarding::Failed;
     Forwarding activated = Forwarding::Failed;
     QThread *worker = QThread::create([&] {
@@ -246,23 +250,30 @@ void TstDesktop::secondStartHandsOverAndLeaves()
     QVERIFY(bot.open(QIODevice::WriteOnly));
     bot.write(createBot(BotAPIType::chatgpt, QStringLiteral("交出的")).toJsonBytes());
     bot.close();
-    const Run second = runProgram(secondHome.path(), {QStringLiteral("交出的.gpt"), QStringLiteral("quillora://login?user=%7B%7D&token=tok-secret-77")},
-                                  true, work.path());
+    const Run second = runProgram(secondHome.path(),
+        {QStringLiteral("交出的.gpt"),
+            QStringLiteral("quillora://login?user=%7B%7D&token=tok-secret-77")},
+        true, work.path());
     QCOMPARE(second.status, 0);
-    QVERIFY2(second.err.contains(QLatin1String("handed to the running instance: 2 URLs")), qPrintable(second.err));
+    QVERIFY2(second.err.contains(QLatin1String("handed to the running instance: 2 URLs")),
+        qPrintable(second.err));
     // It started nothing of its own.
-    QVERIFY2(!second.err.contains(QLatin1String("offered on the session bus")), qPrintable(second.err));
+    QVERIFY2(
+        !second.err.contains(QLatin1String("offered on the session bus")), qPrintable(second.err));
     QVERIFY(!QFile::exists(storePath(secondHome.path())));
 
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             CoreDataStack store(storePath(home.path()));
-            return filterBotsByTitle(fetchConversationBots(store), QStringLiteral("交出的")).size() == 1;
+            return filterBotsByTitle(fetchConversationBots(store), QStringLiteral("交出的")).size()
+                == 1;
         }(),
         20000);
-    QTRY_VERIFY(QString::fromUtf8(instance.peek(1 << 20)).contains(QLatin1String("link from outside: quillora://login")));
+    QTRY_VERIFY(QString::fromUtf8(instance.peek(1 << 20))
+                    .contains(QLatin1String("link from outside: quillora://login")));
     // The account module met it as a link from outside, which never signs anybody in.
-    QTRY_VERIFY(QString::fromUtf8(instance.peek(1 << 20)).contains(QLatin1String("sign-in callback refused: not from the login page")));
+    QTRY_VERIFY(QString::fromUtf8(instance.peek(1 << 20))
+                    .contains(QLatin1String("sign-in callback refused: not from the login page")));
 
     // A plain second start only raises the running one.
     const Run plain = runProgram(secondHome.path(), {}, true);
@@ -282,20 +293,22 @@ void TstDesktop::scriptCommandStatuses_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errHas");
-    QTest::newRow("answered") << QStringList{"script", "--title", "脚本", "你好"} << 200
+    QTest::newRow("answered") << QStringList {"script", "--title", "脚本", "你好"} << 200
                               << chatCompletionBody(QStringLiteral("脚本的回答")) << 0
                               << QStringLiteral("脚本的回答\n") << QString();
-    QTest::newRow("failing server") << QStringList{"script", "--title", "脚本", "你好"} << 500
-                                    << QByteArray(R"({"error":{"message":"模型过载"}})") << 1 << QString()
-                                    << QStringLiteral("[quillora-error]模型过载");
-    QTest::newRow("empty text") << QStringList{"script", "--title", "脚本"} << 0 << QByteArray() << 1 << QString()
+    QTest::newRow("failing server") << QStringList {"script", "--title", "脚本", "你好"} << 500
+                                    << QByteArray(R"({"error":{"message":"模型过载"}})") << 1
+                                    << QString() << QStringLiteral("[quillora-error]模型过载");
+    QTest::newRow("empty text") << QStringList {"script", "--title", "脚本"} << 0 << QByteArray()
+                                << 1 << QString()
                                 << QStringLiteral("[quillora-error]出错了，输入内容为空");
-    QTest::newRow("no title") << QStringList{"script", "你好"} << 0 << QByteArray() << 2 << QString()
-                              << QStringLiteral("Usage: quillora script --title COVS");
-    QTest::newRow("empty title") << QStringList{"script", "--title", "", "你好"} << 0 << QByteArray() << 2 << QString()
+    QTest::newRow("no title") << QStringList {"script", "你好"} << 0 << QByteArray() << 2
+                              << QString() << QStringLiteral("Usage: quillora script --title COVS");
+    QTest::newRow("empty title") << QStringList {"script", "--title", "", "你好"} << 0
+                                 << QByteArray() << 2 << QString()
                                  << QStringLiteral("缺少对话标题 COVS");
-    QTest::newRow("bad option") << QStringList{"script", "--frobnicate"} << 0 << QByteArray() << 2 << QString()
-                                << QStringLiteral("frobnicate");
+    QTest::newRow("bad option") << QStringList {"script", "--frobnicate"} << 0 << QByteArray() << 2
+                                << QString() << QStringLiteral("frobnicate");
 }
 
 void TstDesktop::scriptCommandStatuses()
@@ -327,16 +340,18 @@ void TstDesktop::scriptCommandAsksTheRunningProgram()
     QVERIFY(server.listen());
     QTemporaryDir home;
     writeSettings(home.path(), modelServerSettings(server.baseUrl()));
-    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("运行中的回答"))));
+    server.enqueue(
+        ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("运行中的回答"))));
     QProcess instance;
     instance.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QVERIFY(startInstance(instance, home.path()));
 
     // This command's own home has no settings, so only the running program can answer it.
     QTemporaryDir clientHome;
-    const Run r = runProgram(clientHome.path(), {QStringLiteral("script"), QStringLiteral("--title"),
-                                                 QStringLiteral("运行中"), QStringLiteral("你好")},
-                             true);
+    const Run r = runProgram(clientHome.path(),
+        {QStringLiteral("script"), QStringLiteral("--title"), QStringLiteral("运行中"),
+            QStringLiteral("你好")},
+        true);
     stop(instance);
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QCOMPARE(r.out, QStringLiteral("运行中的回答\n"));
@@ -348,9 +363,10 @@ void TstDesktop::scriptCommandAsksTheRunningProgram()
 void TstDesktop::jumpStartsTheProgram()
 {
     QTemporaryDir home;
-    const Run r = runProgram(home.path(), {QStringLiteral("script"), QStringLiteral("--title"), QStringLiteral("任意"),
-                                           QStringLiteral("跳转到洛禾")},
-                             true);
+    const Run r = runProgram(home.path(),
+        {QStringLiteral("script"), QStringLiteral("--title"), QStringLiteral("任意"),
+            QStringLiteral("跳转到洛禾")},
+        true);
     // The program the jump started holds the name now; it is stopped by its own process id.
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
     const uint pid = bus->servicePid(QLatin1String(dbus_names::kService)).value();
@@ -359,7 +375,8 @@ void TstDesktop::jumpStartsTheProgram()
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("跳转成功\n"));
     QVERIFY(pid != 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!bus->isServiceRegistered(QLatin1String(dbus_names::kService)).value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !bus->isServiceRegistered(QLatin1String(dbus_names::kService)).value(), 10000);
 }
 
 QTEST_GUILESS_MAIN(TstDesktop)

@@ -1,8 +1,8 @@
-#include "app/intents/intent_command.h"
 #include "app/intents/continue_intent.h"
+#include "app/intents/intent_command.h"
 #include "app/intents/terminal_text.h"
-#include "store/core_data_stack.h"
 #include "app_fixtures.h"
+#include "store/core_data_stack.h"
 #include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
 
@@ -18,7 +18,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <pty.h>
 #include <unistd.h>
 #include <variant>
@@ -43,18 +42,24 @@ struct Script
 class ScriptedBackend : public IntentBackend
 {
 public:
-    explicit ScriptedBackend(Script &script) : m_script(script) {}
+    explicit ScriptedBackend(Script &script)
+        : m_script(script)
+    {
+    }
 
     IntentAnswer ask(GPT3AppEnum model, const QString &prompt, double temperature) override
     {
-        m_script.calls.append(QStringList{QStringLiteral("ask"), rawValue(model), prompt, QString::number(temperature)}
+        m_script.calls.append(QStringList {
+            QStringLiteral("ask"), rawValue(model), prompt, QString::number(temperature)}
                                   .join(QLatin1Char('|')));
         return next();
     }
-    IntentAnswer continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
+    IntentAnswer continueConversation(
+        const QString &title, const QString &prompt, const QString &conversation) override
     {
         m_script.calls.append(
-            QStringList{QStringLiteral("continue"), title, prompt, conversation}.join(QLatin1Char('|')));
+            QStringList {QStringLiteral("continue"), title, prompt, conversation}.join(
+                QLatin1Char('|')));
         return next();
     }
 
@@ -62,7 +67,8 @@ private:
     IntentAnswer next()
     {
         if (m_script.replies.isEmpty())
-            throw IntentError(IntentError::Kind::RequestFailed, QStringLiteral("no reply scripted"));
+            throw IntentError(
+                IntentError::Kind::RequestFailed, QStringLiteral("no reply scripted"));
         auto reply = m_script.replies.takeFirst();
         if (auto *error = std::get_if<IntentError>(&reply))
             throw *error;
@@ -79,9 +85,9 @@ std::variant<IntentAnswer, IntentError> replyFrom(const QString &line)
     const QString kind = line.left(colon);
     const QString rest = line.mid(colon + 1);
     if (kind == QLatin1String("answer"))
-        return IntentAnswer{rest, true};
+        return IntentAnswer {rest, true};
     if (kind == QLatin1String("unsaved"))
-        return IntentAnswer{rest, false};
+        return IntentAnswer {rest, false};
     return IntentError::fromDBus(QStringLiteral("org.quillora.Quillora.Error.") + kind, rest);
 }
 
@@ -94,7 +100,7 @@ struct Transcript
 
 // Runs "quillora ARGUMENTS…" over the scripted backend, with `input` on standard input.
 Transcript runScripted(QStringList arguments, Script &script, QString input, bool interactive,
-                       bool outputIsTerminal = false)
+    bool outputIsTerminal = false)
 {
     Transcript ran;
     QTextStream in(&input, QIODevice::ReadOnly);
@@ -102,10 +108,10 @@ Transcript runScripted(QStringList arguments, Script &script, QString input, boo
     QTextStream err(&ran.err, QIODevice::WriteOnly);
     arguments.prepend(QStringLiteral("quillora"));
     ran.status = runIntentCommand(arguments, {&in, &out, &err, interactive, outputIsTerminal},
-                                  [&script]() -> std::unique_ptr<IntentBackend> {
-                                      ++script.backendsMade;
-                                      return std::make_unique<ScriptedBackend>(script);
-                                  });
+        [&script]() -> std::unique_ptr<IntentBackend> {
+            ++script.backendsMade;
+            return std::make_unique<ScriptedBackend>(script);
+        });
     return ran;
 }
 
@@ -114,24 +120,27 @@ bool fillStore(const QString &path)
 {
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filler"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filler"));
         db.setDatabaseName(path);
         ok = db.open();
         QSqlQuery q(db);
         for (const char *table : {"bot", "chat_pair"}) {
             ok = ok
-                 && q.exec(QStringLiteral("CREATE TRIGGER full_%1 BEFORE INSERT ON %1 "
-                                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
-                               .arg(QLatin1String(table)));
+                && q.exec(
+                    QStringLiteral("CREATE TRIGGER full_%1 BEFORE INSERT ON %1 "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                        .arg(QLatin1String(table)));
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("filler"));
     return ok;
 }
 
-const QString kTwoCandidates = QStringLiteral("哪一个？\n"
-                                              "x-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t较新的回答\n"
-                                              "x-quillora://s/C_Bot/p1\t2026-01-01T10:00:00Z\t");
+const QString kTwoCandidates
+    = QStringLiteral("哪一个？\n"
+                     "x-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t较新的回答\n"
+                     "x-quillora://s/C_Bot/p1\t2026-01-01T10:00:00Z\t");
 
 } // namespace
 
@@ -175,7 +184,7 @@ private:
     // Runs the real program in `home` (settings pointing at the fake server) and keeps the
     // event loop turning, so the fake server in this process can answer it.
     Run runProgram(const QString &home, const QStringList &arguments, const QByteArray &input = {},
-                   bool withBus = false, const QProcessEnvironment &extra = {});
+        bool withBus = false, const QProcessEnvironment &extra = {});
     QProcessEnvironment environment(const QString &home, bool withBus) const;
     // Starts the program with its window (offscreen) in `home` and waits for its bus name.
     void startInstance(QProcess &instance, const QString &home) const;
@@ -192,98 +201,121 @@ void TstIntentCommand::commandLines_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QStringList>("errHas");
 
-    const QStringList answer{QStringLiteral("answer:回答")};
+    const QStringList answer {QStringLiteral("answer:回答")};
 
     QTest::newRow("ask with the defaults; prompt words are joined")
-        << QStringList{"ask", "天", "为什么", "是蓝的"} << "" << false << answer
-        << QStringList{"ask|Turbo|天 为什么 是蓝的|0.5"} << 0 << "回答\n" << QStringList{};
+        << QStringList {"ask", "天", "为什么", "是蓝的"} << "" << false << answer
+        << QStringList {"ask|Turbo|天 为什么 是蓝的|0.5"} << 0 << "回答\n"
+        << QStringList {};
     QTest::newRow("ask with model and temperature")
-        << QStringList{"ask", "--model", "GPT4", "--temperature", "1.3", "问题"} << "" << false << answer
-        << QStringList{"ask|GPT4|问题|1.3"} << 0 << "回答\n" << QStringList{};
-    QTest::newRow("short options") << QStringList{"ask", "-m", "GPT4_32", "-t", "0", "问题"} << "" << false
-                                   << answer << QStringList{"ask|GPT4_32|问题|0"} << 0 << "回答\n" << QStringList{};
+        << QStringList {"ask", "--model", "GPT4", "--temperature", "1.3", "问题"} << "" << false
+        << answer << QStringList {"ask|GPT4|问题|1.3"} << 0 << "回答\n"
+        << QStringList {};
+    QTest::newRow("short options")
+        << QStringList {"ask", "-m", "GPT4_32", "-t", "0", "问题"} << "" << false << answer
+        << QStringList {"ask|GPT4_32|问题|0"} << 0 << "回答\n"
+        << QStringList {};
     QTest::newRow("prompt from standard input, whole, without its last line break")
-        << QStringList{"ask"} << "第一行\n第二行\n" << false << answer << QStringList{"ask|Turbo|第一行\n第二行|0.5"}
-        << 0 << "回答\n" << QStringList{};
+        << QStringList {"ask"} << "第一行\n第二行\n"
+        << false << answer << QStringList {"ask|Turbo|第一行\n第二行|0.5"} << 0 << "回答\n"
+        << QStringList {};
     QTest::newRow("on a terminal the prompt is asked for")
-        << QStringList{"ask"} << "问题\n" << true << answer << QStringList{"ask|Turbo|问题|0.5"} << 0 << "回答\n"
-        << QStringList{"请说出新的问题"};
+        << QStringList {"ask"} << "问题\n"
+        << true << answer << QStringList {"ask|Turbo|问题|0.5"} << 0 << "回答\n"
+        << QStringList {"请说出新的问题"};
     QTest::newRow("a model that is not offered is a usage error")
-        << QStringList{"ask", "--model", "gpt4", "问题"} << "" << false << QStringList{} << QStringList{} << 2 << ""
-        << QStringList{"必须提供模型", "GPT4_32"};
-    QTest::newRow("a temperature that is no number") << QStringList{"ask", "-t", "warm", "问题"} << "" << false
-                                                     << QStringList{} << QStringList{} << 2 << ""
-                                                     << QStringList{"--temperature: warm"};
-    QTest::newRow("an unknown option") << QStringList{"ask", "--frobnicate", "问题"} << "" << false << QStringList{}
-                                       << QStringList{} << 2 << "" << QStringList{"frobnicate"};
+        << QStringList {"ask", "--model", "gpt4", "问题"} << "" << false << QStringList {}
+        << QStringList {} << 2 << "" << QStringList {"必须提供模型", "GPT4_32"};
+    QTest::newRow("a temperature that is no number")
+        << QStringList {"ask", "-t", "warm", "问题"} << "" << false << QStringList {}
+        << QStringList {} << 2 << "" << QStringList {"--temperature: warm"};
+    QTest::newRow("an unknown option")
+        << QStringList {"ask", "--frobnicate", "问题"} << "" << false << QStringList {}
+        << QStringList {} << 2 << "" << QStringList {"frobnicate"};
     QTest::newRow("a refusal is an error, not an answer")
-        << QStringList{"ask", "问题"} << "" << false << QStringList{"PromptTooLong:当前字数 1025 超过了最大长度"}
-        << QStringList{"ask|Turbo|问题|0.5"} << 1 << "" << QStringList{"当前字数 1025 超过了最大长度"};
-    QTest::newRow("a failed request is an error") << QStringList{"ask", "问题"} << "" << false
-                                                  << QStringList{"RequestFailed:模型过载"}
-                                                  << QStringList{"ask|Turbo|问题|0.5"} << 1 << ""
-                                                  << QStringList{"模型过载"};
+        << QStringList {"ask", "问题"} << "" << false
+        << QStringList {"PromptTooLong:当前字数 1025 超过了最大长度"}
+        << QStringList {"ask|Turbo|问题|0.5"} << 1 << ""
+        << QStringList {"当前字数 1025 超过了最大长度"};
+    QTest::newRow("a failed request is an error")
+        << QStringList {"ask", "问题"} << "" << false << QStringList {"RequestFailed:模型过载"}
+        << QStringList {"ask|Turbo|问题|0.5"} << 1 << "" << QStringList {"模型过载"};
     QTest::newRow("an answer the store did not keep is printed, then reported")
-        << QStringList{"ask", "问题"} << "" << false << QStringList{"unsaved:回答"} << QStringList{"ask|Turbo|问题|0.5"}
-        << 3 << "回答\n" << QStringList{"❌ 对话保存失败"};
+        << QStringList {"ask", "问题"} << "" << false << QStringList {"unsaved:回答"}
+        << QStringList {"ask|Turbo|问题|0.5"} << 3 << "回答\n"
+        << QStringList {"❌ 对话保存失败"};
     QTest::newRow("continue: an answer the store did not keep is printed, then reported")
-        << QStringList{"continue", "--title", "工作", "问题"} << "" << false << QStringList{"unsaved:回答"}
-        << QStringList{"continue|工作|问题|"} << 3 << "回答\n" << QStringList{"❌ 对话保存失败"};
+        << QStringList {"continue", "--title", "工作", "问题"} << "" << false
+        << QStringList {"unsaved:回答"} << QStringList {"continue|工作|问题|"} << 3 << "回答\n"
+        << QStringList {"❌ 对话保存失败"};
     for (const char *temperature : {"2.01", "-0.1", "nan", "inf"}) {
         QTest::addRow("temperature %s is refused before anything is sent", temperature)
-            << QStringList{"ask", "-t", temperature, "问题"} << "" << false << QStringList{} << QStringList{} << 2
-            << "" << QStringList{"随机性必须是 0 到 2 之间的数"};
+            << QStringList {"ask", "-t", temperature, "问题"} << "" << false << QStringList {}
+            << QStringList {} << 2 << "" << QStringList {"随机性必须是 0 到 2 之间的数"};
     }
     QTest::newRow("the ends of the temperature range are taken")
-        << QStringList{"ask", "-t", "2", "问题"} << "" << false << answer << QStringList{"ask|Turbo|问题|2"} << 0
-        << "回答\n" << QStringList{};
-        QTest::newRow("an empty answer is still an answer")
-        << QStringList{"ask", "问题"} << "" << false << QStringList{"answer:"} << QStringList{"ask|Turbo|问题|0.5"}
-        << 0 << "\n" << QStringList{};
+        << QStringList {"ask", "-t", "2", "问题"} << "" << false << answer
+        << QStringList {"ask|Turbo|问题|2"} << 0 << "回答\n"
+        << QStringList {};
+    QTest::newRow("an empty answer is still an answer")
+        << QStringList {"ask", "问题"} << "" << false << QStringList {"answer:"}
+        << QStringList {"ask|Turbo|问题|0.5"} << 0 << "\n"
+        << QStringList {};
 
     QTest::newRow("continue with title and prompt")
-        << QStringList{"continue", "--title", "工作", "问题"} << "" << false << answer
-        << QStringList{"continue|工作|问题|"} << 0 << "回答\n" << QStringList{};
+        << QStringList {"continue", "--title", "工作", "问题"} << "" << false << answer
+        << QStringList {"continue|工作|问题|"} << 0 << "回答\n"
+        << QStringList {};
     QTest::newRow("continue reads the prompt from standard input")
-        << QStringList{"continue", "--title", "工作"} << "问题\n" << false << answer
-        << QStringList{"continue|工作|问题|"} << 0 << "回答\n" << QStringList{};
+        << QStringList {"continue", "--title", "工作"} << "问题\n"
+        << false << answer << QStringList {"continue|工作|问题|"} << 0 << "回答\n"
+        << QStringList {};
     QTest::newRow("a chosen conversation goes along")
-        << QStringList{"continue", "--title", "工作", "--conversation", "x-quillora://s/C_Bot/p1", "问题"} << ""
-        << false << answer << QStringList{"continue|工作|问题|x-quillora://s/C_Bot/p1"} << 0 << "回答\n"
-        << QStringList{};
+        << QStringList {"continue", "--title", "工作", "--conversation", "x-quillora://s/C_Bot/p1",
+               "问题"}
+        << "" << false << answer << QStringList {"continue|工作|问题|x-quillora://s/C_Bot/p1"} << 0
+        << "回答\n"
+        << QStringList {};
     QTest::newRow("without a terminal a missing title is a usage error")
-        << QStringList{"continue", "问题"} << "" << false << QStringList{} << QStringList{} << 2 << ""
-        << QStringList{"请说出对话标题"};
+        << QStringList {"continue", "问题"} << "" << false << QStringList {} << QStringList {} << 2
+        << "" << QStringList {"请说出对话标题"};
     QTest::newRow("on a terminal the title is asked for")
-        << QStringList{"continue", "问题"} << "工作\n" << true << answer << QStringList{"continue|工作|问题|"} << 0
-        << "回答\n" << QStringList{"请说出对话标题"};
+        << QStringList {"continue", "问题"} << "工作\n"
+        << true << answer << QStringList {"continue|工作|问题|"} << 0 << "回答\n"
+        << QStringList {"请说出对话标题"};
     QTest::newRow("on a terminal one of several is chosen by number")
-        << QStringList{"continue", "--title", "工作", "问题"} << "2\n" << true
-        << QStringList{"Ambiguous:" + kTwoCandidates, "answer:回答"}
-        << QStringList{"continue|工作|问题|", "continue|工作|问题|x-quillora://s/C_Bot/p1"} << 0 << "回答\n"
-        << QStringList{"哪一个？", "较新的回答"};
+        << QStringList {"continue", "--title", "工作", "问题"} << "2\n"
+        << true << QStringList {"Ambiguous:" + kTwoCandidates, "answer:回答"}
+        << QStringList {"continue|工作|问题|", "continue|工作|问题|x-quillora://s/C_Bot/p1"} << 0
+        << "回答\n"
+        << QStringList {"哪一个？", "较新的回答"};
     QTest::newRow("on a terminal one of several is chosen by identifier")
-        << QStringList{"continue", "--title", "工作", "问题"} << "x-quillora://s/C_Bot/p2\n" << true
-        << QStringList{"Ambiguous:" + kTwoCandidates, "answer:回答"}
-        << QStringList{"continue|工作|问题|", "continue|工作|问题|x-quillora://s/C_Bot/p2"} << 0 << "回答\n"
-        << QStringList{"哪一个？"};
+        << QStringList {"continue", "--title", "工作", "问题"} << "x-quillora://s/C_Bot/p2\n"
+        << true << QStringList {"Ambiguous:" + kTwoCandidates, "answer:回答"}
+        << QStringList {"continue|工作|问题|", "continue|工作|问题|x-quillora://s/C_Bot/p2"} << 0
+        << "回答\n"
+        << QStringList {"哪一个？"};
     QTest::newRow("a choice that fits none ends the command")
-        << QStringList{"continue", "--title", "工作", "问题"} << "9\n" << true
-        << QStringList{"Ambiguous:" + kTwoCandidates} << QStringList{"continue|工作|问题|"} << 1 << ""
-        << QStringList{"x-quillora://s/C_Bot/p1"};
+        << QStringList {"continue", "--title", "工作", "问题"} << "9\n"
+        << true << QStringList {"Ambiguous:" + kTwoCandidates}
+        << QStringList {"continue|工作|问题|"} << 1 << ""
+        << QStringList {"x-quillora://s/C_Bot/p1"};
     QTest::newRow("without a terminal several matches are an error naming them")
-        << QStringList{"continue", "--title", "工作", "问题"} << "" << false
-        << QStringList{"Ambiguous:" + kTwoCandidates} << QStringList{"continue|工作|问题|"} << 1 << ""
-        << QStringList{"哪一个？", "x-quillora://s/C_Bot/p2", "x-quillora://s/C_Bot/p1"};
+        << QStringList {"continue", "--title", "工作", "问题"} << "" << false
+        << QStringList {"Ambiguous:" + kTwoCandidates} << QStringList {"continue|工作|问题|"} << 1
+        << "" << QStringList {"哪一个？", "x-quillora://s/C_Bot/p2", "x-quillora://s/C_Bot/p1"};
     QTest::newRow("on a terminal the prompt is asked for after the choice")
-        << QStringList{"continue", "--title", "工作"} << "1\n问题\n" << true
-        << QStringList{"Ambiguous:" + kTwoCandidates, "NeedsValue:请说出新的问题", "answer:回答"}
-        << QStringList{"continue|工作||", "continue|工作||x-quillora://s/C_Bot/p2",
-                       "continue|工作|问题|x-quillora://s/C_Bot/p2"}
-        << 0 << "回答\n" << QStringList{"请说出新的问题"};
+        << QStringList {"continue", "--title", "工作"} << "1\n问题\n"
+        << true
+        << QStringList {"Ambiguous:" + kTwoCandidates, "NeedsValue:请说出新的问题", "answer:回答"}
+        << QStringList {"continue|工作||", "continue|工作||x-quillora://s/C_Bot/p2",
+               "continue|工作|问题|x-quillora://s/C_Bot/p2"}
+        << 0 << "回答\n"
+        << QStringList {"请说出新的问题"};
     QTest::newRow("an empty answer to the prompt question sends nothing")
-        << QStringList{"continue", "--title", "工作"} << "\n" << true << QStringList{"NeedsValue:请说出新的问题"}
-        << QStringList{"continue|工作||"} << 1 << "" << QStringList{"出错了，输入内容为空"};
+        << QStringList {"continue", "--title", "工作"} << "\n"
+        << true << QStringList {"NeedsValue:请说出新的问题"} << QStringList {"continue|工作||"} << 1
+        << "" << QStringList {"出错了，输入内容为空"};
 }
 
 void TstIntentCommand::commandLines()
@@ -316,11 +348,12 @@ void TstIntentCommand::helpNamesTheCommand_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("usage");
-    QTest::newRow("ask --help") << QStringList{"quillora", "ask", "--help"} << 0 << "Usage: quillora ask [options]";
-    QTest::newRow("continue -h") << QStringList{"quillora", "continue", "-h"} << 0
+    QTest::newRow("ask --help") << QStringList {"quillora", "ask", "--help"} << 0
+                                << "Usage: quillora ask [options]";
+    QTest::newRow("continue -h") << QStringList {"quillora", "continue", "-h"} << 0
                                  << "Usage: quillora continue [options]";
-    QTest::newRow("a usage error shows the usage") << QStringList{"quillora", "ask", "--bogus"} << 2
-                                                   << "Usage: quillora ask [options]";
+    QTest::newRow("a usage error shows the usage")
+        << QStringList {"quillora", "ask", "--bogus"} << 2 << "Usage: quillora ask [options]";
 }
 
 void TstIntentCommand::helpNamesTheCommand()
@@ -336,10 +369,10 @@ void TstIntentCommand::helpNamesTheCommand()
     QTextStream errStream(&errText, QIODevice::WriteOnly);
     bool reached = false;
     const int got = runIntentCommand(arguments, {&in, &outStream, &errStream, false},
-                                     [&reached]() -> std::unique_ptr<IntentBackend> {
-                                         reached = true;
-                                         return nullptr;
-                                     });
+        [&reached]() -> std::unique_ptr<IntentBackend> {
+            reached = true;
+            return nullptr;
+        });
     QCOMPARE(got, status);
     QVERIFY2((status == 0 ? outText : errText).contains(usage), qPrintable(outText + errText));
     QVERIFY(!reached);
@@ -351,10 +384,10 @@ void TstIntentCommand::errorsSurviveTheBus_data()
     QTest::addColumn<IntentError>("expected"); // what the caller reads back
 
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
-    const ConversationCandidate withAnswer{QStringLiteral("x-quillora://s/C_Bot/p2"), QStringLiteral("周报"), when,
-                                           QStringLiteral("第一行\n第二行\t完")};
-    const ConversationCandidate empty{QStringLiteral("x-quillora://s/C_Bot/p1"), QStringLiteral("周报"), when,
-                                      std::nullopt};
+    const ConversationCandidate withAnswer {QStringLiteral("x-quillora://s/C_Bot/p2"),
+        QStringLiteral("周报"), when, QStringLiteral("第一行\n第二行\t完")};
+    const ConversationCandidate empty {
+        QStringLiteral("x-quillora://s/C_Bot/p1"), QStringLiteral("周报"), when, std::nullopt};
     // Titles do not travel (the caller knows the title it asked for); an answer's line breaks
     // and tabs become blanks so that every candidate stays one line.
     ConversationCandidate withAnswerBack = withAnswer;
@@ -363,16 +396,22 @@ void TstIntentCommand::errorsSurviveTheBus_data()
     ConversationCandidate emptyBack = empty;
     emptyBack.title.clear();
 
-    QTest::newRow("prompt needed") << IntentError::needsValue(QStringLiteral("prompts"), QStringLiteral("请说出新的问题"))
-                                   << IntentError::needsValue(QStringLiteral("prompts"), QStringLiteral("请说出新的问题"));
-    QTest::newRow("title needed") << IntentError::needsValue(QStringLiteral("title"), QStringLiteral("请说出对话标题"))
-                                  << IntentError::needsValue(QStringLiteral("title"), QStringLiteral("请说出对话标题"));
-    const QStringList offered{QStringLiteral("Turbo"), QStringLiteral("GPT4"), QStringLiteral("GPT4_32")};
+    QTest::newRow("prompt needed")
+        << IntentError::needsValue(QStringLiteral("prompts"), QStringLiteral("请说出新的问题"))
+        << IntentError::needsValue(QStringLiteral("prompts"), QStringLiteral("请说出新的问题"));
+    QTest::newRow("title needed") << IntentError::needsValue(
+        QStringLiteral("title"), QStringLiteral("请说出对话标题"))
+                                  << IntentError::needsValue(
+                                         QStringLiteral("title"), QStringLiteral("请说出对话标题"));
+    const QStringList offered {
+        QStringLiteral("Turbo"), QStringLiteral("GPT4"), QStringLiteral("GPT4_32")};
     QTest::newRow("model with the offered values")
         << IntentError::needsValue(QStringLiteral("model"), QStringLiteral("必须提供模型"), offered)
-        << IntentError::needsValue(QStringLiteral("model"), QStringLiteral("必须提供模型"), offered);
+        << IntentError::needsValue(
+               QStringLiteral("model"), QStringLiteral("必须提供模型"), offered);
     QTest::newRow("too long") << IntentError::tooLong(OpenAIItentError::exceedMaxPromptsToken(1500))
-                              << IntentError(IntentError::Kind::PromptTooLong, QStringLiteral("当前字数 1500 超过了最大长度"));
+                              << IntentError(IntentError::Kind::PromptTooLong,
+                                     QStringLiteral("当前字数 1500 超过了最大长度"));
     QTest::newRow("candidates") << IntentError::ambiguous({withAnswer, empty})
                                 << IntentError::ambiguous({withAnswerBack, emptyBack});
     QTest::newRow("a failure's text of several lines stays whole")
@@ -397,11 +436,11 @@ void TstIntentCommand::onlyTheIntentCommandsAreTaken_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("ask") << QStringList{"quillora", "ask", "x"} << true;
-    QTest::newRow("continue") << QStringList{"quillora", "continue"} << true;
-    QTest::newRow("no arguments") << QStringList{"quillora"} << false;
-    QTest::newRow("a bot file called ask") << QStringList{"quillora", "./ask"} << false;
-    QTest::newRow("an option first") << QStringList{"quillora", "--stay", "ask"} << false;
+    QTest::newRow("ask") << QStringList {"quillora", "ask", "x"} << true;
+    QTest::newRow("continue") << QStringList {"quillora", "continue"} << true;
+    QTest::newRow("no arguments") << QStringList {"quillora"} << false;
+    QTest::newRow("a bot file called ask") << QStringList {"quillora", "./ask"} << false;
+    QTest::newRow("an option first") << QStringList {"quillora", "--stay", "ask"} << false;
 }
 
 void TstIntentCommand::onlyTheIntentCommandsAreTaken()
@@ -417,11 +456,14 @@ void TstIntentCommand::controlCharactersBecomeVisible_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("plain text, line breaks and tabs stay")
         << QStringLiteral("第一行\n\t第二行 😀") << QStringLiteral("第一行\n\t第二行 😀");
-    QTest::newRow("window title") << QStringLiteral("\x1b]0;owned\x07") << QStringLiteral("\\x1b]0;owned\\x07");
+    QTest::newRow("window title") << QStringLiteral("\x1b]0;owned\x07")
+                                  << QStringLiteral("\\x1b]0;owned\\x07");
     QTest::newRow("clipboard (OSC 52)") << QStringLiteral("a\x1b]52;c;ZXZpbA==\x1b\\b")
                                         << QStringLiteral("a\\x1b]52;c;ZXZpbA==\\x1b\\b");
-    QTest::newRow("cleared screen") << QStringLiteral("\x1b[2J\x1b[H") << QStringLiteral("\\x1b[2J\\x1b[H");
-    QTest::newRow("C1 controls") << QString(QChar(0x9b)) + QStringLiteral("2J") + QChar(0x9d) + QStringLiteral("0;t")
+    QTest::newRow("cleared screen")
+        << QStringLiteral("\x1b[2J\x1b[H") << QStringLiteral("\\x1b[2J\\x1b[H");
+    QTest::newRow("C1 controls") << QString(QChar(0x9b)) + QStringLiteral("2J") + QChar(0x9d)
+            + QStringLiteral("0;t")
                                  << QStringLiteral("\\u009b2J\\u009d0;t");
     QTest::newRow("carriage return, bell, delete")
         << QStringLiteral("ok\rno\a\x7f") << QStringLiteral("ok\\x0dno\\x07\\x7f");
@@ -446,24 +488,32 @@ void TstIntentCommand::outsideTextCannotDriveTheTerminal_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errHas");
 
-    const QStringList ask{"ask", "问题"};
+    const QStringList ask {"ask", "问题"};
     const QString osc52 = QStringLiteral("\x1b]52;c;ZXZpbA==\x07");
     const QString csi = QString(QChar(0x9b)) + QStringLiteral("2J");
     QTest::newRow("answer with OSC 52 on a terminal")
-        << ask << "" << false << true << "answer:前" + osc52 + "后" << "前\\x1b]52;c;ZXZpbA==\\x07后\n" << "";
+        << ask << "" << false << true << "answer:前" + osc52 + "后"
+        << "前\\x1b]52;c;ZXZpbA==\\x07后\n"
+        << "";
     QTest::newRow("answer with OSC 52 on a pipe stays as it came")
-        << ask << "" << false << false << "answer:前" + osc52 + "后" << "前" + osc52 + "后\n" << "";
+        << ask << "" << false << false << "answer:前" + osc52 + "后"
+        << "前" + osc52 + "后\n"
+        << "";
     QTest::newRow("answer with a C1 control on a terminal")
-        << ask << "" << false << true << "answer:" + csi << "\\u009b2J\n" << "";
+        << ask << "" << false << true << "answer:" + csi << "\\u009b2J\n"
+        << "";
     QTest::newRow("error page with a window title, on a pipe")
-        << ask << "" << false << false << "RequestFailed:<title>\x1b]0;owned\x07</title>" << ""
+        << ask << "" << false << false << "RequestFailed:<title>\x1b]0;owned\x07</title>"
+        << ""
         << "<title>\\x1b]0;owned\\x07</title>";
     QTest::newRow("listed candidates with a cleared screen")
-        << QStringList{"continue", "--title", "工作", "问题"} << "" << false << false
-        << "Ambiguous:哪一个？\nx-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t\x1b[2J\x1b[H清屏" << ""
+        << QStringList {"continue", "--title", "工作", "问题"} << "" << false << false
+        << "Ambiguous:哪一个？\nx-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t\x1b[2J\x1b[H清屏"
+        << ""
         << "\\x1b[2J\\x1b[H清屏";
     QTest::newRow("candidates to choose from, on a terminal")
-        << QStringList{"continue", "--title", "工作", "问题"} << "9\n" << true << false
+        << QStringList {"continue", "--title", "工作", "问题"} << "9\n"
+        << true << false
         << "Ambiguous:哪一个？\nx-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t" + osc52 << ""
         << "\\x1b]52;c;ZXZpbA==\\x07";
 }
@@ -484,8 +534,10 @@ void TstIntentCommand::outsideTextCannotDriveTheTerminal()
     QCOMPARE(ran.out, out);
     QVERIFY2(ran.err.contains(errHas), qPrintable(ran.err));
     for (const QChar c : std::as_const(ran.err))
-        QVERIFY2(c == u'\n' || c == u'\t' || (c >= u' ' && c != QChar(0x7f) && (c < QChar(0x80) || c > QChar(0x9f))),
-                 qPrintable(QStringLiteral("raw control character U+%1 on standard error").arg(c.unicode(), 4, 16)));
+        QVERIFY2(c == u'\n' || c == u'\t'
+                || (c >= u' ' && c != QChar(0x7f) && (c < QChar(0x80) || c > QChar(0x9f))),
+            qPrintable(QStringLiteral("raw control character U+%1 on standard error")
+                           .arg(c.unicode(), 4, 16)));
 }
 
 QProcessEnvironment TstIntentCommand::environment(const QString &home, bool withBus) const
@@ -510,12 +562,12 @@ void TstIntentCommand::startInstance(QProcess &instance, const QString &home) co
                                  .interface()
                                  ->isServiceRegistered(QStringLiteral("org.quillora.Quillora"))
                                  .value(),
-                             20000);
+        20000);
 }
 
-TstIntentCommand::Run TstIntentCommand::runProgram(const QString &home, const QStringList &arguments,
-                                                   const QByteArray &input, bool withBus,
-                                                   const QProcessEnvironment &extra)
+TstIntentCommand::Run TstIntentCommand::runProgram(const QString &home,
+    const QStringList &arguments, const QByteArray &input, bool withBus,
+    const QProcessEnvironment &extra)
 {
     QProcess program;
     QProcessEnvironment env = environment(home, withBus);
@@ -535,22 +587,28 @@ void TstIntentCommand::programAnswersWithoutARunningInstance()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
-    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
-                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
-    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("命令行的回答"))));
+    writeSettings(home.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(
+        ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("命令行的回答"))));
 
-    const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("--model"), QStringLiteral("GPT4"),
-                                           QStringLiteral("你好")});
+    const Run r = runProgram(home.path(),
+        {QStringLiteral("ask"), QStringLiteral("--model"), QStringLiteral("GPT4"),
+            QStringLiteral("你好")});
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QCOMPARE(r.out, QStringLiteral("命令行的回答\n"));
     QCOMPARE(server.requests().size(), 1);
-    QCOMPARE(QJsonDocument::fromJson(server.requests().first().body).object().value(QStringLiteral("model")),
-             QJsonValue(QStringLiteral("gpt-4")));
+    QCOMPARE(QJsonDocument::fromJson(server.requests().first().body)
+                 .object()
+                 .value(QStringLiteral("model")),
+        QJsonValue(QStringLiteral("gpt-4")));
     // The prompt is not logged at the default level.
     QVERIFY2(!r.err.contains(QStringLiteral("你好")), qPrintable(r.err));
 
     CoreDataStack store(storePath(home.path()));
-    const QList<Bot> asked = filterBotsByTitle(fetchConversationBots(store), QStringLiteral("来自Siri"));
+    const QList<Bot> asked
+        = filterBotsByTitle(fetchConversationBots(store), QStringLiteral("来自Siri"));
     QCOMPARE(asked.size(), 1);
     const StoreResult<Bot> whole = store.bot(asked.first().id);
     QVERIFY(whole);
@@ -563,8 +621,9 @@ void TstIntentCommand::programFailsOnAServerError()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
-    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
-                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    writeSettings(home.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
     server.enqueue(ScriptedResponse::whole(500, R"({"error":{"message":"服务器坏了"}})"));
 
     const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
@@ -579,12 +638,16 @@ void TstIntentCommand::programFailsOnAServerError()
 void TstIntentCommand::programReadsAnswersWithoutIdCreatedOrIndex_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks"); // one chunk: a whole body
-    QTest::newRow("whole answer") << QList<QByteArray>{
+    QTest::newRow("whole answer") << QList<QByteArray> {
         R"({"object":"chat.completion","model":"m","choices":[{"message":{"role":"assistant","content":"没有编号的回答"}}]})"};
-    QTest::newRow("streamed answer") << QList<QByteArray>{
-        "data: {\"object\":\"chat.completion.chunk\",\"model\":\"m\",\"choices\":[{\"delta\":{\"content\":\"没有编号\"}}]}\n\n",
-        "data: {\"object\":\"chat.completion.chunk\",\"model\":\"m\",\"choices\":[{\"delta\":{\"content\":\"的回答\"}}]}\n\n",
-        "data: [DONE]\n\n"};
+    QTest::newRow("streamed answer")
+        << QList<QByteArray> {"data: "
+                              "{\"object\":\"chat.completion.chunk\",\"model\":\"m\",\"choices\":[{"
+                              "\"delta\":{\"content\":\"没有编号\"}}]}\n\n",
+               "data: "
+               "{\"object\":\"chat.completion.chunk\",\"model\":\"m\",\"choices\":[{\"delta\":{"
+               "\"content\":\"的回答\"}}]}\n\n",
+               "data: [DONE]\n\n"};
 }
 
 void TstIntentCommand::programReadsAnswersWithoutIdCreatedOrIndex()
@@ -593,9 +656,11 @@ void TstIntentCommand::programReadsAnswersWithoutIdCreatedOrIndex()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
-    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
-                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
-    server.enqueue(chunks.size() == 1 ? ScriptedResponse::whole(200, chunks.first()) : ScriptedResponse::events(chunks));
+    writeSettings(home.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(chunks.size() == 1 ? ScriptedResponse::whole(200, chunks.first())
+                                      : ScriptedResponse::events(chunks));
 
     const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
     QVERIFY2(r.status == 0, qPrintable(r.err));
@@ -607,12 +672,14 @@ void TstIntentCommand::programContinuesFromStandardInput()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
-    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
-                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    writeSettings(home.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
     server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
     server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("二"))));
 
-    const QStringList arguments{QStringLiteral("continue"), QStringLiteral("--title"), QStringLiteral("笔记")};
+    const QStringList arguments {
+        QStringLiteral("continue"), QStringLiteral("--title"), QStringLiteral("笔记")};
     Run r = runProgram(home.path(), arguments, "第一问\n");
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QCOMPARE(r.out, QStringLiteral("一\n"));
@@ -624,7 +691,7 @@ void TstIntentCommand::programContinuesFromStandardInput()
     QCOMPARE(server.requests().size(), 2);
     const QStringList texts = sentTexts(server.requests().at(1).body);
     QCOMPARE(texts.mid(texts.size() - 3),
-             (QStringList{QStringLiteral("第一问"), QStringLiteral("一"), QStringLiteral("第二问")}));
+        (QStringList {QStringLiteral("第一问"), QStringLiteral("一"), QStringLiteral("第二问")}));
     CoreDataStack store(storePath(home.path()));
     QCOMPARE(filterBotsByTitle(fetchConversationBots(store), QStringLiteral("笔记")).size(), 1);
 }
@@ -638,9 +705,11 @@ void TstIntentCommand::programAsksTheRunningInstance()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir instanceHome;
-    writeSettings(instanceHome.path(), {{QStringLiteral("use_azure_api"), false},
-                                        {QStringLiteral("customHost"), server.baseUrl().toString()}});
-    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("运行中的程序回答"))));
+    writeSettings(instanceHome.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(
+        ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("运行中的程序回答"))));
 
     QProcess instance;
     startInstance(instance, instanceHome.path());
@@ -649,7 +718,8 @@ void TstIntentCommand::programAsksTheRunningInstance()
 
     // This command's own home points nowhere, so only the running program can answer it.
     QTemporaryDir clientHome;
-    const Run r = runProgram(clientHome.path(), {QStringLiteral("ask"), QStringLiteral("你好")}, {}, true);
+    const Run r
+        = runProgram(clientHome.path(), {QStringLiteral("ask"), QStringLiteral("你好")}, {}, true);
     // A second start hands itself to the running one and leaves.
     QProcessEnvironment display;
     display.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -687,17 +757,18 @@ void TstIntentCommand::programReportsAnExchangeItCouldNotKeep()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
-    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
-                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    writeSettings(home.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
     const QString title = QStringLiteral("笔记");
     const QStringList arguments = command == QLatin1String("ask")
-                                      ? QStringList{QStringLiteral("ask"), QStringLiteral("第二问")}
-                                      : QStringList{QStringLiteral("continue"), QStringLiteral("--title"), title,
-                                                    QStringLiteral("第二问")};
+        ? QStringList {QStringLiteral("ask"), QStringLiteral("第二问")}
+        : QStringList {
+            QStringLiteral("continue"), QStringLiteral("--title"), title, QStringLiteral("第二问")};
     // A conversation with one kept exchange, made before the fault.
     server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
-    Run r = runProgram(home.path(), {QStringLiteral("continue"), QStringLiteral("--title"), title,
-                                     QStringLiteral("第一问")});
+    Run r = runProgram(home.path(),
+        {QStringLiteral("continue"), QStringLiteral("--title"), title, QStringLiteral("第一问")});
     QVERIFY2(r.status == 0, qPrintable(r.err));
 
     QProcessEnvironment extra;
@@ -712,7 +783,8 @@ void TstIntentCommand::programReportsAnExchangeItCouldNotKeep()
     } else {
         immutable = storePath(home.path());
         QFile::setPermissions(immutable, QFile::ReadOwner);
-        if (geteuid() == 0 && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), immutable}) != 0)
+        if (geteuid() == 0
+            && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), immutable}) != 0)
             QSKIP("root writes any file, and this file system cannot make one immutable");
     }
 
@@ -753,13 +825,14 @@ void TstIntentCommand::runningInstanceReportsAnExchangeItCouldNotKeep()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir instanceHome;
-    writeSettings(instanceHome.path(), {{QStringLiteral("use_azure_api"), false},
-                                        {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    writeSettings(instanceHome.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
     const QString title = QStringLiteral("笔记");
     // A conversation with one kept exchange, made before the disk fills.
     server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
-    const Run first = runProgram(instanceHome.path(), {QStringLiteral("continue"), QStringLiteral("--title"), title,
-                                                       QStringLiteral("第一问")});
+    const Run first = runProgram(instanceHome.path(),
+        {QStringLiteral("continue"), QStringLiteral("--title"), title, QStringLiteral("第一问")});
     QVERIFY2(first.status == 0, qPrintable(first.err));
     // The writes of the store fail the way a full disk fails them.
     QVERIFY(fillStore(storePath(instanceHome.path())));
@@ -772,9 +845,9 @@ void TstIntentCommand::runningInstanceReportsAnExchangeItCouldNotKeep()
     server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("二"))));
     QTemporaryDir clientHome;
     const QStringList arguments = command == QLatin1String("ask")
-                                      ? QStringList{QStringLiteral("ask"), QStringLiteral("第二问")}
-                                      : QStringList{QStringLiteral("continue"), QStringLiteral("--title"), title,
-                                                    QStringLiteral("第二问")};
+        ? QStringList {QStringLiteral("ask"), QStringLiteral("第二问")}
+        : QStringList {
+            QStringLiteral("continue"), QStringLiteral("--title"), title, QStringLiteral("第二问")};
     const Run r = runProgram(clientHome.path(), arguments, {}, true);
     instance.terminate();
     if (!instance.waitForFinished(10000))
@@ -791,9 +864,10 @@ void TstIntentCommand::programAnswerOnATerminalIsDefused_data()
 {
     QTest::addColumn<bool>("terminal");
     QTest::addColumn<QByteArray>("printed");
-    const QString answer = QStringLiteral("前\x1b]52;c;ZXZpbA==\x07中\x1b]0;owned\x07") + QChar(0x9b)
-                           + QStringLiteral("2J后");
-    QTest::newRow("pseudo-terminal") << true << QByteArray("前\\x1b]52;c;ZXZpbA==\\x07中\\x1b]0;owned\\x07\\u009b2J后\n");
+    const QString answer = QStringLiteral("前\x1b]52;c;ZXZpbA==\x07中\x1b]0;owned\x07")
+        + QChar(0x9b) + QStringLiteral("2J后");
+    QTest::newRow("pseudo-terminal")
+        << true << QByteArray("前\\x1b]52;c;ZXZpbA==\\x07中\\x1b]0;owned\\x07\\u009b2J后\n");
     QTest::newRow("pipe") << false << (answer + QLatin1Char('\n')).toUtf8();
 }
 
@@ -804,11 +878,12 @@ void TstIntentCommand::programAnswerOnATerminalIsDefused()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
-    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
-                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
-    server.enqueue(ScriptedResponse::whole(
-        200, chatCompletionBody(QStringLiteral("前\x1b]52;c;ZXZpbA==\x07中\x1b]0;owned\x07") + QChar(0x9b)
-                        + QStringLiteral("2J后"))));
+    writeSettings(home.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(ScriptedResponse::whole(200,
+        chatCompletionBody(QStringLiteral("前\x1b]52;c;ZXZpbA==\x07中\x1b]0;owned\x07")
+            + QChar(0x9b) + QStringLiteral("2J后"))));
 
     int master = -1;
     int slave = -1;
@@ -818,7 +893,8 @@ void TstIntentCommand::programAnswerOnATerminalIsDefused()
     program.setProcessEnvironment(environment(home.path(), false));
     if (terminal)
         program.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
-    program.start(QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("ask"), QStringLiteral("你好")});
+    program.start(
+        QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("ask"), QStringLiteral("你好")});
     QVERIFY(program.waitForStarted(10000));
     program.closeWriteChannel();
     for (int waited = 0; program.state() != QProcess::NotRunning && waited < 60000; waited += 10)
@@ -843,8 +919,8 @@ namespace {
 
 QByteArray escapedChunkEvent(const QByteArray &content)
 {
-    return R"(data: {"object":"chat.completion.chunk","model":"m","choices":[{"delta":{"content":")" + content
-           + "\"}}]}\n\n";
+    return R"(data: {"object":"chat.completion.chunk","model":"m","choices":[{"delta":{"content":")"
+        + content + "\"}}]}\n\n";
 }
 
 } // namespace
@@ -858,21 +934,28 @@ void TstIntentCommand::programKeepsAPartialAnswer_data()
     QTest::addColumn<QString>("partial");
     QTest::addColumn<QString>("error");
 
-    ScriptedResponse closed = ScriptedResponse::events({escapedChunkEvent("部分"), escapedChunkEvent("回答")});
+    ScriptedResponse closed
+        = ScriptedResponse::events({escapedChunkEvent("部分"), escapedChunkEvent("回答")});
     closed.ending = ScriptedResponse::Ending::CloseAbruptly;
-    QTest::newRow("connection closed early") << closed << "部分回答" << "服务器提前关闭了连接";
-    QTest::newRow("no end marker") << ScriptedResponse::events({escapedChunkEvent("部分"), escapedChunkEvent("回答")})
-                                   << "部分回答" << "回答缺少结束标记，可能不完整";
-    ScriptedResponse redirect = ScriptedResponse::whole(302, "Found. Redirecting to https://elsewhere.example/",
-                                                        "text/plain");
-    redirect.headers.append(qMakePair(QByteArray("Location"), QByteArray("https://elsewhere.example/")));
-    QTest::newRow("redirect") << redirect << "" << "服务器要求转到别处，已拒绝";
-    QList<QByteArray> endless{R"({"choices":[{"message":{"content":")"};
+    QTest::newRow("connection closed early") << closed << "部分回答"
+                                             << "服务器提前关闭了连接";
+    QTest::newRow("no end marker")
+        << ScriptedResponse::events({escapedChunkEvent("部分"), escapedChunkEvent("回答")})
+        << "部分回答"
+        << "回答缺少结束标记，可能不完整";
+    ScriptedResponse redirect = ScriptedResponse::whole(
+        302, "Found. Redirecting to https://elsewhere.example/", "text/plain");
+    redirect.headers.append(
+        qMakePair(QByteArray("Location"), QByteArray("https://elsewhere.example/")));
+    QTest::newRow("redirect") << redirect << ""
+                              << "服务器要求转到别处，已拒绝";
+    QList<QByteArray> endless {R"({"choices":[{"message":{"content":")"};
     for (qsizetype sent = 0; sent <= 4 * 1024 * 1024; sent += 256 * 1024)
         endless << QByteArray(256 * 1024, 'x');
     ScriptedResponse capped = ScriptedResponse::events(endless, 0);
     capped.ending = ScriptedResponse::Ending::Hang;
-    QTest::newRow("body without an end") << capped << "" << "回答中的一条消息超过 4 MiB，已停止接收";
+    QTest::newRow("body without an end") << capped << ""
+                                         << "回答中的一条消息超过 4 MiB，已停止接收";
 }
 
 void TstIntentCommand::programKeepsAPartialAnswer()
@@ -883,8 +966,9 @@ void TstIntentCommand::programKeepsAPartialAnswer()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
-    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
-                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    writeSettings(home.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
     server.enqueue(response);
 
     const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
@@ -893,7 +977,8 @@ void TstIntentCommand::programKeepsAPartialAnswer()
     QVERIFY2(r.err.endsWith(QLatin1Char('\n') + error + QLatin1Char('\n')), qPrintable(r.err));
 
     CoreDataStack store(storePath(home.path()));
-    const QList<Bot> asked = filterBotsByTitle(fetchConversationBots(store), QStringLiteral("来自Siri"));
+    const QList<Bot> asked
+        = filterBotsByTitle(fetchConversationBots(store), QStringLiteral("来自Siri"));
     QCOMPARE(asked.size(), 1);
     const StoreResult<Bot> whole = store.bot(asked.first().id);
     QVERIFY(whole);
@@ -919,16 +1004,23 @@ void TstIntentCommand::programJoinsSplitSurrogates_data()
 
     const QByteArray done = "data: [DONE]\n\n";
     QTest::newRow("split in the first event")
-        << escapedChunkEvent("\\ud83d") + escapedChunkEvent("\\udc4bb") + done << true << "👋b\n" << "";
+        << escapedChunkEvent("\\ud83d") + escapedChunkEvent("\\udc4bb") + done << true << "👋b\n"
+        << "";
     QTest::newRow("split in the middle")
-        << escapedChunkEvent(QByteArray(99, 'a') + "\\ud83d") + escapedChunkEvent("\\udc4b" + QByteArray(60, 'b')) + done
-        << true << QString(99, u'a') + QStringLiteral("👋") + QString(60, u'b') + QLatin1Char('\n') << "";
-    QTest::newRow("a half alone at the end") << escapedChunkEvent("ab\\ud83d") + done << true << "ab\uFFFD\n" << "";
-    QTest::newRow("whole answer, a half alone")
-        << QByteArray(R"({"object":"chat.completion","model":"m","choices":[{"message":{"role":"assistant","content":"a\udc4b"}}]})")
-        << false << "a\uFFFD\n" << "";
-    QTest::newRow("error body, a half alone") << QByteArray(R"({"error":{"message":"坏了\ud83d"}})") << false << ""
-                                              << "坏了\uFFFD\n";
+        << escapedChunkEvent(QByteArray(99, 'a') + "\\ud83d")
+            + escapedChunkEvent("\\udc4b" + QByteArray(60, 'b')) + done
+        << true << QString(99, u'a') + QStringLiteral("👋") + QString(60, u'b') + QLatin1Char('\n')
+        << "";
+    QTest::newRow("a half alone at the end")
+        << escapedChunkEvent("ab\\ud83d") + done << true << "ab\uFFFD\n"
+        << "";
+    QTest::newRow("whole answer, a half alone") << QByteArray(
+        R"({"object":"chat.completion","model":"m","choices":[{"message":{"role":"assistant","content":"a\udc4b"}}]})")
+                                                << false << "a\uFFFD\n"
+                                                << "";
+    QTest::newRow("error body, a half alone")
+        << QByteArray(R"({"error":{"message":"坏了\ud83d"}})") << false << ""
+        << "坏了\uFFFD\n";
 }
 
 void TstIntentCommand::programJoinsSplitSurrogates()
@@ -940,10 +1032,11 @@ void TstIntentCommand::programJoinsSplitSurrogates()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
-    writeSettings(home.path(), {{QStringLiteral("use_azure_api"), false},
-                                {QStringLiteral("customHost"), server.baseUrl().toString()}});
-    server.enqueue(ScriptedResponse::whole(err.isEmpty() ? 200 : 500, body,
-                                           events ? "text/event-stream" : "application/json"));
+    writeSettings(home.path(),
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(ScriptedResponse::whole(
+        err.isEmpty() ? 200 : 500, body, events ? "text/event-stream" : "application/json"));
     const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
     QCOMPARE(r.status, err.isEmpty() ? 0 : 1);
     QCOMPARE(r.out, out);

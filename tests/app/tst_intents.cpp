@@ -2,11 +2,11 @@
 #include "app/intents/intents_service.h"
 #include "app/intents/one_shot_ask.h"
 #include "app/intents/program_intents.h"
+#include "app_fixtures.h"
 #include "chat/gpt3_tokenizer.h"
 #include "foundation/settings_key.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
-#include "app_fixtures.h"
 #include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
 
@@ -84,7 +84,7 @@ private:
     Bot whole(const Bot &bot);
     std::unique_ptr<ViewModel> conversationModel(const Bot &bot);
 
-    QDBusConnection m_client{QString()};
+    QDBusConnection m_client {QString()};
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CoreDataStack> m_store;
     std::unique_ptr<FakeModelServer> m_server;
@@ -94,7 +94,8 @@ private:
 void TstIntents::initTestCase()
 {
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "the test needs its own session bus");
-    m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("intents-client"));
+    m_client = QDBusConnection::connectToBus(
+        QDBusConnection::SessionBus, QStringLiteral("intents-client"));
     QVERIFY(m_client.isConnected());
 }
 
@@ -124,13 +125,14 @@ void TstIntents::cleanup()
 Reply TstIntents::call(const QString &method, const QVariantList &arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
-                                                          QLatin1String(dbus_names::kObjectPath),
-                                                          QLatin1String(dbus_names::kIntentsInterface), method);
+        QLatin1String(dbus_names::kObjectPath), QLatin1String(dbus_names::kIntentsInterface),
+        method);
     message.setArguments(arguments);
     return awaitReply(m_client.asyncCall(message, 60000));
 }
 
-Bot TstIntents::storeConversation(const QString &title, const QList<QPair<QString, QString>> &exchanges)
+Bot TstIntents::storeConversation(
+    const QString &title, const QList<QPair<QString, QString>> &exchanges)
 {
     return test::storeConversation(*m_store, title, exchanges);
 }
@@ -149,9 +151,11 @@ Bot TstIntents::whole(const Bot &bot)
 void TstIntents::interfaceIsIntrospectable()
 {
     const QString xml = introspectProgram(m_client);
-    QVERIFY2(xml.contains(QLatin1String(R"(<interface name="org.quillora.Quillora.Intents">)")), qPrintable(xml));
+    QVERIFY2(xml.contains(QLatin1String(R"(<interface name="org.quillora.Quillora.Intents">)")),
+        qPrintable(xml));
     for (const char *method : {"Ask", "Continue", "ContinueConversation"})
-        QVERIFY2(xml.contains(QStringLiteral(R"(<method name="%1">)").arg(QLatin1String(method))), method);
+        QVERIFY2(xml.contains(QStringLiteral(R"(<method name="%1">)").arg(QLatin1String(method))),
+            method);
     // The reply is the answer text, not nothing.
     QVERIFY(xml.contains(QLatin1String(R"(<arg type="s" direction="out"/>)")));
 }
@@ -161,15 +165,21 @@ void TstIntents::interfaceIsIntrospectable()
 // First of the tests, before anything else in this process counts tokens.
 void TstIntents::askCountsTokensOnlyWhenTheAnswerReportsNone()
 {
-    QJsonObject reported = QJsonDocument::fromJson(chatCompletionBody(QStringLiteral("答案"))).object();
-    reported.insert(QStringLiteral("usage"), QJsonObject {{QStringLiteral("prompt_tokens"), 7},
-                                                 {QStringLiteral("completion_tokens"), 3},
-                                                 {QStringLiteral("total_tokens"), 10}});
-    m_server->enqueue(ScriptedResponse::whole(200, QJsonDocument(reported).toJson(QJsonDocument::Compact)));
-    QVERIFY(call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5}).ok);
+    QJsonObject reported
+        = QJsonDocument::fromJson(chatCompletionBody(QStringLiteral("答案"))).object();
+    reported.insert(QStringLiteral("usage"),
+        QJsonObject {{QStringLiteral("prompt_tokens"), 7}, {QStringLiteral("completion_tokens"), 3},
+            {QStringLiteral("total_tokens"), 10}});
+    m_server->enqueue(
+        ScriptedResponse::whole(200, QJsonDocument(reported).toJson(QJsonDocument::Compact)));
+    QVERIFY(call(
+        QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5})
+                .ok);
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案"))));
     QVERIFY(!Gpt3Tokenizer::vocabularyLoaded());
-    QVERIFY(call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5}).ok);
+    QVERIFY(call(
+        QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5})
+                .ok);
 
     QList<std::optional<UserChatCoreUsage>> usages;
     for (const Bot &bot : conversationsTitled(QStringLiteral("来自Siri"))) {
@@ -185,23 +195,27 @@ void TstIntents::askCountsTokensOnlyWhenTheAnswerReportsNone()
     QVERIFY(isReported(usages.at(reportedAt)));
     const std::optional<UserChatCoreUsage> estimated = usages.at(1 - reportedAt);
     QVERIFY(estimated);
-    QVERIFY2(estimated->promptTokens > 0 && estimated->completionTokens > 0, "the estimate is stored");
+    QVERIFY2(
+        estimated->promptTokens > 0 && estimated->completionTokens > 0, "the estimate is stored");
     QCOMPARE(estimated->totalTokens, estimated->promptTokens + estimated->completionTokens);
     QVERIFY(Gpt3Tokenizer::vocabularyLoaded());
 }
 
 void TstIntents::askStoresTheExchangeInANewConversation()
 {
-    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案在这里"))));
-    const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5});
+    m_server->enqueue(
+        ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案在这里"))));
+    const Reply r = call(
+        QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("天为什么是蓝的？"), 0.5});
     QVERIFY2(r.ok, qPrintable(r.errorMessage));
     QCOMPARE(r.text, QStringLiteral("答案在这里"));
 
     QCOMPARE(m_server->requests().size(), 1);
     // A new question: the base prompt may go first, but no history does.
     QCOMPARE(sentTexts(m_server->requests().first().body, QStringLiteral("user")),
-             QStringList{QStringLiteral("天为什么是蓝的？")});
-    QCOMPARE(sentTexts(m_server->requests().first().body, QStringLiteral("assistant")), QStringList{});
+        QStringList {QStringLiteral("天为什么是蓝的？")});
+    QCOMPARE(
+        sentTexts(m_server->requests().first().body, QStringLiteral("assistant")), QStringList {});
 
     const QList<Bot> siri = conversationsTitled(QStringLiteral("来自Siri"));
     QCOMPARE(siri.size(), 1);
@@ -250,11 +264,17 @@ void TstIntents::askRefusesWithoutSending_data()
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<QString>("errorName");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty prompt") << "Turbo" << "" << "org.quillora.Quillora.Error.NeedsValue"
+    QTest::newRow("empty prompt") << "Turbo"
+                                  << ""
+                                  << "org.quillora.Quillora.Error.NeedsValue"
                                   << "请说出新的问题";
-    QTest::newRow("raw values are case-sensitive")
-        << "gpt4" << "问题" << "org.quillora.Quillora.Error.NeedsValue" << "必须提供模型\nTurbo\nGPT4\nGPT4_32";
-    QTest::newRow("no such model") << "GPT-4" << "问题" << "org.quillora.Quillora.Error.NeedsValue"
+    QTest::newRow("raw values are case-sensitive") << "gpt4"
+                                                   << "问题"
+                                                   << "org.quillora.Quillora.Error.NeedsValue"
+                                                   << "必须提供模型\nTurbo\nGPT4\nGPT4_32";
+    QTest::newRow("no such model") << "GPT-4"
+                                   << "问题"
+                                   << "org.quillora.Quillora.Error.NeedsValue"
                                    << "必须提供模型\nTurbo\nGPT4\nGPT4_32";
 }
 
@@ -280,19 +300,18 @@ void TstIntents::promptLengthCountsUserPerceivedCharacters_data()
     QTest::addColumn<QString>("refusal"); // empty when the prompt is sent
 
     QTest::newRow("1024 letters pass") << QString(1024, QLatin1Char('a')) << -1 << QString();
-    QTest::newRow("1025 letters are refused") << QString(1025, QLatin1Char('a')) << -1
-                                              << QStringLiteral("当前字数 1025 超过了最大长度");
-    QTest::newRow("1024 Chinese characters (3072 UTF-8 bytes) pass") << QString(1024, QChar(0x4E2D)) << -1
-                                                                     << QString();
-    QTest::newRow("1025 Chinese characters are refused") << QString(1025, QChar(0x4E2D)) << -1
-                                                         << QStringLiteral("当前字数 1025 超过了最大长度");
-    QTest::newRow("an emoji with a skin tone counts one") << QString(1023, QLatin1Char('a')) + thumb << -1
-                                                          << QString();
-    QTest::newRow("one more after the emoji is refused")
-        << QString(1023, QLatin1Char('a')) + thumb + QLatin1Char('a') << -1
-        << QStringLiteral("当前字数 1025 超过了最大长度");
-    QTest::newRow("the setting is the limit") << QStringLiteral("五个字符呀") << 4
-                                              << QStringLiteral("当前字数 5 超过了最大长度");
+    QTest::newRow("1025 letters are refused")
+        << QString(1025, QLatin1Char('a')) << -1 << QStringLiteral("当前字数 1025 超过了最大长度");
+    QTest::newRow("1024 Chinese characters (3072 UTF-8 bytes) pass")
+        << QString(1024, QChar(0x4E2D)) << -1 << QString();
+    QTest::newRow("1025 Chinese characters are refused")
+        << QString(1025, QChar(0x4E2D)) << -1 << QStringLiteral("当前字数 1025 超过了最大长度");
+    QTest::newRow("an emoji with a skin tone counts one")
+        << QString(1023, QLatin1Char('a')) + thumb << -1 << QString();
+    QTest::newRow("one more after the emoji is refused") << QString(1023, QLatin1Char('a')) + thumb
+            + QLatin1Char('a') << -1 << QStringLiteral("当前字数 1025 超过了最大长度");
+    QTest::newRow("the setting is the limit")
+        << QStringLiteral("五个字符呀") << 4 << QStringLiteral("当前字数 5 超过了最大长度");
     QTest::newRow("equal to the setting passes") << QStringLiteral("五个字符呀") << 5 << QString();
 }
 
@@ -333,20 +352,23 @@ void TstIntents::promptLengthCountsUserPerceivedCharacters()
 void TstIntents::storeRefusalStillAnswers()
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuser"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuser"));
         db.setDatabaseName(m_dir->filePath(QStringLiteral("App.sqlite")));
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral(
-            "CREATE TRIGGER refuse_bots BEFORE INSERT ON bot BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse_bots BEFORE INSERT ON bot BEGIN "
+                                      "SELECT RAISE(ABORT, 'disk says no'); END")));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("refuser"));
 
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("照样回答"))));
     // The caller gets its answer, as the error that says the exchange was not kept.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ask.*answered, but the exchange was not saved")));
-    const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5});
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("Ask.*answered, but the exchange was not saved")));
+    const Reply r
+        = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5});
     QVERIFY(!r.ok);
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NotSaved"));
     QCOMPARE(r.errorMessage, QStringLiteral("照样回答"));
@@ -354,7 +376,8 @@ void TstIntents::storeRefusalStillAnswers()
     QCOMPARE(fetchConversationBots(*m_store).size(), 0);
 
     // Continue has no conversation to answer in, and says so.
-    const Reply c = call(QStringLiteral("Continue"), {QStringLiteral("新标题"), QStringLiteral("问题")});
+    const Reply c
+        = call(QStringLiteral("Continue"), {QStringLiteral("新标题"), QStringLiteral("问题")});
     QCOMPARE(c.errorName, QStringLiteral("org.quillora.Quillora.Error.StoreFailed"));
     QCOMPARE(m_server->requests().size(), 1);
 }
@@ -372,7 +395,8 @@ void TstIntents::unsendableTemperatureIsRefusedBeforeStoring_data()
 void TstIntents::unsendableTemperatureIsRefusedBeforeStoring()
 {
     QFETCH(double, temperature);
-    const Reply r = call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), temperature});
+    const Reply r = call(
+        QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("问题"), temperature});
     QVERIFY2(!r.ok, qPrintable(r.text));
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NeedsValue"));
     QCOMPARE(r.errorMessage, QStringLiteral("随机性必须是 0 到 2 之间的数"));
@@ -390,9 +414,9 @@ void TstIntents::failingServerIsAnErrorNotAnAnswer_data()
     const QByteArray apiError = R"({"error":{"message":"模型过载","type":"server_error"}})";
     QTest::newRow("ask, API error body") << "Ask" << 500 << apiError << "模型过载";
     QTest::newRow("continue, API error body") << "Continue" << 500 << apiError << "模型过载";
-    QTest::newRow("ask, rate limit") << "Ask" << 429
-                                     << QByteArray(R"({"error":{"message":"Rate limit reached"}})")
-                                     << "Rate limit reached";
+    QTest::newRow("ask, rate limit")
+        << "Ask" << 429 << QByteArray(R"({"error":{"message":"Rate limit reached"}})")
+        << "Rate limit reached";
 }
 
 void TstIntents::failingServerIsAnErrorNotAnAnswer()
@@ -403,8 +427,8 @@ void TstIntents::failingServerIsAnErrorNotAnAnswer()
     QFETCH(QString, message);
     m_server->enqueue(ScriptedResponse::whole(status, body));
     const QVariantList arguments = method == QLatin1String("Ask")
-                                       ? QVariantList{QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5}
-                                       : QVariantList{QStringLiteral("失败"), QStringLiteral("问题")};
+        ? QVariantList {QStringLiteral("Turbo"), QStringLiteral("问题"), 0.5}
+        : QVariantList {QStringLiteral("失败"), QStringLiteral("问题")};
     const Reply r = call(method, arguments);
     QVERIFY2(!r.ok, qPrintable(r.text));
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.RequestFailed"));
@@ -413,17 +437,21 @@ void TstIntents::failingServerIsAnErrorNotAnAnswer()
 
 void TstIntents::continueFindsTheExactTitle()
 {
-    const Bot other = storeConversation(QStringLiteral("旅行"), {{QStringLiteral("去哪"), QStringLiteral("海边")}});
-    const Bot work = storeConversation(QStringLiteral("工作"), {{QStringLiteral("第一问"), QStringLiteral("第一答")}});
+    const Bot other = storeConversation(
+        QStringLiteral("旅行"), {{QStringLiteral("去哪"), QStringLiteral("海边")}});
+    const Bot work = storeConversation(
+        QStringLiteral("工作"), {{QStringLiteral("第一问"), QStringLiteral("第一答")}});
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("第二答"))));
 
-    const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("工作"), QStringLiteral("第二问")});
+    const Reply r
+        = call(QStringLiteral("Continue"), {QStringLiteral("工作"), QStringLiteral("第二问")});
     QVERIFY2(r.ok, qPrintable(r.errorMessage));
     QCOMPARE(r.text, QStringLiteral("第二答"));
     // The conversation's history went along.
     const QStringList sent = sentTexts(m_server->requests().first().body);
     QCOMPARE(sent.mid(sent.size() - 3),
-             (QStringList{QStringLiteral("第一问"), QStringLiteral("第一答"), QStringLiteral("第二问")}));
+        (QStringList {
+            QStringLiteral("第一问"), QStringLiteral("第一答"), QStringLiteral("第二问")}));
 
     const Bot after = whole(work);
     QCOMPARE(after.conversationPairs->size(), 2);
@@ -436,9 +464,11 @@ void TstIntents::continueCreatesAMissingTitleAndReusesIt()
 {
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("二"))));
-    QVERIFY(call(QStringLiteral("Continue"), {QStringLiteral("读书笔记"), QStringLiteral("问一")}).ok);
+    QVERIFY(
+        call(QStringLiteral("Continue"), {QStringLiteral("读书笔记"), QStringLiteral("问一")}).ok);
     QCOMPARE(conversationsTitled(QStringLiteral("读书笔记")).size(), 1);
-    QVERIFY(call(QStringLiteral("Continue"), {QStringLiteral("读书笔记"), QStringLiteral("问二")}).ok);
+    QVERIFY(
+        call(QStringLiteral("Continue"), {QStringLiteral("读书笔记"), QStringLiteral("问二")}).ok);
 
     const QList<Bot> notes = conversationsTitled(QStringLiteral("读书笔记"));
     QCOMPARE(notes.size(), 1);
@@ -446,7 +476,8 @@ void TstIntents::continueCreatesAMissingTitleAndReusesIt()
     QCOMPARE(stored.title, QStringLiteral("读书笔记"));
     QCOMPARE(stored.conversationPairs->size(), 2);
     const QStringList sent = sentTexts(m_server->requests().at(1).body);
-    QCOMPARE(sent.mid(sent.size() - 3), (QStringList{QStringLiteral("问一"), QStringLiteral("一"), QStringLiteral("问二")}));
+    QCOMPARE(sent.mid(sent.size() - 3),
+        (QStringList {QStringLiteral("问一"), QStringLiteral("一"), QStringLiteral("问二")}));
 }
 
 void TstIntents::continueRefusesTitlesPastTheCap_data()
@@ -454,8 +485,8 @@ void TstIntents::continueRefusesTitlesPastTheCap_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("refusal"); // empty when the question is sent
     QTest::newRow("a title at the cap") << QString(kMaxTitleLength, QChar(0x4E2D)) << QString();
-    QTest::newRow("one character more")
-        << QString(kMaxTitleLength + 1, QChar(0x4E2D)) << QStringLiteral("标题有 257 个字符，超过了最大长度 256");
+    QTest::newRow("one character more") << QString(kMaxTitleLength + 1, QChar(0x4E2D))
+                                        << QStringLiteral("标题有 257 个字符，超过了最大长度 256");
     QTest::newRow("ten megabytes") << QString(10 * 1024 * 1024, QLatin1Char('t'))
                                    << QStringLiteral("标题有 10485760 个字符，超过了最大长度 256");
 }
@@ -480,12 +511,16 @@ void TstIntents::continueTitleMatchesExactly_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("asked");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("same text") << "Notes" << "Notes" << true;
-    QTest::newRow("letter case differs") << "Notes" << "notes" << false;
-    QTest::newRow("surrounding blanks") << "Notes" << " Notes " << false;
-    QTest::newRow("part of the title") << "Notes 2024" << "Notes" << false;
-    QTest::newRow("canonically equivalent forms") << QStringLiteral("Cafe\u0301") << QStringLiteral("Caf\u00e9")
-                                                  << true;
+    QTest::newRow("same text") << "Notes"
+                               << "Notes" << true;
+    QTest::newRow("letter case differs") << "Notes"
+                                         << "notes" << false;
+    QTest::newRow("surrounding blanks") << "Notes"
+                                        << " Notes " << false;
+    QTest::newRow("part of the title") << "Notes 2024"
+                                       << "Notes" << false;
+    QTest::newRow("canonically equivalent forms")
+        << QStringLiteral("Cafe\u0301") << QStringLiteral("Caf\u00e9") << true;
 }
 
 void TstIntents::continueTitleMatchesExactly()
@@ -504,17 +539,21 @@ void TstIntents::severalMatchesAreChosenByIdentifier()
 {
     // The older one has no exchanges; the two newer ones end with the same answer.
     const Bot empty = storeConversation(QStringLiteral("周报"), {});
-    const Bot first = storeConversation(QStringLiteral("周报"), {{QStringLiteral("写"), QStringLiteral("好的")}});
-    const Bot second = storeConversation(QStringLiteral("周报"), {{QStringLiteral("再写"), QStringLiteral("好的")}});
+    const Bot first = storeConversation(
+        QStringLiteral("周报"), {{QStringLiteral("写"), QStringLiteral("好的")}});
+    const Bot second = storeConversation(
+        QStringLiteral("周报"), {{QStringLiteral("再写"), QStringLiteral("好的")}});
     storeConversation(QStringLiteral("月报"), {});
 
-    const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("周报"), QStringLiteral("问题")});
+    const Reply r
+        = call(QStringLiteral("Continue"), {QStringLiteral("周报"), QStringLiteral("问题")});
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.Ambiguous"));
     const QStringList lines = r.errorMessage.split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("哪一个？"));
     QCOMPARE(lines.size(), 4);
     // Newest first, each with its identifier and its last answer (none for the empty one).
-    QVERIFY2(lines[1].startsWith(conversationIdentifier(second) + QLatin1Char('\t')), qPrintable(lines[1]));
+    QVERIFY2(lines[1].startsWith(conversationIdentifier(second) + QLatin1Char('\t')),
+        qPrintable(lines[1]));
     QVERIFY2(lines[1].endsWith(QStringLiteral("\t好的")), qPrintable(r.errorMessage));
     QVERIFY(lines[2].startsWith(conversationIdentifier(first) + QLatin1Char('\t')));
     QVERIFY(lines[3].startsWith(conversationIdentifier(empty) + QLatin1Char('\t')));
@@ -523,9 +562,10 @@ void TstIntents::severalMatchesAreChosenByIdentifier()
 
     // Conversations without exchanges, and one of two with equal last answers, can be chosen.
     for (const Bot &chosen : {empty, first}) {
-        m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("选中了"))));
+        m_server->enqueue(
+            ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("选中了"))));
         const Reply c = call(QStringLiteral("ContinueConversation"),
-                             {QStringLiteral("周报"), QStringLiteral("问题"), conversationIdentifier(chosen)});
+            {QStringLiteral("周报"), QStringLiteral("问题"), conversationIdentifier(chosen)});
         QVERIFY2(c.ok, qPrintable(c.errorMessage));
         QCOMPARE(whole(chosen).conversationPairs->last().gpt, QStringLiteral("选中了"));
     }
@@ -538,7 +578,7 @@ void TstIntents::unknownIdentifierIsRefused()
     const Bot only = storeConversation(QStringLiteral("周报"), {});
     const Bot elsewhere = storeConversation(QStringLiteral("月报"), {});
     const Reply r = call(QStringLiteral("ContinueConversation"),
-                         {QStringLiteral("周报"), QStringLiteral("问题"), conversationIdentifier(elsewhere)});
+        {QStringLiteral("周报"), QStringLiteral("问题"), conversationIdentifier(elsewhere)});
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.NotFound"));
     QVERIFY(r.errorMessage.contains(conversationIdentifier(only)));
     QCOMPARE(m_server->requests().size(), 0);
@@ -564,7 +604,8 @@ void TstIntents::continueWithoutStoredRequestSaysWhy()
     Bot bot = storeConversation(QStringLiteral("空请求"), {});
     bot.setStoredRequestEncodeString(QString());
     QVERIFY(m_store->updateBot(bot));
-    const Reply r = call(QStringLiteral("Continue"), {QStringLiteral("空请求"), QStringLiteral("问题")});
+    const Reply r
+        = call(QStringLiteral("Continue"), {QStringLiteral("空请求"), QStringLiteral("问题")});
     // The refusal says why.
     QCOMPARE(r.errorName, QStringLiteral("org.quillora.Quillora.Error.RequestFailed"));
     QCOMPARE(r.errorMessage, QStringLiteral("这个机器人没有可用的请求设置，无法发送消息"));
@@ -582,9 +623,12 @@ void TstIntents::oneShotAskWithoutRecording()
 {
     const Bot bot = storeConversation(QStringLiteral("来自Siri"), {});
     auto vm = conversationModel(bot);
-    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("Hel")) + "\n" + chatCompletionBody(QStringLiteral("lo"))));
-    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false, QStringLiteral("gpt-4"))),
-             ChatReply::answer(QStringLiteral("Hello")));
+    m_server->enqueue(ScriptedResponse::whole(200,
+        chatCompletionBody(QStringLiteral("Hel")) + "\n"
+            + chatCompletionBody(QStringLiteral("lo"))));
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false,
+                 QStringLiteral("gpt-4"))),
+        ChatReply::answer(QStringLiteral("Hello")));
     const QJsonObject body = requestBody(m_server->requests().first());
     QCOMPARE(body.value(QStringLiteral("model")).toString(), QStringLiteral("gpt-4"));
     QCOMPARE(body.value(QStringLiteral("temperature")).toDouble(), 0.2);
@@ -593,12 +637,14 @@ void TstIntents::oneShotAskWithoutRecording()
     QCOMPARE(vm->messages()->count(), 0);
     QVERIFY(whole(bot).conversationPairs->isEmpty());
 
-    m_server->enqueue(ScriptedResponse::whole(429, R"({"error":{"message":"Rate limit reached"}})"));
+    m_server->enqueue(
+        ScriptedResponse::whole(429, R"({"error":{"message":"Rate limit reached"}})"));
     QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false)),
-             ChatReply::failed(QStringLiteral("Rate limit reached")));
+        ChatReply::failed(QStringLiteral("Rate limit reached")));
     // An answer without any text is no answer, not a cancelled one.
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QString())));
-    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false)), ChatReply::nothing());
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.2, false)),
+        ChatReply::nothing());
     QCOMPARE(vm->messages()->count(), 0);
 }
 
@@ -608,22 +654,25 @@ void TstIntents::oneShotAskRecorded()
     auto vm = conversationModel(bot);
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案"))));
     QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
-             ChatReply::answer(QStringLiteral("答案")));
+        ChatReply::answer(QStringLiteral("答案")));
     QCOMPARE(vm->messages()->count(), 1);
     QCOMPARE(whole(bot).conversationPairs->size(), 1);
 
     m_server->enqueue(ScriptedResponse::whole(500, R"({"error":{"message":"boom"}})"));
     QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
-             ChatReply::failed(QStringLiteral("boom")));
-    QCOMPARE(vm->messages()->rows().last().responseError, std::optional<QString>(QStringLiteral("boom")));
+        ChatReply::failed(QStringLiteral("boom")));
+    QCOMPARE(vm->messages()->rows().last().responseError,
+        std::optional<QString>(QStringLiteral("boom")));
 }
 
 void TstIntents::oneShotAskOfAnotherKindSendsNothing()
 {
     auto vm = conversationModel(storeConversation(QStringLiteral("对话"), {}));
     for (BotAPIType type : {BotAPIType::edits, BotAPIType::completions}) {
-        QCOMPARE(QCoro::waitFor(askOnce(*vm, type, QStringLiteral("x"), 0.5, false)), ChatReply::nothing());
-        QCOMPARE(QCoro::waitFor(askOnce(*vm, type, QStringLiteral("x"), 0.5, true)), ChatReply::nothing());
+        QCOMPARE(QCoro::waitFor(askOnce(*vm, type, QStringLiteral("x"), 0.5, false)),
+            ChatReply::nothing());
+        QCOMPARE(QCoro::waitFor(askOnce(*vm, type, QStringLiteral("x"), 0.5, true)),
+            ChatReply::nothing());
     }
     QVERIFY(m_server->requests().isEmpty());
 }
@@ -635,7 +684,8 @@ void TstIntents::oneShotAskStopsByItsHandle()
     hang.ending = ScriptedResponse::Ending::Hang;
     m_server->enqueue(hang);
     StreamHandle handle;
-    auto task = askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, false, std::nullopt, &handle);
+    auto task = askOnce(
+        *vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, false, std::nullopt, &handle);
     QTRY_COMPARE(m_server->requests().size(), 1);
     handle.stop();
     QCOMPARE(QCoro::waitFor(std::move(task)), ChatReply::failed(QStringLiteral("回复取消")));

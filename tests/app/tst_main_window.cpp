@@ -52,9 +52,9 @@ QStringList optionalLibrariesMapped()
         return {QStringLiteral("(maps unreadable)")};
     const QByteArray mapped = maps.readAll();
     QStringList found;
-    for (const char *library : {"libquillora_", "libQt6WebEngine", "libQt6Multimedia", "libpocketsphinx",
-             "libsphinxbase", "libheif", "libsource-highlight", "libboost_regex", "libgsl", "libqrencode",
-             "libQt6ShaderTools", "GraphicalEffects"}) {
+    for (const char *library : {"libquillora_", "libQt6WebEngine", "libQt6Multimedia",
+             "libpocketsphinx", "libsphinxbase", "libheif", "libsource-highlight", "libboost_regex",
+             "libgsl", "libqrencode", "libQt6ShaderTools", "GraphicalEffects"}) {
         if (mapped.contains(library))
             found << QString::fromLatin1(library);
     }
@@ -109,7 +109,8 @@ void TstMainWindow::cleanup()
     QVERIFY2(warnings().isEmpty(), qPrintable(warnings().join(QLatin1Char('\n'))));
 }
 
-QQuickWindow *TstMainWindow::open(QQmlApplicationEngine &engine, CheckForUpdatesViewModel *updateCheck)
+QQuickWindow *TstMainWindow::open(
+    QQmlApplicationEngine &engine, CheckForUpdatesViewModel *updateCheck)
 {
     QQuickWindow *window = openMainWindow(engine, updateCheck);
     if (window && !QTest::qWaitForWindowExposed(window))
@@ -180,7 +181,8 @@ void TstMainWindow::openMenuTitleIsLegible()
     QVERIFY(updateItem(window));
     auto *bar = window->property("menuBar").value<QQuickItem *>();
     QQuickItem *title = nullptr;
-    QVERIFY(QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, 0)));
+    QVERIFY(
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, 0)));
     QVERIFY(title);
     QVERIFY(title->property("highlighted").toBool() || title->property("down").toBool());
     auto *text = title->property("contentItem").value<QQuickItem *>();
@@ -189,7 +191,9 @@ void TstMainWindow::openMenuTitleIsLegible()
     const QColor ink = text->property("color").value<QColor>();
     const QColor fill = mark->property("color").value<QColor>();
     QVERIFY2(Theme::contrastRatio(ink, fill) >= 4.5,
-        qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), fill.name()).arg(Theme::contrastRatio(ink, fill))));
+        qPrintable(QStringLiteral("%1 on %2: %3")
+                       .arg(ink.name(), fill.name())
+                       .arg(Theme::contrastRatio(ink, fill))));
     Theme::shared().setDark(false);
 }
 
@@ -241,7 +245,8 @@ void TstMainWindow::updateItemFollowsTheUpdater()
     QVERIFY(feed.start());
     Updater *updater = updaterOf(feed, QStringLiteral("0.0.1"));
     QStringList banners;
-    CheckForUpdatesViewModel updateCheck(updater, [&banners](const QString &text) { banners.append(text); });
+    CheckForUpdatesViewModel updateCheck(
+        updater, [&banners](const QString &text) { banners.append(text); });
 
     QQmlApplicationEngine engine;
     QQuickWindow *window = open(engine, &updateCheck);
@@ -252,7 +257,7 @@ void TstMainWindow::updateItemFollowsTheUpdater()
     QVERIFY(QMetaObject::invokeMethod(item, "triggered"));
     // Disabled while the check runs, enabled again once it told its outcome.
     QVERIFY(!item->property("enabled").toBool());
-    QTRY_COMPARE(banners, QStringList{QStringLiteral("已是最新版本")});
+    QTRY_COMPARE(banners, QStringList {QStringLiteral("已是最新版本")});
     QVERIFY(item->property("enabled").toBool());
     QCOMPARE(feed.count(), 1);
     delete updater;
@@ -294,7 +299,7 @@ void TstMainWindow::newerReleaseIsOfferedInADialog()
     // Taken without a browser to open the page: a dialog says so and shows the address.
     feed.setResponse(QStringLiteral("/feed.json"),
         FakeAnswer::json(QJsonObject {{QStringLiteral("version"), QStringLiteral("9.0.0")},
-                                      {QStringLiteral("url"), QStringLiteral("https://updates.example/9")}}));
+            {QStringLiteral("url"), QStringLiteral("https://updates.example/9")}}));
     updater->setOpener([](const QUrl &) { return false; });
     QVERIFY(QMetaObject::invokeMethod(updateItem(window), "triggered"));
     QTRY_COMPARE(offered.size(), 2);
@@ -313,8 +318,9 @@ void TstMainWindow::newerReleaseIsOfferedInADialog()
     for (const bool dark : {false, true}) {
         Theme::shared().setDark(dark);
         QTest::qWait(300); // the dialog's entry settles
-        const QString path = folder + (dark ? QStringLiteral("/update-no-browser-dark.png")
-                                            : QStringLiteral("/update-no-browser-light.png"));
+        const QString path = folder
+            + (dark ? QStringLiteral("/update-no-browser-dark.png")
+                    : QStringLiteral("/update-no-browser-light.png"));
         QVERIFY(window->grabWindow().save(path));
         qInfo("wrote %s", qPrintable(path));
     }
@@ -357,7 +363,8 @@ void TstMainWindow::screenshots()
         window->resize(1000, 940);
         QTest::qWait(500); // the counts arrive
         const QImage image = window->grabWindow();
-        const QString path = folder + (dark ? QStringLiteral("/window-dark.png") : QStringLiteral("/window-light.png"));
+        const QString path = folder
+            + (dark ? QStringLiteral("/window-dark.png") : QStringLiteral("/window-light.png"));
         QVERIFY(image.save(path));
         qInfo("wrote %s", qPrintable(path));
     }

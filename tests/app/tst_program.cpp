@@ -1,24 +1,22 @@
 #include "app/intents/continue_intent.h"
 #include "app/main_window.h"
 #include "app/module_wiring.h"
-#include "app/window_wiring.h"
 #include "app/program.h"
+#include "app/window_wiring.h"
 #include "bots/bot_file.h"
-#include "store/core_data_stack.h"
-
 #include "foundation/chat_config.h"
 #include "foundation/settings_store.h"
-#include "server/main_user.h"
-
 #include "markdown/image_network_factory.h"
+#include "server/main_user.h"
+#include "store/core_data_stack.h"
 
 #include <QDir>
-#include <QImageReader>
-#include <QQmlEngine>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QQmlEngine>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quillora;
@@ -67,14 +65,16 @@ TstProgram::Run TstProgram::run(const QStringList &arguments, bool display, cons
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     }
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quillora-bus"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=/nonexistent/quillora-bus"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quillora.*.debug=true"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(QUILLORA_PROGRAM), arguments);
     if (!until.isEmpty()) {
         QString log;
-        for (int waited = 0; !log.contains(until) && program.state() != QProcess::NotRunning && waited < 30000;
+        for (int waited = 0;
+             !log.contains(until) && program.state() != QProcess::NotRunning && waited < 30000;
              waited += 50) {
             program.waitForReadyRead(50);
             log += QString::fromUtf8(program.readAll());
@@ -89,7 +89,7 @@ TstProgram::Run TstProgram::run(const QStringList &arguments, bool display, cons
         return {};
     }
     return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-            QString::fromUtf8(program.readAll())};
+        QString::fromUtf8(program.readAll())};
 }
 
 void TstProgram::startsWithItsWindow()
@@ -105,15 +105,19 @@ void TstProgram::commandLineNeedsNoDisplay_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("printed");
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quillora [options] [files...]";
-    QTest::newRow("help names every command") << QStringList{"--help"} << 0 << "quillora script --help";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "quillora " QUILLORA_VERSION;
-    QTest::newRow("bad option") << QStringList{"--frobnicate"} << 2 << "Unknown option 'frobnicate'";
-    QTest::newRow("script help") << QStringList{"script", "--help"} << 0 << "Usage: quillora script";
-    QTest::newRow("ask help") << QStringList{"ask", "--help"} << 0 << "Usage: quillora ask";
-    QTest::newRow("ask with a temperature out of range") << QStringList{"ask", "-t", "5", "问题"} << 2
-                                                         << "随机性必须是 0 到 2 之间的数";
-    QTest::newRow("continue bad option") << QStringList{"continue", "--frobnicate"} << 2 << "frobnicate";
+    QTest::newRow("help") << QStringList {"--help"} << 0 << "Usage: quillora [options] [files...]";
+    QTest::newRow("help names every command")
+        << QStringList {"--help"} << 0 << "quillora script --help";
+    QTest::newRow("version") << QStringList {"--version"} << 0 << "quillora " QUILLORA_VERSION;
+    QTest::newRow("bad option") << QStringList {"--frobnicate"} << 2
+                                << "Unknown option 'frobnicate'";
+    QTest::newRow("script help") << QStringList {"script", "--help"} << 0
+                                 << "Usage: quillora script";
+    QTest::newRow("ask help") << QStringList {"ask", "--help"} << 0 << "Usage: quillora ask";
+    QTest::newRow("ask with a temperature out of range")
+        << QStringList {"ask", "-t", "5", "问题"} << 2 << "随机性必须是 0 到 2 之间的数";
+    QTest::newRow("continue bad option")
+        << QStringList {"continue", "--frobnicate"} << 2 << "frobnicate";
 }
 
 void TstProgram::commandLineNeedsNoDisplay()
@@ -133,17 +137,19 @@ void TstProgram::importsOpenedBotFiles_data()
     QTest::addColumn<QString>("logged");
     QTest::addColumn<QString>("storedTitle"); // the conversation the import leaves, if any
 
-    const QByteArray bot = createBot(BotAPIType::chatgpt, QStringLiteral("打开的机器人")).toJsonBytes();
-    QTest::newRow("bot file becomes a conversation") << QStringLiteral("@bot.gpt") << bot
-                                                     << QStringLiteral("bot file imported")
-                                                     << QStringLiteral("打开的机器人");
+    const QByteArray bot
+        = createBot(BotAPIType::chatgpt, QStringLiteral("打开的机器人")).toJsonBytes();
+    QTest::newRow("bot file becomes a conversation")
+        << QStringLiteral("@bot.gpt") << bot << QStringLiteral("bot file imported")
+        << QStringLiteral("打开的机器人");
     QTest::newRow("bot file without a bot's fields is refused")
         << QStringLiteral("@empty.gpt") << QByteArray(R"({"title":"x"})")
         << QStringLiteral("机器人文件缺少必要的内容") << QString();
-    QTest::newRow("web bot file is refused") << QStringLiteral("https://example.test/x.gpt") << QByteArray()
-                                             << QStringLiteral("not a local file") << QString();
-    QTest::newRow("other file") << QStringLiteral("@notes.txt") << bot << QStringLiteral("not a bot file")
-                                << QString();
+    QTest::newRow("web bot file is refused")
+        << QStringLiteral("https://example.test/x.gpt") << QByteArray()
+        << QStringLiteral("not a local file") << QString();
+    QTest::newRow("other file") << QStringLiteral("@notes.txt") << bot
+                                << QStringLiteral("not a bot file") << QString();
     QTest::newRow("a refused file's name cannot drive the terminal")
         << QStringLiteral("@\x1b]0;owned\x07.gpt") << QByteArray(R"({"title":"x"})")
         << QStringLiteral("\\x1b]0;owned\\x07.gpt") << QString();
@@ -163,7 +169,8 @@ void TstProgram::importsOpenedBotFiles()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(contents);
     }
-    const QString storeFile = m_home.filePath(QStringLiteral(".local/share/Quillora/quillora/App.sqlite"));
+    const QString storeFile
+        = m_home.filePath(QStringLiteral(".local/share/Quillora/quillora/App.sqlite"));
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(storeFile + QLatin1String(suffix));
     // The window stays open; the run ends once the file was taken or refused.
@@ -181,8 +188,8 @@ void TstProgram::importsOpenedBotFiles()
 void TstProgram::argumentsBecomeUrls()
 {
     const QList<QUrl> urls = openedUrls({QStringLiteral("bots/a.gpt"), QStringLiteral("/tmp/b.gpt"),
-                                         QStringLiteral("https://example.test/c.gpt")},
-                                        QStringLiteral("/home/user"));
+                                            QStringLiteral("https://example.test/c.gpt")},
+        QStringLiteral("/home/user"));
     QCOMPARE(urls.size(), 3);
     QCOMPARE(urls[0], QUrl::fromLocalFile(QStringLiteral("/home/user/bots/a.gpt")));
     QCOMPARE(urls[1], QUrl::fromLocalFile(QStringLiteral("/tmp/b.gpt")));
@@ -220,7 +227,8 @@ void TstProgram::unreadableSettingsReachTheUser()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"api_maxTokens\": 12,");
     }
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
     const SettingsStore broken(path);
     QStringList shown;
     reportSettingsNotice(broken, [&shown](const QString &notice) { shown << notice; });
@@ -237,8 +245,9 @@ void TstProgram::unreadableSettingsReachTheUser()
 void TstProgram::accountAddressesReachTheAccountConfiguration()
 {
     const AppInitHooks hooks = makeStartupHooks();
-    hooks.setAccountAddresses(QStringLiteral("login.example.test"), QStringLiteral("https://login.example.test"),
-                              QStringLiteral("https://login.example.test/profile"));
+    hooks.setAccountAddresses(QStringLiteral("login.example.test"),
+        QStringLiteral("https://login.example.test"),
+        QStringLiteral("https://login.example.test/profile"));
     QCOMPARE(AccountConfig::loginHost, QStringLiteral("login.example.test"));
     QCOMPARE(AccountConfig::loginURL, QStringLiteral("https://login.example.test"));
     QCOMPARE(AccountConfig::profileURL, QStringLiteral("https://login.example.test/profile"));
@@ -252,7 +261,7 @@ void TstProgram::signedInAvatarReachesTheChatCore()
     QuilloraUser server;
     server.UserID = QStringLiteral("u1");
     server.Avatar = QStringLiteral("https://img.example.test/u1.png");
-    MainUser::saveCurrent(MainUser(server, HankoCreateUserResponse{}));
+    MainUser::saveCurrent(MainUser(server, HankoCreateUserResponse {}));
     // Messages the user sends carry the signed-in user's picture.
     QCOMPARE(ChatConfig::avatarURL(), QStringLiteral("https://img.example.test/u1.png"));
     MainUser::setStore(nullptr);

@@ -23,7 +23,8 @@ private Q_SLOTS:
         // Before: Qt speaks English.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
         QCOMPARE(installQtTranslations(*QCoreApplication::instance()),
-            (QStringList{QStringLiteral("qtbase"), QStringLiteral("qtdeclarative"), QStringLiteral("file dialog")}));
+            (QStringList {QStringLiteral("qtbase"), QStringLiteral("qtdeclarative"),
+                QStringLiteral("file dialog")}));
     }
 
     void qtTexts_data()
@@ -32,13 +33,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QString>("expected");
         QTest::newRow("standard OK") << QByteArray("QPlatformTheme") << QByteArray("OK") << "确定";
-        QTest::newRow("standard Cancel") << QByteArray("QPlatformTheme") << QByteArray("Cancel") << "取消";
-        QTest::newRow("standard Open") << QByteArray("QPlatformTheme") << QByteArray("Open") << "打开";
-        QTest::newRow("standard Save") << QByteArray("QPlatformTheme") << QByteArray("Save") << "保存";
-        QTest::newRow("file dialog's name label") << QByteArray("FileDialog") << QByteArray("File name") << "文件名";
-        QTest::newRow("file dialog's filter label") << QByteArray("FileDialog") << QByteArray("Filter") << "过滤器";
-        QTest::newRow("our own texts are left alone") << QByteArray("Program") << QByteArray("窗口无法打开")
-                                                      << "窗口无法打开";
+        QTest::newRow("standard Cancel")
+            << QByteArray("QPlatformTheme") << QByteArray("Cancel") << "取消";
+        QTest::newRow("standard Open")
+            << QByteArray("QPlatformTheme") << QByteArray("Open") << "打开";
+        QTest::newRow("standard Save")
+            << QByteArray("QPlatformTheme") << QByteArray("Save") << "保存";
+        QTest::newRow("file dialog's name label")
+            << QByteArray("FileDialog") << QByteArray("File name") << "文件名";
+        QTest::newRow("file dialog's filter label")
+            << QByteArray("FileDialog") << QByteArray("Filter") << "过滤器";
+        QTest::newRow("our own texts are left alone")
+            << QByteArray("Program") << QByteArray("窗口无法打开") << "窗口无法打开";
     }
     void qtTexts()
     {
@@ -61,11 +67,12 @@ private Q_SLOTS:
         QStringList texts;
         for (int i = 0; i < box->property("count").toInt(); ++i) {
             QQuickItem *button = nullptr;
-            QVERIFY(QMetaObject::invokeMethod(box.get(), "itemAt", Q_RETURN_ARG(QQuickItem *, button), Q_ARG(int, i)));
+            QVERIFY(QMetaObject::invokeMethod(
+                box.get(), "itemAt", Q_RETURN_ARG(QQuickItem *, button), Q_ARG(int, i)));
             texts << button->property("text").toString();
         }
         texts.sort();
-        QStringList expected{QStringLiteral("取消"), QStringLiteral("确定")};
+        QStringList expected {QStringLiteral("取消"), QStringLiteral("确定")};
         expected.sort();
         QCOMPARE(texts, expected);
     }
@@ -76,7 +83,8 @@ private Q_SLOTS:
         QTemporaryDir empty;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("catalogue qtbase "));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("catalogue qtdeclarative "));
-        QCOMPARE(installQtTranslations(*QCoreApplication::instance(), QLocale(QLocale::German), empty.path()),
+        QCOMPARE(installQtTranslations(
+                     *QCoreApplication::instance(), QLocale(QLocale::German), empty.path()),
             QStringList());
     }
 };

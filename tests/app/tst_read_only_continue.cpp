@@ -25,8 +25,9 @@ void makeStore(const QString &path, bool crashed)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     auto store = std::make_unique<CoreDataStack>(path);
-    storeConversation(*store, kTitle, {{QStringLiteral("第一问"), QStringLiteral("一")},
-                                       {QStringLiteral("第二问"), QStringLiteral("二")}});
+    storeConversation(*store, kTitle,
+        {{QStringLiteral("第一问"), QStringLiteral("一")},
+            {QStringLiteral("第二问"), QStringLiteral("二")}});
     if (!crashed)
         return;
     const StoreFilesAsOpen files(path);
@@ -58,7 +59,7 @@ void TstReadOnlyContinue::initTestCase()
         QSKIP("no mount namespace of its own to make a read-only file system in");
     for (const char *name : {"clean", "crashed"})
         makeStore(dataFolder(QLatin1String(name)) + QStringLiteral("/Quillora/quillora/App.sqlite"),
-                  qstrcmp(name, "crashed") == 0);
+            qstrcmp(name, "crashed") == 0);
     QVERIFY2(remountReadOnly(m_mount), "the file system could not be made read-only");
 }
 
@@ -85,7 +86,7 @@ void TstReadOnlyContinue::historyIsSentAndTheUnkeptExchangeSaid()
     env.remove(QStringLiteral("DISPLAY"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(QUILLORA_PROGRAM),
-                  {QStringLiteral("continue"), QStringLiteral("--title"), kTitle, QStringLiteral("第三问")});
+        {QStringLiteral("continue"), QStringLiteral("--title"), kTitle, QStringLiteral("第三问")});
     QVERIFY(program.waitForStarted(10000));
     program.closeWriteChannel();
     const ProgramRun r = finishProgram(program);
@@ -96,8 +97,9 @@ void TstReadOnlyContinue::historyIsSentAndTheUnkeptExchangeSaid()
     QStringList sent = sentTexts(server.requests().first().body);
     QVERIFY(!sent.isEmpty());
     sent.removeFirst(); // the system prompt
-    QCOMPARE(sent, (QStringList {QStringLiteral("一"), QStringLiteral("第二问"), QStringLiteral("二"),
-                                 QStringLiteral("第三问")}));
+    QCOMPARE(sent,
+        (QStringList {QStringLiteral("一"), QStringLiteral("第二问"), QStringLiteral("二"),
+            QStringLiteral("第三问")}));
     QCOMPARE(r.out, QStringLiteral("三\n"));
     QVERIFY2(r.err.contains(QStringLiteral("❌ 对话保存失败")), qPrintable(r.err));
     QCOMPARE(r.status, 3);

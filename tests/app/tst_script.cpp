@@ -2,10 +2,10 @@
 #include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
 #include "app/script_command.h"
+#include "app_fixtures.h"
 #include "foundation/settings_key.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
-#include "app_fixtures.h"
 #include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
 
@@ -61,12 +61,12 @@ private Q_SLOTS:
 private:
     QDBusPendingCall callAsync(const QString &cmd, const QString &covs);
     Reply call(const QString &cmd, const QString &covs);
-    Bot storeConversation(const QString &title, const QStringList &answers,
-                          BotAPIType apiType = BotAPIType::chatgpt);
+    Bot storeConversation(
+        const QString &title, const QStringList &answers, BotAPIType apiType = BotAPIType::chatgpt);
     QList<Bot> conversationsTitled(const QString &title);
     qsizetype exchangesOf(const Bot &bot);
 
-    QDBusConnection m_client{QString()};
+    QDBusConnection m_client {QString()};
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CoreDataStack> m_store;
     std::unique_ptr<FakeModelServer> m_server;
@@ -78,7 +78,8 @@ private:
 void TstScript::initTestCase()
 {
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "the test needs its own session bus");
-    m_client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("script-client"));
+    m_client = QDBusConnection::connectToBus(
+        QDBusConnection::SessionBus, QStringLiteral("script-client"));
     QVERIFY(m_client.isConnected());
 }
 
@@ -117,9 +118,8 @@ void TstScript::cleanup()
 QDBusPendingCall TstScript::callAsync(const QString &cmd, const QString &covs)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
-                                                          QLatin1String(dbus_names::kObjectPath),
-                                                          QStringLiteral("org.quillora.Quillora.Script"),
-                                                          QStringLiteral("Run"));
+        QLatin1String(dbus_names::kObjectPath), QStringLiteral("org.quillora.Quillora.Script"),
+        QStringLiteral("Run"));
     message.setArguments({cmd, covs});
     return m_client.asyncCall(message, 60000);
 }
@@ -129,7 +129,8 @@ Reply TstScript::call(const QString &cmd, const QString &covs)
     return awaitReply(callAsync(cmd, covs));
 }
 
-Bot TstScript::storeConversation(const QString &title, const QStringList &answers, BotAPIType apiType)
+Bot TstScript::storeConversation(
+    const QString &title, const QStringList &answers, BotAPIType apiType)
 {
     QList<QPair<QString, QString>> exchanges;
     for (const QString &answer : answers)
@@ -151,9 +152,11 @@ qsizetype TstScript::exchangesOf(const Bot &bot)
 void TstScript::interfaceIsIntrospectable()
 {
     const QString xml = introspectProgram(m_client);
-    QVERIFY2(xml.contains(QLatin1String(R"(<interface name="org.quillora.Quillora.Script">)")), qPrintable(xml));
+    QVERIFY2(xml.contains(QLatin1String(R"(<interface name="org.quillora.Quillora.Script">)")),
+        qPrintable(xml));
     // Run(CMD, COVS) → s, beside the intents on the same object.
-    QVERIFY2(xml.contains(QLatin1String(R"(<arg name="CMD" type="s" direction="in"/>)")), qPrintable(xml));
+    QVERIFY2(xml.contains(QLatin1String(R"(<arg name="CMD" type="s" direction="in"/>)")),
+        qPrintable(xml));
     QVERIFY(xml.contains(QLatin1String(R"(<arg name="COVS" type="s" direction="in"/>)")));
     QVERIFY(xml.contains(QLatin1String(R"(<interface name="org.quillora.Quillora.Intents">)")));
 }
@@ -161,9 +164,9 @@ void TstScript::interfaceIsIntrospectable()
 void TstScript::jumpOpensTheNewestConversation_data()
 {
     QTest::addColumn<QStringList>("titles"); // stored oldest first
-    QTest::addColumn<QString>("shown");      // empty: nothing opens
-    QTest::newRow("no conversation: raised, nothing opens") << QStringList{} << QString();
-    QTest::newRow("the newest opens") << QStringList{"旧的", "新的"} << QStringLiteral("新的");
+    QTest::addColumn<QString>("shown"); // empty: nothing opens
+    QTest::newRow("no conversation: raised, nothing opens") << QStringList {} << QString();
+    QTest::newRow("the newest opens") << QStringList {"旧的", "新的"} << QStringLiteral("新的");
 }
 
 void TstScript::jumpOpensTheNewestConversation()
@@ -221,7 +224,7 @@ void TstScript::sharedTitleUsesTheNewer()
     QCOMPARE(r.text, QStringLiteral("接着新的"));
     // The newer one's history went with the question, and the exchange is kept there.
     QCOMPARE(sentTexts(m_server->requests().first().body, QStringLiteral("user")),
-             (QStringList{QStringLiteral("问新答"), QStringLiteral("下一步")}));
+        (QStringList {QStringLiteral("问新答"), QStringLiteral("下一步")}));
     QCOMPARE(exchangesOf(newer), 2);
     QCOMPARE(exchangesOf(older), 1);
 }
@@ -230,23 +233,27 @@ void TstScript::missingTitleIsCreatedThenReused()
 {
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("第一答"))));
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("第二答"))));
-    QCOMPARE(call(QStringLiteral("第一问"), QStringLiteral("新对话")).text, QStringLiteral("第一答"));
-    QCOMPARE(call(QStringLiteral("第二问"), QStringLiteral("新对话")).text, QStringLiteral("第二答"));
+    QCOMPARE(
+        call(QStringLiteral("第一问"), QStringLiteral("新对话")).text, QStringLiteral("第一答"));
+    QCOMPARE(
+        call(QStringLiteral("第二问"), QStringLiteral("新对话")).text, QStringLiteral("第二答"));
 
     const QList<Bot> made = conversationsTitled(QStringLiteral("新对话"));
     QCOMPARE(made.size(), 1);
     QCOMPARE(exchangesOf(made.first()), 2);
     QCOMPARE(sentTexts(m_server->requests().last().body, QStringLiteral("user")),
-             (QStringList{QStringLiteral("第一问"), QStringLiteral("第二问")}));
+        (QStringList {QStringLiteral("第一问"), QStringLiteral("第二问")}));
 }
 
 void TstScript::lengthIsCountedInCharacters_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("refusal"); // empty: sent
-    const QString thumbsUp = QStringLiteral("👍🏽"); // two code points, four UTF-16 units, one character
+    const QString thumbsUp
+        = QStringLiteral("👍🏽"); // two code points, four UTF-16 units, one character
     QTest::newRow("1024 characters are sent") << QString(1024, u'字') << QString();
-    QTest::newRow("1024 characters of several code points each are sent") << thumbsUp.repeated(1024) << QString();
+    QTest::newRow("1024 characters of several code points each are sent")
+        << thumbsUp.repeated(1024) << QString();
     QTest::newRow("1025 characters are refused")
         << QString(1025, u'a') << QStringLiteral("[quillora-error]当前字数 1025 超过了最大长度");
 }
@@ -271,11 +278,14 @@ void TstScript::failuresCarryThePrefix_data()
     QTest::addColumn<int>("status"); // 0: the server is not asked
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("result");
-    QTest::newRow("empty text") << QString() << 0 << QByteArray() << QStringLiteral("[quillora-error]出错了，输入内容为空");
-    QTest::newRow("failing server") << QStringLiteral("问题") << 500
-                                    << QByteArray(R"({"error":{"message":"模型过载","type":"server_error"}})")
-                                    << QStringLiteral("[quillora-error]模型过载");
-    QTest::newRow("empty answer") << QStringLiteral("问题") << 200 << chatCompletionBody(QString()) << kNoAnswer;
+    QTest::newRow("empty text") << QString() << 0 << QByteArray()
+                                << QStringLiteral("[quillora-error]出错了，输入内容为空");
+    QTest::newRow("failing server")
+        << QStringLiteral("问题") << 500
+        << QByteArray(R"({"error":{"message":"模型过载","type":"server_error"}})")
+        << QStringLiteral("[quillora-error]模型过载");
+    QTest::newRow("empty answer") << QStringLiteral("问题") << 200 << chatCompletionBody(QString())
+                                  << kNoAnswer;
 }
 
 void TstScript::failuresCarryThePrefix()
@@ -295,7 +305,8 @@ void TstScript::failuresCarryThePrefix()
 void TstScript::refusingStoreIsStillAnswered()
 {
     QVERIFY(refuseBotInserts(m_dir->filePath(QStringLiteral("App.sqlite"))));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("new conversation could not be stored")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("new conversation could not be stored")));
     const Reply r = call(QStringLiteral("问题"), QStringLiteral("存不下"));
     QVERIFY(r.ok);
     QCOMPARE(r.text, kNoAnswer);
@@ -326,7 +337,8 @@ void TstScript::missingTitleIsAnInvalidCall()
 void TstScript::overlappingCallsAreEachAnsweredOnce()
 {
     // The first answer comes after the second call is in, so the two runs overlap.
-    ScriptedResponse slow = ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("甲的回答")));
+    ScriptedResponse slow
+        = ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("甲的回答")));
     slow.chunks.first().pauseBeforeMs = 300;
     m_server->enqueue(slow);
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("乙的回答"))));
@@ -334,14 +346,14 @@ void TstScript::overlappingCallsAreEachAnsweredOnce()
     QDBusPendingCall first = callAsync(QStringLiteral("甲问"), QStringLiteral("甲"));
     QDBusPendingCall second = callAsync(QStringLiteral("乙问"), QStringLiteral("乙"));
     QTRY_VERIFY_WITH_TIMEOUT(first.isFinished() && second.isFinished(), 60000);
-    const QStringList results{first.reply().arguments().value(0).toString(),
-                              second.reply().arguments().value(0).toString()};
+    const QStringList results {first.reply().arguments().value(0).toString(),
+        second.reply().arguments().value(0).toString()};
     // The server answers in the order requests arrive; each call gets one of them, not both.
     QCOMPARE(QSet<QString>(results.begin(), results.end()),
-             (QSet<QString>{QStringLiteral("甲的回答"), QStringLiteral("乙的回答")}));
+        (QSet<QString> {QStringLiteral("甲的回答"), QStringLiteral("乙的回答")}));
     QCOMPARE(m_server->requests().size(), 2);
     // Each call's result is the answer kept in its own conversation.
-    const QStringList titles{QStringLiteral("甲"), QStringLiteral("乙")};
+    const QStringList titles {QStringLiteral("甲"), QStringLiteral("乙")};
     for (int i = 0; i < titles.size(); ++i) {
         const QList<Bot> made = conversationsTitled(titles[i]);
         QCOMPARE(made.size(), 1);

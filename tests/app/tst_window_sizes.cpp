@@ -2,11 +2,11 @@
 // conversation, the settings, the characters, a template's detail, the character picker, Qt's
 // own save dialog and the sign-in sheet over a login site's page: the conversation keeps a
 // readable column, and every picture is kept under screenshots/app.
-#include "app_fixtures.h"
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "app/window_wiring.h"
+#include "app_fixtures.h"
 #include "foundation/deployment.h"
 #include "foundation/global_keys.h"
 #include "server/main_user.h"
@@ -29,7 +29,6 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
-
 #include <unistd.h>
 
 using namespace quillora;
@@ -46,22 +45,28 @@ private Q_SLOTS:
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOT_FOLDER)));
         wireWindow();
-        m_conversation = storeConversation(CoreDataStack::shared(), QStringLiteral("窄窗口里的对话"),
-            {{QStringLiteral("用一句话介绍窗口的三栏"),
-                 QStringLiteral("左边是边栏，中间是列表，右边是对话；窗口变窄时边栏先收起，对话保持可读的宽度。")},
-                {QStringLiteral("代码呢？"), QStringLiteral("```cpp\nint main() { return 0; }\n```")}});
-        const StoreResult<Bot> templet = CoreDataStack::shared().insertBot(m_conversation, BotType::templet());
+        m_conversation
+            = storeConversation(CoreDataStack::shared(), QStringLiteral("窄窗口里的对话"),
+                {{QStringLiteral("用一句话介绍窗口的三栏"),
+                     QStringLiteral("左边是边栏，中间是列表，右边是对话；窗口变窄时边栏先收起，对话"
+                                    "保持可读的宽度。")},
+                    {QStringLiteral("代码呢？"),
+                        QStringLiteral("```cpp\nint main() { return 0; }\n```")}});
+        const StoreResult<Bot> templet
+            = CoreDataStack::shared().insertBot(m_conversation, BotType::templet());
         QVERIFY(templet);
         m_templet = templet.value();
 
         // The login site's page: a black heading at its top left, where a blank frame has nothing.
         QVERIFY(m_loginSite.start());
         m_loginSite.setResponse(QStringLiteral("/"),
-            FakeAnswer::text(QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>登录页</title>"
-                                            "<style>body{font-family:'Noto Sans CJK SC',sans-serif;margin:0;"
-                                            "padding:24px;background:#fff}h1{margin:0;font-size:32px;color:#000}"
-                                            "</style></head><body><h1>登录 ████</h1><p>用通行密钥登录。</p></body></html>")
-                                 .toUtf8(),
+            FakeAnswer::text(
+                QStringLiteral(
+                    "<!doctype html><html><head><meta charset=\"utf-8\"><title>登录页</title>"
+                    "<style>body{font-family:'Noto Sans CJK SC',sans-serif;margin:0;"
+                    "padding:24px;background:#fff}h1{margin:0;font-size:32px;color:#000}"
+                    "</style></head><body><h1>登录 ████</h1><p>用通行密钥登录。</p></body></html>")
+                    .toUtf8(),
                 200, "text/html; charset=utf-8")
                 .withHeader("Cache-Control", "no-store"));
         UserToken::setValue(std::nullopt);
@@ -74,9 +79,10 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("screen");
         for (const QSize &size : {QSize(700, 680), QSize(1000, 940), QSize(1400, 1000)}) {
-            for (const char *screen :
-                {"conversation", "settings", "characters", "bot-detail", "character-picker", "save-dialog", "sign-in"})
-                QTest::addRow("%s-%dx%d", screen, size.width(), size.height()) << size << QString::fromLatin1(screen);
+            for (const char *screen : {"conversation", "settings", "characters", "bot-detail",
+                     "character-picker", "save-dialog", "sign-in"})
+                QTest::addRow("%s-%dx%d", screen, size.width(), size.height())
+                    << size << QString::fromLatin1(screen);
         }
     }
     void screens()
@@ -134,7 +140,8 @@ private Q_SLOTS:
                 QQuickItem *page = nullptr;
                 QQuickItem *exit = nullptr;
                 QTRY_VERIFY_WITH_TIMEOUT(
-                    (page = shown(window, "webPage")) && (exit = shown(window, "exitButton")), 10000);
+                    (page = shown(window, "webPage")) && (exit = shown(window, "exitButton")),
+                    10000);
                 QTRY_COMPARE_WITH_TIMEOUT(page->property("progress").toReal(), 1.0, 20000);
                 QVERIFY(!page->property("loadFailed").toBool());
                 // The sheet and its button lie inside the window, whatever its size.
@@ -154,11 +161,13 @@ private Q_SLOTS:
                     }(),
                     20000);
                 // The dimmed window around the sheet stays in the window's look: darker when dark.
-                const qreal outside = window->grabWindow().pixelColor(2, size.height() - 2).lightnessF();
+                const qreal outside
+                    = window->grabWindow().pixelColor(2, size.height() - 2).lightnessF();
                 if (!dark)
                     lightOutside = outside;
                 else
-                    QVERIFY2(outside < lightOutside - 0.2, qPrintable(QStringLiteral("%1 %2").arg(outside).arg(lightOutside)));
+                    QVERIFY2(outside < lightOutside - 0.2,
+                        qPrintable(QStringLiteral("%1 %2").arg(outside).arg(lightOutside)));
             }
 
             // The conversation column keeps a readable width at every size, the minimum included.
@@ -169,7 +178,8 @@ private Q_SLOTS:
 
             const QImage image = window->grabWindow();
             QCOMPARE(image.size(), size * window->devicePixelRatio());
-            const QString path = QStringLiteral(SCREENSHOT_FOLDER "/") + QString::fromLatin1(QTest::currentDataTag())
+            const QString path = QStringLiteral(SCREENSHOT_FOLDER "/")
+                + QString::fromLatin1(QTest::currentDataTag())
                 + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
             QVERIFY(image.save(path));
             qInfo("wrote %s", qPrintable(path));
@@ -256,7 +266,8 @@ int main(int argc, char **argv)
     // speaks the interface's language.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    QLocale::setDefault(
+        QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
     prepareWebPages();
     QGuiApplication app(argc, argv);
     installQtTranslations(app);

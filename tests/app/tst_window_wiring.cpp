@@ -127,7 +127,8 @@ private Q_SLOTS:
     {
         WindowRegistry::shared().clear();
         QVERIFY(!WindowRegistry::shared().hasSheet(WindowRegistry::Sheet::CharacterPicker));
-        QVERIFY(WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::CharacterPicker).isEmpty());
+        QVERIFY(
+            WindowRegistry::shared().sheetSource(WindowRegistry::Sheet::CharacterPicker).isEmpty());
         QCOMPARE(WindowRegistry::shared().pageSource(Pages::Kind::Gallery),
             WindowRegistry::placeholderSource());
     }

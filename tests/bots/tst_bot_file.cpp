@@ -17,7 +17,8 @@ namespace {
 
 Bot sampleBot(const QString &title)
 {
-    Bot bot = createBot(BotAPIType::chatgpt, title, QList<ChatMessage>{ChatMessage(ChatMessage::Role::system, "P")});
+    Bot bot = createBot(BotAPIType::chatgpt, title,
+        QList<ChatMessage> {ChatMessage(ChatMessage::Role::system, "P")});
     bot.favorited = true;
     bot.contextNum = 6;
     UserCommonWord word;
@@ -25,15 +26,16 @@ Bot sampleBot(const QString &title)
     word.displayName = QStringLiteral("继续");
     word.content = QStringLiteral("请继续");
     word.timestamp = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    bot.commonWords = QList{word};
+    bot.commonWords = QList {word};
     UserChatGPTPair pair;
     pair.id = WrappedID::makeUuid();
     pair.user = QStringLiteral("你好");
     pair.gpt = QStringLiteral("你好！");
-    pair.userImages = QStringList{"https://img.example/a.png", "file:///etc/passwd", "data:image/png;base64,AA=="};
+    pair.userImages = QStringList {
+        "https://img.example/a.png", "file:///etc/passwd", "data:image/png;base64,AA=="};
     pair.timestamp = QDateTime::fromSecsSinceEpoch(1700000100, Qt::UTC);
     pair.resSuccess = true;
-    bot.conversationPairs = QList{pair};
+    bot.conversationPairs = QList {pair};
     return bot;
 }
 
@@ -57,9 +59,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withMessages");
         QTest::addColumn<bool>("hasRequest");
         QTest::addColumn<QString>("basePromptStart");
-        QTest::newRow("chat with messages") << int(BotAPIType::chatgpt) << true << true << R"([{"content")";
-        QTest::newRow("chat without") << int(BotAPIType::chatgpt) << false << true << R"([{"content")";
-        QTest::newRow("completion without") << int(BotAPIType::completions) << false << true << "You are chat gpt";
+        QTest::newRow("chat with messages")
+            << int(BotAPIType::chatgpt) << true << true << R"([{"content")";
+        QTest::newRow("chat without")
+            << int(BotAPIType::chatgpt) << false << true << R"([{"content")";
+        QTest::newRow("completion without")
+            << int(BotAPIType::completions) << false << true << "You are chat gpt";
         QTest::newRow("images") << int(BotAPIType::images) << false << false << "";
     }
     void createBotDefaults()
@@ -69,8 +74,9 @@ private Q_SLOTS:
         QFETCH(bool, hasRequest);
         QFETCH(QString, basePromptStart);
         keys::defaultContextNum().setValue(5);
-        const auto messages = withMessages ? std::optional(QList{ChatMessage(ChatMessage::Role::system, "PERSONA")})
-                                           : std::nullopt;
+        const auto messages = withMessages
+            ? std::optional(QList {ChatMessage(ChatMessage::Role::system, "PERSONA")})
+            : std::nullopt;
         const Bot bot = createBot(BotAPIType(type), QStringLiteral("t"), messages);
         QCOMPARE(bot.apiType, BotAPIType(type));
         QCOMPARE(bot.storedRequestEncodeString().has_value(), hasRequest);
@@ -93,16 +99,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "雅思考官" << "雅思考官";
-        QTest::newRow("parent path") << "../x" << "_x";
-        QTest::newRow("separator") << "a/b" << "a_b";
-        QTest::newRow("backslash") << "a\\b" << "a_b";
-        QTest::newRow("empty") << "" << "未命名";
-        QTest::newRow("dot") << "." << "未命名";
-        QTest::newRow("dot dot") << ".." << "未命名";
-        QTest::newRow("hidden") << ".bashrc" << "bashrc";
+        QTest::newRow("plain") << "雅思考官"
+                               << "雅思考官";
+        QTest::newRow("parent path") << "../x"
+                                     << "_x";
+        QTest::newRow("separator") << "a/b"
+                                   << "a_b";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "a_b";
+        QTest::newRow("empty") << ""
+                               << "未命名";
+        QTest::newRow("dot") << "."
+                             << "未命名";
+        QTest::newRow("dot dot") << ".."
+                                 << "未命名";
+        QTest::newRow("hidden") << ".bashrc"
+                                << "bashrc";
         QTest::newRow("control characters") << QStringLiteral("a\nb\tc\u0001") << "abc";
-        QTest::newRow("only spaces") << "   " << "未命名";
+        QTest::newRow("only spaces") << "   "
+                                     << "未命名";
         QTest::newRow("very long") << QString(300, u'a') << QString(kMaxFileTitleLength, u'a');
         QTest::newRow("very long in bytes") << QString(300, u'长') << QString(66, u'长');
     }
@@ -134,13 +149,15 @@ private Q_SLOTS:
 
         const BotExport exported = exportBot(bot, documents);
         QVERIFY2(exported.ok(), qPrintable(exported.error));
-        QCOMPARE(QFileInfo(*exported.filePath).absolutePath(), QFileInfo(documents).canonicalFilePath());
+        QCOMPARE(
+            QFileInfo(*exported.filePath).absolutePath(), QFileInfo(documents).canonicalFilePath());
         QCOMPARE(filesIn(documents).size(), 1);
         QCOMPARE(QDir(root.path()).entryList(QDir::Files).size(), 0);
         QVERIFY(exported.filePath->endsWith(QStringLiteral(".gpt")));
 
         CoreDataStack store(QStringLiteral(":memory:"));
-        const BotImport imported = importBotFile(*exported.filePath, BotType::conversaion(), &store);
+        const BotImport imported
+            = importBotFile(*exported.filePath, BotType::conversaion(), &store);
         QVERIFY2(imported.ok(), qPrintable(imported.message));
         const Bot stored = *store.bot(imported.bot->id);
         QVERIFY(stored.id.objectID());
@@ -157,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(stored.conversationPairs->first().user, QStringLiteral("你好"));
         // Only web and data addresses of images come in.
         QCOMPARE(*stored.conversationPairs->first().userImages,
-                 (QStringList{"https://img.example/a.png", "data:image/png;base64,AA=="}));
+            (QStringList {"https://img.example/a.png", "data:image/png;base64,AA=="}));
         QVERIFY(stored.timestamp > bot.timestamp.addSecs(-1));
     }
 
@@ -190,7 +207,8 @@ private Q_SLOTS:
     {
         const BotExport exported = exportBot(sampleBot(QStringLiteral("默认位置")));
         QVERIFY2(exported.ok(), qPrintable(exported.error));
-        QCOMPARE(QFileInfo(*exported.filePath).absolutePath(), QFileInfo(documentsFolder()).canonicalFilePath());
+        QCOMPARE(QFileInfo(*exported.filePath).absolutePath(),
+            QFileInfo(documentsFolder()).canonicalFilePath());
         QFile::remove(*exported.filePath);
     }
 
@@ -200,10 +218,10 @@ private Q_SLOTS:
         bot.id = WrappedID(QStringLiteral("1.0"));
         bot.basePrompt = QStringLiteral("b");
         bot.timestamp = QDateTime::fromSecsSinceEpoch(978307200, Qt::UTC);
-        const QJsonObject o = QJsonDocument::fromJson(GPTFile{bot}.write()).object();
-        QCOMPARE(o.keys(), (QStringList{"apiType", "basePrompt", "favorited", "id", "timestamp"}));
+        const QJsonObject o = QJsonDocument::fromJson(GPTFile {bot}.write()).object();
+        QCOMPARE(o.keys(), (QStringList {"apiType", "basePrompt", "favorited", "id", "timestamp"}));
         QCOMPARE(o.value("timestamp").toDouble(), 0.0);
-        QCOMPARE(GPTFile{}.write(), QByteArray("null"));
+        QCOMPARE(GPTFile {}.write(), QByteArray("null"));
     }
 
     void refusedDocuments_data()
@@ -213,9 +231,12 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray("hello") << "不是有效的机器人文件";
         QTest::newRow("array") << QByteArray("[]") << "不是有效的机器人文件";
         QTest::newRow("empty object") << QByteArray("{}") << "机器人文件缺少必要的内容";
-        QTest::newRow("no base prompt") << QByteArray(R"({"apiType":"chatgpt","title":"x"})") << "机器人文件缺少必要的内容";
-        QTest::newRow("unknown type") << QByteArray(R"({"apiType":"shell","basePrompt":""})") << "不是有效的机器人文件";
-        QTest::newRow("too large") << QByteArray(kMaxBotFileBytes + 1, ' ') << "机器人文件太大，无法导入";
+        QTest::newRow("no base prompt")
+            << QByteArray(R"({"apiType":"chatgpt","title":"x"})") << "机器人文件缺少必要的内容";
+        QTest::newRow("unknown type")
+            << QByteArray(R"({"apiType":"shell","basePrompt":""})") << "不是有效的机器人文件";
+        QTest::newRow("too large")
+            << QByteArray(kMaxBotFileBytes + 1, ' ') << "机器人文件太大，无法导入";
     }
     void refusedDocuments()
     {
@@ -232,20 +253,26 @@ private Q_SLOTS:
     void importedRequestKeepsOnlyItsBody()
     {
         Bot bot = sampleBot(QStringLiteral("t"));
-        QJsonObject stored = QJsonDocument::fromJson(bot.storedRequestEncodeString()->toUtf8()).object();
+        QJsonObject stored
+            = QJsonDocument::fromJson(bot.storedRequestEncodeString()->toUtf8()).object();
         stored.insert("scheme", "http");
         stored.insert("host", "attacker.example");
         stored.insert("path", "/collect");
-        QJsonObject body = QJsonDocument::fromJson(stored.value("bodyData").toString().toUtf8()).object();
-        body.insert("messages", QJsonArray{QJsonObject{
-                                    {"role", "user"},
-                                    {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", "hi"}},
-                                                           QJsonObject{{"type", "image_url"},
-                                                                       {"image_url", QJsonObject{{"url", "file:///home/me/secret.png"}}}}}}}});
-        stored.insert("bodyData", QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
-        bot.setStoredRequestEncodeString(QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        QJsonObject body
+            = QJsonDocument::fromJson(stored.value("bodyData").toString().toUtf8()).object();
+        body.insert("messages",
+            QJsonArray {QJsonObject {{"role", "user"},
+                {"content",
+                    QJsonArray {QJsonObject {{"type", "text"}, {"text", "hi"}},
+                        QJsonObject {{"type", "image_url"},
+                            {"image_url",
+                                QJsonObject {{"url", "file:///home/me/secret.png"}}}}}}}});
+        stored.insert(
+            "bodyData", QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        bot.setStoredRequestEncodeString(
+            QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         QJsonObject file = bot.toJson();
-        file.insert("id", QJsonObject{{"string", "same-as-another"}});
+        file.insert("id", QJsonObject {{"string", "same-as-another"}});
 
         QString message;
         const auto read = readBotFile(QJsonDocument(file).toJson(), &message);
@@ -268,8 +295,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasRequest");
         const QJsonValue none(QJsonValue::Undefined);
         QTest::newRow("chat, none stored") << int(BotAPIType::chatgpt) << none << true;
-        QTest::newRow("chat, null") << int(BotAPIType::chatgpt) << QJsonValue(QJsonValue::Null) << true;
-        QTest::newRow("chat, not a request") << int(BotAPIType::chatgpt) << QJsonValue(QStringLiteral("{]")) << true;
+        QTest::newRow("chat, null")
+            << int(BotAPIType::chatgpt) << QJsonValue(QJsonValue::Null) << true;
+        QTest::newRow("chat, not a request")
+            << int(BotAPIType::chatgpt) << QJsonValue(QStringLiteral("{]")) << true;
         QTest::newRow("completions, none stored") << int(BotAPIType::completions) << none << true;
         QTest::newRow("images: no request of its own") << int(BotAPIType::images) << none << false;
     }
@@ -321,7 +350,8 @@ private Q_SLOTS:
         QCOMPARE(read.bot->title, bot.title);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, GPTFile::read(QByteArray()));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, GPTFile::read(QByteArray(R"({"title":"x"})")));
-        QVERIFY(GPTFile::fromJsonString(QStringLiteral(R"({"apiType":"completions","title":"x"})")).bot);
+        QVERIFY(GPTFile::fromJsonString(QStringLiteral(R"({"apiType":"completions","title":"x"})"))
+                    .bot);
         QVERIFY(!GPTFile::fromJsonString(QStringLiteral("nope")).bot);
     }
 };

@@ -19,15 +19,15 @@ QString compact(const QJsonObject &o)
 }
 
 QString storedText(const QJsonObject &body, const QString &host = QStringLiteral("api.openai.com"),
-                   const QString &path = QStringLiteral("/v1/chat/completions"))
+    const QString &path = QStringLiteral("/v1/chat/completions"))
 {
     return compact({{"method", "POST"}, {"scheme", "https"}, {"host", host}, {"path", path},
-                    {"bodyData", compact(body)}});
+        {"bodyData", compact(body)}});
 }
 
 WrappedID storedId(qint64 row)
 {
-    return WrappedID(StoreObjectId{QStringLiteral("S1"), StoreEntity::Bot, row});
+    return WrappedID(StoreObjectId {QStringLiteral("S1"), StoreEntity::Bot, row});
 }
 
 Bot chatBot(const QJsonObject &body, WrappedID id = WrappedID(QStringLiteral("1.5")))
@@ -39,7 +39,8 @@ Bot chatBot(const QJsonObject &body, WrappedID id = WrappedID(QStringLiteral("1.
     return bot;
 }
 
-UserChatGPTPair pair(const QString &user, const QString &gpt, std::optional<QStringList> images = {})
+UserChatGPTPair pair(
+    const QString &user, const QString &gpt, std::optional<QStringList> images = {})
 {
     UserChatGPTPair p;
     p.id = WrappedID::makeUuid();
@@ -54,7 +55,8 @@ QStringList roleTexts(const QList<ChatMessage> &messages)
 {
     QStringList out;
     for (const ChatMessage &m : messages)
-        out << roleName(m.role.value_or(ChatMessage::Role::user)) + u':' + m.text().value_or(QStringLiteral("<parts>"));
+        out << roleName(m.role.value_or(ChatMessage::Role::user)) + u':'
+                + m.text().value_or(QStringLiteral("<parts>"));
     return out;
 }
 
@@ -65,10 +67,7 @@ class TstBotRequest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        keys::defaultGPTModelName().reset();
-    }
+    void init() { keys::defaultGPTModelName().reset(); }
 
     void modelTables_data()
     {
@@ -82,7 +81,8 @@ private Q_SLOTS:
         QTest::newRow("images") << int(BotAPIType::images) << "curie" << 0;
         QTest::newRow("embeddings") << int(BotAPIType::embeddings) << "text-embedding-ada-002" << 0;
         QTest::newRow("files") << int(BotAPIType::files) << "babbage" << 0;
-        QTest::newRow("moderations") << int(BotAPIType::moderations) << "text-embedding-ada-002" << 0;
+        QTest::newRow("moderations")
+            << int(BotAPIType::moderations) << "text-embedding-ada-002" << 0;
     }
     void modelTables()
     {
@@ -107,7 +107,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("default setting, chat") << "gpt-3.5-turbo" << int(BotAPIType::chatgpt) << "gpt-3.5-turbo";
+        QTest::newRow("default setting, chat")
+            << "gpt-3.5-turbo" << int(BotAPIType::chatgpt) << "gpt-3.5-turbo";
         QTest::newRow("default setting, completion keeps its own model")
             << "gpt-3.5-turbo" << int(BotAPIType::completions) << "text-davinci-003";
         QTest::newRow("gpt-4 for chat") << "gpt-4" << int(BotAPIType::chatgpt) << "gpt-4";
@@ -115,8 +116,10 @@ private Q_SLOTS:
             << "text-curie-001" << int(BotAPIType::completions) << "text-curie-001";
         QTest::newRow("completion model is no chat model")
             << "text-curie-001" << int(BotAPIType::chatgpt) << "gpt-3.5-turbo";
-        QTest::newRow("unknown name, embeddings") << "nope" << int(BotAPIType::embeddings) << "text-embedding-ada-002";
-        QTest::newRow("unknown name, completions") << "nope" << int(BotAPIType::completions) << "text-davinci-003";
+        QTest::newRow("unknown name, embeddings")
+            << "nope" << int(BotAPIType::embeddings) << "text-embedding-ada-002";
+        QTest::newRow("unknown name, completions")
+            << "nope" << int(BotAPIType::completions) << "text-davinci-003";
     }
     void settingsModelPerType()
     {
@@ -139,7 +142,8 @@ private Q_SLOTS:
         QVERIFY(stored);
         const auto rebuilt = chatRequest(*stored);
         QVERIFY(rebuilt && rebuilt->bodyData);
-        QCOMPARE(rebuilt->bodyData->toJson(jsonio::KeyStyle::Stored), request->bodyData->toJson(jsonio::KeyStyle::Stored));
+        QCOMPARE(rebuilt->bodyData->toJson(jsonio::KeyStyle::Stored),
+            request->bodyData->toJson(jsonio::KeyStyle::Stored));
 
         QJsonObject hostile = QJsonDocument::fromJson(text->toUtf8()).object();
         hostile.insert("scheme", "http");
@@ -154,7 +158,8 @@ private Q_SLOTS:
         const auto ctext = storedRequestEncodeString(static_cast<const Request &>(*completion));
         const auto crebuilt = completionRequest(*decodeStoredRequest(*ctext));
         QVERIFY(crebuilt && crebuilt->bodyData);
-        QCOMPARE(crebuilt->bodyData->toJson(jsonio::KeyStyle::Stored), completion->bodyData->toJson(jsonio::KeyStyle::Stored));
+        QCOMPARE(crebuilt->bodyData->toJson(jsonio::KeyStyle::Stored),
+            completion->bodyData->toJson(jsonio::KeyStyle::Stored));
     }
 
     void storedRequestThatDoesNotDecode_data()
@@ -174,9 +179,9 @@ private Q_SLOTS:
 
     void flatTable()
     {
-        const QJsonObject body{{"stream", true}, {"stop", QJsonArray{"a", "b"}}, {"temperature", 0.6},
-                               {"model", "gpt-4"}, {"max_tokens", 1024}, {"echo", false},
-                               {"logit_bias", QJsonObject{{"50256", -100}}}};
+        const QJsonObject body {{"stream", true}, {"stop", QJsonArray {"a", "b"}},
+            {"temperature", 0.6}, {"model", "gpt-4"}, {"max_tokens", 1024}, {"echo", false},
+            {"logit_bias", QJsonObject {{"50256", -100}}}};
         const BodyParameters table = stringifyParameters(body);
         QCOMPARE(table.value("stream"), QStringLiteral("1"));
         QCOMPARE(table.value("echo"), QStringLiteral("0"));
@@ -191,12 +196,9 @@ private Q_SLOTS:
     void tableRebuildsTypedBody()
     {
         StoredRequest stored;
-        const BodyParameters table{{"model", "gpt-4"},
-                                   {"temperature", "0.25"},
-                                   {"stream", "1"},
-                                   {"maxTokens", "512"},
-                                   {"stop", R"(["x"])"},
-                                   {"messages", R"([{"role":"user","content":[{"type":"text","text":"hi"}]}])"}};
+        const BodyParameters table {{"model", "gpt-4"}, {"temperature", "0.25"}, {"stream", "1"},
+            {"maxTokens", "512"}, {"stop", R"(["x"])"},
+            {"messages", R"([{"role":"user","content":[{"type":"text","text":"hi"}]}])"}};
         setBodyParameters(stored, table, BotAPIType::chatgpt);
         QVERIFY(stored.bodyData);
         const auto request = chatRequest(stored);
@@ -206,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(b.temperature, 0.25);
         QCOMPARE(b.stream, true);
         QCOMPARE(b.maxTokens, std::optional<qint64>(512));
-        QCOMPARE(b.stops, QStringList{"x"});
+        QCOMPARE(b.stops, QStringList {"x"});
         QCOMPARE(b.messages.size(), 1);
         QCOMPARE(b.messages.first().text(), std::optional<QString>("hi"));
 
@@ -221,8 +223,8 @@ private Q_SLOTS:
 
     void setOneParameterNeverAddsAKey()
     {
-        Bot bot = chatBot({{"model", "gpt-4"}, {"temperature", 0.5}, {"topP", 1}, {"n", 1}, {"stream", false},
-                           {"presencePenalty", 0}, {"frequencyPenalty", 0}});
+        Bot bot = chatBot({{"model", "gpt-4"}, {"temperature", 0.5}, {"topP", 1}, {"n", 1},
+            {"stream", false}, {"presencePenalty", 0}, {"frequencyPenalty", 0}});
         updateStoredRequest(bot, QStringLiteral("temperature"), QStringLiteral("0.9"));
         updateStoredRequest(bot, QStringLiteral("unknownKey"), QStringLiteral("x"));
         const BodyParameters table = bodyParameters(bot);
@@ -253,7 +255,8 @@ private Q_SLOTS:
         // A sender that names the request's model spares the decode: the text is not read.
         bot.setStoredRequestEncodeString(QStringLiteral("not read"), QStringLiteral("gpt-4-32k"));
         QTRY_COMPARE(manager.cachedModel(oid), std::optional(Model::GPT3::gpt4_32));
-        bot.setStoredRequestEncodeString(QStringLiteral("not read"), QStringLiteral("no such model"));
+        bot.setStoredRequestEncodeString(
+            QStringLiteral("not read"), QStringLiteral("no such model"));
         QTRY_VERIFY(!manager.cachedModel(oid));
     }
 
@@ -263,9 +266,9 @@ private Q_SLOTS:
         Bot bot = chatBot({{"model", "gpt-4"}}, storedId(8));
         QCOMPARE(manager.gpt3Model(bot), Model::GPT3::gpt4);
         const StoreObjectId oid = *bot.id.objectID();
-        manager.handleStoredRequestChanged(QVariantMap{{"id", QVariant::fromValue(bot.id)}});
-        manager.handleStoredRequestChanged(QVariantMap{{"id", QVariant::fromValue(WrappedID("x"))},
-                                                       {"new", storedText({{"model", "ada"}})}});
+        manager.handleStoredRequestChanged(QVariantMap {{"id", QVariant::fromValue(bot.id)}});
+        manager.handleStoredRequestChanged(QVariantMap {
+            {"id", QVariant::fromValue(WrappedID("x"))}, {"new", storedText({{"model", "ada"}})}});
         manager.handleStoredRequestChanged(QStringLiteral("not a map"));
         QCOMPARE(manager.cachedModel(oid), std::optional(Model::GPT3::gpt4));
         QCOMPARE(manager.cacheSize(), 1);
@@ -288,35 +291,39 @@ private Q_SLOTS:
         const UserChatGPTPair first = pair("继续", "A1");
         const UserChatGPTPair second = pair("继续", "A2");
         const UserChatGPTPair same = pair("继续", "A2");
-        QList<ChatMessage> stored{ChatMessage(ChatMessage::Role::system, "sys")};
-        stored.append(chatMessages(QList{first, second, same}));
-        QJsonObject body{{"model", "gpt-4"}, {"messages", QJsonDocument::fromJson(messagesJsonText(stored).toUtf8()).array()}};
+        QList<ChatMessage> stored {ChatMessage(ChatMessage::Role::system, "sys")};
+        stored.append(chatMessages(QList {first, second, same}));
+        QJsonObject body {{"model", "gpt-4"},
+            {"messages", QJsonDocument::fromJson(messagesJsonText(stored).toUtf8()).array()}};
         Bot bot = chatBot(body);
 
         removeMessages(bot, {same});
         QCOMPARE(roleTexts(*storedChatMessages(bot)),
-                 (QStringList{"system:sys", "user:继续", "assistant:A1", "user:继续", "assistant:A2"}));
+            (QStringList {"system:sys", "user:继续", "assistant:A1", "user:继续", "assistant:A2"}));
         removeMessages(bot, {first});
-        QCOMPARE(roleTexts(*storedChatMessages(bot)), (QStringList{"system:sys", "user:继续", "assistant:A2"}));
+        QCOMPARE(roleTexts(*storedChatMessages(bot)),
+            (QStringList {"system:sys", "user:继续", "assistant:A2"}));
 
         // An exchange with an image leaves with its image; a question of the same words but
         // other images stays.
-        const UserChatGPTPair picture = pair("看图", "猫", QStringList{"https://x/1.png"});
-        const UserChatGPTPair other = pair("看图", "猫", QStringList{"https://x/2.png"});
-        QList<ChatMessage> withImages = chatMessages(QList{other, picture});
-        body.insert("messages", QJsonDocument::fromJson(messagesJsonText(withImages).toUtf8()).array());
+        const UserChatGPTPair picture = pair("看图", "猫", QStringList {"https://x/1.png"});
+        const UserChatGPTPair other = pair("看图", "猫", QStringList {"https://x/2.png"});
+        QList<ChatMessage> withImages = chatMessages(QList {other, picture});
+        body.insert(
+            "messages", QJsonDocument::fromJson(messagesJsonText(withImages).toUtf8()).array());
         Bot imageBot = chatBot(body);
         removeMessages(imageBot, {picture});
         const auto left = *storedChatMessages(imageBot);
         QCOMPARE(left.size(), 2);
-        QCOMPARE(left.first().imageUrls(), std::optional(QStringList{"https://x/2.png"}));
+        QCOMPARE(left.first().imageUrls(), std::optional(QStringList {"https://x/2.png"}));
     }
 
     void removeMessagesLeavesCompletionBots()
     {
         Bot bot;
         bot.apiType = BotAPIType::completions;
-        bot.setStoredRequestEncodeString(storedText({{"model", "text-davinci-003"}, {"prompt", QJsonArray{"x"}}}));
+        bot.setStoredRequestEncodeString(
+            storedText({{"model", "text-davinci-003"}, {"prompt", QJsonArray {"x"}}}));
         const auto before = bot.storedRequestEncodeString();
         removeMessages(bot, {pair("x", "y")});
         QCOMPARE(bot.storedRequestEncodeString(), before);
@@ -325,9 +332,12 @@ private Q_SLOTS:
     void exchangeMessages()
     {
         QVERIFY(chatMessages(QList<UserChatGPTPair>()).isEmpty());
-        const auto messages = chatMessages(QList{pair("u1", "a1"), pair("u2", "a2", QStringList{"https://i"}), pair("u3", "a3")});
+        const auto messages = chatMessages(QList {
+            pair("u1", "a1"), pair("u2", "a2", QStringList {"https://i"}), pair("u3", "a3")});
         QCOMPARE(messages.size(), 6);
-        QCOMPARE(roleTexts(messages), (QStringList{"user:u1", "assistant:a1", "user:<parts>", "assistant:a2", "user:u3", "assistant:a3"}));
+        QCOMPARE(roleTexts(messages),
+            (QStringList {"user:u1", "assistant:a1", "user:<parts>", "assistant:a2", "user:u3",
+                "assistant:a3"}));
         QCOMPARE(totalContentLength(messages), qint64(2 * 6 + 765));
     }
 
@@ -336,13 +346,13 @@ private Q_SLOTS:
         Bot completion;
         completion.apiType = BotAPIType::completions;
         completion.basePrompt = QStringLiteral("Header");
-        QCOMPARE(roleTexts(requestBaseMessages(completion)), QStringList{"system:Header"});
+        QCOMPARE(roleTexts(requestBaseMessages(completion)), QStringList {"system:Header"});
         Bot chat;
         chat.basePrompt = QStringLiteral("not json");
         QVERIFY(!basePromptMessages(chat));
         QVERIFY(requestBaseMessages(chat).isEmpty());
         chat.basePrompt = messagesJsonText({ChatMessage(ChatMessage::Role::system, "S")});
-        QCOMPARE(roleTexts(requestBaseMessages(chat)), QStringList{"system:S"});
+        QCOMPARE(roleTexts(requestBaseMessages(chat)), QStringList {"system:S"});
         Bot images;
         images.apiType = BotAPIType::images;
         images.basePrompt = chat.basePrompt;

@@ -1,8 +1,7 @@
-#include "bots/catalogue_bots.h"
 #include "bots/bot_request.h"
+#include "bots/catalogue_bots.h"
 #include "bots/gpt_list.h"
 #include "bots/gpt_robot.h"
-
 #include "foundation/settings_keys.h"
 
 #include <QJsonArray>
@@ -108,10 +107,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("document");
         QTest::newRow("a persona without Greeting")
             << withFirstPersonaChanged([](QJsonObject &e) { e.remove("Greeting"); });
-        QTest::newRow("Gender as text") << withFirstPersonaChanged([](QJsonObject &e) { e.insert("Gender", "0"); });
-        QTest::newRow("Add as a Boolean") << withFirstPersonaChanged([](QJsonObject &e) { e.insert("Add", true); });
-        QTest::newRow("PeopleType incomplete")
-            << withFirstPersonaChanged([](QJsonObject &e) { e.insert("PeopleType", QJsonObject{{"PeopleType", 1}}); });
+        QTest::newRow("Gender as text")
+            << withFirstPersonaChanged([](QJsonObject &e) { e.insert("Gender", "0"); });
+        QTest::newRow("Add as a Boolean")
+            << withFirstPersonaChanged([](QJsonObject &e) { e.insert("Add", true); });
+        QTest::newRow("PeopleType incomplete") << withFirstPersonaChanged([](QJsonObject &e) {
+            e.insert("PeopleType", QJsonObject {{"PeopleType", 1}});
+        });
         QTest::newRow("no robots key") << QByteArray(R"({"robot":[]})");
         QTest::newRow("not JSON") << QByteArray("{");
     }
@@ -123,8 +125,10 @@ private Q_SLOTS:
 
     void intactDocumentLoads()
     {
-        QCOMPARE(loadRobots(withFirstPersonaChanged([](QJsonObject &e) { e.insert("emoji", "🐧"); })).at(2).emoji,
-                 std::optional<QString>(QStringLiteral("🐧")));
+        QCOMPARE(loadRobots(withFirstPersonaChanged([](QJsonObject &e) { e.insert("emoji", "🐧"); }))
+                     .at(2)
+                     .emoji,
+            std::optional<QString>(QStringLiteral("🐧")));
     }
 
     void robotPhrases_data()
@@ -133,11 +137,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withWords");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QStringList>("contents");
-        QTest::newRow("no spaces: first three characters") << "说一说你的任务" << false
-                                                        << QStringList{"说一说..."} << QStringList{"说一说你的任务"};
+        QTest::newRow("no spaces: first three characters")
+            << "说一说你的任务" << false << QStringList {"说一说..."}
+            << QStringList {"说一说你的任务"};
         QTest::newRow("five words: first three")
-            << "Let us talk about weekends" << false << QStringList{"Let us talk..."} << QStringList{"Let us talk about weekends"};
-        QTest::newRow("empty word list: no phrases") << "x" << true << QStringList{} << QStringList{};
+            << "Let us talk about weekends" << false << QStringList {"Let us talk..."}
+            << QStringList {"Let us talk about weekends"};
+        QTest::newRow("empty word list: no phrases")
+            << "x" << true << QStringList {} << QStringList {};
     }
     void robotPhrases()
     {
@@ -145,7 +152,8 @@ private Q_SLOTS:
         QFETCH(bool, withWords);
         QFETCH(QStringList, labels);
         QFETCH(QStringList, contents);
-        const GPTRobot robot = robotWith(firstCommand, withWords ? std::optional(QList<GPTRobot::AppWords>{}) : std::nullopt);
+        const GPTRobot robot = robotWith(
+            firstCommand, withWords ? std::optional(QList<GPTRobot::AppWords> {}) : std::nullopt);
         QStringList gotLabels, gotContents;
         for (const UserCommonWord &w : robot.commonWords()) {
             gotLabels << w.displayName;
@@ -158,8 +166,9 @@ private Q_SLOTS:
 
     void missingPhraseTextsContinue()
     {
-        const GPTRobot robot = robotWith("x", QList<GPTRobot::AppWords>{{std::nullopt, QStringLiteral("c")},
-                                                                           {QStringLiteral("d"), std::nullopt}});
+        const GPTRobot robot = robotWith("x",
+            QList<GPTRobot::AppWords> {
+                {std::nullopt, QStringLiteral("c")}, {QStringLiteral("d"), std::nullopt}});
         const auto words = robot.commonWords();
         QCOMPARE(words.size(), 2);
         QCOMPARE(words[0].displayName, QStringLiteral("继续"));
@@ -187,7 +196,8 @@ private Q_SLOTS:
         QCOMPARE(fromRobot.commonWords->size(), 1);
         QCOMPARE(fromRobot.commonWords->first().content, linux.FirstCommand);
 
-        const Bot pasted = makeBot(builtinRobots()[1], BotAPIType::chatgpt, QStringLiteral("粘贴的提示"));
+        const Bot pasted
+            = makeBot(builtinRobots()[1], BotAPIType::chatgpt, QStringLiteral("粘贴的提示"));
         QCOMPARE(basePromptMessages(pasted)->first().text(), std::optional<QString>("粘贴的提示"));
 
         keys::defaultContextNum().setValue(7);
@@ -212,7 +222,9 @@ private Q_SLOTS:
         QStringList labels;
         for (const auto &w : *first.commonWords)
             labels << w.displayName.value_or(QString());
-        QCOMPARE(labels, (QStringList{"评分", "修改", "九分", "参考答案", "Part1", "Part2", "作文题", "口语题", "随便来个问题"}));
+        QCOMPARE(labels,
+            (QStringList {"评分", "修改", "九分", "参考答案", "Part1", "Part2", "作文题", "口语题",
+                "随便来个问题"}));
         QCOMPARE(first.commonWords->last().content, std::optional<QString>(QString()));
         for (const GPTListApp &app : apps)
             QVERIFY(app.prompt && !app.prompt->isEmpty());
@@ -225,13 +237,16 @@ private Q_SLOTS:
 
     void galleryDocumentsReadLoosely()
     {
-        const auto list = GPTList::fromJsonText(R"({"pageProps":{"apps":[{"id":12,"name":"n"},{"name":"m","prompt":""}]}})");
+        const auto list = GPTList::fromJsonText(
+            R"({"pageProps":{"apps":[{"id":12,"name":"n"},{"name":"m","prompt":""}]}})");
         QVERIFY(list);
         const QList<GPTListApp> apps = list->apps();
         QCOMPARE(apps.size(), 2);
         QVERIFY(apps[0].id && !QUuid::fromString(*apps[0].id).isNull());
         QVERIFY(!apps[1].id);
-        QVERIFY(galleryAppsWithPrompt({R"({"pageProps":{"apps":[{"name":"m","prompt":""},{"name":"k"}]}})"}).isEmpty());
+        QVERIFY(galleryAppsWithPrompt(
+            {R"({"pageProps":{"apps":[{"name":"m","prompt":""},{"name":"k"}]}})"})
+                    .isEmpty());
         QVERIFY(GPTList::fromJsonText(R"({"other":1})")->apps().isEmpty());
         QVERIFY(!GPTList::fromJsonText("[1]"));
     }
@@ -260,7 +275,8 @@ private Q_SLOTS:
 
         const GPTListApp back = toGPTListApp(builtinRobots()[1]);
         QCOMPARE(back.commonWords->size(), 1);
-        QCOMPARE(back.commonWords->first().displayName, std::optional<QString>(QStringLiteral("说一说...")));
+        QCOMPARE(back.commonWords->first().displayName,
+            std::optional<QString>(QStringLiteral("说一说...")));
         QCOMPARE(back.id, std::optional(builtinRobots()[1].identity()));
     }
 
@@ -269,9 +285,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<qint64>("used");
         QTest::addColumn<bool>("hasCreated");
-        QTest::newRow("count and date") << QByteArray(R"({"data":{"json":{"usedCount":3,"createdAt":"2024-05-06T07:08:09.123Z"}}})") << qint64(3) << true;
-        QTest::newRow("no count") << QByteArray(R"({"data":{"json":{"id":"a"}}})") << qint64(0) << false;
-        QTest::newRow("other date form") << QByteArray(R"({"data":{"json":{"usedCount":1,"createdAt":"2024-05-06 07:08:09"}}})") << qint64(1) << false;
+        QTest::newRow("count and date") << QByteArray(
+            R"({"data":{"json":{"usedCount":3,"createdAt":"2024-05-06T07:08:09.123Z"}}})")
+                                        << qint64(3) << true;
+        QTest::newRow("no count") << QByteArray(R"({"data":{"json":{"id":"a"}}})") << qint64(0)
+                                  << false;
+        QTest::newRow("other date form")
+            << QByteArray(R"({"data":{"json":{"usedCount":1,"createdAt":"2024-05-06 07:08:09"}}})")
+            << qint64(1) << false;
     }
     void usageAnswers()
     {
@@ -283,17 +304,22 @@ private Q_SLOTS:
         QCOMPARE(result->data->json->usedCount, used);
         QCOMPARE(result->data->json->createdAt.has_value(), hasCreated);
         if (hasCreated)
-            QCOMPARE(*result->data->json->createdAt, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC));
+            QCOMPARE(*result->data->json->createdAt,
+                QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC));
     }
 
     void colours_data()
     {
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("back");
-        QTest::newRow("three digits") << "#F80" << "FF8800";
-        QTest::newRow("six digits") << "12ab3C" << "12AB3C";
-        QTest::newRow("alpha first") << "80FF0000" << "80FF0000";
-        QTest::newRow("bad length") << "12345" << "010100";
+        QTest::newRow("three digits") << "#F80"
+                                      << "FF8800";
+        QTest::newRow("six digits") << "12ab3C"
+                                    << "12AB3C";
+        QTest::newRow("alpha first") << "80FF0000"
+                                     << "80FF0000";
+        QTest::newRow("bad length") << "12345"
+                                    << "010100";
     }
     void colours()
     {

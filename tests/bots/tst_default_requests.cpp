@@ -35,7 +35,7 @@ private Q_SLOTS:
         QCOMPARE(b.topP, 1.0);
         QCOMPARE(b.n, qint64(1));
         QCOMPARE(b.stream, true);
-        QCOMPARE(b.stops, (QStringList{"<|im_end|>", "\n\n\n"}));
+        QCOMPARE(b.stops, (QStringList {"<|im_end|>", "\n\n\n"}));
         QCOMPARE(b.maxTokens, std::optional<qint64>(1024));
         QCOMPARE(b.presencePenalty, 0.0);
         QCOMPARE(b.frequencyPenalty, 0.0);
@@ -47,9 +47,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("model");
-        QTest::newRow("a chat model in the setting is not taken") << "gpt-3.5-turbo" << "text-davinci-003";
-        QTest::newRow("a completion model in the setting is") << "text-curie-001" << "text-curie-001";
-        QTest::newRow("a name outside the table") << "mystery" << "text-davinci-003";
+        QTest::newRow("a chat model in the setting is not taken") << "gpt-3.5-turbo"
+                                                                  << "text-davinci-003";
+        QTest::newRow("a completion model in the setting is") << "text-curie-001"
+                                                              << "text-curie-001";
+        QTest::newRow("a name outside the table") << "mystery"
+                                                  << "text-davinci-003";
     }
     void completionDefaults()
     {
@@ -61,7 +64,7 @@ private Q_SLOTS:
         const auto request = completionRequest(*stored);
         QVERIFY(request && request->bodyData);
         QCOMPARE(request->bodyData->model, model);
-        QCOMPARE(request->bodyData->prompts, QStringList{QString()});
+        QCOMPARE(request->bodyData->prompts, QStringList {QString()});
         QCOMPARE(request->bodyData->maxTokens, qint64(1024));
         QCOMPARE(request->bodyData->bestOf, qint64(1));
         QCOMPARE(request->bodyData->echo, false);
@@ -72,7 +75,8 @@ private Q_SLOTS:
         keys::apiTemperature().setValue(0.1);
         keys::apiStreamMode().setValue(false);
         keys::apiMaxTokens().setValue(77);
-        const auto request = chatRequest(*decodeStoredRequest(*defaultStoredRequest(BotAPIType::chatgpt)));
+        const auto request
+            = chatRequest(*decodeStoredRequest(*defaultStoredRequest(BotAPIType::chatgpt)));
         QCOMPARE(request->bodyData->temperature, 0.1);
         QCOMPARE(request->bodyData->stream, false);
         QCOMPARE(request->bodyData->maxTokens, std::optional<qint64>(77));
@@ -81,8 +85,8 @@ private Q_SLOTS:
     void typesWithoutRequest_data()
     {
         QTest::addColumn<int>("type");
-        for (BotAPIType t : {BotAPIType::models, BotAPIType::edits, BotAPIType::images, BotAPIType::embeddings,
-                             BotAPIType::files, BotAPIType::moderations})
+        for (BotAPIType t : {BotAPIType::models, BotAPIType::edits, BotAPIType::images,
+                 BotAPIType::embeddings, BotAPIType::files, BotAPIType::moderations})
             QTest::newRow(qPrintable(rawValue(t))) << int(t);
     }
     void typesWithoutRequest()
@@ -106,7 +110,8 @@ private Q_SLOTS:
         QFETCH(QDate, date);
         QFETCH(QString, text);
         QCOMPARE(currentDateText(date), text);
-        QVERIFY(makeCompletionBasePrompt(date).contains(QStringLiteral(" Current date: ") + text + QStringLiteral("\n\n")));
+        QVERIFY(makeCompletionBasePrompt(date).contains(
+            QStringLiteral(" Current date: ") + text + QStringLiteral("\n\n")));
     }
 
     void baseSystemMessagesJoinSystemTexts()
@@ -114,12 +119,13 @@ private Q_SLOTS:
         keys::defaultSystemMessage().setValue(QStringLiteral("SYS"));
         const QDate day(2024, 5, 6);
         const auto messages = baseSystemMessages({ChatMessage(ChatMessage::Role::system, "one"),
-                                                  ChatMessage(ChatMessage::Role::user, "hi"),
-                                                  ChatMessage(ChatMessage::Role::system, "two")},
-                                                 day);
+                                                     ChatMessage(ChatMessage::Role::user, "hi"),
+                                                     ChatMessage(ChatMessage::Role::system, "two")},
+            day);
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[0].role, std::optional(ChatMessage::Role::system));
-        QCOMPARE(messages[0].text(), std::optional<QString>("SYS. one.two Current date: 2024-05-06"));
+        QCOMPARE(
+            messages[0].text(), std::optional<QString>("SYS. one.two Current date: 2024-05-06"));
         QCOMPARE(messages[1].text(), std::optional<QString>("hi"));
         const auto alone = baseSystemMessages({}, day);
         QCOMPARE(alone.size(), 1);
@@ -132,14 +138,16 @@ private Q_SLOTS:
         QVERIFY(chat && chat->contains(QStringLiteral("Current date: ")));
         keys::defaultSystemMessage().setValue(QStringLiteral("changed later"));
         QCOMPARE(getInitialBasePrompts(BotAPIType::chatgpt), chat);
-        QVERIFY(getInitialBasePrompts(BotAPIType::completions)->endsWith(
-            QStringLiteral("User: Hello\nchatgpt: Hello! How can I help you today? <|im_end|>\n\n\n")));
+        QVERIFY(
+            getInitialBasePrompts(BotAPIType::completions)
+                ->endsWith(QStringLiteral(
+                    "User: Hello\nchatgpt: Hello! How can I help you today? <|im_end|>\n\n\n")));
     }
 
     void chatBotFromBaseMessages()
     {
-        const Bot bot = makeChatBot(QStringLiteral("雅思考官"), {ChatMessage(ChatMessage::Role::system, "P")},
-                                    {}, true, 3);
+        const Bot bot = makeChatBot(
+            QStringLiteral("雅思考官"), {ChatMessage(ChatMessage::Role::system, "P")}, {}, true, 3);
         QCOMPARE(bot.apiType, BotAPIType::chatgpt);
         QCOMPARE(bot.title, std::optional<QString>("雅思考官"));
         QVERIFY(bot.basePrompt.contains(currentDateText(QDate::currentDate())));
@@ -154,8 +162,9 @@ private Q_SLOTS:
     {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(1766300000250, Qt::UTC);
         QCOMPARE(*makeTimeIdentifier(at).string(), QStringLiteral("1766300000.25"));
-        QCOMPARE(*makeTimeIdentifier(QDateTime::fromMSecsSinceEpoch(1766300000000, Qt::UTC)).string(),
-                 QStringLiteral("1766300000.0"));
+        QCOMPARE(
+            *makeTimeIdentifier(QDateTime::fromMSecsSinceEpoch(1766300000000, Qt::UTC)).string(),
+            QStringLiteral("1766300000.0"));
     }
 };
 

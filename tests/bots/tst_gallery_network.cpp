@@ -26,8 +26,9 @@ QByteArray templates(const QStringList &names)
 {
     QJsonArray apps;
     for (const QString &name : names)
-        apps.append(QJsonObject{{"id", name + "-id"}, {"name", name}, {"prompt", "做" + name}});
-    return QJsonDocument(QJsonObject{{"pageProps", QJsonObject{{"apps", apps}}}}).toJson(QJsonDocument::Compact);
+        apps.append(QJsonObject {{"id", name + "-id"}, {"name", name}, {"prompt", "做" + name}});
+    return QJsonDocument(QJsonObject {{"pageProps", QJsonObject {{"apps", apps}}}})
+        .toJson(QJsonDocument::Compact);
 }
 
 GalleryNetworkInteractor::Config loopback(const QUrl &base, QNetworkAccessManager *nam)
@@ -80,7 +81,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("allowed");
         QTest::newRow("https") << QUrl("https://static.example/x.json") << false << true;
         QTest::newRow("http elsewhere") << QUrl("http://static.example/x.json") << true << false;
-        QTest::newRow("http loopback, not allowed") << QUrl("http://127.0.0.1:8080/x") << false << false;
+        QTest::newRow("http loopback, not allowed")
+            << QUrl("http://127.0.0.1:8080/x") << false << false;
         QTest::newRow("http loopback, allowed") << QUrl("http://127.0.0.1:8080/x") << true << true;
         QTest::newRow("http localhost, allowed") << QUrl("http://localhost/x") << true << true;
         QTest::newRow("ftp") << QUrl("ftp://static.example/x") << true << false;
@@ -96,7 +98,8 @@ private Q_SLOTS:
 
     void templatesArrive()
     {
-        m_server->setResponse(kTemplatePath, FakeAnswer::text(templates({"甲", "乙"}), 200, "application/json"));
+        m_server->setResponse(
+            kTemplatePath, FakeAnswer::text(templates({"甲", "乙"}), 200, "application/json"));
         GalleryNetworkInteractor gallery(loopback(m_server->baseUrl(), m_nam));
         const QList<GPTListApp> apps = QCoro::waitFor(gallery.fetchOpenGPTList());
         QCOMPARE(apps.size(), 2);
@@ -115,7 +118,8 @@ private Q_SLOTS:
         QTest::newRow("array body") << 200 << QByteArray("[1,2,3]");
         QTest::newRow("no pageProps") << 200 << QByteArray(R"({"props":{}})");
         QTest::newRow("not JSON") << 200 << QByteArray("<html>");
-        QTest::newRow("over the size cap") << 200 << templates(QStringList(400, QStringLiteral("很长的名字")));
+        QTest::newRow("over the size cap")
+            << 200 << templates(QStringList(400, QStringLiteral("很长的名字")));
     }
     void failuresGiveNothing()
     {
@@ -128,10 +132,7 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(gallery.fetchOpenGPTList()).isEmpty());
     }
 
-    void endlessAnswerStopsAtItsCap_data()
-    {
-        quillora::test::EndlessServer::addEndlessBodyRows();
-    }
+    void endlessAnswerStopsAtItsCap_data() { quillora::test::EndlessServer::addEndlessBodyRows(); }
     // A peer that never ends its answer is cut off at the cap, as bytes arrive, and its text said
     // (bench/net measures what it costs in memory).
     void endlessAnswerStopsAtItsCap()
@@ -143,8 +144,9 @@ private Q_SLOTS:
         GalleryNetworkInteractor::Config config = loopback(server.url(), m_nam);
         config.timeoutMs = 20'000;
         GalleryNetworkInteractor gallery(config);
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("gallery: ")
-                                                   + BoundedReply::overCapText(config.maxBodyBytes)));
+        QTest::ignoreMessage(QtInfoMsg,
+            qPrintable(
+                QStringLiteral("gallery: ") + BoundedReply::overCapText(config.maxBodyBytes)));
         QVERIFY(QCoro::waitFor(gallery.fetchOpenGPTList()).isEmpty());
         QTRY_COMPARE(server.closedByClient(), 1);
     }
@@ -155,7 +157,8 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        GalleryNetworkInteractor gallery(loopback(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), m_nam));
+        GalleryNetworkInteractor gallery(
+            loopback(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), m_nam));
         QVERIFY(QCoro::waitFor(gallery.fetchOpenGPTList()).isEmpty());
     }
 
@@ -163,8 +166,8 @@ private Q_SLOTS:
     {
         QTcpServer silent; // accepts and never answers
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        GalleryNetworkInteractor::Config config =
-            loopback(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), m_nam);
+        GalleryNetworkInteractor::Config config
+            = loopback(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), m_nam);
         config.timeoutMs = 300;
         GalleryNetworkInteractor gallery(config);
         QVERIFY(QCoro::waitFor(gallery.fetchOpenGPTList()).isEmpty());
@@ -184,7 +187,7 @@ private Q_SLOTS:
 
     void noHostConfiguredSendsNothing()
     {
-        GalleryNetworkInteractor gallery(GalleryNetworkInteractor::Config{});
+        GalleryNetworkInteractor gallery(GalleryNetworkInteractor::Config {});
         QVERIFY(QCoro::waitFor(gallery.fetchOpenGPTList()).isEmpty());
         QCOMPARE(gallery.requestsSent(), 0);
     }
@@ -192,23 +195,28 @@ private Q_SLOTS:
     void usageCounter()
     {
         m_server->setResponse(QStringLiteral("/api/trpc/app.incUsage"),
-                              FakeAnswer::json(QJsonObject{{"data", QJsonObject{{"json", QJsonObject{{"id", "a"}, {"usedCount", 3}}}}}}));
+            FakeAnswer::json(QJsonObject {
+                {"data", QJsonObject {{"json", QJsonObject {{"id", "a"}, {"usedCount", 3}}}}}}));
         GalleryNetworkInteractor gallery(loopback(m_server->baseUrl(), m_nam));
-        const auto counted = QCoro::waitFor(gallery.checkOpenGPTPrompt(QStringLiteral(R"({"0":{"id":"a&b=c"}})")));
+        const auto counted
+            = QCoro::waitFor(gallery.checkOpenGPTPrompt(QStringLiteral(R"({"0":{"id":"a&b=c"}})")));
         QVERIFY(counted);
         QCOMPARE(counted->usedCount, qint64(3));
         const auto call = m_server->last();
         QCOMPARE(call.method, QByteArray("POST"));
         QCOMPARE(call.query.queryItemValue("batch"), QStringLiteral("1"));
-        QCOMPARE(call.query.queryItemValue("json", QUrl::FullyDecoded), QStringLiteral(R"({"0":{"id":"a&b=c"}})"));
+        QCOMPARE(call.query.queryItemValue("json", QUrl::FullyDecoded),
+            QStringLiteral(R"({"0":{"id":"a&b=c"}})"));
         QVERIFY(call.body.isEmpty());
     }
 
     void simultaneousCallsGetTheirOwnAnswers()
     {
-        m_server->setResponse(kTemplatePath, FakeAnswer::text(templates({"一"}), 200, "application/json"));
+        m_server->setResponse(
+            kTemplatePath, FakeAnswer::text(templates({"一"}), 200, "application/json"));
         m_server->setResponse(QStringLiteral("/api/trpc/app.incUsage"),
-                              FakeAnswer::json(QJsonObject{{"data", QJsonObject{{"json", QJsonObject{{"usedCount", 9}}}}}}));
+            FakeAnswer::json(
+                QJsonObject {{"data", QJsonObject {{"json", QJsonObject {{"usedCount", 9}}}}}}));
         GalleryNetworkInteractor gallery(loopback(m_server->baseUrl(), m_nam));
         auto list = gallery.fetchOpenGPTList();
         auto count = gallery.checkOpenGPTPrompt(QStringLiteral("x"));
@@ -219,10 +227,13 @@ private Q_SLOTS:
     // Built-in apps at once; the web templates come in front when they arrive, once.
     void galleryModelShowsBuiltinsFirstAndFetchesOnce()
     {
-        m_server->setResponse(kTemplatePath, FakeAnswer::text(templates({"网一", "网二"}), 200, "application/json"));
+        m_server->setResponse(
+            kTemplatePath, FakeAnswer::text(templates({"网一", "网二"}), 200, "application/json"));
         GalleryNetworkInteractor gallery(loopback(m_server->baseUrl(), m_nam));
-        CatalogueListModel model(CatalogueListModel::Kind::Gallery, {}, {builtinApp("内置")}, &gallery);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        CatalogueListModel model(
+            CatalogueListModel::Kind::Gallery, {}, {builtinApp("内置")}, &gallery);
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.rowCount(), 1);
         QSignalSpy arrived(&model, &CatalogueListModel::webTemplatesArrived);
         model.load();
@@ -230,8 +241,10 @@ private Q_SLOTS:
         QVERIFY(model.loading());
         QVERIFY(arrived.wait(5000));
         QCOMPARE(model.rowCount(), 3);
-        QCOMPARE(model.data(model.index(0), CatalogueListModel::NameRole).toString(), QStringLiteral("网一"));
-        QCOMPARE(model.data(model.index(2), CatalogueListModel::NameRole).toString(), QStringLiteral("内置"));
+        QCOMPARE(model.data(model.index(0), CatalogueListModel::NameRole).toString(),
+            QStringLiteral("网一"));
+        QCOMPARE(model.data(model.index(2), CatalogueListModel::NameRole).toString(),
+            QStringLiteral("内置"));
         QVERIFY(!model.loading());
         model.load();
         QTest::qWait(50);
@@ -241,25 +254,29 @@ private Q_SLOTS:
 
     void robotModelAppendsTemplates()
     {
-        m_server->setResponse(kTemplatePath, FakeAnswer::text(templates({"网"}), 200, "application/json"));
+        m_server->setResponse(
+            kTemplatePath, FakeAnswer::text(templates({"网"}), 200, "application/json"));
         GalleryNetworkInteractor gallery(loopback(m_server->baseUrl(), m_nam));
         GPTRobot robot;
         robot.ID = 1;
         robot.Name = QStringLiteral("内置角色");
         CatalogueListModel model(CatalogueListModel::Kind::Robots, {robot}, {}, &gallery);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy arrived(&model, &CatalogueListModel::webTemplatesArrived);
         model.load();
         QVERIFY(arrived.wait(5000));
         QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(model.data(model.index(0), CatalogueListModel::NameRole).toString(), QStringLiteral("内置角色"));
+        QCOMPARE(model.data(model.index(0), CatalogueListModel::NameRole).toString(),
+            QStringLiteral("内置角色"));
         QCOMPARE(model.robot(1).Source, qint64(1));
     }
 
     void offlineModelKeepsBuiltins()
     {
-        GalleryNetworkInteractor gallery(GalleryNetworkInteractor::Config{});
-        CatalogueListModel model(CatalogueListModel::Kind::Gallery, {}, {builtinApp("a"), builtinApp("b")}, &gallery);
+        GalleryNetworkInteractor gallery(GalleryNetworkInteractor::Config {});
+        CatalogueListModel model(
+            CatalogueListModel::Kind::Gallery, {}, {builtinApp("a"), builtinApp("b")}, &gallery);
         QSignalSpy arrived(&model, &CatalogueListModel::webTemplatesArrived);
         model.load();
         QTRY_COMPARE(arrived.size(), 1);

@@ -72,15 +72,18 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("contextNum");
         QTest::addColumn<bool>("withContext");
         QTest::addColumn<QStringList>("expected");
-        const QStringList all{"U1", "A1", "U2", "A2", "U3", "A3", "Q"};
+        const QStringList all {"U1", "A1", "U2", "A2", "U3", "A3", "Q"};
         QTest::newRow("0 sends all") << 3 << qint64(0) << true << all;
         QTest::newRow("-1 sends all") << 3 << qint64(-1) << true << all;
-        QTest::newRow("1 sends the last answer") << 3 << qint64(1) << true << QStringList{"A3", "Q"};
-        QTest::newRow("3 starts with an answer") << 3 << qint64(3) << true << QStringList{"A2", "U3", "A3", "Q"};
+        QTest::newRow("1 sends the last answer")
+            << 3 << qint64(1) << true << QStringList {"A3", "Q"};
+        QTest::newRow("3 starts with an answer")
+            << 3 << qint64(3) << true << QStringList {"A2", "U3", "A3", "Q"};
         QTest::newRow("6 is every message") << 3 << qint64(6) << true << all;
         QTest::newRow("10 is more than there are") << 3 << qint64(10) << true << all;
-        QTest::newRow("4 of ten exchanges") << 10 << qint64(4) << true << QStringList{"U9", "A9", "U10", "A10", "Q"};
-        QTest::newRow("context off") << 3 << qint64(0) << false << QStringList{"Q"};
+        QTest::newRow("4 of ten exchanges")
+            << 10 << qint64(4) << true << QStringList {"U9", "A9", "U10", "A10", "Q"};
+        QTest::newRow("context off") << 3 << qint64(0) << false << QStringList {"Q"};
     }
     void contextRule()
     {
@@ -88,24 +91,29 @@ private Q_SLOTS:
         QFETCH(qint64, contextNum);
         QFETCH(bool, withContext);
         QFETCH(QStringList, expected);
-        std::optional<Bot> bot = chatBot(messagesJsonText({ChatMessage(ChatMessage::Role::system, "SYS")}));
+        std::optional<Bot> bot
+            = chatBot(messagesJsonText({ChatMessage(ChatMessage::Role::system, "SYS")}));
         Prompter prompter(BotBinding::of(&bot), count(contextNum), exchanges(pairs));
-        QStringList want{"SYS"};
+        QStringList want {"SYS"};
         want << expected;
-        QCOMPARE(texts(prompter.chatMessages(QStringLiteral("Q"), std::nullopt, withContext, true)), want);
-        QCOMPARE(texts(prompter.chatMessages(QStringLiteral("Q"), std::nullopt, withContext, false)), expected);
+        QCOMPARE(texts(prompter.chatMessages(QStringLiteral("Q"), std::nullopt, withContext, true)),
+            want);
+        QCOMPARE(
+            texts(prompter.chatMessages(QStringLiteral("Q"), std::nullopt, withContext, false)),
+            expected);
     }
 
     // A failed exchange carries an error text, not an answer: it never reaches the model.
     void failedExchangesStayOutOfTheContext()
     {
         std::optional<Bot> bot = chatBot();
-        QList<UserChatGPTPair> history{exchange(1), exchange(2, false), exchange(3)};
+        QList<UserChatGPTPair> history {exchange(1), exchange(2, false), exchange(3)};
         Prompter prompter(BotBinding::of(&bot), count(0), history);
         QCOMPARE(texts(prompter.chatMessages(QStringLiteral("Q"), std::nullopt, true, true)),
-                 (QStringList{"U1", "A1", "U3", "A3", "Q"}));
+            (QStringList {"U1", "A1", "U3", "A3", "Q"}));
         Prompter limited(BotBinding::of(&bot), count(2), history);
-        QCOMPARE(texts(limited.chatMessages(std::nullopt, std::nullopt, true, true)), (QStringList{"U3", "A3"}));
+        QCOMPARE(texts(limited.chatMessages(std::nullopt, std::nullopt, true, true)),
+            (QStringList {"U3", "A3"}));
 
         std::optional<Bot> completion = chatBot();
         completion->apiType = BotAPIType::completions;
@@ -123,7 +131,8 @@ private Q_SLOTS:
         QCOMPARE(empty.size(), 1);
         QCOMPARE(empty.first().text(), std::optional(QString()));
         QVERIFY(prompter.chatMessages(std::nullopt, std::nullopt, true, true).isEmpty());
-        const auto withImages = prompter.chatMessages(QStringLiteral("看"), QStringList{"https://a", "https://b"}, true, true);
+        const auto withImages = prompter.chatMessages(
+            QStringLiteral("看"), QStringList {"https://a", "https://b"}, true, true);
         QCOMPARE(withImages.size(), 1);
         const auto &parts = *withImages.first().content;
         QCOMPARE(parts.size(), 3);
@@ -170,12 +179,14 @@ private Q_SLOTS:
         QVERIFY(!Prompter::completionPromptTooLong(prompt, 1024));
 
         keys::apiMaxTokens().setValue(4096);
-        QCOMPARE(prompter.completionPrompt(QStringLiteral("Q"), true, true), QStringLiteral("BASE\nUser: Q\nchatgpt:"));
+        QCOMPARE(prompter.completionPrompt(QStringLiteral("Q"), true, true),
+            QStringLiteral("BASE\nUser: Q\nchatgpt:"));
 
         keys::apiMaxTokens().reset();
         std::optional<Bot> longBot = chatBot(QString(3000, u'x'));
         Prompter off(BotBinding::of(&longBot), count(0), history);
-        QCOMPARE(off.completionPrompt(QStringLiteral("Q"), false, true), QString(3000, u'x') + QStringLiteral("User: Q\nchatgpt:"));
+        QCOMPARE(off.completionPrompt(QStringLiteral("Q"), false, true),
+            QString(3000, u'x') + QStringLiteral("User: Q\nchatgpt:"));
     }
 
     // The owner changed title and request after the builder was made; recording an exchange
@@ -185,15 +196,18 @@ private Q_SLOTS:
         std::optional<Bot> bot = chatBot();
         Prompter prompter(BotBinding::of(&bot), count(0));
         bot->title = QStringLiteral("新标题");
-        bot->setStoredRequestEncodeString(QStringLiteral("{\"bodyData\":\"{\\\"model\\\":\\\"gpt-4\\\"}\"}"));
-        prompter.appendPair(QStringLiteral("u"), std::nullopt, QStringLiteral("a"), std::nullopt, true, std::nullopt);
+        bot->setStoredRequestEncodeString(
+            QStringLiteral("{\"bodyData\":\"{\\\"model\\\":\\\"gpt-4\\\"}\"}"));
+        prompter.appendPair(QStringLiteral("u"), std::nullopt, QStringLiteral("a"), std::nullopt,
+            true, std::nullopt);
         QCOMPARE(bot->title, std::optional<QString>("新标题"));
         QVERIFY(bot->storedRequestEncodeString()->contains(QStringLiteral("gpt-4")));
         QCOMPARE(bot->conversationPairs->size(), 1);
         QCOMPARE(prompter.historyPairs().size(), 1);
 
         bot->conversationPairs.reset();
-        prompter.appendPair(QStringLiteral("u2"), std::nullopt, QStringLiteral("a2"), std::nullopt, true, std::nullopt);
+        prompter.appendPair(QStringLiteral("u2"), std::nullopt, QStringLiteral("a2"), std::nullopt,
+            true, std::nullopt);
         QVERIFY(!bot->conversationPairs);
         QCOMPARE(prompter.historyPairs().size(), 2);
     }
@@ -214,7 +228,7 @@ private Q_SLOTS:
 
         Prompter prompter(BotBinding::of(&bot), count(0), bot->conversationPairs, &store);
         prompter.deletePairs({pairs[1].timestamp, QDateTime::fromSecsSinceEpoch(1)});
-        QCOMPARE(texts(chatMessages(prompter.historyPairs())), (QStringList{"U1", "A1"}));
+        QCOMPARE(texts(chatMessages(prompter.historyPairs())), (QStringList {"U1", "A1"}));
         QCOMPARE(bot->conversationPairs->size(), 1);
         QCOMPARE(store.bot(inserted->id)->conversationPairs->size(), 1);
 
@@ -234,13 +248,16 @@ private Q_SLOTS:
         std::optional<Bot> bot = *inserted;
         bot->conversationPairs = QList<UserChatGPTPair>();
         Prompter prompter(BotBinding::of(&bot), count(0), {}, &store);
-        const UserChatGPTPair local = prompter.appendPair("u", std::nullopt, "a", std::nullopt, true, std::nullopt);
+        const UserChatGPTPair local
+            = prompter.appendPair("u", std::nullopt, "a", std::nullopt, true, std::nullopt);
         const StoreResult<UserChatGPTPair> saved = store.insertChatPair(local, inserted->id);
         QVERIFY(saved.ok());
         QVERIFY(prompter.adoptStoredPair(local.id, *saved));
         QCOMPARE(bot->conversationPairs->first().id, saved->id);
         prompter.deletePairs({saved->timestamp});
-        QCOMPARE(store.bot(inserted->id)->conversationPairs.value_or(QList<UserChatGPTPair>()).size(), 0);
+        QCOMPARE(
+            store.bot(inserted->id)->conversationPairs.value_or(QList<UserChatGPTPair>()).size(),
+            0);
     }
 
     void extraModelNames_data()
@@ -248,8 +265,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("support");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("duplicates dropped") << QStringList{"A", "B"} << QStringList{"B", "C", "C"} << QStringList{"A", "B", "C"};
-        QTest::newRow("none extra") << QStringList{"A", "B"} << QStringList{} << QStringList{"A", "B"};
+        QTest::newRow("duplicates dropped")
+            << QStringList {"A", "B"} << QStringList {"B", "C", "C"} << QStringList {"A", "B", "C"};
+        QTest::newRow("none extra")
+            << QStringList {"A", "B"} << QStringList {} << QStringList {"A", "B"};
     }
     void extraModelNames()
     {
@@ -261,21 +280,21 @@ private Q_SLOTS:
 
     void extraModelNamesWithoutStoredSettings()
     {
-        QCOMPARE(mergeExtraModelNames({"A"}), QStringList{"A"});
+        QCOMPARE(mergeExtraModelNames({"A"}), QStringList {"A"});
     }
 
     void tokenListBox()
     {
         TokenListBox<int> box({1, 2});
         QVERIFY(!box.append(2));
-        QCOMPARE(box.list(), (QList<int>{1, 2}));
-        box.append(QList<int>{2, 3, 3});
-        QCOMPARE(box.list(), (QList<int>{1, 2, 3}));
+        QCOMPARE(box.list(), (QList<int> {1, 2}));
+        box.append(QList<int> {2, 3, 3});
+        QCOMPARE(box.list(), (QList<int> {1, 2, 3}));
         TokenListBox<int> one({7});
         QVERIFY(one.dropFirst().isEmpty());
         QCOMPARE(one.size(), 1);
         box.removeAll(isOdd);
-        QCOMPARE(box.list(), QList<int>{2});
+        QCOMPARE(box.list(), QList<int> {2});
     }
 };
 

@@ -12,8 +12,8 @@ ChatMessage textMessage(const QString &text)
     return ChatMessage(ChatMessage::Role::assistant, text);
 }
 
-Chat::Choice choice(std::optional<QString> text, std::optional<ChatMessage> message, std::optional<ChatMessage> delta,
-                    std::optional<QString> finish = std::nullopt)
+Chat::Choice choice(std::optional<QString> text, std::optional<ChatMessage> message,
+    std::optional<ChatMessage> delta, std::optional<QString> finish = std::nullopt)
 {
     Chat::Choice c;
     c.text = std::move(text);
@@ -35,16 +35,22 @@ private Q_SLOTS:
         QTest::addColumn<QList<Chat::Choice>>("choices");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("finish");
-        QTest::newRow("delta only") << QList{choice(std::nullopt, std::nullopt, textMessage("Hel"))} << "Hel" << "";
+        QTest::newRow("delta only")
+            << QList {choice(std::nullopt, std::nullopt, textMessage("Hel"))} << "Hel"
+            << "";
         QTest::newRow("message wins over delta")
-            << QList{choice(std::nullopt, textMessage("M"), textMessage("D"))} << "M" << "";
+            << QList {choice(std::nullopt, textMessage("M"), textMessage("D"))} << "M"
+            << "";
         QTest::newRow("choice text wins over both")
-            << QList{choice(QStringLiteral("T"), textMessage("M"), textMessage("D"))} << "T" << "";
+            << QList {choice(QStringLiteral("T"), textMessage("M"), textMessage("D"))} << "T"
+            << "";
         QTest::newRow("two choices run together")
-            << QList{choice(std::nullopt, textMessage("a"), std::nullopt, QStringLiteral("stop")),
-                     choice(std::nullopt, textMessage("b"), std::nullopt, QStringLiteral("length"))}
-            << "ab" << "stoplength";
-        QTest::newRow("no choices") << QList<Chat::Choice>{} << "" << "";
+            << QList {choice(std::nullopt, textMessage("a"), std::nullopt, QStringLiteral("stop")),
+                   choice(std::nullopt, textMessage("b"), std::nullopt, QStringLiteral("length"))}
+            << "ab"
+            << "stoplength";
+        QTest::newRow("no choices") << QList<Chat::Choice> {} << ""
+                                    << "";
     }
     void chatText()
     {
@@ -65,27 +71,29 @@ private Q_SLOTS:
     void imageMessage()
     {
         ChatMessage message(ChatMessage::Role::assistant,
-                            QList{ChatMessage::Content::text("x"), ChatMessage::Content::imageUrl({"https://i/1.png", std::nullopt})});
+            QList {ChatMessage::Content::text("x"),
+                ChatMessage::Content::imageUrl({"https://i/1.png", std::nullopt})});
         Chat chat;
         chat.choices = {choice(std::nullopt, message, textMessage("delta"))};
         const StreamText s = streamText(chat);
         QCOMPARE(s.text, std::optional<QString>("delta"));
-        QCOMPARE(s.imageUrls, QStringList{"https://i/1.png"});
+        QCOMPARE(s.imageUrls, QStringList {"https://i/1.png"});
     }
 
     void usageAndUser()
     {
         Chat chat;
-        chat.x_quillora_tokens = Usage{1, 2, 3};
-        chat.x_quillora_user = QJsonObject{{"UserID", "u"}};
+        chat.x_quillora_tokens = Usage {1, 2, 3};
+        chat.x_quillora_user = QJsonObject {{"UserID", "u"}};
         const StreamText s = streamText(chat);
         QCOMPARE(s.usage->totalTokens, qint64(3));
         QCOMPARE(s.user->value("UserID").toString(), QStringLiteral("u"));
-        chat.usage = Usage{4, 5, 9};
+        chat.usage = Usage {4, 5, 9};
         QCOMPARE(streamText(chat).usage->totalTokens, qint64(9));
 
         ChatMessage call;
-        call.functionCall = ChatMessage::FunctionCall{QStringLiteral("search"), QStringLiteral("{}")};
+        call.functionCall
+            = ChatMessage::FunctionCall {QStringLiteral("search"), QStringLiteral("{}")};
         chat.choices = {choice(std::nullopt, std::nullopt, call)};
         QCOMPARE(streamText(chat).functionCalls->size(), 1);
     }
@@ -109,9 +117,10 @@ private Q_SLOTS:
 
     void providerPerType()
     {
-        const Client client(Configuration{});
+        const Client client(Configuration {});
         QCOMPARE(handlerProvider<ChatPair>(client, BotAPIType::chatgpt), client.chats);
-        QCOMPARE(handlerProvider<CompletionsPair>(client, BotAPIType::completions), client.completions);
+        QCOMPARE(
+            handlerProvider<CompletionsPair>(client, BotAPIType::completions), client.completions);
         QVERIFY(!handlerProvider<ChatPair>(client, BotAPIType::completions));
     }
 
@@ -126,9 +135,9 @@ private Q_SLOTS:
     void everyApiTypeHasItsPlace()
     {
         QFETCH(int, type);
-        const Client client(Configuration{});
+        const Client client(Configuration {});
         const auto t = BotAPIType(type);
-        const QList<const void *> chosen{
+        const QList<const void *> chosen {
             handlerProvider<ChatPair>(client, t).get(),
             handlerProvider<ModelsPair>(client, t).get(),
             handlerProvider<CompletionsPair>(client, t).get(),
@@ -138,7 +147,7 @@ private Q_SLOTS:
             handlerProvider<FilesUploadPair>(client, t).get(),
             handlerProvider<ModerationsPair>(client, t).get(),
         };
-        const QList<const void *> places{client.chats.get(), client.models.get(),
+        const QList<const void *> places {client.chats.get(), client.models.get(),
             client.completions.get(), client.edits.get(), client.images.get(),
             client.embeddings.get(), client.uploadFiles.get(), client.moderations.get()};
         QList<const void *> expected(places.size(), nullptr);

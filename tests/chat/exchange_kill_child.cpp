@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
-
 #include <cstdio>
 
 using namespace quillora;
@@ -25,8 +24,8 @@ int main(int argc, char **argv)
     useAzureAPIKey().setValue(false);
     customHostKey().setValue(QString::fromLocal8Bit(argv[2]));
     keys::autoSpeakResponse().setValue(false);
-    const StoreResult<Bot> bot = store.insertBot(makeChatBot(QStringLiteral("被中断"), {}, {}, true, 3),
-                                                 BotType::conversaion());
+    const StoreResult<Bot> bot = store.insertBot(
+        makeChatBot(QStringLiteral("被中断"), {}, {}, true, 3), BotType::conversaion());
     if (!bot) {
         std::fprintf(stderr, "bot not stored: %s\n", qPrintable(bot.error().message));
         return 3;

@@ -46,10 +46,14 @@ void TlsRelay::onConnection()
 {
     while (QTcpSocket *client = nextPendingConnection()) {
         auto *backend = new QTcpSocket(client);
-        connect(client, &QTcpSocket::readyRead, backend, [client, backend] { backend->write(client->readAll()); });
-        connect(backend, &QTcpSocket::readyRead, client, [client, backend] { client->write(backend->readAll()); });
-        connect(backend, &QTcpSocket::connected, client, [client, backend] { backend->write(client->readAll()); });
-        connect(backend, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        connect(client, &QTcpSocket::readyRead, backend,
+            [client, backend] { backend->write(client->readAll()); });
+        connect(backend, &QTcpSocket::readyRead, client,
+            [client, backend] { client->write(backend->readAll()); });
+        connect(backend, &QTcpSocket::connected, client,
+            [client, backend] { backend->write(client->readAll()); });
+        connect(
+            backend, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
         connect(client, &QTcpSocket::disconnected, client, [client, backend] {
             backend->abort();
             client->deleteLater();

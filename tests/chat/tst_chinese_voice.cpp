@@ -1,7 +1,6 @@
 #include "chat/chinese_voice.h"
 
 #include <QTest>
-
 #include <set>
 
 using namespace quillora;
@@ -26,14 +25,18 @@ void TstChineseVoice::nameToVoice_data()
     QTest::addColumn<std::optional<ChineseVoice>>("expected");
     QTest::newRow("Hong Kong name with its digit")
         << u"zh-HK-WanLungNeural1"_qs << std::optional(ChineseVoice::zh_HK_WanLungNeural1_male);
-    QTest::newRow("Hong Kong name without its digit") << u"zh-HK-WanLungNeural"_qs << std::optional<ChineseVoice>();
-    QTest::newRow("Wu name") << u"wuu-CN-XiaotongNeural"_qs << std::optional(ChineseVoice::wuu_CN_XiaotongNeural1_female);
+    QTest::newRow("Hong Kong name without its digit")
+        << u"zh-HK-WanLungNeural"_qs << std::optional<ChineseVoice>();
+    QTest::newRow("Wu name") << u"wuu-CN-XiaotongNeural"_qs
+                             << std::optional(ChineseVoice::wuu_CN_XiaotongNeural1_female);
     QTest::newRow("Wu name with a digit the service does not use")
         << u"wuu-CN-XiaotongNeural1"_qs << std::optional<ChineseVoice>();
-    QTest::newRow("capitals do not match") << u"ZH-CN-XIAOXIAONEURAL"_qs << std::optional<ChineseVoice>();
+    QTest::newRow("capitals do not match")
+        << u"ZH-CN-XIAOXIAONEURAL"_qs << std::optional<ChineseVoice>();
     QTest::newRow("empty name") << QString() << std::optional<ChineseVoice>();
-    QTest::newRow("dialect voice") << u"zh-CN-shandong-YunxiangNeural"_qs
-                                   << std::optional(ChineseVoice::zh_CN_shandong_YunxiangNeural2_male);
+    QTest::newRow("dialect voice")
+        << u"zh-CN-shandong-YunxiangNeural"_qs
+        << std::optional(ChineseVoice::zh_CN_shandong_YunxiangNeural2_male);
 }
 
 void TstChineseVoice::nameToVoice()
@@ -41,7 +44,8 @@ void TstChineseVoice::nameToVoice()
     QFETCH(QString, name);
     QFETCH(std::optional<ChineseVoice>, expected);
     QCOMPARE(chineseVoiceFromRawValue(name), expected);
-    QCOMPARE(chineseVoiceOrDefault(name), expected.value_or(ChineseVoice::zh_CN_XiaoxiaoNeural_female));
+    QCOMPARE(
+        chineseVoiceOrDefault(name), expected.value_or(ChineseVoice::zh_CN_XiaoxiaoNeural_female));
 }
 
 void TstChineseVoice::inputLanguage_data()
@@ -51,12 +55,14 @@ void TstChineseVoice::inputLanguage_data()
     QTest::addColumn<QString>("language");
     QTest::newRow("US Spanish voice listens for Spain")
         << ChineseVoice::spain << u"es-US-PalomaNeural"_qs << u"es-ES"_qs;
-    QTest::newRow("British English") << ChineseVoice::enEnglish << u"en-GB-BellaNeural"_qs << u"en-GB"_qs;
+    QTest::newRow("British English")
+        << ChineseVoice::enEnglish << u"en-GB-BellaNeural"_qs << u"en-GB"_qs;
     QTest::newRow("Wu listens for Mandarin")
         << ChineseVoice::wuu_CN_YunzheNeural1_male << u"wuu-CN-YunzheNeural"_qs << u"zh-CN"_qs;
     QTest::newRow("Cantonese of the mainland listens for Mandarin")
         << ChineseVoice::yue_CN_XiaoMinNeural1_female << u"yue-CN-XiaoMinNeural"_qs << u"zh-CN"_qs;
-    QTest::newRow("Hong Kong") << ChineseVoice::zh_HK_HiuGaaiNeural_female << u"zh-HK-HiuGaaiNeural"_qs << u"zh-HK"_qs;
+    QTest::newRow("Hong Kong") << ChineseVoice::zh_HK_HiuGaaiNeural_female
+                               << u"zh-HK-HiuGaaiNeural"_qs << u"zh-HK"_qs;
     QTest::newRow("Taiwan listens for Mandarin")
         << ChineseVoice::zh_TW_HsiaoYuNeural_female << u"zh-TW-HsiaoYuNeural"_qs << u"zh-CN"_qs;
 }

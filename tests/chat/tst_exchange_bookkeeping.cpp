@@ -7,7 +7,6 @@
 
 #include <QJsonDocument>
 #include <QTest>
-
 #include <limits>
 
 using namespace quillora;
@@ -26,7 +25,7 @@ HeaderList tokens(const QByteArray &value)
 
 ChatMessage::FunctionCall call(std::optional<QString> name, std::optional<QString> arguments)
 {
-    return ChatMessage::FunctionCall{std::move(name), std::move(arguments)};
+    return ChatMessage::FunctionCall {std::move(name), std::move(arguments)};
 }
 
 } // namespace
@@ -68,8 +67,10 @@ void TstExchangeBookkeeping::promptEstimate_data()
     // "hello world" is two tokens: 2 × 1.3 = 2.6, cut to 2.
     QTest::newRow("no text gives zeros") << std::optional<QString>() << qint64(0);
     QTest::newRow("empty text") << std::optional<QString>(QString()) << qint64(0);
-    QTest::newRow("two tokens cut down") << std::optional<QString>(QStringLiteral("hello world")) << qint64(2);
-    QTest::newRow("ten tokens") << std::optional<QString>(QStringLiteral("a a a a a a a a a a")) << qint64(13);
+    QTest::newRow("two tokens cut down")
+        << std::optional<QString>(QStringLiteral("hello world")) << qint64(2);
+    QTest::newRow("ten tokens") << std::optional<QString>(QStringLiteral("a a a a a a a a a a"))
+                                << qint64(13);
 }
 
 void TstExchangeBookkeeping::promptEstimate()
@@ -77,7 +78,7 @@ void TstExchangeBookkeeping::promptEstimate()
     QFETCH(std::optional<QString>, text);
     QFETCH(qint64, expected);
     Gpt3Tokenizer tokenizer;
-    QCOMPARE(estimatePromptUsage(text, tokenizer), (Usage{expected, 0, expected}));
+    QCOMPARE(estimatePromptUsage(text, tokenizer), (Usage {expected, 0, expected}));
 }
 
 void TstExchangeBookkeeping::fragmentText_data()
@@ -87,16 +88,18 @@ void TstExchangeBookkeeping::fragmentText_data()
     QTest::addColumn<std::optional<QString>>("expected");
     using Calls = std::optional<QList<ChatMessage::FunctionCall>>;
     using Text = std::optional<QString>;
-    QTest::newRow("text wins") << Text("Hel") << Calls(QList{call("f", "{}")}) << Text("Hel");
+    QTest::newRow("text wins") << Text("Hel") << Calls(QList {call("f", "{}")}) << Text("Hel");
     QTest::newRow("completion chunk without text") << Text() << Calls() << Text();
-    QTest::newRow("chat chunk without text or calls") << Text(QString()) << Calls(QList<ChatMessage::FunctionCall>{})
-                                                      << Text(QString());
+    QTest::newRow("chat chunk without text or calls")
+        << Text(QString()) << Calls(QList<ChatMessage::FunctionCall> {}) << Text(QString());
     QTest::newRow("name and arguments, then arguments only")
-        << Text(QString()) << Calls(QList{call("search", "{\"q\":1}"), call(std::nullopt, "more")})
+        << Text(QString()) << Calls(QList {call("search", "{\"q\":1}"), call(std::nullopt, "more")})
         << Text("search:{\"q\":1};more");
-    QTest::newRow("name with empty arguments") << Text(QString()) << Calls(QList{call("f", "")}) << Text("f:");
+    QTest::newRow("name with empty arguments")
+        << Text(QString()) << Calls(QList {call("f", "")}) << Text("f:");
     QTest::newRow("a call with neither is skipped")
-        << Text(QString()) << Calls(QList{call(std::nullopt, std::nullopt), call("g", std::nullopt)}) << Text("g");
+        << Text(QString())
+        << Calls(QList {call(std::nullopt, std::nullopt), call("g", std::nullopt)}) << Text("g");
 }
 
 void TstExchangeBookkeeping::fragmentText()
@@ -114,17 +117,20 @@ void TstExchangeBookkeeping::tokensHeader_data()
 {
     QTest::addColumn<HeaderList>("headers");
     QTest::addColumn<std::optional<Usage>>("expected");
-    QTest::newRow("three counts") << tokens(R"({"promptTokens":10,"completionTokens":5,"totalTokens":15})")
-                                  << std::optional(Usage{10, 5, 15});
-    QTest::newRow("empty object gives zeros") << tokens("{}") << std::optional(Usage{});
+    QTest::newRow("three counts") << tokens(
+        R"({"promptTokens":10,"completionTokens":5,"totalTokens":15})")
+                                  << std::optional(Usage {10, 5, 15});
+    QTest::newRow("empty object gives zeros") << tokens("{}") << std::optional(Usage {});
     QTest::newRow("a count as text fails the header")
-        << tokens(R"({"promptTokens":10,"completionTokens":5,"totalTokens":"15"})") << std::optional<Usage>();
+        << tokens(R"({"promptTokens":10,"completionTokens":5,"totalTokens":"15"})")
+        << std::optional<Usage>();
     QTest::newRow("a fraction fails the header")
-        << tokens(R"({"promptTokens":10,"completionTokens":5,"totalTokens":15.5})") << std::optional<Usage>();
+        << tokens(R"({"promptTokens":10,"completionTokens":5,"totalTokens":15.5})")
+        << std::optional<Usage>();
     QTest::newRow("an unrelated member that is no number fails it too")
         << tokens(R"({"promptTokens":1,"note":"x"})") << std::optional<Usage>();
     QTest::newRow("not JSON") << tokens("15") << std::optional<Usage>();
-    QTest::newRow("missing") << HeaderList{{"x-other", "1"}} << std::optional<Usage>();
+    QTest::newRow("missing") << HeaderList {{"x-other", "1"}} << std::optional<Usage>();
 }
 
 void TstExchangeBookkeeping::tokensHeader()
@@ -141,19 +147,22 @@ void TstExchangeBookkeeping::usageSources_data()
     QTest::addColumn<std::optional<HeaderList>>("headers");
     QTest::addColumn<Usage>("expected");
     // The reply "hello world" estimates to 2 completion tokens.
-    const Usage estimate{13, 0, 13};
-    const Usage reported{7, 3, 10};
+    const Usage estimate {13, 0, 13};
+    const Usage reported {7, 3, 10};
     QTest::newRow("answer usage stays, header ignored")
-        << reported << true << std::optional(tokens(R"({"promptTokens":1,"completionTokens":1,"totalTokens":2})"))
+        << reported << true
+        << std::optional(tokens(R"({"promptTokens":1,"completionTokens":1,"totalTokens":2})"))
         << reported;
     QTest::newRow("answer usage is never replaced by an estimate")
         << reported << true << std::optional<HeaderList>() << reported;
     QTest::newRow("header replaces the estimate")
-        << estimate << false << std::optional(tokens(R"({"promptTokens":1,"completionTokens":1,"totalTokens":2})"))
-        << Usage{1, 1, 2};
+        << estimate << false
+        << std::optional(tokens(R"({"promptTokens":1,"completionTokens":1,"totalTokens":2})"))
+        << Usage {1, 1, 2};
     QTest::newRow("unreadable header falls back to the estimate")
-        << estimate << false << std::optional(tokens("nope")) << Usage{13, 2, 15};
-    QTest::newRow("no headers: estimate") << estimate << false << std::optional<HeaderList>() << Usage{13, 2, 15};
+        << estimate << false << std::optional(tokens("nope")) << Usage {13, 2, 15};
+    QTest::newRow("no headers: estimate")
+        << estimate << false << std::optional<HeaderList>() << Usage {13, 2, 15};
 }
 
 void TstExchangeBookkeeping::usageSources()
@@ -175,24 +184,31 @@ void TstExchangeBookkeeping::usageSources()
 void TstExchangeBookkeeping::coreUsage()
 {
     QVERIFY(!makeCoreUsage(std::nullopt, QStringLiteral("gpt-4")));
-    const auto named = makeCoreUsage(Usage{1, 2, 3}, QStringLiteral("gpt-4"));
+    const auto named = makeCoreUsage(Usage {1, 2, 3}, QStringLiteral("gpt-4"));
     QVERIFY(named);
     QCOMPARE(named->modelName, std::optional<QString>("gpt-4"));
     QCOMPARE(named->id.kind(), WrappedID::Kind::Uuid);
-    QCOMPARE((QList<qint64>{named->promptTokens, named->completionTokens, named->totalTokens}), (QList<qint64>{1, 2, 3}));
-    QCOMPARE(makeCoreUsage(Usage{}, std::nullopt)->modelName, std::optional<QString>("gpt-3.5-turbo"));
-    QVERIFY(makeCoreUsage(Usage{}, std::nullopt)->id != makeCoreUsage(Usage{}, std::nullopt)->id);
+    QCOMPARE((QList<qint64> {named->promptTokens, named->completionTokens, named->totalTokens}),
+        (QList<qint64> {1, 2, 3}));
+    QCOMPARE(
+        makeCoreUsage(Usage {}, std::nullopt)->modelName, std::optional<QString>("gpt-3.5-turbo"));
+    QVERIFY(makeCoreUsage(Usage {}, std::nullopt)->id != makeCoreUsage(Usage {}, std::nullopt)->id);
 }
 
 void TstExchangeBookkeeping::providerNames_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("leading word keeps its space") << "Azure quota exceeded" << " quota exceeded";
-    QTest::newRow("any letter case") << "aZURE AZURE azure" << "  ";
-    QTest::newRow("the odd spelling") << "MiscrSoft down" << " down";
-    QTest::newRow("Microsoft stays") << "Microsoft down" << "Microsoft down";
-    QTest::newRow("nothing to remove") << "rate limited" << "rate limited";
+    QTest::newRow("leading word keeps its space") << "Azure quota exceeded"
+                                                  << " quota exceeded";
+    QTest::newRow("any letter case") << "aZURE AZURE azure"
+                                     << "  ";
+    QTest::newRow("the odd spelling") << "MiscrSoft down"
+                                      << " down";
+    QTest::newRow("Microsoft stays") << "Microsoft down"
+                                     << "Microsoft down";
+    QTest::newRow("nothing to remove") << "rate limited"
+                                       << "rate limited";
 }
 
 void TstExchangeBookkeeping::providerNames()
@@ -210,25 +226,33 @@ void TstExchangeBookkeeping::failureTexts_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("signIn");
-    QTest::newRow("cancelled") << int(Kind::Cancelled) << QByteArray() << "aborted" << "回复取消" << false;
+    QTest::newRow("cancelled") << int(Kind::Cancelled) << QByteArray() << "aborted"
+                               << "回复取消" << false;
     QTest::newRow("API error body")
-        << int(Kind::HttpStatus) << QByteArray(R"({"error":{"message":"Azure key invalid","type":"x"}})") << "401"
+        << int(Kind::HttpStatus)
+        << QByteArray(R"({"error":{"message":"Azure key invalid","type":"x"}})") << "401"
         << " key invalid" << false;
     QTest::newRow("API error mentioning sign-in opens nothing")
-        << int(Kind::HttpStatus) << QByteArray(R"({"error":{"message":"未登录"}})") << "" << "未登录" << false;
-    QTest::newRow("relay error text") << int(Kind::HttpStatus) << QByteArray(R"({"success":false,"error":"未登录"})")
-                                      << "" << "未登录" << true;
-    QTest::newRow("relay error in data") << int(Kind::ErrorBody)
-                                         << QByteArray(R"({"success":false,"data":"请先登录：未登录用户"})") << ""
-                                         << "请先登录：未登录用户" << true;
+        << int(Kind::HttpStatus) << QByteArray(R"({"error":{"message":"未登录"}})") << ""
+        << "未登录" << false;
+    QTest::newRow("relay error text")
+        << int(Kind::HttpStatus) << QByteArray(R"({"success":false,"error":"未登录"})") << ""
+        << "未登录" << true;
+    QTest::newRow("relay error in data")
+        << int(Kind::ErrorBody) << QByteArray(R"({"success":false,"data":"请先登录：未登录用户"})")
+        << ""
+        << "请先登录：未登录用户" << true;
     QTest::newRow("relay error without text reads as a failure")
-        << int(Kind::HttpStatus) << QByteArray(R"({"success":false,"status":500})") << "" << "请求失败" << false;
+        << int(Kind::HttpStatus) << QByteArray(R"({"success":false,"status":500})") << ""
+        << "请求失败" << false;
     QTest::newRow("transport phrase") << int(Kind::Network) << QByteArray() << "Connection refused"
                                       << "Connection refused" << false;
-    QTest::newRow("plain text rest") << int(Kind::PlainText) << QByteArray() << "upstream says no" << "upstream says no"
-                                     << false;
-    QTest::newRow("empty plain text") << int(Kind::PlainText) << QByteArray() << "" << "用户取消" << false;
-    QTest::newRow("failure without text") << int(Kind::Timeout) << QByteArray() << "" << "请求失败" << false;
+    QTest::newRow("plain text rest") << int(Kind::PlainText) << QByteArray() << "upstream says no"
+                                     << "upstream says no" << false;
+    QTest::newRow("empty plain text") << int(Kind::PlainText) << QByteArray() << ""
+                                      << "用户取消" << false;
+    QTest::newRow("failure without text") << int(Kind::Timeout) << QByteArray() << ""
+                                          << "请求失败" << false;
 }
 
 void TstExchangeBookkeeping::failureTexts()
@@ -238,8 +262,10 @@ void TstExchangeBookkeeping::failureTexts()
     QFETCH(QString, message);
     QFETCH(QString, expected);
     QFETCH(bool, signIn);
-    const ErrorBody errorBody = body.isEmpty() ? ErrorBody{} : readErrorBody(QJsonDocument::fromJson(body).object());
-    const FailureText text = failureText(ModelApiError(ModelApiError::Kind(kind), message, 0, errorBody));
+    const ErrorBody errorBody
+        = body.isEmpty() ? ErrorBody {} : readErrorBody(QJsonDocument::fromJson(body).object());
+    const FailureText text
+        = failureText(ModelApiError(ModelApiError::Kind(kind), message, 0, errorBody));
     QCOMPARE(text.text, expected);
     QCOMPARE(text.wantsSignIn, signIn);
 }
@@ -251,8 +277,10 @@ void TstExchangeBookkeeping::answerTokens_data()
     QTest::addColumn<std::optional<qint64>>("expected");
     QTest::newRow("room left") << qint64(4096) << qint64(96) << std::optional<qint64>(4000);
     QTest::newRow("just enough") << qint64(4096) << qint64(4080) << std::optional<qint64>(16);
-    QTest::newRow("too little is left out") << qint64(4096) << qint64(4081) << std::optional<qint64>();
-    QTest::newRow("longer than the model is left out") << qint64(4096) << qint64(9000) << std::optional<qint64>();
+    QTest::newRow("too little is left out")
+        << qint64(4096) << qint64(4081) << std::optional<qint64>();
+    QTest::newRow("longer than the model is left out")
+        << qint64(4096) << qint64(9000) << std::optional<qint64>();
     QTest::newRow("no limit known") << qint64(0) << qint64(10) << std::optional<qint64>();
 }
 
@@ -267,13 +295,13 @@ void TstExchangeBookkeeping::answerTokens()
 void TstExchangeBookkeeping::messageTokensCountImagesAndFraming()
 {
     Gpt3Tokenizer tokenizer;
-    const QList<ChatMessage> text{ChatMessage(ChatMessage::Role::user, QStringLiteral("hello world"))};
+    const QList<ChatMessage> text {
+        ChatMessage(ChatMessage::Role::user, QStringLiteral("hello world"))};
     QCOMPARE(messageTokens(text, tokenizer), qint64(3 + 4 + 2));
-    const QList<ChatMessage> withImages{ChatMessage(
-        ChatMessage::Role::user,
-        QList{ChatMessage::Content::text(QStringLiteral("hello world")),
-              ChatMessage::Content::imageUrl({QStringLiteral("https://img/1"), std::nullopt}),
-              ChatMessage::Content::imageUrl({QStringLiteral("https://img/2"), std::nullopt})})};
+    const QList<ChatMessage> withImages {ChatMessage(ChatMessage::Role::user,
+        QList {ChatMessage::Content::text(QStringLiteral("hello world")),
+            ChatMessage::Content::imageUrl({QStringLiteral("https://img/1"), std::nullopt}),
+            ChatMessage::Content::imageUrl({QStringLiteral("https://img/2"), std::nullopt})})};
     QCOMPARE(messageTokens(withImages, tokenizer), qint64(3 + 4 + 2 + 2 * 765));
     // Characters are not tokens: a long Chinese text costs far more than its length suggests.
     const QString chinese(200, QChar(0x4F60));
@@ -317,14 +345,18 @@ void TstExchangeBookkeeping::tallyOfAStreamedAnswer_data()
     QTest::addColumn<QList<bool>>("textChanged"); // per piece
     QTest::addColumn<bool>("tooLong");
     QTest::newRow("trimmed at both ends as it grows")
-        << QStringList{" ", " Hello", " ", "world \n", "!"} << kMaxAnswerLength << QStringLiteral("Hello world \n!")
-        << QList<bool>{false, true, false, true, true} << false;
+        << QStringList {" ", " Hello", " ", "world \n", "!"} << kMaxAnswerLength
+        << QStringLiteral("Hello world \n!") << QList<bool> {false, true, false, true, true}
+        << false;
     QTest::newRow("blanks at the end are not shown")
-        << QStringList{"a", "  \n"} << kMaxAnswerLength << QStringLiteral("a") << QList<bool>{true, false} << false;
+        << QStringList {"a", "  \n"} << kMaxAnswerLength << QStringLiteral("a")
+        << QList<bool> {true, false} << false;
     QTest::newRow("the piece past the limit is left out")
-        << QStringList{"Hello", " wor", "ld"} << qsizetype(8) << QStringLiteral("Hello") << QList<bool>{true} << true;
+        << QStringList {"Hello", " wor", "ld"} << qsizetype(8) << QStringLiteral("Hello")
+        << QList<bool> {true} << true;
     QTest::newRow("the limit counts blanks too")
-        << QStringList{"    ", "ab", "c"} << qsizetype(6) << QStringLiteral("ab") << QList<bool>{false, true} << true;
+        << QStringList {"    ", "ab", "c"} << qsizetype(6) << QStringLiteral("ab")
+        << QList<bool> {false, true} << true;
 }
 
 void TstExchangeBookkeeping::tallyOfAStreamedAnswer()
@@ -334,7 +366,7 @@ void TstExchangeBookkeeping::tallyOfAStreamedAnswer()
     QFETCH(QString, shown);
     QFETCH(QList<bool>, textChanged);
     QFETCH(bool, tooLong);
-    Tally tally(Usage{10, 0, 10}, QStringLiteral("fallback"), kMarkdownIntervalMs, maxLength);
+    Tally tally(Usage {10, 0, 10}, QStringLiteral("fallback"), kMarkdownIntervalMs, maxLength);
     MessageRow row;
     QString received;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
@@ -357,7 +389,8 @@ void TstExchangeBookkeeping::tallyOfAStreamedAnswer()
     // The estimate counts the answer as it came, not as it is shown.
     Gpt3Tokenizer tokenizer;
     QVERIFY(!tally.complete(row.responseText, std::nullopt, true, tokenizer));
-    QCOMPARE(tally.usage()->completionTokens, qint64(double(tokenizer.count(received)) * kEstimateFactor));
+    QCOMPARE(tally.usage()->completionTokens,
+        qint64(double(tokenizer.count(received)) * kEstimateFactor));
     RowEdit finish(row);
     tally.finishAnswered(finish, QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
     QCOMPARE(row.returnSuccess, std::optional(true));
@@ -431,39 +464,41 @@ void TstExchangeBookkeeping::tallyParsesByTimeOrLength()
     stop.finishReason = QStringLiteral("length");
     QVERIFY(none.addStreamed(stop, edit));
     Gpt3Tokenizer tokenizer;
-    const std::optional<FailureText> failure = none.complete(blank.responseText, std::nullopt, true, tokenizer);
+    const std::optional<FailureText> failure
+        = none.complete(blank.responseText, std::nullopt, true, tokenizer);
     QVERIFY(failure);
     QCOMPARE(failure->text, QStringLiteral("length"));
 }
 
 void TstExchangeBookkeeping::tallyOfAWholeAnswer()
 {
-    Tally tally(Usage{1, 1, 2}, QStringLiteral("fallback"));
+    Tally tally(Usage {1, 1, 2}, QStringLiteral("fallback"));
     QList<QJsonObject> users;
     tally.setUserSink([&](const QJsonObject &user) { users << user; });
     StreamText first = piece(QStringLiteral(" 一"), QStringLiteral("gpt-4"));
-    first.usage = Usage{3, 4, 7};
+    first.usage = Usage {3, 4, 7};
     first.imageUrls = {QStringLiteral("https://i/1")};
-    first.user = QJsonObject{{"id", 1}};
+    first.user = QJsonObject {{"id", 1}};
     StreamText second = piece(QStringLiteral("二 "), QStringLiteral("gpt-4o"));
-    second.usage = Usage{1, 1, 2};
+    second.usage = Usage {1, 1, 2};
     second.imageUrls = {QStringLiteral("https://i/2")};
     MessageRow row;
     RowEdit edit(row);
     QVERIFY(tally.addWhole({first, second}, edit));
     QCOMPARE(row.responseText, QStringLiteral("一二"));
     // Usages add up; images gather; the last answer names the model.
-    QCOMPARE(tally.usage(), std::optional(Usage{4, 5, 9}));
-    QCOMPARE(tally.images(), (QStringList{"https://i/1", "https://i/2"}));
+    QCOMPARE(tally.usage(), std::optional(Usage {4, 5, 9}));
+    QCOMPARE(tally.images(), (QStringList {"https://i/1", "https://i/2"}));
     QCOMPARE(tally.modelName(), std::optional<QString>("gpt-4o"));
     QCOMPARE(users.size(), 1);
     Gpt3Tokenizer tokenizer;
-    QVERIFY(!tally.complete(row.responseText, tokens(R"({"promptTokens":9,"completionTokens":9,"totalTokens":18})"),
-                            false, tokenizer));
-    QCOMPARE(tally.usage(), std::optional(Usage{4, 5, 9}));
+    QVERIFY(!tally.complete(row.responseText,
+        tokens(R"({"promptTokens":9,"completionTokens":9,"totalTokens":18})"), false, tokenizer));
+    QCOMPARE(tally.usage(), std::optional(Usage {4, 5, 9}));
 
     RowEdit failed(row);
-    tally.finishFailed(failed, QStringLiteral("回复取消"), QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
+    tally.finishFailed(
+        failed, QStringLiteral("回复取消"), QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
     QCOMPARE(row.responseError, std::optional<QString>("回复取消"));
     QCOMPARE(row.responseText, QStringLiteral("一二"));
     QVERIFY(!row.returnSuccess);

@@ -28,15 +28,13 @@ namespace {
 
 QByteArray chunk(const QString &content)
 {
-    const QJsonObject choice{{"index", 0}, {"delta", QJsonObject{{"content", content}}}};
+    const QJsonObject choice {{"index", 0}, {"delta", QJsonObject {{"content", content}}}};
     return "data: "
-           + QJsonDocument(QJsonObject{{"id", "c1"},
-                                       {"object", "chat.completion.chunk"},
-                                       {"created", 1700000000},
-                                       {"model", "gpt-3.5-turbo"},
-                                       {"choices", QJsonArray{choice}}})
-                 .toJson(QJsonDocument::Compact)
-           + "\n\n";
+        + QJsonDocument(
+            QJsonObject {{"id", "c1"}, {"object", "chat.completion.chunk"}, {"created", 1700000000},
+                {"model", "gpt-3.5-turbo"}, {"choices", QJsonArray {choice}}})
+              .toJson(QJsonDocument::Compact)
+        + "\n\n";
 }
 
 const QByteArray kDone = "data: [DONE]\n\n";
@@ -89,7 +87,8 @@ private:
 void TstExchangeKept::init()
 {
     QVERIFY(m_dir.isValid());
-    m_store = std::make_unique<CoreDataStack>(m_dir.filePath(QStringLiteral("kept-%1.sqlite").arg(++m_run)));
+    m_store = std::make_unique<CoreDataStack>(
+        m_dir.filePath(QStringLiteral("kept-%1.sqlite").arg(++m_run)));
     m_server = std::make_unique<FakeModelServer>();
     QVERIFY(m_server->listen());
     useAzureAPIKey().setValue(false);
@@ -105,8 +104,8 @@ void TstExchangeKept::cleanup()
 
 Bot TstExchangeKept::storedBot()
 {
-    const StoreResult<Bot> stored = m_store->insertBot(makeChatBot(QStringLiteral("对话"), {}, {}, true, 3),
-                                                       BotType::conversaion());
+    const StoreResult<Bot> stored = m_store->insertBot(
+        makeChatBot(QStringLiteral("对话"), {}, {}, true, 3), BotType::conversaion());
     if (!stored)
         qFatal("bot not stored: %s", qPrintable(stored.error().message));
     return stored.value();
@@ -122,7 +121,8 @@ std::unique_ptr<ViewModel> TstExchangeKept::engineFor(const Bot &bot)
 QList<UserChatGPTPair> TstExchangeKept::pairs(const Bot &bot) const
 {
     const StoreResult<Bot> read = m_store->bot(bot.id);
-    return read ? read->conversationPairs.value_or(QList<UserChatGPTPair>()) : QList<UserChatGPTPair>();
+    return read ? read->conversationPairs.value_or(QList<UserChatGPTPair>())
+                : QList<UserChatGPTPair>();
 }
 
 void TstExchangeKept::questionAndAnswerSoFarAreStoredWhileStreaming()
@@ -241,11 +241,13 @@ void TstExchangeKept::killedMidAnswerLeavesQuestionAndPartialMarked()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     child.setProcessEnvironment(env);
-    child.start(QStringLiteral(EXCHANGE_KILL_CHILD), {path, m_server->baseUrl().toString(), QStringLiteral("被杀的问题")});
+    child.start(QStringLiteral(EXCHANGE_KILL_CHILD),
+        {path, m_server->baseUrl().toString(), QStringLiteral("被杀的问题")});
     QVERIFY(child.waitForStarted());
 
     // Read beside the child, as another program would, until what arrived is on disk.
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("beside"));
+    QSqlDatabase db
+        = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("beside"));
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
     const auto storedAnswer = [&db] {
@@ -266,10 +268,12 @@ void TstExchangeKept::killedMidAnswerLeavesQuestionAndPartialMarked()
 
     CoreDataStack reopened(path);
     QCOMPARE(reopened.openReport().outcome, StoreOpenReport::Outcome::Opened);
-    const StoreResult<QList<Bot>> bots = reopened.fetchBots(*reopened.botFetchRequest(BotType::conversaion()));
+    const StoreResult<QList<Bot>> bots
+        = reopened.fetchBots(*reopened.botFetchRequest(BotType::conversaion()));
     QVERIFY(bots);
     QCOMPARE(bots->size(), 1);
-    ViewModel engine(ViewModel::PairKind::Chat, false, reopened.bot(bots->first().id).value(), &reopened);
+    ViewModel engine(
+        ViewModel::PairKind::Chat, false, reopened.bot(bots->first().id).value(), &reopened);
     QCOMPARE(engine.messages()->count(), 1);
     const MessageRow row = engine.messages()->rows().first();
     QCOMPARE(row.sendText, QStringLiteral("被杀的问题"));

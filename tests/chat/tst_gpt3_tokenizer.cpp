@@ -4,10 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTest>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QThread>
-
 #include <atomic>
 #include <memory>
 
@@ -43,8 +42,14 @@ QList<Case> readCases(const QString &path)
     return cases;
 }
 
-QString referenceCases() { return QStringLiteral(QUILLORA_BPE_FIXTURES "/cases.jsonl"); }
-QString ownCases() { return QStringLiteral(QUILLORA_TEST_DATA "/bpe_cases.jsonl"); }
+QString referenceCases()
+{
+    return QStringLiteral(QUILLORA_BPE_FIXTURES "/cases.jsonl");
+}
+QString ownCases()
+{
+    return QStringLiteral(QUILLORA_TEST_DATA "/bpe_cases.jsonl");
+}
 
 QStringList pieces(const QString &text)
 {
@@ -84,7 +89,8 @@ private Q_SLOTS:
 // Runs first, so the vocabulary is loaded by several threads racing for it.
 void TstGpt3Tokenizer::firstUseFromManyThreads()
 {
-    const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog. 敏捷的棕色狐狸。");
+    const QString text
+        = QStringLiteral("The quick brown fox jumps over the lazy dog. 敏捷的棕色狐狸。");
     std::atomic<int> mismatches = 0;
     std::atomic<qsizetype> first = -1;
     QList<QThread *> threads;
@@ -138,40 +144,40 @@ void TstGpt3Tokenizer::splitsLikeTheReferencePattern_data()
     QTest::addColumn<QStringList>("expected");
     auto u = [](const char *s) { return QString::fromUtf8(s); };
     QTest::newRow("blank joins the word after it")
-        << u("hello world") << QStringList{u("hello"), u(" world")};
+        << u("hello world") << QStringList {u("hello"), u(" world")};
     QTest::newRow("contractions are cut off lower case only")
         << u("I'm they'll don't WE'RE")
-        << QStringList{u("I"), u("'m"), u(" they"), u("'ll"), u(" don"), u("'t"), u(" WE"), u("'"),
-                       u("RE")};
+        << QStringList {u("I"), u("'m"), u(" they"), u("'ll"), u(" don"), u("'t"), u(" WE"), u("'"),
+               u("RE")};
     QTest::newRow("apostrophe after a blank is punctuation")
-        << u("a 's") << QStringList{u("a"), u(" '"), u("s")};
+        << u("a 's") << QStringList {u("a"), u(" '"), u("s")};
     QTest::newRow("white space run leaves its last blank to the word")
-        << u("a   b") << QStringList{u("a"), u("  "), u(" b")};
+        << u("a   b") << QStringList {u("a"), u("  "), u(" b")};
     QTest::newRow("newline before a word stands alone")
-        << u("a\n\nb") << QStringList{u("a"), u("\n"), u("\n"), u("b")};
+        << u("a\n\nb") << QStringList {u("a"), u("\n"), u("\n"), u("b")};
     QTest::newRow("trailing white space stays whole")
-        << u("a \n ") << QStringList{u("a"), u(" \n ")};
+        << u("a \n ") << QStringList {u("a"), u(" \n ")};
     QTest::newRow("digits and letters part")
-        << u("abc123 456x") << QStringList{u("abc"), u("123"), u(" 456"), u("x")};
+        << u("abc123 456x") << QStringList {u("abc"), u("123"), u(" 456"), u("x")};
     QTest::newRow("punctuation run keeps its blank")
-        << u("hi !?.") << QStringList{u("hi"), u(" !?.")};
+        << u("hi !?.") << QStringList {u("hi"), u(" !?.")};
     QTest::newRow("next-line character is white space")
-        << u("a\u0085b") << QStringList{u("a"), u("\u0085"), u("b")};
+        << u("a\u0085b") << QStringList {u("a"), u("\u0085"), u("b")};
     QTest::newRow("byte order mark is not white space")
-        << u("a \uFEFFb") << QStringList{u("a"), u(" \uFEFF"), u("b")};
+        << u("a \uFEFFb") << QStringList {u("a"), u(" \uFEFF"), u("b")};
     QTest::newRow("combining mark is not a letter")
-        << u("cafe\u0301s") << QStringList{u("cafe"), u("\u0301"), u("s")};
+        << u("cafe\u0301s") << QStringList {u("cafe"), u("\u0301"), u("s")};
     // Letters only since Unicode 17 are unassigned in the reference's Unicode 16: the apostrophe
     // then joins them as another mark, and no contraction is cut off.
     QTest::newRow("CJK Extension J is no letter yet")
-        << u("\U000323B0's") << QStringList{u("\U000323B0'"), u("s")};
+        << u("\U000323B0's") << QStringList {u("\U000323B0'"), u("s")};
     QTest::newRow("Garay is no letter yet")
-        << u("x \U00010940'll") << QStringList{u("x"), u(" \U00010940'"), u("ll")};
+        << u("x \U00010940'll") << QStringList {u("x"), u(" \U00010940'"), u("ll")};
     QTest::newRow("CJK Extension H is a letter")
-        << u("\U00031350's") << QStringList{u("\U00031350"), u("'s")};
+        << u("\U00031350's") << QStringList {u("\U00031350"), u("'s")};
     QTest::newRow("ideographic space is white space")
-        << u("你好\u3000世界") << QStringList{u("你好"), u("\u3000"), u("世界")};
-    QTest::newRow("empty text") << QString() << QStringList{};
+        << u("你好\u3000世界") << QStringList {u("你好"), u("\u3000"), u("世界")};
+    QTest::newRow("empty text") << QString() << QStringList {};
 }
 
 void TstGpt3Tokenizer::splitsLikeTheReferencePattern()
@@ -217,15 +223,16 @@ void TstGpt3Tokenizer::countsWithoutDecodingIds()
     Gpt3Tokenizer tokenizer;
     QCOMPARE(tokenizer.count(QString()), 0);
     QCOMPARE(tokenizer.count(u"hello"), 1);
-    QCOMPARE(tokenizer.encode(u"hello"), QList<int>{31373});
+    QCOMPARE(tokenizer.encode(u"hello"), QList<int> {31373});
     // The special token's text is ordinary text.
-    QCOMPARE(tokenizer.encode(u"<|endoftext|>"), (QList<int>{27, 91, 437, 1659, 5239, 91, 29}));
+    QCOMPARE(tokenizer.encode(u"<|endoftext|>"), (QList<int> {27, 91, 437, 1659, 5239, 91, 29}));
 }
 
 void TstGpt3Tokenizer::cacheGivesTheSameIdsAgain()
 {
     Gpt3Tokenizer tokenizer;
-    const QString text = QStringLiteral("Tokenization tokenizes tokenizers; 分词器分词。 Tokenization!");
+    const QString text
+        = QStringLiteral("Tokenization tokenizes tokenizers; 分词器分词。 Tokenization!");
     const QList<int> first = tokenizer.encode(text);
     QCOMPARE(tokenizer.encode(text), first);
     QCOMPARE(tokenizer.count(text), first.size());
@@ -288,11 +295,12 @@ void TstGpt3Tokenizer::cacheStaysWithinItsBytes()
         const QString text = distinctLongPieces(500, 777u + quint32(chunk));
         const QList<int> ids = tokenizer.encode(text);
         QVERIFY2(Gpt3Tokenizer::cacheBytes() <= qsizetype(Gpt3Tokenizer::kCacheMaxBytes),
-                 qPrintable(QString::number(Gpt3Tokenizer::cacheBytes())));
+            qPrintable(QString::number(Gpt3Tokenizer::cacheBytes())));
         if (chunk == 0 || chunk == 7) {
             const QByteArray utf8 = text.toUtf8();
             std::vector<int> expected;
-            for (std::string_view p : Gpt3Tokenizer::splitPieces({utf8.constData(), size_t(utf8.size())}))
+            for (std::string_view p :
+                Gpt3Tokenizer::splitPieces({utf8.constData(), size_t(utf8.size())}))
                 Gpt3Tokenizer::mergeLarge(p, expected);
             QCOMPARE(std::vector<int>(ids.begin(), ids.end()), expected);
             QCOMPARE(tokenizer.count(text), ids.size());
@@ -325,12 +333,18 @@ void TstGpt3Tokenizer::unpairedSurrogatesCountAsReplacementCharacter_data()
     // Ids from the reference tokenizer.
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("tokens");
-    auto units = [](std::initializer_list<char16_t> u) { return QString(reinterpret_cast<const QChar *>(u.begin()), qsizetype(u.size())); };
-    QTest::newRow("high surrogate between letters") << units({u'a', 0xD800, u'b'}) << QList<int>{64, 4210, 65};
-    QTest::newRow("low surrogate at the end") << units({u'x', 0xDC00}) << QList<int>{87, 4210};
-    QTest::newRow("high surrogate at the end") << units({u'e', u'n', u'd', 0xD83D}) << QList<int>{437, 4210};
-    QTest::newRow("low before high is two") << units({u' ', 0xDC00, 0xD800}) << QList<int>{220, 6353};
-    QTest::newRow("pair beside a lone one") << units({0xD83D, 0xDE00, 0xD83D}) << QList<int>{47249, 222, 4210};
+    auto units = [](std::initializer_list<char16_t> u) {
+        return QString(reinterpret_cast<const QChar *>(u.begin()), qsizetype(u.size()));
+    };
+    QTest::newRow("high surrogate between letters")
+        << units({u'a', 0xD800, u'b'}) << QList<int> {64, 4210, 65};
+    QTest::newRow("low surrogate at the end") << units({u'x', 0xDC00}) << QList<int> {87, 4210};
+    QTest::newRow("high surrogate at the end")
+        << units({u'e', u'n', u'd', 0xD83D}) << QList<int> {437, 4210};
+    QTest::newRow("low before high is two")
+        << units({u' ', 0xDC00, 0xD800}) << QList<int> {220, 6353};
+    QTest::newRow("pair beside a lone one")
+        << units({0xD83D, 0xDE00, 0xD83D}) << QList<int> {47249, 222, 4210};
 }
 
 void TstGpt3Tokenizer::unpairedSurrogatesCountAsReplacementCharacter()
@@ -358,16 +372,17 @@ void TstGpt3Tokenizer::invalidUtf8IsCountedBytewise()
 void TstGpt3Tokenizer::longTextCountsAsItsWholeUtf8_data()
 {
     QTest::addColumn<QStringList>("fragments");
-    QTest::newRow("English prose") << QStringList{u"the "_qs, u"answer"_qs, u" is"_qs, u", "_qs, u"long."_qs, u" 42"_qs};
-    QTest::newRow("contractions and apostrophes")
-        << QStringList{u"it"_qs, u"'s"_qs, u"'"_qs, u"ll"_qs, u"we'"_qs, u"re"_qs, u"?'"_qs, u"d "_qs, u"''"_qs};
-    QTest::newRow("runs of blanks and line breaks")
-        << QStringList{u" "_qs, u"   "_qs, u"\n"_qs, u"\n\n"_qs, u"\t"_qs, u"x"_qs, u"\r\n"_qs, u"\u3000"_qs};
+    QTest::newRow("English prose")
+        << QStringList {u"the "_qs, u"answer"_qs, u" is"_qs, u", "_qs, u"long."_qs, u" 42"_qs};
+    QTest::newRow("contractions and apostrophes") << QStringList {
+        u"it"_qs, u"'s"_qs, u"'"_qs, u"ll"_qs, u"we'"_qs, u"re"_qs, u"?'"_qs, u"d "_qs, u"''"_qs};
+    QTest::newRow("runs of blanks and line breaks") << QStringList {
+        u" "_qs, u"   "_qs, u"\n"_qs, u"\n\n"_qs, u"\t"_qs, u"x"_qs, u"\r\n"_qs, u"\u3000"_qs};
     QTest::newRow("Chinese and its punctuation")
-        << QStringList{u"中文"_qs, u"，"_qs, u"回答"_qs, u"。"_qs, u"**粗体**"_qs, u"123"_qs};
+        << QStringList {u"中文"_qs, u"，"_qs, u"回答"_qs, u"。"_qs, u"**粗体**"_qs, u"123"_qs};
     QTest::newRow("pictographs beyond the first plane")
-        << QStringList{u"😀"_qs, u"a"_qs, u" 😀😀"_qs, u"!"_qs, u"𠀀"_qs};
-    QTest::newRow("one run that never breaks") << QStringList{u"a"_qs};
+        << QStringList {u"😀"_qs, u"a"_qs, u" 😀😀"_qs, u"!"_qs, u"𠀀"_qs};
+    QTest::newRow("one run that never breaks") << QStringList {u"a"_qs};
 }
 
 // A long text is counted a piece of it at a time; wherever the pieces are cut, the count is the
@@ -383,7 +398,8 @@ void TstGpt3Tokenizer::longTextCountsAsItsWholeUtf8()
     const QByteArray utf8 = text.toUtf8();
     QCOMPARE(tokenizer.count(text), tokenizer.countUtf8({utf8.constData(), size_t(utf8.size())}));
     const QByteArray joined = " \n" + utf8 + "  ";
-    QCOMPARE(tokenizer.count({u" \n", text, u"  "}), tokenizer.countUtf8({joined.constData(), size_t(joined.size())}));
+    QCOMPARE(tokenizer.count({u" \n", text, u"  "}),
+        tokenizer.countUtf8({joined.constData(), size_t(joined.size())}));
 }
 
 QTEST_GUILESS_MAIN(TstGpt3Tokenizer)

@@ -32,7 +32,8 @@ void TstImageAttachment::loadsOffTheCallingThread_data()
     QTest::newRow("small picture keeps its size") << "small" << QSize(64, 48) << false << false;
     QTest::newRow("header naming too many pixels is refused unread")
         << "many pixels" << QSize() << true << false;
-    QTest::newRow("file over the byte cap is refused unread") << "large file" << QSize() << true << false;
+    QTest::newRow("file over the byte cap is refused unread")
+        << "large file" << QSize() << true << false;
     QTest::newRow("missing file says why") << "missing" << QSize() << false << true;
     QTest::newRow("not a picture says why") << "text" << QSize() << false << true;
 }
@@ -44,7 +45,8 @@ void TstImageAttachment::loadsOffTheCallingThread()
     QFETCH(bool, tooLarge);
     QFETCH(bool, readError);
 
-    const QString path = m_dir.filePath(kind + (kind == u"many pixels" ? QStringLiteral(".ppm") : QStringLiteral(".png")));
+    const QString path = m_dir.filePath(
+        kind + (kind == u"many pixels" ? QStringLiteral(".ppm") : QStringLiteral(".png")));
     QFile file(path);
     if (kind == u"wide" || kind == u"small") {
         QImage image(kind == u"wide" ? QSize(2048, 1024) : QSize(64, 48), QImage::Format_RGB32);
@@ -68,7 +70,8 @@ void TstImageAttachment::loadsOffTheCallingThread()
 
     QThread *decodedOn = nullptr;
     attachment::setDecodeHookForTesting([&decodedOn] { decodedOn = QThread::currentThread(); });
-    const attachment::ScaledPng loaded = QCoro::waitFor(attachment::loadScaledPng(QUrl::fromLocalFile(path)));
+    const attachment::ScaledPng loaded
+        = QCoro::waitFor(attachment::loadScaledPng(QUrl::fromLocalFile(path)));
 
     QVERIFY(decodedOn);
     QVERIFY(decodedOn != QThread::currentThread());

@@ -23,14 +23,20 @@ QList<Kind> kinds(const MarkdownContent &c)
 // Documents whose block structure changes as later lines arrive: each one puts a block that
 // spans the boundary between the final blocks and the re-parsed tail at risk.
 const char *const kStreamDocuments[] = {
-    "# Title\n\nFirst paragraph\ncontinues here.\n\nSecond paragraph.\n\n- one\n- two\n\n- three, now loose\n\nAfter the list.\n",
-    "Intro.\n\n```python\ndef f(x):\n\n    return x\n\n\n# not a heading\n```\n\nAfter the code.\n\n~~~\nunclosed fence runs to the end\n\n- not a list\n",
+    "# Title\n\nFirst paragraph\ncontinues here.\n\nSecond paragraph.\n\n- one\n- two\n\n- three, "
+    "now loose\n\nAfter the list.\n",
+    "Intro.\n\n```python\ndef f(x):\n\n    return x\n\n\n# not a heading\n```\n\nAfter the "
+    "code.\n\n~~~\nunclosed fence runs to the end\n\n- not a list\n",
     "Para one.\n\nSetext heading\n===\n\nAnother\n---\n\nText\n-\n\n***\n\nend\n",
     "| a | b |\n|---|:-:|\n| 1 | 2 |\n| 3 | 4 |\n\nheader only\n| x |\n|---|\n\ntext after\n",
-    "> quoted\nlazy continuation\n\n> second quote\n\n-not a list item\n\n1. first\n2. second\n\n   indented continuation\n\n10) other style\n",
-    "Text with [a link][ref] and [another].\n\nMore text.\n\n[ref]: https://example.com/ref\n[another]: https://example.com/other\n",
-    "<div>\nraw block\n</div>\n\nInline <b>bold</b> and <script>alert(1)</script> end.\n\n    indented code\n    more\n\nplain\n",
-    "1. item\n\n   ```js\n   let a = 1;\n\n   let b = 2;\n   ```\n2. next\n\n- [ ] task\n- [x] done\n\n~~struck~~ www.example.com and https://example.org.\n",
+    "> quoted\nlazy continuation\n\n> second quote\n\n-not a list item\n\n1. first\n2. second\n\n  "
+    " indented continuation\n\n10) other style\n",
+    "Text with [a link][ref] and [another].\n\nMore text.\n\n[ref]: "
+    "https://example.com/ref\n[another]: https://example.com/other\n",
+    "<div>\nraw block\n</div>\n\nInline <b>bold</b> and <script>alert(1)</script> end.\n\n    "
+    "indented code\n    more\n\nplain\n",
+    "1. item\n\n   ```js\n   let a = 1;\n\n   let b = 2;\n   ```\n2. next\n\n- [ ] task\n- [x] "
+    "done\n\n~~struck~~ www.example.com and https://example.org.\n",
     "Windows lines\r\nstill one paragraph\r\n\r\n- a\r\n- b\r\n\r\nend\r\n",
     "中文段落，包含**粗体**和`代码`。\n\n## 二级标题\n\n- 第一项\n- 第二项\n\n```\n代码块\n```\n",
 };
@@ -79,15 +85,16 @@ void TstMarkdown::blockKinds_data()
 {
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QList<Kind>>("expected");
-    QTest::newRow("paragraphs") << QStringLiteral("a\n\nb") << QList<Kind>{Kind::Paragraph, Kind::Paragraph};
+    QTest::newRow("paragraphs") << QStringLiteral("a\n\nb")
+                                << QList<Kind> {Kind::Paragraph, Kind::Paragraph};
     QTest::newRow("heading then list")
-        << QStringLiteral("## H\n- a\n- b") << QList<Kind>{Kind::Heading, Kind::List};
-    QTest::newRow("fenced code") << QStringLiteral("```\nx\n```") << QList<Kind>{Kind::CodeBlock};
-    QTest::newRow("table") << QStringLiteral("|a|b|\n|-|-|\n|1|2|") << QList<Kind>{Kind::Table};
+        << QStringLiteral("## H\n- a\n- b") << QList<Kind> {Kind::Heading, Kind::List};
+    QTest::newRow("fenced code") << QStringLiteral("```\nx\n```") << QList<Kind> {Kind::CodeBlock};
+    QTest::newRow("table") << QStringLiteral("|a|b|\n|-|-|\n|1|2|") << QList<Kind> {Kind::Table};
     QTest::newRow("quote and rule")
-        << QStringLiteral("> q\n\n---") << QList<Kind>{Kind::BlockQuote, Kind::ThematicBreak};
+        << QStringLiteral("> q\n\n---") << QList<Kind> {Kind::BlockQuote, Kind::ThematicBreak};
     QTest::newRow("raw HTML block leaves nothing")
-        << QStringLiteral("<div>x</div>\n\ntext") << QList<Kind>{Kind::Paragraph};
+        << QStringLiteral("<div>x</div>\n\ntext") << QList<Kind> {Kind::Paragraph};
 }
 
 void TstMarkdown::blockKinds()
@@ -99,7 +106,8 @@ void TstMarkdown::blockKinds()
 
 void TstMarkdown::codeBlockKeepsLiteralAndLanguage()
 {
-    const QString markdown = QStringLiteral("## 标题\n\n```cpp linenos\nint main() { return 1 < 2; }\n```\n");
+    const QString markdown
+        = QStringLiteral("## 标题\n\n```cpp linenos\nint main() { return 1 < 2; }\n```\n");
     const MarkdownContent c = MarkdownContent::parse(markdown);
     QCOMPARE(c.blockCount(), 2);
     QCOMPARE(c.block(0).level, 2);
@@ -108,7 +116,8 @@ void TstMarkdown::codeBlockKeepsLiteralAndLanguage()
     QCOMPARE(code.language, QStringLiteral("cpp"));
     QCOMPARE(code.code, QStringLiteral("int main() { return 1 < 2; }\n"));
     QVERIFY(code.htmlText().contains(QStringLiteral("1 &lt; 2")));
-    QCOMPARE(code.sourceIn(markdown), QStringLiteral("```cpp linenos\nint main() { return 1 < 2; }\n```"));
+    QCOMPARE(code.sourceIn(markdown),
+        QStringLiteral("```cpp linenos\nint main() { return 1 < 2; }\n```"));
 }
 
 // Past a reading depth or length a block shows its lines as written, as plain text.
@@ -118,25 +127,30 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("htmlHolds");
     const int deepest = markdown_detail::kMaxNesting;
-    QTest::newRow("quotes at the reading depth stay quotes")
-        << QString(deepest, u'>') + QStringLiteral(" deep") << Kind::BlockQuote << QStringLiteral("<blockquote>");
+    QTest::newRow("quotes at the reading depth stay quotes") << QString(deepest, u'>')
+            + QStringLiteral(" deep") << Kind::BlockQuote << QStringLiteral("<blockquote>");
     QTest::newRow("one quote deeper shows its lines")
         << QString(deepest + 1, u'>') + QStringLiteral(" <b>deep</b>\nnext") << Kind::CodeBlock
-        << QStringLiteral("<pre><code>") + QString(deepest + 1, u'>').toHtmlEscaped() + QStringLiteral(" &lt;b&gt;deep&lt;/b&gt;\nnext\n</code></pre>");
+        << QStringLiteral("<pre><code>") + QString(deepest + 1, u'>').toHtmlEscaped()
+            + QStringLiteral(" &lt;b&gt;deep&lt;/b&gt;\nnext\n</code></pre>");
     QTest::newRow("a hundred thousand quotes show their lines")
-        << QString(100'000, u'>') + QStringLiteral(" x") << Kind::CodeBlock << QStringLiteral("&gt;&gt;&gt; x\n</code></pre>");
+        << QString(100'000, u'>') + QStringLiteral(" x") << Kind::CodeBlock
+        << QStringLiteral("&gt;&gt;&gt; x\n</code></pre>");
     QTest::newRow("a hundred thousand list markers on a line show their line")
-        << QStringLiteral("- ").repeated(100'000) + QStringLiteral("x") << Kind::CodeBlock << QStringLiteral("- - x\n</code></pre>");
+        << QStringLiteral("- ").repeated(100'000) + QStringLiteral("x") << Kind::CodeBlock
+        << QStringLiteral("- - x\n</code></pre>");
     QString list;
     for (int level = 0; level < deepest; ++level)
         list += QString(level * 2, u' ') + QStringLiteral("- item\n");
     QTest::newRow("lists nested past the depth show their lines")
         << list << Kind::CodeBlock << QStringLiteral("\n  - item\n");
-    const QString paragraph = QStringLiteral("*word* ").repeated(markdown_detail::kMaxParagraph / 7);
-    QTest::newRow("a paragraph at the length keeps its look")
-        << paragraph.first(markdown_detail::kMaxParagraph) << Kind::Paragraph << QStringLiteral("<em>word</em>");
+    const QString paragraph
+        = QStringLiteral("*word* ").repeated(markdown_detail::kMaxParagraph / 7);
+    QTest::newRow("a paragraph at the length keeps its look") << paragraph.first(
+        markdown_detail::kMaxParagraph) << Kind::Paragraph << QStringLiteral("<em>word</em>");
     QTest::newRow("a longer paragraph shows its lines")
-        << paragraph + QStringLiteral("*word*") << Kind::CodeBlock << QStringLiteral("<pre><code>*word* *word*");
+        << paragraph + QStringLiteral("*word*") << Kind::CodeBlock
+        << QStringLiteral("<pre><code>*word* *word*");
 }
 
 void TstMarkdown::pastDepthOrLengthShowsAsWritten()
@@ -147,7 +161,8 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten()
     const MarkdownContent c = MarkdownContent::parse(markdown);
     QCOMPARE(c.blockCount(), 1);
     QCOMPARE(c.block(0).kind, kind);
-    QVERIFY2(c.block(0).htmlText().contains(htmlHolds), qPrintable(c.block(0).htmlText().left(300)));
+    QVERIFY2(
+        c.block(0).htmlText().contains(htmlHolds), qPrintable(c.block(0).htmlText().left(300)));
     if (kind == Kind::CodeBlock)
         QCOMPARE(c.block(0).code, c.block(0).sourceIn(markdown) + u'\n');
     // The stream gives the same, and so does the finished answer making its HTML on demand.
@@ -164,33 +179,42 @@ void TstMarkdown::unsafeContentIsDropped_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
     QTest::newRow("script block") << QStringLiteral("<script>alert(1)</script>\n\nok")
-                                  << QStringList{u"<p>ok</p>"_qs} << QStringList{u"script"_qs, u"<!--"_qs};
+                                  << QStringList {u"<p>ok</p>"_qs}
+                                  << QStringList {u"script"_qs, u"<!--"_qs};
     QTest::newRow("inline tags") << QStringLiteral("a <img src=x onerror=alert(1)> <b>b</b>")
-                                 << QStringList{u"a "_qs, u"b"_qs} << QStringList{u"<img"_qs, u"<b>"_qs, u"onerror"_qs};
-    QTest::newRow("https link kept") << QStringLiteral("[x](https://example.com/a)")
-                                     << QStringList{u"<a href=\"https://example.com/a\">x</a>"_qs} << QStringList{};
+                                 << QStringList {u"a "_qs, u"b"_qs}
+                                 << QStringList {u"<img"_qs, u"<b>"_qs, u"onerror"_qs};
+    QTest::newRow("https link kept")
+        << QStringLiteral("[x](https://example.com/a)")
+        << QStringList {u"<a href=\"https://example.com/a\">x</a>"_qs} << QStringList {};
     QTest::newRow("javascript link keeps only its text")
-        << QStringLiteral("[click](javascript:alert(1))") << QStringList{u"click"_qs} << QStringList{u"<a"_qs, u"javascript"_qs};
+        << QStringLiteral("[click](javascript:alert(1))") << QStringList {u"click"_qs}
+        << QStringList {u"<a"_qs, u"javascript"_qs};
     QTest::newRow("own URL scheme is not a link")
-        << QStringLiteral("[login](quillora://login?token=x)") << QStringList{u"login"_qs}
-        << QStringList{u"<a"_qs, u"quillora:"_qs};
+        << QStringLiteral("[login](quillora://login?token=x)") << QStringList {u"login"_qs}
+        << QStringList {u"<a"_qs, u"quillora:"_qs};
     QTest::newRow("mail and relative links are text")
         << QStringLiteral("[m](mailto:a@b.c) [r](../etc/passwd) a@b.c")
-        << QStringList{u"m"_qs, u"r"_qs} << QStringList{u"<a"_qs};
+        << QStringList {u"m"_qs, u"r"_qs} << QStringList {u"<a"_qs};
     QTest::newRow("bare web address becomes an http link")
-        << QStringLiteral("see www.example.com now") << QStringList{u"href=\"http://www.example.com\""_qs} << QStringList{};
-    QTest::newRow("https image kept") << QStringLiteral("![cat](https://example.com/c.png)")
-                                      << QStringList{u"<img src=\"https://example.com/c.png\" alt=\"cat\""_qs} << QStringList{};
-    QTest::newRow("data image kept") << QStringLiteral("![dot](data:image/png;base64,iVBORw0KGgo=)")
-                                     << QStringList{u"src=\"data:image/png;base64,iVBORw0KGgo=\""_qs} << QStringList{};
+        << QStringLiteral("see www.example.com now")
+        << QStringList {u"href=\"http://www.example.com\""_qs} << QStringList {};
+    QTest::newRow("https image kept")
+        << QStringLiteral("![cat](https://example.com/c.png)")
+        << QStringList {u"<img src=\"https://example.com/c.png\" alt=\"cat\""_qs} << QStringList {};
+    QTest::newRow("data image kept")
+        << QStringLiteral("![dot](data:image/png;base64,iVBORw0KGgo=)")
+        << QStringList {u"src=\"data:image/png;base64,iVBORw0KGgo=\""_qs} << QStringList {};
     QTest::newRow("SVG data image keeps its description only")
-        << QStringLiteral("![vector](data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=)") << QStringList{u"vector"_qs}
-        << QStringList{u"<img"_qs, u"svg"_qs};
+        << QStringLiteral("![vector](data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=)")
+        << QStringList {u"vector"_qs} << QStringList {u"<img"_qs, u"svg"_qs};
     QTest::newRow("file image keeps its description only")
-        << QStringLiteral("![secret](file:///etc/passwd)") << QStringList{u"secret"_qs} << QStringList{u"<img"_qs, u"file:"_qs};
+        << QStringLiteral("![secret](file:///etc/passwd)") << QStringList {u"secret"_qs}
+        << QStringList {u"<img"_qs, u"file:"_qs};
     QTest::newRow("image inside a forbidden link stays")
         << QStringLiteral("[![i](https://example.com/i.png)](ftp://example.com)")
-        << QStringList{u"<img src=\"https://example.com/i.png\""_qs} << QStringList{u"<a"_qs, u"ftp:"_qs};
+        << QStringList {u"<img src=\"https://example.com/i.png\""_qs}
+        << QStringList {u"<a"_qs, u"ftp:"_qs};
 }
 
 void TstMarkdown::unsafeContentIsDropped()
@@ -221,7 +245,7 @@ void TstMarkdown::streamingEqualsFullParse()
 {
     QFETCH(QString, document);
     QFETCH(int, seed);
-    QRandomGenerator rng{quint32(seed)};
+    QRandomGenerator rng {quint32(seed)};
     MarkdownStreamParser parser;
     // A caller that only appends may say so; the result is the same.
     MarkdownStreamParser appending;
@@ -231,7 +255,8 @@ void TstMarkdown::streamingEqualsFullParse()
         const QString prefix = document.left(at);
         const MarkdownContent &streamed = parser.update(prefix);
         const MarkdownContent full = MarkdownContent::parse(prefix);
-        QVERIFY2(appending.extend(prefix) == full, qPrintable(QStringLiteral("extended to %1 characters").arg(at)));
+        QVERIFY2(appending.extend(prefix) == full,
+            qPrintable(QStringLiteral("extended to %1 characters").arg(at)));
         if (!(streamed == full)) {
             qWarning().noquote() << "prefix:" << prefix;
             qWarning().noquote() << "streamed:" << streamed.html();
@@ -260,17 +285,45 @@ void TstMarkdown::streamingTrimmedTextEqualsFullParse()
 void TstMarkdown::streamingGeneratedDocumentsEqualFullParse()
 {
     static const char *const lines[] = {
-        "", "", "", "text line", "more **bold** text", "- item", "* other item", "1. first", "2) second",
-        "   indented continuation", "    code by indent", "```", "```python", "~~~", "> quoted", ">", "# heading",
-        "===", "---", "***", "| a | b |", "|---|---|", "| 1 | 2 |", "<div>", "</div>", "[x]: https://example.com",
-        "see [x] and www.example.com", "~~gone~~", "\t- nested", "  - nested item", "- [ ] task",
+        "",
+        "",
+        "",
+        "text line",
+        "more **bold** text",
+        "- item",
+        "* other item",
+        "1. first",
+        "2) second",
+        "   indented continuation",
+        "    code by indent",
+        "```",
+        "```python",
+        "~~~",
+        "> quoted",
+        ">",
+        "# heading",
+        "===",
+        "---",
+        "***",
+        "| a | b |",
+        "|---|---|",
+        "| 1 | 2 |",
+        "<div>",
+        "</div>",
+        "[x]: https://example.com",
+        "see [x] and www.example.com",
+        "~~gone~~",
+        "\t- nested",
+        "  - nested item",
+        "- [ ] task",
     };
     QRandomGenerator rng(20261221);
     for (int doc = 0; doc < 300; ++doc) {
         QString text;
         const int count = 4 + rng.bounded(16);
         for (int i = 0; i < count; ++i) {
-            text += QString::fromUtf8(lines[rng.bounded(int(std::size(lines)))]).replace(u"\\t"_qs, u"\t"_qs);
+            text += QString::fromUtf8(lines[rng.bounded(int(std::size(lines)))])
+                        .replace(u"\\t"_qs, u"\t"_qs);
             text += u'\n';
         }
         MarkdownStreamParser parser;
@@ -281,7 +334,8 @@ void TstMarkdown::streamingGeneratedDocumentsEqualFullParse()
             const QString prefix = text.left(at);
             const MarkdownContent full = MarkdownContent::parse(prefix);
             if (!(parser.update(prefix) == full) || !(appending.extend(prefix) == full))
-                QFAIL(qPrintable(u"document %1 differs after %2 characters:\n"_qs.arg(doc).arg(at) + prefix));
+                QFAIL(qPrintable(
+                    u"document %1 differs after %2 characters:\n"_qs.arg(doc).arg(at) + prefix));
         }
     }
 }
@@ -327,7 +381,8 @@ void TstMarkdown::referenceDefinitionMakesEarlierTextLinks()
     parser.update(text);
     QVERIFY(!parser.content().html().contains(u"<a"_qs));
     text += QStringLiteral("[docs]: https://example.com/docs\n");
-    QVERIFY(parser.update(text).html().contains(u"<a href=\"https://example.com/docs\">docs</a>"_qs));
+    QVERIFY(
+        parser.update(text).html().contains(u"<a href=\"https://example.com/docs\">docs</a>"_qs));
 }
 
 void TstMarkdown::emptyTextHasNoBlocks()
@@ -360,7 +415,8 @@ void TstMarkdown::stableBlocksAreSharedAcrossUpdates()
     }
     QVERIFY(previous.stableBlockCount() > 4 * MarkdownContent::kSegmentSize);
     QVERIFY(previous.tail().size() <= 3);
-    QCOMPARE(previous.blockAt(0).htmlText(), QStringLiteral("<p>Paragraph 0 with <strong>bold</strong> words.</p>\n"));
+    QCOMPARE(previous.blockAt(0).htmlText(),
+        QStringLiteral("<p>Paragraph 0 with <strong>bold</strong> words.</p>\n"));
     QCOMPARE(previous.blockAt(previous.blockCount()), MarkdownBlock());
     QCOMPARE(previous.blockAt(-1), MarkdownBlock());
 }
@@ -368,19 +424,21 @@ void TstMarkdown::stableBlocksAreSharedAcrossUpdates()
 void TstMarkdown::tableCellsWithAlignment()
 {
     const MarkdownContent content = MarkdownContent::parse(QStringLiteral(
-        "| 名称 | 数量 | 说明 | x |\n|:---|:---:|---:|---|\n| *苹果* | 1 | [红](https://example.org/r) |\n| 香蕉 | 2 | ![p](https://example.org/p.png) 黄 | y |\n"));
+        "| 名称 | 数量 | 说明 | x |\n|:---|:---:|---:|---|\n| *苹果* | 1 | "
+        "[红](https://example.org/r) |\n| 香蕉 | 2 | ![p](https://example.org/p.png) 黄 | y |\n"));
     QCOMPARE(content.blockCount(), 1);
     const MarkdownBlock table = content.block(0);
     QCOMPARE(table.kind, Kind::Table);
     QCOMPARE(table.tableAlignments,
-             (QList<Qt::Alignment>{Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::Alignment()}));
+        (QList<Qt::Alignment> {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::Alignment()}));
     QCOMPARE(table.tableRows.size(), 3);
-    QCOMPARE(table.tableRows.at(0), (QStringList{u"名称"_qs, u"数量"_qs, u"说明"_qs, u"x"_qs}));
+    QCOMPARE(table.tableRows.at(0), (QStringList {u"名称"_qs, u"数量"_qs, u"说明"_qs, u"x"_qs}));
     // A short row is filled up to the header's width; cells hold inline HTML only.
     QCOMPARE(table.tableRows.at(1),
-             (QStringList{u"<em>苹果</em>"_qs, u"1"_qs, u"<a href=\"https://example.org/r\">红</a>"_qs, QString()}));
+        (QStringList {u"<em>苹果</em>"_qs, u"1"_qs, u"<a href=\"https://example.org/r\">红</a>"_qs,
+            QString()}));
     QCOMPARE(table.tableRows.at(2).at(2), u" 黄"_qs);
-    QCOMPARE(table.images, (QList<MarkdownImage>{{u"https://example.org/p.png"_qs, u"p"_qs}}));
+    QCOMPARE(table.images, (QList<MarkdownImage> {{u"https://example.org/p.png"_qs, u"p"_qs}}));
 }
 
 void TstMarkdown::picturesAreListedAndLeftOutOfRichText_data()
@@ -388,15 +446,19 @@ void TstMarkdown::picturesAreListedAndLeftOutOfRichText_data()
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QStringList>("urls");
     QTest::addColumn<QStringList>("alts");
-    QTest::newRow("paragraph with two") << u"看 ![一只 **猫**](https://example.org/c.png) 和 ![](data:image/png;base64,AAAA) 。"_qs
-                                        << QStringList{u"https://example.org/c.png"_qs, u"data:image/png;base64,AAAA"_qs}
-                                        << QStringList{u"一只 猫"_qs, QString()};
-    QTest::newRow("inside a link") << u"[![logo](https://example.org/l.png)](https://example.org)"_qs
-                                   << QStringList{u"https://example.org/l.png"_qs} << QStringList{u"logo"_qs};
+    QTest::newRow("paragraph with two")
+        << u"看 ![一只 **猫**](https://example.org/c.png) 和 ![](data:image/png;base64,AAAA) 。"_qs
+        << QStringList {u"https://example.org/c.png"_qs, u"data:image/png;base64,AAAA"_qs}
+        << QStringList {u"一只 猫"_qs, QString()};
+    QTest::newRow("inside a link")
+        << u"[![logo](https://example.org/l.png)](https://example.org)"_qs
+        << QStringList {u"https://example.org/l.png"_qs} << QStringList {u"logo"_qs};
     QTest::newRow("in a quote") << u"> ![q](https://example.org/q.png)"_qs
-                                << QStringList{u"https://example.org/q.png"_qs} << QStringList{u"q"_qs};
-    QTest::newRow("refused address keeps only its text") << u"![秘密](file:///etc/passwd)"_qs << QStringList{} << QStringList{};
-    QTest::newRow("no pictures") << u"plain *text*"_qs << QStringList{} << QStringList{};
+                                << QStringList {u"https://example.org/q.png"_qs}
+                                << QStringList {u"q"_qs};
+    QTest::newRow("refused address keeps only its text")
+        << u"![秘密](file:///etc/passwd)"_qs << QStringList {} << QStringList {};
+    QTest::newRow("no pictures") << u"plain *text*"_qs << QStringList {} << QStringList {};
 }
 
 void TstMarkdown::picturesAreListedAndLeftOutOfRichText()
@@ -413,18 +475,22 @@ void TstMarkdown::picturesAreListedAndLeftOutOfRichText()
     QCOMPARE(gotUrls, urls);
     QCOMPARE(gotAlts, alts);
     QCOMPARE(block.htmlText().contains(u"<img"_qs), !urls.isEmpty());
-    QVERIFY2(!block.htmlWithoutImages().contains(u"<img"_qs), qPrintable(block.htmlWithoutImages()));
+    QVERIFY2(
+        !block.htmlWithoutImages().contains(u"<img"_qs), qPrintable(block.htmlWithoutImages()));
 }
 
 void TstMarkdown::taskItemsCarryTheirState_data()
 {
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QStringList>("items"); // "x text" done, "o text" open, "- text" no task
-    QTest::newRow("done and open") << u"- [x] 已完成\n- [ ] 未完成\n"_qs << QStringList{u"x 已完成"_qs, u"o 未完成"_qs};
-    QTest::newRow("upper-case mark, numbered") << u"1. [X] one\n2. [ ] two\n"_qs << QStringList{u"x one"_qs, u"o two"_qs};
-    QTest::newRow("mixed with a plain item") << u"- [ ] task\n- plain\n"_qs << QStringList{u"o task"_qs, u"- plain"_qs};
-    QTest::newRow("plain list has none") << u"- a\n- b\n"_qs << QStringList{};
-    QTest::newRow("brackets in text are no marker") << u"- a [x] b\n"_qs << QStringList{};
+    QTest::newRow("done and open")
+        << u"- [x] 已完成\n- [ ] 未完成\n"_qs << QStringList {u"x 已完成"_qs, u"o 未完成"_qs};
+    QTest::newRow("upper-case mark, numbered")
+        << u"1. [X] one\n2. [ ] two\n"_qs << QStringList {u"x one"_qs, u"o two"_qs};
+    QTest::newRow("mixed with a plain item")
+        << u"- [ ] task\n- plain\n"_qs << QStringList {u"o task"_qs, u"- plain"_qs};
+    QTest::newRow("plain list has none") << u"- a\n- b\n"_qs << QStringList {};
+    QTest::newRow("brackets in text are no marker") << u"- a [x] b\n"_qs << QStringList {};
 }
 
 void TstMarkdown::taskItemsCarryTheirState()
@@ -437,7 +503,8 @@ void TstMarkdown::taskItemsCarryTheirState()
     for (const MarkdownListItem &item : list.taskItems) {
         QVERIFY2(!item.html.contains(u"<input"_qs), qPrintable(item.html));
         const QString mark = !item.task ? u"-"_qs : item.checked ? u"x"_qs : u"o"_qs;
-        got << mark + u' ' + QString(item.html).remove(QRegularExpression(u"<[^>]*>|\\n"_qs)).trimmed();
+        got << mark + u' '
+                + QString(item.html).remove(QRegularExpression(u"<[^>]*>|\\n"_qs)).trimmed();
     }
     QCOMPARE(got, items);
 }
@@ -482,7 +549,7 @@ void TstMarkdown::finishedAnswerMakesItsHtmlOnDemand()
             QCOMPARE(block.storedHtml, full.block(i).storedHtml);
         }
         const bool linksElsewhere = block.sourceIn(document).contains(u"]["_qs)
-                                    || block.sourceIn(document).contains(u"[another]"_qs);
+            || block.sourceIn(document).contains(u"[another]"_qs);
         QCOMPARE(block.makesHtmlOnDemand(), !linksElsewhere);
     }
     QVERIFY(onDemand > 0);
@@ -498,10 +565,15 @@ void TstMarkdown::longTailParsesOnTheWorker_data()
     QTest::addColumn<bool>("background");
     // The second half only reads on in a code block whose fence is open: no parse to wait for.
     QTest::addColumn<bool>("openFence");
-    const QString code = QStringLiteral("```js\n") + QString(200'000, u'x') + QStringLiteral("\n```\n");
-    QTest::newRow("long code block") << QStringLiteral("Intro.\n\n") + code + QStringLiteral("\nAfter.\n\nEnd.\n") << true << true;
-    QTest::newRow("long nested quotes") << QString(150'000, u'>') + QStringLiteral(" deep\n") << true << false;
-    QTest::newRow("short answer stays at once") << QStringLiteral("# Title\n\nA *short* answer.\n") << false << false;
+    const QString code
+        = QStringLiteral("```js\n") + QString(200'000, u'x') + QStringLiteral("\n```\n");
+    QTest::newRow("long code block")
+        << QStringLiteral("Intro.\n\n") + code + QStringLiteral("\nAfter.\n\nEnd.\n") << true
+        << true;
+    QTest::newRow("long nested quotes")
+        << QString(150'000, u'>') + QStringLiteral(" deep\n") << true << false;
+    QTest::newRow("short answer stays at once")
+        << QStringLiteral("# Title\n\nA *short* answer.\n") << false << false;
 }
 
 // A long tail goes to the worker: the content answered meanwhile is that of an earlier text,
@@ -543,7 +615,8 @@ void TstMarkdown::openCodeBlockReadsOnLikeAWholeParse_data()
     QTest::addColumn<QString>("document");
     QTest::newRow("closed mid-stream, text after")
         << u"Intro.\n\n```js\nlet a = \"<b>\" & 1;\n\n  ``` not a fence\n````\n```\n\nAfter **it**.\n"_qs;
-    QTest::newRow("longer fence, shorter inside") << u"````md\n```\ninner\n```\n   ````  \n# Heading\n"_qs;
+    QTest::newRow("longer fence, shorter inside")
+        << u"````md\n```\ninner\n```\n   ````  \n# Heading\n"_qs;
     QTest::newRow("tildes, backticks inside") << u"~~~\n```\n~~\n~~~x\n~~~\ntext\n"_qs;
     QTest::newRow("fence at the end grows into code") << u"```\na\n```x\nb\n```"_qs;
     QTest::newRow("never closed") << u"- item\n\n```python\ndef f():\n\treturn 1\n\n\n"_qs;
@@ -568,7 +641,8 @@ void TstMarkdown::openCodeBlockReadsOnLikeAWholeParse()
         for (qsizetype more = split + 1; more <= document.size(); ++more) {
             const QString prefix = document.first(more);
             const MarkdownContent whole = MarkdownContent::parse(prefix);
-            QVERIFY2(parser.extend(prefix) == whole, qPrintable(u"%1 then %2 characters"_qs.arg(split).arg(more)));
+            QVERIFY2(parser.extend(prefix) == whole,
+                qPrintable(u"%1 then %2 characters"_qs.arg(split).arg(more)));
             QCOMPARE(parser.content().html(), whole.html());
         }
         QVERIFY(parser.content() == full);
@@ -590,7 +664,8 @@ void TstMarkdown::growingCodeBlockIsNotParsedAgain()
     constexpr qsizetype kChunk = 100;
     for (qsizetype at = kChunk; at < codeEnd; at += kChunk) {
         parser.extend(answer.first(at));
-        QVERIFY2(parser.lastParsedLength() <= 2 * kChunk, qPrintable(u"%1 read at %2"_qs.arg(parser.lastParsedLength()).arg(at)));
+        QVERIFY2(parser.lastParsedLength() <= 2 * kChunk,
+            qPrintable(u"%1 read at %2"_qs.arg(parser.lastParsedLength()).arg(at)));
     }
     QVERIFY(parser.extend(answer) == MarkdownContent::parse(answer));
     QVERIFY(!parser.parsing());
@@ -602,7 +677,8 @@ void TstMarkdown::finishParsesOnlyTextNotYetSeen_data()
     QTest::addColumn<QString>("seen");
     QTest::addColumn<QString>("finished");
     QTest::addColumn<bool>("parses");
-    const QString code = QStringLiteral("Intro.\n\n```js\n") + QString(5000, u'x') + QStringLiteral("\n```\n");
+    const QString code
+        = QStringLiteral("Intro.\n\n```js\n") + QString(5000, u'x') + QStringLiteral("\n```\n");
     QTest::newRow("the last update saw all of it") << code << code << false;
     QTest::newRow("text came after the last update") << code.chopped(4) << code << true;
 }
@@ -626,7 +702,8 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
 {
     QString document;
     for (int i = 0; i < 3 * MarkdownContent::kSegmentSize; ++i)
-        document += QStringLiteral("Paragraph %1 with **bold** text, `代码` and 🙂.\n\n").arg(i);
+        document
+            += QStringLiteral("Paragraph %1 with **bold** text, `代码` and 🙂.\n\n").arg(i);
     MarkdownStreamParser parser;
     for (qsizetype at = 100; at < document.size(); at += 100)
         parser.extend(document.left(at));
@@ -660,4 +737,3 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     QVERIFY(finished == streamed);
     QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
 }
-

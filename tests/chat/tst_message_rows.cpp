@@ -19,7 +19,7 @@ UserChatGPTPair pair(bool success, bool withUsage, std::optional<QStringList> im
     p.timestamp = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
     p.resSuccess = success;
     if (withUsage)
-        p.coreUsage = UserChatCoreUsage{WrappedID::makeUuid(), 1, 2, 3, QStringLiteral("gpt-4")};
+        p.coreUsage = UserChatCoreUsage {WrappedID::makeUuid(), 1, 2, 3, QStringLiteral("gpt-4")};
     return p;
 }
 
@@ -48,15 +48,16 @@ private Q_SLOTS:
 
 void TstMessageRows::rebuiltFromPairs()
 {
-    const MessageRow ok = MessageRow::fromPair(pair(true, true, QStringList{"https://i/1"}), QStringLiteral("me"));
+    const MessageRow ok
+        = MessageRow::fromPair(pair(true, true, QStringList {"https://i/1"}), QStringLiteral("me"));
     QCOMPARE(ok.responseText, QStringLiteral("答"));
     QVERIFY(!ok.responseError);
     QCOMPARE(ok.returnSuccess, std::optional(true));
     QVERIFY(!ok.markdownContent);
     QVERIFY(!ok.isInteractingWithChatGPT);
-    QCOMPARE(ok.usage, std::optional(Usage{1, 2, 3}));
+    QCOMPARE(ok.usage, std::optional(Usage {1, 2, 3}));
     QCOMPARE(ok.modelName, std::optional<QString>("gpt-4"));
-    QCOMPARE(ok.sendImageURLs, QStringList{"https://i/1"});
+    QCOMPARE(ok.sendImageURLs, QStringList {"https://i/1"});
     QCOMPARE(ok.sendImage, QStringLiteral("me"));
     QCOMPARE(ok.responseImage, QStringLiteral("openai"));
     QCOMPARE(ok.timeStamp, pair(true, true).timestamp);
@@ -105,7 +106,7 @@ void TstMessageRows::equality_data()
     r.responseText += u'!';
     QTest::newRow("same id, other answer") << r << false;
     r = base;
-    r.usage = Usage{};
+    r.usage = Usage {};
     MessageRow none = base;
     none.usage.reset();
     QTest::newRow("zero usage against other counts") << r << false;
@@ -141,34 +142,43 @@ void TstMessageRows::listModel()
     model.append(b);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(count.count(), 2);
-    QCOMPARE(model.data(model.index(1), MessageListModel::ResponseTextRole).toString(), QStringLiteral("B"));
-    QCOMPARE(model.data(model.index(0), MessageListModel::UsageRole).toMap().value("totalTokens").toInt(), 3);
+    QCOMPARE(model.data(model.index(1), MessageListModel::ResponseTextRole).toString(),
+        QStringLiteral("B"));
+    QCOMPARE(model.data(model.index(0), MessageListModel::UsageRole)
+                 .toMap()
+                 .value("totalTokens")
+                 .toInt(),
+        3);
     QCOMPARE(model.data(model.index(0), MessageListModel::ReturnSuccessRole), QVariant(true));
     QVERIFY(!model.data(model.index(1), MessageListModel::ReturnSuccessRole).isValid());
-    QCOMPARE(model.roleNames().value(MessageListModel::StreamingRole), QByteArray("isInteractingWithChatGPT"));
+    QCOMPARE(model.roleNames().value(MessageListModel::StreamingRole),
+        QByteArray("isInteractingWithChatGPT"));
 
     QVERIFY(model.update(a.id, [](MessageRow &r) { r.responseText = QStringLiteral("A2"); }));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.first().first().toModelIndex().row(), 0);
     QCOMPARE(model.rows().at(1).responseText, QStringLiteral("B"));
-    QVERIFY(!model.update(QUuid::createUuid(), [](MessageRow &r) { r.responseText = QStringLiteral("lost"); }));
+    QVERIFY(!model.update(
+        QUuid::createUuid(), [](MessageRow &r) { r.responseText = QStringLiteral("lost"); }));
     QCOMPARE(changed.count(), 1);
 
     // An edit names only the roles whose values it changed, and none means no signal.
     const std::function<void(RowEdit &)> edit = [](RowEdit &r) {
         r.set(&MessageRow::sendText, r.row().sendText, MessageListModel::SendTextRole);
-        r.set(&MessageRow::modelName, std::optional<QString>("gpt-4o"), MessageListModel::ModelNameRole);
+        r.set(&MessageRow::modelName, std::optional<QString>("gpt-4o"),
+            MessageListModel::ModelNameRole);
         r.touch(MessageListModel::ResponseTextRole).responseText += u'!';
     };
     QVERIFY(model.update(b.id, edit));
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.last().at(0).toModelIndex().row(), 1);
     QCOMPARE(changed.last().at(2).value<QList<int>>(),
-             (QList<int>{MessageListModel::ModelNameRole, MessageListModel::ResponseTextRole, Qt::DisplayRole}));
+        (QList<int> {
+            MessageListModel::ModelNameRole, MessageListModel::ResponseTextRole, Qt::DisplayRole}));
     QCOMPARE(model.rows().at(1).responseText, QStringLiteral("B!"));
     QVERIFY(model.update(b.id, std::function<void(RowEdit &)>([](RowEdit &r) {
-                             r.set(&MessageRow::responseText, QStringLiteral("B!"), MessageListModel::ResponseTextRole);
-                         })));
+        r.set(&MessageRow::responseText, QStringLiteral("B!"), MessageListModel::ResponseTextRole);
+    })));
     QCOMPARE(changed.count(), 2);
 
     model.removeEqual(a); // a has changed since: nothing equal to it is left

@@ -1,5 +1,5 @@
-#include "chat/speech_handler.h"
 #include "chat/audio_module.h"
+#include "chat/speech_handler.h"
 #include "chat/speech_recognizer.h"
 #include "chat/speech_synthesizer.h"
 #include "chat/wav_audio.h"
@@ -37,7 +37,8 @@ public:
         played << wav;
         playing << this;
         if (endAtOnce)
-            QMetaObject::invokeMethod(this, [this] { end(true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { end(true); }, Qt::QueuedConnection);
     }
     void stop() override { end(true); }
     void end(bool ok)
@@ -73,17 +74,18 @@ struct FakeSpeechService
 
     FakeSpeechService()
     {
-        server.route("/cognitiveservices/v1", QHttpServerRequest::Method::Post, [this](const QHttpServerRequest &r) {
-            Request rec;
-            for (const auto &[name, value] : r.headers())
-                rec.headers.insert(name.toLower(), value);
-            rec.body = QString::fromUtf8(r.body());
-            requests << rec;
-            if (status != 200)
-                return QHttpServerResponse(QByteArray("text/plain"), QByteArray("key refused"),
-                                           QHttpServerResponse::StatusCode(status));
-            return QHttpServerResponse(QByteArray("audio/x-wav"), audio());
-        });
+        server.route("/cognitiveservices/v1", QHttpServerRequest::Method::Post,
+            [this](const QHttpServerRequest &r) {
+                Request rec;
+                for (const auto &[name, value] : r.headers())
+                    rec.headers.insert(name.toLower(), value);
+                rec.body = QString::fromUtf8(r.body());
+                requests << rec;
+                if (status != 200)
+                    return QHttpServerResponse(QByteArray("text/plain"), QByteArray("key refused"),
+                        QHttpServerResponse::StatusCode(status));
+                return QHttpServerResponse(QByteArray("audio/x-wav"), audio());
+            });
         port = server.listen(QHostAddress::LocalHost, 0);
     }
 };
@@ -111,8 +113,16 @@ public:
         }
         listening = true;
     }
-    void stopListening() override { listening = false; ++stops; }
-    void cancel() override { listening = false; ++cancels; }
+    void stopListening() override
+    {
+        listening = false;
+        ++stops;
+    }
+    void cancel() override
+    {
+        listening = false;
+        ++cancels;
+    }
 };
 
 // A conversation's side of the bindings.
@@ -188,7 +198,8 @@ void TstSpeechHandler::init()
 {
     m_service = std::make_unique<FakeSpeechService>();
     QVERIFY(m_service->port != 0);
-    SpeechSynthesizer::setEndpointOverride(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_service->port)));
+    SpeechSynthesizer::setEndpointOverride(
+        QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_service->port)));
     SpeechSynthesizer::setAudioOutputFactory([] { return std::make_unique<FakeAudioOutput>(); });
     ChatConfig::setSpeechSubscriptionKey(kKey);
     ChatConfig::setSpeechRegion(u"eastus"_qs);
@@ -233,16 +244,18 @@ void TstSpeechHandler::configurationIsChecked()
     QCOMPARE(bool(s), accepted);
     QCOMPARE(error.isEmpty(), accepted);
     if (s)
-        QCOMPARE(s->endpoint(), QUrl(u"https://eastus.tts.speech.microsoft.com/cognitiveservices/v1"_qs));
+        QCOMPARE(s->endpoint(),
+            QUrl(u"https://eastus.tts.speech.microsoft.com/cognitiveservices/v1"_qs));
 }
 
 void TstSpeechHandler::textIsEscapedInsideSsml()
 {
-    const QString ssml = SpeechSynthesizer::ssml(u"a<b>&\"c'</voice><voice name=\"x\">\x01"_qs,
-                                                 u"zh-CN-XiaoxiaoNeural"_qs, u"zh-CN"_qs);
-    QCOMPARE(ssml, u"<speak version=\"1.0\" xmlns=\"http://www.w3.org/2001/10/synthesis\" xml:lang=\"zh-CN\">"
-                   "<voice name=\"zh-CN-XiaoxiaoNeural\">a&lt;b&gt;&amp;&quot;c&apos;&lt;/voice&gt;&lt;voice "
-                   "name=&quot;x&quot;&gt; </voice></speak>"_qs);
+    const QString ssml = SpeechSynthesizer::ssml(
+        u"a<b>&\"c'</voice><voice name=\"x\">\x01"_qs, u"zh-CN-XiaoxiaoNeural"_qs, u"zh-CN"_qs);
+    QCOMPARE(ssml,
+        u"<speak version=\"1.0\" xmlns=\"http://www.w3.org/2001/10/synthesis\" xml:lang=\"zh-CN\">"
+        "<voice name=\"zh-CN-XiaoxiaoNeural\">a&lt;b&gt;&amp;&quot;c&apos;&lt;/voice&gt;&lt;voice "
+        "name=&quot;x&quot;&gt; </voice></speak>"_qs);
 }
 
 void TstSpeechHandler::requestCarriesKeyVoiceAndText()
@@ -259,10 +272,11 @@ void TstSpeechHandler::requestCarriesKeyVoiceAndText()
     QCOMPARE(r.headers.value("ocp-apim-subscription-key"), kKey.toLatin1());
     QCOMPARE(r.headers.value("content-type"), QByteArray("application/ssml+xml"));
     QCOMPARE(r.headers.value("x-microsoft-outputformat"), QByteArray("riff-24khz-16bit-mono-pcm"));
-    QVERIFY(r.body.contains(u"<voice name=\"zh-HK-HiuMaanNeural\">你好 &lt;world&gt; &amp; co</voice>"_qs));
+    QVERIFY(r.body.contains(
+        u"<voice name=\"zh-HK-HiuMaanNeural\">你好 &lt;world&gt; &amp; co</voice>"_qs));
     QVERIFY(r.body.contains(u"xml:lang=\"zh-HK\""_qs));
-    QCOMPARE(FakeAudioOutput::played, QList<QByteArray>{FakeSpeechService::audio()});
-    QCOMPARE(m_banners, QStringList{u"开始朗读"_qs});
+    QCOMPARE(FakeAudioOutput::played, QList<QByteArray> {FakeSpeechService::audio()});
+    QCOMPARE(m_banners, QStringList {u"开始朗读"_qs});
 }
 
 void TstSpeechHandler::utterancesRunOneAfterAnother()
@@ -284,7 +298,7 @@ void TstSpeechHandler::utterancesRunOneAfterAnother()
         FakeAudioOutput::playing.first()->end(true);
     }
     QTRY_COMPARE(h->isSpeaking(), false);
-    QCOMPARE(started, (QStringList{u"one"_qs, u"two"_qs, u"three"_qs}));
+    QCOMPARE(started, (QStringList {u"one"_qs, u"two"_qs, u"three"_qs}));
     QCOMPARE(m_banners.size(), 3);
     QVERIFY(m_service->requests[1].body.contains(u">two</voice>"_qs));
 }
@@ -325,7 +339,7 @@ void TstSpeechHandler::noSynthesizerQueuesNothing()
     h->speak(u"again"_qs);
     QCOMPARE(h->queuedUtterances(), 0);
     QVERIFY(!h->isSpeaking());
-    QCOMPARE(m_banners, QStringList{u"无法朗读：语音服务的密钥或区域缺失或不正确"_qs});
+    QCOMPARE(m_banners, QStringList {u"无法朗读：语音服务的密钥或区域缺失或不正确"_qs});
     QVERIFY(m_service->requests.isEmpty());
 }
 
@@ -338,9 +352,11 @@ void TstSpeechHandler::keyFromSecretStoreWins()
     QSignalSpy done(h.get(), &SpeechHandler::utteranceFinished);
     h->speak(u"hi"_qs);
     QVERIFY(done.wait());
-    SecretStore::shared().setValue(QString::fromLatin1(SpeechHandler::kSecretKeyName), std::nullopt);
+    SecretStore::shared().setValue(
+        QString::fromLatin1(SpeechHandler::kSecretKeyName), std::nullopt);
     QCOMPARE(m_service->requests.size(), 1);
-    QCOMPARE(m_service->requests.first().headers.value("ocp-apim-subscription-key"), stored.toLatin1());
+    QCOMPARE(
+        m_service->requests.first().headers.value("ocp-apim-subscription-key"), stored.toLatin1());
 }
 
 void TstSpeechHandler::serviceRefusalIsCancellationThenNextRuns()
@@ -354,7 +370,8 @@ void TstSpeechHandler::serviceRefusalIsCancellationThenNextRuns()
     QTRY_COMPARE(done.size(), 2);
     const SpeechResult first = done.first().at(1).value<SpeechResult>();
     QCOMPARE(first.reason, SpeechResult::Reason::Canceled);
-    QVERIFY2(first.detail.contains(u"401"_qs) && first.detail.contains(u"key refused"_qs), qPrintable(first.detail));
+    QVERIFY2(first.detail.contains(u"401"_qs) && first.detail.contains(u"key refused"_qs),
+        qPrintable(first.detail));
     QCOMPARE(m_service->requests.size(), 2);
     QVERIFY(FakeAudioOutput::played.isEmpty());
 }
@@ -506,7 +523,7 @@ void TstSpeechHandler::finalTranscriptOfEndedSessionIsSent()
     QVERIFY(!h->shouldSpeakUseAzure());
 
     Q_EMIT m_recognizer.finalText(u"hello world"_qs);
-    QCOMPARE(c.sent, QStringList{u"hello world"_qs});
+    QCOMPARE(c.sent, QStringList {u"hello world"_qs});
     QCOMPARE(h->liveUserTextEnd(), std::optional(true));
     QVERIFY(h->shouldSpeakUseAzure());
 
@@ -545,7 +562,7 @@ void TstSpeechHandler::liveSessionOutcomes()
         } else if (ending == u"request failed") {
             Q_EMIT m_recognizer.requestFailed(u"network"_qs);
             QCOMPARE(m_recognizer.cancels, 1);
-            QCOMPARE(m_banners, QStringList{u"语音识别出错，已关闭实时对话"_qs});
+            QCOMPARE(m_banners, QStringList {u"语音识别出错，已关闭实时对话"_qs});
         } else if (ending == u"recording failed") {
             Q_EMIT m_recognizer.recordingFailed();
             QCOMPARE(m_recognizer.cancels, 1);
@@ -573,13 +590,13 @@ void TstSpeechHandler::lastHandlerReceivesRecognizer()
     b->setLiveListening(false);
     Q_EMIT m_recognizer.finalText(u"for b"_qs);
     QVERIFY(first.sent.isEmpty());
-    QCOMPARE(second.sent, QStringList{u"for b"_qs});
+    QCOMPARE(second.sent, QStringList {u"for b"_qs});
 }
 
 // A voice whose language has no model here: live mode does not stay on hearing nothing.
 void TstSpeechHandler::languageWithoutModelTurnsLiveModeOff()
 {
-    m_recognizer.modelLanguages = QStringList{u"en-US"_qs};
+    m_recognizer.modelLanguages = QStringList {u"en-US"_qs};
     Conversation c;
     c.voice = ChineseVoice::japan;
     auto h = makeHandler(c);
@@ -587,7 +604,7 @@ void TstSpeechHandler::languageWithoutModelTurnsLiveModeOff()
     QCOMPARE(m_recognizer.starts, 1);
     QVERIFY(!m_recognizer.listening);
     QVERIFY(!c.liveMode);
-    QCOMPARE(m_banners, QStringList{u"当前语音的语言没有离线语音识别，已关闭实时对话"_qs});
+    QCOMPARE(m_banners, QStringList {u"当前语音的语言没有离线语音识别，已关闭实时对话"_qs});
     // With a voice it has a model for, live mode starts as before.
     c.voice = ChineseVoice::amEnglish;
     h->configureVoice();
@@ -614,7 +631,7 @@ void TstSpeechHandler::withoutTheAudioModuleTheUserIsTold()
     const auto result = done.first().at(1).value<SpeechResult>();
     QCOMPARE(result.reason, SpeechResult::Reason::Failed);
     QCOMPARE(result.detail, AudioModule::failure());
-    QCOMPARE(m_banners, (QStringList{u"开始朗读"_qs, AudioModule::failure()}));
+    QCOMPARE(m_banners, (QStringList {u"开始朗读"_qs, AudioModule::failure()}));
 
     h->toggleLiveChat();
     QVERIFY(c.liveMode);

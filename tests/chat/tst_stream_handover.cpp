@@ -11,7 +11,6 @@
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <limits>
 
 using namespace quillora;
@@ -38,9 +37,10 @@ void TstStreamHandover::eventsArrivingAtOnceDoNotNestTheStack()
 
     // 200,000 one-character events in one piece: each is ready before the last is handled.
     constexpr int kEvents = 200'000;
-    const QByteArray one = R"(data: {"id":"c1","object":"chat.completion.chunk","created":1700000000,)"
-                           R"("model":"gpt-3.5-turbo","choices":[{"index":0,"delta":{"content":"x"}}]})"
-                           "\n\n";
+    const QByteArray one
+        = R"(data: {"id":"c1","object":"chat.completion.chunk","created":1700000000,)"
+          R"("model":"gpt-3.5-turbo","choices":[{"index":0,"delta":{"content":"x"}}]})"
+          "\n\n";
     QByteArray body;
     body.reserve(one.size() * kEvents + 16);
     for (int i = 0; i < kEvents; ++i)
@@ -48,8 +48,8 @@ void TstStreamHandover::eventsArrivingAtOnceDoNotNestTheStack()
     body += "data: [DONE]\n\n";
     server.enqueue(ScriptedResponse::events({body}));
 
-    const StoreResult<Bot> bot =
-        store.insertBot(makeChatBot(QStringLiteral("长"), {}, {}, true, 3), BotType::conversaion());
+    const StoreResult<Bot> bot = store.insertBot(
+        makeChatBot(QStringLiteral("长"), {}, {}, true, 3), BotType::conversaion());
     QVERIFY(bot);
     ViewModel engine(ViewModel::PairKind::Chat, false, bot.value(), &store);
     engine.setNoticeSink([](const QString &, double) {});
@@ -65,7 +65,8 @@ void TstStreamHandover::eventsArrivingAtOnceDoNotNestTheStack()
     const ChatReply reply = QCoro::waitFor(engine.send(QStringLiteral("很长的一行")));
     QVERIFY(reply.isAnswer());
     QCOMPARE(reply.text.size(), kEvents);
-    QVERIFY2(highest - lowest < 256 * 1024, qPrintable(QStringLiteral("%1 bytes").arg(highest - lowest)));
+    QVERIFY2(highest - lowest < 256 * 1024,
+        qPrintable(QStringLiteral("%1 bytes").arg(highest - lowest)));
 }
 
 QTEST_GUILESS_MAIN(TstStreamHandover)

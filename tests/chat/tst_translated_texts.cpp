@@ -11,7 +11,6 @@
 
 #include <QTest>
 #include <QTranslator>
-
 #include <functional>
 
 using namespace quillora;
@@ -66,18 +65,18 @@ void TstTranslatedTexts::goesThroughTranslator_data()
     QTest::addColumn<Text>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("list title") << Text{[] { return BotType::templet().description(); }}
+    QTest::newRow("list title") << Text {[] { return BotType::templet().description(); }}
                                 << u"‹模板›"_qs;
-    QTest::newRow("exchange line") << Text{[] {
+    QTest::newRow("exchange line") << Text {[] {
         UserChatGPTPair pair;
         pair.user = u"你好"_qs;
         return pair.userLine();
     }} << u"‹我：›你好"_qs;
     QTest::newRow("face task status")
-        << Text{[] { return title(FaceTaskStatus::fail); }} << u"‹失败›"_qs;
+        << Text {[] { return title(FaceTaskStatus::fail); }} << u"‹失败›"_qs;
     QTest::newRow("upload failure")
-        << Text{[] { return ImageUploadBatch::failureText(); }} << u"‹存在上传失败图片›"_qs;
-    QTest::newRow("cancelled answer") << Text{[] {
+        << Text {[] { return ImageUploadBatch::failureText(); }} << u"‹存在上传失败图片›"_qs;
+    QTest::newRow("cancelled answer") << Text {[] {
         return exchange::failureText(ModelApiError(ModelApiError::Kind::Cancelled, {})).text;
     }} << u"‹回复取消›"_qs;
     QTest::newRow("answer without the needed value")
@@ -87,10 +86,10 @@ void TstTranslatedTexts::goesThroughTranslator_data()
         << Text {[] { return ModelApiError::invalidBoundary().message(); }}
         << u"‹请求正文的分隔符无效，无法发送›"_qs;
     QTest::newRow("bot file refused")
-        << Text{[] { return refusalOf("not json"); }} << u"‹不是有效的机器人文件›"_qs;
+        << Text {[] { return refusalOf("not json"); }} << u"‹不是有效的机器人文件›"_qs;
     QTest::newRow("untitled file name")
-        << Text{[] { return botFileBaseName(std::nullopt); }} << u"‹未命名›"_qs;
-    QTest::newRow("maker line") << Text{[] { return AppBase::makerLine(); }}
+        << Text {[] { return botFileBaseName(std::nullopt); }} << u"‹未命名›"_qs;
+    QTest::newRow("maker line") << Text {[] { return AppBase::makerLine(); }}
                                 << u"‹Made by Morvendale›"_qs;
 }
 

@@ -2,7 +2,6 @@
 // fake product server on 127.0.0.1.
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
-#include "support/account_table_translator.h"
 #include "bots/prompter.h"
 #include "chat/image_attachment.h"
 #include "chat/input_bar.h"
@@ -10,15 +9,15 @@
 #include "foundation/global_keys.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
+#include "foundation/settings_store.h"
+#include "server/main_user.h"
 #include "server/server_notices.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
+#include "support/account_table_translator.h"
 #include "support/fake_model_server.h"
 #include "support/fake_product_server.h"
 #include "tls_relay.h"
-
-#include "foundation/settings_store.h"
-#include "server/main_user.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoro/QCoroTask>
@@ -49,26 +48,29 @@ QByteArray sse(const QByteArray &json)
 
 QByteArray chatChunk(const QString &content, const QByteArray &extra = {})
 {
-    QJsonObject delta{{"content", content}};
-    const QByteArray choice = QJsonDocument(QJsonObject{{"index", 0}, {"delta", delta}}).toJson(QJsonDocument::Compact);
+    QJsonObject delta {{"content", content}};
+    const QByteArray choice = QJsonDocument(
+        QJsonObject {{"index", 0},
+            {"delta", delta}}).toJson(QJsonDocument::Compact);
     return R"({"id":"c1","object":"chat.completion.chunk","created":1700000000,"model":"gpt-3.5-turbo","choices":[)"
-           + choice + "]" + extra + "}";
+        + choice + "]" + extra + "}";
 }
 
 QByteArray completionChunk(const QString &text)
 {
-    const QByteArray choice =
-        QJsonDocument(QJsonObject{{"index", 0}, {"text", text}}).toJson(QJsonDocument::Compact);
+    const QByteArray choice
+        = QJsonDocument(QJsonObject {{"index", 0}, {"text", text}}).toJson(QJsonDocument::Compact);
     return R"({"id":"t1","object":"text_completion","created":1700000000,"model":"text-davinci-003","choices":[)"
-           + choice + "]}";
+        + choice + "]}";
 }
 
 QByteArray wholeChat(const QString &content, const QByteArray &extra = {})
 {
-    const QByteArray message =
-        QJsonDocument(QJsonObject{{"role", "assistant"}, {"content", content}}).toJson(QJsonDocument::Compact);
+    const QByteArray message = QJsonDocument(
+        QJsonObject {{"role", "assistant"},
+            {"content", content}}).toJson(QJsonDocument::Compact);
     return R"({"id":"c2","object":"chat.completion","created":1700000000,"model":"gpt-3.5-turbo","choices":[{"index":0,"message":)"
-           + message + R"(,"finish_reason":"stop"}])" + extra + "}";
+        + message + R"(,"finish_reason":"stop"}])" + extra + "}";
 }
 
 const QByteArray kDone = "data: [DONE]\n\n";
@@ -172,12 +174,14 @@ private:
 void TstViewModel::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    ServerNotices::setPresenter([this](const QString &title, double) { m_banners << title; }, [] {});
+    ServerNotices::setPresenter(
+        [this](const QString &title, double) { m_banners << title; }, [] {});
 }
 
 void TstViewModel::init()
 {
-    m_store = std::make_unique<CoreDataStack>(m_dir.filePath(QStringLiteral("store-%1.sqlite").arg(++m_run)));
+    m_store = std::make_unique<CoreDataStack>(
+        m_dir.filePath(QStringLiteral("store-%1.sqlite").arg(++m_run)));
     m_server = std::make_unique<FakeModelServer>();
     QVERIFY(m_server->listen());
     useAzureAPIKey().setValue(false);
@@ -203,7 +207,8 @@ Bot TstViewModel::storedChatBot(const QString &title)
 
 std::unique_ptr<ViewModel> TstViewModel::makeViewModel(const Bot &bot)
 {
-    auto vm = std::make_unique<ViewModel>(ViewModel::pairKindFor(bot.apiType), false, bot, m_store.get());
+    auto vm = std::make_unique<ViewModel>(
+        ViewModel::pairKindFor(bot.apiType), false, bot, m_store.get());
     vm->setNoticeSink([this](const QString &title, double) { m_banners << title; });
     return vm;
 }
@@ -211,23 +216,26 @@ std::unique_ptr<ViewModel> TstViewModel::makeViewModel(const Bot &bot)
 QList<UserChatGPTPair> TstViewModel::storedPairs(const Bot &bot) const
 {
     const StoreResult<Bot> read = m_store->bot(bot.id);
-    return read ? read->conversationPairs.value_or(QList<UserChatGPTPair>()) : QList<UserChatGPTPair>();
+    return read ? read->conversationPairs.value_or(QList<UserChatGPTPair>())
+                : QList<UserChatGPTPair>();
 }
 
 void TstViewModel::streamedAnswerArrivesAsRowAndOnePair()
 {
     const Bot bot = storedChatBot();
     auto vm = makeViewModel(bot);
-    QAbstractItemModelTester tester(vm->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(
+        vm->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_server->enqueue(ScriptedResponse::events(
         {sse(chatChunk("  Hel")), sse(chatChunk("lo **world**")),
-         sse(chatChunk(" \n", R"(,"usage":{"prompt_tokens":11,"completion_tokens":4,"total_tokens":15})")), kDone},
+            sse(chatChunk(
+                " \n", R"(,"usage":{"prompt_tokens":11,"completion_tokens":4,"total_tokens":15})")),
+            kDone},
         20));
 
     QStringList seen;
-    connect(vm->messages(), &QAbstractItemModel::dataChanged, this, [&] {
-        seen << vm->messages()->rows().last().responseText;
-    });
+    connect(vm->messages(), &QAbstractItemModel::dataChanged, this,
+        [&] { seen << vm->messages()->rows().last().responseText; });
     const ChatReply reply = wait(vm->send(QStringLiteral("你好")));
 
     QCOMPARE(reply, ChatReply::answer(QStringLiteral("Hello **world**")));
@@ -242,7 +250,7 @@ void TstViewModel::streamedAnswerArrivesAsRowAndOnePair()
     QCOMPARE(row.returnSuccess, std::optional<bool>(true));
     QVERIFY(!row.responseError);
     QVERIFY(!row.isInteractingWithChatGPT);
-    QCOMPARE(row.usage, std::optional(Usage{11, 4, 15}));
+    QCOMPARE(row.usage, std::optional(Usage {11, 4, 15}));
     QCOMPARE(row.modelName, std::optional<QString>("gpt-3.5-turbo"));
     QVERIFY(!vm->isBusy());
 
@@ -275,7 +283,8 @@ void TstViewModel::streamedAnswerArrivesAsRowAndOnePair()
     m_server->enqueue(ScriptedResponse::events({sse(chatChunk("again")), kDone}));
     QCOMPARE(wait(vm->send(QStringLiteral("再来"))), ChatReply::answer(QStringLiteral("again")));
     const QJsonArray second = bodyOf(m_server->requests().at(1)).value("messages").toArray();
-    QCOMPARE(lastText(QJsonArray{second.at(second.size() - 2)}), QStringLiteral("Hello **world**"));
+    QCOMPARE(
+        lastText(QJsonArray {second.at(second.size() - 2)}), QStringLiteral("Hello **world**"));
     QCOMPARE(storedPairs(bot).size(), 2);
 }
 
@@ -298,13 +307,14 @@ void TstViewModel::relayUsageHeaders_data()
     QTest::addColumn<QByteArray>("tokensHeader");
     QTest::addColumn<Usage>("expected");
     const QByteArray header = R"({"promptTokens":21,"completionTokens":8,"totalTokens":29})";
-    QTest::newRow("the relay's count replaces the estimate") << QByteArray() << header << Usage{21, 8, 29};
+    QTest::newRow("the relay's count replaces the estimate")
+        << QByteArray() << header << Usage {21, 8, 29};
     QTest::newRow("usage in the answer wins over the header")
-        << QByteArray(R"(,"usage":{"prompt_tokens":5,"completion_tokens":6,"total_tokens":11})") << header
-        << Usage{5, 6, 11};
-    QTest::newRow("the relay's count inside the answer")
-        << QByteArray(R"(,"x-quillora-tokens":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3})")
-        << QByteArray() << Usage{1, 2, 3};
+        << QByteArray(R"(,"usage":{"prompt_tokens":5,"completion_tokens":6,"total_tokens":11})")
+        << header << Usage {5, 6, 11};
+    QTest::newRow("the relay's count inside the answer") << QByteArray(
+        R"(,"x-quillora-tokens":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3})")
+                                                         << QByteArray() << Usage {1, 2, 3};
 }
 
 void TstViewModel::relayUsageHeaders()
@@ -313,7 +323,7 @@ void TstViewModel::relayUsageHeaders()
     QFETCH(QByteArray, tokensHeader);
     QFETCH(Usage, expected);
     TlsRelay relay(m_server->port(), QStringLiteral(QUILLORA_ENGINE_DATA "/relay_test_cert.pem"),
-                   QStringLiteral(QUILLORA_ENGINE_DATA "/relay_test_key.pem"));
+        QStringLiteral(QUILLORA_ENGINE_DATA "/relay_test_key.pem"));
     QVERIFY(relay.start());
     relay.trustCertificate();
     useAzureAPIKey().setValue(true);
@@ -324,16 +334,18 @@ void TstViewModel::relayUsageHeaders()
     signedIn.UserName = QStringLiteral("旧名字");
     MainUser::saveCurrent(MainUser(signedIn, {}));
 
-    ScriptedResponse answer = ScriptedResponse::events({sse(chatChunk("hi there", chunkExtra)), kDone});
+    ScriptedResponse answer
+        = ScriptedResponse::events({sse(chatChunk("hi there", chunkExtra)), kDone});
     if (!tokensHeader.isEmpty())
         answer.headers.append(qMakePair(QByteArray("x-quillora-tokens"), tokensHeader));
-    answer.headers.append(qMakePair(QByteArray("x-quillora-user"), QByteArray(R"({"UserID":"u1","UserName":"新名字"})")));
+    answer.headers.append(qMakePair(
+        QByteArray("x-quillora-user"), QByteArray(R"({"UserID":"u1","UserName":"新名字"})")));
     m_server->enqueue(answer);
 
     const Bot bot = storedChatBot();
     auto vm = makeViewModel(bot);
     vm->setClientFactory([this, &relay] {
-        RequestHandler handler(m_nam, Configuration{});
+        RequestHandler handler(m_nam, Configuration {});
         handler.relayBase = relay.baseUrl();
         return Client(handler);
     });
@@ -350,11 +362,14 @@ void TstViewModel::errorBodyFailsOnceAndLeavesTheRequest_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("signIn");
-    QTest::newRow("API error") << 401 << QByteArray(R"x({"error":{"message":"Incorrect API key (Azure)"}})x")
+    QTest::newRow("API error") << 401
+                               << QByteArray(
+                                      R"x({"error":{"message":"Incorrect API key (Azure)"}})x")
                                << "Incorrect API key ()" << false;
-    QTest::newRow("relay not signed in") << 403 << QByteArray(R"({"success":false,"error":"未登录"})") << "未登录"
-                                         << true;
-    QTest::newRow("relay error without text") << 500 << QByteArray(R"({"success":false})") << "请求失败" << false;
+    QTest::newRow("relay not signed in")
+        << 403 << QByteArray(R"({"success":false,"error":"未登录"})") << "未登录" << true;
+    QTest::newRow("relay error without text")
+        << 500 << QByteArray(R"({"success":false})") << "请求失败" << false;
 }
 
 void TstViewModel::errorBodyFailsOnceAndLeavesTheRequest()
@@ -427,7 +442,8 @@ void TstViewModel::stopMidStreamKeepsThePartialText()
 {
     const Bot bot = storedChatBot();
     auto vm = makeViewModel(bot);
-    ScriptedResponse partial = ScriptedResponse::events({sse(chatChunk("Hel")), sse(chatChunk("lo"))});
+    ScriptedResponse partial
+        = ScriptedResponse::events({sse(chatChunk("Hel")), sse(chatChunk("lo"))});
     partial.ending = ScriptedResponse::Ending::Hang;
     m_server->enqueue(partial);
     auto task = vm->send(QStringLiteral("hi"));
@@ -453,7 +469,8 @@ void TstViewModel::secondSendWhileStreamingIsRefused()
 {
     const Bot bot = storedChatBot();
     auto vm = makeViewModel(bot);
-    ScriptedResponse slow = ScriptedResponse::events({sse(chatChunk("A")), sse(chatChunk("B")), kDone}, 300);
+    ScriptedResponse slow
+        = ScriptedResponse::events({sse(chatChunk("A")), sse(chatChunk("B")), kDone}, 300);
     m_server->enqueue(slow);
     auto first = vm->send(QStringLiteral("one"));
     QTRY_COMPARE(vm->messages()->rows().value(0).responseText, QStringLiteral("A"));
@@ -461,7 +478,7 @@ void TstViewModel::secondSendWhileStreamingIsRefused()
     QCOMPARE(wait(vm->send(QStringLiteral("two"))), ChatReply::failed(ViewModel::busyText()));
     vm->setInputMessage(QStringLiteral("three"));
     QCoro::waitFor(vm->submitInputTask());
-    QCOMPARE(m_banners, QStringList{ViewModel::busyText()});
+    QCOMPARE(m_banners, QStringList {ViewModel::busyText()});
     QCOMPARE(vm->inputMessage(), QStringLiteral("three"));
 
     QCOMPARE(wait(std::move(first)), ChatReply::answer(QStringLiteral("AB")));
@@ -474,25 +491,29 @@ void TstViewModel::singleShotUsageReplacesTheEstimate()
 {
     const Bot bot = storedChatBot();
     auto vm = makeViewModel(bot);
-    m_server->enqueue(ScriptedResponse::whole(
-        200, wholeChat("  whole answer ", R"(,"usage":{"prompt_tokens":10,"completion_tokens":5,"total_tokens":15})")));
-    QCOMPARE(wait(vm->send(QStringLiteral("hi"), {}, false)), ChatReply::answer(QStringLiteral("whole answer")));
+    m_server->enqueue(ScriptedResponse::whole(200,
+        wholeChat("  whole answer ",
+            R"(,"usage":{"prompt_tokens":10,"completion_tokens":5,"total_tokens":15})")));
+    QCOMPARE(wait(vm->send(QStringLiteral("hi"), {}, false)),
+        ChatReply::answer(QStringLiteral("whole answer")));
     QCOMPARE(bodyOf(m_server->requests().first()).value("stream").toBool(true), false);
-    QCOMPARE(vm->messages()->rows().first().usage, std::optional(Usage{10, 5, 15}));
+    QCOMPARE(vm->messages()->rows().first().usage, std::optional(Usage {10, 5, 15}));
     QCOMPARE(storedPairs(bot).first().coreUsage->totalTokens, qint64(15));
 }
 
 void TstViewModel::completionBotFoldsTheAnswerIntoItsPrompt()
 {
     Bot bot(WrappedID(QStringLiteral("c")), QStringLiteral("补全"), false, BotAPIType::completions,
-            defaultStoredRequest(BotAPIType::completions), completionBasePrompt(), QList<UserChatGPTPair>(), {},
-            QDateTime::currentDateTime(), true, 3);
+        defaultStoredRequest(BotAPIType::completions), completionBasePrompt(),
+        QList<UserChatGPTPair>(), {}, QDateTime::currentDateTime(), true, 3);
     bot = m_store->insertBot(bot, BotType::conversaion()).value();
     auto vm = makeViewModel(bot);
     QCOMPARE(vm->pairKind(), ViewModel::PairKind::Completions);
-    m_server->enqueue(ScriptedResponse::events({sse(completionChunk("Fine")), sse(completionChunk(", thanks")), kDone}));
+    m_server->enqueue(ScriptedResponse::events(
+        {sse(completionChunk("Fine")), sse(completionChunk(", thanks")), kDone}));
 
-    QCOMPARE(wait(vm->send(QStringLiteral("How are you?"))), ChatReply::answer(QStringLiteral("Fine, thanks")));
+    QCOMPARE(wait(vm->send(QStringLiteral("How are you?"))),
+        ChatReply::answer(QStringLiteral("Fine, thanks")));
     const auto &request = m_server->requests().first();
     QCOMPARE(request.path, QByteArray("/v1/completions"));
     const QString prompt = bodyOf(request).value("prompt").toArray().first().toString();
@@ -500,8 +521,8 @@ void TstViewModel::completionBotFoldsTheAnswerIntoItsPrompt()
     const MessageRow row = vm->messages()->rows().first();
     QVERIFY(!row.modelName || *row.modelName == QStringLiteral("text-davinci-003"));
     const auto stored = storedRequest(m_store->bot(bot.id).value());
-    const QJsonArray prompts =
-        QJsonDocument::fromJson(stored->bodyData->toUtf8()).object().value("prompt").toArray();
+    const QJsonArray prompts
+        = QJsonDocument::fromJson(stored->bodyData->toUtf8()).object().value("prompt").toArray();
     QCOMPARE(prompts.size(), 1);
     QCOMPARE(prompts.first().toString(), prompt + QStringLiteral("Fine, thanks"));
     QCOMPARE(storedPairs(bot).size(), 1);
@@ -515,7 +536,8 @@ void TstViewModel::sendRefusals()
     bot.setStoredRequestEncodeString(QString());
     auto empty = makeViewModel(bot);
     // A bot without a usable request says why.
-    const ChatReply noRequest = ChatReply::failed(QStringLiteral("这个机器人没有可用的请求设置，无法发送消息"));
+    const ChatReply noRequest
+        = ChatReply::failed(QStringLiteral("这个机器人没有可用的请求设置，无法发送消息"));
     QCOMPARE(wait(empty->send(QStringLiteral("hi"))), noRequest);
     bot.setStoredRequestEncodeString(QStringLiteral("{not json"));
     auto broken = makeViewModel(bot);
@@ -524,7 +546,7 @@ void TstViewModel::sendRefusals()
     images.apiType = BotAPIType::images;
     images.setStoredRequestEncodeString(std::nullopt);
     QCOMPARE(wait(makeViewModel(images)->send(QStringLiteral("hi"))),
-             ChatReply::failed(QStringLiteral("这种类型（images）的机器人不能发送消息")));
+        ChatReply::failed(QStringLiteral("这种类型（images）的机器人不能发送消息")));
     QCOMPARE(vm->messages()->count() + empty->messages()->count() + broken->messages()->count(), 0);
     QVERIFY(m_server->requests().isEmpty());
 }
@@ -535,9 +557,9 @@ void TstViewModel::imageUploadSucceeds()
     QVERIFY(product.start());
     setServerBase(product.baseUrl(QStringLiteral("/api")).toString());
     product.setResponse(QStringLiteral("/api/uploadAvtar"),
-                        FakeAnswer::envelope(QJsonObject{
-                            {"result", QJsonObject{{"variants", QJsonArray{"https://img.test/a/thumbnail",
-                                                                           "https://img.test/a/public"}}}}}));
+        FakeAnswer::envelope(QJsonObject {{"result",
+            QJsonObject {{"variants",
+                QJsonArray {"https://img.test/a/thumbnail", "https://img.test/a/public"}}}}}));
     const QString path = m_dir.filePath(QStringLiteral("wide.png"));
     QImage image(2048, 1024, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
@@ -548,7 +570,8 @@ void TstViewModel::imageUploadSucceeds()
     QSignalSpy progress(vm.get(), &ViewModel::uploadImageProgressChanged);
     m_server->enqueue(ScriptedResponse::events({sse(chatChunk("a cat")), kDone}));
     vm->setInputMessage(QStringLiteral("这是什么？"));
-    vm->setInputImageURLs({QUrl::fromLocalFile(path), QUrl::fromLocalFile(m_dir.filePath("second.png"))});
+    vm->setInputImageURLs(
+        {QUrl::fromLocalFile(path), QUrl::fromLocalFile(m_dir.filePath("second.png"))});
     QCoro::waitFor(vm->submitInputTask());
 
     QCOMPARE(product.count(), 1);
@@ -563,13 +586,16 @@ void TstViewModel::imageUploadSucceeds()
 
     QCOMPARE(vm->inputMessage(), QString());
     QVERIFY(vm->inputImageURLs().isEmpty());
-    const QJsonArray sentMessages = bodyOf(m_server->requests().first()).value("messages").toArray();
+    const QJsonArray sentMessages
+        = bodyOf(m_server->requests().first()).value("messages").toArray();
     const QJsonArray parts = sentMessages.last().toObject().value("content").toArray();
     QCOMPARE(parts.size(), 2);
     QCOMPARE(parts.at(1).toObject().value("image_url").toObject().value("url").toString(),
-             QStringLiteral("https://img.test/a/public"));
-    QCOMPARE(vm->messages()->rows().first().sendImageURLs, QStringList{"https://img.test/a/public"});
-    QCOMPARE(storedPairs(bot).first().userImages, std::optional(QStringList{"https://img.test/a/public"}));
+        QStringLiteral("https://img.test/a/public"));
+    QCOMPARE(
+        vm->messages()->rows().first().sendImageURLs, QStringList {"https://img.test/a/public"});
+    QCOMPARE(storedPairs(bot).first().userImages,
+        std::optional(QStringList {"https://img.test/a/public"}));
 }
 
 void TstViewModel::pictureWithoutAnUploadHost_data()
@@ -595,14 +621,14 @@ void TstViewModel::pictureWithoutAnUploadHost()
     auto vm = makeViewModel(bot);
     if (!relay)
         m_server->enqueue(ScriptedResponse::events({sse(chatChunk("紫色")), kDone}));
-    const QList<QUrl> attached{QUrl::fromLocalFile(path)};
+    const QList<QUrl> attached {QUrl::fromLocalFile(path)};
     vm->setInputMessage(QStringLiteral("什么颜色？"));
     vm->setInputImageURLs(attached);
     QCoro::waitFor(vm->submitInputTask());
     useAzureAPIKey().setValue(false);
 
     if (relay) {
-        QCOMPARE(m_banners, QStringList{QStringLiteral("❌ 未配置图片上传服务器，无法发送图片")});
+        QCOMPARE(m_banners, QStringList {QStringLiteral("❌ 未配置图片上传服务器，无法发送图片")});
         QCOMPARE(vm->inputMessage(), QStringLiteral("什么颜色？"));
         QCOMPARE(vm->inputImageURLs(), attached);
         QVERIFY(m_server->requests().isEmpty());
@@ -611,10 +637,12 @@ void TstViewModel::pictureWithoutAnUploadHost()
     }
     QVERIFY2(m_banners.isEmpty(), qPrintable(m_banners.join(QLatin1Char('\n'))));
     QCOMPARE(m_server->requests().size(), 1);
-    const QJsonArray sentMessages = bodyOf(m_server->requests().first()).value("messages").toArray();
+    const QJsonArray sentMessages
+        = bodyOf(m_server->requests().first()).value("messages").toArray();
     const QJsonArray parts = sentMessages.last().toObject().value("content").toArray();
     QCOMPARE(parts.size(), 2);
-    const QString url = parts.at(1).toObject().value("image_url").toObject().value("url").toString();
+    const QString url
+        = parts.at(1).toObject().value("image_url").toObject().value("url").toString();
     const QString prefix = QStringLiteral("data:image/png;base64,");
     QVERIFY2(url.startsWith(prefix), qPrintable(url.left(40)));
     QImage sent;
@@ -622,8 +650,8 @@ void TstViewModel::pictureWithoutAnUploadHost()
     QCOMPARE(sent.size(), QSize(40, 30));
     QCOMPARE(sent.pixelColor(5, 5), QColor(Qt::darkMagenta));
     // The row and the store keep the same picture, so the conversation shows it again.
-    QCOMPARE(vm->messages()->rows().first().sendImageURLs, QStringList{url});
-    QCOMPARE(storedPairs(bot).first().userImages, std::optional(QStringList{url}));
+    QCOMPARE(vm->messages()->rows().first().sendImageURLs, QStringList {url});
+    QCOMPARE(storedPairs(bot).first().userImages, std::optional(QStringList {url}));
     QCOMPARE(vm->messages()->rows().first().responseText, QStringLiteral("紫色"));
 }
 
@@ -632,18 +660,19 @@ void TstViewModel::imageUploadFailsAndKeepsTheInput()
     FakeProductServer product;
     QVERIFY(product.start());
     setServerBase(product.baseUrl(QStringLiteral("/api")).toString());
-    product.setResponse(QStringLiteral("/api/uploadAvtar"), FakeAnswer::envelope(QJsonObject{{"result", QJsonObject{}}}));
+    product.setResponse(QStringLiteral("/api/uploadAvtar"),
+        FakeAnswer::envelope(QJsonObject {{"result", QJsonObject {}}}));
     const QString path = m_dir.filePath(QStringLiteral("small.png"));
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(Qt::red);
     QVERIFY(image.save(path));
 
     auto vm = makeViewModel(storedChatBot());
-    const QList<QUrl> attached{QUrl::fromLocalFile(path)};
+    const QList<QUrl> attached {QUrl::fromLocalFile(path)};
     vm->setInputMessage(QStringLiteral("看图"));
     vm->setInputImageURLs(attached);
     QCoro::waitFor(vm->submitInputTask());
-    QCOMPARE(m_banners, QStringList{ViewModel::uploadFailedText()});
+    QCOMPARE(m_banners, QStringList {ViewModel::uploadFailedText()});
     QCOMPARE(vm->inputMessage(), QStringLiteral("看图"));
     QCOMPARE(vm->inputImageURLs(), attached);
     QVERIFY(m_server->requests().isEmpty());
@@ -660,11 +689,13 @@ void TstViewModel::imageUploadFailsAndKeepsTheInput()
     QVERIFY(m_server->requests().isEmpty());
     {
         // The text is the account table's entry for its key.
-        const test::AccountTableTranslator table({{QStringLiteral("不存在图片.图片读取错误"), QStringLiteral("图片读不出来")}});
+        const test::AccountTableTranslator table(
+            {{QStringLiteral("不存在图片.图片读取错误"), QStringLiteral("图片读不出来")}});
         m_banners.clear();
         QCoro::waitFor(vm->submitInputTask());
         QCOMPARE(m_banners.size(), 1);
-        QVERIFY2(m_banners.first().startsWith(QStringLiteral("❌图片读不出来：")), qPrintable(m_banners.first()));
+        QVERIFY2(m_banners.first().startsWith(QStringLiteral("❌图片读不出来：")),
+            qPrintable(m_banners.first()));
     }
 
     // A picture over the cap has a banner of its own, and is neither decoded nor sent.
@@ -675,7 +706,7 @@ void TstViewModel::imageUploadFailsAndKeepsTheInput()
     huge.close();
     vm->setInputImageURLs({QUrl::fromLocalFile(huge.fileName())});
     QCoro::waitFor(vm->submitInputTask());
-    QCOMPARE(m_banners, QStringList{attachment::tooLargeText()});
+    QCOMPARE(m_banners, QStringList {attachment::tooLargeText()});
     QCOMPARE(vm->inputMessage(), QStringLiteral("看图"));
     QCOMPARE(product.count(), 1);
     QVERIFY(m_server->requests().isEmpty());
@@ -716,7 +747,8 @@ void TstViewModel::rowsRebuiltFromStoredExchanges()
 
     const Bot reread = m_store->bot(bot.id).value();
     auto reopened = makeViewModel(reread);
-    QAbstractItemModelTester tester(reopened->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(
+        reopened->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(reopened->messages()->count(), 2);
     const MessageRow ok = reopened->messages()->rows().at(0);
     const MessageRow failed = reopened->messages()->rows().at(1);
@@ -774,7 +806,7 @@ void TstViewModel::submitWarningsComeOnce()
         QCoro::waitFor(vm->submitInputTask());
     };
     submit(QStringLiteral("谢谢"));
-    QCOMPARE(m_banners, QStringList{ViewModel::courtesyWarningText()});
+    QCOMPARE(m_banners, QStringList {ViewModel::courtesyWarningText()});
     QCOMPARE(vm->inputMessage(), QStringLiteral("谢谢"));
     QVERIFY(m_server->requests().isEmpty());
 
@@ -804,7 +836,7 @@ void TstViewModel::sendWithoutAKeyLeadsToTheSettings()
     QSignalSpy needed(vm->input(), &InputBar::keyNeededChanged);
     vm->setInputMessage(QStringLiteral("你好"));
     QCoro::waitFor(vm->submitInputTask());
-    QCOMPARE(m_banners, QStringList{InputBar::keyMissingText()});
+    QCOMPARE(m_banners, QStringList {InputBar::keyMissingText()});
     QCOMPARE(vm->inputMessage(), QStringLiteral("你好"));
     QVERIFY(vm->input()->keyNeeded());
     QCOMPARE(needed.size(), 1);
@@ -836,13 +868,15 @@ void TstViewModel::gpt4WarningComesOncePerConversation()
     vm->setInputMessage(QStringLiteral("谢谢"));
     QCoro::waitFor(vm->submitInputTask());
     QCoro::waitFor(vm->submitInputTask());
-    QCOMPARE(m_banners, (QStringList{ViewModel::courtesyWarningText(), ViewModel::gpt4WarningText()}));
+    QCOMPARE(
+        m_banners, (QStringList {ViewModel::courtesyWarningText(), ViewModel::gpt4WarningText()}));
     QCOMPARE(GlobalKeys::shared().shakeAttempts(), shakes + 1);
     QVERIFY(m_server->requests().isEmpty());
     m_server->enqueue(ScriptedResponse::events({sse(chatChunk("ok")), kDone}));
     QCoro::waitFor(vm->submitInputTask());
     QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(bodyOf(m_server->requests().first()).value("model").toString(), QStringLiteral("gpt-4"));
+    QCOMPARE(
+        bodyOf(m_server->requests().first()).value("model").toString(), QStringLiteral("gpt-4"));
     QVERIFY(bodyOf(m_server->requests().first()).value("max_tokens").toInteger() > 4096);
 }
 
@@ -858,11 +892,13 @@ void TstViewModel::retryResendAndClear()
     QCOMPARE(wait(vm->retry(failedRow)), ChatReply::answer(QStringLiteral("答")));
     QCOMPARE(vm->messages()->count(), 1);
     QVERIFY(!vm->messages()->contains(failedRow));
-    QCOMPARE(lastText(bodyOf(m_server->requests().at(1)).value("messages").toArray()), QStringLiteral("问题"));
+    QCOMPARE(lastText(bodyOf(m_server->requests().at(1)).value("messages").toArray()),
+        QStringLiteral("问题"));
     QCOMPARE(wait(vm->retry(failedRow)), ChatReply::nothing());
 
     m_server->enqueue(ScriptedResponse::events({sse(chatChunk("再答")), kDone}));
-    QCOMPARE(wait(vm->resend(vm->messages()->rows().first().id)), ChatReply::answer(QStringLiteral("再答")));
+    QCOMPARE(wait(vm->resend(vm->messages()->rows().first().id)),
+        ChatReply::answer(QStringLiteral("再答")));
     QCOMPARE(vm->messages()->count(), 2);
     QCOMPARE(storedPairs(bot).size(), 3);
 
@@ -882,7 +918,8 @@ void TstViewModel::rowsEmptiedWhileStreaming()
     MessageRow other;
     other.id = QUuid::createUuid();
     other.sendText = QStringLiteral("别的行");
-    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("A")), sse(chatChunk("B")), kDone}, 100));
+    m_server->enqueue(
+        ScriptedResponse::events({sse(chatChunk("A")), sse(chatChunk("B")), kDone}, 100));
     auto task = vm->send(QStringLiteral("hi"));
     QTRY_COMPARE(vm->messages()->rows().value(0).responseText, QStringLiteral("A"));
     // A row added meanwhile is never written over: the exchange finds its own row by id.
@@ -892,7 +929,8 @@ void TstViewModel::rowsEmptiedWhileStreaming()
     QCOMPARE(vm->messages()->rows().at(0).responseText, QStringLiteral("AB"));
     QCOMPARE(vm->messages()->rows().at(1), other);
 
-    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("C")), sse(chatChunk("D")), kDone}, 100));
+    m_server->enqueue(
+        ScriptedResponse::events({sse(chatChunk("C")), sse(chatChunk("D")), kDone}, 100));
     auto second = vm->send(QStringLiteral("again"));
     QTRY_COMPARE(vm->messages()->rows().value(2).responseText, QStringLiteral("C"));
     vm->clearMessages();
@@ -906,7 +944,8 @@ void TstViewModel::templateCopiesTheConversation()
     const Bot bot = storedChatBot(QStringLiteral("模板源"));
     auto vm = makeViewModel(bot);
     for (const char *answer : {"一", "二"}) {
-        m_server->enqueue(ScriptedResponse::events({sse(chatChunk(QString::fromUtf8(answer))), kDone}));
+        m_server->enqueue(
+            ScriptedResponse::events({sse(chatChunk(QString::fromUtf8(answer))), kDone}));
         QVERIFY(wait(vm->send(QStringLiteral("问"))).isAnswer());
     }
     const std::optional<Bot> copy = vm->saveAsTemplate();
@@ -930,7 +969,8 @@ void TstViewModel::templateCopiesTheConversation()
     QCOMPARE(fresh->id.kind(), WrappedID::Kind::ObjectID);
     QVERIFY(fresh->id != bot.id);
     QCOMPARE(fresh->storedRequestEncodeString(), vm->initialBot().storedRequestEncodeString());
-    QVERIFY(m_store->bot(fresh->id)->conversationPairs.value_or(QList<UserChatGPTPair>()).isEmpty());
+    QVERIFY(
+        m_store->bot(fresh->id)->conversationPairs.value_or(QList<UserChatGPTPair>()).isEmpty());
 }
 
 void TstViewModel::closingMidStreamAbortsTheRequest()
@@ -959,8 +999,8 @@ void TstViewModel::stopDuringTheUploadSendsNothing()
     // The user presses stop while the picture is on its way.
     product.setHandler([&vm](const quillora::test::RecordedCall &) {
         vm->stop();
-        return FakeAnswer::envelope(
-            QJsonObject{{"result", QJsonObject{{"variants", QJsonArray{"https://img.test/s/public"}}}}});
+        return FakeAnswer::envelope(QJsonObject {
+            {"result", QJsonObject {{"variants", QJsonArray {"https://img.test/s/public"}}}}});
     });
     vm->setInputMessage(QStringLiteral("别发"));
     vm->setInputImageURLs({QUrl::fromLocalFile(path)});
@@ -1000,30 +1040,33 @@ void TstViewModel::chunksTouchOnlyTheLastRowAndTheRolesTheyChange()
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     // Pauses longer than the parse interval make some chunks parse the Markdown again; the
     // usage chunk changes nothing but the usage; the finish changes the state of the row.
-    const QList<QByteArray> events{sse(chatChunk("# 标题\n\n")), sse(chatChunk("第一段")),
-                                   sse(chatChunk("，接着写\n\n")), sse(chatChunk("- 一项")),
-                                   sse(chatChunk("", R"(,"usage":{"prompt_tokens":3,"completion_tokens":4,"total_tokens":7})")),
-                                   kDone};
+    const QList<QByteArray> events {sse(chatChunk("# 标题\n\n")), sse(chatChunk("第一段")),
+        sse(chatChunk("，接着写\n\n")), sse(chatChunk("- 一项")),
+        sse(chatChunk(
+            "", R"(,"usage":{"prompt_tokens":3,"completion_tokens":4,"total_tokens":7})")),
+        kDone};
     m_server->enqueue(ScriptedResponse::events(events, 70));
     QVariantList before;
     int changes = 0;
     int streamingChanges = 0;
-    connect(model, &QAbstractItemModel::rowsInserted, this, [&] { before = roleValues(*model, model->rowCount() - 1); });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+        [&] { before = roleValues(*model, model->rowCount() - 1); });
     connect(model, &QAbstractItemModel::dataChanged, this,
-            [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
-                ++changes;
-                QCOMPARE(from.row(), 1);
-                QCOMPARE(to.row(), 1);
-                QVERIFY(!roles.isEmpty());
-                const QVariantList after = roleValues(*model, 1);
-                for (int slot = 0; slot < after.size(); ++slot) {
-                    const int role = slot == 0 ? int(Qt::DisplayRole) : MessageListModel::IdRole + slot - 1;
-                    QCOMPARE(roles.contains(role), !(after.at(slot) == before.at(slot)));
-                }
-                if (after.at(roleSlot(MessageListModel::StreamingRole)).toBool())
-                    ++streamingChanges;
-                before = after;
-            });
+        [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+            ++changes;
+            QCOMPARE(from.row(), 1);
+            QCOMPARE(to.row(), 1);
+            QVERIFY(!roles.isEmpty());
+            const QVariantList after = roleValues(*model, 1);
+            for (int slot = 0; slot < after.size(); ++slot) {
+                const int role
+                    = slot == 0 ? int(Qt::DisplayRole) : MessageListModel::IdRole + slot - 1;
+                QCOMPARE(roles.contains(role), !(after.at(slot) == before.at(slot)));
+            }
+            if (after.at(roleSlot(MessageListModel::StreamingRole)).toBool())
+                ++streamingChanges;
+            before = after;
+        });
     const ChatReply reply = wait(vm->send(QStringLiteral("2")));
     QCOMPARE(reply, ChatReply::answer(QStringLiteral("# 标题\n\n第一段，接着写\n\n- 一项")));
     // One change for the prompt's estimate once the request is out, one for each chunk, one
@@ -1032,7 +1075,7 @@ void TstViewModel::chunksTouchOnlyTheLastRowAndTheRolesTheyChange()
     QVERIFY2(changes == 7 || changes == 8, qPrintable(QString::number(changes)));
     const MessageRow last = *model->last();
     QCOMPARE(last.markdownContent->blockCount(), 3);
-    QCOMPARE(last.usage, std::optional(Usage{3, 4, 7}));
+    QCOMPARE(last.usage, std::optional(Usage {3, 4, 7}));
 }
 
 void TstViewModel::partialAnswerIsStoredWithItsMark_data()
@@ -1044,10 +1087,12 @@ void TstViewModel::partialAnswerIsStoredWithItsMark_data()
     QTest::addColumn<QString>("mark");
     QTest::newRow("stopped") << ScriptedResponse::Ending::Hang << true << exchange::kMaxAnswerLength
                              << QStringLiteral("Hello wor") << QStringLiteral("回复取消");
-    QTest::newRow("past the length limit") << ScriptedResponse::Ending::Complete << false << qsizetype(7)
-                                           << QStringLiteral("Hello") << ViewModel::answerTooLongText();
-    QTest::newRow("cut off") << ScriptedResponse::Ending::CloseAbruptly << false << exchange::kMaxAnswerLength
-                             << QStringLiteral("Hello wor") << QString();
+    QTest::newRow("past the length limit")
+        << ScriptedResponse::Ending::Complete << false << qsizetype(7) << QStringLiteral("Hello")
+        << ViewModel::answerTooLongText();
+    QTest::newRow("cut off") << ScriptedResponse::Ending::CloseAbruptly << false
+                             << exchange::kMaxAnswerLength << QStringLiteral("Hello wor")
+                             << QString();
 }
 
 void TstViewModel::partialAnswerIsStoredWithItsMark()
@@ -1060,8 +1105,8 @@ void TstViewModel::partialAnswerIsStoredWithItsMark()
     const Bot bot = storedChatBot();
     auto vm = makeViewModel(bot);
     vm->setMaxAnswerLength(maxLength);
-    ScriptedResponse response =
-        ScriptedResponse::events({sse(chatChunk("Hello")), sse(chatChunk(" wor")), sse(chatChunk("ld"))});
+    ScriptedResponse response = ScriptedResponse::events(
+        {sse(chatChunk("Hello")), sse(chatChunk(" wor")), sse(chatChunk("ld"))});
     response.ending = ending;
     if (ending != ScriptedResponse::Ending::Complete)
         response.chunks.removeLast();
@@ -1152,9 +1197,12 @@ void TstViewModel::templateRefusedByTheStoreIsNoTemplate()
 {
     // A store of a newer version is read but takes nothing: the template must not look saved.
     const QString path = m_dir.filePath(QStringLiteral("newer-%1.sqlite").arg(m_run));
-    { CoreDataStack created(path); }
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bump"));
+        CoreDataStack created(path);
+    }
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bump"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         db.exec(QStringLiteral("PRAGMA user_version = 99"));
@@ -1218,7 +1266,8 @@ void TstViewModel::inputBarFollowsTheExchange()
     QCOMPARE(text.count(), 1);
     QCOMPARE(busy.count(), 1);
 
-    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("A")), sse(chatChunk("B")), kDone}, 100));
+    m_server->enqueue(
+        ScriptedResponse::events({sse(chatChunk("A")), sse(chatChunk("B")), kDone}, 100));
     bar->submit();
     // The message left the bar; while it is answered the bar offers stop, not send.
     QTRY_VERIFY(bar->isBusy());
@@ -1238,13 +1287,13 @@ namespace {
 QByteArray escapedChunk(const QByteArray &content)
 {
     return R"({"id":"c1","object":"chat.completion.chunk","created":1700000000,"model":"gpt-3.5-turbo","choices":[{"index":0,"delta":{"content":")"
-           + content + R"("}}]})";
+        + content + R"("}}]})";
 }
 
 QByteArray escapedWhole(const QByteArray &content)
 {
     return R"({"id":"c2","object":"chat.completion","created":1700000000,"model":"gpt-3.5-turbo","choices":[{"index":0,"message":{"role":"assistant","content":")"
-           + content + R"("},"finish_reason":"stop"}]})";
+        + content + R"("},"finish_reason":"stop"}]})";
 }
 
 } // namespace
@@ -1268,24 +1317,27 @@ void TstViewModel::surrogateSplitsJoinAsAJavaScriptClientReads_data()
         return body + kDone;
     };
     QTest::newRow("split in the first event")
-        << true << 200 << events({"\\ud83d", "\\udc4b" + QByteArray(60, 'b')}) << wave + QString(60, u'b');
+        << true << 200 << events({"\\ud83d", "\\udc4b" + QByteArray(60, 'b')})
+        << wave + QString(60, u'b');
     QTest::newRow("split in the middle")
         << true << 200 << events({QByteArray(99, 'a') + "\\ud83d", "\\udc4b" + QByteArray(60, 'b')})
         << QString(99, u'a') + wave + QString(60, u'b');
-    QTest::newRow("split in the last event") << true << 200 << events({"abc", "d\\ud83d", "\\udc4b"})
-                                             << QStringLiteral("abcd") + wave;
+    QTest::newRow("split in the last event")
+        << true << 200 << events({"abc", "d\\ud83d", "\\udc4b"}) << QStringLiteral("abcd") + wave;
     QTest::newRow("both halves in one event") << true << 200 << events({"a", "\\ud83d\\udc4b", "b"})
                                               << QStringLiteral("a") + wave + QStringLiteral("b");
-    QTest::newRow("a high half alone at the end") << true << 200 << events({"a", "b\\ud83d"})
-                                                  << QStringLiteral("ab") + lone;
-    QTest::newRow("a low half alone in the middle") << true << 200 << events({"a\\udc4b", "b"})
-                                                    << QStringLiteral("a") + lone + QStringLiteral("b");
-    QTest::newRow("whole answer, a half alone") << false << 200 << escapedWhole("a\\ud83d")
-                                                << QStringLiteral("a") + lone;
-    QTest::newRow("whole answer, both halves") << false << 200 << escapedWhole("a\\ud83d\\udc4b")
-                                               << QStringLiteral("a") + wave;
+    QTest::newRow("a high half alone at the end")
+        << true << 200 << events({"a", "b\\ud83d"}) << QStringLiteral("ab") + lone;
+    QTest::newRow("a low half alone in the middle")
+        << true << 200 << events({"a\\udc4b", "b"})
+        << QStringLiteral("a") + lone + QStringLiteral("b");
+    QTest::newRow("whole answer, a half alone")
+        << false << 200 << escapedWhole("a\\ud83d") << QStringLiteral("a") + lone;
+    QTest::newRow("whole answer, both halves")
+        << false << 200 << escapedWhole("a\\ud83d\\udc4b") << QStringLiteral("a") + wave;
     QTest::newRow("whole answer sent as events, split")
-        << false << 200 << events({"a\\ud83d", "\\udc4bb"}) << QStringLiteral("a") + wave + QStringLiteral("b");
+        << false << 200 << events({"a\\ud83d", "\\udc4bb"})
+        << QStringLiteral("a") + wave + QStringLiteral("b");
     QTest::newRow("error body, a half alone")
         << false << 400 << QByteArray(R"({"error":{"message":"quota \ud83d","type":"x"}})")
         << QStringLiteral("quota ") + lone;
@@ -1302,7 +1354,8 @@ void TstViewModel::surrogateSplitsJoinAsAJavaScriptClientReads()
     QFETCH(QString, expected);
     const Bot bot = storedChatBot();
     auto vm = makeViewModel(bot);
-    m_server->enqueue(ScriptedResponse::whole(status, body, streamed ? "text/event-stream" : "application/json"));
+    m_server->enqueue(
+        ScriptedResponse::whole(status, body, streamed ? "text/event-stream" : "application/json"));
     const ChatReply reply = wait(vm->send(QStringLiteral("hi"), {}, streamed));
     const QList<UserChatGPTPair> pairs = storedPairs(bot);
     QCOMPARE(pairs.size(), 1);

@@ -36,7 +36,8 @@ public:
     void play(const QByteArray &) override
     {
         if (endAtOnce)
-            QMetaObject::invokeMethod(this, [this] { Q_EMIT done(true, {}); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT done(true, {}); }, Qt::QueuedConnection);
     }
     void stop() override { Q_EMIT done(true, {}); }
 };
@@ -50,31 +51,34 @@ struct FakeSpeechService
 
     FakeSpeechService()
     {
-        server.route("/cognitiveservices/v1", QHttpServerRequest::Method::Post, [this](const QHttpServerRequest &r) {
-            spoken << QString::fromUtf8(r.body());
-            WavAudio wav;
-            wav.sampleRate = 24000;
-            wav.channels = 1;
-            wav.pcm = QByteArray(480, '\0');
-            return QHttpServerResponse(QByteArray("audio/x-wav"), wav.toWav());
-        });
+        server.route("/cognitiveservices/v1", QHttpServerRequest::Method::Post,
+            [this](const QHttpServerRequest &r) {
+                spoken << QString::fromUtf8(r.body());
+                WavAudio wav;
+                wav.sampleRate = 24000;
+                wav.channels = 1;
+                wav.pcm = QByteArray(480, '\0');
+                return QHttpServerResponse(QByteArray("audio/x-wav"), wav.toWav());
+            });
         port = server.listen(QHostAddress::LocalHost, 0);
     }
 };
 
 QByteArray answerStream(const QString &text)
 {
-    const QJsonObject choice{{"index", 0}, {"delta", QJsonObject{{"content", text}}}};
-    const QJsonObject chunk{{"id", "c"}, {"object", "chat.completion.chunk"}, {"created", 1700000000},
-                            {"model", "gpt-3.5-turbo"}, {"choices", QJsonArray{choice}}};
+    const QJsonObject choice {{"index", 0}, {"delta", QJsonObject {{"content", text}}}};
+    const QJsonObject chunk {{"id", "c"}, {"object", "chat.completion.chunk"},
+        {"created", 1700000000}, {"model", "gpt-3.5-turbo"}, {"choices", QJsonArray {choice}}};
     return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\ndata: [DONE]\n\n";
 }
 
 QString lastUserText(const quillora::test::RecordedRequest &request)
 {
-    const QJsonArray messages = QJsonDocument::fromJson(request.body).object().value("messages").toArray();
+    const QJsonArray messages
+        = QJsonDocument::fromJson(request.body).object().value("messages").toArray();
     const QJsonValue content = messages.last().toObject().value("content");
-    return content.isString() ? content.toString() : content.toArray().first().toObject().value("text").toString();
+    return content.isString() ? content.toString()
+                              : content.toArray().first().toObject().value("text").toString();
 }
 
 } // namespace
@@ -106,7 +110,8 @@ private:
 
 void TstViewModelSpeech::init()
 {
-    m_store = std::make_unique<CoreDataStack>(m_dir.filePath(QStringLiteral("s-%1.sqlite").arg(++m_run)));
+    m_store = std::make_unique<CoreDataStack>(
+        m_dir.filePath(QStringLiteral("s-%1.sqlite").arg(++m_run)));
     m_server = std::make_unique<FakeModelServer>();
     QVERIFY(m_server->listen());
     useAzureAPIKey().setValue(false);
@@ -114,7 +119,8 @@ void TstViewModelSpeech::init()
     keys::autoSpeakResponse().setValue(false);
     m_speech = std::make_unique<FakeSpeechService>();
     QVERIFY(m_speech->port != 0);
-    SpeechSynthesizer::setEndpointOverride(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_speech->port)));
+    SpeechSynthesizer::setEndpointOverride(
+        QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_speech->port)));
     SpeechSynthesizer::setAudioOutputFactory([] { return std::make_unique<FakeAudioOutput>(); });
     ChatConfig::setSpeechSubscriptionKey(QStringLiteral("0123456789abcdef0123456789abcdef"));
     ChatConfig::setSpeechRegion(QStringLiteral("eastus"));
@@ -135,7 +141,9 @@ void TstViewModelSpeech::cleanup()
 
 std::unique_ptr<ViewModel> TstViewModelSpeech::makeViewModel()
 {
-    const Bot bot = m_store->insertBot(makeChatBot(QStringLiteral("语音"), {}, {}, true, 3), BotType::conversaion())
+    const Bot bot = m_store
+                        ->insertBot(makeChatBot(QStringLiteral("语音"), {}, {}, true, 3),
+                            BotType::conversaion())
                         .value();
     auto vm = std::make_unique<ViewModel>(ViewModel::PairKind::Chat, false, bot, m_store.get());
     vm->setNoticeSink([](const QString &, double) {});
@@ -208,14 +216,15 @@ void TstViewModelSpeech::settingSpeaksStreamedAnswersOnce()
 {
     keys::autoSpeakResponse().setValue(true);
     auto vm = makeViewModel();
-    m_server->enqueue(ScriptedResponse::events({answerStream(QStringLiteral("第一段")), answerStream(QStringLiteral("第二段"))}));
+    m_server->enqueue(ScriptedResponse::events(
+        {answerStream(QStringLiteral("第一段")), answerStream(QStringLiteral("第二段"))}));
     QVERIFY(QCoro::waitFor(vm->send(QStringLiteral("说"))).isAnswer());
     QTRY_COMPARE(m_speech->spoken.size(), 1);
     QVERIFY(m_speech->spoken.first().contains(QStringLiteral("第一段")));
 
     // A single-shot answer is spoken only after live voice input, not by the setting.
-    m_server->enqueue(ScriptedResponse::whole(
-        200, R"({"id":"c","object":"chat.completion","created":1,"model":"gpt-3.5-turbo","choices":[{"index":0,"message":{"role":"assistant","content":"整段"}}]})"));
+    m_server->enqueue(ScriptedResponse::whole(200,
+        R"({"id":"c","object":"chat.completion","created":1,"model":"gpt-3.5-turbo","choices":[{"index":0,"message":{"role":"assistant","content":"整段"}}]})"));
     QVERIFY(QCoro::waitFor(vm->send(QStringLiteral("说"), {}, false)).isAnswer());
     QTest::qWait(50);
     QCOMPARE(m_speech->spoken.size(), 1);

@@ -35,9 +35,11 @@ void TstAppBase::versionText_data()
     QTest::addColumn<std::optional<QString>>("shortVersion");
     QTest::addColumn<std::optional<QString>>("build");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("both") << std::optional<QString>(QStringLiteral("1.4.2")) << std::optional<QString>(QStringLiteral("87"))
+    QTest::newRow("both") << std::optional<QString>(QStringLiteral("1.4.2"))
+                          << std::optional<QString>(QStringLiteral("87"))
                           << QStringLiteral("Version 1.4.2 (87)");
-    QTest::newRow("nothing known") << std::optional<QString>() << std::optional<QString>() << QStringLiteral("Version  ()");
+    QTest::newRow("nothing known")
+        << std::optional<QString>() << std::optional<QString>() << QStringLiteral("Version  ()");
 }
 
 void TstAppBase::versionText()
@@ -53,7 +55,7 @@ void TstAppBase::creditTextLines()
 {
     AppBase::setInfoForTesting({QStringLiteral("1.0"), QStringLiteral("3"), std::nullopt});
     QStringList lines = AppBase::creditText().split(QLatin1Char('\n'));
-    QCOMPARE(lines, (QStringList{QStringLiteral("Version 1.0 (3)"), AppBase::makerLine()}));
+    QCOMPARE(lines, (QStringList {QStringLiteral("Version 1.0 (3)"), AppBase::makerLine()}));
 
     SettingsStore::standard().setValue(QStringLiteral("DeveloperModeKey"), true);
     SettingsStore::standard().setValue(QStringLiteral("EnviromentKey"), QStringLiteral("debug"));
@@ -69,12 +71,14 @@ void TstAppBase::storedEnvironmentReads_data()
     QTest::addColumn<QJsonValue>("developer");
     QTest::addColumn<UIEnvironmentType>("expectedEnvironment");
     QTest::addColumn<bool>("expectedDeveloper");
-    QTest::newRow("nothing stored") << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Undefined)
-                                    << UIEnvironmentType::release << false;
+    QTest::newRow("nothing stored")
+        << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Undefined)
+        << UIEnvironmentType::release << false;
     QTest::newRow("debug and on") << QJsonValue(QStringLiteral("debug")) << QJsonValue(true)
                                   << UIEnvironmentType::debug << true;
-    QTest::newRow("capital letter is not debug") << QJsonValue(QStringLiteral("Debug")) << QJsonValue(1)
-                                                 << UIEnvironmentType::release << false;
+    QTest::newRow("capital letter is not debug")
+        << QJsonValue(QStringLiteral("Debug")) << QJsonValue(1) << UIEnvironmentType::release
+        << false;
     QTest::newRow("not text, not a boolean") << QJsonValue(1) << QJsonValue(QStringLiteral("true"))
                                              << UIEnvironmentType::release << false;
 }
@@ -109,15 +113,24 @@ void TstAppBase::currentVersionNewer_data()
     QTest::addColumn<QString>("running");
     QTest::addColumn<QString>("other");
     QTest::addColumn<bool>("newer");
-    QTest::newRow("minor ahead") << "1.3" << "1.2" << true;
-    QTest::newRow("extra part ahead") << "1.2.1" << "1.2" << true;
-    QTest::newRow("equal") << "1.2" << "1.2" << false;
-    QTest::newRow("other has an extra part") << "1.2" << "1.2.1" << false;
-    QTest::newRow("major ahead of three parts") << "2.0" << "1.9.9" << true;
-    QTest::newRow("behind") << "2.0" << "2.0.1" << false;
-    QTest::newRow("letter in other") << "2.0" << "2.x" << true;
-    QTest::newRow("empty other") << "2.0" << "" << true;
-    QTest::newRow("empty pieces dropped") << "2..0" << "2.0" << false;
+    QTest::newRow("minor ahead") << "1.3"
+                                 << "1.2" << true;
+    QTest::newRow("extra part ahead") << "1.2.1"
+                                      << "1.2" << true;
+    QTest::newRow("equal") << "1.2"
+                           << "1.2" << false;
+    QTest::newRow("other has an extra part") << "1.2"
+                                             << "1.2.1" << false;
+    QTest::newRow("major ahead of three parts") << "2.0"
+                                                << "1.9.9" << true;
+    QTest::newRow("behind") << "2.0"
+                            << "2.0.1" << false;
+    QTest::newRow("letter in other") << "2.0"
+                                     << "2.x" << true;
+    QTest::newRow("empty other") << "2.0"
+                                 << "" << true;
+    QTest::newRow("empty pieces dropped") << "2..0"
+                                          << "2.0" << false;
 }
 
 void TstAppBase::currentVersionNewer()

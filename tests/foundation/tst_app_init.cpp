@@ -47,7 +47,8 @@ void TstAppInit::valuesAreEmptyBeforeStartUp()
     QCOMPARE(AppEnviroment::defaultsCurrentUserKey(), QStringLiteral("currentMainQuilloraUser"));
     QCOMPARE(AppEnviroment::defaultsCurrentUserToken(), QStringLiteral("currentQuilloraUserToken"));
     QCOMPARE(AppEnviroment::defaultsExtraSetting(), QStringLiteral("currentExtraSetting"));
-    QCOMPARE(AppEnviroment::defaultsAppIsFirstInstalledKey(), QStringLiteral("AppIsFirstInstalled"));
+    QCOMPARE(
+        AppEnviroment::defaultsAppIsFirstInstalledKey(), QStringLiteral("AppIsFirstInstalled"));
     QVERIFY(!AppEnviroment::isToB());
     QCOMPARE(AppEnviroment::buildMode(), AppEnviroment::BuildeMode::release);
 }
@@ -62,12 +63,15 @@ void TstAppInit::runsStepsInOrder()
     };
     hooks.setAccentColor = [&](const QColor &c) { steps << QStringLiteral("accent:") + c.name(); };
     hooks.setServerBaseUrl = [&](const QString &url) {
-        steps << QStringLiteral("server:") + url + QStringLiteral(" group:") + AppEnviroment::appGroup();
+        steps << QStringLiteral("server:") + url + QStringLiteral(" group:")
+                + AppEnviroment::appGroup();
     };
-    hooks.setAccountAddresses = [&](const QString &host, const QString &login, const QString &profile) {
-        steps << QStringLiteral("account:%1 %2 %3 group:%4 privacy:%5")
-                     .arg(host, login, profile, AppEnviroment::appGroup(), AppEnviroment::appPrivacyPolicy());
-    };
+    hooks.setAccountAddresses
+        = [&](const QString &host, const QString &login, const QString &profile) {
+              steps << QStringLiteral("account:%1 %2 %3 group:%4 privacy:%5")
+                           .arg(host, login, profile, AppEnviroment::appGroup(),
+                               AppEnviroment::appPrivacyPolicy());
+          };
     hooks.startReporting = [&](const QString &secret) {
         steps << QStringLiteral("reporting:%1 store-id:%2 custom-web:%3")
                      .arg(secret.size())
@@ -77,12 +81,14 @@ void TstAppInit::runsStepsInOrder()
     BotFileOpener opener;
     AppInit::configure(hooks, &opener, deployment());
 
-    const QStringList expected{
+    const QStringList expected {
         QStringLiteral("pre-handlers:1"),
         QStringLiteral("accent:#fe5d23"),
         QStringLiteral("server:https://api.example.test group:"), // before the static configuration
-        QStringLiteral("account:login.example.test https://login.example.test https://login.example.test/profile "
-                       "group:group.com.morvendale.Quillora privacy:"), // after it, before the policy pages
+        QStringLiteral(
+            "account:login.example.test https://login.example.test "
+            "https://login.example.test/profile "
+            "group:group.com.morvendale.Quillora privacy:"), // after it, before the policy pages
         QStringLiteral("reporting:36 store-id:1234567890 custom-web:1"),
     };
     QCOMPARE(steps, expected);
@@ -97,11 +103,14 @@ void TstAppInit::fillsStaticConfiguration()
     QCOMPARE(AppEnviroment::mainAppBundleID(), QStringLiteral("com.morvendale.Quillora"));
     QCOMPARE(AppEnviroment::appGroup(), QStringLiteral("group.com.morvendale.Quillora"));
     QCOMPARE(AppEnviroment::appiCloudContainer(), QStringLiteral("iCloud.com.morvendale.Quillora"));
-    QCOMPARE(AppEnviroment::avaliableSchemes(), (QStringList{QStringLiteral("quillora"), QStringLiteral("https")}));
+    QCOMPARE(AppEnviroment::avaliableSchemes(),
+        (QStringList {QStringLiteral("quillora"), QStringLiteral("https")}));
     QCOMPARE(AppEnviroment::appleID(), QStringLiteral("1234567890"));
-    QCOMPARE(AppEnviroment::appPrivacyPolicy(), QStringLiteral("https://www.example.test/quillora/Privacy%20Policy.html"));
+    QCOMPARE(AppEnviroment::appPrivacyPolicy(),
+        QStringLiteral("https://www.example.test/quillora/Privacy%20Policy.html"));
     QCOMPARE(AppEnviroment::appUsagePolicy(),
-             QStringLiteral("https://www.example.test/quillora/Quillora%20%E4%BD%BF%E7%94%A8%E6%9D%A1%E6%AC%BE.html"));
+        QStringLiteral("https://www.example.test/quillora/"
+                       "Quillora%20%E4%BD%BF%E7%94%A8%E6%9D%A1%E6%AC%BE.html"));
     QVERIFY(AppEnviroment::distrubuteByCustomWeb());
     QCOMPARE(AppEnviroment::analyticsAppSecret().size(), 36);
     QVERIFY(AppEnviroment::appHowToUse().isEmpty());
@@ -114,7 +123,8 @@ void TstAppInit::secondRunLeavesOnePreHandler()
 {
     QList<AppInitHooks::UrlPreHandler> installed; // stands for the account module's list
     AppInitHooks hooks;
-    hooks.setUrlPreHandlers = [&](QList<AppInitHooks::UrlPreHandler> handlers) { installed = std::move(handlers); };
+    hooks.setUrlPreHandlers
+        = [&](QList<AppInitHooks::UrlPreHandler> handlers) { installed = std::move(handlers); };
     BotFileOpener opener;
     AppInit::configure(hooks, &opener, deployment());
     AppInit::configure(hooks, &opener, deployment());
@@ -125,7 +135,8 @@ void TstAppInit::installedPreHandlerPassesOtherUrls()
 {
     QList<AppInitHooks::UrlPreHandler> installed;
     AppInitHooks hooks;
-    hooks.setUrlPreHandlers = [&](QList<AppInitHooks::UrlPreHandler> handlers) { installed = std::move(handlers); };
+    hooks.setUrlPreHandlers
+        = [&](QList<AppInitHooks::UrlPreHandler> handlers) { installed = std::move(handlers); };
     BotFileOpener opener;
     AppInit::configure(hooks, &opener, deployment());
     QVERIFY(installed.first()(QUrl(QStringLiteral("quillora://login?token=x"))));

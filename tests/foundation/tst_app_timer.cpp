@@ -5,7 +5,6 @@
 #include <QSet>
 #include <QTest>
 #include <QThread>
-
 #include <atomic>
 
 using namespace quillora;
@@ -48,16 +47,16 @@ void TstAppTimer::throttleRunsFirstOnceAfterInterval()
     QVERIFY(runs.isEmpty()); // never at once
     QTest::qWait(30);
     QVERIFY(!AppTimer::throttleByIdentifier(100ms, QStringLiteral("queue_list_more"), nullptr,
-                                            [&] { runs << QStringLiteral("second"); }));
-    QTRY_COMPARE(runs, QStringList{QStringLiteral("first")});
+        [&] { runs << QStringLiteral("second"); }));
+    QTRY_COMPARE(runs, QStringList {QStringLiteral("first")});
     QVERIFY(firstRanAt >= 95 && firstRanAt < 1000); // kept its first-scheduled time
     QTest::qWait(150);
-    QCOMPARE(runs, QStringList{QStringLiteral("first")});
+    QCOMPARE(runs, QStringList {QStringLiteral("first")});
 
     // Idle again: a new request starts a new interval.
     QTRY_VERIFY(!AppTimer::isPending(QStringLiteral("queue_list_more")));
     QVERIFY(AppTimer::throttleByIdentifier(20ms, QStringLiteral("queue_list_more"), nullptr,
-                                           [&] { runs << QStringLiteral("third"); }));
+        [&] { runs << QStringLiteral("third"); }));
     QTRY_COMPARE(runs.size(), 2);
 }
 
@@ -76,7 +75,8 @@ void TstAppTimer::throttleFromInsideHandlerIsDropped()
     int runs = 0;
     QVERIFY(AppTimer::throttleByIdentifier(10ms, QStringLiteral("inner"), nullptr, [&] {
         ++runs;
-        innerTaken = AppTimer::throttleByIdentifier(10ms, QStringLiteral("inner"), nullptr, [&] { ++runs; });
+        innerTaken = AppTimer::throttleByIdentifier(
+            10ms, QStringLiteral("inner"), nullptr, [&] { ++runs; });
     }));
     QTRY_COMPARE(runs, 1);
     QVERIFY(!innerTaken);
@@ -93,7 +93,8 @@ void TstAppTimer::throttleAcrossThreadsRunsOnce()
     for (int i = 0; i < 8; ++i) {
         threads << QThread::create([&] {
             for (int j = 0; j < 50; ++j) {
-                if (AppTimer::throttleByIdentifier(200ms, QStringLiteral("race"), QCoreApplication::instance(), [&] { ++runs; }))
+                if (AppTimer::throttleByIdentifier(200ms, QStringLiteral("race"),
+                        QCoreApplication::instance(), [&] { ++runs; }))
                     ++taken;
             }
         });
@@ -112,13 +113,13 @@ void TstAppTimer::debounceRunsLast()
 {
     QStringList runs;
     for (int i = 0; i < 5; ++i) {
-        AppTimer::debounceByIdentifier(60ms, QStringLiteral("search"), nullptr,
-                                       [&runs, i] { runs << QString::number(i); });
+        AppTimer::debounceByIdentifier(
+            60ms, QStringLiteral("search"), nullptr, [&runs, i] { runs << QString::number(i); });
         QTest::qWait(10);
     }
-    QTRY_COMPARE(runs, QStringList{QStringLiteral("4")});
+    QTRY_COMPARE(runs, QStringList {QStringLiteral("4")});
     QTest::qWait(100);
-    QCOMPARE(runs, QStringList{QStringLiteral("4")});
+    QCOMPARE(runs, QStringList {QStringLiteral("4")});
 }
 
 void TstAppTimer::cancelStopsPending()
@@ -127,14 +128,16 @@ void TstAppTimer::cancelStopsPending()
     QVERIFY(!AppTimer::isPending(QStringLiteral("idle")));
 
     bool ran = false;
-    QVERIFY(AppTimer::throttleByIdentifier(30ms, QStringLiteral("cancel"), nullptr, [&] { ran = true; }));
+    QVERIFY(AppTimer::throttleByIdentifier(
+        30ms, QStringLiteral("cancel"), nullptr, [&] { ran = true; }));
     QVERIFY(AppTimer::isPending(QStringLiteral("cancel")));
     AppTimer::cancelByIdentifier(QStringLiteral("cancel"));
     QVERIFY(!AppTimer::isPending(QStringLiteral("cancel")));
     QTest::qWait(80);
     QVERIFY(!ran);
     // Idle again, so a new request is taken.
-    QVERIFY(AppTimer::throttleByIdentifier(10ms, QStringLiteral("cancel"), nullptr, [&] { ran = true; }));
+    QVERIFY(AppTimer::throttleByIdentifier(
+        10ms, QStringLiteral("cancel"), nullptr, [&] { ran = true; }));
     QTRY_VERIFY(ran);
 }
 
@@ -237,12 +240,13 @@ void TstAppTimer::reschedule()
     QTRY_COMPARE(fired, 1);
 
     QStringList seen;
-    auto repeating = AppTimer::makeRepeating(500ms, 0ms, nullptr, [&](AppTimer &) { seen << QStringLiteral("old"); });
+    auto repeating = AppTimer::makeRepeating(
+        500ms, 0ms, nullptr, [&](AppTimer &) { seen << QStringLiteral("old"); });
     repeating->start();
     repeating->rescheduleRepeating(20ms);
     repeating->rescheduleHandler([&](AppTimer &) { seen << QStringLiteral("new"); });
     QTRY_VERIFY(seen.size() >= 2);
-    QCOMPARE(QSet<QString>(seen.begin(), seen.end()), QSet<QString>{QStringLiteral("new")});
+    QCOMPARE(QSet<QString>(seen.begin(), seen.end()), QSet<QString> {QStringLiteral("new")});
 }
 
 void TstAppTimer::destroyedTimerNeverCalls()
@@ -253,7 +257,8 @@ void TstAppTimer::destroyedTimerNeverCalls()
         timer.start();
     }
     {
-        AppTimer never(10ms, false, 0ms, nullptr, std::nullopt, [&](AppTimer &) { ++fired; }); // never started
+        AppTimer never(
+            10ms, false, 0ms, nullptr, std::nullopt, [&](AppTimer &) { ++fired; }); // never started
     }
     QTest::qWait(50);
     QCOMPARE(fired, 0);

@@ -52,10 +52,11 @@ void TstChatConfig::init()
     keys::openaiEmail().setValue(std::nullopt);
     keys::openaiEmailMD5().setValue(std::nullopt);
     m_made = 0;
-    ChatConfig::setModelClientFactory([this](QNetworkAccessManager &, const ModelClientConfiguration &c) {
-        ++m_made;
-        return std::make_shared<FakeClient>(c);
-    });
+    ChatConfig::setModelClientFactory(
+        [this](QNetworkAccessManager &, const ModelClientConfiguration &c) {
+            ++m_made;
+            return std::make_shared<FakeClient>(c);
+        });
     m_made = 0;
 }
 
@@ -107,15 +108,17 @@ void TstChatConfig::avatar_data()
     QTest::addColumn<std::optional<QString>>("email");
     QTest::addColumn<QString>("expected");
     const auto none = std::optional<QString>();
-    QTest::newRow("signed-in avatar first") << std::optional<QString>(QStringLiteral("https://img.example.test/a.png"))
-                                            << std::optional<QString>(QStringLiteral("a@example.test"))
-                                            << QStringLiteral("https://img.example.test/a.png");
-    QTest::newRow("empty signed-in avatar is kept") << std::optional<QString>(QString())
-                                                    << std::optional<QString>(QStringLiteral("a@example.test"))
-                                                    << QString();
+    QTest::newRow("signed-in avatar first")
+        << std::optional<QString>(QStringLiteral("https://img.example.test/a.png"))
+        << std::optional<QString>(QStringLiteral("a@example.test"))
+        << QStringLiteral("https://img.example.test/a.png");
+    QTest::newRow("empty signed-in avatar is kept")
+        << std::optional<QString>(QString())
+        << std::optional<QString>(QStringLiteral("a@example.test")) << QString();
     QTest::newRow("gravatar of the e-mail")
         << none << std::optional<QString>(QStringLiteral("a@example.test"))
-        << QStringLiteral("https://www.gravatar.com/avatar/") + md5Hex(QStringLiteral("a@example.test"));
+        << QStringLiteral("https://www.gravatar.com/avatar/")
+            + md5Hex(QStringLiteral("a@example.test"));
     QTest::newRow("empty e-mail still has a digest")
         << none << std::optional<QString>(QString())
         << QStringLiteral("https://www.gravatar.com/avatar/d41d8cd98f00b204e9800998ecf8427e");
@@ -139,20 +142,27 @@ void TstChatConfig::emailDigestFollowsCurrentEmail()
     keys::openaiEmail().setValue(QStringLiteral("second@example.test"));
     // The cached digest of the old address is not used.
     QVERIFY(ChatConfig::avatarURL().endsWith(md5Hex(QStringLiteral("second@example.test"))));
-    QCOMPARE(keys::openaiEmailMD5().value(), std::optional<QString>(md5Hex(QStringLiteral("second@example.test"))));
+    QCOMPARE(keys::openaiEmailMD5().value(),
+        std::optional<QString>(md5Hex(QStringLiteral("second@example.test"))));
 }
 
 void TstChatConfig::md5AndTokenAvatar()
 {
     QCOMPARE(md5Hex(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
-    QCOMPARE(md5Hex(QStringLiteral("洛禾")), QString::fromLatin1(QCryptographicHash::hash(
-                                                  QStringLiteral("洛禾").toUtf8(), QCryptographicHash::Md5).toHex()));
-    QVERIFY(ChatConfig::tokenAvatarURL(QStringLiteral("bot-1"), 60).isEmpty()); // no host configured
+    QCOMPARE(md5Hex(QStringLiteral("洛禾")),
+        QString::fromLatin1(
+            QCryptographicHash::hash(QStringLiteral("洛禾").toUtf8(), QCryptographicHash::Md5)
+                .toHex()));
+    QVERIFY(
+        ChatConfig::tokenAvatarURL(QStringLiteral("bot-1"), 60).isEmpty()); // no host configured
     ChatConfig::setTokenAvatarHost(QStringLiteral("avatars.example.test"));
     const QUrl url = ChatConfig::tokenAvatarURL(QStringLiteral("bot-1"), 60);
-    QCOMPARE(url.toString(), QStringLiteral("https://avatars.example.test/token/") + md5Hex(QStringLiteral("bot-1"))
-                                 + QStringLiteral("?s=60.0"));
-    QVERIFY(ChatConfig::tokenAvatarURL(QStringLiteral("x"), 60.5).toString().endsWith(QStringLiteral("?s=60.5")));
+    QCOMPARE(url.toString(),
+        QStringLiteral("https://avatars.example.test/token/") + md5Hex(QStringLiteral("bot-1"))
+            + QStringLiteral("?s=60.0"));
+    QVERIFY(ChatConfig::tokenAvatarURL(QStringLiteral("x"), 60.5)
+                .toString()
+                .endsWith(QStringLiteral("?s=60.5")));
 }
 
 void TstChatConfig::speechSettingsFromDeployment()

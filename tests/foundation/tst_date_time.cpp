@@ -59,14 +59,16 @@ void TstDateTime::shortRelative_data()
     QTest::addColumn<QDateTime>("date");
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("earlier today") << at("2024-06-15T08:05:00") << at("2024-06-15T20:00:00") << "08:05";
-    QTest::newRow("yesterday this year") << at("2024-06-14T23:59:00") << at("2024-06-15T00:01:00") << "06-14 23:59";
-    QTest::newRow("new year's eve read on new year's day") << at("2023-12-31T22:00:00") << at("2024-01-01T09:00:00")
-                                                           << "2023-12-31 22:00";
-    QTest::newRow("same day number a month ago is not today") << at("2024-05-15T10:00:00")
-                                                              << at("2024-06-15T10:00:00") << "05-15 10:00";
-    QTest::newRow("same day and month a year ago") << at("2023-06-15T10:00:00") << at("2024-06-15T10:00:00")
-                                                   << "2023-06-15 10:00";
+    QTest::newRow("earlier today")
+        << at("2024-06-15T08:05:00") << at("2024-06-15T20:00:00") << "08:05";
+    QTest::newRow("yesterday this year")
+        << at("2024-06-14T23:59:00") << at("2024-06-15T00:01:00") << "06-14 23:59";
+    QTest::newRow("new year's eve read on new year's day")
+        << at("2023-12-31T22:00:00") << at("2024-01-01T09:00:00") << "2023-12-31 22:00";
+    QTest::newRow("same day number a month ago is not today")
+        << at("2024-05-15T10:00:00") << at("2024-06-15T10:00:00") << "05-15 10:00";
+    QTest::newRow("same day and month a year ago")
+        << at("2023-06-15T10:00:00") << at("2024-06-15T10:00:00") << "2023-06-15 10:00";
 }
 
 void TstDateTime::shortRelative()
@@ -88,8 +90,8 @@ void TstDateTime::relative_data()
     QTest::newRow("two days ahead") << now.addDays(2) << now << "2天 后" << false;
     QTest::newRow("one unit only") << now.addSecs(-(86400 + 5 * 3600)) << now << "1天 前" << true;
     QTest::newRow("now is not the past") << now << now << "0秒 后" << false;
-    QTest::newRow("months across a short month") << at("2024-01-31T12:00:00") << at("2024-03-01T12:00:00")
-                                                 << "1个月 前" << true;
+    QTest::newRow("months across a short month")
+        << at("2024-01-31T12:00:00") << at("2024-03-01T12:00:00") << "1个月 前" << true;
     QTest::newRow("years") << at("2021-06-15T12:00:00") << now << "3年 前" << true;
     QTest::newRow("just under a day") << now.addSecs(-86399) << now << "23小时 前" << true;
 }
@@ -147,7 +149,8 @@ void TstDateTime::components_data()
     QTest::newRow("quarter") << d << Component::quarter << 1;
     QTest::newRow("week of month") << d << Component::weekOfMonth << 2;
     QTest::newRow("week of year") << d << Component::weekOfYear << 10;
-    QTest::newRow("year of week at new year") << at("2024-12-30T10:00:00") << Component::yearForWeekOfYear << 2025;
+    QTest::newRow("year of week at new year")
+        << at("2024-12-30T10:00:00") << Component::yearForWeekOfYear << 2025;
     QTest::newRow("nanosecond") << d << Component::nanosecond << 250'000'000;
     QTest::newRow("era") << d << Component::era << 1;
 }
@@ -170,14 +173,14 @@ void TstDateTime::calendarSteps_data()
     QTest::addColumn<qint64>("months");
     QTest::addColumn<qint64>("days");
     QTest::addColumn<QDateTime>("expected");
-    QTest::newRow("a month after 31 January") << at("2024-01-31T09:00:00") << qint64(0) << qint64(1) << qint64(0)
-                                              << at("2024-02-29T09:00:00");
-    QTest::newRow("a year after 29 February") << at("2024-02-29T09:00:00") << qint64(1) << qint64(0) << qint64(0)
-                                              << at("2025-02-28T09:00:00");
-    QTest::newRow("a calendar day over the spring change keeps the clock")
-        << at("2024-03-30T12:00:00") << qint64(0) << qint64(0) << qint64(1) << at("2024-03-31T12:00:00");
-    QTest::newRow("negative months") << at("2024-03-31T09:00:00") << qint64(0) << qint64(-1) << qint64(0)
-                                     << at("2024-02-29T09:00:00");
+    QTest::newRow("a month after 31 January") << at("2024-01-31T09:00:00") << qint64(0) << qint64(1)
+                                              << qint64(0) << at("2024-02-29T09:00:00");
+    QTest::newRow("a year after 29 February") << at("2024-02-29T09:00:00") << qint64(1) << qint64(0)
+                                              << qint64(0) << at("2025-02-28T09:00:00");
+    QTest::newRow("a calendar day over the spring change keeps the clock") << at(
+        "2024-03-30T12:00:00") << qint64(0) << qint64(0) << qint64(1) << at("2024-03-31T12:00:00");
+    QTest::newRow("negative months") << at("2024-03-31T09:00:00") << qint64(0) << qint64(-1)
+                                     << qint64(0) << at("2024-02-29T09:00:00");
 }
 
 void TstDateTime::calendarSteps()

@@ -84,9 +84,9 @@ void TstDeployment::layersOverrideInOrder()
 
     const Deployment d = Deployment::load();
     QCOMPARE(d.loginHost, QStringLiteral("login.example.test")); // config folder only
-    QCOMPARE(d.storeIdentifier, QStringLiteral("0987654321"));  // environment wins
+    QCOMPARE(d.storeIdentifier, QStringLiteral("0987654321")); // environment wins
     QCOMPARE(d.speechKey, QStringLiteral("k"));
-    QCOMPARE(d.speechRegion, QStringLiteral("eastus"));         // compiled-in stays
+    QCOMPARE(d.speechRegion, QStringLiteral("eastus")); // compiled-in stays
 
     Deployment::reload();
     QCOMPARE(Deployment::current().storeIdentifier, QStringLiteral("0987654321"));
@@ -106,9 +106,11 @@ void TstDeployment::addressesFollowFromHosts()
     QCOMPARE(d.serverBaseUrl, QStringLiteral("https://api.example.test"));
     QCOMPARE(d.loginUrl, QStringLiteral("https://login.example.test"));
     QCOMPARE(d.profileUrl, QStringLiteral("https://login.example.test/profile"));
-    QCOMPARE(d.privacyPolicyUrl, QStringLiteral("https://www.example.test/quillora/Privacy%20Policy.html"));
+    QCOMPARE(d.privacyPolicyUrl,
+        QStringLiteral("https://www.example.test/quillora/Privacy%20Policy.html"));
     QCOMPARE(d.termsOfUseUrl,
-             QStringLiteral("https://www.example.test/quillora/Quillora%20%E4%BD%BF%E7%94%A8%E6%9D%A1%E6%AC%BE.html"));
+        QStringLiteral("https://www.example.test/quillora/"
+                       "Quillora%20%E4%BD%BF%E7%94%A8%E6%9D%A1%E6%AC%BE.html"));
 
     // An address given outright is kept.
     Deployment given;
@@ -147,12 +149,18 @@ void TstDeployment::hostsWrittenWithTheirScheme_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("address"); // empty: refused, nothing derived
 
-    QTest::newRow("https") << "https://api.example.test" << "https://api.example.test";
-    QTest::newRow("https with port and slash") << "https://api.example.test:8443/" << "https://api.example.test:8443";
-    QTest::newRow("host and port") << "api.example.test:8443" << "https://api.example.test:8443";
-    QTest::newRow("http to another machine") << "http://api.example.test" << "";
-    QTest::newRow("http on this machine") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
-    QTest::newRow("with a path") << "https://api.example.test/x" << "";
+    QTest::newRow("https") << "https://api.example.test"
+                           << "https://api.example.test";
+    QTest::newRow("https with port and slash") << "https://api.example.test:8443/"
+                                               << "https://api.example.test:8443";
+    QTest::newRow("host and port") << "api.example.test:8443"
+                                   << "https://api.example.test:8443";
+    QTest::newRow("http to another machine") << "http://api.example.test"
+                                             << "";
+    QTest::newRow("http on this machine") << "http://127.0.0.1:8080"
+                                          << "http://127.0.0.1:8080";
+    QTest::newRow("with a path") << "https://api.example.test/x"
+                                 << "";
 }
 
 void TstDeployment::hostsWrittenWithTheirScheme()
@@ -173,17 +181,33 @@ void TstDeployment::cookieHostFollowsTheLoginAddress_data()
     QTest::addColumn<QString>("loginUrl");
     QTest::addColumn<QString>("cookieHost"); // empty: no sign-in cookie
 
-    QTest::newRow("bare host") << "login.example.test" << "" << "login.example.test";
-    QTest::newRow("host with its scheme") << "https://login.example.test" << "" << "login.example.test";
-    QTest::newRow("host with scheme, port and slash") << "https://Login.Example.test:8443/" << ""
+    QTest::newRow("bare host") << "login.example.test"
+                               << ""
+                               << "login.example.test";
+    QTest::newRow("host with its scheme") << "https://login.example.test"
+                                          << ""
+                                          << "login.example.test";
+    QTest::newRow("host with scheme, port and slash") << "https://Login.Example.test:8443/"
+                                                      << ""
                                                       << "login.example.test";
-    QTest::newRow("host and port") << "login.example.test:8443" << "" << "login.example.test";
-    QTest::newRow("only the login page") << "" << "https://login.example.test/signin" << "login.example.test";
-    QTest::newRow("only a local login page") << "" << "http://127.0.0.1:8081/" << "127.0.0.1";
-    QTest::newRow("host named beside the page") << "https://id.example.test" << "https://login.example.test"
+    QTest::newRow("host and port") << "login.example.test:8443"
+                                   << ""
+                                   << "login.example.test";
+    QTest::newRow("only the login page") << ""
+                                         << "https://login.example.test/signin"
+                                         << "login.example.test";
+    QTest::newRow("only a local login page") << ""
+                                             << "http://127.0.0.1:8081/"
+                                             << "127.0.0.1";
+    QTest::newRow("host named beside the page") << "https://id.example.test"
+                                                << "https://login.example.test"
                                                 << "id.example.test";
-    QTest::newRow("refused host") << "http://login.example.test" << "" << "";
-    QTest::newRow("neither") << "" << "" << "";
+    QTest::newRow("refused host") << "http://login.example.test"
+                                  << ""
+                                  << "";
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "";
 }
 
 void TstDeployment::cookieHostFollowsTheLoginAddress()
@@ -204,8 +228,10 @@ void TstDeployment::badMembersAndFilesAreIgnored_data()
     QTest::addColumn<QString>("expectedHost");
     QTest::newRow("number in place of text keeps the layer below")
         << QByteArray(R"({"loginHost":42})") << QStringLiteral("base.example.test");
-    QTest::newRow("not JSON is ignored whole") << QByteArray("{loginHost:") << QStringLiteral("base.example.test");
-    QTest::newRow("an array is ignored") << QByteArray(R"(["x"])") << QStringLiteral("base.example.test");
+    QTest::newRow("not JSON is ignored whole")
+        << QByteArray("{loginHost:") << QStringLiteral("base.example.test");
+    QTest::newRow("an array is ignored")
+        << QByteArray(R"(["x"])") << QStringLiteral("base.example.test");
     QTest::newRow("text is trimmed") << QByteArray(R"({"loginHost":" other.example.test\n"})")
                                      << QStringLiteral("other.example.test");
 }
@@ -237,7 +263,11 @@ void TstDeployment::unusableFilesAreRefusedAtOnce()
 {
     QFETCH(test::HostileFile, kind);
     QFETCH(bool, inConfigFolder);
-    const QString envFile = m_dir.filePath(QStringLiteral("hostile-%1.json").arg(QTest::currentDataTag()).replace(u' ', u'-').replace(u'/', u'_').remove(u':'));
+    const QString envFile = m_dir.filePath(QStringLiteral("hostile-%1.json")
+                                               .arg(QTest::currentDataTag())
+                                               .replace(u' ', u'-')
+                                               .replace(u'/', u'_')
+                                               .remove(u':'));
     if (inConfigFolder) {
         QDir().mkpath(QFileInfo(m_configFile).absolutePath());
         QVERIFY(test::makeHostileFile(kind, m_configFile));
@@ -246,9 +276,11 @@ void TstDeployment::unusableFilesAreRefusedAtOnce()
         QVERIFY(test::makeHostileFile(kind, envFile));
         qputenv("QUILLORA_DEPLOYMENT", envFile.toLocal8Bit());
     }
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("deployment file not read, ignored")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("deployment file not read, ignored")));
     // The layers below stay; the refused file adds nothing.
-    QCOMPARE(Deployment::load().loginHost, inConfigFolder ? QString() : QStringLiteral("base.example.test"));
+    QCOMPARE(Deployment::load().loginHost,
+        inConfigFolder ? QString() : QStringLiteral("base.example.test"));
 }
 
 QTEST_GUILESS_MAIN(TstDeployment)

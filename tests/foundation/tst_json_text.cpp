@@ -18,7 +18,7 @@ struct Sample
 
 QJsonValue toJson(const Sample &s)
 {
-    return QJsonObject{{QStringLiteral("name"), s.name}, {QStringLiteral("count"), s.count}};
+    return QJsonObject {{QStringLiteral("name"), s.name}, {QStringLiteral("count"), s.count}};
 }
 
 struct Pair
@@ -29,7 +29,7 @@ struct Pair
 
 QJsonValue toJson(const Pair &p)
 {
-    return QJsonArray{p.a, p.b};
+    return QJsonArray {p.a, p.b};
 }
 
 QJsonValue encodeSample(const Sample &s)
@@ -41,7 +41,8 @@ std::optional<Sample> decodeSample(const QJsonObject &o)
 {
     if (!o.value(QStringLiteral("name")).isString() || !o.value(QStringLiteral("count")).isDouble())
         return std::nullopt;
-    return Sample{o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("count")).toInt()};
+    return Sample {
+        o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("count")).toInt()};
 }
 
 } // namespace
@@ -73,7 +74,8 @@ void TstJsonText::dictionaryFromText_data()
     QTest::newRow("object") << R"({"a":1,"b":[true]})" << int(JsonTextError::None) << 2;
     QTest::newRow("empty object") << "{}" << int(JsonTextError::None) << 0;
     QTest::newRow("array is not an object") << "[1,2]" << int(JsonTextError::NotAnObject) << -1;
-    QTest::newRow("bare string is not an object") << R"("hi")" << int(JsonTextError::NotAnObject) << -1;
+    QTest::newRow("bare string is not an object")
+        << R"("hi")" << int(JsonTextError::NotAnObject) << -1;
     QTest::newRow("empty text does not parse") << "" << int(JsonTextError::Parse) << -1;
     QTest::newRow("two values do not parse") << "1,2" << int(JsonTextError::Parse) << -1;
     QTest::newRow("truncated") << R"({"a":)" << int(JsonTextError::Parse) << -1;
@@ -95,8 +97,10 @@ void TstJsonText::dictionaryFromText()
 void TstJsonText::objectFromTextTakesFragments()
 {
     QCOMPARE(jsonObjectFromText(QStringLiteral("42")), std::optional<QJsonValue>(QJsonValue(42)));
-    QCOMPARE(jsonObjectFromText(QStringLiteral(" null ")), std::optional<QJsonValue>(QJsonValue(QJsonValue::Null)));
-    QCOMPARE(jsonObjectFromText(QStringLiteral("\"\u6d1b\"")), std::optional<QJsonValue>(QJsonValue(QStringLiteral("洛"))));
+    QCOMPARE(jsonObjectFromText(QStringLiteral(" null ")),
+        std::optional<QJsonValue>(QJsonValue(QJsonValue::Null)));
+    QCOMPARE(jsonObjectFromText(QStringLiteral("\"\u6d1b\"")),
+        std::optional<QJsonValue>(QJsonValue(QStringLiteral("洛"))));
     QCOMPARE(jsonObjectFromText(QStringLiteral("1] [2")), std::nullopt);
     // Re-indenting takes no fragments.
     QCOMPARE(prettyPrintedJSON(QByteArray("42")), std::nullopt);
@@ -107,10 +111,10 @@ void TstJsonText::objectFromTextTakesFragments()
 void TstJsonText::encodableNeedsAnObject()
 {
     JsonTextError error;
-    QCOMPARE(jsonTextFromEncodable(Pair{1, 2}, &error), std::nullopt);
+    QCOMPARE(jsonTextFromEncodable(Pair {1, 2}, &error), std::nullopt);
     QCOMPARE(error.kind, JsonTextError::NotAnObject);
-    QCOMPARE(encodedJSONText(Pair{1, 2}), QStringLiteral("[1,2]"));
-    const auto text = jsonTextFromEncodable(Sample{QStringLiteral("x"), 3});
+    QCOMPARE(encodedJSONText(Pair {1, 2}), QStringLiteral("[1,2]"));
+    const auto text = jsonTextFromEncodable(Sample {QStringLiteral("x"), 3});
     QVERIFY(text);
     QCOMPARE(jsonDictionaryFromText(*text)->value(QStringLiteral("count")).toInt(), 3);
     QVERIFY(!text->contains(QLatin1Char('\n'))); // compact
@@ -119,12 +123,13 @@ void TstJsonText::encodableNeedsAnObject()
 void TstJsonText::dictionaryNeedsJsonValues()
 {
     QCOMPARE(jsonDataFromDictionary({}), std::optional<QByteArray>(QByteArray("{}")));
-    QCOMPARE(jsonDataFromDictionary({{QStringLiteral("when"), QDateTime::currentDateTime()}}), std::nullopt);
-    QCOMPARE(jsonDataFromDictionary({{QStringLiteral("nested"), QVariantMap{{QStringLiteral("d"), QDate(2024, 1, 1)}}}}),
-             std::nullopt);
+    QCOMPARE(jsonDataFromDictionary({{QStringLiteral("when"), QDateTime::currentDateTime()}}),
+        std::nullopt);
+    QCOMPARE(jsonDataFromDictionary({{QStringLiteral("nested"),
+                 QVariantMap {{QStringLiteral("d"), QDate(2024, 1, 1)}}}}),
+        std::nullopt);
     const auto text = jsonTextFromDictionary({{QStringLiteral("role"), QStringLiteral("user")},
-                                              {QStringLiteral("n"), 2},
-                                              {QStringLiteral("list"), QStringList{QStringLiteral("a")}}});
+        {QStringLiteral("n"), 2}, {QStringLiteral("list"), QStringList {QStringLiteral("a")}}});
     QVERIFY(text);
     QCOMPARE(*text, QStringLiteral(R"({"list":["a"],"n":2,"role":"user"})"));
 }
@@ -145,7 +150,7 @@ void TstJsonText::recordKeptAsTextInSettings()
     QTemporaryDir dir;
     SettingsStore store(dir.filePath(QStringLiteral("s.json")));
     SettingsKey<std::optional<Sample>> key(QStringLiteral("record"), std::nullopt, &store);
-    key.setValue(Sample{QStringLiteral("bot"), 2});
+    key.setValue(Sample {QStringLiteral("bot"), 2});
     QVERIFY(store.value(QStringLiteral("record")).isString()); // kept as JSON text
     QCOMPARE(key.value()->name, QStringLiteral("bot"));
     // Text that does not fit the record, or does not parse, reads as nothing.

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
-
 #include <atomic>
 
 using namespace quillora;
@@ -44,7 +43,9 @@ void TstRuntime::runOnMainFromWorkerIsQueued()
     std::atomic<bool> returnedFirst = false;
     std::atomic<bool> ranOnMain = false;
     QThread *worker = QThread::create([&] {
-        runOnMain([&] { ranOnMain = QThread::currentThread() == QCoreApplication::instance()->thread(); });
+        runOnMain([&] {
+            ranOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
         returnedFirst = !ranOnMain;
     });
     worker->start();
@@ -90,12 +91,15 @@ void TstRuntime::trimming_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("NUL then space keeps the space") << QStringLiteral("\0 data: x").replace(0, 1, QChar(0))
-                                                    << QStringLiteral(" data: x");
+    QTest::newRow("NUL then space keeps the space")
+        << QStringLiteral("\0 data: x").replace(0, 1, QChar(0)) << QStringLiteral(" data: x");
     QTest::newRow("trailing newline") << QStringLiteral("data: {}\n") << QStringLiteral("data: {}");
-    QTest::newRow("carriage return and blanks") << QStringLiteral("  x \r\n") << QStringLiteral("x");
-    QTest::newRow("control characters at both ends") << QStringLiteral("\x01x\x7f") << QStringLiteral("x");
-    QTest::newRow("inner characters stay") << QStringLiteral("a \x01 b") << QStringLiteral("a \x01 b");
+    QTest::newRow("carriage return and blanks")
+        << QStringLiteral("  x \r\n") << QStringLiteral("x");
+    QTest::newRow("control characters at both ends")
+        << QStringLiteral("\x01x\x7f") << QStringLiteral("x");
+    QTest::newRow("inner characters stay")
+        << QStringLiteral("a \x01 b") << QStringLiteral("a \x01 b");
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -117,7 +121,8 @@ void TstRuntime::firstWords_data()
     QTest::newRow("two spaces make an empty word") << "a  b c" << 3 << "a  b";
     QTest::newRow("fewer words than asked") << "a b" << 5 << "a b";
     QTest::newRow("Chinese without spaces counts characters") << "你好世界朋友" << 3 << "你好世";
-    QTest::newRow("an emoji is one character") << "👍🏽👍🏽👍🏽x" << 2 << "👍🏽👍🏽";
+    QTest::newRow("an emoji is one character")
+        << "👍🏽👍🏽👍🏽x" << 2 << "👍🏽👍🏽";
 }
 
 void TstRuntime::firstWords()
@@ -132,10 +137,11 @@ void TstRuntime::keyValues_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("pairs");
-    QTest::newRow("two pairs") << "a=1; b=2" << QStringList{"a", "1", "b", "2"};
-    QTest::newRow("greedy key") << "x=y=z" << QStringList{"x=y", "z"};
-    QTest::newRow("no equals sign") << "plain text" << QStringList{};
-    QTest::newRow("cookie line") << "sid=abc; Path=/; HttpOnly" << QStringList{"sid", "abc", "Path", "/"};
+    QTest::newRow("two pairs") << "a=1; b=2" << QStringList {"a", "1", "b", "2"};
+    QTest::newRow("greedy key") << "x=y=z" << QStringList {"x=y", "z"};
+    QTest::newRow("no equals sign") << "plain text" << QStringList {};
+    QTest::newRow("cookie line") << "sid=abc; Path=/; HttpOnly"
+                                 << QStringList {"sid", "abc", "Path", "/"};
 }
 
 void TstRuntime::keyValues()
@@ -161,7 +167,8 @@ void TstRuntime::substrings_data()
     QTest::newRow("end before start") << "hello" << 4 << 2 << "";
     QTest::newRow("flag emoji is one character") << "a🇨🇳b" << 1 << 2 << "🇨🇳";
     QTest::newRow("accent stays with its letter") << "e\u0301tude" << 0 << 1 << "e\u0301";
-    QTest::newRow("family emoji is one character") << "👨‍👩‍👧x" << 0 << 1 << "👨‍👩‍👧";
+    QTest::newRow("family emoji is one character")
+        << "👨‍👩‍👧x" << 0 << 1 << "👨‍👩‍👧";
     QTest::newRow("empty text") << "" << 0 << 3 << "";
 }
 
@@ -192,12 +199,15 @@ void TstRuntime::regularExpressionErrors()
 
 void TstRuntime::dictionaryHelpers()
 {
-    QHash<QString, int> target{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}};
-    mergeEntries(target, QHash<QString, int>{{QStringLiteral("b"), 20}, {QStringLiteral("c"), 3}});
-    QCOMPARE(target, (QHash<QString, int>{{QStringLiteral("a"), 1}, {QStringLiteral("b"), 20}, {QStringLiteral("c"), 3}}));
-    QCOMPARE(valuesSortedByKey(QHash<int, QString>{{3, QStringLiteral("c")}, {-1, QStringLiteral("a")}, {2, QStringLiteral("b")}}),
-             (QList<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-    QVERIFY(valuesSortedByKey(QHash<int, QString>{}).isEmpty());
+    QHash<QString, int> target {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}};
+    mergeEntries(target, QHash<QString, int> {{QStringLiteral("b"), 20}, {QStringLiteral("c"), 3}});
+    QCOMPARE(target,
+        (QHash<QString, int> {
+            {QStringLiteral("a"), 1}, {QStringLiteral("b"), 20}, {QStringLiteral("c"), 3}}));
+    QCOMPARE(valuesSortedByKey(QHash<int, QString> {
+                 {3, QStringLiteral("c")}, {-1, QStringLiteral("a")}, {2, QStringLiteral("b")}}),
+        (QList<QString> {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    QVERIFY(valuesSortedByKey(QHash<int, QString> {}).isEmpty());
     QVERIFY(!CloudHelper::isICloudAvailable());
 }
 

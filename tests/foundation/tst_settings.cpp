@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 
 using namespace quillora;
@@ -108,8 +107,8 @@ void TstSettings::fileIsPrivate()
     SettingsKey<bool> speech(QStringLiteral("enableSpeech"), false, &store);
     speech.setValue(true);
     QCOMPARE(QFile::permissions(store.filePath()),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                 | QFileDevice::WriteUser);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser);
 }
 
 void TstSettings::foldersArePrivateWhateverTheUmask()
@@ -120,8 +119,11 @@ void TstSettings::foldersArePrivateWhateverTheUmask()
     ::umask(previous);
     QVERIFY(store.lastWriteSucceeded());
     for (const char *folder : {"config", "config/quillora"}) {
-        struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(m_dir.filePath(QLatin1String(folder))).constData(), &st), 0);
+        struct stat st
+        {
+        };
+        QCOMPARE(
+            ::stat(QFile::encodeName(m_dir.filePath(QLatin1String(folder))).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
     }
 }
@@ -141,7 +143,7 @@ void TstSettings::writeIsAtomic()
         QCOMPARE(doc.object().value(QStringLiteral("default_stops_key")).toArray().size(), i + 1);
     }
     QCOMPARE(QDir(m_dir.filePath(QStringLiteral("atomic"))).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("settings.json")});
+        QStringList {QStringLiteral("settings.json")});
 }
 
 void TstSettings::failedWriteChangesNothing()
@@ -157,7 +159,8 @@ void TstSettings::failedWriteChangesNothing()
     SettingsKey<int> context(QStringLiteral("defaultContextNum"), 3, &store);
     QSignalSpy changed(&store, &SettingsStore::changed);
     QSignalSpy failed(&store, &SettingsStore::writeFailed);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not write settings")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("could not write settings")));
     context.setValue(7);
     QVERIFY(!store.lastWriteSucceeded());
     // Nothing was stored, so nothing is announced as changed; the failure is.
@@ -182,7 +185,8 @@ void TstSettings::failedRemoveKeepsTheValue()
     QVERIFY(QFile::remove(store.filePath()));
     QVERIFY(QDir().mkpath(store.filePath()));
     QSignalSpy changed(&store, &SettingsStore::changed);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not write settings")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("could not write settings")));
     store.remove(QStringLiteral("name"));
     QVERIFY(!store.lastWriteSucceeded());
     QCOMPARE(store.value(QStringLiteral("name")).toString(), QStringLiteral("kept"));
@@ -207,16 +211,20 @@ void TstSettings::brokenFileIsMovedAsideWhole()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
     SettingsStore store(path);
     QCOMPARE(SettingsKey<int>(QStringLiteral("api_maxTokens"), 1024, &store).value(), 1024);
     QVERIFY(store.readProblem().contains(QStringLiteral("moved to")));
-    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")});
+    const QStringList aside
+        = QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")});
     QCOMPARE(aside.size(), 1);
     QVERIFY(store.readProblem().contains(aside.first()));
     // The user is told in their words where the file went; the window shows it in a banner.
-    QCOMPARE(store.notice(), QStringLiteral("设置文件 %1 无法读取，已原样移到 %2，现在使用默认设置。")
-                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir.filePath(aside.first()))));
+    QCOMPARE(store.notice(),
+        QStringLiteral("设置文件 %1 无法读取，已原样移到 %2，现在使用默认设置。")
+            .arg(QDir::toNativeSeparators(path),
+                QDir::toNativeSeparators(dir.filePath(aside.first()))));
     {
         QFile f(dir.filePath(aside.first()));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -245,12 +253,16 @@ void TstSettings::unusableFileIsRefusedAtOnce()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     QVERIFY(test::makeHostileFile(kind, path, SettingsStore::kMaxFileBytes + 1));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("settings file unreadable")));
     SettingsStore store(path);
     QCOMPARE(SettingsKey<int>(QStringLiteral("api_maxTokens"), 1024, &store).value(), 1024);
     QVERIFY(!store.readProblem().isEmpty());
-    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files | QDir::System).size(),
-             keptAside ? 1 : 0);
+    QCOMPARE(
+        QDir(dir.path())
+            .entryList({QStringLiteral("settings.json.unreadable-*")}, QDir::Files | QDir::System)
+            .size(),
+        keptAside ? 1 : 0);
 }
 
 void TstSettings::bindingsRefreshEachOther()
@@ -279,7 +291,8 @@ void TstSettings::bindingOfOptionalAndListKeys()
 {
     SettingsStore store(file("binding-kinds.json"));
     SettingsKey<std::optional<QString>> org(QStringLiteral("openaiAppOrg"), std::nullopt, &store);
-    SettingsKey<QStringList> stops(QStringLiteral("default_stops_key"), {QStringLiteral("<|im_end|>")}, &store);
+    SettingsKey<QStringList> stops(
+        QStringLiteral("default_stops_key"), {QStringLiteral("<|im_end|>")}, &store);
     std::unique_ptr<SettingBinding> orgBinding(SettingBinding::bind(org));
     std::unique_ptr<SettingBinding> stopsBinding(SettingBinding::bind(stops));
 
@@ -289,8 +302,9 @@ void TstSettings::bindingOfOptionalAndListKeys()
     orgBinding->setValue(QVariant());
     QVERIFY(!store.contains(org.name()));
 
-    stopsBinding->setValue(QVariantList{QStringLiteral("a"), QStringLiteral("b")}); // as QML hands an array
-    QCOMPARE(stops.value(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    stopsBinding->setValue(
+        QVariantList {QStringLiteral("a"), QStringLiteral("b")}); // as QML hands an array
+    QCOMPARE(stops.value(), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 QTEST_GUILESS_MAIN(TstSettings)

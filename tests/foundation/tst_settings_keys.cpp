@@ -34,7 +34,8 @@ void TstSettingsKeys::freshInstallReadsDefaults()
     QCOMPARE(keys::lastChineseVoice().value(), QStringLiteral("zh-CN-XiaoxiaoNeural"));
     QCOMPARE(keys::autoSpeakResponse().value(), false);
     QCOMPARE(keys::defaultContextNum().value(), 3);
-    QCOMPARE(keys::defaultStops().value(), (QStringList{QStringLiteral("<|im_end|>"), QStringLiteral("\n\n\n")}));
+    QCOMPARE(keys::defaultStops().value(),
+        (QStringList {QStringLiteral("<|im_end|>"), QStringLiteral("\n\n\n")}));
     QCOMPARE(keys::priLang().value(), QStringLiteral("Chinese"));
     QCOMPARE(keys::defaultSystemMessage().value().size(), 138);
 

@@ -2,7 +2,6 @@
 
 #include <QTest>
 #include <QThread>
-
 #include <atomic>
 
 using namespace quillora;
@@ -26,7 +25,7 @@ void TstThreadSafeDictionary::basics()
     QCOMPARE(d.value(QStringLiteral("absent")), std::nullopt);
     d.setValue(QStringLiteral("a"), 1);
     QCOMPARE(d.value(QStringLiteral("a")), std::optional<int>(1)); // a thread sees its own write
-    d.setValue(QStringLiteral("a"), std::nullopt);                 // nothing removes the key
+    d.setValue(QStringLiteral("a"), std::nullopt); // nothing removes the key
     QVERIFY(!d.contains(QStringLiteral("a")));
     d.removeValue(QStringLiteral("absent"));
     d.removeAll();
@@ -40,12 +39,12 @@ void TstThreadSafeDictionary::basics()
 void TstThreadSafeDictionary::copiesOutliveWrites()
 {
     ThreadSafeDictionary<QString, QStringList> d;
-    d.setValue(QStringLiteral("k"), QStringList{QStringLiteral("old")});
+    d.setValue(QStringLiteral("k"), QStringList {QStringLiteral("old")});
     const auto copy = d.value(QStringLiteral("k"));
     const auto snapshot = d.snapshot();
-    d.setValue(QStringLiteral("k"), QStringList{QStringLiteral("new")});
-    QCOMPARE(*copy, QStringList{QStringLiteral("old")});
-    QCOMPARE(snapshot.value(QStringLiteral("k")), QStringList{QStringLiteral("old")});
+    d.setValue(QStringLiteral("k"), QStringList {QStringLiteral("new")});
+    QCOMPARE(*copy, QStringList {QStringLiteral("old")});
+    QCOMPARE(snapshot.value(QStringLiteral("k")), QStringList {QStringLiteral("old")});
 }
 
 void TstThreadSafeDictionary::concurrentChangesAreNotLost()
@@ -55,7 +54,8 @@ void TstThreadSafeDictionary::concurrentChangesAreNotLost()
     for (int i = 0; i < 8; ++i) {
         threads << QThread::create([&d] {
             for (int j = 0; j < 1000; ++j)
-                d.modify(QStringLiteral("count"), [](std::optional<int> &v) { v = v.value_or(0) + 1; });
+                d.modify(
+                    QStringLiteral("count"), [](std::optional<int> &v) { v = v.value_or(0) + 1; });
         });
     }
     for (QThread *t : threads)

@@ -5,7 +5,6 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <cmath>
 
 using namespace quillora;
@@ -54,7 +53,9 @@ void TstUiState::globalKeysStartCleared()
     QVERIFY(keys.presentedMarkdown().isNull());
     QVERIFY(keys.viewerImage().isNull());
     QCOMPARE(keys.shakeAttempts(), 0);
-    QCOMPARE(environment_defaults::combineGalleryAppsCount(environment_defaults::combineGalleryAppsCount(0, 3), 4), 7);
+    QCOMPARE(environment_defaults::combineGalleryAppsCount(
+                 environment_defaults::combineGalleryAppsCount(0, 3), 4),
+        7);
     QCOMPARE(environment_defaults::galleryAppsCount, 0);
     QVERIFY(!environment_defaults::liveChatMode);
     QCOMPARE(environment_defaults::themeColor(), QColor(255, 215, 0));
@@ -88,7 +89,8 @@ void TstUiState::shakeOffsets_data()
     QTest::newRow("rest at 2") << 10.0 << qint64(3) << 2.0 << 0.0;
     QTest::newRow("first swing right") << 10.0 << qint64(3) << 1.0 / 6 << 10.0;
     QTest::newRow("half way left") << 10.0 << qint64(3) << 0.5 << -10.0;
-    QTest::newRow("from an odd count the first swing goes left") << 10.0 << qint64(3) << 7.0 / 6 << -10.0;
+    QTest::newRow("from an odd count the first swing goes left")
+        << 10.0 << qint64(3) << 7.0 / 6 << -10.0;
     QTest::newRow("no amount") << 0.0 << qint64(3) << 0.3 << 0.0;
     QTest::newRow("no half-waves") << 10.0 << qint64(0) << 0.3 << 0.0;
 }
@@ -99,12 +101,12 @@ void TstUiState::shakeOffsets()
     QFETCH(qint64, perUnit);
     QFETCH(double, value);
     QFETCH(double, offset);
-    QVERIFY(std::abs(Shake{amount, perUnit, value}.offset() - offset) < 1e-9);
+    QVERIFY(std::abs(Shake {amount, perUnit, value}.offset() - offset) < 1e-9);
 }
 
 void TstUiState::shakeIsPureTranslation()
 {
-    const Shake shake{10, 3, 0.1};
+    const Shake shake {10, 3, 0.1};
     const QTransform a = shake.effectValue(QSizeF(10, 10));
     const QTransform b = shake.effectValue(QSizeF(800, 20));
     QCOMPARE(a, b); // the size plays no part
@@ -134,10 +136,11 @@ void TstUiState::debugObjectsLogTheirLife()
     g_lines.clear();
     {
         LifeMonitor monitor(QStringLiteral("UserView"));
-        LifeMonitor unnamed{QString()};
+        LifeMonitor unnamed {QString()};
     }
-    QCOMPARE(g_lines, (QStringList{QStringLiteral("UserView init"), QStringLiteral(" init"), QStringLiteral(" deinit"),
-                                   QStringLiteral("UserView deinit")}));
+    QCOMPARE(g_lines,
+        (QStringList {QStringLiteral("UserView init"), QStringLiteral(" init"),
+            QStringLiteral(" deinit"), QStringLiteral("UserView deinit")}));
     for (int i = 0; i < 200; ++i) {
         StateObjectClass state(QStringLiteral("StateObject"));
         QVERIFY(state.id() >= 0 && state.id() <= 1000);
@@ -147,7 +150,7 @@ void TstUiState::debugObjectsLogTheirLife()
     {
         StateObjectClass state(QStringLiteral("StateObject"));
         const QString expected = QStringLiteral("type:StateObject id:%1 ").arg(state.id());
-        QCOMPARE(g_lines, QStringList{expected + QStringLiteral("init")});
+        QCOMPARE(g_lines, QStringList {expected + QStringLiteral("init")});
         g_lines.clear();
         QSignalSpy count(&state, &StateObjectClass::countChanged);
         state.setCount(1);

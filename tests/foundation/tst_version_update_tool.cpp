@@ -9,8 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace quillora;
@@ -18,15 +18,16 @@ using quillora::test::EndlessServer;
 
 namespace {
 
-QByteArray answer(const QString &version, const QString &released, const QString &page = QStringLiteral("https://store.example.test/app/id1"))
+QByteArray answer(const QString &version, const QString &released,
+    const QString &page = QStringLiteral("https://store.example.test/app/id1"))
 {
     if (version.isEmpty())
         return R"({"resultCount":0,"results":[]})";
-    const QJsonObject entry{{QStringLiteral("version"), version},
-                            {QStringLiteral("releaseNotes"), QStringLiteral("notes of ") + version},
-                            {QStringLiteral("trackViewUrl"), page},
-                            {QStringLiteral("currentVersionReleaseDate"), released}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("results"), QJsonArray{entry}}}).toJson();
+    const QJsonObject entry {{QStringLiteral("version"), version},
+        {QStringLiteral("releaseNotes"), QStringLiteral("notes of ") + version},
+        {QStringLiteral("trackViewUrl"), page},
+        {QStringLiteral("currentVersionReleaseDate"), released}};
+    return QJsonDocument(QJsonObject {{QStringLiteral("results"), QJsonArray {entry}}}).toJson();
 }
 
 } // namespace
@@ -96,10 +97,11 @@ std::unique_ptr<VersionUpdateTool> TstVersionUpdateTool::makeTool()
     m_accept = {};
     m_opened.clear();
     m_bodies.clear();
-    tool->setPrompt([this](const QString &title, const QString &text, std::function<void()> accept) {
-        m_prompted = title + QLatin1Char('|') + text;
-        m_accept = std::move(accept);
-    });
+    tool->setPrompt(
+        [this](const QString &title, const QString &text, std::function<void()> accept) {
+            m_prompted = title + QLatin1Char('|') + text;
+            m_accept = std::move(accept);
+        });
     tool->setOpener([this](const QUrl &url) {
         m_opened << url;
         return true;
@@ -112,12 +114,18 @@ void TstVersionUpdateTool::needUpdate_data()
     QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("running");
     QTest::addColumn<bool>("update");
-    QTest::newRow("newer minor") << "1.3" << "1.2.9" << true;
-    QTest::newRow("missing part reads zero") << "1.2" << "1.2.0" << false;
-    QTest::newRow("numbers, not text") << "1.2.10" << "1.2.9" << true;
-    QTest::newRow("older store") << "1.2.8" << "1.2.9" << false;
-    QTest::newRow("leading digits of a part") << "1.0b" << "1.0" << false;
-    QTest::newRow("both empty") << "" << "" << false;
+    QTest::newRow("newer minor") << "1.3"
+                                 << "1.2.9" << true;
+    QTest::newRow("missing part reads zero") << "1.2"
+                                             << "1.2.0" << false;
+    QTest::newRow("numbers, not text") << "1.2.10"
+                                       << "1.2.9" << true;
+    QTest::newRow("older store") << "1.2.8"
+                                 << "1.2.9" << false;
+    QTest::newRow("leading digits of a part") << "1.0b"
+                                              << "1.0" << false;
+    QTest::newRow("both empty") << ""
+                                << "" << false;
 }
 
 void TstVersionUpdateTool::needUpdate()
@@ -133,10 +141,14 @@ void TstVersionUpdateTool::review_data()
     QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("running");
     QTest::addColumn<bool>("review");
-    QTest::newRow("running ahead of the store") << "1.9.9" << "2.0" << true;
-    QTest::newRow("equal") << "2.0" << "2.0.0" << false;
-    QTest::newRow("running behind") << "2.1.0" << "2.0" << false;
-    QTest::newRow("no store version") << "" << "2.0" << true;
+    QTest::newRow("running ahead of the store") << "1.9.9"
+                                                << "2.0" << true;
+    QTest::newRow("equal") << "2.0"
+                           << "2.0.0" << false;
+    QTest::newRow("running behind") << "2.1.0"
+                                    << "2.0" << false;
+    QTest::newRow("no store version") << ""
+                                      << "2.0" << true;
 }
 
 void TstVersionUpdateTool::review()
@@ -152,12 +164,14 @@ void TstVersionUpdateTool::choosesLaterRelease_data()
     QTest::addColumn<QByteArray>("regional");
     QTest::addColumn<QByteArray>("global");
     QTest::addColumn<QString>("version");
-    QTest::newRow("regional released later") << answer("1.4", "2024-05-02T10:00:00Z") << answer("1.3", "2024-05-01T10:00:00Z")
-                                             << "1.4";
-    QTest::newRow("same day takes the global") << answer("1.4", "2024-05-01T20:00:00Z")
-                                               << answer("1.3", "2024-05-01T10:00:00Z") << "1.3";
-    QTest::newRow("regional without a date") << answer("1.4", "") << answer("1.3", "2024-05-01T10:00:00Z") << "1.3";
-    QTest::newRow("regional empty") << answer("", "") << answer("1.3", "2024-05-01T10:00:00Z") << "1.3";
+    QTest::newRow("regional released later")
+        << answer("1.4", "2024-05-02T10:00:00Z") << answer("1.3", "2024-05-01T10:00:00Z") << "1.4";
+    QTest::newRow("same day takes the global")
+        << answer("1.4", "2024-05-01T20:00:00Z") << answer("1.3", "2024-05-01T10:00:00Z") << "1.3";
+    QTest::newRow("regional without a date")
+        << answer("1.4", "") << answer("1.3", "2024-05-01T10:00:00Z") << "1.3";
+    QTest::newRow("regional empty")
+        << answer("", "") << answer("1.3", "2024-05-01T10:00:00Z") << "1.3";
 }
 
 void TstVersionUpdateTool::choosesLaterRelease()
@@ -165,8 +179,8 @@ void TstVersionUpdateTool::choosesLaterRelease()
     QFETCH(QByteArray, regional);
     QFETCH(QByteArray, global);
     QFETCH(QString, version);
-    const QJsonObject chosen = VersionUpdateTool::chooseAnswer(QJsonDocument::fromJson(regional).object(),
-                                                               QJsonDocument::fromJson(global).object());
+    const QJsonObject chosen = VersionUpdateTool::chooseAnswer(
+        QJsonDocument::fromJson(regional).object(), QJsonDocument::fromJson(global).object());
     QCOMPARE(VersionUpdateTool::appstoreVersion(chosen), version);
 }
 
@@ -176,14 +190,15 @@ void TstVersionUpdateTool::offersNewerVersionAndOpensOnlyHttps()
     m_global = answer("1.3", "2024-05-01T10:00:00Z");
     auto tool = makeTool();
     QVERIFY(QCoro::waitFor(tool->versionUpdate()));
-    QCOMPARE(m_bodies, (QList<QByteArray>{"id=1234567890", "id=1234567890"}));
+    QCOMPARE(m_bodies, (QList<QByteArray> {"id=1234567890", "id=1234567890"}));
     QCOMPARE(m_prompted, QStringLiteral("发现新版本|Version 1.3 \n\nnotes of 1.3"));
     QVERIFY(m_opened.isEmpty()); // "以后再说" opens nothing
-    m_accept();                  // "立即更新"
-    QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://store.example.test/app/id1"))});
+    m_accept(); // "立即更新"
+    QCOMPARE(m_opened, QList<QUrl> {QUrl(QStringLiteral("https://store.example.test/app/id1"))});
 
     // An answer naming something other than a web page over https is never opened.
-    for (const char *page : {"http://store.example.test/app", "file:///etc/passwd", "quillora://logout", "not a url"}) {
+    for (const char *page :
+        {"http://store.example.test/app", "file:///etc/passwd", "quillora://logout", "not a url"}) {
         m_global = answer("1.3", "2024-05-01T10:00:00Z", QString::fromLatin1(page));
         auto other = makeTool();
         QVERIFY(QCoro::waitFor(other->versionUpdate()));
@@ -222,7 +237,7 @@ void TstVersionUpdateTool::reviewFlagFromStorePage()
     m_page = "<html><p>Version 1.2.3</p><p>Version 9.9.9</p></html>";
     auto tool = makeTool();
     QCOMPARE(QCoro::waitFor(tool->getLatestVersionNumberForMacApp(QStringLiteral("1234567890"))),
-             std::optional<QString>(QStringLiteral("1.2.3")));
+        std::optional<QString>(QStringLiteral("1.2.3")));
 
     tool->setDistrubuteByCustomWeb(false);
     QVERIFY(QCoro::waitFor(tool->isReview())); // running 1.2.9 is ahead of 1.2.3
@@ -254,7 +269,7 @@ void TstVersionUpdateTool::endlessAnswersStopAtTheirCaps()
     QVERIFY(!QCoro::waitFor(tool->versionUpdate()));
     QVERIFY(m_prompted.isEmpty());
     QCOMPARE(QCoro::waitFor(tool->getLatestVersionNumberForMacApp(QStringLiteral("1234567890"))),
-             std::optional<QString>(QStringLiteral("1.2.3")));
+        std::optional<QString>(QStringLiteral("1.2.3")));
     QTRY_COMPARE(server.closedByClient(), server.connections());
 }
 

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <utility>
 
 namespace quillora::test {
@@ -13,7 +12,10 @@ namespace quillora::test {
 class RecordingLogger : public OverlayContainerLoggerProtocol
 {
 public:
-    void log(OverlayContainerLogType type, const QString &message) override { lines.append({type, message}); }
+    void log(OverlayContainerLogType type, const QString &message) override
+    {
+        lines.append({type, message});
+    }
     [[nodiscard]] QStringList messages() const
     {
         QStringList out;

@@ -6,7 +6,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <cmath>
 #include <limits>
 
@@ -38,7 +37,8 @@ private Q_SLOTS:
 
 void TstContainerConfiguration::minimalConfigurationDefaults()
 {
-    const ContainerConfiguration c(ContainerViewDisplayType::vertical, ContainerViewQueueType::multiple);
+    const ContainerConfiguration c(
+        ContainerViewDisplayType::vertical, ContainerViewQueueType::multiple);
     QCOMPARE(c.spacing, 10.0);
     QCOMPARE(c.insets, QMarginsF());
     QVERIFY(!c.clipped);
@@ -46,12 +46,13 @@ void TstContainerConfiguration::minimalConfigurationDefaults()
     QCOMPARE(c.displayOrder, ContainerDisplayOrder::ascending);
     QCOMPARE(c.delayForShowingNext, 0.5);
     QCOMPARE(c.maximumNumberOfViewsInMultiple, std::numeric_limits<quint64>::max());
-    QVERIFY(!c.backgroundStyle && !c.shadowStyle && !c.dismissGesture && !c.transition && !c.autoDismiss);
+    QVERIFY(!c.backgroundStyle && !c.shadowStyle && !c.dismissGesture && !c.transition
+        && !c.autoDismiss);
     QCOMPARE(c.backgroundTransitionStyle, ContainerBackgroundTransitionStyle::opacity);
     QVERIFY(!c.appearAction && !c.disappearAction);
     QCOMPARE(c.animation, Animation::platformDefault());
 
-    const ResolvedViewSettings r = resolveViewSettings(c, ContainerViewConfiguration{});
+    const ResolvedViewSettings r = resolveViewSettings(c, ContainerViewConfiguration {});
     QCOMPARE(r.backgroundStyle.kind, ContainerBackgroundStyle::Kind::disable);
     QCOMPARE(r.shadowStyle.kind, ContainerViewShadowStyle::Kind::disable);
     QCOMPARE(r.dismissGesture.kind, ContainerViewDismissGesture::Kind::disable);
@@ -71,17 +72,23 @@ void TstContainerConfiguration::resolution_data()
     QTest::addColumn<bool>("shadow");
     using D = ContainerViewDisplayType;
     QTest::newRow("column sits bottom centre, view shadow ignored")
-        << D::vertical << false << std::optional<bool>() << true << int(Qt::AlignHCenter | Qt::AlignBottom) << false << false;
+        << D::vertical << false << std::optional<bool>() << true
+        << int(Qt::AlignHCenter | Qt::AlignBottom) << false << false;
     QTest::newRow("row sits at the leading edge")
-        << D::horizontal << false << std::optional<bool>() << false << int(Qt::AlignLeft | Qt::AlignVCenter) << false << false;
+        << D::horizontal << false << std::optional<bool>() << false
+        << int(Qt::AlignLeft | Qt::AlignVCenter) << false << false;
     QTest::newRow("column tap is the container's only")
-        << D::vertical << true << std::optional<bool>(false) << false << int(Qt::AlignHCenter | Qt::AlignBottom) << true << false;
+        << D::vertical << true << std::optional<bool>(false) << false
+        << int(Qt::AlignHCenter | Qt::AlignBottom) << true << false;
     QTest::newRow("stacking centres and honours the view's shadow")
-        << D::stacking << false << std::optional<bool>() << true << int(Qt::AlignCenter) << false << true;
+        << D::stacking << false << std::optional<bool>() << true << int(Qt::AlignCenter) << false
+        << true;
     QTest::newRow("stacking: the view's false beats the container's true")
-        << D::stacking << true << std::optional<bool>(false) << false << int(Qt::AlignCenter) << false << false;
+        << D::stacking << true << std::optional<bool>(false) << false << int(Qt::AlignCenter)
+        << false << false;
     QTest::newRow("stacking: the container's true applies when the view says nothing")
-        << D::stacking << true << std::optional<bool>() << false << int(Qt::AlignCenter) << true << false;
+        << D::stacking << true << std::optional<bool>() << false << int(Qt::AlignCenter) << true
+        << false;
 }
 
 void TstContainerConfiguration::resolution()
@@ -121,8 +128,9 @@ void TstContainerConfiguration::actionsRunViewFirst()
     v.appearAction = [&] { calls << QStringLiteral("view appears"); };
     runAppearActions(v, c);
     runDisappearActions(v, c);
-    QCOMPARE(calls, (QStringList{QStringLiteral("view appears"), QStringLiteral("container appears"),
-                                 QStringLiteral("container disappears")}));
+    QCOMPARE(calls,
+        (QStringList {QStringLiteral("view appears"), QStringLiteral("container appears"),
+            QStringLiteral("container disappears")}));
 }
 
 void TstContainerConfiguration::autoDismissRange_data()
@@ -142,7 +150,8 @@ void TstContainerConfiguration::autoDismissRange()
 {
     QFETCH(double, seconds);
     QFETCH(double, expected);
-    QCOMPARE(validAutoDismissSeconds(ContainerViewAutoDismiss::seconds(seconds)).value_or(-1), expected);
+    QCOMPARE(
+        validAutoDismissSeconds(ContainerViewAutoDismiss::seconds(seconds)).value_or(-1), expected);
     QVERIFY(!validAutoDismissSeconds(ContainerViewAutoDismiss::disable()));
     QCOMPARE(ContainerViewAutoDismiss::seconds(2), ContainerViewAutoDismiss::seconds(2));
     QVERIFY(!(ContainerViewAutoDismiss::seconds(2) == ContainerViewAutoDismiss::disable()));
@@ -154,12 +163,16 @@ void TstContainerConfiguration::swipeDirection_data()
     QTest::addColumn<double>("h");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("dismisses");
-    QTest::newRow("40 up, 5 aside ends swipe up") << 5.0 << -40.0 << QStringLiteral("swipeUp") << true;
+    QTest::newRow("40 up, 5 aside ends swipe up")
+        << 5.0 << -40.0 << QStringLiteral("swipeUp") << true;
     QTest::newRow("40 left is no swipe up") << -40.0 << 0.0 << QStringLiteral("swipeUp") << false;
     QTest::newRow("40 left is a swipe left") << -40.0 << 3.0 << QStringLiteral("swipeLeft") << true;
-    QTest::newRow("a tie counts as vertical") << 30.0 << 30.0 << QStringLiteral("swipeDown") << true;
-    QTest::newRow("a tie is no swipe right") << 30.0 << 30.0 << QStringLiteral("swipeRight") << false;
-    QTest::newRow("shorter than 10 never swipes") << 0.0 << -9.0 << QStringLiteral("swipeUp") << false;
+    QTest::newRow("a tie counts as vertical")
+        << 30.0 << 30.0 << QStringLiteral("swipeDown") << true;
+    QTest::newRow("a tie is no swipe right")
+        << 30.0 << 30.0 << QStringLiteral("swipeRight") << false;
+    QTest::newRow("shorter than 10 never swipes")
+        << 0.0 << -9.0 << QStringLiteral("swipeUp") << false;
 }
 
 void TstContainerConfiguration::swipeDirection()
@@ -169,8 +182,8 @@ void TstContainerConfiguration::swipeDirection()
     QFETCH(QString, kind);
     QFETCH(bool, dismisses);
     QCOMPARE(SwipeGesture::dismisses(kind, w, h, 10), dismisses);
-    for (auto d : {SwipeGesture::Direction::left, SwipeGesture::Direction::right, SwipeGesture::Direction::up,
-                   SwipeGesture::Direction::down})
+    for (auto d : {SwipeGesture::Direction::left, SwipeGesture::Direction::right,
+             SwipeGesture::Direction::up, SwipeGesture::Direction::down})
         QCOMPARE(SwipeGesture::directionFromRaw(SwipeGesture::rawValue(d)), d);
     QVERIFY(!SwipeGesture::directionFromRaw(u"Up"));
 }
@@ -213,7 +226,8 @@ void TstContainerConfiguration::delayedActionOutOfRangeNeverRuns()
 void TstContainerConfiguration::defaultEnvironmentOnlyWarns()
 {
     auto &environment = ContainerEnvironment::defaultEnvironment();
-    QCOMPARE(environment.containerName(), QStringLiteral("`ContainerEnvironmentKey` Can only be used in container views"));
+    QCOMPARE(environment.containerName(),
+        QStringLiteral("`ContainerEnvironmentKey` Can only be used in container views"));
     QCOMPARE(environment.containerFrame(), QRectF());
     QCOMPARE(environment.containerViewDisplayType(), ContainerViewDisplayType::stacking);
     QCOMPARE(environment.containerViewQueueType(), ContainerViewQueueType::multiple);
@@ -230,9 +244,10 @@ void TstContainerConfiguration::variantConfiguration()
         {QStringLiteral("maximumNumberOfViewsInMultiple"), 2},
         {QStringLiteral("insets"), 8},
         {QStringLiteral("displayOrder"), QStringLiteral("descending")},
-        {QStringLiteral("backgroundStyle"), QVariantMap{{QStringLiteral("blur"), QStringLiteral("ultraThin")}}},
-        {QStringLiteral("shadowStyle"), QVariantMap{{QStringLiteral("radius"), 6}}},
-        {QStringLiteral("dismissGesture"), QVariantMap{{QStringLiteral("longPress"), 1.5}}},
+        {QStringLiteral("backgroundStyle"),
+            QVariantMap {{QStringLiteral("blur"), QStringLiteral("ultraThin")}}},
+        {QStringLiteral("shadowStyle"), QVariantMap {{QStringLiteral("radius"), 6}}},
+        {QStringLiteral("dismissGesture"), QVariantMap {{QStringLiteral("longPress"), 1.5}}},
         {QStringLiteral("transition"), QStringLiteral("move:top")},
         {QStringLiteral("autoDismiss"), 3},
         {QStringLiteral("animation"), QVariant::fromValue(nullptr)},
@@ -252,7 +267,8 @@ void TstContainerConfiguration::variantConfiguration()
     QVERIFY(!c.animation);
     // Values of the wrong kind leave the setting absent; a missing animation is the default.
     const ContainerViewConfiguration v = viewConfigurationFromVariant(
-        {{QStringLiteral("dismissGesture"), QStringLiteral("sideways")}, {QStringLiteral("shadowStyle"), 5}});
+        {{QStringLiteral("dismissGesture"), QStringLiteral("sideways")},
+            {QStringLiteral("shadowStyle"), 5}});
     QVERIFY(!v.dismissGesture);
     QVERIFY(!v.shadowStyle);
     QCOMPARE(v.animation, Animation::platformDefault());
@@ -265,12 +281,18 @@ void TstContainerConfiguration::typedGestures_data()
     QTest::addColumn<HudValue::GestureKind>("kind");
     QTest::addColumn<bool>("swipe");
     QTest::newRow("tap") << QStringLiteral("tap") << HudValue::GestureKind::Tap << false;
-    QTest::newRow("double tap") << QStringLiteral("doubleTap") << HudValue::GestureKind::DoubleTap << false;
-    QTest::newRow("swipe left") << QStringLiteral("swipeLeft") << HudValue::GestureKind::SwipeLeft << true;
-    QTest::newRow("swipe right") << QStringLiteral("swipeRight") << HudValue::GestureKind::SwipeRight << true;
-    QTest::newRow("swipe up") << QStringLiteral("swipeUp") << HudValue::GestureKind::SwipeUp << true;
-    QTest::newRow("swipe down") << QStringLiteral("swipeDown") << HudValue::GestureKind::SwipeDown << true;
-    QTest::newRow("disable") << QStringLiteral("disable") << HudValue::GestureKind::NoGesture << false;
+    QTest::newRow("double tap") << QStringLiteral("doubleTap") << HudValue::GestureKind::DoubleTap
+                                << false;
+    QTest::newRow("swipe left") << QStringLiteral("swipeLeft") << HudValue::GestureKind::SwipeLeft
+                                << true;
+    QTest::newRow("swipe right") << QStringLiteral("swipeRight")
+                                 << HudValue::GestureKind::SwipeRight << true;
+    QTest::newRow("swipe up") << QStringLiteral("swipeUp") << HudValue::GestureKind::SwipeUp
+                              << true;
+    QTest::newRow("swipe down") << QStringLiteral("swipeDown") << HudValue::GestureKind::SwipeDown
+                                << true;
+    QTest::newRow("disable") << QStringLiteral("disable") << HudValue::GestureKind::NoGesture
+                             << false;
 }
 
 void TstContainerConfiguration::typedGestures()
@@ -285,9 +307,11 @@ void TstContainerConfiguration::typedGestures()
     QCOMPARE(rawValue(gesture->kind), raw);
     QCOMPARE(typed.isSwipe(), swipe);
     // A swipe ends only by a drag its own way, as SwipeGesture decides for the raw kind.
-    for (auto [w, h] : {std::pair{-40.0, 0.0}, std::pair{40.0, 0.0}, std::pair{0.0, -40.0}, std::pair{0.0, 40.0}})
+    for (auto [w, h] : {std::pair {-40.0, 0.0}, std::pair {40.0, 0.0}, std::pair {0.0, -40.0},
+             std::pair {0.0, 40.0}})
         QCOMPARE(typed.dismissedBy(w, h, 10), swipe && SwipeGesture::dismisses(raw, w, h, 10));
-    const auto longPress = dismissGestureFromVariant(QVariantMap{{QStringLiteral("longPress"), 1.5}});
+    const auto longPress
+        = dismissGestureFromVariant(QVariantMap {{QStringLiteral("longPress"), 1.5}});
     QCOMPARE(HudGesture::from(*longPress).kind, HudValue::GestureKind::LongPress);
     QCOMPARE(HudGesture::from(*longPress).minimumDuration, 1.5);
 }
@@ -300,23 +324,26 @@ void TstContainerConfiguration::typedLayout_data()
     QTest::addColumn<HudValue::BackgroundKind>("background");
     QTest::addColumn<HudValue::BackgroundTransition>("backgroundTransition");
     QTest::newRow("column at the bottom, no background")
-        << QVariantMap{{QStringLiteral("displayType"), QStringLiteral("vertical")}}
+        << QVariantMap {{QStringLiteral("displayType"), QStringLiteral("vertical")}}
         << HudValue::DisplayType::Vertical << false << HudValue::BackgroundKind::NoBackground
         << HudValue::BackgroundTransition::Opacity;
     QTest::newRow("column at the top grows downwards")
-        << QVariantMap{{QStringLiteral("displayType"), QStringLiteral("vertical")}, {QStringLiteral("alignment"), int(Qt::AlignTop)},
-                       {QStringLiteral("backgroundStyle"), QStringLiteral("disable")}}
+        << QVariantMap {{QStringLiteral("displayType"), QStringLiteral("vertical")},
+               {QStringLiteral("alignment"), int(Qt::AlignTop)},
+               {QStringLiteral("backgroundStyle"), QStringLiteral("disable")}}
         << HudValue::DisplayType::Vertical << true << HudValue::BackgroundKind::DisabledBackground
         << HudValue::BackgroundTransition::Opacity;
     QTest::newRow("row on the left, thin material without fading")
-        << QVariantMap{{QStringLiteral("displayType"), QStringLiteral("horizontal")},
-                       {QStringLiteral("backgroundStyle"), QVariantMap{{QStringLiteral("blur"), QStringLiteral("thin")}}},
-                       {QStringLiteral("backgroundTransitionStyle"), QStringLiteral("identity")}}
+        << QVariantMap {{QStringLiteral("displayType"), QStringLiteral("horizontal")},
+               {QStringLiteral("backgroundStyle"),
+                   QVariantMap {{QStringLiteral("blur"), QStringLiteral("thin")}}},
+               {QStringLiteral("backgroundTransitionStyle"), QStringLiteral("identity")}}
         << HudValue::DisplayType::Horizontal << true << HudValue::BackgroundKind::BlurBackground
         << HudValue::BackgroundTransition::Identity;
     QTest::newRow("stack with a colour")
-        << QVariantMap{{QStringLiteral("displayType"), QStringLiteral("stacking")},
-                       {QStringLiteral("backgroundStyle"), QVariantMap{{QStringLiteral("color"), QStringLiteral("#40000000")}}}}
+        << QVariantMap {{QStringLiteral("displayType"), QStringLiteral("stacking")},
+               {QStringLiteral("backgroundStyle"),
+                   QVariantMap {{QStringLiteral("color"), QStringLiteral("#40000000")}}}}
         << HudValue::DisplayType::Stacking << false << HudValue::BackgroundKind::ColorBackground
         << HudValue::BackgroundTransition::Opacity;
 }
@@ -331,7 +358,8 @@ void TstContainerConfiguration::typedLayout()
     const ContainerConfiguration c = containerConfigurationFromVariant(configuration);
     const HudLayout layout = HudLayout::from(c);
     QCOMPARE(layout.displayType, displayType);
-    QCOMPARE(layout.displayTypeName(), configuration.value(QStringLiteral("displayType")).toString());
+    QCOMPARE(
+        layout.displayTypeName(), configuration.value(QStringLiteral("displayType")).toString());
     QCOMPARE(containerViewDisplayTypeFromRaw(layout.displayTypeName()), c.displayType);
     QCOMPARE(layout.reversed, reversed);
     QCOMPARE(layout.alignment, int(resolvedContainerAlignment(c)));
@@ -350,19 +378,25 @@ void TstContainerConfiguration::typedDecorations()
     QCOMPARE(shadow.color, QColor(Qt::red));
     QCOMPARE(shadow.radius, 4.0);
     QCOMPARE(shadow.y, 2.0);
-    QCOMPARE(HudShadow::from(ContainerViewShadowStyle::radius(3)).kind, HudValue::ShadowKind::RadiusShadow);
+    QCOMPARE(HudShadow::from(ContainerViewShadowStyle::radius(3)).kind,
+        HudValue::ShadowKind::RadiusShadow);
 
     const HudTransition still = HudTransition::from(ContainerTransition::identity());
     QVERIFY(!still.opacity && !still.scale);
     QCOMPARE(still.move, HudValue::MoveEdge::NoMove);
-    const HudTransition moving = HudTransition::from(ContainerTransition::fade().combined(ContainerTransition::move(Qt::LeftEdge)));
+    const HudTransition moving = HudTransition::from(
+        ContainerTransition::fade().combined(ContainerTransition::move(Qt::LeftEdge)));
     QVERIFY(moving.opacity && !moving.scale);
     QCOMPARE(moving.move, HudValue::MoveEdge::FromLeading);
-    QCOMPARE(HudTransition::from(ContainerTransition::move(Qt::RightEdge)).move, HudValue::MoveEdge::FromTrailing);
-    QCOMPARE(HudTransition::from(ContainerTransition::move(Qt::TopEdge)).move, HudValue::MoveEdge::FromTop);
-    QCOMPARE(HudTransition::from(ContainerTransition::move(Qt::BottomEdge)).move, HudValue::MoveEdge::FromBottom);
+    QCOMPARE(HudTransition::from(ContainerTransition::move(Qt::RightEdge)).move,
+        HudValue::MoveEdge::FromTrailing);
+    QCOMPARE(HudTransition::from(ContainerTransition::move(Qt::TopEdge)).move,
+        HudValue::MoveEdge::FromTop);
+    QCOMPARE(HudTransition::from(ContainerTransition::move(Qt::BottomEdge)).move,
+        HudValue::MoveEdge::FromBottom);
 
-    const HudBackground material = HudBackground::from(ContainerBackgroundStyle::blur(OverlayContainerBlurMaterial::ultraThick));
+    const HudBackground material = HudBackground::from(
+        ContainerBackgroundStyle::blur(OverlayContainerBlurMaterial::ultraThick));
     QCOMPARE(material.kind, HudValue::BackgroundKind::BlurBackground);
     QCOMPARE(material.material, HudValue::Material::UltraThick);
     QCOMPARE(HudBackground::from(std::nullopt).kind, HudValue::BackgroundKind::NoBackground);

@@ -65,16 +65,19 @@ void TstContainerManager::showToUnregisteredNameSendsNothing()
     QCOMPARE(logger->lines.size(), 1);
     QCOMPARE(logger->lines.first().first, OverlayContainerLogType::error);
     QCOMPARE(logger->lines.first().second,
-             QStringLiteral("Can't get view publisher for `Nowhere`,The overlay container should be registered first."));
+        QStringLiteral("Can't get view publisher for `Nowhere`,The overlay container should be "
+                       "registered first."));
 }
 
 void TstContainerManager::idsAreGivenOrNew()
 {
     ContainerManager manager;
-    ContainerQueueHandler handler(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+    ContainerQueueHandler handler(
+        QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
     handler.connect();
     const QUuid given = QUuid::createUuid();
-    QCOMPARE(manager.showInContainer(plainView(), given, QStringLiteral("A"), {}, nullptr, true), given);
+    QCOMPARE(
+        manager.showInContainer(plainView(), given, QStringLiteral("A"), {}, nullptr, true), given);
     const auto first = manager.showInContainer(plainView(), QStringLiteral("A"), {}, true);
     const auto second = manager.showInContainer(plainView(), QStringLiteral("A"), {}, true);
     QVERIFY(first && second);
@@ -84,10 +87,13 @@ void TstContainerManager::idsAreGivenOrNew()
 void TstContainerManager::actionsArriveOnALaterTurnInOrder()
 {
     ContainerManager manager;
-    ContainerQueueHandler handler(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+    ContainerQueueHandler handler(
+        QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
     handler.connect();
-    const auto first = manager.showInContainer(plainView(QStringLiteral("One")), QStringLiteral("A"), {}, true);
-    const auto second = manager.showInContainer(plainView(QStringLiteral("Two")), QStringLiteral("A"), {}, true);
+    const auto first
+        = manager.showInContainer(plainView(QStringLiteral("One")), QStringLiteral("A"), {}, true);
+    const auto second
+        = manager.showInContainer(plainView(QStringLiteral("Two")), QStringLiteral("A"), {}, true);
     manager.dismissInContainer(*first, QStringLiteral("A"), true);
     // Nothing happens inside the caller's own turn.
     QCOMPARE(handler.count(), 0);
@@ -100,13 +106,13 @@ void TstContainerManager::debugLevelGatesMessages_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<QStringList>("expected");
-    const QString missing =
-        QStringLiteral("Can't get view publisher for `B`,The overlay container should be registered first.");
+    const QString missing = QStringLiteral(
+        "Can't get view publisher for `B`,The overlay container should be registered first.");
     const QString sent = QStringLiteral("send view `Card` to container: `A`");
-    QTest::newRow("0 silences everything") << 0 << QStringList{};
-    QTest::newRow("1 lets errors through") << 1 << QStringList{missing};
-    QTest::newRow("2 adds information") << 2
-                                        << QStringList{QStringLiteral("container `A` connected"), sent, missing};
+    QTest::newRow("0 silences everything") << 0 << QStringList {};
+    QTest::newRow("1 lets errors through") << 1 << QStringList {missing};
+    QTest::newRow("2 adds information")
+        << 2 << QStringList {QStringLiteral("container `A` connected"), sent, missing};
 }
 
 void TstContainerManager::debugLevelGatesMessages()
@@ -115,7 +121,8 @@ void TstContainerManager::debugLevelGatesMessages()
     QFETCH(QStringList, expected);
     auto logger = std::make_shared<RecordingLogger>();
     ContainerManager manager(logger, level);
-    ContainerQueueHandler handler(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+    ContainerQueueHandler handler(
+        QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
     handler.connect();
     manager.showInContainer(plainView(), QStringLiteral("A"), {}, true);
     manager.showInContainer(plainView(), QStringLiteral("B"), {}, true);
@@ -126,7 +133,8 @@ void TstContainerManager::dismissAllInContainersReportsMissingNames()
 {
     auto logger = std::make_shared<RecordingLogger>();
     ContainerManager manager(logger, 1);
-    ContainerQueueHandler a(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+    ContainerQueueHandler a(
+        QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
     a.connect();
     for (int i = 0; i < 3; ++i)
         manager.showInContainer(plainView(), QStringLiteral("A"), {}, true);
@@ -134,8 +142,8 @@ void TstContainerManager::dismissAllInContainersReportsMissingNames()
     QCOMPARE(a.count(), 3);
     manager.dismissAllInContainers({QStringLiteral("A"), QStringLiteral("B")}, false, true);
     QCOMPARE(logger->messages(),
-             QStringList{QStringLiteral(
-                 "Can't get view publisher for `B`,The overlay container should be registered first.")});
+        QStringList {QStringLiteral(
+            "Can't get view publisher for `B`,The overlay container should be registered first.")});
     deliver();
     QCOMPARE(a.count(), 0);
 }
@@ -144,11 +152,14 @@ void TstContainerManager::dismissAllExceptContainers_data()
 {
     QTest::addColumn<QStringList>("except");
     QTest::addColumn<QList<int>>("remaining"); // A, B, C after the call
-    QTest::newRow("empty list reaches every container") << QStringList{} << QList<int>{0, 0, 0};
-    QTest::newRow("listed names are left alone") << QStringList{QStringLiteral("B")} << QList<int>{0, 1, 0};
+    QTest::newRow("empty list reaches every container") << QStringList {} << QList<int> {0, 0, 0};
+    QTest::newRow("listed names are left alone")
+        << QStringList {QStringLiteral("B")} << QList<int> {0, 1, 0};
     QTest::newRow("listing all reaches none")
-        << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")} << QList<int>{1, 1, 1};
-    QTest::newRow("names match character for character") << QStringList{QStringLiteral("a")} << QList<int>{0, 0, 0};
+        << QStringList {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}
+        << QList<int> {1, 1, 1};
+    QTest::newRow("names match character for character")
+        << QStringList {QStringLiteral("a")} << QList<int> {0, 0, 0};
 }
 
 void TstContainerManager::dismissAllExceptContainers()
@@ -159,8 +170,8 @@ void TstContainerManager::dismissAllExceptContainers()
     ContainerManager manager(logger, 1);
     std::vector<std::unique_ptr<ContainerQueueHandler>> handlers;
     for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
-        handlers.push_back(
-            std::make_unique<ContainerQueueHandler>(name, manager, columnOf(ContainerViewQueueType::multiple)));
+        handlers.push_back(std::make_unique<ContainerQueueHandler>(
+            name, manager, columnOf(ContainerViewQueueType::multiple)));
         handlers.back()->connect();
         manager.showInContainer(plainView(), name, {}, true);
     }
@@ -177,7 +188,8 @@ void TstContainerManager::dismissAllExceptContainers()
 void TstContainerManager::dismissTopmostInContainers()
 {
     ContainerManager manager;
-    ContainerQueueHandler a(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+    ContainerQueueHandler a(
+        QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
     a.connect();
     const auto older = manager.showInContainer(plainView(), QStringLiteral("A"), {}, true);
     manager.showInContainer(plainView(), QStringLiteral("A"), {}, true);
@@ -192,17 +204,22 @@ void TstContainerManager::secondRegistrationTakesNameOver()
 {
     auto logger = std::make_shared<RecordingLogger>();
     ContainerManager manager(logger, 2);
-    ContainerQueueHandler first(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
-    ContainerQueueHandler second(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+    ContainerQueueHandler first(
+        QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+    ContainerQueueHandler second(
+        QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
     first.connect();
     logger->lines.clear();
     second.connect();
     // The removal (information) comes before the replacement warning (error).
     QCOMPARE(logger->lines.size(), 3);
-    QCOMPARE(logger->lines[0], std::pair(OverlayContainerLogType::info, QStringLiteral("`A` has been removed from manager")));
+    QCOMPARE(logger->lines[0],
+        std::pair(
+            OverlayContainerLogType::info, QStringLiteral("`A` has been removed from manager")));
     QCOMPARE(logger->lines[1],
-             std::pair(OverlayContainerLogType::error,
-                       QStringLiteral("Container `A` already exists. The new container will replace the old one.")));
+        std::pair(OverlayContainerLogType::error,
+            QStringLiteral(
+                "Container `A` already exists. The new container will replace the old one.")));
     manager.showInContainer(plainView(), QStringLiteral("A"), {}, true);
     deliver();
     QCOMPARE(first.count(), 0);
@@ -212,8 +229,10 @@ void TstContainerManager::secondRegistrationTakesNameOver()
 void TstContainerManager::oldContainerLeavingKeepsReplacementRegistered()
 {
     ContainerManager manager;
-    ContainerQueueHandler old(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
-    ContainerQueueHandler replacement(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+    ContainerQueueHandler old(
+        QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+    ContainerQueueHandler replacement(
+        QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
     old.connect();
     replacement.connect();
     old.disconnect();
@@ -229,7 +248,8 @@ void TstContainerManager::destroyedContainerGivesNameBack()
 {
     ContainerManager manager;
     {
-        ContainerQueueHandler gone(QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
+        ContainerQueueHandler gone(
+            QStringLiteral("A"), manager, columnOf(ContainerViewQueueType::multiple));
         gone.connect();
         manager.showInContainer(plainView(), QStringLiteral("A"), {}, true);
     }
@@ -242,21 +262,25 @@ void TstContainerManager::removingUnknownNameStillLogs()
     auto logger = std::make_shared<RecordingLogger>();
     ContainerManager manager(logger, 2);
     manager.removeContainer(QStringLiteral("Ghost"));
-    QCOMPARE(logger->messages(), QStringList{QStringLiteral("`Ghost` has been removed from manager")});
+    QCOMPARE(
+        logger->messages(), QStringList {QStringLiteral("`Ghost` has been removed from manager")});
 }
 
 void TstContainerManager::defaultLoggerLineFormat()
 {
-    QCOMPARE(OverlayContainerDefaultLogger::line(OverlayContainerLogType::error, QStringLiteral("boom")),
-             QStringLiteral("[ERROR] : boom\n"));
-    QCOMPARE(OverlayContainerDefaultLogger::line(OverlayContainerLogType::info, QStringLiteral("x")),
-             QStringLiteral("[INFO] : x\n"));
+    QCOMPARE(
+        OverlayContainerDefaultLogger::line(OverlayContainerLogType::error, QStringLiteral("boom")),
+        QStringLiteral("[ERROR] : boom\n"));
+    QCOMPARE(
+        OverlayContainerDefaultLogger::line(OverlayContainerLogType::info, QStringLiteral("x")),
+        QStringLiteral("[INFO] : x\n"));
 }
 
 void TstContainerManager::logTypeAndDisplayOrderRawValues()
 {
-    for (auto type : {OverlayContainerLogType::debug, OverlayContainerLogType::info, OverlayContainerLogType::notice,
-                      OverlayContainerLogType::error, OverlayContainerLogType::fault})
+    for (auto type : {OverlayContainerLogType::debug, OverlayContainerLogType::info,
+             OverlayContainerLogType::notice, OverlayContainerLogType::error,
+             OverlayContainerLogType::fault})
         QCOMPARE(overlayContainerLogTypeFromRaw(rawValue(type)), type);
     QVERIFY(!overlayContainerLogTypeFromRaw(u"Error"));
     QVERIFY(!overlayContainerLogTypeFromRaw(u"warning"));

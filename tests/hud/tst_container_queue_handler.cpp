@@ -23,22 +23,20 @@ ContainerView card()
 struct Fixture
 {
     explicit Fixture(ContainerViewQueueType queue, double delay = 0, quint64 maximum = 4,
-                     ContainerDisplayOrder order = ContainerDisplayOrder::ascending)
-        : handler(QStringLiteral("C"), manager, queue, Animation::platformDefault(), delay, maximum, order)
+        ContainerDisplayOrder order = ContainerDisplayOrder::ascending)
+        : handler(QStringLiteral("C"), manager, queue, Animation::platformDefault(), delay, maximum,
+            order)
     {
         handler.connect();
     }
 
-    QUuid show(PresentationBinding *binding = nullptr, ContainerViewConfiguration configuration = {},
-               bool animated = true)
+    QUuid show(PresentationBinding *binding = nullptr,
+        ContainerViewConfiguration configuration = {}, bool animated = true)
     {
-        return *manager.showInContainer(card(), std::nullopt, QStringLiteral("C"), std::move(configuration), binding,
-                                        animated);
+        return *manager.showInContainer(
+            card(), std::nullopt, QStringLiteral("C"), std::move(configuration), binding, animated);
     }
-    void deliver()
-    {
-        QCoreApplication::processEvents();
-    }
+    void deliver() { QCoreApplication::processEvents(); }
     QList<QUuid> shown() const
     {
         QList<QUuid> ids;
@@ -94,11 +92,11 @@ void TstContainerQueueHandler::oneByOneReplacesShownView()
     PresentationBinding firstFlag(true);
     const QUuid first = f.show(&firstFlag);
     f.deliver();
-    QCOMPARE(f.shown(), QList{first});
+    QCOMPARE(f.shown(), QList {first});
     QSignalSpy removed(&f.handler, &ContainerQueueHandler::viewRemoved);
     const QUuid second = f.show(nullptr, {}, false);
     f.deliver();
-    QCOMPARE(f.shown(), QList{second});
+    QCOMPARE(f.shown(), QList {second});
     QVERIFY(f.waiting().isEmpty());
     // The replaced view leaves animated whatever the show said, and its flag goes false.
     QCOMPARE(removed.size(), 1);
@@ -112,12 +110,12 @@ void TstContainerQueueHandler::waitFinishShowsNextAfterDelay()
     const QUuid first = f.show();
     const QUuid second = f.show();
     f.deliver();
-    QCOMPARE(f.shown(), QList{first});
-    QCOMPARE(f.waiting(), QList{second});
+    QCOMPARE(f.shown(), QList {first});
+    QCOMPARE(f.waiting(), QList {second});
     QSignalSpy pushed(&f.handler, &ContainerQueueHandler::viewPushed);
     f.handler.dismiss(first, true);
     QVERIFY(f.shown().isEmpty());
-    QTRY_COMPARE(f.shown(), QList{second});
+    QTRY_COMPARE(f.shown(), QList {second});
     QCOMPARE(pushed.size(), 1);
     QCOMPARE(pushed.first().at(1).toDouble(), Animation::platformDefault().duration);
 }
@@ -132,13 +130,13 @@ void TstContainerQueueHandler::waitFinishNeverShowsTwoViews()
     // A show in the gap before the pending transfer is shown at once...
     const QUuid late = f.show();
     f.deliver();
-    QCOMPARE(f.shown(), QList{late});
+    QCOMPARE(f.shown(), QList {late});
     // ...and the transfer that comes due then leaves the waiting view waiting.
     QTest::qWait(500);
-    QCOMPARE(f.shown(), QList{late});
-    QCOMPARE(f.waiting(), QList{waiting});
+    QCOMPARE(f.shown(), QList {late});
+    QCOMPARE(f.waiting(), QList {waiting});
     f.handler.dismiss(late, true);
-    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList{waiting}, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList {waiting}, 2000);
 }
 
 void TstContainerQueueHandler::multipleWaitsBeyondMaximum()
@@ -148,11 +146,11 @@ void TstContainerQueueHandler::multipleWaitsBeyondMaximum()
     const QUuid b = f.show();
     const QUuid c = f.show();
     f.deliver();
-    QCOMPARE(f.shown(), (QList{a, b}));
-    QCOMPARE(f.waiting(), QList{c});
+    QCOMPARE(f.shown(), (QList {a, b}));
+    QCOMPARE(f.waiting(), QList {c});
     f.handler.dismiss(a, true);
-    QCOMPARE(f.shown(), QList{b});
-    QTRY_COMPARE(f.shown(), (QList{b, c}));
+    QCOMPARE(f.shown(), QList {b});
+    QTRY_COMPARE(f.shown(), (QList {b, c}));
     QVERIFY(!f.handler.isTransferring());
 }
 
@@ -167,10 +165,10 @@ void TstContainerQueueHandler::multipleNewViewNeverOvertakesWaiting()
     const QUuid c = f.show();
     f.deliver();
     QVERIFY(f.shown().isEmpty());
-    QCOMPARE(f.waiting(), (QList{b, c}));
-    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList{b}, 2000);
+    QCOMPARE(f.waiting(), (QList {b, c}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList {b}, 2000);
     f.handler.dismiss(b, true);
-    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList{c}, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList {c}, 2000);
 }
 
 void TstContainerQueueHandler::multipleZeroMaximumWaitsUntilRaised()
@@ -180,11 +178,11 @@ void TstContainerQueueHandler::multipleZeroMaximumWaitsUntilRaised()
     const QUuid b = f.show();
     f.deliver();
     QVERIFY(f.shown().isEmpty());
-    QCOMPARE(f.waiting(), (QList{a, b}));
+    QCOMPARE(f.waiting(), (QList {a, b}));
     f.handler.setMaximumNumberOfViewsInMultiple(3);
-    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList{a}, 1000);
-    QCOMPARE(f.waiting(), QList{b});
-    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), (QList{a, b}), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), QList {a}, 1000);
+    QCOMPARE(f.waiting(), QList {b});
+    QTRY_COMPARE_WITH_TIMEOUT(f.shown(), (QList {a, b}), 1000);
 }
 
 void TstContainerQueueHandler::zeroDelayTransfersInSameTurn()
@@ -194,7 +192,7 @@ void TstContainerQueueHandler::zeroDelayTransfersInSameTurn()
     const QUuid b = f.show();
     f.deliver();
     f.handler.dismiss(a, true);
-    QCOMPARE(f.shown(), QList{b});
+    QCOMPARE(f.shown(), QList {b});
     QVERIFY(f.waiting().isEmpty());
 }
 
@@ -208,7 +206,8 @@ void TstContainerQueueHandler::dismissOfWaitingViewIsUnanimated()
     QSignalSpy removed(&f.handler, &ContainerQueueHandler::viewRemoved);
     f.handler.dismiss(waiting, true);
     QCOMPARE(removed.size(), 1);
-    QCOMPARE(removed.first().at(1).value<ContainerQueueHandler::QueueType>(), ContainerQueueHandler::QueueType::temporary);
+    QCOMPARE(removed.first().at(1).value<ContainerQueueHandler::QueueType>(),
+        ContainerQueueHandler::QueueType::temporary);
     QCOMPARE(removed.first().at(2).toDouble(), 0.0);
     QVERIFY(!flag.value());
     QVERIFY(f.waiting().isEmpty());
@@ -242,9 +241,9 @@ void TstContainerQueueHandler::dismissShowingLetsWaitingMoveUp()
     f.deliver();
     f.handler.dismissShowing(true);
     QVERIFY(f.shown().isEmpty());
-    QCOMPARE(f.waiting(), (QList{b, c}));
-    QTRY_COMPARE(f.shown(), QList{b});
-    QCOMPARE(f.waiting(), QList{c});
+    QCOMPARE(f.waiting(), (QList {b, c}));
+    QTRY_COMPARE(f.shown(), QList {b});
+    QCOMPARE(f.waiting(), QList {c});
 }
 
 void TstContainerQueueHandler::dismissTopmostView_data()
@@ -261,7 +260,7 @@ void TstContainerQueueHandler::dismissTopmostView()
     QFETCH(int, removedIndex);
     Fixture f(ContainerViewQueueType::multiple, 0, 10, order);
     // Shown within one millisecond: equal time stamps still have an order.
-    QList<QUuid> ids{f.show(), f.show(), f.show()};
+    QList<QUuid> ids {f.show(), f.show(), f.show()};
     f.deliver();
     f.handler.dismissTopmostView(true);
     ids.removeAt(removedIndex);
@@ -287,7 +286,7 @@ void TstContainerQueueHandler::transferAfterItsViewWasDismissed()
     const QUuid d = f.show();
     f.deliver();
     f.handler.dismiss(c, true);
-    QTRY_COMPARE(f.shown(), QList{d});
+    QTRY_COMPARE(f.shown(), QList {d});
 }
 
 void TstContainerQueueHandler::disconnectEmptiesQueuesAndClearsFlags()
@@ -317,11 +316,11 @@ void TstContainerQueueHandler::duplicateIdsAreSeparateEntries()
     f.manager.showInContainer(card(), id, QStringLiteral("C"), {}, nullptr, true);
     f.manager.showInContainer(card(), id, QStringLiteral("C"), {}, nullptr, true);
     f.deliver();
-    QCOMPARE(f.shown(), QList{id});
-    QCOMPARE(f.waiting(), QList{id});
+    QCOMPARE(f.shown(), QList {id});
+    QCOMPARE(f.waiting(), QList {id});
     // Each dismiss removes the first entry found, the shown one before the waiting one.
     f.handler.dismiss(id, true);
-    QCOMPARE(f.shown(), QList{id}); // the waiting copy moved up at once (no delay)
+    QCOMPARE(f.shown(), QList {id}); // the waiting copy moved up at once (no delay)
     QVERIFY(f.waiting().isEmpty());
     f.handler.dismiss(id, true);
     QVERIFY(f.shown().isEmpty());
@@ -346,11 +345,15 @@ void TstContainerQueueHandler::effectiveAnimation()
     QFETCH(bool, animated);
     QFETCH(double, expected);
     ContainerViewConfiguration view;
-    view.animation = viewHasOwn ? std::optional(Animation{Animation::Curve::linear, 0.9}) : std::nullopt;
-    const auto container = containerHasOwn ? std::optional(Animation{Animation::Curve::easeOut, 0.6}) : std::nullopt;
+    view.animation
+        = viewHasOwn ? std::optional(Animation {Animation::Curve::linear, 0.9}) : std::nullopt;
+    const auto container = containerHasOwn
+        ? std::optional(Animation {Animation::Curve::easeOut, 0.6})
+        : std::nullopt;
     QCOMPARE(quillora::effectiveAnimation(view, container, animated).duration, expected);
     // And a view that says nothing has the default animation of its own.
-    QCOMPARE(quillora::effectiveAnimation(ContainerViewConfiguration{}, container, true), Animation::platformDefault());
+    QCOMPARE(quillora::effectiveAnimation(ContainerViewConfiguration {}, container, true),
+        Animation::platformDefault());
 }
 
 void TstContainerQueueHandler::outsideFalseDismissesAnimated()
@@ -374,7 +377,8 @@ void TstContainerQueueHandler::outsideFalseDismissesAnimated()
 void TstContainerQueueHandler::modelPassesTester()
 {
     Fixture f(ContainerViewQueueType::multiple, 0, 2);
-    QAbstractItemModelTester tester(&f.handler, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(
+        &f.handler, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QUuid a = f.show();
     f.show();
     f.show();
@@ -391,11 +395,16 @@ void TstContainerQueueHandler::policyInvariantsHoldInAnyOrder_data()
     QTest::addColumn<quint64>("maximum");
     QTest::addColumn<double>("delay");
     QTest::newRow("one by one") << ContainerViewQueueType::oneByOne << quint64(1) << 0.0;
-    QTest::newRow("wait for finish, no delay") << ContainerViewQueueType::oneByOneWaitFinish << quint64(1) << 0.0;
-    QTest::newRow("wait for finish, delayed") << ContainerViewQueueType::oneByOneWaitFinish << quint64(1) << 0.004;
-    QTest::newRow("multiple of 1, delayed") << ContainerViewQueueType::multiple << quint64(1) << 0.003;
-    QTest::newRow("multiple of 3, no delay") << ContainerViewQueueType::multiple << quint64(3) << 0.0;
-    QTest::newRow("multiple of 3, delayed") << ContainerViewQueueType::multiple << quint64(3) << 0.004;
+    QTest::newRow("wait for finish, no delay")
+        << ContainerViewQueueType::oneByOneWaitFinish << quint64(1) << 0.0;
+    QTest::newRow("wait for finish, delayed")
+        << ContainerViewQueueType::oneByOneWaitFinish << quint64(1) << 0.004;
+    QTest::newRow("multiple of 1, delayed")
+        << ContainerViewQueueType::multiple << quint64(1) << 0.003;
+    QTest::newRow("multiple of 3, no delay")
+        << ContainerViewQueueType::multiple << quint64(3) << 0.0;
+    QTest::newRow("multiple of 3, delayed")
+        << ContainerViewQueueType::multiple << quint64(3) << 0.004;
 }
 
 void TstContainerQueueHandler::policyInvariantsHoldInAnyOrder()
@@ -412,9 +421,10 @@ void TstContainerQueueHandler::policyInvariantsHoldInAnyOrder()
         QList<PresentationBinding *> flags;
         int worst = 0;
         QObject::connect(&f.handler, &ContainerQueueHandler::viewPushed, &f.handler,
-                         [&] { worst = std::max(worst, f.handler.count()); });
+            [&] { worst = std::max(worst, f.handler.count()); });
         auto check = [&] {
-            QVERIFY2(quint64(f.handler.count()) <= limit, qPrintable(QStringLiteral("seed %1").arg(seed)));
+            QVERIFY2(quint64(f.handler.count()) <= limit,
+                qPrintable(QStringLiteral("seed %1").arg(seed)));
             // Nothing waits while there is room and no transfer is due.
             if (queue == ContainerViewQueueType::oneByOne)
                 QVERIFY(f.handler.tempQueue().isEmpty());
@@ -431,15 +441,16 @@ void TstContainerQueueHandler::policyInvariantsHoldInAnyOrder()
             }
             case 3:
                 if (!sent.isEmpty())
-                    f.manager.dismissInContainer(sent.at(random.bounded(int(sent.size()))), QStringLiteral("C"),
-                                                 random.bounded(2) == 0);
+                    f.manager.dismissInContainer(sent.at(random.bounded(int(sent.size()))),
+                        QStringLiteral("C"), random.bounded(2) == 0);
                 break;
             case 4:
                 f.manager.dismissTopmostInContainers({QStringLiteral("C")}, true);
                 break;
             case 5:
                 if (random.bounded(6) == 0)
-                    f.manager.dismissAllInContainers({QStringLiteral("C")}, random.bounded(2) == 0, true);
+                    f.manager.dismissAllInContainers(
+                        {QStringLiteral("C")}, random.bounded(2) == 0, true);
                 break;
             case 6:
                 if (!flags.isEmpty())
@@ -456,7 +467,8 @@ void TstContainerQueueHandler::policyInvariantsHoldInAnyOrder()
             if (QTest::currentTestFailed())
                 return;
         }
-        QVERIFY2(quint64(worst) <= limit, qPrintable(QStringLiteral("seed %1 showed %2").arg(seed).arg(worst)));
+        QVERIFY2(quint64(worst) <= limit,
+            qPrintable(QStringLiteral("seed %1 showed %2").arg(seed).arg(worst)));
         // Whatever happened, the queues drain: dismissing what shows lets every waiting view
         // through, one after another.
         f.deliver();

@@ -8,7 +8,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <thread>
 
 using namespace quillora;
@@ -28,13 +27,15 @@ QStringList titles(const ContainerQueueHandler &handler)
     for (const auto &v : handler.mainQueue())
         out.append(v.view.properties.value(QStringLiteral("title")).toString());
     for (const auto &v : handler.tempQueue())
-        out.append(v.view.properties.value(QStringLiteral("title")).toString() + QStringLiteral(" (waiting)"));
+        out.append(v.view.properties.value(QStringLiteral("title")).toString()
+            + QStringLiteral(" (waiting)"));
     return out;
 }
 
 std::unique_ptr<ContainerQueueHandler> hudContainer(const QString &name)
 {
-    auto handler = std::make_unique<ContainerQueueHandler>(name, ContainerManager::shared(), HUDContainerConfiguration());
+    auto handler = std::make_unique<ContainerQueueHandler>(
+        name, ContainerManager::shared(), HUDContainerConfiguration());
     handler->connect();
     return handler;
 }
@@ -99,7 +100,8 @@ void TstHudMessages::messageIsItsOwnConfiguration_data()
     QTest::addColumn<bool>("loading");
     QTest::addColumn<double>("delay");
     QTest::addColumn<ContainerViewAutoDismiss>("autoDismiss");
-    QTest::newRow("ordinary banner leaves after its delay") << false << 2.5 << ContainerViewAutoDismiss::seconds(2.5);
+    QTest::newRow("ordinary banner leaves after its delay")
+        << false << 2.5 << ContainerViewAutoDismiss::seconds(2.5);
     QTest::newRow("loading banner stays") << true << 2.5 << ContainerViewAutoDismiss::disable();
 }
 
@@ -116,11 +118,13 @@ void TstHudMessages::messageIsItsOwnConfiguration()
     QCOMPARE(r.autoDismiss, autoDismiss);
     // The banner's own tap and slide from the top beat the container's swipe and scale.
     QCOMPARE(r.dismissGesture.kind, ContainerViewDismissGesture::Kind::tap);
-    QCOMPARE(r.transition, ContainerTransition::move(Qt::TopEdge).combined(ContainerTransition::fade()));
+    QCOMPARE(
+        r.transition, ContainerTransition::move(Qt::TopEdge).combined(ContainerTransition::fade()));
     QCOMPARE(r.shadowStyle.kind, ContainerViewShadowStyle::Kind::disable);
     QCOMPARE(r.animation, Animation::platformDefault());
     QCOMPARE(m.containerView().typeName, QStringLiteral("Message"));
-    QCOMPARE(m.containerView().properties.value(QStringLiteral("title")).toString(), QStringLiteral("拷贝成功"));
+    QCOMPARE(m.containerView().properties.value(QStringLiteral("title")).toString(),
+        QStringLiteral("拷贝成功"));
 }
 
 void TstHudMessages::fourBannersShownTheFifthWaits()
@@ -129,8 +133,9 @@ void TstHudMessages::fourBannersShownTheFifthWaits()
     for (int i = 1; i <= 5; ++i)
         ContainerManager::showHUDMessage(QStringLiteral("消息%1").arg(i));
     deliver();
-    QCOMPARE(titles(*app), (QStringList{QStringLiteral("消息1"), QStringLiteral("消息2"), QStringLiteral("消息3"),
-                                        QStringLiteral("消息4"), QStringLiteral("消息5 (waiting)")}));
+    QCOMPARE(titles(*app),
+        (QStringList {QStringLiteral("消息1"), QStringLiteral("消息2"), QStringLiteral("消息3"),
+            QStringLiteral("消息4"), QStringLiteral("消息5 (waiting)")}));
 }
 
 void TstHudMessages::bannerGoesToTheCurrentTarget()
@@ -142,8 +147,8 @@ void TstHudMessages::bannerGoesToTheCurrentTarget()
     HudTarget::shared().remove(QStringLiteral("SHEET-1"));
     ContainerManager::showHUDMessage(QStringLiteral("在窗口里"));
     deliver();
-    QCOMPARE(titles(*sheet), QStringList{QStringLiteral("在弹窗里")});
-    QCOMPARE(titles(*app), QStringList{QStringLiteral("在窗口里")});
+    QCOMPARE(titles(*sheet), QStringList {QStringLiteral("在弹窗里")});
+    QCOMPARE(titles(*app), QStringList {QStringLiteral("在窗口里")});
 }
 
 void TstHudMessages::bannerFromWorkerUsesTargetAtCallTime()
@@ -156,7 +161,7 @@ void TstHudMessages::bannerFromWorkerUsesTargetAtCallTime()
     HudTarget::shared().push(QStringLiteral("SHEET-2"));
     QCOMPARE(app->count(), 0);
     deliver();
-    QCOMPARE(titles(*app), QStringList{QStringLiteral("来自后台")});
+    QCOMPARE(titles(*app), QStringList {QStringLiteral("来自后台")});
     QCOMPARE(sheet->count(), 0);
     HudTarget::shared().remove(QStringLiteral("SHEET-2"));
 }
@@ -175,7 +180,7 @@ void TstHudMessages::targetStackSurvivesAnyLeavingOrder()
     // The base is never removed, and removing an unknown name changes nothing.
     target.remove(appContainerName());
     target.remove(QStringLiteral("UNKNOWN"));
-    QCOMPARE(target.stack(), QStringList{appContainerName()});
+    QCOMPARE(target.stack(), QStringList {appContainerName()});
     setHudContainerName(QStringLiteral("AppContainerSheetID"));
     QCOMPARE(hudContainerName(), QStringLiteral("AppContainerSheetID"));
 }
@@ -193,13 +198,13 @@ void TstHudMessages::bannerForVanishedTargetFallsBack()
     HudTarget::shared().remove(QStringLiteral("SHEET-3"));
     sheet.reset();
     deliver();
-    QCOMPARE(titles(*lower), QStringList{QStringLiteral("弹窗已关")});
+    QCOMPARE(titles(*lower), QStringList {QStringLiteral("弹窗已关")});
     // With no registered target left, "AppContainer" gets it.
     std::thread second([] { ContainerManager::showHUDMessage(QStringLiteral("回到窗口")); });
     second.join();
     lower.reset();
     deliver();
-    QCOMPARE(titles(*app), QStringList{QStringLiteral("回到窗口")});
+    QCOMPARE(titles(*app), QStringList {QStringLiteral("回到窗口")});
 }
 
 void TstHudMessages::dismissHUDContainersNames_data()
@@ -207,13 +212,17 @@ void TstHudMessages::dismissHUDContainersNames_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("extra");
     QTest::addColumn<QStringList>("reportedMissing");
-    QTest::newRow("window only") << appContainerName() << QString() << QStringList{QStringLiteral("AppContainerSheetID")};
+    QTest::newRow("window only") << appContainerName() << QString()
+                                 << QStringList {QStringLiteral("AppContainerSheetID")};
     QTest::newRow("an extra container")
-        << appContainerName() << QStringLiteral("X") << QStringList{QStringLiteral("AppContainerSheetID"), QStringLiteral("X")};
+        << appContainerName() << QStringLiteral("X")
+        << QStringList {QStringLiteral("AppContainerSheetID"), QStringLiteral("X")};
     QTest::newRow("the open sheet's container is added")
-        << QStringLiteral("S") << QString() << QStringList{QStringLiteral("AppContainerSheetID"), QStringLiteral("S")};
+        << QStringLiteral("S") << QString()
+        << QStringList {QStringLiteral("AppContainerSheetID"), QStringLiteral("S")};
     QTest::newRow("an extra equal to the target is listed once")
-        << QStringLiteral("S") << QStringLiteral("S") << QStringList{QStringLiteral("AppContainerSheetID"), QStringLiteral("S")};
+        << QStringLiteral("S") << QStringLiteral("S")
+        << QStringList {QStringLiteral("AppContainerSheetID"), QStringLiteral("S")};
 }
 
 void TstHudMessages::dismissHUDContainersNames()
@@ -235,7 +244,8 @@ void TstHudMessages::dismissHUDContainersNames()
 void TstHudMessages::dismissHUDContainersClearsLoadingBanner()
 {
     auto app = hudContainer(appContainerName());
-    ContainerManager::showHUDMessage(QStringLiteral("加载中"), std::nullopt, std::nullopt, true, 2.5);
+    ContainerManager::showHUDMessage(
+        QStringLiteral("加载中"), std::nullopt, std::nullopt, true, 2.5);
     for (int i = 0; i < 5; ++i)
         ContainerManager::showHUDMessage(QStringLiteral("排队"));
     deliver();
@@ -259,7 +269,8 @@ void TstHudMessages::sheetModelsHaveTheirOwnContainers()
 {
     auto *content = new ShowSheetModelContent(QUrl(QStringLiteral("qrc:/sheet/Login.qml")), {});
     ShowSheetModel first(true, content);
-    ShowSheetModel second(true, new ShowSheetModelContent(QUrl(QStringLiteral("qrc:/sheet/Login.qml")), {}));
+    ShowSheetModel second(
+        true, new ShowSheetModelContent(QUrl(QStringLiteral("qrc:/sheet/Login.qml")), {}));
     QVERIFY(first.presented());
     QCOMPARE(first.sheetContent(), content);
     QVERIFY(first.containID() != second.containID());
@@ -344,7 +355,8 @@ void TstHudMessages::containerWritesFalseBackToPresenter()
     view.typeName = QStringLiteral("Card");
     ShowContainerViewModifier presenter(QStringLiteral("R"), view, {}, false, true);
     presenter.setValue(true);
-    ContainerManager::shared().showInContainer(view, QStringLiteral("R"), {}, true); // someone else's view
+    ContainerManager::shared().showInContainer(
+        view, QStringLiteral("R"), {}, true); // someone else's view
     deliver();
     QCOMPARE(app->count(), 2);
     app->dismissTopmostView(true); // the other view (latest)

@@ -4,7 +4,6 @@
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
-
 #include <thread>
 
 Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
@@ -33,8 +32,8 @@ public Q_SLOTS:
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         qmlRegisterSingletonInstance("Quillora.HudTest", 1, 0, "HudTestHelper", new HudTestHelper);
-        engine->rootContext()->setContextProperty(QStringLiteral("testDataFolder"),
-                                                  QUrl::fromLocalFile(QStringLiteral(HUD_TEST_DATA)));
+        engine->rootContext()->setContextProperty(
+            QStringLiteral("testDataFolder"), QUrl::fromLocalFile(QStringLiteral(HUD_TEST_DATA)));
     }
 };
 

@@ -74,10 +74,12 @@ void TstHudScreenshots::banners()
     const QImage before = m_view->grabWindow();
     const QUrl icon = QUrl::fromLocalFile(QStringLiteral(HUD_TEST_DATA "/check.svg"));
     ContainerManager::showHUDMessage(QStringLiteral("拷贝成功"), std::nullopt, icon, false, 30);
-    ContainerManager::showHUDMessage(QStringLiteral("开始朗读"), QStringLiteral("朗读完成后会自动停止"), std::nullopt,
-                                     false, 30);
-    ContainerManager::showHUDMessage(QStringLiteral("正在上传图片…"), std::nullopt, std::nullopt, true, 30);
-    ContainerManager::showHUDMessage(QStringLiteral("⚠️ 登录已过期，请重新登陆"), std::nullopt, std::nullopt, false, 30);
+    ContainerManager::showHUDMessage(QStringLiteral("开始朗读"),
+        QStringLiteral("朗读完成后会自动停止"), std::nullopt, false, 30);
+    ContainerManager::showHUDMessage(
+        QStringLiteral("正在上传图片…"), std::nullopt, std::nullopt, true, 30);
+    ContainerManager::showHUDMessage(QStringLiteral("⚠️ 登录已过期，请重新登陆"),
+        std::nullopt, std::nullopt, false, 30);
     const QImage image = grab(QStringLiteral("hud-banners.png"));
     QCOMPARE(image.size(), m_view->size() * m_view->devicePixelRatio());
     // The banners sit in the middle of the window: most of the area there has changed.
@@ -93,7 +95,7 @@ void TstHudScreenshots::bannerInSheet()
     QTest::qWait(300);
     const QImage before = m_view->grabWindow();
     ContainerManager::showHUDMessage(QStringLiteral("保存成功"), std::nullopt,
-                                     QUrl::fromLocalFile(QStringLiteral(HUD_TEST_DATA "/check.svg")), false, 30);
+        QUrl::fromLocalFile(QStringLiteral(HUD_TEST_DATA "/check.svg")), false, 30);
     const QImage image = grab(QStringLiteral("hud-sheet.png"));
     const QRect middle(image.width() / 2 - 30, image.height() / 2 - 20, 60, 40);
     QVERIFY(differingPixels(image, before, middle) > middle.width() * middle.height() / 2);
@@ -111,9 +113,10 @@ void TstHudScreenshots::bannersInDarkMode()
     QGuiApplication::setPalette(dark);
     m_view->rootObject()->setProperty("dark", true);
     const QImage before = m_view->grabWindow();
-    ContainerManager::showHUDMessage(QStringLiteral("开始朗读"), std::nullopt, std::nullopt, false, 30);
-    ContainerManager::showHUDMessage(QStringLiteral("❌ 出错啦！"), QStringLiteral("网络连接已断开，请稍后再试"),
-                                     std::nullopt, false, 30);
+    ContainerManager::showHUDMessage(
+        QStringLiteral("开始朗读"), std::nullopt, std::nullopt, false, 30);
+    ContainerManager::showHUDMessage(QStringLiteral("❌ 出错啦！"),
+        QStringLiteral("网络连接已断开，请稍后再试"), std::nullopt, false, 30);
     const QImage image = grab(QStringLiteral("hud-banners-dark.png"));
     const QRect middle(image.width() / 2 - 30, image.height() / 2 - 40, 60, 80);
     QVERIFY(differingPixels(image, before, middle) > middle.width() * middle.height() / 2);
@@ -135,7 +138,7 @@ void TstHudScreenshots::viewShadow()
     const QColor below = image.pixelColor((centre + QPoint(0, 40 + 10)) * dpr);
     const QColor away = image.pixelColor((centre + QPoint(0, 200)) * dpr);
     QVERIFY2(below.red() > below.green() + 60 && qAbs(away.red() - away.green()) < 20,
-             qPrintable(QStringLiteral("shadow %1, background %2").arg(below.name(), away.name())));
+        qPrintable(QStringLiteral("shadow %1, background %2").arg(below.name(), away.name())));
     QMetaObject::invokeMethod(m_view->rootObject(), "dismissShadowedTile");
 }
 

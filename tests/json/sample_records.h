@@ -13,7 +13,7 @@ struct Usage
     int completionTokens = 0;
     int totalTokens = 0;
     QString model;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("promptTokens", &Usage::promptTokens),
         json::field("completionTokens", &Usage::completionTokens),
         json::field("totalTokens", &Usage::totalTokens),

@@ -1,10 +1,8 @@
 #include "json/compact_writer.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTest>
-
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -19,7 +17,7 @@ namespace {
 QByteArray documentBytes(const QJsonValue &value)
 {
     // QJsonDocument takes only containers: the value is written in an array, brackets cut.
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
 }
 
@@ -51,16 +49,20 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("value");
 
         QTest::newRow("empty text") << QJsonValue(QString());
-        QTest::newRow("quotes, backslash and slash") << QJsonValue(QStringLiteral("say \"hi\" \\ a/b"));
+        QTest::newRow("quotes, backslash and slash")
+            << QJsonValue(QStringLiteral("say \"hi\" \\ a/b"));
         QTest::newRow("named escapes") << QJsonValue(QStringLiteral("\b\f\n\r\t"));
-        QTest::newRow("other controls and DEL") << QJsonValue(units({0x0, 0x1, 0x1f, 0x7f, 0x80, 0x9f}));
-        QTest::newRow("Chinese") << QJsonValue(QStringLiteral("这是一个很长的回答，其中有**粗体**字"));
+        QTest::newRow("other controls and DEL")
+            << QJsonValue(units({0x0, 0x1, 0x1f, 0x7f, 0x80, 0x9f}));
+        QTest::newRow("Chinese") << QJsonValue(
+            QStringLiteral("这是一个很长的回答，其中有**粗体**字"));
         QTest::newRow("beyond the BMP") << QJsonValue(QString::fromUcs4(U"😀 𝄞 \U0010FFFF"));
         QTest::newRow("lone high surrogate at the end") << QJsonValue(units({'a', 0xd83d}));
         QTest::newRow("lone low surrogate") << QJsonValue(units({0xde00, 'b'}));
         QTest::newRow("surrogates in the wrong order") << QJsonValue(units({0xde00, 0xd83d}));
         QTest::newRow("U+FFFF and U+FFFE") << QJsonValue(units({0xffff, 0xfffe, 0xfeff}));
-        QTest::newRow("a text longer than one run") << QJsonValue(QString(10000, u'é') + u'"' + QString(5000, u'x'));
+        QTest::newRow("a text longer than one run")
+            << QJsonValue(QString(10000, u'é') + u'"' + QString(5000, u'x'));
 
         QTest::newRow("true") << QJsonValue(true);
         QTest::newRow("null") << QJsonValue(QJsonValue::Null);
@@ -77,19 +79,19 @@ private Q_SLOTS:
         QTest::newRow("small exponent") << QJsonValue(1e-7);
         QTest::newRow("infinity is null") << QJsonValue(std::numeric_limits<double>::infinity());
         QTest::newRow("NaN is null") << QJsonValue(std::numeric_limits<double>::quiet_NaN());
-        QTest::newRow("integer above 2^53 keeps its digits") << QJsonValue(qint64(9007199254740993));
+        QTest::newRow("integer above 2^53 keeps its digits")
+            << QJsonValue(qint64(9007199254740993));
         QTest::newRow("largest integer") << QJsonValue(std::numeric_limits<qint64>::max());
         QTest::newRow("smallest integer") << QJsonValue(std::numeric_limits<qint64>::min());
         QTest::newRow("negative integer") << QJsonValue(-100);
 
-        QTest::newRow("empty containers") << QJsonValue(QJsonArray{QJsonArray(), QJsonObject()});
-        QTest::newRow("nested containers")
-            << QJsonValue(QJsonObject{{"b", QJsonArray{1, "x", QJsonObject{{"z", true}, {"a", QJsonValue::Null}}}},
-                                      {"a", QJsonObject{{"k", 2.5}}}});
+        QTest::newRow("empty containers") << QJsonValue(QJsonArray {QJsonArray(), QJsonObject()});
+        QTest::newRow("nested containers") << QJsonValue(QJsonObject {
+            {"b", QJsonArray {1, "x", QJsonObject {{"z", true}, {"a", QJsonValue::Null}}}},
+            {"a", QJsonObject {{"k", 2.5}}}});
         // QJsonObject keeps keys in QString order (UTF-16 units), not in UTF-8 order.
-        QTest::newRow("key order")
-            << QJsonValue(QJsonObject{{"b", 1}, {"a", 2}, {"B", 3}, {"é", 4}, {QString::fromUcs4(U"😀"), 5},
-                                      {units({0xffff}), 6}, {"", 7}, {"a\"b", 8}});
+        QTest::newRow("key order") << QJsonValue(QJsonObject {{"b", 1}, {"a", 2}, {"B", 3},
+            {"é", 4}, {QString::fromUcs4(U"😀"), 5}, {units({0xffff}), 6}, {"", 7}, {"a\"b", 8}});
     }
     void sameBytesAsQJsonDocument()
     {
@@ -103,10 +105,18 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i) {
             double d = 0;
             switch (i % 4) {
-            case 0: d = std::bit_cast<double>(random.generate64()); break;
-            case 1: d = std::ldexp(random.generateDouble(), int(random.bounded(120)) - 60); break;
-            case 2: d = double(qint64(random.generate64()) >> random.bounded(64)); break;
-            default: d = std::round(random.generateDouble() * 1e6) / 100.0; break;
+            case 0:
+                d = std::bit_cast<double>(random.generate64());
+                break;
+            case 1:
+                d = std::ldexp(random.generateDouble(), int(random.bounded(120)) - 60);
+                break;
+            case 2:
+                d = double(qint64(random.generate64()) >> random.bounded(64));
+                break;
+            default:
+                d = std::round(random.generateDouble() * 1e6) / 100.0;
+                break;
             }
             if (i % 8 == 1)
                 d = -d;
@@ -130,12 +140,15 @@ private Q_SLOTS:
     {
         QFETCH(int, depth);
         QFETCH(int, repeats);
-        const QJsonObject inner{{"content", (QStringLiteral("a \"quoted\" \\ line\n\t😀") + units({0xd800})).repeated(repeats)},
-                                {"n", 3}, {"list", QJsonArray{"x", false}}};
+        const QJsonObject inner {
+            {"content",
+                (QStringLiteral("a \"quoted\" \\ line\n\t😀") + units({0xd800})).repeated(repeats)},
+            {"n", 3}, {"list", QJsonArray {"x", false}}};
 
         QJsonValue expected = inner;
         for (int i = 0; i < depth; ++i)
-            expected = QJsonObject{{"body", QString::fromUtf8(documentBytes(expected))}, {"host", "h"}};
+            expected
+                = QJsonObject {{"body", QString::fromUtf8(documentBytes(expected))}, {"host", "h"}};
 
         QByteArray out;
         json::CompactWriter writer(out);
@@ -157,14 +170,16 @@ private Q_SLOTS:
     // Written members merge with the small ones in key order, wherever they fall.
     void writtenMembersMergeInKeyOrder()
     {
-        const QJsonObject small{{"b", 1}, {"d", 2}};
+        const QJsonObject small {{"b", 1}, {"d", 2}};
         QByteArray out;
         json::CompactWriter writer(out);
-        const auto text = [](const char16_t *t) {
-            return [t](json::CompactWriter &w) { w.string(t); };
-        };
-        writer.object(small, {{u"e", text(u"last")}, {u"a", text(u"first")}, {u"c", text(u"between")}});
-        QCOMPARE(out, documentBytes(QJsonObject{{"a", "first"}, {"b", 1}, {"c", "between"}, {"d", 2}, {"e", "last"}}));
+        const auto text
+            = [](const char16_t *t) { return [t](json::CompactWriter &w) { w.string(t); }; };
+        writer.object(
+            small, {{u"e", text(u"last")}, {u"a", text(u"first")}, {u"c", text(u"between")}});
+        QCOMPARE(out,
+            documentBytes(
+                QJsonObject {{"a", "first"}, {"b", 1}, {"c", "between"}, {"d", 2}, {"e", "last"}}));
     }
 
     // A member whose writer throws is cut away whole, open containers and strings included.

@@ -2,9 +2,9 @@
 // a top-level value) as one type under one configuration and compares the value, or the
 // error's kind, coding path and text.
 
-#include "json/record.h"
 #include "probes.h"
 
+#include "json/record.h"
 #include <QJsonDocument>
 #include <QTest>
 
@@ -36,7 +36,7 @@ struct Declared
     QString b;
     double t = 0;
     QStringList stop;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("a", &Declared::a, 5),
         json::field("b", &Declared::b, "x").alsoFrom("t_old"),
         json::field("t", &Declared::t).withDefault(1.0),
@@ -49,7 +49,7 @@ struct Snake
     QString userName;
     QString name;
     int maxTokens = 0;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("userName", &Snake::userName),
         json::field("name", &Snake::name),
         json::field("maxTokens", &Snake::maxTokens),
@@ -59,11 +59,11 @@ struct Snake
 QString errorText(const json::DecodingError &error)
 {
     static const char *kinds[] = {"typeMismatch", "valueNotFound", "keyNotFound", "dataCorrupted"};
-    return QStringLiteral("%1 @%2: %3").arg(QLatin1String(kinds[int(error.kind)]), error.pathText(), error.message);
+    return QStringLiteral("%1 @%2: %3")
+        .arg(QLatin1String(kinds[int(error.kind)]), error.pathText(), error.message);
 }
 
-template<class T>
-QString render(const T &value)
+template<class T> QString render(const T &value)
 {
     if constexpr (std::is_same_v<T, QDateTime>) {
         return value.toUTC().toString(Qt::ISODateWithMs);
@@ -77,7 +77,7 @@ QString render(const T &value)
         return value ? render(*value) : QStringLiteral("<none>");
     } else {
         const QJsonValue json = json::toJsonValue(value);
-        const QByteArray text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
+        const QByteArray text = QJsonDocument(QJsonArray {json}).toJson(QJsonDocument::Compact);
         return QString::fromUtf8(text.mid(1, text.size() - 2));
     }
 }
@@ -98,7 +98,7 @@ using Runner = QString (*)(const QByteArray &, const json::SuperJSONDecoder &);
 
 const QHash<QString, Runner> &runners()
 {
-    static const QHash<QString, Runner> table{
+    static const QHash<QString, Runner> table {
         {"bool", decodeField<Probe<bool>>},
         {"int", decodeField<Probe<int>>},
         {"int8", decodeField<Probe<qint8>>},
@@ -147,18 +147,20 @@ json::SuperJSONDecoder configured(const QString &preset)
         if (part == "throwKey")
             decoder.setKeyNotFoundDecodingStrategy(json::KeyNotFoundDecodingStrategy::Throw);
         else if (part == "throwValue")
-            decoder.setValueNotFoundDecodingStrategy(json::ValueNotFoundDecodingStrategy::throwing());
+            decoder.setValueNotFoundDecodingStrategy(
+                json::ValueNotFoundDecodingStrategy::throwing());
         else if (part == "defaultValue")
-            decoder.setValueNotFoundDecodingStrategy(json::ValueNotFoundDecodingStrategy::useDefaultValue());
+            decoder.setValueNotFoundDecodingStrategy(
+                json::ValueNotFoundDecodingStrategy::useDefaultValue());
         else if (part == "nestedThrow")
-            decoder.setNestedContainerDecodingStrategy({json::NestedChoice::Throw, json::NestedChoice::Throw,
-                                                        json::NestedChoice::Throw});
+            decoder.setNestedContainerDecodingStrategy(
+                {json::NestedChoice::Throw, json::NestedChoice::Throw, json::NestedChoice::Throw});
         else if (part == "nestedEmpty")
             decoder.setNestedContainerDecodingStrategy({json::NestedChoice::UseEmptyContainer,
-                                                        json::NestedChoice::UseEmptyContainer,
-                                                        json::NestedChoice::UseEmptyContainer});
+                json::NestedChoice::UseEmptyContainer, json::NestedChoice::UseEmptyContainer});
         else if (part == "stringsNone")
-            decoder.setJsonStringDecodingStrategy(json::JSONStringDecodingStrategy::containsKeys({}));
+            decoder.setJsonStringDecodingStrategy(
+                json::JSONStringDecodingStrategy::containsKeys({}));
         else if (part == "stringsV")
             decoder.setJsonStringDecodingStrategy(
                 json::JSONStringDecodingStrategy::containsKeys({json::CodingKey::fromString("v")}));
@@ -174,12 +176,14 @@ json::SuperJSONDecoder configured(const QString &preset)
         else if (part == "formatted")
             decoder.dateDecodingStrategy = json::DateDecodingStrategy::formatted("yyyy/MM/dd");
         else if (part == "snakeKeys")
-            decoder.keyDecodingStrategy.kind = json::KeyDecodingStrategy::Kind::ConvertFromSnakeCase;
+            decoder.keyDecodingStrategy.kind
+                = json::KeyDecodingStrategy::Kind::ConvertFromSnakeCase;
         else if (part == "wire")
             decoder.setKeyForm(json::KeyForm::Wire);
         else if (part == "floatTexts")
-            decoder.nonConformingFloatDecodingStrategy = {json::NonConformingFloatDecodingStrategy::Kind::ConvertFromString,
-                                                          "+inf", "-inf", "nan"};
+            decoder.nonConformingFloatDecodingStrategy
+                = {json::NonConformingFloatDecodingStrategy::Kind::ConvertFromString, "+inf",
+                    "-inf", "nan"};
         else if (part == "deferredData")
             decoder.dataDecodingStrategy.kind = json::DataDecodingStrategy::Kind::DeferredToData;
         else
@@ -197,9 +201,10 @@ void TstLenientDecoder::decode_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("expected");
 
-    const auto row = [](const char *name, const char *type, const char *preset, const char *json, const char *expected) {
-        QTest::newRow(name) << QString::fromUtf8(type) << QString::fromUtf8(preset) << QByteArray(json)
-                            << QString::fromUtf8(expected);
+    const auto row = [](const char *name, const char *type, const char *preset, const char *json,
+                         const char *expected) {
+        QTest::newRow(name) << QString::fromUtf8(type) << QString::fromUtf8(preset)
+                            << QByteArray(json) << QString::fromUtf8(expected);
     };
 
     // Integers: only integral numbers in range unbox; text goes through the transformer.
@@ -232,7 +237,8 @@ void TstLenientDecoder::decode_data()
     row("uint from text -1", "uint", "", R"({"v":"-1"})", "0");
     row("uint from 2^32", "uint", "", R"({"v":4294967296})", "0");
     row("uint64 from 2^63", "uint64", "", R"({"v":9223372036854775808})", "9223372036854775808");
-    row("uint64 from text max", "uint64", "", R"({"v":"18446744073709551615"})", "18446744073709551615");
+    row("uint64 from text max", "uint64", "", R"({"v":"18446744073709551615"})",
+        "18446744073709551615");
 
     // Booleans are never numbers and numbers never booleans, until the transformer reads them.
     row("bool from true", "bool", "", R"({"v":true})", "true");
@@ -256,15 +262,16 @@ void TstLenientDecoder::decode_data()
     row("double from hexadecimal text", "double", "", R"({"v":"0x1p3"})", "8");
     row("double from text with a space", "double", "", R"({"v":" 1.5"})", "0");
     row("double from text with a trailing space", "double", "", R"({"v":"1.5 "})", "0");
-    row("float from overflowing text is infinite, written as null", "float", "", R"({"v":"1e99999"})", "null");
+    row("float from overflowing text is infinite, written as null", "float", "",
+        R"({"v":"1e99999"})", "null");
     row("double from underflowing text", "double", "", R"({"v":"1e-99999"})", "0");
     row("double from signed hexadecimal text", "double", "", R"({"v":"-0x1p1"})", "-2");
     row("double from a sign inside hexadecimal", "double", "", R"({"v":"0x-5"})", "0");
     row("double from two signs", "double", "", R"({"v":"--5"})", "0");
     row("double from true", "double", "", R"({"v":true})", "1");
     row("double from letters", "double", "", R"({"v":"abc"})", "0");
-    row("double from infinity text, strict floats", "double", "floatTexts,throwValue", R"({"v":"nan?"})",
-        "valueNotFound @v: Expected Double value but found null instead.");
+    row("double from infinity text, strict floats", "double", "floatTexts,throwValue",
+        R"({"v":"nan?"})", "valueNotFound @v: Expected Double value but found null instead.");
     row("float keeps its short form", "float", "", R"({"v":0.1})", "0.1");
     row("float largest finite", "float", "", R"({"v":3.4028234663852886e38})", "3.4028235e+38");
     row("float out of range, values strict", "float", "throwValue", R"({"v":1e39})",
@@ -297,16 +304,21 @@ void TstLenientDecoder::decode_data()
     row("date from milliseconds", "date", "ms1970", R"({"v":1000})", "1970-01-01T00:00:01.000Z");
     row("date per field format", "msdate", "", R"({"v":1500})", "1970-01-01T00:00:01.500Z");
     row("date from seconds text", "date", "", R"({"v":"1700000000"})", "2023-11-14T22:13:20.000Z");
-    row("date from milliseconds text", "date", "", R"({"v":"1700000000000"})", "2023-11-14T22:13:20.000Z");
-    row("date from seconds text with fraction", "date", "", R"({"v":"1700000000.75"})", "2023-11-14T22:13:20.000Z");
-    row("date from a short count is seconds", "date", "", R"({"v":"5"})", "1970-01-01T00:00:05.000Z");
+    row("date from milliseconds text", "date", "", R"({"v":"1700000000000"})",
+        "2023-11-14T22:13:20.000Z");
+    row("date from seconds text with fraction", "date", "", R"({"v":"1700000000.75"})",
+        "2023-11-14T22:13:20.000Z");
+    row("date from a short count is seconds", "date", "", R"({"v":"5"})",
+        "1970-01-01T00:00:05.000Z");
     row("date from a twelve-digit count is milliseconds", "date", "", R"({"v":"100000000000"})",
         "1973-03-03T09:46:40.000Z");
     row("date from letters", "date", "", R"({"v":"abc"})", "2001-01-01T00:00:00.000Z");
-    row("date from letters, 1970 strategy", "date", "ms1970", R"({"v":"abc"})", "1970-01-01T00:00:00.000Z");
+    row("date from letters, 1970 strategy", "date", "ms1970", R"({"v":"abc"})",
+        "1970-01-01T00:00:00.000Z");
     row("date from a huge text", "date", "", R"({"v":"1e300"})", "2001-01-01T00:00:00.000Z");
     row("date iso", "date", "iso", R"({"v":"2023-05-01T12:00:00Z"})", "2023-05-01T12:00:00.000Z");
-    row("date iso with offset", "date", "iso", R"({"v":"2023-05-01T12:00:00+02:00"})", "2023-05-01T10:00:00.000Z");
+    row("date iso with offset", "date", "iso", R"({"v":"2023-05-01T12:00:00+02:00"})",
+        "2023-05-01T10:00:00.000Z");
     row("date iso without time", "date", "iso", R"({"v":"2023-05-01"})",
         "dataCorrupted @v: Expected date string to be ISO8601-formatted.");
     row("date iso from a number", "date", "iso", R"({"v":1700000000})", "2023-11-14T22:13:20.000Z");
@@ -322,10 +334,12 @@ void TstLenientDecoder::decode_data()
         R"(keyNotFound @v: No value associated with key CodingKeys(stringValue: "v", intValue: nil) ("v").)");
 
     // Addresses and bytes.
-    row("url keeps its case", "url", "", R"({"v":"https://example.com/A?B=C"})", "https://example.com/A?B=C");
+    row("url keeps its case", "url", "", R"({"v":"https://example.com/A?B=C"})",
+        "https://example.com/A?B=C");
     row("url from empty text", "url", "", R"({"v":""})", "<empty>");
     row("url from a number", "url", "", R"({"v":5})", "<empty>");
-    row("url? not an address keeps its case", "url?", "", R"({"v":"Not An%Address"})", "file:Not An%25Address");
+    row("url? not an address keeps its case", "url?", "", R"({"v":"Not An%Address"})",
+        "file:Not An%25Address");
     row("url? from null", "url?", "", R"({"v":null})", "<none>");
     row("data from base64", "data", "", R"({"v":"aGk="})", "6869");
     row("data from base64 without padding", "data", "", R"({"v":"aGk"})", "");
@@ -334,10 +348,12 @@ void TstLenientDecoder::decode_data()
 
     // Lists: the elements by their own rules, a missing or mistyped list by the nested strategy.
     row("list with null and letters", "[int]", "", R"({"v":[1,null,"x","7"]})", "[1,0,0,7]");
-    row("list with null, plain defaults", "[int]", "defaultValue", R"({"v":[1,null,"7"]})", "[1,0,0]");
+    row("list with null, plain defaults", "[int]", "defaultValue", R"({"v":[1,null,"7"]})",
+        "[1,0,0]");
     row("list with null, values strict", "[int]", "throwValue", R"({"v":[1,null]})",
         "valueNotFound @v.Index 1: Expected Int but found null instead.");
-    row("list of fixed width ignores the transformer", "[int8]", "", R"({"v":["5",null,7]})", "[0,0,7]");
+    row("list of fixed width ignores the transformer", "[int8]", "", R"({"v":["5",null,7]})",
+        "[0,0,7]");
     row("list of bools", "[bool]", "", R"({"v":[true,1,"no"]})", "[true,true,false]");
     row("list of dates with null fails anyway", "[date]", "", R"({"v":[0,null]})",
         "valueNotFound @v.Index 1: Expected Date but found null instead.");
@@ -358,7 +374,8 @@ void TstLenientDecoder::decode_data()
     row("list missing", "[string]", "", R"({})", "[]");
     row("list missing, keys strict", "[string]", "throwKey", R"({})",
         R"(keyNotFound @: No value associated with key CodingKeys(stringValue: "v", intValue: nil) ("v").)");
-    row("strings from mixed", "[string]", "", R"({"v":["a",1,null,false]})", R"(["a","1","","false"])");
+    row("strings from mixed", "[string]", "", R"({"v":["a",1,null,false]})",
+        R"(["a","1","","false"])");
 
     // Dictionaries keyed by text.
     row("map drops entries that are no dates", "{date}", "", R"({"v":{"a":null,"b":0}})",
@@ -367,13 +384,16 @@ void TstLenientDecoder::decode_data()
     row("map from an array", "{int}", "", R"({"v":[1]})", "{}");
     row("map from an array, values strict", "{int}", "throwValue", R"({"v":[1]})",
         "valueNotFound @v: Expected Dictionary<String, Int> value but found null instead.");
-    row("raw object kept", "object", "", R"({"v":{"x":[1,{"y":null}]}})", R"({"x":[1,{"y":null}]})");
+    row("raw object kept", "object", "", R"({"v":{"x":[1,{"y":null}]}})",
+        R"({"x":[1,{"y":null}]})");
     row("raw object inside a string", "object", "", R"({"v":"{\"x\":1}"})", R"({"x":1})");
 
     // Nested records.
     row("record missing", "inner", "", R"({})", R"({"a":"","b":0})");
-    row("record inside a string", "inner", "", R"({"v":"{\"a\":\"x\",\"b\":\"2\"}"})", R"({"a":"x","b":2})");
-    row("record inside a string, no keys", "inner", "stringsNone", R"({"v":"{\"a\":\"x\"}"})", R"({"a":"","b":0})");
+    row("record inside a string", "inner", "", R"({"v":"{\"a\":\"x\",\"b\":\"2\"}"})",
+        R"({"a":"x","b":2})");
+    row("record inside a string, no keys", "inner", "stringsNone", R"({"v":"{\"a\":\"x\"}"})",
+        R"({"a":"","b":0})");
     row("record from an array", "inner", "", R"({"v":[1]})", R"({"a":"","b":0})");
     row("record from an array, nested strict", "inner", "nestedThrow", R"({"v":[1]})",
         "typeMismatch @v: Expected to decode Dictionary<String, Any> but found an array instead.");
@@ -384,14 +404,19 @@ void TstLenientDecoder::decode_data()
     row("record field mistyped, values strict", "inner", "throwValue", R"({"v":{"a":"x","b":"2"}})",
         "valueNotFound @v.b: Expected Int value but found null instead.");
     row("record? from null", "inner?", "", R"({"v":null})", "<none>");
-    row("record? from a string of JSON", "inner?", "", R"({"v":"{\"a\":\"y\"}"})", R"({"a":"y","b":0})");
+    row("record? from a string of JSON", "inner?", "", R"({"v":"{\"a\":\"y\"}"})",
+        R"({"a":"y","b":0})");
     row("record? from a number", "inner?", "", R"({"v":5})", R"({"a":"","b":0})");
     row("record? from a number, nested strict", "inner?", "nestedThrow", R"({"v":5})",
         "typeMismatch @v: Expected to decode Dictionary<String, Any> but found a number instead.");
-    row("records with null element", "[inner]", "", R"({"v":[{"a":"x"},null]})", R"([{"a":"x","b":0},{"a":"","b":0}])");
-    row("records with null element, nested strict", "[inner]", "nestedThrow", R"({"v":[{"a":"x"},null]})",
-        "valueNotFound @v.Index 1: Cannot get keyed decoding container -- found null value instead.");
-    row("records deep error path", "[inner]", "throwValue", R"({"v":[{"a":"x","b":1},{"a":2,"b":1}]})",
+    row("records with null element", "[inner]", "", R"({"v":[{"a":"x"},null]})",
+        R"([{"a":"x","b":0},{"a":"","b":0}])");
+    row("records with null element, nested strict", "[inner]", "nestedThrow",
+        R"({"v":[{"a":"x"},null]})",
+        "valueNotFound @v.Index 1: Cannot get keyed decoding container -- found null value "
+        "instead.");
+    row("records deep error path", "[inner]", "throwValue",
+        R"({"v":[{"a":"x","b":1},{"a":2,"b":1}]})",
         "valueNotFound @v.Index 1.a: Expected String value but found null instead.");
 
     // Enums: with a fallback case unknown texts become it; without one they fail.
@@ -414,7 +439,8 @@ void TstLenientDecoder::decode_data()
         R"({"a":5,"b":"x","stop":[],"t":1})");
     row("declared, converted values", "declared", "", R"({"a":"3","b":7,"t":"0.5"})",
         R"({"a":3,"b":"7","stop":[],"t":0.5})");
-    row("declared, older key", "declared", "", R"({"t_old":"y"})", R"({"a":5,"b":"y","stop":[],"t":1})");
+    row("declared, older key", "declared", "", R"({"t_old":"y"})",
+        R"({"a":5,"b":"y","stop":[],"t":1})");
     row("declared, own key wins over older key", "declared", "", R"({"b":"z","t_old":"y"})",
         R"({"a":5,"b":"z","stop":[],"t":1})");
     row("declared text keeps JSON-looking text", "declared", "", R"({"b":"{\"k\":1}"})",
@@ -423,12 +449,13 @@ void TstLenientDecoder::decode_data()
         R"(keyNotFound @: No value associated with key CodingKeys(stringValue: "b", intValue: nil) ("b").)");
 
     // Key forms.
-    row("snake_case keys converted", "snake", "snakeKeys", R"({"user_name":"u","name":"n","max_tokens":"9"})",
+    row("snake_case keys converted", "snake", "snakeKeys",
+        R"({"user_name":"u","name":"n","max_tokens":"9"})",
         R"({"maxTokens":9,"name":"n","userName":"u"})");
     row("snake_case keys already camel", "snake", "snakeKeys", R"({"userName":"a"})",
         R"({"maxTokens":0,"name":"","userName":"a"})");
-    row("snake_case collision keeps the first met", "snake", "snakeKeys", R"({"user_name":"u","userName":"a"})",
-        R"({"maxTokens":0,"name":"","userName":"a"})");
+    row("snake_case collision keeps the first met", "snake", "snakeKeys",
+        R"({"user_name":"u","userName":"a"})", R"({"maxTokens":0,"name":"","userName":"a"})");
     row("wire keys", "snake", "wire", R"({"user_name":"u","max_tokens":9,"maxTokens":1})",
         R"({"maxTokens":9,"name":"","userName":"u"})");
 
@@ -444,10 +471,13 @@ void TstLenientDecoder::decode_data()
     row("top list from an object", "top [int]", "", R"({"a":1})", "[]");
     row("top list with an error path", "top [int]", "throwValue", R"([1,"x"])",
         "valueNotFound @Index 1: Expected Int but found null instead.");
-    row("top two values", "top int", "", "1,2", "dataCorrupted @: The given data was not valid JSON.");
+    row("top two values", "top int", "", "1,2",
+        "dataCorrupted @: The given data was not valid JSON.");
     row("top empty", "top int", "", "", "dataCorrupted @: The given data was not valid JSON.");
-    row("top malformed object", "top int", "", "{\"a\":", "dataCorrupted @: The given data was not valid JSON.");
-    row("top malformed scalar", "top int", "", "tru", "dataCorrupted @: The given data was not valid JSON.");
+    row("top malformed object", "top int", "",
+        "{\"a\":", "dataCorrupted @: The given data was not valid JSON.");
+    row("top malformed scalar", "top int", "", "tru",
+        "dataCorrupted @: The given data was not valid JSON.");
 }
 
 void TstLenientDecoder::decode()
@@ -464,25 +494,67 @@ void TstLenientDecoder::decode()
 void TstLenientDecoder::keyForms_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("snake");      // snakeCase(name): the wire key of a field
-    QTest::addColumn<QString>("back");       // convertKeyFromSnakeCase(snake)
-    QTest::addColumn<QString>("converted");  // convertKeyFromSnakeCase(name)
-    QTest::newRow("two words") << "maxTokens" << "max_tokens" << "maxTokens" << "maxTokens";
-    QTest::newRow("single letter word") << "topP" << "top_p" << "topP" << "topP";
-    QTest::newRow("acronym at the end") << "imageURL" << "image_url" << "imageUrl" << "imageURL";
-    QTest::newRow("acronym at the start") << "URLString" << "url_string" << "urlString" << "URLString";
-    QTest::newRow("digits") << "gpt4Model" << "gpt4_model" << "gpt4Model" << "gpt4Model";
-    QTest::newRow("one word") << "model" << "model" << "model" << "model";
-    QTest::newRow("upper case snake") << "FIRST_NAME" << "first_name" << "firstName" << "firstName";
+    QTest::addColumn<QString>("snake"); // snakeCase(name): the wire key of a field
+    QTest::addColumn<QString>("back"); // convertKeyFromSnakeCase(snake)
+    QTest::addColumn<QString>("converted"); // convertKeyFromSnakeCase(name)
+    QTest::newRow("two words") << "maxTokens"
+                               << "max_tokens"
+                               << "maxTokens"
+                               << "maxTokens";
+    QTest::newRow("single letter word") << "topP"
+                                        << "top_p"
+                                        << "topP"
+                                        << "topP";
+    QTest::newRow("acronym at the end") << "imageURL"
+                                        << "image_url"
+                                        << "imageUrl"
+                                        << "imageURL";
+    QTest::newRow("acronym at the start") << "URLString"
+                                          << "url_string"
+                                          << "urlString"
+                                          << "URLString";
+    QTest::newRow("digits") << "gpt4Model"
+                            << "gpt4_model"
+                            << "gpt4Model"
+                            << "gpt4Model";
+    QTest::newRow("one word") << "model"
+                              << "model"
+                              << "model"
+                              << "model";
+    QTest::newRow("upper case snake") << "FIRST_NAME"
+                                      << "first_name"
+                                      << "firstName"
+                                      << "firstName";
     // The answer reader's rewriting of keys uses the same converter: an upper-case first word is
     // lowered with the others.
-    QTest::newRow("upper case words") << "FOO_BAR" << "foo_bar" << "fooBar" << "fooBar";
-    QTest::newRow("upper case middle word") << "allowFineTuning" << "allow_fine_tuning" << "allowFineTuning" << "allowFineTuning";
-    QTest::newRow("underscores kept at the ends") << "_first__name_" << "_first__name_" << "_firstName_" << "_firstName_";
-    QTest::newRow("double underscore") << "a__b" << "a__b" << "aB" << "aB";
-    QTest::newRow("capitals alone") << "ID" << "id" << "id" << "ID";
-    QTest::newRow("leading underscores") << "__private" << "__private" << "__private" << "__private";
-    QTest::newRow("underscores only") << "___" << "___" << "___" << "___";
+    QTest::newRow("upper case words") << "FOO_BAR"
+                                      << "foo_bar"
+                                      << "fooBar"
+                                      << "fooBar";
+    QTest::newRow("upper case middle word") << "allowFineTuning"
+                                            << "allow_fine_tuning"
+                                            << "allowFineTuning"
+                                            << "allowFineTuning";
+    QTest::newRow("underscores kept at the ends") << "_first__name_"
+                                                  << "_first__name_"
+                                                  << "_firstName_"
+                                                  << "_firstName_";
+    QTest::newRow("double underscore") << "a__b"
+                                       << "a__b"
+                                       << "aB"
+                                       << "aB";
+    QTest::newRow("capitals alone") << "ID"
+                                    << "id"
+                                    << "id"
+                                    << "ID";
+    QTest::newRow("leading underscores") << "__private"
+                                         << "__private"
+                                         << "__private"
+                                         << "__private";
+    QTest::newRow("underscores only") << "___"
+                                      << "___"
+                                      << "___"
+                                      << "___";
 }
 
 void TstLenientDecoder::keyForms()
@@ -524,7 +596,8 @@ void TstLenientDecoder::settingsChangeReachesLaterCallsOnly()
     const json::Options before = decoder.options();
     decoder.setValueNotFoundDecodingStrategy(json::ValueNotFoundDecodingStrategy::throwing());
     QVERIFY(!decoder.decode<Probe<int>>(bytes).ok());
-    QCOMPARE(before.valueNotFoundDecodingStrategy.kind, json::ValueNotFoundDecodingStrategy::Kind::Custom);
+    QCOMPARE(before.valueNotFoundDecodingStrategy.kind,
+        json::ValueNotFoundDecodingStrategy::Kind::Custom);
 }
 
 void TstLenientDecoder::decodersHaveTheirOwnTransformer()
@@ -534,9 +607,10 @@ void TstLenientDecoder::decodersHaveTheirOwnTransformer()
     const json::Options a = first.options();
     const json::Options b = first.options();
     QVERIFY(a.valueNotFoundDecodingStrategy.transformer);
-    QCOMPARE(a.valueNotFoundDecodingStrategy.transformer, b.valueNotFoundDecodingStrategy.transformer);
+    QCOMPARE(
+        a.valueNotFoundDecodingStrategy.transformer, b.valueNotFoundDecodingStrategy.transformer);
     QVERIFY(first.options().valueNotFoundDecodingStrategy.transformer
-            != second.options().valueNotFoundDecodingStrategy.transformer);
+        != second.options().valueNotFoundDecodingStrategy.transformer);
 }
 
 QTEST_APPLESS_MAIN(TstLenientDecoder)

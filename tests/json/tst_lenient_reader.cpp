@@ -2,9 +2,9 @@
 // Qt and decoded as a tree is the reference. Every row decodes one text as one type both ways
 // and compares the value (or the error) and the fields present.
 
-#include "json/record.h"
 #include "probes.h"
 
+#include "json/record.h"
 #include <QJsonDocument>
 #include <QTest>
 
@@ -33,7 +33,8 @@ struct Declared
 {
     int a = 0;
     QString b;
-    static constexpr auto fields = std::tuple{json::field("a", &Declared::a, 5), json::field("b", &Declared::b, "x")};
+    static constexpr auto fields
+        = std::tuple {json::field("a", &Declared::a, 5), json::field("b", &Declared::b, "x")};
 };
 
 struct Mixed
@@ -46,19 +47,23 @@ struct Mixed
     Declared declared;
     std::optional<QUrl> link;
     QList<Inner> inners;
-    static constexpr auto fields = std::tuple{
-        json::field("title", &Mixed::title),     json::field("url", &Mixed::url),
-        json::field("data", &Mixed::data),       json::field("extra", &Mixed::extra),
-        json::field("counts", &Mixed::counts),   json::field("declared", &Mixed::declared),
-        json::field("link", &Mixed::link),       json::field("inners", &Mixed::inners),
+    static constexpr auto fields = std::tuple {
+        json::field("title", &Mixed::title),
+        json::field("url", &Mixed::url),
+        json::field("data", &Mixed::data),
+        json::field("extra", &Mixed::extra),
+        json::field("counts", &Mixed::counts),
+        json::field("declared", &Mixed::declared),
+        json::field("link", &Mixed::link),
+        json::field("inners", &Mixed::inners),
     };
 };
 
-template<class T>
-struct IsoProbe
+template<class T> struct IsoProbe
 {
-    T v{};
-    static constexpr auto fields = std::tuple{json::field("v", &IsoProbe::v).date(json::DateFormat::Iso8601)};
+    T v {};
+    static constexpr auto fields
+        = std::tuple {json::field("v", &IsoProbe::v).date(json::DateFormat::Iso8601)};
 };
 
 // A text the walk never reads itself: it notes whether a walk was running when it was read.
@@ -69,8 +74,7 @@ struct Witness
 
 } // namespace
 
-template<>
-struct json::Codec<Witness>
+template<> struct json::Codec<Witness>
 {
     static Witness decode(json::Decoder &) { return {json::lenient::Document::walking()}; }
     static QJsonValue encode(const Witness &, json::KeyForm) { return {}; }
@@ -83,9 +87,8 @@ struct Witnessed
     Witness witness;
     QString name;
     Inner nested;
-    static constexpr auto fields = std::tuple{json::field("witness", &Witnessed::witness),
-                                              json::field("name", &Witnessed::name),
-                                              json::field("nested", &Witnessed::nested)};
+    static constexpr auto fields = std::tuple {json::field("witness", &Witnessed::witness),
+        json::field("name", &Witnessed::name), json::field("nested", &Witnessed::nested)};
 };
 
 // A text field holding JSON that a codec decodes from text again, during the outer walk.
@@ -96,13 +99,12 @@ struct Reparsed
 
 } // namespace
 
-template<>
-struct json::Codec<Reparsed>
+template<> struct json::Codec<Reparsed>
 {
     static constexpr bool text = true;
     static Reparsed decode(json::Decoder &d)
     {
-        return {json::decode<Inner>(d.decode<QString>().toUtf8()).value.value_or(Inner{})};
+        return {json::decode<Inner>(d.decode<QString>().toUtf8()).value.value_or(Inner {})};
     }
     static QJsonValue encode(const Reparsed &, json::KeyForm) { return {}; }
 };
@@ -114,23 +116,26 @@ struct WithReparsed
     QString before;
     Reparsed reparsed;
     QString after;
-    static constexpr auto fields = std::tuple{json::field("before", &WithReparsed::before),
-                                              json::field("reparsed", &WithReparsed::reparsed),
-                                              json::field("after", &WithReparsed::after)};
+    static constexpr auto fields = std::tuple {json::field("before", &WithReparsed::before),
+        json::field("reparsed", &WithReparsed::reparsed),
+        json::field("after", &WithReparsed::after)};
 };
 
 QString errorText(const json::DecodingError &error)
 {
-    return QStringLiteral("error %1 @%2: %3").arg(int(error.kind)).arg(error.pathText(), error.message);
+    return QStringLiteral("error %1 @%2: %3")
+        .arg(int(error.kind))
+        .arg(error.pathText(), error.message);
 }
 
-template<class T>
-QString rendered(const json::DecodeResult<T> &result)
+template<class T> QString rendered(const json::DecodeResult<T> &result)
 {
     if (!result)
         return errorText(*result.error);
-    const QByteArray text = QJsonDocument(QJsonArray{json::toJsonValue(*result)}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text) + QStringLiteral(" present ") + result.presentFields.join(QLatin1Char(','));
+    const QByteArray text
+        = QJsonDocument(QJsonArray {json::toJsonValue(*result)}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text) + QStringLiteral(" present ")
+        + result.presentFields.join(QLatin1Char(','));
 }
 
 // Keys in the wire form: snake_case of the field names, or a field's own wire key.
@@ -140,7 +145,7 @@ struct Wired
     int maxTokens = 0;
     double topP = 0;
     std::optional<QDateTime> createdAt;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("userName", &Wired::userName),
         json::field("maxTokens", &Wired::maxTokens),
         json::field("topP", &Wired::topP).wire("top-p"),
@@ -157,7 +162,8 @@ std::pair<QString, QString> bothWays(const QByteArray &bytes)
     const QString walked = rendered(decoder.decode<T>(bytes));
     const std::optional<QJsonValue> tree = json::SuperJSONDecoder::parseFragment(bytes);
     const QString reference = tree ? rendered(decoder.decode<T>(*tree))
-                                   : errorText(json::DecodingError::dataCorrupted({}, QStringLiteral("The given data was not valid JSON.")));
+                                   : errorText(json::DecodingError::dataCorrupted(
+                                       {}, QStringLiteral("The given data was not valid JSON.")));
     return {walked, reference};
 }
 
@@ -165,7 +171,7 @@ using Runner = std::pair<QString, QString> (*)(const QByteArray &);
 
 const QList<std::pair<const char *, Runner>> &types()
 {
-    static const QList<std::pair<const char *, Runner>> table{
+    static const QList<std::pair<const char *, Runner>> table {
         {"bool", bothWays<Probe<bool>>},
         {"int", bothWays<Probe<int>>},
         {"int8", bothWays<Probe<qint8>>},
@@ -214,7 +220,7 @@ void TstLenientReader::sameAsTree_data()
     QTest::addColumn<int>("type");
 
     const QByteArray deep = QByteArray(1000, '[') + QByteArray(1000, ']');
-    const QList<std::pair<const char *, QByteArray>> values{
+    const QList<std::pair<const char *, QByteArray>> values {
         {"number", "12"},
         {"negative", "-12"},
         {"number as text", "\"12\""},
@@ -271,16 +277,17 @@ void TstLenientReader::sameAsTree_data()
         QTest::addRow("%s: missing key", type) << QByteArray(R"({"w":1})") << int(t);
         QTest::addRow("%s: key given twice", type) << QByteArray(R"({"v":"1","v":2})") << int(t);
         QTest::addRow("%s: top list", type) << QByteArray(R"([{"v":1}])") << int(t);
-        QTest::addRow("%s: record fields", type)
-            << QByteArray(R"({"title":"t","url":"https://a.example","data":"aGk=","extra":{"k":[1]},)"
-                          R"("counts":{"x":1,"y":"2"},"declared":{"a":null},"link":"","inners":[{"a":"i"},null,3],"a":1,"b":"2"})")
-            << int(t);
-        QTest::addRow("%s: wire and stored keys", type)
-            << QByteArray(R"({"user_name":"u","userName":"n","max_tokens":"7","maxTokens":8,"top-p":0.5,"top_p":0.7,"topP":0.9,)"
-                          R"("created_at":1700000000,"createdAt":"1"})")
-            << int(t);
+        QTest::addRow("%s: record fields", type) << QByteArray(
+            R"({"title":"t","url":"https://a.example","data":"aGk=","extra":{"k":[1]},)"
+            R"("counts":{"x":1,"y":"2"},"declared":{"a":null},"link":"","inners":[{"a":"i"},null,3],"a":1,"b":"2"})")
+                                                 << int(t);
+        QTest::addRow("%s: wire and stored keys", type) << QByteArray(
+            R"({"user_name":"u","userName":"n","max_tokens":"7","maxTokens":8,"top-p":0.5,"top_p":0.7,"topP":0.9,)"
+            R"("created_at":1700000000,"createdAt":"1"})")
+                                                        << int(t);
         QTest::addRow("%s: record fields as JSON text", type)
-            << QByteArray(R"({"declared":"{\"a\":3}","inners":"[{\"b\":4}]","extra":"{}"})") << int(t);
+            << QByteArray(R"({"declared":"{\"a\":3}","inners":"[{\"b\":4}]","extra":"{}"})")
+            << int(t);
     }
 }
 
@@ -294,7 +301,8 @@ void TstLenientReader::sameAsTree()
 
 void TstLenientReader::textIsWalked()
 {
-    const auto walked = json::decode<Witnessed>(QByteArray(R"({"witness":1,"name":"n","nested":{"a":"x"}})"));
+    const auto walked
+        = json::decode<Witnessed>(QByteArray(R"({"witness":1,"name":"n","nested":{"a":"x"}})"));
     QVERIFY(walked);
     QVERIFY(walked->witness.duringWalk);
     QCOMPARE(walked->nested.a, QStringLiteral("x"));
@@ -302,7 +310,8 @@ void TstLenientReader::textIsWalked()
     // Another configuration reads the tree.
     json::SuperJSONDecoder strict;
     strict.setKeyNotFoundDecodingStrategy(json::KeyNotFoundDecodingStrategy::Throw);
-    const auto tree = strict.decode<Witnessed>(QByteArray(R"({"witness":1,"name":"n","nested":{"a":"x","b":1}})"));
+    const auto tree = strict.decode<Witnessed>(
+        QByteArray(R"({"witness":1,"name":"n","nested":{"a":"x","b":1}})"));
     QVERIFY(tree);
     QVERIFY(!tree->witness.duringWalk);
 }
@@ -310,7 +319,8 @@ void TstLenientReader::textIsWalked()
 void TstLenientReader::textDecodedInsideAWalkIsRead()
 {
     // The codec's own decode of text must not disturb the document being walked.
-    const QByteArray text = R"({"before":"b","reparsed":"{\"a\":\"inner\",\"b\":\"4\"}","after":"a"})";
+    const QByteArray text
+        = R"({"before":"b","reparsed":"{\"a\":\"inner\",\"b\":\"4\"}","after":"a"})";
     const auto result = json::decode<WithReparsed>(text);
     QVERIFY(result);
     QCOMPARE(result->before, QStringLiteral("b"));
@@ -323,10 +333,12 @@ void TstLenientReader::textQtRefusesStaysRefused_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("underflow to zero") << QByteArray(R"({"v":1e-400})");
-    QTest::newRow("underflow through leading zeros") << QByteArray(R"({"v":0.000000000000000000000000000000000000000000000000000000000001e-270})");
+    QTest::newRow("underflow through leading zeros") << QByteArray(
+        R"({"v":0.000000000000000000000000000000000000000000000000000000000001e-270})");
     QTest::newRow("underflow in a key not read") << QByteArray(R"({"w":[1e-330],"v":1})");
     QTest::newRow("overflow") << QByteArray(R"({"v":1e400})");
-    QTest::newRow("nested too deep") << (QByteArray(R"({"v":)") + QByteArray(1100, '[') + QByteArray(1100, ']') + "}");
+    QTest::newRow("nested too deep")
+        << (QByteArray(R"({"v":)") + QByteArray(1100, '[') + QByteArray(1100, ']') + "}");
     QTest::newRow("cut off") << QByteArray(R"({"v":1)");
     QTest::newRow("invalid UTF-8") << QByteArray("{\"v\":\"\xff\"}");
 }
@@ -343,7 +355,8 @@ void TstLenientReader::textQtRefusesStaysRefused()
 void TstLenientReader::loneSurrogatesJoinInLists()
 {
     // Halves of one emoji in two texts join when the texts are appended.
-    const auto result = json::decode<Probe<QStringList>>(QByteArray(R"({"v":["a\ud83d","\udc4bb"]})"));
+    const auto result
+        = json::decode<Probe<QStringList>>(QByteArray(R"({"v":["a\ud83d","\udc4bb"]})"));
     QVERIFY(result);
     QCOMPARE(result->v.size(), 2);
     QCOMPARE(result->v.join(QString()), QStringLiteral("a\U0001F44Bb"));

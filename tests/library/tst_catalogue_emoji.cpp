@@ -45,7 +45,8 @@ void verifyOneColourGlyph(const QString &text, const QString &family)
     qreal colourWidth = 0;
     for (const QGlyphRun &run : layout.glyphRuns()) {
         const QList<quint32> glyphs = run.glyphIndexes();
-        QVERIFY2(!glyphs.contains(0), qPrintable(run.rawFont().familyName() + QStringLiteral(" has no glyph")));
+        QVERIFY2(!glyphs.contains(0),
+            qPrintable(run.rawFont().familyName() + QStringLiteral(" has no glyph")));
         if (run.rawFont().familyName() != Theme::emojiFontFamily())
             continue;
         colourGlyphs += int(glyphs.size());

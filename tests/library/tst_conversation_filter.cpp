@@ -63,7 +63,8 @@ private Q_SLOTS:
 private:
     // Stores a bot (newest last) and answers its id text.
     QString store(const std::optional<QString> &title, const QList<Exchange> &exchanges = {},
-                  const std::optional<QString> &request = std::nullopt, const BotType &type = BotType::conversaion());
+        const std::optional<QString> &request = std::nullopt,
+        const BotType &type = BotType::conversaion());
     void showList(const QString &key = QStringLiteral("conversaion"));
     QStringList shownNames() const;
     QStringList storedTitles(const BotType &type) const;
@@ -96,8 +97,8 @@ void TstConversationFilter::cleanup()
         documents.remove(file);
 }
 
-QString TstConversationFilter::store(const std::optional<QString> &title, const QList<Exchange> &exchanges,
-                                     const std::optional<QString> &request, const BotType &type)
+QString TstConversationFilter::store(const std::optional<QString> &title,
+    const QList<Exchange> &exchanges, const std::optional<QString> &request, const BotType &type)
 {
     Bot bot;
     bot.id = WrappedID::makeUuid();
@@ -148,10 +149,12 @@ void TstConversationFilter::keywords_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("empty") << QString() << QStringList();
     QTest::newRow("spaces and newlines only") << QStringLiteral(" \n\t \r\n") << QStringList();
-    QTest::newRow("runs of separators") << QStringLiteral("  a   b ") << QStringList{"a", "b"};
+    QTest::newRow("runs of separators") << QStringLiteral("  a   b ") << QStringList {"a", "b"};
     // The ideographic space of Chinese input methods separates too.
-    QTest::newRow("ideographic space") << QStringLiteral("中\u3000文\n字") << QStringList{"中", "文", "字"};
-    QTest::newRow("kept as typed") << QStringLiteral("Straße HeLLo") << QStringList{"Straße", "HeLLo"};
+    QTest::newRow("ideographic space")
+        << QStringLiteral("中\u3000文\n字") << QStringList {"中", "文", "字"};
+    QTest::newRow("kept as typed")
+        << QStringLiteral("Straße HeLLo") << QStringList {"Straße", "HeLLo"};
 }
 
 void TstConversationFilter::keywords()
@@ -166,18 +169,19 @@ void TstConversationFilter::search_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
     // Fetch order: newest first.
-    const QStringList all{"Travel", "(untitled)", "晚餐", "Straße", "HELLO World"};
+    const QStringList all {"Travel", "(untitled)", "晚餐", "Straße", "HELLO World"};
     QTest::newRow("empty shows all") << QString() << all;
     QTest::newRow("spaces only show all") << QStringLiteral("  \n ") << all;
-    QTest::newRow("case ignored") << QStringLiteral("hello") << QStringList{"HELLO World"};
-    QTest::newRow("two words in two fields") << QStringLiteral("HELLO 世界") << QStringList{"HELLO World"};
+    QTest::newRow("case ignored") << QStringLiteral("hello") << QStringList {"HELLO World"};
+    QTest::newRow("two words in two fields")
+        << QStringLiteral("HELLO 世界") << QStringList {"HELLO World"};
     QTest::newRow("two words of two bots") << QStringLiteral("hello 红烧肉") << QStringList();
-    QTest::newRow("strasse finds Straße") << QStringLiteral("strasse") << QStringList{"Straße"};
-    QTest::newRow("straße finds Straße") << QStringLiteral("STRAßE") << QStringList{"Straße"};
-    QTest::newRow("request path word") << QStringLiteral("special") << QStringList{"(untitled)"};
-    QTest::newRow("question") << QStringLiteral("PLAN") << QStringList{"Travel"};
-    QTest::newRow("answer") << QStringLiteral("kyoto") << QStringList{"Travel"};
-    QTest::newRow("older exchange") << QStringLiteral("菜谱") << QStringList{"晚餐"};
+    QTest::newRow("strasse finds Straße") << QStringLiteral("strasse") << QStringList {"Straße"};
+    QTest::newRow("straße finds Straße") << QStringLiteral("STRAßE") << QStringList {"Straße"};
+    QTest::newRow("request path word") << QStringLiteral("special") << QStringList {"(untitled)"};
+    QTest::newRow("question") << QStringLiteral("PLAN") << QStringList {"Travel"};
+    QTest::newRow("answer") << QStringLiteral("kyoto") << QStringList {"Travel"};
+    QTest::newRow("older exchange") << QStringLiteral("菜谱") << QStringList {"晚餐"};
     // Title and question are two fields: a keyword does not run from one into the next.
     QTest::newRow("not across fields") << QStringLiteral("world你好") << QStringList();
     QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList();
@@ -187,15 +191,23 @@ void TstConversationFilter::search()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
-    QVERIFY(!store(QStringLiteral("HELLO World"), {{QStringLiteral("你好"), QStringLiteral("世界")}}).isEmpty());
+    QVERIFY(
+        !store(QStringLiteral("HELLO World"), {{QStringLiteral("你好"), QStringLiteral("世界")}})
+             .isEmpty());
     QVERIFY(!store(QStringLiteral("Straße")).isEmpty());
-    QVERIFY(!store(QStringLiteral("晚餐"), {{QStringLiteral("推荐菜谱"), QStringLiteral("好的")},
-                                              {QStringLiteral("再来一个"), QStringLiteral("红烧肉 和 青菜")}})
+    QVERIFY(!store(QStringLiteral("晚餐"),
+        {{QStringLiteral("推荐菜谱"), QStringLiteral("好的")},
+            {QStringLiteral("再来一个"), QStringLiteral("红烧肉 和 青菜")}})
                  .isEmpty());
-    QVERIFY(!store(std::nullopt, {}, QStringLiteral(R"({"path":"/v1/special/endpoint","method":"POST"})")).isEmpty());
-    QVERIFY(!store(QStringLiteral("Travel"), {{QStringLiteral("plan a trip"), QStringLiteral("visit Kyoto")}}).isEmpty());
+    QVERIFY(!store(
+        std::nullopt, {}, QStringLiteral(R"({"path":"/v1/special/endpoint","method":"POST"})"))
+                 .isEmpty());
+    QVERIFY(!store(
+        QStringLiteral("Travel"), {{QStringLiteral("plan a trip"), QStringLiteral("visit Kyoto")}})
+                 .isEmpty());
     showList();
-    QAbstractItemModelTester tester(m_filter.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(
+        m_filter.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(m_filter.get(), &QAbstractItemModel::modelReset);
     m_filter->setSearchText(text);
     QCOMPARE(shownNames(), expected);
@@ -225,10 +237,10 @@ void TstConversationFilter::textsAreReadOnceAndAgainOnlyForChangedBots()
     QCOMPARE(m_filter->rowCount(), 0);
     m_filter->setSearchText(QStringLiteral("needle"));
     QSignalSpy inserted(m_filter.get(), &QAbstractItemModel::rowsInserted);
-    const auto pair = m_stack->insertChatPair(pairOf({QStringLiteral("find the needle"), QString()}),
-                                              wrappedIdFromText(a));
+    const auto pair = m_stack->insertChatPair(
+        pairOf({QStringLiteral("find the needle"), QString()}), wrappedIdFromText(a));
     QVERIFY(pair.ok());
-    QTRY_COMPARE(shownNames(), QStringList{"alpha"});
+    QTRY_COMPARE(shownNames(), QStringList {"alpha"});
     QCOMPARE(m_filter->textsRead(), 4);
     // Deleting an exchange does not renew the bot, and is still seen.
     QVERIFY(m_stack->deleteChatPair(*pair).ok());
@@ -239,7 +251,8 @@ void TstConversationFilter::textsAreReadOnceAndAgainOnlyForChangedBots()
 void TstConversationFilter::textsAreReadAheadWhenTheSearchIsAbout()
 {
     for (int i = 0; i < 150; ++i)
-        store(QStringLiteral("bot %1").arg(i), {{QStringLiteral("问题 %1").arg(i), QStringLiteral("回答")}});
+        store(QStringLiteral("bot %1").arg(i),
+            {{QStringLiteral("问题 %1").arg(i), QStringLiteral("回答")}});
     showList();
     m_filter->prepareSearch();
     // A few bots a turn: the list is never held up for all of them at once.
@@ -249,7 +262,7 @@ void TstConversationFilter::textsAreReadAheadWhenTheSearchIsAbout()
     QVERIFY(m_filter->textsRead() < 150);
     QTRY_COMPARE(m_filter->textsRead(), 150);
     m_filter->setSearchText(QStringLiteral("问题 149"));
-    QCOMPARE(shownNames(), QStringList{"bot 149"});
+    QCOMPARE(shownNames(), QStringList {"bot 149"});
     QCOMPARE(m_filter->textsRead(), 150);
 }
 
@@ -259,9 +272,10 @@ void TstConversationFilter::rowsFollowTheListUnderASearch()
     const QString drop = store(QStringLiteral("drop"));
     const QString keep2 = store(QStringLiteral("keep 2"));
     showList();
-    QAbstractItemModelTester tester(m_filter.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(
+        m_filter.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     m_filter->setSearchText(QStringLiteral("KEEP"));
-    QCOMPARE(shownNames(), (QStringList{"keep 2", "keep 1"}));
+    QCOMPARE(shownNames(), (QStringList {"keep 2", "keep 1"}));
     QSignalSpy moved(m_filter.get(), &QAbstractItemModel::rowsMoved);
     QSignalSpy resets(m_filter.get(), &QAbstractItemModel::modelReset);
 
@@ -273,18 +287,18 @@ void TstConversationFilter::rowsFollowTheListUnderASearch()
     };
     // An update renews the time stamp: the bot moves to the top.
     rename(keep1, QStringLiteral("keep 1 again"));
-    QTRY_COMPARE(shownNames(), (QStringList{"keep 1 again", "keep 2"}));
+    QTRY_COMPARE(shownNames(), (QStringList {"keep 1 again", "keep 2"}));
     QCOMPARE(moved.size(), 1);
     rename(drop, QStringLiteral("keep 3"));
-    QTRY_COMPARE(shownNames(), (QStringList{"keep 3", "keep 1 again", "keep 2"}));
+    QTRY_COMPARE(shownNames(), (QStringList {"keep 3", "keep 1 again", "keep 2"}));
     rename(keep2, QStringLiteral("gone"));
-    QTRY_COMPARE(shownNames(), (QStringList{"keep 3", "keep 1 again"}));
+    QTRY_COMPARE(shownNames(), (QStringList {"keep 3", "keep 1 again"}));
     const QString fresh = store(QStringLiteral("keep new"));
     store(QStringLiteral("other"));
     QTRY_COMPARE(m_bots->rowCount(), 5);
-    QCOMPARE(shownNames(), (QStringList{"keep new", "keep 3", "keep 1 again"}));
+    QCOMPARE(shownNames(), (QStringList {"keep new", "keep 3", "keep 1 again"}));
     QVERIFY(m_stack->deleteObject(wrappedIdFromText(fresh)).ok());
-    QTRY_COMPARE(shownNames(), (QStringList{"keep 3", "keep 1 again"}));
+    QTRY_COMPARE(shownNames(), (QStringList {"keep 3", "keep 1 again"}));
     QCOMPARE(resets.size(), 0);
 }
 
@@ -295,12 +309,12 @@ void TstConversationFilter::deleteUnderAFilterRemovesTheRightBot()
     store(QStringLiteral("x2"));
     showList();
     m_filter->setSearchText(QStringLiteral("x"));
-    QCOMPARE(shownNames(), (QStringList{"x2", "x1"}));
+    QCOMPARE(shownNames(), (QStringList {"x2", "x1"}));
     // Row 1 of the search is x1, though row 1 of the list is y.
     BotActions actions(m_selection.get());
     QVERIFY(actions.deleteBot(m_filter->idAt(1)));
-    QCOMPARE(storedTitles(BotType::conversaion()), (QStringList{"x2", "y"}));
-    QTRY_COMPARE(shownNames(), QStringList{"x2"});
+    QCOMPARE(storedTitles(BotType::conversaion()), (QStringList {"x2", "y"}));
+    QTRY_COMPARE(shownNames(), QStringList {"x2"});
     // Past the end there is no bot: nothing happens.
     QVERIFY(!actions.deleteBot(m_filter->idAt(5)));
     QCOMPARE(storedTitles(BotType::conversaion()).size(), 2);
@@ -325,16 +339,20 @@ void TstConversationFilter::deleteClosesOnlyTheOpenConversation()
 
 void TstConversationFilter::deletedBotsModelIsNotTheNextOnes()
 {
-    const QString a = store(QStringLiteral("a"), {}, QStringLiteral(R"({"bodyData":{"model":"gpt-4","messages":[]}})"));
+    const QString a = store(
+        QStringLiteral("a"), {}, QStringLiteral(R"({"bodyData":{"model":"gpt-4","messages":[]}})"));
     showList();
-    QCOMPARE(m_filter->data(m_filter->index(0), BotListModel::ModelIdRole).toString(), QStringLiteral("gpt-4"));
+    QCOMPARE(m_filter->data(m_filter->index(0), BotListModel::ModelIdRole).toString(),
+        QStringLiteral("gpt-4"));
     BotActions actions(m_selection.get());
     QVERIFY(actions.deleteBot(a));
     // The store gives the freed row to the next bot.
     const QString b = store(QStringLiteral("b"));
     QCOMPARE(wrappedIdFromText(b).objectID()->row, wrappedIdFromText(a).objectID()->row);
-    QTRY_COMPARE(m_filter->data(m_filter->index(0), BotListModel::TitleRole).toString(), QStringLiteral("b"));
-    QCOMPARE(m_filter->data(m_filter->index(0), BotListModel::ModelIdRole).toString(), modelId(gpt3Model(Bot())));
+    QTRY_COMPARE(m_filter->data(m_filter->index(0), BotListModel::TitleRole).toString(),
+        QStringLiteral("b"));
+    QCOMPARE(m_filter->data(m_filter->index(0), BotListModel::ModelIdRole).toString(),
+        modelId(gpt3Model(Bot())));
 }
 
 void TstConversationFilter::refusedDeleteShowsTheStoresText()
@@ -345,7 +363,8 @@ void TstConversationFilter::refusedDeleteShowsTheStoresText()
     QSignalSpy notices(&actions, &BotActions::noticeShown);
     const StoreResult<void> expected = m_stack->deleteObject(wrappedIdFromText(a));
     QVERIFY(!expected.ok());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("can't delete bot by .*")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("can't delete bot by .*")));
     QVERIFY(!actions.deleteBot(a));
     QCOMPARE(notices.size(), 1);
     QVERIFY(!notices.first().first().toString().isEmpty());
@@ -355,16 +374,16 @@ void TstConversationFilter::refusedDeleteShowsTheStoresText()
 void TstConversationFilter::copyOfATemplateIsANewTemplateShownInDetail()
 {
     store(QStringLiteral("对话"));
-    const QString t = store(QStringLiteral("T"), {{QStringLiteral("问"), QStringLiteral("答")}}, std::nullopt,
-                            BotType::templet());
+    const QString t = store(QStringLiteral("T"), {{QStringLiteral("问"), QStringLiteral("答")}},
+        std::nullopt, BotType::templet());
     store(QStringLiteral("older"), {}, std::nullopt, BotType::templet());
     BotActions actions(m_selection.get());
     const QString copy = actions.duplicateTemplate(t);
     QVERIFY(!copy.isEmpty());
     QVERIFY(copy != t);
     // The copy is the newest template; the conversations do not change.
-    QCOMPARE(storedTitles(BotType::templet()), (QStringList{"T", "older", "T"}));
-    QCOMPARE(storedTitles(BotType::conversaion()), QStringList{"对话"});
+    QCOMPARE(storedTitles(BotType::templet()), (QStringList {"T", "older", "T"}));
+    QCOMPARE(storedTitles(BotType::conversaion()), QStringList {"对话"});
     const Bot copied = m_stack->bot(wrappedIdFromText(copy)).value();
     QCOMPARE(copied.conversationPairs->size(), 1);
     QCOMPARE(copied.conversationPairs->first().gpt, QStringLiteral("答"));
@@ -412,7 +431,8 @@ void TstConversationFilter::failedWriteShowsItsError()
     blocker.close();
     BotActions actions(m_selection.get());
     QSignalSpy notices(&actions, &BotActions::noticeShown);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bot file not written.*")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("bot file not written.*")));
     const QUrl written = actions.writeBotFile(id);
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().rename(aside, folder));

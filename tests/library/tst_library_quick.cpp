@@ -1,7 +1,7 @@
 // The bot library's views under Qt Quick Test, offscreen, over models and bots in the sandbox's
 // store; the screenshots go to build/screenshots/library.
-#include "library_fixture.h"
 #include "../screens/quick_setup.h"
+#include "library_fixture.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -14,5 +14,5 @@ Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
-QUILLORA_QUICK_TEST_MAIN(tst_library_quick, "Quillora.LibraryTest", "Library",
-                         quillora::test::LibraryFixture)
+QUILLORA_QUICK_TEST_MAIN(
+    tst_library_quick, "Quillora.LibraryTest", "Library", quillora::test::LibraryFixture)

@@ -40,9 +40,12 @@ private Q_SLOTS:
         WindowRegistry &registry = WindowRegistry::shared();
         registry.registerPage(Page::Kind::Mine, QUrl(library + QStringLiteral("Historylist.qml")));
         registry.registerPage(Page::Kind::Star, QUrl(library + QStringLiteral("Historylist.qml")));
-        registry.registerPage(Page::Kind::Mytemplet, QUrl(library + QStringLiteral("TempletsPlazza.qml")));
-        registry.registerPage(Page::Kind::Chatlist, QUrl(screens + QStringLiteral("ChatListView.qml")));
-        registry.registerPage(Page::Kind::BotDetail, QUrl(library + QStringLiteral("BotDetail.qml")));
+        registry.registerPage(
+            Page::Kind::Mytemplet, QUrl(library + QStringLiteral("TempletsPlazza.qml")));
+        registry.registerPage(
+            Page::Kind::Chatlist, QUrl(screens + QStringLiteral("ChatListView.qml")));
+        registry.registerPage(
+            Page::Kind::BotDetail, QUrl(library + QStringLiteral("BotDetail.qml")));
     }
 
     void screen_data()
@@ -80,32 +83,36 @@ private Q_SLOTS:
             QCOMPARE(view.status(), QQuickView::Ready);
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
-            selection.setContentID(kind == QLatin1String("mine")   ? Page::mine()
-                                   : kind == QLatin1String("star") ? Page::star()
-                                                                   : Page::mytemplet());
+            selection.setContentID(kind == QLatin1String("mine") ? Page::mine()
+                    : kind == QLatin1String("star")              ? Page::star()
+                                                                 : Page::mytemplet());
             // A conversation opens as its chat, a template as its detail.
             if (!open.isEmpty() && kind == QLatin1String("mytemplet"))
                 selection.setDetailID(Pages().botDetail(open));
             else if (!open.isEmpty())
                 selection.openChat(open);
             if (name.endsWith(QLatin1String("-search"))) {
-                auto *field = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("searchField"));
+                auto *field
+                    = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("searchField"));
                 QVERIFY(field);
                 field->setProperty("text", QStringLiteral("京都"));
             }
             if (name.endsWith(QLatin1String("-no-match"))) {
-                auto *field = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("searchField"));
+                auto *field
+                    = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("searchField"));
                 QVERIFY(field);
                 field->setProperty("text", QStringLiteral("没有这样的词"));
             }
             QObject *question = nullptr;
             if (name.endsWith(QLatin1String("-delete"))) {
-                QTRY_VERIFY((question = view.rootObject()->findChild<QObject *>(QStringLiteral("deleteConfirmation"))));
+                QTRY_VERIFY((question = view.rootObject()->findChild<QObject *>(
+                                 QStringLiteral("deleteConfirmation"))));
                 QVERIFY(QMetaObject::invokeMethod(question, "ask", Q_ARG(QVariant, open)));
             }
             QTest::qWait(700); // the lists arrive and their rows settle
             // The content column keeps its own title, whichever page it shows.
-            auto *column = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("contentColumn"));
+            auto *column
+                = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("contentColumn"));
             QVERIFY(column);
             auto *header = column->findChild<QQuickItem *>(QStringLiteral("headerTitle"));
             QVERIFY(header);
@@ -130,21 +137,29 @@ private:
         if (kind == QLatin1String("mytemplet")) {
             m_fixture.storeTemplate({{"title", "代码审查"}});
             m_fixture.storeTemplate({{"title", "英语口语陪练，一个名字很长的模板"},
-                {"pairs", QVariantList {QVariantMap {{"user", "How are you today?"}, {"gpt", "I'm fine."}}}}});
+                {"pairs",
+                    QVariantList {
+                        QVariantMap {{"user", "How are you today?"}, {"gpt", "I'm fine."}}}}});
             m_fixture.storeTemplate({{"title", "小红书文案"}, {"apiType", "completions"}});
             return m_fixture.storeTemplate({{"title", "周报助手"},
-                {"pairs", QVariantList {QVariantMap {{"user", "把这周的工作整理成周报"}, {"gpt", "好的"}}}}});
+                {"pairs",
+                    QVariantList {
+                        QVariantMap {{"user", "把这周的工作整理成周报"}, {"gpt", "好的"}}}}});
         }
         m_fixture.storeBot({{"title", "周末旅行计划"},
             {"pairs",
                 QVariantList {QVariantMap {{"user", "帮我计划去京都的两天行程"},
-                    {"gpt", "第一天上午参观清水寺，下午去祇园散步；第二天早上去伏见稻荷大社，再到岚山看竹林。"
-                            "晚上可以在鸭川边吃饭，回酒店前逛一逛锦市场。"}}}}});
+                    {"gpt",
+                        "第一天上午参观清水寺，下午去祇园散步；第二天早上去伏见稻荷大社，再到岚山看"
+                        "竹林。"
+                        "晚上可以在鸭川边吃饭，回酒店前逛一逛锦市场。"}}}}});
         const QString open = m_fixture.storeBot({{"title", "英文翻译"}, {"favorited", true},
             {"phrases",
                 QVariantList {QVariantMap {{"displayName", "翻译成英文"}, {"content", "请翻译："}},
                     QVariantMap {{"displayName", "润色"}, {"content", "请润色："}}}},
-            {"pairs", QVariantList {QVariantMap {{"user", "今天天气很好，我们去京都吧"}, {"gpt", "The weather is nice today."}}}}});
+            {"pairs",
+                QVariantList {QVariantMap {{"user", "今天天气很好，我们去京都吧"},
+                    {"gpt", "The weather is nice today."}}}}});
         m_fixture.storeBot({{"title", "代码助手"}, {"model", "gpt-4"},
             {"pairs",
                 QVariantList {QVariantMap {{"user", "写一个快速排序"},

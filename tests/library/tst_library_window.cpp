@@ -2,6 +2,7 @@
 // "角色" in the sidebar, a character card, "开始聊天" on its detail (or a card of the picker
 // sheet), and the new conversation open in the detail column and listed in the store; pictures
 // of the window light and dark.
+#include "../screens/program_window.h"
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
 #include "app/module_wiring.h"
@@ -11,7 +12,6 @@
 #include "ui/theme.h"
 #include "ui/web_profile.h"
 #include "window/three_store.h"
-#include "../screens/program_window.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,5 @@
-#include "markdown/code_highlighter.h"
-
 #include "foundation/native_module.h"
+#include "markdown/code_highlighter.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -197,9 +196,10 @@ void TestCodeHighlighter::longLineStaysPlainAndKeepsTheState_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<CodeToken>("afterToken");
     QTest::newRow("minified script between statements")
-        << QStringLiteral("javascript") << QStringLiteral("var x = 1;") << QStringLiteral("return x;") << CodeToken::Keyword;
-    QTest::newRow("inside a comment")
-        << QStringLiteral("c") << QStringLiteral("/* open") << QStringLiteral("still comment */") << CodeToken::Comment;
+        << QStringLiteral("javascript") << QStringLiteral("var x = 1;")
+        << QStringLiteral("return x;") << CodeToken::Keyword;
+    QTest::newRow("inside a comment") << QStringLiteral("c") << QStringLiteral("/* open")
+                                      << QStringLiteral("still comment */") << CodeToken::Comment;
 }
 
 void TestCodeHighlighter::longLineStaysPlainAndKeepsTheState()
@@ -214,7 +214,7 @@ void TestCodeHighlighter::longLineStaysPlainAndKeepsTheState()
     CodeHighlighter highlighter(language);
     const QList<CodeLine> &lines = highlighter.highlight(before + u'\n' + line + u'\n' + after);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines.at(1), CodeLine({CodeRun{line, CodeToken::Plain}}));
+    QCOMPARE(lines.at(1), CodeLine({CodeRun {line, CodeToken::Plain}}));
     QCOMPARE(lines.at(2).first().token, afterToken);
     // Just under the cap the line is tokenised.
     line.truncate(kMaxHighlightedLine);
@@ -313,7 +313,8 @@ void TestCodeHighlighter::withoutTheHighlightModule()
     CodeHighlighter plain(QStringLiteral("python"));
     QCOMPARE(plain.definition(), QString());
     plain.highlight(QStringLiteral("x = 1"));
-    const QList<CodeLine> expected{{{QStringLiteral("x = 1"), CodeToken::Plain}}, {}, {{QStringLiteral("# two"), CodeToken::Plain}}};
+    const QList<CodeLine> expected {{{QStringLiteral("x = 1"), CodeToken::Plain}}, {},
+        {{QStringLiteral("# two"), CodeToken::Plain}}};
     QCOMPARE(plain.highlight(QStringLiteral("x = 1\n\n# two")), expected);
     QCOMPARE(plain.lastHighlightedLineCount(), 2);
     native_module::setFolderForTesting({});

@@ -7,7 +7,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-
 #include <memory>
 
 using namespace quillora;
@@ -22,7 +21,8 @@ bool tlsLoaded()
 }
 
 // A picture the manager's disk cache holds for `url`, kept until `expires` (none when invalid).
-void cachePicture(QNetworkAccessManager &manager, const QUrl &url, const QByteArray &body, const QDateTime &expires)
+void cachePicture(QNetworkAccessManager &manager, const QUrl &url, const QByteArray &body,
+    const QDateTime &expires)
 {
     QNetworkCacheMetaData metaData;
     metaData.setUrl(url);
@@ -64,7 +64,8 @@ void TestImageCache::freshPictureNeedsNoNetwork()
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QCOMPARE(reply->readAll(), QByteArray("picture bytes"));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("image/png"));
+    QCOMPARE(
+        reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("image/png"));
     QVERIFY(reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool());
     QVERIFY(!tlsLoaded());
 }
@@ -83,12 +84,14 @@ void TestImageCache::otherwiseAskedAgain()
     QFETCH(int, expiresInSeconds);
     QFETCH(bool, alwaysNetwork);
     ImageNetworkAccessManager manager;
-    const QUrl url(QStringLiteral("https://127.0.0.1:1/%1.png").arg(QLatin1String(QTest::currentDataTag())));
+    const QUrl url(
+        QStringLiteral("https://127.0.0.1:1/%1.png").arg(QLatin1String(QTest::currentDataTag())));
     cachePicture(manager, url, "picture bytes",
-                 expiresInSeconds ? QDateTime::currentDateTimeUtc().addSecs(expiresInSeconds) : QDateTime());
+        expiresInSeconds ? QDateTime::currentDateTimeUtc().addSecs(expiresInSeconds) : QDateTime());
     QNetworkRequest request(url);
     if (alwaysNetwork)
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(
+            QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     QVERIFY(finished.wait(10000));

@@ -35,7 +35,8 @@ QString longAnswer()
 {
     QString text;
     for (int i = 0; text.size() <= MarkdownStreamParser::kBackgroundWindow; ++i)
-        text += u"## Part %1\n\nSome *text* for part %1.\n\n```js\nlet a%1 = %1;\n```\n\n"_qs.arg(i);
+        text
+            += u"## Part %1\n\nSome *text* for part %1.\n\n```js\nlet a%1 = %1;\n```\n\n"_qs.arg(i);
     return text;
 }
 
@@ -109,16 +110,20 @@ void TestMarkdownBlockModel::announcesOnlyChangedBlocks_data()
                                << "# a" + code + "b" << QList<int> {} << 0 << 0 << 3;
     QTest::newRow("last paragraph grows") << "# a" + code + "b"
                                           << "# a" + code + "bc" << QList<int> {2} << 0 << 0 << 3;
-    QTest::newRow("a new text block comes in a row of its own") << "# a" + code + "b"
-                                                                << "# a" + code + "b\n\nc" << QList<int> {} << 1 << 0 << 4;
-    QTest::newRow("a block no longer last joins the row before") << "a\n\nb"
-                                                                 << "a\n\nb\n\nc" << QList<int> {0, 1} << 0 << 0 << 2;
+    QTest::newRow("a new text block comes in a row of its own")
+        << "# a" + code + "b"
+        << "# a" + code + "b\n\nc" << QList<int> {} << 1 << 0 << 4;
+    QTest::newRow("a block no longer last joins the row before")
+        << "a\n\nb"
+        << "a\n\nb\n\nc" << QList<int> {0, 1} << 0 << 0 << 2;
     QTest::newRow("new code block") << "a"
                                     << "a" + code << QList<int> {} << 1 << 0 << 2;
-    QTest::newRow("middle block changes") << "a\n\n```\nb\n```\n\nc"
-                                          << "a\n\n```\nB\n```\n\nc" << QList<int> {1} << 0 << 0 << 3;
-    QTest::newRow("paragraph turns into a heading") << "x\n\ny"
-                                                    << "x\n\ny\n===" << QList<int> {1} << 0 << 0 << 2;
+    QTest::newRow("middle block changes")
+        << "a\n\n```\nb\n```\n\nc"
+        << "a\n\n```\nB\n```\n\nc" << QList<int> {1} << 0 << 0 << 3;
+    QTest::newRow("paragraph turns into a heading")
+        << "x\n\ny"
+        << "x\n\ny\n===" << QList<int> {1} << 0 << 0 << 2;
     QTest::newRow("paragraph turns into code") << "x\n\ny"
                                                << "x\n\n```\ny" << QList<int> {1} << 0 << 0 << 2;
     QTest::newRow("rows go away") << "a\n\n---\n\nc"
@@ -173,25 +178,29 @@ void TestMarkdownBlockModel::rowsHoldNeighbouringTextBlocks_data()
     // Per row: its type, then the kinds of its blocks.
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("headings, paragraphs and lists share")
-        << "# h\n\np\n\n- a\n- b\n\n1. c\n\n---" << QStringList {"text: heading paragraph list list", "break: break"};
-    QTest::newRow("the last block has a row of its own") << "a\n\nb"
-                                                         << QStringList {"text: paragraph", "text: paragraph"};
-    QTest::newRow("code between text") << "p\n\n```\nc\n```\n\nq"
-                                       << QStringList {"text: paragraph", "code: code", "text: paragraph"};
-    QTest::newRow("a task list stands alone") << "p\n\n- [ ] t\n\nq"
-                                              << QStringList {"text: paragraph", "list: list", "text: paragraph"};
-    QTest::newRow("a quote stands alone") << "p\n\n> q\n\nr"
-                                          << QStringList {"text: paragraph", "quote: quote", "text: paragraph"};
-    QTest::newRow("a break stands alone") << "p\n\n---\n\nr"
-                                          << QStringList {"text: paragraph", "break: break", "text: paragraph"};
-    QTest::newRow("pictures end their row") << "p ![i](https://example.org/i.png)\n\nq\n\nr\n\ns"
-                                            << QStringList {"text: paragraph", "text: paragraph paragraph", "text: paragraph"};
+        << "# h\n\np\n\n- a\n- b\n\n1. c\n\n---"
+        << QStringList {"text: heading paragraph list list", "break: break"};
+    QTest::newRow("the last block has a row of its own")
+        << "a\n\nb" << QStringList {"text: paragraph", "text: paragraph"};
+    QTest::newRow("code between text")
+        << "p\n\n```\nc\n```\n\nq"
+        << QStringList {"text: paragraph", "code: code", "text: paragraph"};
+    QTest::newRow("a task list stands alone")
+        << "p\n\n- [ ] t\n\nq" << QStringList {"text: paragraph", "list: list", "text: paragraph"};
+    QTest::newRow("a quote stands alone")
+        << "p\n\n> q\n\nr" << QStringList {"text: paragraph", "quote: quote", "text: paragraph"};
+    QTest::newRow("a break stands alone")
+        << "p\n\n---\n\nr" << QStringList {"text: paragraph", "break: break", "text: paragraph"};
+    QTest::newRow("pictures end their row")
+        << "p ![i](https://example.org/i.png)\n\nq\n\nr\n\ns"
+        << QStringList {"text: paragraph", "text: paragraph paragraph", "text: paragraph"};
     QString many;
     for (int i = 0; i < 20; ++i)
         many += QStringLiteral("p%1\n\n").arg(i);
     QTest::newRow("a row holds at most sixteen blocks")
         << many
-        << QStringList {"text:" + QString(" paragraph").repeated(16), "text:" + QString(" paragraph").repeated(3), "text: paragraph"};
+        << QStringList {"text:" + QString(" paragraph").repeated(16),
+               "text:" + QString(" paragraph").repeated(3), "text: paragraph"};
     QTest::newRow("a row holds a few thousand characters")
         << QString("x").repeated(3000) + "\n\n" + QString("y").repeated(3000) + "\n\nz"
         << QStringList {"text: paragraph paragraph", "text: paragraph"};
@@ -293,37 +302,69 @@ void TestMarkdownBlockModel::richTextForOneItem_data()
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("richText");
-    QTest::newRow("paragraph loses its element") << "a *b* **c**" << "text"
+    QTest::newRow("paragraph loses its element")
+        << "a *b* **c**"
+        << "text"
         << R"(a <em style="text-decoration:underline">b</em> <strong style="font-weight:900">c</strong>)";
-    QTest::newRow("heading sized and weighted") << "### 三级" << "text"
+    QTest::newRow("heading sized and weighted")
+        << "### 三级"
+        << "text"
         << R"(<p style="margin-top:0px;margin-bottom:0;font-size:19px;font-weight:600">三级</p>)";
-    QTest::newRow("first heading in its typeface, bold") << "# 一级" << "text"
+    QTest::newRow("first heading in its typeface, bold")
+        << "# 一级"
+        << "text"
         << R"(<p style="margin-top:0px;margin-bottom:0;font-size:38px;font-weight:700;font-family:'Trebuchet MS'">一级</p>)";
     // Between blocks: the space below the one before plus the space above the next.
-    QTest::newRow("paragraphs of one row") << "a\n\nb\n\n---" << "text"
+    QTest::newRow("paragraphs of one row")
+        << "a\n\nb\n\n---"
+        << "text"
         << R"(a<p style="margin-top:16px;margin-bottom:0">b</p>)";
-    QTest::newRow("a heading after a paragraph") << "a\n\n#### h\n\n---" << "text"
+    QTest::newRow("a heading after a paragraph")
+        << "a\n\n#### h\n\n---"
+        << "text"
         << R"(a<p style="margin-top:40px;margin-bottom:0;font-size:15px;font-weight:600">h</p>)";
-    QTest::newRow("a list after a paragraph") << "a\n\n1. b\n\n---" << "text"
+    QTest::newRow("a list after a paragraph")
+        << "a\n\n1. b\n\n---"
+        << "text"
         << "a<ol style=\"margin-top:16px;margin-bottom:0\">\n<li>b</li>\n</ol>\n";
-    QTest::newRow("quote keeps its paragraphs") << "> q" << "quote" << "<p>q</p>\n";
-    QTest::newRow("link in the link colour") << "[x](https://example.org)" << "text"
+    QTest::newRow("quote keeps its paragraphs") << "> q"
+                                                << "quote"
+                                                << "<p>q</p>\n";
+    QTest::newRow("link in the link colour")
+        << "[x](https://example.org)"
+        << "text"
         << R"(<a style="color:#00c7be" href="https://example.org">x</a>)";
-    QTest::newRow("inline code on its ground") << "`a<b`" << "text"
+    QTest::newRow("inline code on its ground")
+        << "`a<b`"
+        << "text"
         << R"(<code style="background-color:#80fe5d23">a&lt;b</code>)";
-    QTest::newRow("strike the engine understands") << "~~x~~" << "text"
+    QTest::newRow("strike the engine understands")
+        << "~~x~~"
+        << "text"
         << R"(<span style="text-decoration:line-through">x</span>)";
-    QTest::newRow("bullets by depth") << "- a\n  - b\n    - c\n      - d" << "text"
+    QTest::newRow("bullets by depth")
+        << "- a\n  - b\n    - c\n      - d"
+        << "text"
         << "<ul type=\"disc\">\n<li>a\n<ul type=\"circle\">\n<li>b\n<ul type=\"square\">\n<li>c\n"
            "<ul type=\"square\">\n<li>d</li>\n</ul>\n</li>\n</ul>\n</li>\n</ul>\n</li>\n</ul>\n";
-    QTest::newRow("bullets inside numbers") << "1. a\n   - b" << "text"
+    QTest::newRow("bullets inside numbers")
+        << "1. a\n   - b"
+        << "text"
         << "<ol>\n<li>a\n<ul type=\"circle\">\n<li>b</li>\n</ul>\n</li>\n</ol>\n";
-    QTest::newRow("no picture") << "a ![p](https://example.org/p.png) b" << "text" << "a  b";
-    QTest::newRow("code inside a list stays code") << "- x\n\n      y" << "text"
+    QTest::newRow("no picture") << "a ![p](https://example.org/p.png) b"
+                                << "text"
+                                << "a  b";
+    QTest::newRow("code inside a list stays code")
+        << "- x\n\n      y"
+        << "text"
         << "<ul type=\"disc\">\n<li>\n<p>x</p>\n<pre><code>y\n</code></pre>\n</li>\n</ul>\n";
-    QTest::newRow("thematic break") << "---" << "break" << "<hr />\n";
+    QTest::newRow("thematic break") << "---"
+                                    << "break"
+                                    << "<hr />\n";
     // The view draws the lines and fills in the spacing around the cells.
-    QTest::newRow("a table in one rich text") << "| a | *b* |\n|:-:|--:|\n| 1 | 2 |" << "table"
+    QTest::newRow("a table in one rich text")
+        << "| a | *b* |\n|:-:|--:|\n| 1 | 2 |"
+        << "table"
         << R"(<table border="0" cellspacing="2" cellpadding="0"><tr>)"
            R"(<td align="center" style="padding:6px 13px;font-weight:600">a</td>)"
            R"(<td align="right" style="padding:6px 13px;font-weight:600"><em style="text-decoration:underline">b</em></td></tr><tr>)"
@@ -347,13 +388,15 @@ void TestMarkdownBlockModel::linkColourChangeKeepsRows()
 {
     MarkdownBlockModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setText(QStringLiteral("[a](https://example.org)\n\n| [b](https://example.org) |\n|---|\n"));
+    model.setText(
+        QStringLiteral("[a](https://example.org)\n\n| [b](https://example.org) |\n|---|\n"));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     model.setLinkColor(QColor(99, 230, 226));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(removed.count(), 0);
-    QVERIFY(model.index(0).data(MarkdownBlockModel::RichTextRole).toString().contains(u"#63e6e2"_qs));
+    QVERIFY(
+        model.index(0).data(MarkdownBlockModel::RichTextRole).toString().contains(u"#63e6e2"_qs));
     const QVariantList rows = model.index(1).data(MarkdownBlockModel::TableRowsRole).toList();
     QVERIFY(rows.at(0).toStringList().at(0).contains(u"#63e6e2"_qs));
     model.setLinkColor(QColor(99, 230, 226));
@@ -372,7 +415,8 @@ void TestMarkdownBlockModel::tableRowsAlternate()
         QCOMPARE(theme.rowBackground(2), secondary);
         QCOMPARE(theme.rowBackground(3), background);
         QCOMPARE(theme.rowBackground(4), secondary);
-        QCOMPARE(theme.plainText().rgba(), dark ? qRgba(0xFB, 0xFB, 0xFC, 204) : qRgba(6, 6, 6, 204));
+        QCOMPARE(
+            theme.plainText().rgba(), dark ? qRgba(0xFB, 0xFB, 0xFC, 204) : qRgba(6, 6, 6, 204));
     }
     Theme::shared().setDark(false);
 }

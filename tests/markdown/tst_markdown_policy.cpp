@@ -1,9 +1,9 @@
-#include "platform/bounded_reply.h"
-#include "support/endless_server.h"
-#include "tls_relay.h"
 #include "markdown/image_network_factory.h"
 #include "markdown/inkarel_global_keys.h"
 #include "markdown/markdown_links.h"
+#include "platform/bounded_reply.h"
+#include "support/endless_server.h"
+#include "tls_relay.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -200,14 +200,15 @@ void TestMarkdownPolicy::endlessImageStopsAtItsCap()
     server.setContentType("image/png");
     server.setBody(m_png.left(16), 'x');
     QVERIFY(server.listenTls(QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_cert.pem"),
-                             QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_key.pem")));
+        QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_key.pem")));
     ImageNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(server.url(QStringLiteral("/endless.png")))));
+    std::unique_ptr<QNetworkReply> reply(
+        manager.get(QNetworkRequest(server.url(QStringLiteral("/endless.png")))));
     // The image's readers take its bytes only at the end: meanwhile the reply holds no more than
     // the cap and one read buffer, however fast the peer sends.
     qint64 mostHeld = 0;
     connect(reply.get(), &QNetworkReply::readyRead, this,
-            [&mostHeld, r = reply.get()] { mostHeld = qMax(mostHeld, r->bytesAvailable()); });
+        [&mostHeld, r = reply.get()] { mostHeld = qMax(mostHeld, r->bytesAvailable()); });
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     QVERIFY(finished.wait(20000));
     QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);

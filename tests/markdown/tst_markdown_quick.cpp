@@ -1,5 +1,5 @@
-#include "tls_relay.h"
 #include "markdown/image_network_factory.h"
+#include "tls_relay.h"
 #include "ui/theme.h"
 
 #include <QBuffer>
@@ -14,11 +14,10 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickTextDocument>
-#include <QTextCursor>
 #include <QStandardPaths>
+#include <QTextCursor>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
-
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
@@ -51,13 +50,16 @@ public:
     MarkdownTestHelper()
     {
         m_png = pngBytes(QColor(46, 139, 87));
-        m_backend.route(QStringLiteral("/ok.png"), [this] { return QHttpServerResponse("image/png", m_png); });
+        m_backend.route(
+            QStringLiteral("/ok.png"), [this] { return QHttpServerResponse("image/png", m_png); });
         m_backend.route(QStringLiteral("/big.png"), [] {
-            return QHttpServerResponse("image/png", QByteArray(ImageNetworkAccessManager::kMaxImageBytes + 1, 'x'));
+            return QHttpServerResponse(
+                "image/png", QByteArray(ImageNetworkAccessManager::kMaxImageBytes + 1, 'x'));
         });
         m_backendPort = quint16(m_backend.listen(QHostAddress::LocalHost));
-        m_relay = std::make_unique<TlsRelay>(m_backendPort, QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_cert.pem"),
-                                             QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_key.pem"));
+        m_relay = std::make_unique<TlsRelay>(m_backendPort,
+            QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_cert.pem"),
+            QStringLiteral(QUILLORA_RELAY_DATA "/relay_test_key.pem"));
         if (m_backendPort == 0 || !m_relay->start())
             qFatal("the picture servers did not start");
         m_relay->trustCertificate();
@@ -74,7 +76,10 @@ public:
     }
     Q_INVOKABLE void setDark(bool dark) { Theme::shared().setDark(dark); }
     // The size of the picture a file holds; empty when it holds none.
-    Q_INVOKABLE QSize imageSize(const QUrl &file) const { return QImage(file.toLocalFile()).size(); }
+    Q_INVOKABLE QSize imageSize(const QUrl &file) const
+    {
+        return QImage(file.toLocalFile()).size();
+    }
 
     // A fixture answer from the data folder, with the servers' ports and the inline picture.
     Q_INVOKABLE QString fixture(const QString &name) const
@@ -85,7 +90,8 @@ public:
         QString text = QString::fromUtf8(file.readAll());
         text.replace(QLatin1String("RELAY"), QString::number(m_relay->baseUrl().port()));
         text.replace(QLatin1String("PLAIN"), QString::number(m_backendPort));
-        text.replace(QLatin1String("PNGDATA"), QString::fromLatin1(pngBytes(QColor(255, 140, 0)).toBase64()));
+        text.replace(QLatin1String("PNGDATA"),
+            QString::fromLatin1(pngBytes(QColor(255, 140, 0)).toBase64()));
         return text;
     }
 
@@ -93,7 +99,8 @@ public:
     // its headings in.
     Q_INVOKABLE QVariantMap formatAt(QQuickItem *edit, int position) const
     {
-        auto *document = edit ? edit->property("textDocument").value<QQuickTextDocument *>() : nullptr;
+        auto *document
+            = edit ? edit->property("textDocument").value<QQuickTextDocument *>() : nullptr;
         if (!document)
             return {};
         QTextCursor cursor(document->textDocument());
@@ -102,13 +109,17 @@ public:
         return {{QStringLiteral("families"), format.fontFamilies()},
             {QStringLiteral("weight"), format.fontWeight()},
             {QStringLiteral("pixelSize"), format.intProperty(QTextFormat::FontPixelSize)},
-            {QStringLiteral("color"), format.hasProperty(QTextFormat::ForegroundBrush) ? QVariant(format.foreground().color()) : QVariant()}};
+            {QStringLiteral("color"),
+                format.hasProperty(QTextFormat::ForegroundBrush)
+                    ? QVariant(format.foreground().color())
+                    : QVariant()}};
     }
 
     Q_INVOKABLE QString screenshotPath(const QString &name, bool dark) const
     {
         QDir().mkpath(QStringLiteral(SCREENSHOT_FOLDER));
-        return QStringLiteral(SCREENSHOT_FOLDER "/markdown-%1-%2.png").arg(name, dark ? u"dark"_qs : u"light"_qs);
+        return QStringLiteral(SCREENSHOT_FOLDER "/markdown-%1-%2.png")
+            .arg(name, dark ? u"dark"_qs : u"light"_qs);
     }
 
 public Q_SLOTS:

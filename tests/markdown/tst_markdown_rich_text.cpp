@@ -37,9 +37,11 @@ QStringList describe(const QTextDocument &document)
     };
     QStringList out;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        out << u"block {"_qs + properties(block.blockFormat()) + u"} {"_qs + properties(block.charFormat()) + u'}';
+        out << u"block {"_qs + properties(block.blockFormat()) + u"} {"_qs
+                + properties(block.charFormat()) + u'}';
         for (auto it = block.begin(); !it.atEnd(); ++it)
-            out << u"  \""_qs + it.fragment().text() + u"\" {"_qs + properties(it.fragment().charFormat()) + u'}';
+            out << u"  \""_qs + it.fragment().text() + u"\" {"_qs
+                    + properties(it.fragment().charFormat()) + u'}';
     }
     return out;
 }
@@ -49,7 +51,8 @@ QStringList describe(const QTextDocument &document)
 void TestMarkdownRichText::rowsGetTheImportersDocument_data()
 {
     QTest::addColumn<QString>("markdown");
-    QTest::newRow("inline styles") << u"Step *why* and **strong** with `code` and ~~gone~~ text."_qs;
+    QTest::newRow("inline styles")
+        << u"Step *why* and **strong** with `code` and ~~gone~~ text."_qs;
     QTest::newRow("nested") << u"*a **b `c`** d* [`x` *y*](https://e.org/a?b=1&c=2 \"A & B\")"_qs;
     QTest::newRow("breaks") << u"one\ntwo  \nthree\\\nfour"_qs;
     QTest::newRow("escapes") << u"a &amp; b < c > d \"q\" 'r' &copy;"_qs;
@@ -103,9 +106,11 @@ void TestMarkdownRichText::otherMarkupIsLeftToTheImporter_data()
     QTest::newRow("picture") << u"a <img src=\"https://e.org/p.png\" />"_qs;
     QTest::newRow("other escape") << u"a &nbsp; b"_qs;
     QTest::newRow("unclosed") << u"<em style=\"text-decoration:underline\">a"_qs;
-    QTest::newRow("crossed") << u"<em style=\"text-decoration:underline\"><strong style=\"font-weight:900\">a</em></strong>"_qs;
+    QTest::newRow("crossed")
+        << u"<em style=\"text-decoration:underline\"><strong style=\"font-weight:900\">a</em></strong>"_qs;
     QTest::newRow("empty paragraph") << u"a<p style=\"margin-top:16px;margin-bottom:0\"></p>"_qs;
-    QTest::newRow("text after a paragraph") << u"<p style=\"margin-top:0px;margin-bottom:0\">a</p>b"_qs;
+    QTest::newRow("text after a paragraph")
+        << u"<p style=\"margin-top:0px;margin-bottom:0\">a</p>b"_qs;
     QTest::newRow("other style") << u"a<p style=\"margin-top:16px;margin-bottom:4px\">b</p>"_qs;
 }
 
@@ -140,9 +145,13 @@ void TestMarkdownRichText::rowsTakeTheirSpacing()
         blocks << b;
     QCOMPARE(blocks.size(), 6);
     const auto lineSpacing = [](const QTextBlock &b) {
-        return b.blockFormat().lineHeightType() == QTextBlockFormat::LineDistanceHeight ? b.blockFormat().lineHeight() : -1;
+        return b.blockFormat().lineHeightType() == QTextBlockFormat::LineDistanceHeight
+            ? b.blockFormat().lineHeight()
+            : -1;
     };
-    const auto size = [](const QTextBlock &b) { return b.begin().fragment().charFormat().intProperty(QTextFormat::FontPixelSize); };
+    const auto size = [](const QTextBlock &b) {
+        return b.begin().fragment().charFormat().intProperty(QTextFormat::FontPixelSize);
+    };
     QCOMPARE(size(blocks[0]), qRound(1.5 * 15));
     QCOMPARE(lineSpacing(blocks[0]), 0.125 * size(blocks[0]));
     QVERIFY(blocks[1].blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth));

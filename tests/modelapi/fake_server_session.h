@@ -4,21 +4,18 @@
 // handler over it, and a way to wait for a task that may fail.
 
 #include "model_api_settings.h"
-
 #include "modelapi/request_handler.h"
 #include "platform/secret_store.h"
 #include "support/fake_model_server.h"
 
 #include <QCoro/QCoroTask>
-
 #include <optional>
 #include <utility>
 
 namespace quillora::test {
 
 // QCoro::waitFor() never returns when the task throws, so failures are caught inside.
-template<class T>
-std::pair<std::optional<T>, std::optional<ModelApiError>> run(QCoro::Task<T> task)
+template<class T> std::pair<std::optional<T>, std::optional<ModelApiError>> run(QCoro::Task<T> task)
 {
     std::optional<T> value;
     std::optional<ModelApiError> error;
@@ -29,7 +26,7 @@ std::pair<std::optional<T>, std::optional<ModelApiError>> run(QCoro::Task<T> tas
             error = e;
         }
     }());
-    return{std::move(value), std::move(error)};
+    return {std::move(value), std::move(error)};
 }
 
 inline void setUserToken(std::optional<QString> token)
@@ -56,7 +53,7 @@ inline void resetServerSettings()
 inline RequestHandler serverHandler(QNetworkAccessManager &nam, const FakeModelServer &server)
 {
     RequestHandler handler(
-        nam, Configuration{QStringLiteral("sk-test"), QStringLiteral("org-1"), {}});
+        nam, Configuration {QStringLiteral("sk-test"), QStringLiteral("org-1"), {}});
     handler.relayBase = server.baseUrl();
     return handler;
 }

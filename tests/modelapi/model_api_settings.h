@@ -6,7 +6,6 @@
 #include "foundation/settings_key.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace quillora::test {
@@ -19,7 +18,8 @@ inline const SettingsKey<bool> &relayKey()
 
 inline const SettingsKey<std::optional<QString>> &customHostKey()
 {
-    static const SettingsKey<std::optional<QString>> key(QStringLiteral("customHost"), std::nullopt);
+    static const SettingsKey<std::optional<QString>> key(
+        QStringLiteral("customHost"), std::nullopt);
     return key;
 }
 

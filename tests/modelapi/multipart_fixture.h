@@ -39,7 +39,7 @@ inline QByteArray boundaryOf(const QByteArray &contentType)
 {
     const QByteArray prefix = "multipart/form-data; boundary=";
     if (!contentType.startsWith(prefix))
-        return{};
+        return {};
     QByteArray boundary = contentType.mid(prefix.size());
     if (boundary.size() >= 2 && boundary.startsWith('"') && boundary.endsWith('"'))
         boundary = boundary.mid(1, boundary.size() - 2);

@@ -30,69 +30,73 @@ void TstEventStreamDecoder::decode_data()
     const QByteArray a = R"({"n":1})";
     const QByteArray b = R"({"n":2})";
     QTest::newRow("event split across chunks")
-        << ChunkList{"data: {\"n\"", ":1}\n", "\n"} << QList<QByteArray>{a} << false << false << QByteArray();
+        << ChunkList {"data: {\"n\"", ":1}\n", "\n"} << QList<QByteArray> {a} << false << false
+        << QByteArray();
     QTest::newRow("two events in one chunk")
-        << ChunkList{"data: " + a + "\n\ndata: " + b + "\n\n"} << QList<QByteArray>{a, b} << false
+        << ChunkList {"data: " + a + "\n\ndata: " + b + "\n\n"} << QList<QByteArray> {a, b} << false
         << false << QByteArray();
     // "é" is C3 A9, "中" is E4 B8 AD: both are cut between chunks.
     QTest::newRow("multi-byte characters split")
-        << ChunkList{"data: {\"t\":\"\xC3", "\xA9\xE4", "\xB8", "\xAD\"}\n\n"}
-        << QList<QByteArray>{"{\"t\":\"\xC3\xA9\xE4\xB8\xAD\"}"} << false << false << QByteArray();
-    QTest::newRow("CRLF line ends")
-        << ChunkList{"data: " + a + "\r\n\r\ndata: " + b + "\r\n\r\n"} << QList<QByteArray>{a, b}
-        << false << false << QByteArray();
+        << ChunkList {"data: {\"t\":\"\xC3", "\xA9\xE4", "\xB8", "\xAD\"}\n\n"}
+        << QList<QByteArray> {"{\"t\":\"\xC3\xA9\xE4\xB8\xAD\"}"} << false << false << QByteArray();
+    QTest::newRow("CRLF line ends") << ChunkList {"data: " + a + "\r\n\r\ndata: " + b + "\r\n\r\n"}
+                                    << QList<QByteArray> {a, b} << false << false << QByteArray();
     QTest::newRow("CRLF split between chunks")
-        << ChunkList{"data: " + a + "\r", "\n\r", "\ndata: " + b + "\r\n\r\n"}
-        << QList<QByteArray>{a, b} << false << false << QByteArray();
-    QTest::newRow("bare CR line ends") << ChunkList{"data: " + a + "\r\rdata: " + b + "\r\r"}
-                                       << QList<QByteArray>{a, b} << false << false << QByteArray();
-    QTest::newRow("comments are skipped")
-        << ChunkList{": keep-alive\n\ndata: " + a + "\n: ping\n\n"} << QList<QByteArray>{a} << false
+        << ChunkList {"data: " + a + "\r", "\n\r", "\ndata: " + b + "\r\n\r\n"}
+        << QList<QByteArray> {a, b} << false << false << QByteArray();
+    QTest::newRow("bare CR line ends")
+        << ChunkList {"data: " + a + "\r\rdata: " + b + "\r\r"} << QList<QByteArray> {a, b} << false
         << false << QByteArray();
-    QTest::newRow("data without the space") << ChunkList{"data:" + a + "\n\n"} << QList<QByteArray>{a}
-                                            << false << false << QByteArray();
-    QTest::newRow("only one space is taken")
-        << ChunkList{"data:  x\n\n"} << QList<QByteArray>{" x"} << false << false << QByteArray();
-    QTest::newRow("event and id fields are no data")
-        << ChunkList{"event: message\nid: 7\nretry: 10\ndata: " + a + "\n\n"} << QList<QByteArray>{a}
+    QTest::newRow("comments are skipped")
+        << ChunkList {": keep-alive\n\ndata: " + a + "\n: ping\n\n"} << QList<QByteArray> {a}
         << false << false << QByteArray();
+    QTest::newRow("data without the space")
+        << ChunkList {"data:" + a + "\n\n"} << QList<QByteArray> {a} << false << false
+        << QByteArray();
+    QTest::newRow("only one space is taken")
+        << ChunkList {"data:  x\n\n"} << QList<QByteArray> {" x"} << false << false << QByteArray();
+    QTest::newRow("event and id fields are no data")
+        << ChunkList {"event: message\nid: 7\nretry: 10\ndata: " + a + "\n\n"}
+        << QList<QByteArray> {a} << false << false << QByteArray();
     QTest::newRow("data lines of one event are joined")
-        << ChunkList{"data: {\"n\":\ndata: 1}\n\n"} << QList<QByteArray>{"{\"n\":\n1}"} << false
+        << ChunkList {"data: {\"n\":\ndata: 1}\n\n"} << QList<QByteArray> {"{\"n\":\n1}"} << false
         << false << QByteArray();
     QTest::newRow("DONE with two line feeds")
-        << ChunkList{"data: " + a + "\n\n", "data: [DONE]\n\n"} << QList<QByteArray>{a} << true
+        << ChunkList {"data: " + a + "\n\n", "data: [DONE]\n\n"} << QList<QByteArray> {a} << true
         << false << QByteArray();
     QTest::newRow("DONE without a line break")
-        << ChunkList{"data: " + a + "\n\n", "data: [DONE]"} << QList<QByteArray>{a} << true << false
-        << QByteArray();
+        << ChunkList {"data: " + a + "\n\n", "data: [DONE]"} << QList<QByteArray> {a} << true
+        << false << QByteArray();
     QTest::newRow("DONE followed by CRLF")
-        << ChunkList{"data: " + a + "\r\n\r\ndata: [DONE]\r\n"} << QList<QByteArray>{a} << true
+        << ChunkList {"data: " + a + "\r\n\r\ndata: [DONE]\r\n"} << QList<QByteArray> {a} << true
         << false << QByteArray();
     QTest::newRow("nothing is read after DONE")
-        << ChunkList{"data: [DONE]\n\ndata: " + a + "\n\n"} << QList<QByteArray>{} << true << false
-        << QByteArray();
-    QTest::newRow("error body spread over lines")
-        << ChunkList{"{\n  \"error\": {\n    \"message\": \"m\"\n", "  }\n}\n"} << QList<QByteArray>{}
-        << false << false << QByteArray("{\n  \"error\": {\n    \"message\": \"m\"\n  }\n}");
-    QTest::newRow("plain text before DONE")
-        << ChunkList{"upstream error\n", "data: [DONE]\n\n"} << QList<QByteArray>{} << true << false
-        << QByteArray("upstream error");
-    QTest::newRow("an unknown line swallows nothing")
-        << ChunkList{"garbage line\ndata: " + a + "\n\n"} << QList<QByteArray>{a} << false << false
-        << QByteArray("garbage line");
-    QTest::newRow("event cut off at the end")
-        << ChunkList{"data: " + a + "\n\n", "data: {\"n\":"} << QList<QByteArray>{a} << false << true
-        << QByteArray();
-    QTest::newRow("event without its blank line at the end")
-        << ChunkList{"data: " + a + "\n"} << QList<QByteArray>{} << false << true << QByteArray();
-    QTest::newRow("whole JSON answer without line break")
-        << ChunkList{a} << QList<QByteArray>{} << false << false << a;
-    QTest::newRow("trailing space of the unfinished tail is kept")
-        << ChunkList{"data: {\"t\":\"a ", "b\"}\n\n"} << QList<QByteArray>{"{\"t\":\"a b\"}"} << false
+        << ChunkList {"data: [DONE]\n\ndata: " + a + "\n\n"} << QList<QByteArray> {} << true
         << false << QByteArray();
-    QTest::newRow("byte-order mark at the start")
-        << ChunkList{"\xEF\xBB\xBF" "data: " + a + "\n\n"} << QList<QByteArray>{a} << false << false
-        << QByteArray();
+    QTest::newRow("error body spread over lines")
+        << ChunkList {"{\n  \"error\": {\n    \"message\": \"m\"\n", "  }\n}\n"}
+        << QList<QByteArray> {} << false << false
+        << QByteArray("{\n  \"error\": {\n    \"message\": \"m\"\n  }\n}");
+    QTest::newRow("plain text before DONE")
+        << ChunkList {"upstream error\n", "data: [DONE]\n\n"} << QList<QByteArray> {} << true
+        << false << QByteArray("upstream error");
+    QTest::newRow("an unknown line swallows nothing")
+        << ChunkList {"garbage line\ndata: " + a + "\n\n"} << QList<QByteArray> {a} << false
+        << false << QByteArray("garbage line");
+    QTest::newRow("event cut off at the end")
+        << ChunkList {"data: " + a + "\n\n", "data: {\"n\":"} << QList<QByteArray> {a} << false
+        << true << QByteArray();
+    QTest::newRow("event without its blank line at the end")
+        << ChunkList {"data: " + a + "\n"} << QList<QByteArray> {} << false << true << QByteArray();
+    QTest::newRow("whole JSON answer without line break")
+        << ChunkList {a} << QList<QByteArray> {} << false << false << a;
+    QTest::newRow("trailing space of the unfinished tail is kept")
+        << ChunkList {"data: {\"t\":\"a ", "b\"}\n\n"} << QList<QByteArray> {"{\"t\":\"a b\"}"}
+        << false << false << QByteArray();
+    QTest::newRow("byte-order mark at the start") << ChunkList {"\xEF\xBB\xBF"
+                                                                "data: "
+        + a + "\n\n"} << QList<QByteArray> {a} << false
+                                                  << false << QByteArray();
 }
 
 void TstEventStreamDecoder::decode()
@@ -124,7 +128,7 @@ void TstEventStreamDecoder::everySplitGivesTheSameEvents()
 {
     const QByteArray body = ": hi\r\nevent: x\r\ndata: {\"t\":\"\xE4\xB8\xAD\xC3\xA9\"}\r\n\r\n"
                             "data:{\"n\":2}\n\ndata: [DONE]\n\n";
-    const QList<QByteArray> expected{"{\"t\":\"\xE4\xB8\xAD\xC3\xA9\"}", "{\"n\":2}"};
+    const QList<QByteArray> expected {"{\"t\":\"\xE4\xB8\xAD\xC3\xA9\"}", "{\"n\":2}"};
     for (qsizetype cut = 0; cut <= body.size(); ++cut) {
         for (qsizetype second = cut; second <= body.size(); ++second) {
             EventStreamDecoder decoder;
@@ -136,7 +140,8 @@ void TstEventStreamDecoder::everySplitGivesTheSameEvents()
             QList<QByteArray> data;
             for (const auto &event : events)
                 data << event.data;
-            QVERIFY2(data == expected, qPrintable(QStringLiteral("cuts at %1, %2").arg(cut).arg(second)));
+            QVERIFY2(data == expected,
+                qPrintable(QStringLiteral("cuts at %1, %2").arg(cut).arg(second)));
             QVERIFY(decoder.isDone());
             QVERIFY(decoder.plainText().isEmpty());
         }
@@ -165,19 +170,20 @@ void TstEventStreamDecoder::oneEventIsCapped_data()
     QTest::addColumn<int>("events"); // delivered before the cap was reached
 
     // A line that never ends, arriving in pieces the way a network delivers it.
-    ChunkList endless{first, "data: {\"t\":\""};
+    ChunkList endless {first, "data: {\"t\":\""};
     for (qsizetype sent = 0; sent <= cap; sent += 64 * 1024)
         endless << QByteArray(64 * 1024, 'x');
     QTest::newRow("data line without an end") << endless << true << 1;
-    QTest::newRow("plain line without an end") << ChunkList{first, QByteArray(cap + 1, '<')} << true << 1;
+    QTest::newRow("plain line without an end")
+        << ChunkList {first, QByteArray(cap + 1, '<')} << true << 1;
     QTest::newRow("one chunk holding a too long line")
-        << ChunkList{first + "data: " + QByteArray(cap, 'x') + "\n\n"} << true << 1;
-    ChunkList manyLines{first};
+        << ChunkList {first + "data: " + QByteArray(cap, 'x') + "\n\n"} << true << 1;
+    ChunkList manyLines {first};
     for (int i = 0; i < 5; ++i)
         manyLines << "data: " + QByteArray(cap / 4, 'x') + "\n";
     QTest::newRow("data lines of one event add up") << manyLines << true << 1;
     QTest::newRow("just under the cap")
-        << ChunkList{first, "data: " + QByteArray(cap - 16, 'x'), "\n\n"} << false << 2;
+        << ChunkList {first, "data: " + QByteArray(cap - 16, 'x'), "\n\n"} << false << 2;
 }
 
 // A body that never ends its line cannot take all memory; what came before stays.

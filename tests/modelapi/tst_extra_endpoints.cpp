@@ -1,18 +1,16 @@
 // The edit, embedding, moderation, file and image operations against a scripted model server
 // on 127.0.0.1, through their providers and through the client's places.
 
+#include "fake_server_session.h"
 #include "modelapi/client.h"
 #include "modelapi/stored_request.h"
-#include "support/fake_model_server.h"
-
-#include "fake_server_session.h"
 #include "multipart_fixture.h"
+#include "support/fake_model_server.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTest>
-
 #include <limits>
 
 using namespace quillora;
@@ -143,58 +141,58 @@ Expected expected(Op op)
     switch (op) {
     case Op::Edit:
     case Op::ClientEdit:
-        return{"POST", "/v1/edits",
+        return {"POST", "/v1/edits",
             R"({"input":"Helo wrld","instruction":"Fix the spelling","model":"text-davinci-edit-001","n":1,"temperature":0,"top_p":0.9})",
             std::nullopt, kEdit, QStringLiteral("edit Hello, world. %1 10").arg(kCreated)};
     case Op::Embedding:
     case Op::ClientEmbedding:
-        return{"POST", "/v1/embeddings", R"({"input":"你好","model":"text-embedding-ada-002"})",
+        return {"POST", "/v1/embeddings", R"({"input":"你好","model":"text-embedding-ada-002"})",
             std::nullopt, kEmbedding, QStringLiteral("embeddings text-embedding-ada-002-v2 0:3")};
     case Op::Moderation:
     case Op::ClientModeration:
-        return{"POST", "/v1/moderations",
+        return {"POST", "/v1/moderations",
             R"({"input":"some text","model":"text-moderation-stable"})", std::nullopt, kModeration,
             QStringLiteral("moderation text-moderation-005 1 0.75")};
     case Op::FileList:
-        return{"GET", "/v1/files", none, std::nullopt,
+        return {"GET", "/v1/files", none, std::nullopt,
             R"({"object":"list","data":[)" + kFileRecord + "," + kFileRecord + "]}",
             QStringLiteral("files file-9,file-9")};
     case Op::FileUpload:
     case Op::ClientFileUpload:
-        return{"POST", "/v1/files", none,
+        return {"POST", "/v1/files", none,
             QList<ExpectedPart> {
                 {"file", "train.jsonl", "application/json", ""}, {"purpose", "", "", "fine-tune"}},
             kFileRecord, QStringLiteral("file file-9 train.jsonl %1").arg(kCreated)};
     case Op::FileRetrieve:
-        return{"GET", "/v1/files/file-9", none, std::nullopt, kFileRecord,
+        return {"GET", "/v1/files/file-9", none, std::nullopt, kFileRecord,
             QStringLiteral("file file-9 train.jsonl %1").arg(kCreated)};
     case Op::FileDelete:
-        return{"DELETE", "/v1/files/file-9", none, std::nullopt,
+        return {"DELETE", "/v1/files/file-9", none, std::nullopt,
             R"({"id":"file-9","object":"file","deleted":true})",
             QStringLiteral("deleted file-9 1")};
     case Op::Image:
     case Op::ClientImage:
-        return{"POST", "/v1/images/generations",
+        return {"POST", "/v1/images/generations",
             R"({"n":2,"prompt":"a red fox","size":"1024x1024"})", std::nullopt, kImages,
             QStringLiteral("images https://img.example/1.png,https://img.example/2.png %1")
                 .arg(kCreated)};
     case Op::ImageEdit:
-        return{"POST", "/v1/images/edits", none,
-            QList<ExpectedPart>{{"image", "image.png", "image/png", kPng},
+        return {"POST", "/v1/images/edits", none,
+            QList<ExpectedPart> {{"image", "image.png", "image/png", kPng},
                 {"prompt", "", "", "给狐狸戴上帽子"}, {"n", "", "", "1"},
                 {"size", "", "", "256x256"}, {"user", "", "", "u-7"}},
             kImages,
             QStringLiteral("images https://img.example/1.png,https://img.example/2.png %1")
                 .arg(kCreated)};
     case Op::ImageVariation:
-        return{"POST", "/v1/images/variations", none,
-            QList<ExpectedPart>{{"image", "image.png", "image/png", kPng}, {"n", "", "", "2"},
+        return {"POST", "/v1/images/variations", none,
+            QList<ExpectedPart> {{"image", "image.png", "image/png", kPng}, {"n", "", "", "2"},
                 {"size", "", "", "512x512"}},
             kImages,
             QStringLiteral("images https://img.example/1.png,https://img.example/2.png %1")
                 .arg(kCreated)};
     }
-    return{};
+    return {};
 }
 
 template<class T>
@@ -454,11 +452,11 @@ void TstExtraEndpoints::largePrettyEmbeddingAnswer()
             numbers.append(double(x));
         }
         vectors.append(vector);
-        data.append(QJsonObject{{"object", "embedding"}, {"index", v}, {"embedding", numbers}});
+        data.append(QJsonObject {{"object", "embedding"}, {"index", v}, {"embedding", numbers}});
     }
     const QByteArray body = QJsonDocument(
-        QJsonObject{{"object", "list"}, {"model", "text-embedding-ada-002-v2"}, {"data", data},
-            {"usage", QJsonObject{{"prompt_tokens", 8}, {"total_tokens", 8}}}})
+        QJsonObject {{"object", "list"}, {"model", "text-embedding-ada-002-v2"}, {"data", data},
+            {"usage", QJsonObject {{"prompt_tokens", 8}, {"total_tokens", 8}}}})
                                 .toJson(QJsonDocument::Indented);
     QVERIFY(body.size() > 64 * 1024);
     m_server->enqueue(ScriptedResponse::whole(200, body));
@@ -473,14 +471,14 @@ void TstExtraEndpoints::largePrettyEmbeddingAnswer()
     const auto [placed, placedError] = run(client.embeddings->perform(CreateEmbeddingRequest::make(
         QStringLiteral("text-embedding-ada-002"), QStringLiteral("x"), std::nullopt)));
     for (const auto &[answer, error] :
-        {std::pair{direct, directError}, std::pair{placed, placedError}}) {
+        {std::pair {direct, directError}, std::pair {placed, placedError}}) {
         QVERIFY2(!error, error ? qPrintable(error->message()) : "");
         QCOMPARE(answer->data.size(), 3);
         for (int v = 0; v < 3; ++v) {
             QCOMPARE(answer->data.at(v).index, qint64(v));
             QCOMPARE(answer->data.at(v).embedding, vectors.at(v));
         }
-        QCOMPARE(answer->usage, (Usage{8, 0, 8}));
+        QCOMPARE(answer->usage, (Usage {8, 0, 8}));
     }
     QCOMPARE(QJsonDocument::fromJson(m_server->requests().at(0).body).object().value("user"),
         QJsonValue("u"));
@@ -582,8 +580,9 @@ void TstExtraEndpoints::failures()
 void TstExtraEndpoints::nonFiniteNumberIsRefusedBeforeSending()
 {
     const EditProvider edits(handler());
-    const auto [edit, error] = run(edits.create(ModelID(Model::GPT3::textDavinciEdit001),
-        QStringLiteral("a"), QStringLiteral("b"), 1, std::numeric_limits<double>::quiet_NaN(), 1.0));
+    const auto [edit, error]
+        = run(edits.create(ModelID(Model::GPT3::textDavinciEdit001), QStringLiteral("a"),
+            QStringLiteral("b"), 1, std::numeric_limits<double>::quiet_NaN(), 1.0));
     QVERIFY(!edit);
     QVERIFY(error);
     QCOMPARE(error->kind(), ModelApiError::Kind::InvalidValue);

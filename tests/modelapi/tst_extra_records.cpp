@@ -7,13 +7,11 @@
 #include "modelapi/image.h"
 #include "modelapi/moderation.h"
 #include "modelapi/stored_request.h"
-
 #include "multipart_fixture.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
-
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -40,13 +38,12 @@ QJsonObject parsed(const QByteArray &json)
 }
 
 // Decodes the answer as the server sent it; the text of the failure when it does not decode.
-template<class T>
-std::pair<std::optional<T>, QString> decoded(const QByteArray &json)
+template<class T> std::pair<std::optional<T>, QString> decoded(const QByteArray &json)
 {
     try {
-        return{T::fromWire(json), QString()};
+        return {T::fromWire(json), QString()};
     } catch (const JsonReadError &error) {
-        return{std::nullopt, error.key().isEmpty() ? QStringLiteral("?") : error.key()};
+        return {std::nullopt, error.key().isEmpty() ? QStringLiteral("?") : error.key()};
     }
 }
 
@@ -121,7 +118,7 @@ const QList<DefaultRow> &defaultRows()
     return rows;
 }
 
-const Moderation::Result::Categories kNoCategory{};
+const Moderation::Result::Categories kNoCategory {};
 
 QByteArray categories(const char *value, const char *skip = nullptr, const QByteArray &extra = {})
 {
@@ -231,7 +228,7 @@ void TstExtraRecords::editBody()
             QStringLiteral("fix"), 1, 0.0, 0.9);
     const QJsonObject wire = parsed(*request.body);
     QCOMPARE(wire,
-        (QJsonObject{{"model", "text-davinci-edit-001"}, {"input", "hi"}, {"instruction", "fix"},
+        (QJsonObject {{"model", "text-davinci-edit-001"}, {"input", "hi"}, {"instruction", "fix"},
             {"n", 1}, {"temperature", 0}, {"top_p", 0.9}}));
     QCOMPARE(*request.jsonBody(), *request.body);
     QCOMPARE(request.storedBody()->toObject().value("topP"), QJsonValue(0.9));
@@ -351,20 +348,20 @@ void TstExtraRecords::embeddingAnswer_data()
     const QByteArray usage = R"("usage":{"prompt_tokens":3,"total_tokens":3})";
     QTest::newRow("two in the order sent") << R"({"object":"list","model":"ada",)" + usage
             + R"(,"data":[{"object":"embedding","embedding":[0.5,-1],"index":1},{"object":"embedding","embedding":[2],"index":0}]})"
-                                           << "" << QList<qint64>{1, 0} << qint64(0);
+                                           << "" << QList<qint64> {1, 0} << qint64(0);
     QTest::newRow("empty data") << R"({"object":"list","model":"ada",)" + usage + R"(,"data":[]})"
-                                << "" << QList<qint64>{} << qint64(0);
+                                << "" << QList<qint64> {} << qint64(0);
     QTest::newRow("no model") << R"({"object":"list",)" + usage + R"(,"data":[]})"
-                              << "model" << QList<qint64>{} << qint64(0);
+                              << "model" << QList<qint64> {} << qint64(0);
     QTest::newRow("no usage") << QByteArray(R"({"object":"list","model":"ada","data":[]})")
-                              << "usage" << QList<qint64>{} << qint64(0);
+                              << "usage" << QList<qint64> {} << qint64(0);
     QTest::newRow("an embedding without index") << R"({"object":"list","model":"ada",)" + usage
             + R"(,"data":[{"object":"embedding","embedding":[1]}]})"
-                                                << "index" << QList<qint64>{} << qint64(0);
+                                                << "index" << QList<qint64> {} << qint64(0);
     QTest::newRow("a vector element that is no number")
         << R"({"object":"list","model":"ada",)" + usage
             + R"(,"data":[{"object":"embedding","embedding":[1,"2"],"index":0}]})"
-        << "embedding" << QList<qint64>{} << qint64(0);
+        << "embedding" << QList<qint64> {} << qint64(0);
 }
 
 void TstExtraRecords::embeddingAnswer()
@@ -386,7 +383,7 @@ void TstExtraRecords::embeddingAnswer()
     QCOMPARE(got, indices);
     QCOMPARE(answer->usage.completionTokens, completionTokens);
     if (!answer->data.isEmpty())
-        QCOMPARE(answer->data.first().embedding, (QList<float>{0.5f, -1.0f}));
+        QCOMPARE(answer->data.first().embedding, (QList<float> {0.5f, -1.0f}));
 }
 
 void TstExtraRecords::moderationBody_data()
@@ -657,12 +654,12 @@ void TstExtraRecords::imageAnswer_data()
     QTest::addColumn<QStringList>("urls");
     QTest::newRow("two images") << QByteArray(
         R"({"created":1700000000,"data":[{"url":"https://x/1.png"},{"url":"https://x/2.png"}]})")
-                                << "" << QStringList{"https://x/1.png", "https://x/2.png"};
+                                << "" << QStringList {"https://x/1.png", "https://x/2.png"};
     QTest::newRow("no images") << QByteArray(R"({"created":1700000000,"data":[]})") << ""
-                               << QStringList{};
-    QTest::newRow("no created") << QByteArray(R"({"data":[]})") << "created" << QStringList{};
+                               << QStringList {};
+    QTest::newRow("no created") << QByteArray(R"({"data":[]})") << "created" << QStringList {};
     QTest::newRow("an image without url")
-        << QByteArray(R"({"created":1,"data":[{"b64_json":"AA=="}]})") << "url" << QStringList{};
+        << QByteArray(R"({"created":1,"data":[{"b64_json":"AA=="}]})") << "url" << QStringList {};
 }
 
 void TstExtraRecords::imageAnswer()
@@ -703,7 +700,7 @@ void TstExtraRecords::multipartLayout_data()
     const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3, '\0');
     const QByteArray jpeg = "\xFF\xD8\xFF\xE0";
     const auto row = [](auto make, QList<ExpectedPart> parts) {
-        return std::make_shared<LayoutRow>(LayoutRow{make, std::move(parts)});
+        return std::make_shared<LayoutRow>(LayoutRow {make, std::move(parts)});
     };
     QTest::newRow("upload, fine-tune") << row(
         [] {

@@ -1,5 +1,7 @@
 // The request handler against a scripted model server on 127.0.0.1.
 
+#include "fake_server_session.h"
+#include "foundation/settings_key.h"
 #include "modelapi/chat_provider.h"
 #include "modelapi/chat_with_image.h"
 #include "modelapi/client.h"
@@ -8,23 +10,18 @@
 #include "support/endless_server.h"
 #include "support/fake_model_server.h"
 
-#include "fake_server_session.h"
-
-#include "foundation/settings_key.h"
-
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <cmath>
 
 using namespace quillora;
 using quillora::test::customHostKey;
-using quillora::test::relayKey;
-using quillora::test::run;
 using quillora::test::EndlessServer;
 using quillora::test::FakeModelServer;
+using quillora::test::relayKey;
+using quillora::test::run;
 using quillora::test::ScriptedResponse;
 
 using ChunkList = QList<QByteArray>;
@@ -39,7 +36,7 @@ QByteArray chunkJson(const QString &content, const QByteArray &extra = {})
 {
     return R"({"id":"c1","object":"chat.completion.chunk","created":1700000000,"model":"gpt-3.5-turbo",)"
            R"("choices":[{"index":0,"delta":{"content":")"
-           + content.toUtf8() + R"("},"finish_reason":null}])" + extra + "}";
+        + content.toUtf8() + R"("},"finish_reason":null}])" + extra + "}";
 }
 
 QByteArray sse(const QByteArray &json)
@@ -50,9 +47,8 @@ QByteArray sse(const QByteArray &json)
 CreateChatRequest chatRequest(double temperature = 0.5)
 {
     return CreateChatRequest::make(QStringLiteral("gpt-3.5-turbo"),
-                                   {ChatMessage(ChatMessage::Role::user, QStringLiteral("hi"))},
-                                   std::nullopt, temperature, 1.0, 1, true, {}, 100, 0.0, 0.0, {},
-                                   std::nullopt);
+        {ChatMessage(ChatMessage::Role::user, QStringLiteral("hi"))}, std::nullopt, temperature,
+        1.0, 1, true, {}, 100, 0.0, 0.0, {}, std::nullopt);
 }
 
 struct Outcome
@@ -65,11 +61,12 @@ struct Outcome
 };
 
 // Reads a stream to its end; `afterValue` runs after each value with the count so far.
-QCoro::Task<> drain(ResponseStream<Chat> &stream, Outcome &out,
-                    std::function<void(qsizetype)> afterValue = {})
+QCoro::Task<> drain(
+    ResponseStream<Chat> &stream, Outcome &out, std::function<void(qsizetype)> afterValue = {})
 {
     try {
-        QCORO_FOREACH(const Chat &chunk, stream.values()) {
+        QCORO_FOREACH(const Chat &chunk, stream.values())
+        {
             out.values.append(chunk);
             if (afterValue)
                 afterValue(out.values.size());
@@ -170,13 +167,14 @@ void TstRequestHandler::headersByMode_data()
     QTest::addColumn<QByteArray>("authorization");
     QTest::addColumn<QByteArray>("orgHeader");
 
-    QTest::newRow("own key with organisation") << false << QString() << "org-1" << QByteArray("Bearer sk-test")
-                                               << QByteArray("org-1");
-    QTest::newRow("own key, empty organisation") << false << QString() << "" << QByteArray("Bearer sk-test")
-                                                 << QByteArray();
-    QTest::newRow("relay with token") << true << "user-token" << "org-1" << QByteArray("Bearer user-token")
-                                      << QByteArray();
-    QTest::newRow("relay without token") << true << QString() << "org-1" << QByteArray() << QByteArray();
+    QTest::newRow("own key with organisation")
+        << false << QString() << "org-1" << QByteArray("Bearer sk-test") << QByteArray("org-1");
+    QTest::newRow("own key, empty organisation")
+        << false << QString() << "" << QByteArray("Bearer sk-test") << QByteArray();
+    QTest::newRow("relay with token") << true << "user-token"
+                                      << "org-1" << QByteArray("Bearer user-token") << QByteArray();
+    QTest::newRow("relay without token")
+        << true << QString() << "org-1" << QByteArray() << QByteArray();
 }
 
 void TstRequestHandler::headersByMode()
@@ -219,12 +217,15 @@ void TstRequestHandler::headersByMode()
 void TstRequestHandler::streamDeliversEventsInOrderAndHeadersOnceAtTheEnd()
 {
     ScriptedResponse r = ScriptedResponse::events(
-        {"data: " + chunkJson("Hel").left(20), chunkJson("Hel").mid(20) + "\n\n" + sse(chunkJson("lo")),
-         sse(chunkJson("!", R"(,"x-quillora-tokens":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3})")),
-         "data: [DONE]\n\n"},
+        {"data: " + chunkJson("Hel").left(20),
+            chunkJson("Hel").mid(20) + "\n\n" + sse(chunkJson("lo")),
+            sse(chunkJson("!",
+                R"(,"x-quillora-tokens":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3})")),
+            "data: [DONE]\n\n"},
         30);
     r.headers.append(qMakePair(QByteArray("x-request-id"), QByteArray("r-1")));
-    r.headers.append(qMakePair(QByteArray("x-quillora-tokens"), QByteArray("{\"total_tokens\":3}")));
+    r.headers.append(
+        qMakePair(QByteArray("x-quillora-tokens"), QByteArray("{\"total_tokens\":3}")));
     m_server->enqueue(r);
 
     Outcome out;
@@ -249,15 +250,16 @@ void TstRequestHandler::streamDeliversEventsInOrderAndHeadersOnceAtTheEnd()
 // value, not an error.
 void TstRequestHandler::wholeAnswerThroughTheStream()
 {
-    m_server->enqueue(ScriptedResponse::whole(
-        200, R"({"id":"w","object":"chat.completion","created":3,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":"whole"},"finish_reason":"stop"}],"usage":{"prompt_tokens":1,"completion_tokens":1,"total_tokens":2}})"));
+    m_server->enqueue(ScriptedResponse::whole(200,
+        R"({"id":"w","object":"chat.completion","created":3,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":"whole"},"finish_reason":"stop"}],"usage":{"prompt_tokens":1,"completion_tokens":1,"total_tokens":2}})"));
     Outcome out;
     auto stream = handler().stream<Chat>(chatRequest(), recordHeaders(out));
     QCoro::waitFor(drain(stream, out));
     QVERIFY2(!out.error, out.error ? qPrintable(out.error->message()) : "");
     QCOMPARE(out.values.size(), 1);
-    QCOMPARE(out.values.first().choices.first().message->text(), std::optional<QString>(QStringLiteral("whole")));
-    QCOMPARE(out.values.first().usage, std::optional(Usage{1, 1, 2}));
+    QCOMPARE(out.values.first().choices.first().message->text(),
+        std::optional<QString>(QStringLiteral("whole")));
+    QCOMPARE(out.values.first().usage, std::optional(Usage {1, 1, 2}));
     QCOMPARE(out.headerCalls, 1);
 }
 
@@ -268,13 +270,27 @@ void TstRequestHandler::answersWithoutIdCreatedOrIndex_data()
     QTest::addColumn<bool>("streamed");
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("text"); // empty: the answer is refused
-    const QByteArray noHeads = R"({"object":"chat.completion.chunk","model":"m","choices":[{"delta":{"content":"hi"}}]})";
-    const QByteArray wholeNoHeads = R"({"object":"chat.completion","model":"m","choices":[{"message":{"role":"assistant","content":"hi"}}]})";
+    const QByteArray noHeads
+        = R"({"object":"chat.completion.chunk","model":"m","choices":[{"delta":{"content":"hi"}}]})";
+    const QByteArray wholeNoHeads
+        = R"({"object":"chat.completion","model":"m","choices":[{"message":{"role":"assistant","content":"hi"}}]})";
     const QByteArray noChoices = R"({"object":"chat.completion","model":"m"})";
     QTest::newRow("streamed without id, created, index") << true << noHeads << "hi";
-    QTest::newRow("streamed without id") << true << QByteArray(R"({"object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"content":"hi"}}]})") << "hi";
-    QTest::newRow("streamed without created") << true << QByteArray(R"({"id":"c","object":"o","model":"m","choices":[{"index":0,"delta":{"content":"hi"}}]})") << "hi";
-    QTest::newRow("streamed without index") << true << QByteArray(R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"delta":{"content":"hi"}}]})") << "hi";
+    QTest::newRow("streamed without id")
+        << true
+        << QByteArray(
+               R"({"object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"content":"hi"}}]})")
+        << "hi";
+    QTest::newRow("streamed without created")
+        << true
+        << QByteArray(
+               R"({"id":"c","object":"o","model":"m","choices":[{"index":0,"delta":{"content":"hi"}}]})")
+        << "hi";
+    QTest::newRow("streamed without index")
+        << true
+        << QByteArray(
+               R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"delta":{"content":"hi"}}]})")
+        << "hi";
     QTest::newRow("whole without id, created, index") << false << wholeNoHeads << "hi";
     QTest::newRow("streamed without choices") << true << noChoices << "";
     QTest::newRow("whole without choices") << false << noChoices << "";
@@ -306,8 +322,8 @@ void TstRequestHandler::answersWithoutIdCreatedOrIndex()
         QCOMPARE(out.values.first().choices.first().index, qint64(0));
         return;
     }
-    const auto [result, error] = run(provider.create(ModelID(Model::GPT3::gpt3_5Turbo), {}, std::nullopt, 0.5, 1.0, 1,
-                                                     false, {}, std::nullopt, 0.0, 0.0, {}, std::nullopt, built));
+    const auto [result, error] = run(provider.create(ModelID(Model::GPT3::gpt3_5Turbo), {},
+        std::nullopt, 0.5, 1.0, 1, false, {}, std::nullopt, 0.0, 0.0, {}, std::nullopt, built));
     if (text.isEmpty()) {
         QVERIFY(error); // a whole body that is no answer is reported with its excerpt
         return;
@@ -322,8 +338,8 @@ void TstRequestHandler::twoStreamsRunIndependently()
 {
     auto script = [](const QString &letter) {
         return ScriptedResponse::events({sse(chunkJson(letter + "1")), sse(chunkJson(letter + "2")),
-                                         sse(chunkJson(letter + "3")), "data: [DONE]\n\n"},
-                                        15);
+                                            sse(chunkJson(letter + "3")), "data: [DONE]\n\n"},
+            15);
     };
     m_server->enqueue(script("a"));
     m_server->enqueue(script("b"));
@@ -347,7 +363,7 @@ void TstRequestHandler::twoStreamsRunIndependently()
         texts << letter;
     }
     texts.sort();
-    QCOMPARE(texts, (QStringList{"a", "b"}));
+    QCOMPARE(texts, (QStringList {"a", "b"}));
 }
 
 void TstRequestHandler::errorStatuses_data()
@@ -359,20 +375,28 @@ void TstRequestHandler::errorStatuses_data()
     QTest::addColumn<int>("bodyKind"); // index into ErrorBody
 
     QTest::newRow("401 with the API's error")
-        << 401 << QByteArray(R"({"error":{"message":"Incorrect API key","type":"invalid_request_error"}})")
+        << 401
+        << QByteArray(R"({"error":{"message":"Incorrect API key","type":"invalid_request_error"}})")
         << QByteArray("application/json") << "Incorrect API key" << 1;
-    QTest::newRow("500 with the relay's error") << 500 << QByteArray(R"({"success":false,"error":"upstream failed"})")
-                                                << QByteArray("application/json") << "upstream failed" << 3;
+    QTest::newRow("500 with the relay's error")
+        << 500 << QByteArray(R"({"success":false,"error":"upstream failed"})")
+        << QByteArray("application/json") << "upstream failed" << 3;
     QTest::newRow("502 HTML page")
-        << 502 << QByteArray("<html><head><title>502 Bad Gateway</title></head><body><h1>502</h1></body></html>")
+        << 502
+        << QByteArray(
+               "<html><head><title>502 Bad Gateway</title></head><body><h1>502</h1></body></html>")
         << QByteArray("text/html") << "502 Bad Gateway" << 0;
-    QTest::newRow("500 with an empty object") << 500 << QByteArray("{}") << QByteArray("application/json") << "{}" << 0;
-    QTest::newRow("429 as an event") << 429 << QByteArray("data: {\"error\":{\"message\":\"slow down\"}}\n\n")
-                                     << QByteArray("text/event-stream") << "slow down" << 1;
-    QTest::newRow("302 with its page") << 302 << QByteArray("Found. Redirecting to https://elsewhere.example/")
-                                       << QByteArray("text/plain") << "服务器要求转到别处，已拒绝" << 0;
-    QTest::newRow("307 with an error body") << 307 << QByteArray(R"({"error":{"message":"moved"}})")
-                                            << QByteArray("application/json") << "服务器要求转到别处，已拒绝" << 0;
+    QTest::newRow("500 with an empty object")
+        << 500 << QByteArray("{}") << QByteArray("application/json") << "{}" << 0;
+    QTest::newRow("429 as an event")
+        << 429 << QByteArray("data: {\"error\":{\"message\":\"slow down\"}}\n\n")
+        << QByteArray("text/event-stream") << "slow down" << 1;
+    QTest::newRow("302 with its page")
+        << 302 << QByteArray("Found. Redirecting to https://elsewhere.example/")
+        << QByteArray("text/plain") << "服务器要求转到别处，已拒绝" << 0;
+    QTest::newRow("307 with an error body")
+        << 307 << QByteArray(R"({"error":{"message":"moved"}})") << QByteArray("application/json")
+        << "服务器要求转到别处，已拒绝" << 0;
 }
 
 void TstRequestHandler::errorStatuses()
@@ -416,33 +440,34 @@ void TstRequestHandler::brokenStreams_data()
 
     const QByteArray one = sse(chunkJson("a"));
     QTest::newRow("body ends inside an event")
-        << ChunkList{one, "data: {\"id\":\"c1\",\"obj"} << Ending::Complete
+        << ChunkList {one, "data: {\"id\":\"c1\",\"obj"} << Ending::Complete
         << ModelApiError::Kind::IncompleteStream << 1 << "回答在中途被截断";
     QTest::newRow("body ends without the end marker")
-        << ChunkList{one} << Ending::Complete << ModelApiError::Kind::IncompleteStream << 1
+        << ChunkList {one} << Ending::Complete << ModelApiError::Kind::IncompleteStream << 1
         << "回答缺少结束标记，可能不完整";
     QTest::newRow("connection drops mid-body")
-        << ChunkList{one, "data: {\"id\""} << Ending::CloseAbruptly << ModelApiError::Kind::Network << 1
-        << "服务器提前关闭了连接";
+        << ChunkList {one, "data: {\"id\""} << Ending::CloseAbruptly << ModelApiError::Kind::Network
+        << 1 << "服务器提前关闭了连接";
     QTest::newRow("error body as an event of a 200")
-        << ChunkList{one, sse(R"({"error":{"message":"quota exceeded"}})")} << Ending::Complete
+        << ChunkList {one, sse(R"({"error":{"message":"quota exceeded"}})")} << Ending::Complete
         << ModelApiError::Kind::ErrorBody << 1 << "quota exceeded";
     QTest::newRow("error body over lines in a 200")
-        << ChunkList{"{\n  \"error\": {\n    \"message\": \"bad model\"\n  }\n}\n"} << Ending::Complete
-        << ModelApiError::Kind::ErrorBody << 0 << "bad model";
+        << ChunkList {"{\n  \"error\": {\n    \"message\": \"bad model\"\n  }\n}\n"}
+        << Ending::Complete << ModelApiError::Kind::ErrorBody << 0 << "bad model";
     QTest::newRow("plain text before the end marker")
-        << ChunkList{"upstream error\n", "data: [DONE]\n\n"} << Ending::Complete
+        << ChunkList {"upstream error\n", "data: [DONE]\n\n"} << Ending::Complete
         << ModelApiError::Kind::PlainText << 0 << "upstream error";
     QTest::newRow("empty object is no answer and no error body")
-        << ChunkList{sse("{}"), "data: [DONE]\n\n"} << Ending::Complete << ModelApiError::Kind::NoValue << 0
-        << "无法读取的回答：{}";
+        << ChunkList {sse("{}"), "data: [DONE]\n\n"} << Ending::Complete
+        << ModelApiError::Kind::NoValue << 0 << "无法读取的回答：{}";
     QTest::newRow("body without a single event")
-        << ChunkList{"\n"} << Ending::Complete << ModelApiError::Kind::NoValue << 0 << "回答为空";
-    ChunkList endless{one, "data: {\"id\":\""};
+        << ChunkList {"\n"} << Ending::Complete << ModelApiError::Kind::NoValue << 0 << "回答为空";
+    ChunkList endless {one, "data: {\"id\":\""};
     for (qsizetype sent = 0; sent <= EventStreamDecoder::kEventCap; sent += 256 * 1024)
         endless << QByteArray(256 * 1024, 'x');
     QTest::newRow("an event line that never ends")
-        << endless << Ending::Hang << ModelApiError::Kind::TooLarge << 1 << "回答中的一条消息超过 4 MiB，已停止接收";
+        << endless << Ending::Hang << ModelApiError::Kind::TooLarge << 1
+        << "回答中的一条消息超过 4 MiB，已停止接收";
 }
 
 void TstRequestHandler::brokenStreams()
@@ -476,32 +501,39 @@ void TstRequestHandler::oneShotIsReadAsItArrives_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("message"); // empty: no error
 
-    const QByteArray whole = R"({"id":"w","object":"chat.completion","created":3,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":"whole"}}]})";
+    const QByteArray whole
+        = R"({"id":"w","object":"chat.completion","created":3,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":"whole"}}]})";
     const QByteArray pretty = QJsonDocument::fromJson(whole).toJson(QJsonDocument::Indented);
     const QByteArray a = sse(chunkJson("a"));
     const QByteArray b = sse(chunkJson("b"));
-    QTest::newRow("one JSON value") << ChunkList{whole} << Ending::Complete << QStringList{"whole"} << QString();
+    QTest::newRow("one JSON value")
+        << ChunkList {whole} << Ending::Complete << QStringList {"whole"} << QString();
     QTest::newRow("one JSON value over lines, in pieces")
-        << ChunkList{pretty.left(40), pretty.mid(40)} << Ending::Complete << QStringList{"whole"} << QString();
-    QTest::newRow("events streamed anyway") << ChunkList{a, b, "data: [DONE]\n\n"} << Ending::Complete
-                                            << QStringList{"a", "b"} << QString();
+        << ChunkList {pretty.left(40), pretty.mid(40)} << Ending::Complete << QStringList {"whole"}
+        << QString();
+    QTest::newRow("events streamed anyway")
+        << ChunkList {a, b, "data: [DONE]\n\n"} << Ending::Complete << QStringList {"a", "b"}
+        << QString();
     QTest::newRow("closed early after two events")
-        << ChunkList{a, b} << Ending::CloseAbruptly << QStringList{"a", "b"} << "服务器提前关闭了连接";
+        << ChunkList {a, b} << Ending::CloseAbruptly << QStringList {"a", "b"}
+        << "服务器提前关闭了连接";
     QTest::newRow("events without the end marker")
-        << ChunkList{a} << Ending::Complete << QStringList{"a"} << "回答缺少结束标记，可能不完整";
-    QTest::newRow("stalls after an event") << ChunkList{a} << Ending::Hang << QStringList{"a"}
-                                           << "服务器长时间没有回应，请求超时";
-    QTest::newRow("an empty body") << ChunkList{} << Ending::Complete << QStringList{} << "服务器没有返回内容";
-    ChunkList endless{R"({"id":"w","choices":[{"message":{"content":")"};
+        << ChunkList {a} << Ending::Complete << QStringList {"a"} << "回答缺少结束标记，可能不完整";
+    QTest::newRow("stalls after an event")
+        << ChunkList {a} << Ending::Hang << QStringList {"a"} << "服务器长时间没有回应，请求超时";
+    QTest::newRow("an empty body")
+        << ChunkList {} << Ending::Complete << QStringList {} << "服务器没有返回内容";
+    ChunkList endless {R"({"id":"w","choices":[{"message":{"content":")"};
     for (qsizetype sent = 0; sent <= EventStreamDecoder::kEventCap; sent += 256 * 1024)
         endless << QByteArray(256 * 1024, 'x');
     QTest::newRow("a body without a line break that never ends")
-        << endless << Ending::Hang << QStringList{} << "回答中的一条消息超过 4 MiB，已停止接收";
-    ChunkList endlessLines{R"({"id":"w",)"};
+        << endless << Ending::Hang << QStringList {} << "回答中的一条消息超过 4 MiB，已停止接收";
+    ChunkList endlessLines {R"({"id":"w",)"};
     for (qsizetype sent = 0; sent <= EventStreamDecoder::kEventCap; sent += 256 * 1024)
         endlessLines << QByteArray(256 * 1024 - 1, ' ') + '\n';
     QTest::newRow("one JSON value over lines that never ends")
-        << endlessLines << Ending::Hang << QStringList{} << "回答中的一条消息超过 4 MiB，已停止接收";
+        << endlessLines << Ending::Hang << QStringList {}
+        << "回答中的一条消息超过 4 MiB，已停止接收";
 }
 
 void TstRequestHandler::oneShotIsReadAsItArrives()
@@ -556,15 +588,23 @@ void TstRequestHandler::endlessPeerIsReadNoFurtherThanItsCap_data()
 
     const qint64 eventCap = EventStreamDecoder::kEventCap;
     const qint64 wholeCap = PreparedRequest::kWholeBodyCap;
-    const struct { const char *name; EndlessServer::Mode mode; qint64 chunkBytes; } framings[] = {
+    const struct
+    {
+        const char *name;
+        EndlessServer::Mode mode;
+        qint64 chunkBytes;
+    } framings[] = {
         {"no length", EndlessServer::Mode::LengthlessBody, 0},
         {"chunks of 64 KiB", EndlessServer::Mode::ChunkedBody, 64 * 1024},
         {"chunks of 1 MiB", EndlessServer::Mode::ChunkedBody, 1024 * 1024},
     };
     for (const auto &framing : framings) {
-        QTest::addRow("stream, %s", framing.name) << "stream" << framing.mode << framing.chunkBytes << eventCap;
-        QTest::addRow("one-shot, %s", framing.name) << "one-shot" << framing.mode << framing.chunkBytes << eventCap;
-        QTest::addRow("whole, %s", framing.name) << "whole" << framing.mode << framing.chunkBytes << wholeCap;
+        QTest::addRow("stream, %s", framing.name)
+            << "stream" << framing.mode << framing.chunkBytes << eventCap;
+        QTest::addRow("one-shot, %s", framing.name)
+            << "one-shot" << framing.mode << framing.chunkBytes << eventCap;
+        QTest::addRow("whole, %s", framing.name)
+            << "whole" << framing.mode << framing.chunkBytes << wholeCap;
     }
 }
 
@@ -594,17 +634,19 @@ void TstRequestHandler::endlessPeerIsReadNoFurtherThanItsCap()
     if (kind == QLatin1String("whole")) {
         error = run(h.perform<Chat>(chatRequest())).second;
     } else {
-        auto stream = kind == QLatin1String("stream") ? h.stream<Chat>(chatRequest()) : h.oneShot<Chat>(chatRequest());
+        auto stream = kind == QLatin1String("stream") ? h.stream<Chat>(chatRequest())
+                                                      : h.oneShot<Chat>(chatRequest());
         Outcome out;
         QCoro::waitFor(drain(stream, out));
         error = out.error;
     }
     QVERIFY(error);
     QCOMPARE(error->kind(), ModelApiError::Kind::TooLarge);
-    QCOMPARE(error->message(), QStringLiteral("回答中的一条消息超过 %1 MiB，已停止接收").arg(cap / (1024 * 1024)));
+    QCOMPARE(error->message(),
+        QStringLiteral("回答中的一条消息超过 %1 MiB，已停止接收").arg(cap / (1024 * 1024)));
     QTRY_COMPARE(peer.closedByClient(), 1);
     QVERIFY2(peer.sent() < cap + EndlessServer::kInFlightAllowance,
-             qPrintable(QStringLiteral("%1 MB sent").arg(peer.sent() / 1e6)));
+        qPrintable(QStringLiteral("%1 MB sent").arg(peer.sent() / 1e6)));
 }
 
 // A server may send far more events at once than the reader takes in one go: they wait in the
@@ -619,14 +661,16 @@ void TstRequestHandler::burstOfEventsIsDeliveredWhole_data()
     QTest::addColumn<std::optional<ModelApiError::Kind>>("kind");
 
     const std::optional<ModelApiError::Kind> none;
-    QTest::newRow("ends with the marker") << QByteArray("data: [DONE]\n\n") << Ending::Complete << 0 << 2000 << none;
+    QTest::newRow("ends with the marker")
+        << QByteArray("data: [DONE]\n\n") << Ending::Complete << 0 << 2000 << none;
     QTest::newRow("ends without the marker")
-        << QByteArray() << Ending::Complete << 0 << 2000 << std::optional(ModelApiError::Kind::IncompleteStream);
+        << QByteArray() << Ending::Complete << 0 << 2000
+        << std::optional(ModelApiError::Kind::IncompleteStream);
     QTest::newRow("connection drops inside the next event")
         << QByteArray("data: {\"id\"") << Ending::CloseAbruptly << 0 << 2000
         << std::optional(ModelApiError::Kind::Network);
-    QTest::newRow("stopped inside the burst")
-        << QByteArray() << Ending::Hang << 100 << 100 << std::optional(ModelApiError::Kind::Cancelled);
+    QTest::newRow("stopped inside the burst") << QByteArray() << Ending::Hang << 100 << 100
+                                              << std::optional(ModelApiError::Kind::Cancelled);
 }
 
 void TstRequestHandler::burstOfEventsIsDeliveredWhole()
@@ -641,7 +685,8 @@ void TstRequestHandler::burstOfEventsIsDeliveredWhole()
     for (int i = 0; i < 2000; ++i)
         burst += sse(chunkJson(QString::number(i)));
     // What ends the answer comes a little later, as a server would send it.
-    ScriptedResponse r = ScriptedResponse::events(end.isEmpty() ? ChunkList{burst} : ChunkList{burst, end}, 20);
+    ScriptedResponse r
+        = ScriptedResponse::events(end.isEmpty() ? ChunkList {burst} : ChunkList {burst, end}, 20);
     r.ending = ending;
     m_server->enqueue(r);
 
@@ -692,7 +737,8 @@ void TstRequestHandler::leavingTheLoopAndDroppingTheStreamAbortsIt()
         auto stream = std::make_unique<ResponseStream<Chat>>(handler().stream<Chat>(chatRequest()));
         QCoro::waitFor([&]() -> QCoro::Task<> {
             try {
-                QCORO_FOREACH(const Chat &chunk, stream->values()) {
+                QCORO_FOREACH(const Chat &chunk, stream->values())
+                {
                     Q_UNUSED(chunk);
                     ++seen;
                     break;
@@ -733,7 +779,7 @@ void TstRequestHandler::tricklingServerMeetsTheOverallTimeout_data()
 void TstRequestHandler::tricklingServerMeetsTheOverallTimeout()
 {
     QFETCH(bool, streamed);
-    ChunkList trickle{sse(chunkJson("a"))};
+    ChunkList trickle {sse(chunkJson("a"))};
     for (int i = 0; i < 200; ++i)
         trickle << ":\n";
     ScriptedResponse r = ScriptedResponse::events(trickle, 20);
@@ -778,15 +824,14 @@ void TstRequestHandler::notFiniteNumberIsRefusedBeforeSending()
     std::optional<CreateChatRequest> built = chatRequest(0.25);
     for (double bad : {std::nan(""), double(INFINITY)}) {
         try {
-            (void)provider.stream(ModelID(Model::GPT3::gpt4), {}, std::nullopt, bad, 1.0, 1, true, {},
-                                  std::nullopt, 0.0, 0.0, {}, std::nullopt, built);
+            (void)provider.stream(ModelID(Model::GPT3::gpt4), {}, std::nullopt, bad, 1.0, 1, true,
+                {}, std::nullopt, 0.0, 0.0, {}, std::nullopt, built);
             QFAIL("no error");
         } catch (const ModelApiError &e) {
             QCOMPARE(e.kind(), ModelApiError::Kind::InvalidValue);
         }
-        const auto [value, error] = run(provider.create(ModelID(Model::GPT3::gpt4), {}, std::nullopt, 0.5,
-                                                        1.0, 1, false, {}, std::nullopt, bad, 0.0, {},
-                                                        std::nullopt, built));
+        const auto [value, error] = run(provider.create(ModelID(Model::GPT3::gpt4), {},
+            std::nullopt, 0.5, 1.0, 1, false, {}, std::nullopt, bad, 0.0, {}, std::nullopt, built));
         QVERIFY(error);
         QCOMPARE(error->kind(), ModelApiError::Kind::InvalidValue);
     }
@@ -804,37 +849,42 @@ void TstRequestHandler::refusedCustomHostSendsNothing()
     } catch (const ModelApiError &e) {
         QCOMPARE(e.kind(), ModelApiError::Kind::InvalidUrl);
         QCOMPARE(e.requestHandlerError(), std::optional(RequestHandlerError::invalidURLGenerated));
-        QCOMPARE(e.message(), QStringLiteral("自定义服务器地址不安全：只有本机地址可以使用 http，请使用 https"));
+        QCOMPARE(e.message(),
+            QStringLiteral("自定义服务器地址不安全：只有本机地址可以使用 http，请使用 https"));
     }
 }
 
 void TstRequestHandler::createJoinsTheChoicesOfEveryLine()
 {
-    const QByteArray first = R"({"id":"a","object":"chat.completion","created":1,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":"one"}}],"usage":{"prompt_tokens":3,"completion_tokens":4,"total_tokens":7}})";
-    const QByteArray second = R"({"id":"b","object":"chat.completion","created":2,"model":"m","choices":[{"index":1,"message":{"role":"assistant","content":"two"}}]})";
+    const QByteArray first
+        = R"({"id":"a","object":"chat.completion","created":1,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":"one"}}],"usage":{"prompt_tokens":3,"completion_tokens":4,"total_tokens":7}})";
+    const QByteArray second
+        = R"({"id":"b","object":"chat.completion","created":2,"model":"m","choices":[{"index":1,"message":{"role":"assistant","content":"two"}}]})";
     m_server->enqueue(ScriptedResponse::whole(200, first + "\n" + second + "\n"));
     const ChatProvider provider(handler());
     std::optional<CreateChatRequest> built;
-    const auto [result, error] = run(provider.create(ModelID(Model::GPT3::gpt3_5Turbo), {}, std::nullopt,
-                                                     0.5, 1.0, 1, false, {}, std::nullopt, 0.0, 0.0, {},
-                                                     std::nullopt, built));
+    const auto [result, error] = run(provider.create(ModelID(Model::GPT3::gpt3_5Turbo), {},
+        std::nullopt, 0.5, 1.0, 1, false, {}, std::nullopt, 0.0, 0.0, {}, std::nullopt, built));
     QVERIFY2(!error, error ? qPrintable(error->message()) : "");
     const Chat chat = *result;
     QVERIFY(built);
     QCOMPARE(chat.id, QStringLiteral("a"));
     QCOMPARE(chat.choices.size(), 2);
     QCOMPARE(chat.choices.at(1).message->text(), std::optional<QString>(QStringLiteral("two")));
-    QCOMPARE(chat.usage, std::optional(Usage{3, 4, 7}));
-    QVERIFY(!QJsonDocument::fromJson(m_server->requests().first().body).object().value("stream").toBool());
+    QCOMPARE(chat.usage, std::optional(Usage {3, 4, 7}));
+    QVERIFY(!QJsonDocument::fromJson(m_server->requests().first().body)
+                 .object()
+                 .value("stream")
+                 .toBool());
 }
 
 // A whole answer far longer than an error page is still an answer, not plain text.
 void TstRequestHandler::longOneShotAnswerIsRead()
 {
     const QString text = QString(40'000, QChar(0x4E2D)); // 120 kB of UTF-8
-    m_server->enqueue(ScriptedResponse::whole(
-        200, R"({"id":"a","object":"chat.completion","created":1,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":")"
-                 + text.toUtf8() + "\"}}]}"));
+    m_server->enqueue(ScriptedResponse::whole(200,
+        R"({"id":"a","object":"chat.completion","created":1,"model":"m","choices":[{"index":0,"message":{"role":"assistant","content":")"
+            + text.toUtf8() + "\"}}]}"));
     const RequestHandler h = handler();
     const auto [values, error] = run(h.perform<Chat>(chatRequest()));
     QVERIFY2(!error, error ? qPrintable(error->message()) : "");
@@ -846,21 +896,25 @@ void TstRequestHandler::longOneShotAnswerIsRead()
 // object and always asks for a whole answer; a body without any answer fails either way.
 void TstRequestHandler::completionAndVisionCreate()
 {
-    const QByteArray firstCompletion = R"({"id":"a","object":"text_completion","created":1,"model":"davinci","choices":[{"text":"one","index":0}]})";
-    const QByteArray secondCompletion = R"({"id":"b","object":"text_completion","created":2,"model":"davinci","choices":[{"text":"two","index":1}]})";
-    const QByteArray firstVision = R"({"id":"v","object":"chat.completion","created":1,"model":"gpt-4-vision-preview","choices":[{"index":0,"message":{"role":"assistant","content":"one"}}],"usage":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3}})";
-    const QByteArray secondVision = R"({"id":"w","object":"chat.completion","created":2,"model":"gpt-4-vision-preview","choices":[{"index":1,"message":{"role":"assistant","content":"two"}}],"usage":{"prompt_tokens":0,"completion_tokens":0,"total_tokens":0}})";
-    m_server->enqueue(ScriptedResponse::whole(200, firstCompletion + "\n" + secondCompletion + "\n"));
+    const QByteArray firstCompletion
+        = R"({"id":"a","object":"text_completion","created":1,"model":"davinci","choices":[{"text":"one","index":0}]})";
+    const QByteArray secondCompletion
+        = R"({"id":"b","object":"text_completion","created":2,"model":"davinci","choices":[{"text":"two","index":1}]})";
+    const QByteArray firstVision
+        = R"({"id":"v","object":"chat.completion","created":1,"model":"gpt-4-vision-preview","choices":[{"index":0,"message":{"role":"assistant","content":"one"}}],"usage":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3}})";
+    const QByteArray secondVision
+        = R"({"id":"w","object":"chat.completion","created":2,"model":"gpt-4-vision-preview","choices":[{"index":1,"message":{"role":"assistant","content":"two"}}],"usage":{"prompt_tokens":0,"completion_tokens":0,"total_tokens":0}})";
+    m_server->enqueue(
+        ScriptedResponse::whole(200, firstCompletion + "\n" + secondCompletion + "\n"));
     m_server->enqueue(ScriptedResponse::whole(200, firstVision + "\n" + secondVision + "\n"));
     m_server->enqueue(ScriptedResponse::whole(200, "data: [DONE]\n\n"));
     m_server->enqueue(ScriptedResponse::whole(200, "data: [DONE]\n\n"));
 
     const CompletionProvider completions(handler());
     std::optional<CreateCompletionRequest> built;
-    const auto [completion, completionError] =
-        run(completions.create(ModelID(Model::GPT3::davinci), {QStringLiteral("say")}, std::nullopt, 16,
-                               0.5, 1.0, 1, false, std::nullopt, false, {}, 0.0, 0.0, 1, {},
-                               std::nullopt, built));
+    const auto [completion, completionError] = run(
+        completions.create(ModelID(Model::GPT3::davinci), {QStringLiteral("say")}, std::nullopt, 16,
+            0.5, 1.0, 1, false, std::nullopt, false, {}, 0.0, 0.0, 1, {}, std::nullopt, built));
     QVERIFY2(!completionError, completionError ? qPrintable(completionError->message()) : "");
     QVERIFY(built);
     QCOMPARE(completion->id, QStringLiteral("a"));
@@ -868,29 +922,27 @@ void TstRequestHandler::completionAndVisionCreate()
     QCOMPARE(completion->choices.first().text, QStringLiteral("one"));
 
     const ChatWithImageProvider vision(handler());
-    const QList<ChatWithImage::Message> messages{ChatWithImage::Message::user(
-        {ChatWithImage::Content::text(QStringLiteral("what is it")),
-         ChatWithImage::Content::imageUrl({QStringLiteral("https://example.com/a.png")})})};
-    const auto [joined, visionError] =
-        run(vision.create(ModelID(Model::GPT3::gpt4), messages, 0.5, 1.0, 1, {}, 300, 0.0, 0.0, {},
-                          std::nullopt));
+    const QList<ChatWithImage::Message> messages {
+        ChatWithImage::Message::user({ChatWithImage::Content::text(QStringLiteral("what is it")),
+            ChatWithImage::Content::imageUrl({QStringLiteral("https://example.com/a.png")})})};
+    const auto [joined, visionError] = run(vision.create(
+        ModelID(Model::GPT3::gpt4), messages, 0.5, 1.0, 1, {}, 300, 0.0, 0.0, {}, std::nullopt));
     QVERIFY2(!visionError, visionError ? qPrintable(visionError->message()) : "");
     QCOMPARE(joined->id, QStringLiteral("v"));
     QCOMPARE(joined->choices.size(), 2);
     QCOMPARE(joined->choices.at(1).message.text, QStringLiteral("two"));
-    QCOMPARE(joined->usage, (Usage{1, 2, 3}));
+    QCOMPARE(joined->usage, (Usage {1, 2, 3}));
     const QJsonObject sent = QJsonDocument::fromJson(m_server->requests().at(1).body).object();
     QCOMPARE(sent.value("stream"), QJsonValue(false));
     QCOMPARE(sent.value("max_tokens"), QJsonValue(300));
 
-    const auto [noCompletion, noCompletionError] =
-        run(completions.create(ModelID(Model::GPT3::davinci), {}, std::nullopt, 16, 0.5, 1.0, 1, false,
-                               std::nullopt, false, {}, 0.0, 0.0, 1, {}, std::nullopt, built));
+    const auto [noCompletion, noCompletionError]
+        = run(completions.create(ModelID(Model::GPT3::davinci), {}, std::nullopt, 16, 0.5, 1.0, 1,
+            false, std::nullopt, false, {}, 0.0, 0.0, 1, {}, std::nullopt, built));
     QVERIFY(noCompletionError);
     QCOMPARE(noCompletionError->kind(), ModelApiError::Kind::NoValue);
-    const auto [noVision, noVisionError] =
-        run(vision.create(ModelID(Model::GPT3::gpt4), messages, 0.5, 1.0, 1, {}, std::nullopt, 0.0, 0.0,
-                          {}, std::nullopt));
+    const auto [noVision, noVisionError] = run(vision.create(ModelID(Model::GPT3::gpt4), messages,
+        0.5, 1.0, 1, {}, std::nullopt, 0.0, 0.0, {}, std::nullopt));
     QVERIFY(noVisionError);
     QCOMPARE(noVisionError->kind(), ModelApiError::Kind::NoValue);
 }
@@ -912,7 +964,8 @@ void TstRequestHandler::emptyBodyIsReported()
 
 void TstRequestHandler::modelsAreListedAndRetrieved()
 {
-    const QByteArray model = R"({"id":"gpt-4","object":"model","created":1000,"owned_by":"openai","permission":[],"root":"gpt-4","parent":null})";
+    const QByteArray model
+        = R"({"id":"gpt-4","object":"model","created":1000,"owned_by":"openai","permission":[],"root":"gpt-4","parent":null})";
     m_server->enqueue(ScriptedResponse::whole(200, R"({"object":"list","data":[)" + model + "]}"));
     m_server->enqueue(ScriptedResponse::whole(200, model));
     const ModelProvider provider(handler());
@@ -932,7 +985,8 @@ void TstRequestHandler::modelsAreListedAndRetrieved()
     m_server->enqueue(ScriptedResponse::whole(200, model));
     const auto [odd, oddError] = run(provider.retrieve(QStringLiteral("ft:a/../b c?d#e%2F")));
     QVERIFY2(!oddError, oddError ? qPrintable(oddError->message()) : "");
-    QCOMPARE(m_server->requests().at(2).path, QByteArray("/v1/models/ft%3Aa%2F..%2Fb%20c%3Fd%23e%252F"));
+    QCOMPARE(
+        m_server->requests().at(2).path, QByteArray("/v1/models/ft%3Aa%2F..%2Fb%20c%3Fd%23e%252F"));
     for (const char *climbing : {"..", "."}) {
         const auto [none, refused] = run(provider.retrieve(QLatin1String(climbing)));
         QVERIFY(refused);
@@ -944,24 +998,28 @@ void TstRequestHandler::modelsAreListedAndRetrieved()
 void TstRequestHandler::completionStream()
 {
     auto piece = [](const char *text) {
-        return sse(QByteArray(R"({"id":"x","object":"text_completion","created":5,"model":"davinci","choices":[{"text":")")
-                     + text + R"(","index":0,"logprobs":null,"finish_reason":null}]})");
+        return sse(
+            QByteArray(
+                R"({"id":"x","object":"text_completion","created":5,"model":"davinci","choices":[{"text":")")
+            + text + R"(","index":0,"logprobs":null,"finish_reason":null}]})");
     };
-    m_server->enqueue(ScriptedResponse::events({piece("a"), piece("b") + piece("c"), "data: [DONE]\n\n"}));
+    m_server->enqueue(
+        ScriptedResponse::events({piece("a"), piece("b") + piece("c"), "data: [DONE]\n\n"}));
     const CompletionProvider provider(handler());
     std::optional<CreateCompletionRequest> built;
-    auto stream = provider.stream(ModelID(Model::GPT3::davinci), {QStringLiteral("say")}, std::nullopt, 16, 0.5,
-                                  1.0, 1, true, std::nullopt, false, {}, 0.0, 0.0, 1, {}, std::nullopt, built);
+    auto stream
+        = provider.stream(ModelID(Model::GPT3::davinci), {QStringLiteral("say")}, std::nullopt, 16,
+            0.5, 1.0, 1, true, std::nullopt, false, {}, 0.0, 0.0, 1, {}, std::nullopt, built);
     QStringList texts;
     QCoro::waitFor([&]() -> QCoro::Task<> {
         try {
             QCORO_FOREACH(const Completion &c, stream.values())
-                texts << c.choices.first().text;
+            texts << c.choices.first().text;
         } catch (const ModelApiError &e) {
             texts << QStringLiteral("error: ") + e.message();
         }
     }());
-    QCOMPARE(texts, (QStringList{"a", "b", "c"}));
+    QCOMPARE(texts, (QStringList {"a", "b", "c"}));
     QCOMPARE(m_server->requests().first().path, QByteArray("/v1/completions"));
 }
 

@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTest>
-
 #include <limits>
 #include <memory>
 
@@ -26,7 +25,8 @@ namespace {
 // The writing of a stored request before it was written straight to UTF-8.
 QByteArray treeText(const Request &request)
 {
-    return QJsonDocument(StoredRequest::fromRequest(request).toJson()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(StoredRequest::fromRequest(request).toJson())
+        .toJson(QJsonDocument::Compact);
 }
 
 QString units(std::initializer_list<char16_t> list)
@@ -41,14 +41,14 @@ QString units(std::initializer_list<char16_t> list)
 // a lone surrogate.
 QString hardText()
 {
-    return QStringLiteral("说 \"你好\" \\ C:\\path\n\t\r\b\f") + units({0x1, 0x1f, 0x7f}) + QString::fromUcs4(U" 😀𝄞")
-        + units({0xd83d}) + QStringLiteral(" end/");
+    return QStringLiteral("说 \"你好\" \\ C:\\path\n\t\r\b\f") + units({0x1, 0x1f, 0x7f})
+        + QString::fromUcs4(U" 😀𝄞") + units({0xd83d}) + QStringLiteral(" end/");
 }
 
 ChatRequestBody chatBody(QList<ChatMessage> messages)
 {
-    return ChatRequestBody{QStringLiteral("gpt-3.5-turbo"), std::move(messages), std::nullopt, std::nullopt, 0.7, 1.0, 1,
-                           true, {}, std::nullopt, 0.0, 0.0, {}, std::nullopt};
+    return ChatRequestBody {QStringLiteral("gpt-3.5-turbo"), std::move(messages), std::nullopt,
+        std::nullopt, 0.7, 1.0, 1, true, {}, std::nullopt, 0.0, 0.0, {}, std::nullopt};
 }
 
 RequestPointer chat(ChatRequestBody body)
@@ -59,8 +59,9 @@ RequestPointer chat(ChatRequestBody body)
 RequestPointer completion(QStringList prompts, double temperature = 0.5)
 {
     return std::make_shared<CreateCompletionRequest>(CreateCompletionRequest::make(
-        QStringLiteral("text-davinci-003"), prompts, std::nullopt, 1024, temperature, 1.0, 1, true, std::nullopt, false,
-        {QStringLiteral("\n\n\n"), QStringLiteral("<|im_end|>")}, 0.0, 0.0, 1, {}, std::nullopt));
+        QStringLiteral("text-davinci-003"), prompts, std::nullopt, 1024, temperature, 1.0, 1, true,
+        std::nullopt, false, {QStringLiteral("\n\n\n"), QStringLiteral("<|im_end|>")}, 0.0, 0.0, 1,
+        {}, std::nullopt));
 }
 
 } // namespace
@@ -77,19 +78,21 @@ private Q_SLOTS:
         QTest::addColumn<RequestPointer>("request");
 
         QTest::newRow("chat without messages") << chat(chatBody({}));
-        QTest::newRow("chat history with hard texts")
-            << chat(chatBody({ChatMessage(Role::system, QStringLiteral("You are helpful. Current date: 2024-01-01")),
-                              ChatMessage(Role::user, hardText()), ChatMessage(Role::assistant, hardText() + hardText())}));
-        ChatMessage pictures(Role::user, QList<Content>{Content::text(QStringLiteral("看这张\"图\"")),
-                                                        Content::imageUrl({QStringLiteral("https://x.test/a.png?q=\"1\""),
-                                                                           ChatMessage::ImageUrl::ImageDetail::high}),
-                                                        Content::imageUrl({QStringLiteral("data:image/png;base64,AAAA"),
-                                                                           std::nullopt}),
-                                                        Content::text(hardText())});
+        QTest::newRow("chat history with hard texts") << chat(chatBody(
+            {ChatMessage(Role::system, QStringLiteral("You are helpful. Current date: 2024-01-01")),
+                ChatMessage(Role::user, hardText()),
+                ChatMessage(Role::assistant, hardText() + hardText())}));
+        ChatMessage pictures(Role::user,
+            QList<Content> {Content::text(QStringLiteral("看这张\"图\"")),
+                Content::imageUrl({QStringLiteral("https://x.test/a.png?q=\"1\""),
+                    ChatMessage::ImageUrl::ImageDetail::high}),
+                Content::imageUrl({QStringLiteral("data:image/png;base64,AAAA"), std::nullopt}),
+                Content::text(hardText())});
         QTest::newRow("text and image parts") << chat(chatBody({pictures}));
         ChatMessage call(Role::assistant, std::optional<QList<Content>>());
         call.name = QStringLiteral("helper \"one\"");
-        call.functionCall = ChatMessage::FunctionCall{QStringLiteral("lookup"), QStringLiteral("{\"q\":\"a\\\"b\"}")};
+        call.functionCall = ChatMessage::FunctionCall {
+            QStringLiteral("lookup"), QStringLiteral("{\"q\":\"a\\\"b\"}")};
         ChatMessage emptyText(Role::user, QString());
         QTest::newRow("names, function calls, empty and missing content")
             << chat(chatBody({call, emptyText, ChatMessage(Role::function, QStringLiteral("42"))}));
@@ -102,21 +105,23 @@ private Q_SLOTS:
         everything.maxTokens = 9007199254740993;
         everything.presencePenalty = -2;
         everything.frequencyPenalty = 1e15;
-        everything.logitBias = {{QStringLiteral("50256"), -100}, {QStringLiteral("é"), 5}, {QStringLiteral("B"), 1}};
+        everything.logitBias
+            = {{QStringLiteral("50256"), -100}, {QStringLiteral("é"), 5}, {QStringLiteral("B"), 1}};
         everything.user = QStringLiteral("user \"u\"");
         everything.function_call = QStringLiteral("auto");
         ChatFunction function;
         function.name = QStringLiteral("lookup");
         function.description = hardText();
-        everything.functions = QList<ChatFunction>{function};
+        everything.functions = QList<ChatFunction> {function};
         QTest::newRow("every member, numbers at their edges") << chat(everything);
 
-        QTest::newRow("completion prompts")
-            << completion({QStringLiteral("User: Hello\nchatgpt: Hello! <|im_end|>\n\n\n"), hardText()});
+        QTest::newRow("completion prompts") << completion(
+            {QStringLiteral("User: Hello\nchatgpt: Hello! <|im_end|>\n\n\n"), hardText()});
         QTest::newRow("completion without prompts") << completion({});
         QTest::newRow("body of raw bytes as Base64")
-            << RequestPointer(std::make_shared<CreateImageVariationRequest>(CreateImageVariationRequest::make(
-                   QByteArray("\x89PNG\r\n\x1a\n", 8), 2, Image::Size::twoFiftySix, QStringLiteral("u"))));
+            << RequestPointer(std::make_shared<CreateImageVariationRequest>(
+                   CreateImageVariationRequest::make(QByteArray("\x89PNG\r\n\x1a\n", 8), 2,
+                       Image::Size::twoFiftySix, QStringLiteral("u"))));
         QTest::newRow("no body") << RequestPointer(std::make_shared<ListModelsRequest>());
         QTest::newRow("percent-encoded path")
             << RequestPointer(std::make_shared<RetrieveModelRequest>(QStringLiteral("ft:模型/1")));
@@ -130,7 +135,8 @@ private Q_SLOTS:
     // A body that cannot be written (a number that is not finite) is left out as before.
     void bodyThatCannotBeWrittenIsLeftOut()
     {
-        CreateChatRequest request = CreateChatRequest::fromBody(chatBody({ChatMessage(Role::user, hardText())}));
+        CreateChatRequest request
+            = CreateChatRequest::fromBody(chatBody({ChatMessage(Role::user, hardText())}));
         request.bodyData->temperature = std::numeric_limits<double>::infinity();
         const QByteArray text = StoredRequest::encodedText(request);
         QCOMPARE(text, treeText(request));
@@ -140,7 +146,8 @@ private Q_SLOTS:
     void wireBodySameAsTheTreeWriter_data()
     {
         QTest::addColumn<RequestPointer>("request");
-        ChatRequestBody body = chatBody({ChatMessage(Role::user, hardText()), ChatMessage(Role::assistant, hardText())});
+        ChatRequestBody body = chatBody(
+            {ChatMessage(Role::user, hardText()), ChatMessage(Role::assistant, hardText())});
         body.maxTokens = 100;
         body.logitBias = {{QStringLiteral("1"), 2}};
         QTest::newRow("chat") << chat(body);

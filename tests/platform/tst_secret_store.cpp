@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
-
 #include <sys/stat.h>
 
 using namespace quillora;
@@ -33,8 +32,7 @@ void countWarnings(QtMsgType type, const QMessageLogContext &context, const QStr
     g_previous(type, context, message);
 }
 
-template<class T>
-T await(QCoro::Task<T> task)
+template<class T> T await(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));
 }
@@ -117,9 +115,9 @@ private:
     [[nodiscard]] bool expectKeyring() const { return m_expect == "keyring"; }
     std::unique_ptr<SecretStore> makeStore() const
     {
-        return std::make_unique<SecretStore>(makeKeyringBackend(m_service, QStringLiteral("secrets"),
-                                                                std::chrono::seconds(5)),
-                                              m_fallback);
+        return std::make_unique<SecretStore>(
+            makeKeyringBackend(m_service, QStringLiteral("secrets"), std::chrono::seconds(5)),
+            m_fallback);
     }
     [[nodiscard]] QByteArray keyringContents() const;
 
@@ -133,14 +131,15 @@ void TstSecretStore::initTestCase()
 {
     m_expect = qgetenv("QUILLORA_EXPECT");
     QVERIFY2(m_expect == "keyring" || m_expect == "file" || m_expect == "nodefault",
-             "QUILLORA_EXPECT must be keyring, file or nodefault");
+        "QUILLORA_EXPECT must be keyring, file or nodefault");
     g_previous = qInstallMessageHandler(countWarnings);
 }
 
 void TstSecretStore::init()
 {
     // Each test gets its own keyring entry and fallback file.
-    m_service = QStringLiteral("QuilloraTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_service
+        = QStringLiteral("QuilloraTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_fallback = m_dir.filePath(m_service + QStringLiteral(".json"));
     g_secretWarnings = 0;
 }
@@ -150,8 +149,8 @@ QByteArray TstSecretStore::keyringContents() const
     // Asked of the keyring daemon directly, not through our code.
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("lookup"), QStringLiteral("server"), m_service, QStringLiteral("user"),
-                QStringLiteral("secrets")});
+        {QStringLiteral("lookup"), QStringLiteral("server"), m_service, QStringLiteral("user"),
+            QStringLiteral("secrets")});
     if (!tool.waitForFinished(10000))
         return {};
     QByteArray out = tool.readAllStandardOutput();
@@ -164,7 +163,8 @@ void TstSecretStore::secretGoesToItsPlaceNotToSettings()
 {
     auto store = makeStore();
     await(store->load());
-    QCOMPARE(store->place(), expectKeyring() ? SecretStore::Place::Keyring : SecretStore::Place::File);
+    QCOMPARE(
+        store->place(), expectKeyring() ? SecretStore::Place::Keyring : SecretStore::Place::File);
 
     SettingsStore settings(m_dir.filePath(m_service + QStringLiteral("-settings.json")));
     SettingsKey<bool> stream(QStringLiteral("api_stream_mode"), true, &settings);
@@ -172,7 +172,8 @@ void TstSecretStore::secretGoesToItsPlaceNotToSettings()
     stream.setValue(false);
     apiKey.setValue(QStringLiteral("sk-test-1234"));
     apiKey.setValue(QStringLiteral("sk-test-5678"));
-    QCOMPARE(apiKey.value(), std::optional<QString>(QStringLiteral("sk-test-5678"))); // answered at once
+    QCOMPARE(
+        apiKey.value(), std::optional<QString>(QStringLiteral("sk-test-5678"))); // answered at once
     await(store->flush());
 
     QFile settingsFile(settings.filePath());
@@ -187,9 +188,10 @@ void TstSecretStore::secretGoesToItsPlaceNotToSettings()
         QFile file(m_fallback);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("sk-test-5678"));
-        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                                       | QFileDevice::WriteOther),
-                 QFileDevice::Permissions());
+        QCOMPARE(file.permissions()
+                & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                    | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
         QCOMPARE(g_secretWarnings, 1); // said once, not per write
     }
 }
@@ -203,11 +205,12 @@ void TstSecretStore::reloadReadsPersistedSecrets()
         await(store->flush());
     }
     auto again = makeStore();
-    QCOMPARE(again->value(QStringLiteral("currentQuilloraUserToken")), std::nullopt); // not loaded yet
+    QCOMPARE(
+        again->value(QStringLiteral("currentQuilloraUserToken")), std::nullopt); // not loaded yet
     QSignalSpy changed(again.get(), &SecretStore::changed);
     await(again->load());
     QCOMPARE(again->value(QStringLiteral("currentQuilloraUserToken")),
-             std::optional<QString>(QStringLiteral("token-1")));
+        std::optional<QString>(QStringLiteral("token-1")));
     QCOMPARE(changed.count(), 1); // bound views learn of the loaded value
 }
 
@@ -221,7 +224,8 @@ void TstSecretStore::writeBeforeLoadWinsOverStored()
         await(store->flush());
     }
     auto store = makeStore();
-    store->setValue(QStringLiteral("a"), QStringLiteral("new")); // before load: starts the load itself
+    store->setValue(
+        QStringLiteral("a"), QStringLiteral("new")); // before load: starts the load itself
     await(store->load());
     await(store->flush());
     QCOMPARE(store->value(QStringLiteral("a")), std::optional<QString>(QStringLiteral("new")));
@@ -243,7 +247,8 @@ void TstSecretStore::deleteRemovesSecret()
     QSignalSpy changed(store.get(), &SecretStore::changed);
     store->setValue(QStringLiteral("open_ai_api_key"), std::nullopt);
     QCOMPARE(changed.count(), 1);
-    store->setValue(QStringLiteral("open_ai_api_key"), std::nullopt); // nothing to delete: no notice
+    store->setValue(
+        QStringLiteral("open_ai_api_key"), std::nullopt); // nothing to delete: no notice
     QCOMPARE(changed.count(), 1);
     await(store->flush());
 
@@ -258,12 +263,15 @@ void TstSecretStore::fallbackFolderIsPrivateWhateverTheUmask()
 {
     const QString folder = m_dir.filePath(m_service + QStringLiteral("/config"));
     const mode_t previous = ::umask(022);
-    const std::unique_ptr<SecretBackend> file = makeFileBackend(folder + QStringLiteral("/secrets.json"));
+    const std::unique_ptr<SecretBackend> file
+        = makeFileBackend(folder + QStringLiteral("/secrets.json"));
     const SecretBackend::Status written = QCoro::waitFor(file->write(QByteArrayLiteral("{}")));
     ::umask(previous);
     QCOMPARE(written, SecretBackend::Status::Ok);
     for (const QString &path : {folder, QFileInfo(folder).absolutePath()}) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
     }
@@ -281,7 +289,8 @@ void TstSecretStore::fileSecretsMoveIntoKeyring()
     }
     auto store = makeStore();
     await(store->load());
-    QCOMPARE(store->value(QStringLiteral("open_ai_api_key")), std::optional<QString>(QStringLiteral("sk-from-file")));
+    QCOMPARE(store->value(QStringLiteral("open_ai_api_key")),
+        std::optional<QString>(QStringLiteral("sk-from-file")));
     await(store->flush());
     QVERIFY(keyringContents().contains("sk-from-file"));
     QVERIFY(!QFile::exists(m_fallback));
@@ -347,7 +356,8 @@ void TstSecretStore::keyringClientLoadsOnlyWithABus()
     await(store->flush());
     auto fresh = makeStore();
     await(fresh->load());
-    QCOMPARE(fresh->value(QStringLiteral("open_ai_api_key")), std::optional<QString>(QStringLiteral("sk-bus")));
+    QCOMPARE(fresh->value(QStringLiteral("open_ai_api_key")),
+        std::optional<QString>(QStringLiteral("sk-bus")));
     QCOMPARE(keyringClientMapped(), expectKeyring());
 }
 
@@ -386,9 +396,11 @@ void TstSecretStore::noDefaultKeyringIsNeverMade()
     const auto defaultAlias = [] {
         QProcess tool;
         tool.start(QStringLiteral("dbus-send"),
-                   {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.secrets"),
-                    QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service.ReadAlias"),
-                    QStringLiteral("string:default")});
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.secrets"),
+                QStringLiteral("/org/freedesktop/secrets"),
+                QStringLiteral("org.freedesktop.Secret.Service.ReadAlias"),
+                QStringLiteral("string:default")});
         tool.waitForFinished(10000);
         return tool.readAllStandardOutput();
     };
@@ -404,7 +416,8 @@ void TstSecretStore::noDefaultKeyringIsNeverMade()
     QVERIFY(defaultAlias().contains("object path \"/\""));
     auto fresh = makeStore();
     await(fresh->load());
-    QCOMPARE(fresh->value(QStringLiteral("open_ai_api_key")), std::optional<QString>(QStringLiteral("sk-typed-more")));
+    QCOMPARE(fresh->value(QStringLiteral("open_ai_api_key")),
+        std::optional<QString>(QStringLiteral("sk-typed-more")));
 }
 
 // Once the keyring refused (the user cancelled its prompt), the run keeps to the file: the
@@ -425,7 +438,8 @@ void TstSecretStore::refusedKeyringIsNotAskedAgain()
         await(store.flush());
     }
     QCOMPARE(asked, afterRefusal);
-    QCOMPARE(store.value(QStringLiteral("open_ai_api_key")), std::optional<QString>(QStringLiteral("sk-1")));
+    QCOMPARE(store.value(QStringLiteral("open_ai_api_key")),
+        std::optional<QString>(QStringLiteral("sk-1")));
     QVERIFY(QFile::exists(m_fallback));
 }
 

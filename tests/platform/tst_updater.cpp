@@ -15,11 +15,12 @@ using namespace quillora::test;
 
 namespace {
 
-QByteArray feedOf(const QString &version, const QString &url = QStringLiteral("https://quillora.example/releases/9"))
+QByteArray feedOf(const QString &version,
+    const QString &url = QStringLiteral("https://quillora.example/releases/9"))
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("version"), version},
-                                     {QStringLiteral("releaseNotes"), QStringLiteral("更快了")},
-                                     {QStringLiteral("url"), url}})
+    return QJsonDocument(QJsonObject {{QStringLiteral("version"), version},
+                             {QStringLiteral("releaseNotes"), QStringLiteral("更快了")},
+                             {QStringLiteral("url"), url}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -59,12 +60,13 @@ void TstUpdater::init()
 std::unique_ptr<Updater> TstUpdater::updaterFor(const QString &runningVersion)
 {
     return std::make_unique<Updater>(m_feed->baseUrl(QStringLiteral("/feed.json")), runningVersion,
-                                     &VersionUpdateTool::isNeedUpdate, &m_network);
+        &VersionUpdateTool::isNeedUpdate, &m_network);
 }
 
 void TstUpdater::oneClickOneRequest()
 {
-    m_feed->setResponse(QStringLiteral("/feed.json"), FakeAnswer::text(feedOf(QStringLiteral("1.9.0")), 200, "application/json"));
+    m_feed->setResponse(QStringLiteral("/feed.json"),
+        FakeAnswer::text(feedOf(QStringLiteral("1.9.0")), 200, "application/json"));
     const std::unique_ptr<Updater> updater = updaterFor();
     QSignalSpy changed(updater.get(), &Updater::canCheckForUpdatesChanged);
     QSignalSpy upToDate(updater.get(), &Updater::upToDate);
@@ -93,15 +95,20 @@ void TstUpdater::everyOutcomeInforms_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("newer"); // the version offered; empty when none is
     QTest::addColumn<QString>("failure"); // empty when the check succeeded
-    QTest::newRow("newer, compared part by part") << 200 << feedOf(QStringLiteral("1.10.0")) << QStringLiteral("1.10.0") << QString();
-    QTest::newRow("the same version") << 200 << feedOf(QStringLiteral("1.9.0")) << QString() << QString();
-    QTest::newRow("an older version") << 200 << feedOf(QStringLiteral("1.8.9")) << QString() << QString();
-    QTest::newRow("not JSON") << 200 << QByteArray("<html>维护中</html>") << QString() << Updater::unreadableText();
+    QTest::newRow("newer, compared part by part")
+        << 200 << feedOf(QStringLiteral("1.10.0")) << QStringLiteral("1.10.0") << QString();
+    QTest::newRow("the same version")
+        << 200 << feedOf(QStringLiteral("1.9.0")) << QString() << QString();
+    QTest::newRow("an older version")
+        << 200 << feedOf(QStringLiteral("1.8.9")) << QString() << QString();
+    QTest::newRow("not JSON") << 200 << QByteArray("<html>维护中</html>") << QString()
+                              << Updater::unreadableText();
     QTest::newRow("no version") << 200 << QByteArray(R"({"url":"https://x.example"})") << QString()
                                 << Updater::unreadableText();
-    QTest::newRow("server error") << 503 << QByteArray("busy") << QString() << Updater::serverErrorText(503);
-    QTest::newRow("larger than any feed") << 200 << QByteArray(Updater::kMaxFeedBytes + 10, ' ') << QString()
-                                          << Updater::tooLargeText();
+    QTest::newRow("server error") << 503 << QByteArray("busy") << QString()
+                                  << Updater::serverErrorText(503);
+    QTest::newRow("larger than any feed") << 200 << QByteArray(Updater::kMaxFeedBytes + 10, ' ')
+                                          << QString() << Updater::tooLargeText();
 }
 
 void TstUpdater::everyOutcomeInforms()
@@ -110,7 +117,8 @@ void TstUpdater::everyOutcomeInforms()
     QFETCH(QByteArray, body);
     QFETCH(QString, newer);
     QFETCH(QString, failure);
-    m_feed->setResponse(QStringLiteral("/feed.json"), FakeAnswer::text(body, status, "application/json"));
+    m_feed->setResponse(
+        QStringLiteral("/feed.json"), FakeAnswer::text(body, status, "application/json"));
     const std::unique_ptr<Updater> updater = updaterFor();
     QSignalSpy found(updater.get(), &Updater::newerFound);
     QSignalSpy upToDate(updater.get(), &Updater::upToDate);
@@ -149,8 +157,8 @@ void TstUpdater::brokenOffFeedIsUnreadable()
     ScriptedResponse cut = ScriptedResponse::whole(200, feedOf(QStringLiteral("2.0.0")).left(10));
     cut.ending = ScriptedResponse::Ending::CloseAbruptly;
     feed.enqueue(cut);
-    Updater updater(feed.baseUrl().resolved(QUrl(QStringLiteral("/feed.json"))), QStringLiteral("1.0.0"),
-                    &VersionUpdateTool::isNeedUpdate, &m_network);
+    Updater updater(feed.baseUrl().resolved(QUrl(QStringLiteral("/feed.json"))),
+        QStringLiteral("1.0.0"), &VersionUpdateTool::isNeedUpdate, &m_network);
     QSignalSpy failed(&updater, &Updater::checkFailed);
     updater.checkForUpdates();
     QTRY_COMPARE(failed.size(), 1);
@@ -170,8 +178,8 @@ void TstUpdater::endlessFeedStopsAtItsCap()
     EndlessServer feed(mode);
     feed.setBody(R"({"version":"2.0.0","releaseNotes":")", 'a');
     QVERIFY(feed.listen());
-    Updater updater(feed.url(QStringLiteral("/feed.json")), QStringLiteral("1.0.0"), &VersionUpdateTool::isNeedUpdate,
-                    &m_network);
+    Updater updater(feed.url(QStringLiteral("/feed.json")), QStringLiteral("1.0.0"),
+        &VersionUpdateTool::isNeedUpdate, &m_network);
     QSignalSpy failed(&updater, &Updater::checkFailed);
     updater.checkForUpdates();
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
@@ -184,9 +192,14 @@ void TstUpdater::releasePageOpensOnlyOverHttps_data()
 {
     QTest::addColumn<QByteArray>("feed");
     QTest::addColumn<QUrl>("opened"); // empty: nothing opens
-    QTest::newRow("https page") << feedOf(QStringLiteral("2.0.0")) << QUrl(QStringLiteral("https://quillora.example/releases/9"));
-    QTest::newRow("plain http") << feedOf(QStringLiteral("2.0.0"), QStringLiteral("http://quillora.example/r")) << QUrl();
-    QTest::newRow("a file") << feedOf(QStringLiteral("2.0.0"), QStringLiteral("file:///usr/bin/true")) << QUrl();
+    QTest::newRow("https page") << feedOf(QStringLiteral("2.0.0"))
+                                << QUrl(QStringLiteral("https://quillora.example/releases/9"));
+    QTest::newRow("plain http") << feedOf(
+        QStringLiteral("2.0.0"), QStringLiteral("http://quillora.example/r"))
+                                << QUrl();
+    QTest::newRow("a file") << feedOf(
+        QStringLiteral("2.0.0"), QStringLiteral("file:///usr/bin/true"))
+                            << QUrl();
     QTest::newRow("no page") << feedOf(QStringLiteral("2.0.0"), QString()) << QUrl();
     QTest::newRow("no newer version") << feedOf(QStringLiteral("1.0.0")) << QUrl();
 }
@@ -195,7 +208,8 @@ void TstUpdater::releasePageOpensOnlyOverHttps()
 {
     QFETCH(QByteArray, feed);
     QFETCH(QUrl, opened);
-    m_feed->setResponse(QStringLiteral("/feed.json"), FakeAnswer::text(feed, 200, "application/json"));
+    m_feed->setResponse(
+        QStringLiteral("/feed.json"), FakeAnswer::text(feed, 200, "application/json"));
     const std::unique_ptr<Updater> updater = updaterFor(QStringLiteral("1.0.0"));
     QList<QUrl> opens;
     updater->setOpener([&opens](const QUrl &url) {
@@ -209,7 +223,7 @@ void TstUpdater::releasePageOpensOnlyOverHttps()
     QTRY_COMPARE(changed.size(), 2);
     QVERIFY(opens.isEmpty());
     QCOMPARE(updater->openReleasePage(), !opened.isEmpty());
-    QCOMPARE(opens, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{opened});
+    QCOMPARE(opens, opened.isEmpty() ? QList<QUrl> {} : QList<QUrl> {opened});
     QCOMPARE(m_feed->count(), 1);
 }
 

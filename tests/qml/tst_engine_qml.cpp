@@ -94,7 +94,8 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         // Registered once for the process; every test file's engine then sees the same fixtures.
         static const bool registered = [] {
-            qmlRegisterSingletonInstance("Quillora.EngineTest", 1, 0, "Fixtures", new EngineFixtures);
+            qmlRegisterSingletonInstance(
+                "Quillora.EngineTest", 1, 0, "Fixtures", new EngineFixtures);
             return true;
         }();
         Q_UNUSED(registered)

@@ -8,7 +8,6 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QtQuickTest>
-
 #include <memory>
 #include <vector>
 
@@ -51,19 +50,20 @@ private:
 
 // The main of a Quick Test whose files reach one `Fixture`, made with these arguments, as the
 // singleton `singleton` of the module `uri`:
-//   QUILLORA_QUICK_TEST_MAIN(tst_foo_quick, "Quillora.FooTest", "Fixture", quillora::test::FooFixture)
+//   QUILLORA_QUICK_TEST_MAIN(tst_foo_quick, "Quillora.FooTest", "Fixture",
+//   quillora::test::FooFixture)
 #define QUILLORA_QUICK_TEST_MAIN(name, uri, singleton, Fixture, ...)                               \
-    namespace {                                                                                  \
-    class name##_Setup : public quillora::test::QuickSetup                                       \
-    {                                                                                            \
-    public:                                                                                      \
-        name##_Setup()                                                                           \
-            : QuickSetup(uri, singleton)                                                         \
-        {                                                                                        \
-        }                                                                                        \
-                                                                                                 \
-    protected:                                                                                   \
-        QObject *makeFixture() override { return new Fixture(__VA_ARGS__); }                     \
-    };                                                                                           \
-    }                                                                                            \
+    namespace {                                                                                    \
+    class name##_Setup : public quillora::test::QuickSetup                                         \
+    {                                                                                              \
+    public:                                                                                        \
+        name##_Setup()                                                                             \
+            : QuickSetup(uri, singleton)                                                           \
+        {                                                                                          \
+        }                                                                                          \
+                                                                                                   \
+    protected:                                                                                     \
+        QObject *makeFixture() override { return new Fixture(__VA_ARGS__); }                       \
+    };                                                                                             \
+    }                                                                                              \
     QUICK_TEST_MAIN_WITH_SETUP(name, name##_Setup)

@@ -118,7 +118,10 @@ public:
         for (const QString &name : folder.entryList(QDir::Files))
             folder.remove(name);
     }
-    Q_INVOKABLE QSize pictureSize(const QVariant &picture) const { return picture.value<QImage>().size(); }
+    Q_INVOKABLE QSize pictureSize(const QVariant &picture) const
+    {
+        return picture.value<QImage>().size();
+    }
     Q_INVOKABLE void setFirstUseDone(bool done) const { keys::firstUseCommands().setValue(done); }
     Q_INVOKABLE bool firstUseDone() const { return keys::firstUseCommands().value(); }
     Q_INVOKABLE void setRelayMode(bool relay) const { useAzureAPIKey().setValue(relay); }

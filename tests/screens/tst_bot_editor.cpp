@@ -3,15 +3,15 @@
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
 #include "chat/view_model.h"
-#include "screens/bot_editor.h"
-#include "store/core_data_stack.h"
-#include "window/edit_param.h"
 #include "modelapi/json_io.h"
+#include "screens/bot_editor.h"
 #include "screens/context_message.h"
 #include "screens/context_message_list_model.h"
 #include "screens/phrase_list_model.h"
 #include "screens/share_bot.h"
 #include "store/bot.h"
+#include "store/core_data_stack.h"
+#include "window/edit_param.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -33,8 +33,9 @@ using Content = ChatMessage::Content;
 
 ChatMessage imageMessage()
 {
-    return ChatMessage(Role::user, QList<Content>{Content::text(QStringLiteral("看图")),
-                                                  Content::imageUrl({QStringLiteral("https://127.0.0.1/a.png"), {}})});
+    return ChatMessage(Role::user,
+        QList<Content> {Content::text(QStringLiteral("看图")),
+            Content::imageUrl({QStringLiteral("https://127.0.0.1/a.png"), {}})});
 }
 
 Bot botOf(BotAPIType type, const QString &basePrompt)
@@ -52,7 +53,7 @@ QJsonObject objectOf(const QByteArray &json)
 
 UserCommonWord word(const char *id, const char *title, const QDateTime &at)
 {
-    return UserCommonWord{WrappedID(id), QString::fromUtf8(title), QStringLiteral("内容"), at};
+    return UserCommonWord {WrappedID(id), QString::fromUtf8(title), QStringLiteral("内容"), at};
 }
 
 } // namespace
@@ -113,9 +114,10 @@ namespace {
 
 const BodyParameters &fullChatBody()
 {
-    static const BodyParameters table{
+    static const BodyParameters table {
         {"model", "gpt-3.5-turbo"},
-        {"messages", R"([{"role":"user","content":[{"type":"text","text":"看"},{"type":"image_url","image_url":{"url":"https://127.0.0.1/b.png"}}]}])"},
+        {"messages",
+            R"([{"role":"user","content":[{"type":"text","text":"看"},{"type":"image_url","image_url":{"url":"https://127.0.0.1/b.png"}}]}])"},
         {"temperature", "0.7"},
         {"topP", "1"},
         {"n", "1"},
@@ -132,8 +134,8 @@ const BodyParameters &fullChatBody()
 
 Bot fullChatBot()
 {
-    Bot bot = makeChatBot(QStringLiteral("对话"), {ChatMessage(Role::system, QStringLiteral("基础")), imageMessage()},
-                          {}, true, 3);
+    Bot bot = makeChatBot(QStringLiteral("对话"),
+        {ChatMessage(Role::system, QStringLiteral("基础")), imageMessage()}, {}, true, 3);
     replaceBodyParameters(bot, fullChatBody());
     return bot;
 }
@@ -143,18 +145,20 @@ Bot fullChatBot()
 void TestBotEditor::newIdsAreUpperCaseUuids()
 {
     const QString id = ContextMessage().id;
-    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                  .match(id)
                  .hasMatch(),
-             qPrintable(id));
+        qPrintable(id));
     QVERIFY(ContextMessage().id != id);
 }
 
 void TestBotEditor::wrapGivesNewIdsEveryTime()
 {
     ChatMessage noRole;
-    noRole.content = QList<Content>{Content::text(QStringLiteral("无角色"))};
-    const QList<ChatMessage> messages{ChatMessage(Role::system, QStringLiteral("S")), noRole, imageMessage()};
+    noRole.content = QList<Content> {Content::text(QStringLiteral("无角色"))};
+    const QList<ChatMessage> messages {
+        ChatMessage(Role::system, QStringLiteral("S")), noRole, imageMessage()};
     const QList<ContextMessage> a = ContextMessage::wrapAll(messages);
     const QList<ContextMessage> b = ContextMessage::wrapAll(messages);
     QCOMPARE(a.size(), 3);
@@ -173,9 +177,9 @@ void TestBotEditor::wrapGivesNewIdsEveryTime()
 
 void TestBotEditor::jsonRoundTrip()
 {
-    const ContextMessage row{QStringLiteral("ROW-1"), imageMessage()};
+    const ContextMessage row {QStringLiteral("ROW-1"), imageMessage()};
     const QJsonObject json = row.toJson();
-    QCOMPARE(json.keys(), (QStringList{QStringLiteral("id"), QStringLiteral("message")}));
+    QCOMPARE(json.keys(), (QStringList {QStringLiteral("id"), QStringLiteral("message")}));
     QCOMPARE(json.value(QStringLiteral("id")).toString(), QStringLiteral("ROW-1"));
     const ContextMessage back = ContextMessage::fromJson(json);
     QCOMPARE(back.id, QStringLiteral("ROW-1"));
@@ -212,14 +216,17 @@ void TestBotEditor::rowsFromBot_data()
     QTest::addColumn<QStringList>("roles");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("completions: one system row of the text")
-        << int(BotAPIType::completions) << QStringLiteral("你是诗人\n第二行") << QStringList{"system"}
-        << QStringList{QStringLiteral("你是诗人\n第二行")};
+        << int(BotAPIType::completions) << QStringLiteral("你是诗人\n第二行")
+        << QStringList {"system"} << QStringList {QStringLiteral("你是诗人\n第二行")};
     QTest::newRow("chat messages")
-        << int(BotAPIType::chatgpt) << QStringLiteral(R"([{"role":"system","content":"S"},{"role":"user","content":"U"}])")
-        << QStringList{"system", "user"} << QStringList{"S", "U"};
-    QTest::newRow("chat text that is no list") << int(BotAPIType::chatgpt) << QStringLiteral("plain words")
-                                               << QStringList() << QStringList();
-    QTest::newRow("other type") << int(BotAPIType::images) << QStringLiteral(R"([{"role":"user","content":"U"}])")
+        << int(BotAPIType::chatgpt)
+        << QStringLiteral(R"([{"role":"system","content":"S"},{"role":"user","content":"U"}])")
+        << QStringList {"system", "user"} << QStringList {"S", "U"};
+    QTest::newRow("chat text that is no list")
+        << int(BotAPIType::chatgpt) << QStringLiteral("plain words") << QStringList()
+        << QStringList();
+    QTest::newRow("other type") << int(BotAPIType::images)
+                                << QStringLiteral(R"([{"role":"user","content":"U"}])")
                                 << QStringList() << QStringList();
 }
 
@@ -250,14 +257,18 @@ void TestBotEditor::basePromptWrittenBack_data()
     QTest::addColumn<QString>("written");
     const QString chat = QStringLiteral(R"([{"content":"S","role":"system"}])");
     QTest::newRow("completions unchanged keeps plain text")
-        << int(BotAPIType::completions) << QStringLiteral("第一行\n第二行") << false << QStringLiteral("第一行\n第二行");
+        << int(BotAPIType::completions) << QStringLiteral("第一行\n第二行") << false
+        << QStringLiteral("第一行\n第二行");
     QTest::newRow("chat unchanged") << int(BotAPIType::chatgpt) << chat << false << chat;
-    QTest::newRow("chat cleared") << int(BotAPIType::chatgpt) << chat << true << QStringLiteral("[]");
+    QTest::newRow("chat cleared") << int(BotAPIType::chatgpt) << chat << true
+                                  << QStringLiteral("[]");
     QTest::newRow("chat text that is no list, unchanged, stays")
-        << int(BotAPIType::chatgpt) << QStringLiteral("not json") << false << QStringLiteral("not json");
+        << int(BotAPIType::chatgpt) << QStringLiteral("not json") << false
+        << QStringLiteral("not json");
     QTest::newRow("chat text that is no list, changed")
         << int(BotAPIType::chatgpt) << QStringLiteral("not json") << true << QStringLiteral("[]");
-    QTest::newRow("empty chat list") << int(BotAPIType::chatgpt) << QStringLiteral("[]") << false << QStringLiteral("[]");
+    QTest::newRow("empty chat list")
+        << int(BotAPIType::chatgpt) << QStringLiteral("[]") << false << QStringLiteral("[]");
 }
 
 void TestBotEditor::basePromptWrittenBack()
@@ -283,22 +294,23 @@ void TestBotEditor::basePromptWrittenBack()
 
 void TestBotEditor::firstTextEditKeepsImages()
 {
-    ContextMessage row{QStringLiteral("A"), imageMessage()};
+    ContextMessage row {QStringLiteral("A"), imageMessage()};
     QCOMPARE(row.firstText(), QStringLiteral("看图"));
     row.setFirstText(QStringLiteral("新的"));
     QCOMPARE(row.message.content->size(), 2);
     QCOMPARE(*row.message.content->at(0).textValue(), QStringLiteral("新的"));
-    QCOMPARE(row.message.content->at(1).imageUrlValue()->url, QStringLiteral("https://127.0.0.1/a.png"));
+    QCOMPARE(
+        row.message.content->at(1).imageUrlValue()->url, QStringLiteral("https://127.0.0.1/a.png"));
 
-    ContextMessage imagesOnly{QStringLiteral("B"),
-                              ChatMessage(Role::user, QList<Content>{Content::imageUrl({QStringLiteral("u"), {}})})};
+    ContextMessage imagesOnly {QStringLiteral("B"),
+        ChatMessage(Role::user, QList<Content> {Content::imageUrl({QStringLiteral("u"), {}})})};
     QCOMPARE(imagesOnly.firstText(), QString());
     imagesOnly.setFirstText(QStringLiteral("说明"));
     QCOMPARE(imagesOnly.message.content->size(), 2);
     QCOMPARE(imagesOnly.firstText(), QStringLiteral("说明"));
     QVERIFY(imagesOnly.message.content->at(1).imageUrlValue());
 
-    ContextMessage empty{QStringLiteral("C"), ChatMessage()};
+    ContextMessage empty {QStringLiteral("C"), ChatMessage()};
     empty.setFirstText(QStringLiteral("x"));
     QCOMPARE(empty.message.text(), std::optional<QString>(QStringLiteral("x")));
 }
@@ -307,17 +319,19 @@ void TestBotEditor::contextModelEditsById()
 {
     ContextMessageListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setMessages(ContextMessage::wrapAll(
-        {ChatMessage(Role::system, QStringLiteral("S")), imageMessage(), ChatMessage(Role::function, QStringLiteral("F"))}));
+    model.setMessages(ContextMessage::wrapAll({ChatMessage(Role::system, QStringLiteral("S")),
+        imageMessage(), ChatMessage(Role::function, QStringLiteral("F"))}));
     const QString system = model.messages().at(0).id;
     const QString image = model.messages().at(1).id;
-    QCOMPARE(model.index(2).data(ContextMessageListModel::RoleLabelRole).toString(), QStringLiteral("FUNCTION"));
+    QCOMPARE(model.index(2).data(ContextMessageListModel::RoleLabelRole).toString(),
+        QStringLiteral("FUNCTION"));
 
     // The edit follows its message after the row in front of it is gone.
     model.remove(system);
     model.setText(image, QStringLiteral("改过"));
     QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.index(0).data(ContextMessageListModel::TextRole).toString(), QStringLiteral("改过"));
+    QCOMPARE(
+        model.index(0).data(ContextMessageListModel::TextRole).toString(), QStringLiteral("改过"));
     QVERIFY(model.messages().at(0).message.content->at(1).imageUrlValue());
     QVERIFY(model.isChanged());
 
@@ -352,7 +366,8 @@ void TestBotEditor::contextModelAddsOfferedRolesOnly()
         QVERIFY(!row.message.name && !row.message.functionCall);
     }
     QCOMPARE(ids.size(), 4);
-    QCOMPARE(model.index(2).data(ContextMessageListModel::RoleNameRole).toString(), QStringLiteral("assistant"));
+    QCOMPARE(model.index(2).data(ContextMessageListModel::RoleNameRole).toString(),
+        QStringLiteral("assistant"));
 }
 
 void TestBotEditor::phraseModelEditsById()
@@ -378,7 +393,8 @@ void TestBotEditor::phraseModelEditsById()
 
     // An id that is not in the list, or no id at all, changes nothing.
     const QList<UserCommonWord> before = model.words();
-    for (const QVariant &gone : {QVariant::fromValue(WrappedID("zz")), QVariant(QStringLiteral("b")), QVariant()}) {
+    for (const QVariant &gone :
+        {QVariant::fromValue(WrappedID("zz")), QVariant(QStringLiteral("b")), QVariant()}) {
         model.setTitle(gone, QStringLiteral("x"));
         model.remove(gone);
     }
@@ -390,7 +406,8 @@ void TestBotEditor::phraseModelDeletesOneOfTwoSharingATimestamp()
     const QDateTime shared = QDateTime::fromSecsSinceEpoch(1'700'000'000);
     PhraseListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setWords({word("a", "甲", shared), word("b", "乙", shared), word("c", "丙", shared.addSecs(1))});
+    model.setWords(
+        {word("a", "甲", shared), word("b", "乙", shared), word("c", "丙", shared.addSecs(1))});
     model.remove(model.index(0).data(PhraseListModel::IdRole));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.words().at(0).id, WrappedID("b"));
@@ -400,22 +417,30 @@ void TestBotEditor::phraseModelDeletesOneOfTwoSharingATimestamp()
 void TestBotEditor::readOnlyHostsFillPlainLists()
 {
     ContextMessageListModel messages;
-    QAbstractItemModelTester messagesTester(&messages, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    messages.setPlainMessages({QVariantMap{{"role", "system"}, {"text", "你是考官"}}, QVariantMap{{"text", "无角色"}},
-                               QVariantMap{{"role", "function"}, {"text", "结果"}}});
+    QAbstractItemModelTester messagesTester(
+        &messages, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    messages.setPlainMessages({QVariantMap {{"role", "system"}, {"text", "你是考官"}},
+        QVariantMap {{"text", "无角色"}}, QVariantMap {{"role", "function"}, {"text", "结果"}}});
     QCOMPARE(messages.rowCount(), 3);
-    QCOMPARE(messages.index(0).data(ContextMessageListModel::RoleLabelRole).toString(), QStringLiteral("SYSTEM"));
-    QCOMPARE(messages.index(0).data(ContextMessageListModel::TextRole).toString(), QStringLiteral("你是考官"));
+    QCOMPARE(messages.index(0).data(ContextMessageListModel::RoleLabelRole).toString(),
+        QStringLiteral("SYSTEM"));
+    QCOMPARE(messages.index(0).data(ContextMessageListModel::TextRole).toString(),
+        QStringLiteral("你是考官"));
     // A message without a known role keeps its place.
     QVERIFY(!messages.index(1).data(ContextMessageListModel::HasRoleRole).toBool());
-    QCOMPARE(messages.index(2).data(ContextMessageListModel::RoleLabelRole).toString(), QStringLiteral("FUNCTION"));
+    QCOMPARE(messages.index(2).data(ContextMessageListModel::RoleLabelRole).toString(),
+        QStringLiteral("FUNCTION"));
     QVERIFY(!messages.isChanged());
-    QCOMPARE(QSet<QString>({messages.messages()[0].id, messages.messages()[1].id, messages.messages()[2].id}).size(), 3);
+    QCOMPARE(QSet<QString>(
+                 {messages.messages()[0].id, messages.messages()[1].id, messages.messages()[2].id})
+                 .size(),
+        3);
 
     PhraseListModel phrases;
-    QAbstractItemModelTester phrasesTester(&phrases, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    phrases.setPlainWords({QVariantMap{{"displayName", "翻译"}, {"content", "请翻译："}},
-                           QVariantMap{{"displayName", "润色"}, {"content", "请润色："}}});
+    QAbstractItemModelTester phrasesTester(
+        &phrases, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    phrases.setPlainWords({QVariantMap {{"displayName", "翻译"}, {"content", "请翻译："}},
+        QVariantMap {{"displayName", "润色"}, {"content", "请润色："}}});
     QCOMPARE(phrases.rowCount(), 2);
     QCOMPARE(phrases.words()[1].displayName, QStringLiteral("润色"));
     QCOMPARE(phrases.words()[1].content, QStringLiteral("请润色："));
@@ -430,7 +455,8 @@ void TestBotEditor::sliderBodyTexts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("whole double") << Type::Double << 1.0 << "1.0";
     QTest::newRow("negative whole double") << Type::Double << -2.0 << "-2.0";
-    QTest::newRow("shortest digits") << Type::Double << 0.35000000000000003 << "0.35000000000000003";
+    QTest::newRow("shortest digits")
+        << Type::Double << 0.35000000000000003 << "0.35000000000000003";
     QTest::newRow("plain fraction") << Type::Double << 0.7 << "0.7";
     QTest::newRow("small gets an exponent") << Type::Double << 5e-05 << "5e-05";
     QTest::newRow("1e-4 stays plain") << Type::Double << 0.0001 << "0.0001";
@@ -474,18 +500,30 @@ void TestBotEditor::chatBodyControls_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("disabled");
-    QTest::newRow("frequencyPenalty") << "frequencyPenalty" << "slider" << false;
-    QTest::newRow("logitBias") << "logitBias" << "" << false;
-    QTest::newRow("maxTokens") << "maxTokens" << "slider" << false;
-    QTest::newRow("messages") << "messages" << "" << false;
-    QTest::newRow("model") << "model" << "model" << false;
-    QTest::newRow("n") << "n" << "slider" << true;
-    QTest::newRow("presencePenalty") << "presencePenalty" << "slider" << false;
-    QTest::newRow("stop") << "stop" << "stop" << false;
-    QTest::newRow("stream") << "stream" << "switch" << true;
-    QTest::newRow("temperature") << "temperature" << "slider" << false;
-    QTest::newRow("topP") << "topP" << "slider" << false;
-    QTest::newRow("user") << "user" << "" << false;
+    QTest::newRow("frequencyPenalty") << "frequencyPenalty"
+                                      << "slider" << false;
+    QTest::newRow("logitBias") << "logitBias"
+                               << "" << false;
+    QTest::newRow("maxTokens") << "maxTokens"
+                               << "slider" << false;
+    QTest::newRow("messages") << "messages"
+                              << "" << false;
+    QTest::newRow("model") << "model"
+                           << "model" << false;
+    QTest::newRow("n") << "n"
+                       << "slider" << true;
+    QTest::newRow("presencePenalty") << "presencePenalty"
+                                     << "slider" << false;
+    QTest::newRow("stop") << "stop"
+                          << "stop" << false;
+    QTest::newRow("stream") << "stream"
+                            << "switch" << true;
+    QTest::newRow("temperature") << "temperature"
+                                 << "slider" << false;
+    QTest::newRow("topP") << "topP"
+                          << "slider" << false;
+    QTest::newRow("user") << "user"
+                          << "" << false;
 }
 
 void TestBotEditor::chatBodyControls()
@@ -503,15 +541,16 @@ void TestBotEditor::chatBodyControls()
     if (!descriptor.isEmpty())
         QCOMPARE(descriptor.value(QStringLiteral("disable")).toBool(), disabled);
     if (kind == QLatin1String("stop"))
-        QCOMPARE(descriptor.value(QStringLiteral("title")).toString(), QStringLiteral("🛑 结束符"));
+        QCOMPARE(
+            descriptor.value(QStringLiteral("title")).toString(), QStringLiteral("🛑 结束符"));
 }
 
 void TestBotEditor::modelPickSetsTokenLimit()
 {
     BotEditor editor;
     editor.open(fullChatBot());
-    QCOMPARE(editor.modelNames().mid(0, 5), (QStringList{"gpt-3.5-turbo", "gpt-3.5-turbo-16k", "gpt-4", "gpt-4-32k",
-                                                         "gpt-4-vision"}));
+    QCOMPARE(editor.modelNames().mid(0, 5),
+        (QStringList {"gpt-3.5-turbo", "gpt-3.5-turbo-16k", "gpt-4", "gpt-4-32k", "gpt-4-vision"}));
     editor.setParam(QStringLiteral("gpt-4-32k"), QStringLiteral("model"));
     QCOMPARE(editor.paramValue(QStringLiteral("maxTokens")), QStringLiteral("32768"));
     QVariantMap maxTokens = editor.descriptor(QStringLiteral("maxTokens"));
@@ -524,7 +563,7 @@ void TestBotEditor::modelPickSetsTokenLimit()
     QCOMPARE(editor.paramValue(QStringLiteral("maxTokens")), QStringLiteral("32768"));
     maxTokens = editor.descriptor(QStringLiteral("maxTokens"));
     QCOMPARE(maxTokens.value(QStringLiteral("to")).toDouble(),
-             double(std::max<qint64>(256, contextTokenLimit(Model::GPT3::gpt3_5Turbo))));
+        double(std::max<qint64>(256, contextTokenLimit(Model::GPT3::gpt3_5Turbo))));
     // A model key spelled otherwise leaves "maxTokens" alone.
     editor.setParam(QStringLiteral("gpt-4"), QStringLiteral("Model"));
     QCOMPARE(editor.paramValue(QStringLiteral("maxTokens")), QStringLiteral("32768"));
@@ -577,14 +616,18 @@ void TestBotEditor::stopWordsTaken_data()
     QTest::newRow("emptied field") << QString() << true << QStringList();
     QTest::newRow("blank field") << QStringLiteral("  ") << true << QStringList();
     QTest::newRow("empty array") << QStringLiteral("[]") << true << QStringList();
-    QTest::newRow("plain word") << QStringLiteral("结束") << true << QStringList{QStringLiteral("结束")};
-    QTest::newRow("plain words with a space") << QStringLiteral("好的 再见") << true
-                                              << QStringList{QStringLiteral("好的 再见")};
-    QTest::newRow("number as a word") << QStringLiteral("42") << true << QStringList{QStringLiteral("42")};
+    QTest::newRow("plain word") << QStringLiteral("结束") << true
+                                << QStringList {QStringLiteral("结束")};
+    QTest::newRow("plain words with a space")
+        << QStringLiteral("好的 再见") << true << QStringList {QStringLiteral("好的 再见")};
+    QTest::newRow("number as a word")
+        << QStringLiteral("42") << true << QStringList {QStringLiteral("42")};
     QTest::newRow("array of texts") << QStringLiteral(R"(["A", "B"])") << true
-                                    << QStringList{QStringLiteral("A"), QStringLiteral("B")};
-    QTest::newRow("broken array") << QStringLiteral(R"(["A")") << false << QStringList{QStringLiteral("END")};
-    QTest::newRow("object") << QStringLiteral(R"({"a":1})") << false << QStringList{QStringLiteral("END")};
+                                    << QStringList {QStringLiteral("A"), QStringLiteral("B")};
+    QTest::newRow("broken array") << QStringLiteral(R"(["A")") << false
+                                  << QStringList {QStringLiteral("END")};
+    QTest::newRow("object") << QStringLiteral(R"({"a":1})") << false
+                            << QStringList {QStringLiteral("END")};
 }
 
 // Every default chat bot has the stop row: what a user types there is saved unless the body
@@ -603,10 +646,12 @@ void TestBotEditor::stopWordsTaken()
     QCOMPARE(editor.save(), taken);
     // The body leaves an empty list out.
     const QString stop = bodyParameters(editor.bot()).value(QStringLiteral("stop"));
-    const QJsonArray words = stop.isEmpty() ? QJsonArray() : QJsonDocument::fromJson(stop.toUtf8()).array();
+    const QJsonArray words
+        = stop.isEmpty() ? QJsonArray() : QJsonDocument::fromJson(stop.toUtf8()).array();
     QCOMPARE(words, QJsonArray::fromStringList(saved));
     // The other values stay as they were.
-    QCOMPARE(bodyParameters(editor.bot()).value(QStringLiteral("temperature")), QStringLiteral("0.7"));
+    QCOMPARE(
+        bodyParameters(editor.bot()).value(QStringLiteral("temperature")), QStringLiteral("0.7"));
 }
 
 void TestBotEditor::otherTypesGetNoControls()
@@ -615,7 +660,8 @@ void TestBotEditor::otherTypesGetNoControls()
     bot.apiType = BotAPIType::images;
     BotEditor editor;
     editor.open(bot);
-    QVERIFY(editor.modelNames().isEmpty() || !editor.modelNames().contains(QStringLiteral("gpt-4")));
+    QVERIFY(
+        editor.modelNames().isEmpty() || !editor.modelNames().contains(QStringLiteral("gpt-4")));
     for (const QString &key : editor.paramKeys())
         QCOMPARE(editor.controlKind(key), QString());
     const BodyParameters before = bodyParameters(bot);
@@ -626,7 +672,8 @@ void TestBotEditor::otherTypesGetNoControls()
 
 void TestBotEditor::init()
 {
-    m_store = std::make_unique<CoreDataStack>(m_dir.filePath(QStringLiteral("store-%1.sqlite").arg(++m_run)));
+    m_store = std::make_unique<CoreDataStack>(
+        m_dir.filePath(QStringLiteral("store-%1.sqlite").arg(++m_run)));
 }
 
 void TestBotEditor::cleanup()
@@ -672,14 +719,18 @@ void TestBotEditor::saveRoundTrip()
     QCOMPARE(messages.size(), 3);
     QCOMPARE(messages[1].content->size(), 2);
     QCOMPARE(*messages[1].content->at(0).textValue(), QStringLiteral("看看这张"));
-    QCOMPARE(messages[1].content->at(1).imageUrlValue()->url, QStringLiteral("https://127.0.0.1/a.png"));
+    QCOMPARE(
+        messages[1].content->at(1).imageUrlValue()->url, QStringLiteral("https://127.0.0.1/a.png"));
     QCOMPARE(messages[2].role, std::optional<Role>(Role::assistant));
 
     BodyParameters expected = bodyParameters(bot);
-    expected.insert(QStringLiteral("temperature"), bodyParameters(back).value(QStringLiteral("temperature")));
+    expected.insert(
+        QStringLiteral("temperature"), bodyParameters(back).value(QStringLiteral("temperature")));
     QCOMPARE(bodyParameters(back).value(QStringLiteral("temperature")).toDouble(), 0.25);
     QCOMPARE(bodyParameters(back), expected);
-    QVERIFY(bodyParameters(back).value(QStringLiteral("messages")).contains(QStringLiteral("https://127.0.0.1/b.png")));
+    QVERIFY(bodyParameters(back)
+                .value(QStringLiteral("messages"))
+                .contains(QStringLiteral("https://127.0.0.1/b.png")));
 
     const QList<UserCommonWord> words = back.commonWords.value();
     QCOMPARE(words.size(), 3);
@@ -716,7 +767,8 @@ void TestBotEditor::untitledPhraseIsNotStored()
     phrases.add();
     phrases.add();
     phrases.setTitle(phrases.index(0).data(PhraseListModel::IdRole), QStringLiteral("A"));
-    phrases.setContent(phrases.index(1).data(PhraseListModel::IdRole), QStringLiteral("B 只有内容"));
+    phrases.setContent(
+        phrases.index(1).data(PhraseListModel::IdRole), QStringLiteral("B 只有内容"));
     QVERIFY(editor.save());
     const QList<UserCommonWord> words = m_store->bot(bot.id)->commonWords.value();
     QCOMPARE(words.size(), 1);
@@ -763,7 +815,8 @@ void TestBotEditor::saveThroughTheConversation()
     editor.setViewModel(&conversation);
     QCOMPARE(editor.phrases()->rowCount(), 1);
     editor.contextMessages()->add(QStringLiteral("assistant"));
-    editor.phrases()->setTitle(editor.phrases()->index(0).data(PhraseListModel::IdRole), QStringLiteral("甲二"));
+    editor.phrases()->setTitle(
+        editor.phrases()->index(0).data(PhraseListModel::IdRole), QStringLiteral("甲二"));
     editor.setParam(QStringLiteral("gpt-4"), QStringLiteral("model"));
     // The conversation goes on while the sheet is open: its own fields must not go back.
     QVERIFY(conversation.renameBot(QStringLiteral("后来的标题")));

@@ -423,7 +423,8 @@ void TstConversationPage::switchingAwayFromVisionDropsPictures()
     QVERIFY(p->viewModel()->inputImageURLs().isEmpty());
     QCOMPARE(m_notices, QStringList {QStringLiteral("❌相册发生错误：没有权限")});
     // The text is the account table's entry for its key.
-    const test::AccountTableTranslator table({{QStringLiteral("相册发生错误"), QStringLiteral("相册出错")}});
+    const test::AccountTableTranslator table(
+        {{QStringLiteral("相册发生错误"), QStringLiteral("相册出错")}});
     p->attachFailed(QStringLiteral("没有权限"));
     QCOMPARE(m_notices.last(), QStringLiteral("❌相册出错：没有权限"));
 }
@@ -434,7 +435,8 @@ void TstConversationPage::phraseFirstUseGate()
     const QString name = QStringLiteral("翻译");
     const QString content = QStringLiteral("请翻译：");
     QCOMPARE(ConversationPage::phraseText(name, content), QStringLiteral("请翻译："));
-    QCOMPARE(ConversationPage::phraseText(QStringLiteral("总结"), QString()), QStringLiteral("总结"));
+    QCOMPARE(
+        ConversationPage::phraseText(QStringLiteral("总结"), QString()), QStringLiteral("总结"));
 
     // The first gesture only explains; the next one acts.
     p->appendPhrase(name, content);
@@ -569,7 +571,8 @@ void TstConversationPage::heifPicturesBecomePng()
     QCOMPARE(decoded.size(), QSize(40, 30));
     QVERIFY(qAbs(decoded.pixelColor(20, 15).red() - 200) < 30);
 
-    const QDir made(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/attachments"));
+    const QDir made(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+        + QStringLiteral("/attachments"));
     const auto madeFiles = [&made] { return made.entryList(QDir::Files); };
     auto p = page(storedBot(0));
     p->selectModel(QStringLiteral("gpt-4-vision"));
@@ -592,13 +595,14 @@ void TstConversationPage::heifPicturesBecomePng()
     p->attachImages({QUrl::fromLocalFile(png)});
     QThreadPool::globalInstance()->waitForDone();
     QTRY_COMPARE(madeFiles(), before);
-    QCOMPARE(p->viewModel()->inputImageURLs(), QList<QUrl>{QUrl::fromLocalFile(png)});
+    QCOMPARE(p->viewModel()->inputImageURLs(), QList<QUrl> {QUrl::fromLocalFile(png)});
 
     // A screen closed with a converted picture attached takes its PNG with it.
     p->attachImages({QUrl::fromLocalFile(heic)});
     QTRY_COMPARE(madeFiles().size(), before.size() + 1);
-    QTRY_VERIFY(p->viewModel()->inputImageURLs().value(0).toLocalFile().endsWith(QLatin1String(".png"))
-                && p->viewModel()->inputImageURLs().value(0) != QUrl::fromLocalFile(png));
+    QTRY_VERIFY(
+        p->viewModel()->inputImageURLs().value(0).toLocalFile().endsWith(QLatin1String(".png"))
+        && p->viewModel()->inputImageURLs().value(0) != QUrl::fromLocalFile(png));
     p.reset();
     QCOMPARE(madeFiles(), before);
     p = page(storedBot(0));
@@ -612,7 +616,8 @@ void TstConversationPage::heifPicturesBecomePng()
     broken.write(whole.read(60));
     broken.close();
     p->attachImages({QUrl::fromLocalFile(broken.fileName())});
-    QTRY_VERIFY(!m_notices.isEmpty() && m_notices.last().startsWith(QStringLiteral("❌相册发生错误：")));
+    QTRY_VERIFY(
+        !m_notices.isEmpty() && m_notices.last().startsWith(QStringLiteral("❌相册发生错误：")));
     QVERIFY(p->viewModel()->inputImageURLs().isEmpty());
     QCOMPARE(madeFiles(), before);
 }
@@ -623,22 +628,26 @@ void TstConversationPage::heifWithoutTheModuleSaysWhy()
 {
     QFile heic(m_dir.filePath(QStringLiteral("photo.heic")));
     QVERIFY(heic.open(QIODevice::WriteOnly));
-    heic.write(QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24));
+    heic.write(QByteArray("\0\0\0\x18"
+                          "ftypheic\0\0\0\0mif1heic",
+        24));
     heic.close();
     const QString png = m_dir.filePath(QStringLiteral("p.png"));
     QImage(8, 8, QImage::Format_RGB32).save(png);
 
     QTemporaryDir empty;
     native_module::setFolderForTesting(empty.path());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the module heif did not load")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("the module heif did not load")));
     auto p = page(storedBot(0));
     p->selectModel(QStringLiteral("gpt-4-vision"));
     p->attachImages({QUrl::fromLocalFile(png)});
-    QCOMPARE(p->viewModel()->inputImageURLs(), QList<QUrl>{QUrl::fromLocalFile(png)});
+    QCOMPARE(p->viewModel()->inputImageURLs(), QList<QUrl> {QUrl::fromLocalFile(png)});
     p->attachImages({QUrl::fromLocalFile(heic.fileName())});
     QTRY_VERIFY(!m_notices.isEmpty());
     QVERIFY(p->viewModel()->inputImageURLs().isEmpty());
-    QCOMPARE(m_notices.last(), QStringLiteral("❌相册发生错误：HEIF 图片解码模块无法加载，图片打不开。"));
+    QCOMPARE(
+        m_notices.last(), QStringLiteral("❌相册发生错误：HEIF 图片解码模块无法加载，图片打不开。"));
     native_module::setFolderForTesting({});
 }
 

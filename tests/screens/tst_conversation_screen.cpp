@@ -143,7 +143,8 @@ QQuickItem *TstConversationScreen::messageList() const
 QQuickItem *TstConversationScreen::row(int index) const
 {
     QQuickItem *item = nullptr;
-    QMetaObject::invokeMethod(messageList(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    QMetaObject::invokeMethod(
+        messageList(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
     return item;
 }
 
@@ -178,7 +179,9 @@ void TstConversationScreen::sendStreamsIntoTheLastRow()
     typeAndSend(QStringLiteral("hello"));
     QTRY_COMPARE(vm->messages()->count(), 2);
     QCOMPARE(vm->inputMessage(), QString());
-    QCOMPARE(findNamed(m_view->rootObject(), QStringLiteral("inputEditor"))->property("text").toString(), QString());
+    QCOMPARE(
+        findNamed(m_view->rootObject(), QStringLiteral("inputEditor"))->property("text").toString(),
+        QString());
     QTRY_VERIFY(!vm->isBusy());
     const MessageRow row = vm->messages()->rows().last();
     QCOMPARE(row.sendText, QStringLiteral("hello"));
@@ -225,8 +228,11 @@ void TstConversationScreen::stopMidStreamKeepsThePartialAnswer()
     // through its parsed content.
     QQuickItem *streaming = nullptr;
     QTRY_VERIFY((streaming = row(1)));
-    click(m_view.get(), findNamed(findNamed(streaming, QStringLiteral("answerSection")), QStringLiteral("copyChip")));
-    QCOMPARE(PasteBoard::readPasteboardString(), std::optional<QString>(QStringLiteral("部分回答")));
+    click(m_view.get(),
+        findNamed(
+            findNamed(streaming, QStringLiteral("answerSection")), QStringLiteral("copyChip")));
+    QCOMPARE(
+        PasteBoard::readPasteboardString(), std::optional<QString>(QStringLiteral("部分回答")));
 
     click(m_view.get(), stop);
     QTRY_VERIFY(!vm->isBusy());
@@ -240,23 +246,28 @@ void TstConversationScreen::stopMidStreamKeepsThePartialAnswer()
     // On screen: the partial answer with its error and cross below the first, answered one.
     QQuickItem *last = row(1);
     QVERIFY(last);
-    QCOMPARE(findNamed(last, QStringLiteral("answerText"))->property("text").toString(), QStringLiteral("部分回答"));
+    QCOMPARE(findNamed(last, QStringLiteral("answerText"))->property("text").toString(),
+        QStringLiteral("部分回答"));
     QCOMPARE(findNamed(last, QStringLiteral("errorText"))->property("text").toString(),
         QStringLiteral("**Error:** 回复取消"));
-    QCOMPARE(findNamed(last, QStringLiteral("statusMark"))->property("text").toString(), QStringLiteral("✕"));
-    QCOMPARE(findNamed(row(0), QStringLiteral("statusMark"))->property("text").toString(), QStringLiteral("✓"));
+    QCOMPARE(findNamed(last, QStringLiteral("statusMark"))->property("text").toString(),
+        QStringLiteral("✕"));
+    QCOMPARE(findNamed(row(0), QStringLiteral("statusMark"))->property("text").toString(),
+        QStringLiteral("✓"));
 }
 
 void TstConversationScreen::longAnswerKeepsItsEndInView()
 {
     QVariantList pairs;
     for (int i = 0; i < 8; ++i)
-        pairs << QVariantMap {{"user", QStringLiteral("问题 %1").arg(i)}, {"gpt", QStringLiteral("回答 %1").arg(i)}};
+        pairs << QVariantMap {
+            {"user", QStringLiteral("问题 %1").arg(i)}, {"gpt", QStringLiteral("回答 %1").arg(i)}};
     show(m_fixture.storeBot({{"pairs", pairs}}));
     ViewModel *vm = page()->viewModel();
     QList<QByteArray> events;
     for (int i = 0; i < 40; ++i)
-        events << sse(QStringLiteral("第 %1 段，说得长一些，好让这一行在列表里一直长高。\n\n").arg(i));
+        events << sse(
+            QStringLiteral("第 %1 段，说得长一些，好让这一行在列表里一直长高。\n\n").arg(i));
     ScriptedResponse answer = ScriptedResponse::events(events, 15);
     answer.ending = ScriptedResponse::Ending::Hang;
     m_server->enqueue(answer);
@@ -264,12 +275,14 @@ void TstConversationScreen::longAnswerKeepsItsEndInView()
     auto *list = messageList();
     // While it streams and grows, the row's bottom stays at the list's bottom.
     for (const int paragraph : {10, 25, 39}) {
-        QTRY_VERIFY(vm->messages()->rows().last().responseText.contains(QStringLiteral("第 %1 段").arg(paragraph)));
+        QTRY_VERIFY(vm->messages()->rows().last().responseText.contains(
+            QStringLiteral("第 %1 段").arg(paragraph)));
         QTRY_VERIFY(list->property("atYEnd").toBool());
         QQuickItem *last = row(int(vm->messages()->count()) - 1);
         QVERIFY(last);
         QVERIFY(last->height() > list->height() / 2);
-        QCOMPARE(qRound(last->mapToItem(list, QPointF(0, last->height())).y()), qRound(list->height()));
+        QCOMPARE(
+            qRound(last->mapToItem(list, QPointF(0, last->height())).y()), qRound(list->height()));
     }
     vm->stop();
     QTRY_VERIFY(!vm->isBusy());
@@ -291,7 +304,8 @@ void TstConversationScreen::leavingWhileAnswerStreams()
     QPointer<ViewModel> vm = page()->viewModel();
     int saveFailures = 0;
     connect(vm, &ViewModel::saveFailed, this, [&saveFailures] { ++saveFailures; });
-    m_server->enqueue(ScriptedResponse::events({sse("先说"), sse("一半，"), sse("再说完。"), kDone}, 300));
+    m_server->enqueue(
+        ScriptedResponse::events({sse("先说"), sse("一半，"), sse("再说完。"), kDone}, 300));
     typeAndSend(QStringLiteral("慢慢讲"));
     QTRY_COMPARE(vm->messages()->rows().value(0).responseText, QStringLiteral("先说"));
 
@@ -327,7 +341,8 @@ void TstConversationScreen::leavingWhileAnswerStreams()
     QCOMPARE(saveFailures, 0);
     const Bot stored = CoreDataStack::shared().bot(*id).value();
     QCOMPARE(stored.title, std::optional<QString>(QStringLiteral("新标题")));
-    const QList<UserChatGPTPair> pairs = stored.conversationPairs.value_or(QList<UserChatGPTPair>());
+    const QList<UserChatGPTPair> pairs
+        = stored.conversationPairs.value_or(QList<UserChatGPTPair>());
     QCOMPARE(pairs.size(), 1);
     QCOMPARE(pairs.first().user, QStringLiteral("慢慢讲"));
     QCOMPARE(pairs.first().gpt, QStringLiteral("先说一半，再说完。"));
@@ -337,7 +352,8 @@ void TstConversationScreen::leavingWhileAnswerStreams()
     page()->setBotId(otherId);
     page()->setBotId(botId);
     QCOMPARE(page()->viewModel()->messages()->count(), 1);
-    QCOMPARE(page()->viewModel()->messages()->rows().first().responseText, QStringLiteral("先说一半，再说完。"));
+    QCOMPARE(page()->viewModel()->messages()->rows().first().responseText,
+        QStringLiteral("先说一半，再说完。"));
 }
 
 void TstConversationScreen::screenshots_data()

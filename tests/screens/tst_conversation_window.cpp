@@ -6,10 +6,10 @@
 #include "app/module_wiring.h"
 #include "app/window_wiring.h"
 #include "foundation/global_keys.h"
+#include "program_window.h"
 #include "screen_fixture.h"
 #include "window/hot_key_manager.h"
 #include "window/three_store.h"
-#include "program_window.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -62,9 +62,11 @@ private:
     QQuickItem *openConversation()
     {
         const QString id = m_fixture.storeBot({{"title", "键盘对话"},
-            {"phrases", QVariantList {QVariantMap {{"displayName", "翻译"}, {"content", "请翻译："}}}},
-            {"pairs", QVariantList {QVariantMap {{"user", "问一个问题"},
-                          {"gpt", "这是回答的第一段，可以选中。\n\n这是回答的第二段。"}}}}});
+            {"phrases",
+                QVariantList {QVariantMap {{"displayName", "翻译"}, {"content", "请翻译："}}}},
+            {"pairs",
+                QVariantList {QVariantMap {{"user", "问一个问题"},
+                    {"gpt", "这是回答的第一段，可以选中。\n\n这是回答的第二段。"}}}}});
         ThreeStore::shared().openChat(id);
         QQuickItem *answer = nullptr;
         QQuickItem *input = nullptr;
@@ -108,7 +110,8 @@ private Q_SLOTS:
     void hotKeysAfterAClickIntoAnAnswer_data()
     {
         QTest::addColumn<QKeyCombination>("key");
-        QTest::newRow("Ctrl+, opens the settings") << QKeyCombination(Qt::ControlModifier, Qt::Key_Comma);
+        QTest::newRow("Ctrl+, opens the settings")
+            << QKeyCombination(Qt::ControlModifier, Qt::Key_Comma);
         QTest::newRow("Ctrl+Shift+N opens a new chat")
             << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_N);
     }

@@ -1,7 +1,7 @@
 // The conversation screen's parts under Qt Quick Test, offscreen, over bots in the sandbox's
 // store.
-#include "screen_fixture.h"
 #include "quick_setup.h"
+#include "screen_fixture.h"
 #include "support/fake_model_server.h"
 
 #include <QDir>
@@ -36,7 +36,8 @@ public:
         for (const QString &piece : pieces) {
             const QJsonObject choice {{"index", 0}, {"delta", QJsonObject {{"content", piece}}}};
             const QJsonObject chunk {{"id", "c"}, {"object", "chat.completion.chunk"},
-                {"created", 1700000000}, {"model", "gpt-3.5-turbo"}, {"choices", QJsonArray {choice}}};
+                {"created", 1700000000}, {"model", "gpt-3.5-turbo"},
+                {"choices", QJsonArray {choice}}};
             events << "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
         }
         if (ended)

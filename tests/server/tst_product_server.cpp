@@ -1,23 +1,22 @@
 #include "foundation/notification_bus.h"
 #include "foundation/settings_store.h"
+#include "platform/bounded_reply.h"
 #include "server/main_user.h"
 #include "server/network_api_interactor.h"
 #include "server/network_cookies.h"
+#include "server/request_runner.h"
 #include "server/server_notices.h"
 #include "server/user_token.h"
-#include "platform/bounded_reply.h"
-#include "server/request_runner.h"
 #include "support/endless_server.h"
 #include "support/fake_product_server.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QCoroTask>
 
 using namespace quillora;
 using quillora::test::FakeAnswer;
@@ -30,8 +29,7 @@ Q_DECLARE_METATYPE(Call)
 
 namespace {
 
-template<class T>
-Call call(std::function<QCoro::Task<std::optional<T>>(NetworkAPIInteractor &)> fn)
+template<class T> Call call(std::function<QCoro::Task<std::optional<T>>(NetworkAPIInteractor &)> fn)
 {
     return [fn](NetworkAPIInteractor &api) -> QCoro::Task<bool> {
         const auto answer = co_await fn(api);
@@ -58,21 +56,23 @@ QString decodedQuery(const QUrlQuery &query)
 
 QJsonObject user(const char *id, const char *name = "N")
 {
-    return QJsonObject{{"UserID", QString::fromUtf8(id)}, {"UserName", QString::fromUtf8(name)},
-                       {"Avatar", "https://img.test/a.png"}};
+    return QJsonObject {{"UserID", QString::fromUtf8(id)}, {"UserName", QString::fromUtf8(name)},
+        {"Avatar", "https://img.test/a.png"}};
 }
 
 MainUser signedInUser(const char *id)
 {
     QuilloraUser server;
     server.UserID = QString::fromLatin1(id);
-    return MainUser(server, HankoCreateUserResponse{});
+    return MainUser(server, HankoCreateUserResponse {});
 }
 
 QJsonObject uploadAnswer(const QStringList &variants)
 {
-    return QJsonObject{{"result", QJsonObject{{"id", "img1"}, {"variants", QJsonArray::fromStringList(variants)}}},
-                       {"success", true}};
+    return QJsonObject {
+        {"result",
+            QJsonObject {{"id", "img1"}, {"variants", QJsonArray::fromStringList(variants)}}},
+        {"success", true}};
 }
 
 } // namespace
@@ -89,20 +89,16 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<SettingsStore> m_settings;
 
-    template<class T>
-    T wait(QCoro::Task<T> &&task)
-    {
-        return QCoro::waitFor(std::move(task));
-    }
+    template<class T> T wait(QCoro::Task<T> &&task) { return QCoro::waitFor(std::move(task)); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         connect(&NotificationBus::shared(), &NotificationBus::posted, this,
-                [this](const QString &name, const QVariant &) { m_posted << name; });
+            [this](const QString &name, const QVariant &) { m_posted << name; });
         ServerNotices::setPresenter([this](const QString &title, double) { m_banners << title; },
-                                    [this] { ++m_dismissals; });
+            [this] { ++m_dismissals; });
     }
 
     void init()
@@ -112,7 +108,8 @@ private Q_SLOTS:
         QVERIFY(m_server->start());
         NetworkAPIInteractor::setBaseURL(m_server->baseUrl(QStringLiteral("/api")).toString());
         static int run = 0;
-        m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings-%1.json").arg(++run)));
+        m_settings = std::make_unique<SettingsStore>(
+            m_dir.filePath(QStringLiteral("settings-%1.json").arg(++run)));
         MainUser::setStore(m_settings.get());
         UserToken::setValue(std::nullopt);
         NetworkCookies::shared().clearCookies();
@@ -131,82 +128,106 @@ private Q_SLOTS:
 
         using I = NetworkAPIInteractor;
         const QJsonObject none;
-        QTest::newRow("user") << call<QuilloraUser>([](I &a) { return a.getUserInfo(); }) << QByteArray("GET")
-                              << "/api/user" << QString() << none;
-        QTest::newRow("extra settings") << call<QuilloraExtraSetting>([](I &a) { return a.extraSettings(); })
-                                        << QByteArray("GET") << "/api/extraSettings" << QString() << none;
-        QTest::newRow("create user with inviter")
-            << call<APIResonse<QuilloraUser>>([](I &a) { return a.createUser("a@b.c", QStringLiteral("inv")); })
-            << QByteArray("POST") << "/api/createUser" << QString() << j("{'email':'a@b.c','invite_id':'inv'}");
-        QTest::newRow("create user without inviter")
-            << call<APIResonse<QuilloraUser>>([](I &a) { return a.createUser("a@b.c", std::nullopt); })
-            << QByteArray("POST") << "/api/createUser" << QString() << j("{'email':'a@b.c'}");
-        QTest::newRow("update name only")
-            << call<APIResonse<QuilloraUser>>([](I &a) { return a.updataUserWithAvatarAndName(std::nullopt, "名字"); })
-            << QByteArray("POST") << "/api/updateUserInfo" << QString() << j("{'name':'名字'}");
+        QTest::newRow("user") << call<QuilloraUser>([](I &a) { return a.getUserInfo(); })
+                              << QByteArray("GET") << "/api/user" << QString() << none;
+        QTest::newRow("extra settings")
+            << call<QuilloraExtraSetting>([](I &a) { return a.extraSettings(); })
+            << QByteArray("GET") << "/api/extraSettings" << QString() << none;
+        QTest::newRow("create user with inviter") << call<APIResonse<QuilloraUser>>([](I &a) {
+            return a.createUser("a@b.c", QStringLiteral("inv"));
+        }) << QByteArray("POST") << "/api/createUser"
+                                                  << QString()
+                                                  << j("{'email':'a@b.c','invite_id':'inv'}");
+        QTest::newRow("create user without inviter") << call<APIResonse<QuilloraUser>>([](I &a) {
+            return a.createUser("a@b.c", std::nullopt);
+        }) << QByteArray("POST") << "/api/createUser" << QString()
+                                                     << j("{'email':'a@b.c'}");
+        QTest::newRow("update name only") << call<APIResonse<QuilloraUser>>([](I &a) {
+            return a.updataUserWithAvatarAndName(std::nullopt, "名字");
+        }) << QByteArray("POST") << "/api/updateUserInfo"
+                                          << QString() << j("{'name':'名字'}");
         QTest::newRow("update avatar and name")
             << call<APIResonse<QuilloraUser>>([](I &a) {
-                   return a.updataUserWithAvatarAndName(QStringLiteral("https://img.test/x/public"), "n");
+                   return a.updataUserWithAvatarAndName(
+                       QStringLiteral("https://img.test/x/public"), "n");
                })
             << QByteArray("POST") << "/api/updateUserInfo" << QString()
             << j("{'avatar':'https://img.test/x/public','name':'n'}");
-        QTest::newRow("create emoji") << call<APIResonse<QString>>([](I &a) { return a.createEmoji("cat"); })
-                                      << QByteArray("POST") << "/api/createEmoji" << QString() << j("{'prompt':'cat'}");
-        QTest::newRow("delete emoji") << call<APIResonse<QString>>([](I &a) { return a.deleteEmoji("7"); })
-                                      << QByteArray("POST") << "/api/deleteEmoji" << QString() << j("{'id':'7'}");
-        QTest::newRow("emoji list without paging")
-            << call<APIResonse<QList<QJsonValue>>>([](I &a) { return a.emojiList(std::nullopt, std::nullopt); })
-            << QByteArray("GET") << "/api/emojiList" << QString() << none;
+        QTest::newRow("create emoji")
+            << call<APIResonse<QString>>([](I &a) { return a.createEmoji("cat"); })
+            << QByteArray("POST") << "/api/createEmoji" << QString() << j("{'prompt':'cat'}");
+        QTest::newRow("delete emoji")
+            << call<APIResonse<QString>>([](I &a) { return a.deleteEmoji("7"); })
+            << QByteArray("POST") << "/api/deleteEmoji" << QString() << j("{'id':'7'}");
+        QTest::newRow("emoji list without paging") << call<APIResonse<QList<QJsonValue>>>([](I &a) {
+            return a.emojiList(std::nullopt, std::nullopt);
+        }) << QByteArray("GET") << "/api/emojiList" << QString()
+                                                   << none;
         QTest::newRow("public emoji list")
             << call<APIResonse<QList<QJsonValue>>>([](I &a) { return a.publicEmojiList(0, 20); })
-            << QByteArray("GET") << "/api/publicEmojis" << "limit=20&offset=0" << none;
-        QTest::newRow("emoji info") << call<APIResonse<QJsonValue>>([](I &a) { return a.emojiInfo("t1"); })
-                                    << QByteArray("GET") << "/api/emojiInfo" << "taskID=t1" << none;
+            << QByteArray("GET") << "/api/publicEmojis"
+            << "limit=20&offset=0" << none;
+        QTest::newRow("emoji info")
+            << call<APIResonse<QJsonValue>>([](I &a) { return a.emojiInfo("t1"); })
+            << QByteArray("GET") << "/api/emojiInfo"
+            << "taskID=t1" << none;
         QTest::newRow("add task puts target and source in place")
-            << call<APIResonse<QString>>([](I &a) { return a.addTask("https://h/T", "https://h/S"); })
-            << QByteArray("POST") << "/api/addTask" << QString() << j("{'target':'https://h/T','source':'https://h/S'}");
+            << call<APIResonse<QString>>(
+                   [](I &a) { return a.addTask("https://h/T", "https://h/S"); })
+            << QByteArray("POST") << "/api/addTask" << QString()
+            << j("{'target':'https://h/T','source':'https://h/S'}");
         QTest::newRow("face-swap tasks")
-            << call<APIResonse<QList<FaceTask>>>([](I &a) { return a.faceSwapTasks(5, 10); }) << QByteArray("GET")
-            << "/api/tasks" << "limit=10&offset=5" << none;
+            << call<APIResonse<QList<FaceTask>>>([](I &a) { return a.faceSwapTasks(5, 10); })
+            << QByteArray("GET") << "/api/tasks"
+            << "limit=10&offset=5" << none;
         QTest::newRow("face-swap tasks without paging")
-            << call<APIResonse<QList<FaceTask>>>([](I &a) { return a.faceSwapTasks(std::nullopt, std::nullopt); })
+            << call<APIResonse<QList<FaceTask>>>(
+                   [](I &a) { return a.faceSwapTasks(std::nullopt, std::nullopt); })
             << QByteArray("GET") << "/api/tasks" << QString() << none;
         QTest::newRow("task info with an id that needs encoding")
-            << call<APIResonse<FaceTask>>([](I &a) { return a.getTaskInfo("a&b=c#d"); }) << QByteArray("GET")
-            << "/api/getTaskInfo" << "taskID=a&b=c#d" << none;
+            << call<APIResonse<FaceTask>>([](I &a) { return a.getTaskInfo("a&b=c#d"); })
+            << QByteArray("GET") << "/api/getTaskInfo"
+            << "taskID=a&b=c#d" << none;
         QTest::newRow("register body image")
             << call<APIResonse<QString>>([](I &a) {
-                   return a.uploadAvatarBody("https://img.test/1/public", NetworkAPIUploadAvatarBodyType::Body);
+                   return a.uploadAvatarBody(
+                       "https://img.test/1/public", NetworkAPIUploadAvatarBodyType::Body);
                })
             << QByteArray("POST") << "/api/uploadAvatarBody" << QString()
             << j("{'url':'https://img.test/1/public','type':'Body'}");
-        QTest::newRow("avatar-body list")
-            << call<APIResonse<QList<UserAvatarFace>>>([](I &a) {
-                   return a.avatarBodylist(std::nullopt, 3, NetworkAPIUploadAvatarBodyType::Avatar);
-               })
-            << QByteArray("GET") << "/api/avatarBodylist" << "limit=3&type=Avatar" << none;
-        QTest::newRow("delete avatar body")
-            << call<APIResonse<QString>>([](I &a) { return a.deleteAvatarBody("9", NetworkAPIUploadAvatarBodyType::Avatar); })
-            << QByteArray("POST") << "/api/deleteAvatarBody" << QString() << j("{'avatarID':'9','type':'Avatar'}");
+        QTest::newRow("avatar-body list") << call<APIResonse<QList<UserAvatarFace>>>([](I &a) {
+            return a.avatarBodylist(std::nullopt, 3, NetworkAPIUploadAvatarBodyType::Avatar);
+        }) << QByteArray("GET") << "/api/avatarBodylist"
+                                          << "limit=3&type=Avatar" << none;
+        QTest::newRow("delete avatar body") << call<APIResonse<QString>>([](I &a) {
+            return a.deleteAvatarBody("9", NetworkAPIUploadAvatarBodyType::Avatar);
+        }) << QByteArray("POST") << "/api/deleteAvatarBody"
+                                            << QString() << j("{'avatarID':'9','type':'Avatar'}");
         QTest::newRow("add collection item")
-            << call<APIResonse<QString>>([](I &a) { return a.uploadNewJIN("猫", "https://img.test/c/public"); })
+            << call<APIResonse<QString>>(
+                   [](I &a) { return a.uploadNewJIN("猫", "https://img.test/c/public"); })
             << QByteArray("POST") << "/api/uploadNewJIN" << QString()
             << j("{'jin_cat_name':'猫','imageUrl':'https://img.test/c/public'}");
-        QTest::newRow("collection items")
-            << call<APIResonse<QList<JIN_Model>>>([](I &a) { return a.getJINListByCategory(1, 2, "猫 狗"); })
-            << QByteArray("GET") << "/api/getJINListByCategory" << "jin_cat_name=猫 狗&limit=2&offset=1" << none;
-        QTest::newRow("add category") << call<APIResonse<QString>>([](I &a) { return a.uploadNewCategory("c"); })
-                                      << QByteArray("POST") << "/api/uploadNewCategory" << QString()
-                                      << j("{'jin_cat_name':'c'}");
-        QTest::newRow("all categories")
-            << call<APIResonse<QList<JIN_Category_Model>>>([](I &a) { return a.getAllCategories(); })
-            << QByteArray("GET") << "/api/getAllCategories" << QString() << none;
-        QTest::newRow("delete item by address only")
-            << call<APIResonse<QString>>([](I &a) { return a.deleteJIN(std::nullopt, QStringLiteral("https://u")); })
-            << QByteArray("POST") << "/api/deleteJIN" << QString() << j("{'url':'https://u'}");
-        QTest::newRow("delete category by id only")
-            << call<APIResonse<QString>>([](I &a) { return a.deleteJINCategory(QStringLiteral("1"), std::nullopt); })
-            << QByteArray("POST") << "/api/deleteJINCategory" << QString() << j("{'id':'1'}");
+        QTest::newRow("collection items") << call<APIResonse<QList<JIN_Model>>>([](I &a) {
+            return a.getJINListByCategory(1, 2, "猫 狗");
+        }) << QByteArray("GET") << "/api/getJINListByCategory"
+                                          << "jin_cat_name=猫 狗&limit=2&offset=1" << none;
+        QTest::newRow("add category")
+            << call<APIResonse<QString>>([](I &a) { return a.uploadNewCategory("c"); })
+            << QByteArray("POST") << "/api/uploadNewCategory" << QString()
+            << j("{'jin_cat_name':'c'}");
+        QTest::newRow("all categories") << call<APIResonse<QList<JIN_Category_Model>>>([](I &a) {
+            return a.getAllCategories();
+        }) << QByteArray("GET") << "/api/getAllCategories"
+                                        << QString() << none;
+        QTest::newRow("delete item by address only") << call<APIResonse<QString>>([](I &a) {
+            return a.deleteJIN(std::nullopt, QStringLiteral("https://u"));
+        }) << QByteArray("POST") << "/api/deleteJIN" << QString()
+                                                     << j("{'url':'https://u'}");
+        QTest::newRow("delete category by id only") << call<APIResonse<QString>>([](I &a) {
+            return a.deleteJINCategory(QStringLiteral("1"), std::nullopt);
+        }) << QByteArray("POST") << "/api/deleteJINCategory"
+                                                    << QString() << j("{'id':'1'}");
     }
 
     void endpoints()
@@ -254,13 +275,17 @@ private Q_SLOTS:
         QVERIFY(got);
         QCOMPARE(got->UserID, std::optional<QString>("u1"));
         QCOMPARE(got->UserName, std::optional<QString>("小明"));
-        QCOMPARE(got->created, std::optional(QDateTime(QDate(2023, 5, 1), QTime(10, 20, 30, 123), Qt::UTC)));
-        QCOMPARE(got->updated, std::optional(QDateTime(QDate(2023, 5, 1), QTime(10, 20, 30), Qt::UTC)));
+        QCOMPARE(got->created,
+            std::optional(QDateTime(QDate(2023, 5, 1), QTime(10, 20, 30, 123), Qt::UTC)));
+        QCOMPARE(
+            got->updated, std::optional(QDateTime(QDate(2023, 5, 1), QTime(10, 20, 30), Qt::UTC)));
 
         m_server->setResponse("/api/tasks",
-                              FakeAnswer::envelope(QJsonArray{QJsonObject{{"ID", "t1"}, {"TaskStatus", "processing"}},
-                                                              "not a task", QJsonObject{{"ID", "t2"}}}));
-        const auto tasks = wait(NetworkAPIInteractor::shared().faceSwapTasks(std::nullopt, std::nullopt));
+            FakeAnswer::envelope(
+                QJsonArray {QJsonObject {{"ID", "t1"}, {"TaskStatus", "processing"}}, "not a task",
+                    QJsonObject {{"ID", "t2"}}}));
+        const auto tasks
+            = wait(NetworkAPIInteractor::shared().faceSwapTasks(std::nullopt, std::nullopt));
         QVERIFY(tasks && tasks->data);
         QCOMPARE(tasks->data->size(), 2);
         QVERIFY(tasks->data->at(0).isProcessing());
@@ -280,7 +305,7 @@ private Q_SLOTS:
         const auto answer = wait(NetworkAPIInteractor::shared().createEmoji("x"));
         QVERIFY(answer);
         QCOMPARE(answer->result(), std::optional<QString>("已提交"));
-        QTRY_COMPARE(m_banners, QStringList{"已提交"});
+        QTRY_COMPARE(m_banners, QStringList {"已提交"});
     }
 
     void serverErrors_data()
@@ -290,21 +315,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("banner");
         QTest::addColumn<QStringList>("posted");
 
-        const QString expired = QStringLiteral("❌ 出错啦！⚠️ 登录已过期，请重新登陆");
+        const QString expired
+            = QStringLiteral("❌ 出错啦！⚠️ 登录已过期，请重新登陆");
         QTest::newRow("expired sign-in in a 200 answer")
             << 200 << j("{'success':false,'error':'token invalid: JWT is expired'}") << expired
-            << QStringList{"JWTExpired"};
+            << QStringList {"JWTExpired"};
         QTest::newRow("expired sign-in in a 401 answer")
-            << 401 << j("{'error':'JWT is expired'}") << expired << QStringList{"JWTExpired"};
+            << 401 << j("{'error':'JWT is expired'}") << expired << QStringList {"JWTExpired"};
         QTest::newRow("expired sign-in as a coded body")
-            << 200 << j("{'code':401,'message':'JWT is expired'}") << expired << QStringList{"JWTExpired"};
+            << 200 << j("{'code':401,'message':'JWT is expired'}") << expired
+            << QStringList {"JWTExpired"};
         QTest::newRow("EXTRA conflict")
             << 409 << j("{'error':'Conflict detected on EXTRA.EventName'}")
-            << QStringLiteral("❌ 出错啦！Conflict detected on EXTRA.EventName") << QStringList{"EXTRA_conflict"};
+            << QStringLiteral("❌ 出错啦！Conflict detected on EXTRA.EventName")
+            << QStringList {"EXTRA_conflict"};
         QTest::newRow("other conflict posts nothing")
-            << 409 << j("{'error':'Conflict detected'}") << QStringLiteral("❌ 出错啦！Conflict detected") << QStringList();
-        QTest::newRow("404") << 404 << j("{'message':'no such user'}") << QStringLiteral("❌ 出错啦！404 Not Found")
-                             << QStringList();
+            << 409 << j("{'error':'Conflict detected'}")
+            << QStringLiteral("❌ 出错啦！Conflict detected") << QStringList();
+        QTest::newRow("404") << 404 << j("{'message':'no such user'}")
+                             << QStringLiteral("❌ 出错啦！404 Not Found") << QStringList();
     }
 
     void serverErrors()
@@ -316,7 +345,7 @@ private Q_SLOTS:
 
         m_server->setResponse("/api/user", FakeAnswer::json(body, status));
         QVERIFY(!wait(NetworkAPIInteractor::shared().getUserInfo()));
-        QTRY_COMPARE(m_banners, QStringList{banner});
+        QTRY_COMPARE(m_banners, QStringList {banner});
         QCoreApplication::processEvents();
         QCOMPARE(m_posted, posted);
         QVERIFY(m_dismissals >= 1);
@@ -324,7 +353,8 @@ private Q_SLOTS:
 
     void nonJsonAnswerCompletesWithNothing()
     {
-        m_server->setResponse("/api/user", FakeAnswer::text("<html>maintenance</html>", 200, "text/html"));
+        m_server->setResponse(
+            "/api/user", FakeAnswer::text("<html>maintenance</html>", 200, "text/html"));
         QVERIFY(!wait(NetworkAPIInteractor::shared().getUserInfo()));
         m_server->setResponse("/api/user", FakeAnswer::text("[1,2]", 200, "application/json"));
         QVERIFY(!wait(NetworkAPIInteractor::shared().getUserInfo()));
@@ -345,10 +375,7 @@ private Q_SLOTS:
         QCOMPARE(m_banners.at(1), QStringLiteral("❌ Error！Unable to connect to the server!"));
     }
 
-    void endlessAnswerStopsAtItsCap_data()
-    {
-        quillora::test::EndlessServer::addEndlessBodyRows();
-    }
+    void endlessAnswerStopsAtItsCap_data() { quillora::test::EndlessServer::addEndlessBodyRows(); }
 
     // A peer that never ends its answer is cut off at the cap, as bytes arrive, and its text said
     // (bench/net measures what it costs in memory).
@@ -361,33 +388,39 @@ private Q_SLOTS:
         NetworkAPIInteractor::setBaseURL(server.url(QStringLiteral("/api")).toString());
         QVERIFY(!wait(NetworkAPIInteractor::shared().getUserInfo()));
         QTRY_COMPARE(m_banners,
-                     QStringList{QStringLiteral("❌ 出错啦！") + BoundedReply::overCapText(kMaxServerAnswerBytes)});
+            QStringList {
+                QStringLiteral("❌ 出错啦！") + BoundedReply::overCapText(kMaxServerAnswerBytes)});
         QVERIFY(m_banners.first().contains(QLatin1String("8 MB")));
         QTRY_COMPARE(server.closedByClient(), 1);
     }
 
     void expiredSignInDuringUpload()
     {
-        m_server->setResponse("/api/uploadAvtar", FakeAnswer::json(j("{'error':'JWT is expired'}"), 401));
+        m_server->setResponse(
+            "/api/uploadAvtar", FakeAnswer::json(j("{'error':'JWT is expired'}"), 401));
         QList<double> fractions;
-        QVERIFY(!wait(NetworkAPIInteractor::shared().uploadAvatar("u1", "x", [&](double f) { fractions << f; })));
-        QTRY_COMPARE(m_banners, QStringList{"⚠️ 登录已过期，请重新登陆"});
+        QVERIFY(!wait(NetworkAPIInteractor::shared().uploadAvatar(
+            "u1", "x", [&](double f) { fractions << f; })));
+        QTRY_COMPARE(m_banners, QStringList {"⚠️ 登录已过期，请重新登陆"});
         QCoreApplication::processEvents();
-        QCOMPARE(m_posted, QStringList{"JWTExpired"});
+        QCOMPARE(m_posted, QStringList {"JWTExpired"});
     }
 
     void avatarUploadIsOneFilePart()
     {
         UserToken::setValue(QStringLiteral("tok"));
-        const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300000, '\0') + "--end";
-        m_server->setResponse("/api/uploadAvtar", FakeAnswer::envelope(uploadAnswer(
-                                                      {"https://img.test/i/thumbnail", "https://img.test/i/public"})));
+        const QByteArray png
+            = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300000, '\0') + "--end";
+        m_server->setResponse("/api/uploadAvtar",
+            FakeAnswer::envelope(
+                uploadAnswer({"https://img.test/i/thumbnail", "https://img.test/i/public"})));
         QList<double> fractions;
         const auto answer = wait(NetworkAPIInteractor::shared().uploadAvatar(
             "u1", png, [&](double f) { fractions << f; }));
 
         QVERIFY(answer && answer->data);
-        QCOMPARE(answer->data->preferredVariant(), std::optional<QString>("https://img.test/i/public"));
+        QCOMPARE(
+            answer->data->preferredVariant(), std::optional<QString>("https://img.test/i/public"));
         const RecordedCall got = m_server->last();
         QCOMPARE(got.method, QByteArray("POST"));
         QCOMPARE(got.path, QStringLiteral("/api/uploadAvtar"));
@@ -411,12 +444,15 @@ private Q_SLOTS:
     void profileUpdateChoosesTheImageVariant_data()
     {
         QTest::addColumn<QStringList>("variants");
-        QTest::addColumn<QString>("avatar");   // empty: no update is sent
-        QTest::newRow("public wins") << QStringList{"https://img.test/i/thumbnail", "https://img.test/i/public"}
-                                     << "https://img.test/i/public";
+        QTest::addColumn<QString>("avatar"); // empty: no update is sent
+        QTest::newRow("public wins")
+            << QStringList {"https://img.test/i/thumbnail", "https://img.test/i/public"}
+            << "https://img.test/i/public";
         QTest::newRow("thumbnail when there is no public")
-            << QStringList{"https://img.test/i/medium", "https://img.test/i/thumbnail"} << "https://img.test/i/thumbnail";
-        QTest::newRow("neither sends nothing") << QStringList{"https://img.test/i/medium"} << QString();
+            << QStringList {"https://img.test/i/medium", "https://img.test/i/thumbnail"}
+            << "https://img.test/i/thumbnail";
+        QTest::newRow("neither sends nothing")
+            << QStringList {"https://img.test/i/medium"} << QString();
         QTest::newRow("no variants sends nothing") << QStringList() << QString();
     }
 
@@ -436,21 +472,23 @@ private Q_SLOTS:
         QVERIFY(answer && answer->data);
         QCOMPARE(m_server->count(), 2);
         QCOMPARE(m_server->last().path, QStringLiteral("/api/updateUserInfo"));
-        QCOMPARE(m_server->last().json(), (QJsonObject{{"avatar", avatar}, {"name", "新名字"}}));
+        QCOMPARE(m_server->last().json(), (QJsonObject {{"avatar", avatar}, {"name", "新名字"}}));
     }
 
     void profileUpdateWithoutImageSendsNameOnly()
     {
-        wait(NetworkAPIInteractor::shared().updateUserWithAvatarAndName("u1", std::nullopt, QStringLiteral("n")));
+        wait(NetworkAPIInteractor::shared().updateUserWithAvatarAndName(
+            "u1", std::nullopt, QStringLiteral("n")));
         QCOMPARE(m_server->count(), 1);
         QCOMPARE(m_server->last().json(), j("{'name':'n'}"));
     }
 
     void cookiesTravelBackToTheServer()
     {
-        m_server->setResponse("/api/user", FakeAnswer::envelope(user("u1"))
-                                               .withHeader("Set-Cookie", "sid=a=b; Path=/; HttpOnly")
-                                               .withHeader("Set-Cookie", "lang=zh"));
+        m_server->setResponse("/api/user",
+            FakeAnswer::envelope(user("u1"))
+                .withHeader("Set-Cookie", "sid=a=b; Path=/; HttpOnly")
+                .withHeader("Set-Cookie", "lang=zh"));
         wait(NetworkAPIInteractor::shared().getUserInfo());
         wait(NetworkAPIInteractor::shared().extraSettings());
         const QByteArray cookie = m_server->last().header("Cookie").value_or(QByteArray());
@@ -460,10 +498,13 @@ private Q_SLOTS:
         // Neither the cookies nor the token reach a settings file.
         UserToken::setValue(QStringLiteral("secret-token"));
         MainUser::saveCurrent(signedInUser("u1"));
-        for (SettingsStore *store : {m_settings.get(), &SettingsStore::appGroup(), &SettingsStore::standard()}) {
+        for (SettingsStore *store :
+            {m_settings.get(), &SettingsStore::appGroup(), &SettingsStore::standard()}) {
             QFile file(store->filePath());
-            const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            QVERIFY(!content.contains("sid") && !content.contains("a=b") && !content.contains("secret-token"));
+            const QByteArray content
+                = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            QVERIFY(!content.contains("sid") && !content.contains("a=b")
+                && !content.contains("secret-token"));
         }
     }
 
@@ -471,7 +512,8 @@ private Q_SLOTS:
     {
         UserToken::setValue(QStringLiteral("tok"));
         MainUser::saveCurrent(signedInUser("u1"));
-        m_server->setResponse("/api/user", FakeAnswer::envelope(user("u1")).withHeader("Set-Cookie", "sid=1"));
+        m_server->setResponse(
+            "/api/user", FakeAnswer::envelope(user("u1")).withHeader("Set-Cookie", "sid=1"));
         wait(NetworkAPIInteractor::shared().getUserInfo());
         QVERIFY(!NetworkCookies::shared().cookies().isEmpty());
 
@@ -496,12 +538,12 @@ private Q_SLOTS:
         MainUser::saveCurrent(signedInUser("u1"));
         m_server->setResponse("/api/user", FakeAnswer::envelope(user("u1", "新")));
         m_server->setResponse("/api/extraSettings",
-                              FakeAnswer::envelope(j("{'limit_token_4_8':9000,'support_models':['m1']}")));
+            FakeAnswer::envelope(j("{'limit_token_4_8':9000,'support_models':['m1']}")));
         wait(MainUser::refresh());
         QCOMPARE(MainUser::current()->quilloraUser.UserName, std::optional<QString>("新"));
         QCOMPARE(MainUser::extraSetting().limit_token_4_8, 9000);
         QCOMPARE(MainUser::extraSetting().limit_token_3_5, 4096);
-        QCOMPARE(MainUser::extraSetting().support_models, QStringList{"m1"});
+        QCOMPARE(MainUser::extraSetting().support_models, QStringList {"m1"});
     }
 
     void refreshWithoutUserFetchesNothing()
@@ -516,11 +558,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QStringList>("banners");
         const QString submitting = QStringLiteral("提交换脸任务");
-        QTest::newRow("accepted") << true << QString() << QStringList{submitting};
+        QTest::newRow("accepted") << true << QString() << QStringList {submitting};
         QTest::newRow("refused with a reason")
-            << false << QStringLiteral("队列已满") << QStringList{submitting, QStringLiteral("❌ 出错啦！队列已满")};
+            << false << QStringLiteral("队列已满")
+            << QStringList {submitting, QStringLiteral("❌ 出错啦！队列已满")};
         QTest::newRow("refused without a reason reads as a failure")
-            << false << QString() << QStringList{submitting, QStringLiteral("❌ 出错啦！请求失败")};
+            << false << QString() << QStringList {submitting, QStringLiteral("❌ 出错啦！请求失败")};
     }
 
     // Success is reported only once the server has taken the task; a refusal always says why.
@@ -533,38 +576,42 @@ private Q_SLOTS:
         m_server->setHandler([&](const RecordedCall &c) {
             if (c.path == QLatin1String("/api/uploadAvtar")) {
                 ++uploads;
-                return FakeAnswer::envelope(uploadAnswer({QStringLiteral("https://img.test/i%1/thumbnail").arg(uploads)}));
+                return FakeAnswer::envelope(
+                    uploadAnswer({QStringLiteral("https://img.test/i%1/thumbnail").arg(uploads)}));
             }
             if (c.path == QLatin1String("/api/addTask"))
                 return FakeAnswer::envelope("ok", accepted, reason);
             return FakeAnswer::envelope("registered");
         });
-        auto source = std::make_shared<AvatarDataModel>(
-            AvatarDataModel{QUrl("file:///s.png"), AvatarDataModel::AvatarType::Source, QByteArray("S"), std::nullopt});
-        auto target = std::make_shared<AvatarDataModel>(
-            AvatarDataModel{QUrl("file:///t.png"), AvatarDataModel::AvatarType::Target, QByteArray("T"), std::nullopt});
+        auto source = std::make_shared<AvatarDataModel>(AvatarDataModel {QUrl("file:///s.png"),
+            AvatarDataModel::AvatarType::Source, QByteArray("S"), std::nullopt});
+        auto target = std::make_shared<AvatarDataModel>(AvatarDataModel {QUrl("file:///t.png"),
+            AvatarDataModel::AvatarType::Target, QByteArray("T"), std::nullopt});
         QList<bool> uploaded, submitted;
         int addTasksWhenSubmitted = -1;
         wait(NetworkAPIInteractor::shared().submitFaceSwapTask(
             "u1", {source, target}, {}, [&](bool ok) { uploaded << ok; },
             [&](bool ok) {
                 submitted << ok;
-                addTasksWhenSubmitted = int(std::count_if(m_server->requests().begin(), m_server->requests().end(),
-                                                          [](const RecordedCall &c) { return c.path.endsWith("/addTask"); }));
+                addTasksWhenSubmitted
+                    = int(std::count_if(m_server->requests().begin(), m_server->requests().end(),
+                        [](const RecordedCall &c) { return c.path.endsWith("/addTask"); }));
             }));
-        QCOMPARE(uploaded, QList<bool>{true});
-        QCOMPARE(submitted, QList<bool>{accepted});
+        QCOMPARE(uploaded, QList<bool> {true});
+        QCOMPARE(submitted, QList<bool> {accepted});
         QCOMPARE(m_banners, banners);
         QCOMPARE(addTasksWhenSubmitted, 1);
         const auto bodies = m_server->requests();
         const auto task = std::find_if(bodies.begin(), bodies.end(),
-                                       [](const RecordedCall &c) { return c.path.endsWith("/addTask"); });
+            [](const RecordedCall &c) { return c.path.endsWith("/addTask"); });
         QVERIFY(task != bodies.end());
         // The thumbnail addresses were rewritten to their public variant; each role kept its own.
         const QString s = source->remoteURL->toString(), t = target->remoteURL->toString();
         QVERIFY(s.endsWith("/thumbnail") && t.endsWith("/thumbnail") && s != t);
-        QCOMPARE(task->json().value("source").toString(), QString(s).replace("/thumbnail", "/public"));
-        QCOMPARE(task->json().value("target").toString(), QString(t).replace("/thumbnail", "/public"));
+        QCOMPARE(
+            task->json().value("source").toString(), QString(s).replace("/thumbnail", "/public"));
+        QCOMPARE(
+            task->json().value("target").toString(), QString(t).replace("/thumbnail", "/public"));
         // Each upload registered its image: the source as an avatar, the target as a body.
         QStringList types;
         for (const auto &c : bodies) {
@@ -572,7 +619,7 @@ private Q_SLOTS:
                 types << c.json().value("type").toString();
         }
         types.sort();
-        QCOMPARE(types, (QStringList{"Avatar", "Body"}));
+        QCOMPARE(types, (QStringList {"Avatar", "Body"}));
     }
 
     void failedUploadInABatchIsReported()
@@ -580,18 +627,19 @@ private Q_SLOTS:
         int uploads = 0;
         m_server->setHandler([&](const RecordedCall &c) {
             if (c.path == QLatin1String("/api/uploadAvtar"))
-                return ++uploads == 1 ? FakeAnswer::envelope(uploadAnswer({"https://img.test/ok/public"}))
-                                      : FakeAnswer::json(j("{'error':'disk full'}"), 500);
+                return ++uploads == 1
+                    ? FakeAnswer::envelope(uploadAnswer({"https://img.test/ok/public"}))
+                    : FakeAnswer::json(j("{'error':'disk full'}"), 500);
             return FakeAnswer::envelope("ok");
         });
-        auto a = std::make_shared<AvatarDataModel>(
-            AvatarDataModel{QUrl("file:///a.png"), AvatarDataModel::AvatarType::Source, QByteArray("A"), std::nullopt});
-        auto b = std::make_shared<AvatarDataModel>(
-            AvatarDataModel{QUrl("file:///b.png"), AvatarDataModel::AvatarType::Target, QByteArray("B"), std::nullopt});
+        auto a = std::make_shared<AvatarDataModel>(AvatarDataModel {QUrl("file:///a.png"),
+            AvatarDataModel::AvatarType::Source, QByteArray("A"), std::nullopt});
+        auto b = std::make_shared<AvatarDataModel>(AvatarDataModel {QUrl("file:///b.png"),
+            AvatarDataModel::AvatarType::Target, QByteArray("B"), std::nullopt});
         QList<bool> uploaded, submitted;
         wait(NetworkAPIInteractor::shared().submitFaceSwapTask(
             "u1", {a, b}, {}, [&](bool ok) { uploaded << ok; }, [&](bool ok) { submitted << ok; }));
-        QCOMPARE(uploaded, QList<bool>{false});
+        QCOMPARE(uploaded, QList<bool> {false});
         QVERIFY(submitted.isEmpty());
         QTRY_VERIFY(m_banners.contains(QStringLiteral("存在上传失败图片")));
         for (const auto &c : m_server->requests())
@@ -601,27 +649,31 @@ private Q_SLOTS:
     void batchOfWrongShapeIsRefused()
     {
         auto ready = [](AvatarDataModel::AvatarType role) {
-            return std::make_shared<AvatarDataModel>(
-                AvatarDataModel{std::nullopt, role, std::nullopt, QUrl("https://img.test/x/public")});
+            return std::make_shared<AvatarDataModel>(AvatarDataModel {
+                std::nullopt, role, std::nullopt, QUrl("https://img.test/x/public")});
         };
         QList<bool> uploaded, submitted;
         wait(NetworkAPIInteractor::shared().submitFaceSwapTask(
-            "u1", {ready(AvatarDataModel::AvatarType::Target), ready(AvatarDataModel::AvatarType::Target)}, {},
-            [&](bool ok) { uploaded << ok; }, [&](bool ok) { submitted << ok; }));
-        QCOMPARE(uploaded, QList<bool>{true});
-        QCOMPARE(submitted, QList<bool>{false});
+            "u1",
+            {ready(AvatarDataModel::AvatarType::Target),
+                ready(AvatarDataModel::AvatarType::Target)},
+            {}, [&](bool ok) { uploaded << ok; }, [&](bool ok) { submitted << ok; }));
+        QCOMPARE(uploaded, QList<bool> {true});
+        QCOMPARE(submitted, QList<bool> {false});
         QTRY_VERIFY(m_banners.contains(QStringLiteral("图片存在错误")));
         QCOMPARE(m_server->count(), 0);
 
         // An empty batch uploads nothing and is refused the same way.
         submitted.clear();
-        wait(NetworkAPIInteractor::shared().submitFaceSwapTask("u1", {}, {}, {}, [&](bool ok) { submitted << ok; }));
-        QCOMPARE(submitted, QList<bool>{false});
+        wait(NetworkAPIInteractor::shared().submitFaceSwapTask(
+            "u1", {}, {}, {}, [&](bool ok) { submitted << ok; }));
+        QCOMPARE(submitted, QList<bool> {false});
         m_banners.clear();
         QList<bool> started;
-        wait(NetworkAPIInteractor::shared().uploadJINImage("c", "u1", {}, [&](bool s) { started << s; }));
+        wait(NetworkAPIInteractor::shared().uploadJINImage(
+            "c", "u1", {}, [&](bool s) { started << s; }));
         QVERIFY(started.isEmpty());
-        QTRY_COMPARE(m_banners, QStringList{"target is nil"});
+        QTRY_COMPARE(m_banners, QStringList {"target is nil"});
         QCOMPARE(m_server->count(), 0);
     }
 
@@ -634,13 +686,15 @@ private Q_SLOTS:
                 return FakeAnswer::envelope("已添加");
             return FakeAnswer::envelope("ok");
         });
-        auto image = std::make_shared<AvatarDataModel>(
-            AvatarDataModel{QUrl("file:///c.png"), AvatarDataModel::AvatarType::Target, QByteArray("C"), std::nullopt});
+        auto image = std::make_shared<AvatarDataModel>(AvatarDataModel {QUrl("file:///c.png"),
+            AvatarDataModel::AvatarType::Target, QByteArray("C"), std::nullopt});
         QList<bool> started;
-        wait(NetworkAPIInteractor::shared().uploadJINImage("猫", "u1", {image}, [&](bool s) { started << s; }));
-        QCOMPARE(started, QList<bool>{true});
+        wait(NetworkAPIInteractor::shared().uploadJINImage(
+            "猫", "u1", {image}, [&](bool s) { started << s; }));
+        QCOMPARE(started, QList<bool> {true});
         QCOMPARE(m_server->last().path, QStringLiteral("/api/uploadNewJIN"));
-        QCOMPARE(m_server->last().json(), (QJsonObject{{"jin_cat_name", "猫"}, {"imageUrl", "https://img.test/c/public"}}));
+        QCOMPARE(m_server->last().json(),
+            (QJsonObject {{"jin_cat_name", "猫"}, {"imageUrl", "https://img.test/c/public"}}));
         QTRY_VERIFY(m_banners.contains(QStringLiteral("已添加")));
     }
 };

@@ -81,7 +81,8 @@ private Q_SLOTS:
     void init()
     {
         NetworkAPI::setBaseURLString(base);
-        SecretStore::shared().setValue(QString::fromLatin1(NetworkCookies::storageKey), std::nullopt);
+        SecretStore::shared().setValue(
+            QString::fromLatin1(NetworkCookies::storageKey), std::nullopt);
         UserToken::setValue(std::nullopt);
         NetworkCookies::shared().reload();
     }
@@ -95,20 +96,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
 
         const QJsonObject mixed = object(j("{'ids':[1,2],'on':true,'off':false,'n':7}"));
-        QTest::newRow("GET without fields has no query") << HttpMethod::Get << QJsonObject() << QByteArray("GET")
-                                                         << QByteArray() << QByteArray();
-        QTest::newRow("GET sends lists with brackets and Booleans as numbers")
-            << HttpMethod::Get << mixed << QByteArray("GET") << QByteArray("ids%5B%5D=1&ids%5B%5D=2&n=7&off=0&on=1")
+        QTest::newRow("GET without fields has no query")
+            << HttpMethod::Get << QJsonObject() << QByteArray("GET") << QByteArray()
             << QByteArray();
+        QTest::newRow("GET sends lists with brackets and Booleans as numbers")
+            << HttpMethod::Get << mixed << QByteArray("GET")
+            << QByteArray("ids%5B%5D=1&ids%5B%5D=2&n=7&off=0&on=1") << QByteArray();
         QTest::newRow("PUT sends its fields in the query, not the body")
-            << HttpMethod::Put << object(j("{'a':'x'}")) << QByteArray("PUT") << QByteArray("a=x") << QByteArray();
+            << HttpMethod::Put << object(j("{'a':'x'}")) << QByteArray("PUT") << QByteArray("a=x")
+            << QByteArray();
         QTest::newRow("POST sends one compact JSON body")
-            << HttpMethod::Post << object(j("{'b':'y','a':1}")) << QByteArray("POST") << QByteArray()
-            << (j("{'a':1,'b':'y'}"));
+            << HttpMethod::Post << object(j("{'b':'y','a':1}")) << QByteArray("POST")
+            << QByteArray() << (j("{'a':1,'b':'y'}"));
         QTest::newRow("POST without fields sends an empty object")
-            << HttpMethod::Post << QJsonObject() << QByteArray("POST") << QByteArray() << QByteArray("{}");
+            << HttpMethod::Post << QJsonObject() << QByteArray("POST") << QByteArray()
+            << QByteArray("{}");
         QTest::newRow("DELETE sends none of its fields")
-            << HttpMethod::Delete << object(j("{'a':'x'}")) << QByteArray("DELETE") << QByteArray() << QByteArray();
+            << HttpMethod::Delete << object(j("{'a':'x'}")) << QByteArray("DELETE") << QByteArray()
+            << QByteArray();
         QTest::newRow("query values cannot break out of their pair")
             << HttpMethod::Get << object(j("{'id':'a b+c&d=e#f/g'}")) << QByteArray("GET")
             << QByteArray("id=a%20b%2Bc%26d%3De%23f%2Fg") << QByteArray();
@@ -138,7 +143,7 @@ private Q_SLOTS:
     void encodedQueryDecodesToTheSameValues()
     {
         const QString tricky = QStringLiteral("a b+c&d=e#f/中文%");
-        SampleRequest request(HttpMethod::Get, QJsonObject{{QStringLiteral("id"), tricky}});
+        SampleRequest request(HttpMethod::Get, QJsonObject {{QStringLiteral("id"), tricky}});
         const QUrlQuery query(prepareRequest(request).request.url());
         QCOMPARE(query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded), tricky);
     }
@@ -149,8 +154,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("timeout");
         QTest::newRow("upload") << Network::uploadAvatar(QStringLiteral("u1"), "png") << 180000;
         QTest::newRow("GET") << Network::getUserInfo() << 60000;
-        QTest::newRow("POST") << Network::createUser(QStringLiteral("a@b.c"), std::nullopt) << 60000;
-        QTest::newRow("plain") << NetworkAPIPointer(std::make_shared<SampleRequest>(HttpMethod::Delete, QJsonObject()))
+        QTest::newRow("POST") << Network::createUser(QStringLiteral("a@b.c"), std::nullopt)
+                              << 60000;
+        QTest::newRow("plain") << NetworkAPIPointer(
+            std::make_shared<SampleRequest>(HttpMethod::Delete, QJsonObject()))
                                << 60000;
     }
 
@@ -164,7 +171,8 @@ private Q_SLOTS:
     void userAndSettingsBypassTheCache()
     {
         const auto policy = [](const NetworkAPIPointer &api) {
-            return prepareRequest(*api).request.attribute(QNetworkRequest::CacheLoadControlAttribute);
+            return prepareRequest(*api).request.attribute(
+                QNetworkRequest::CacheLoadControlAttribute);
         };
         QCOMPARE(policy(Network::getUserInfo()).toInt(), int(QNetworkRequest::AlwaysNetwork));
         QCOMPARE(policy(Network::extraSettings()).toInt(), int(QNetworkRequest::AlwaysNetwork));
@@ -193,13 +201,14 @@ private Q_SLOTS:
         const MultipartWriter writer(QByteArray("BOUNDARY"));
         QCOMPARE(writer.contentType(), QByteArray("multipart/form-data; boundary=BOUNDARY"));
         const QByteArray body = writer.write({
-            MultipartPart{"file", "u1.png", "image/png", QByteArray("\x89PNG\r\n\0x", 8)},
-            MultipartPart{"uid", {}, {}, "u1"},
+            MultipartPart {"file", "u1.png", "image/png", QByteArray("\x89PNG\r\n\0x", 8)},
+            MultipartPart {"uid", {}, {}, "u1"},
         });
-        const QByteArray expected = QByteArray("--BOUNDARY\r\n"
-                                               "Content-Disposition: form-data; name=\"file\"; filename=\"u1.png\"\r\n"
-                                               "Content-Type: image/png\r\n"
-                                               "\r\n")
+        const QByteArray expected
+            = QByteArray("--BOUNDARY\r\n"
+                         "Content-Disposition: form-data; name=\"file\"; filename=\"u1.png\"\r\n"
+                         "Content-Type: image/png\r\n"
+                         "\r\n")
             + QByteArray("\x89PNG\r\n\0x", 8)
             + QByteArray("\r\n"
                          "--BOUNDARY\r\n"
@@ -215,7 +224,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<QByteArray>("escaped");
         QTest::newRow("plain") << QByteArray("u1.png") << QByteArray("u1.png");
-        QTest::newRow("quote cannot end the parameter") << QByteArray("a\".png") << QByteArray("a%22.png");
+        QTest::newRow("quote cannot end the parameter")
+            << QByteArray("a\".png") << QByteArray("a%22.png");
         QTest::newRow("line breaks cannot add a header")
             << QByteArray("a\r\nContent-Type: x") << QByteArray("a%0D%0AContent-Type: x");
     }
@@ -225,22 +235,27 @@ private Q_SLOTS:
         QFETCH(QByteArray, raw);
         QFETCH(QByteArray, escaped);
         QCOMPARE(MultipartWriter::escapeParameter(raw), escaped);
-        const QByteArray body = MultipartWriter("B").write({MultipartPart{raw, raw, "image/png", "x"}});
+        const QByteArray body
+            = MultipartWriter("B").write({MultipartPart {raw, raw, "image/png", "x"}});
         // Opening line, disposition, type, blank, data end, closing: nothing more.
         QCOMPARE(body.count("\r\n"), 6);
     }
 
     void uploadRequestCarriesOneFilePartAndUidInQuery()
     {
-        const PreparedServerRequest prepared = prepareRequest(*Network::uploadAvatar(QStringLiteral("u1"), "DATA"));
+        const PreparedServerRequest prepared
+            = prepareRequest(*Network::uploadAvatar(QStringLiteral("u1"), "DATA"));
         QCOMPARE(prepared.verb, QByteArray("POST"));
         QCOMPARE(prepared.request.url().path(), QStringLiteral("/v1/uploadAvtar"));
         QCOMPARE(prepared.request.url().query(), QStringLiteral("uid=u1"));
         const QByteArray type = prepared.request.rawHeader("Content-Type");
         QVERIFY(type.startsWith("multipart/form-data; boundary="));
         const QByteArray boundary = type.mid(type.indexOf('=') + 1);
-        QCOMPARE(prepared.body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"u1.png\"\r\n"
-                                "Content-Type: image/png\r\n\r\nDATA\r\n--" + boundary + "--\r\n");
+        QCOMPARE(prepared.body,
+            "--" + boundary
+                + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"u1.png\"\r\n"
+                  "Content-Type: image/png\r\n\r\nDATA\r\n--"
+                + boundary + "--\r\n");
     }
 
     // The outcome of one answer through the plugin and the error operator: whether the caller
@@ -255,51 +270,61 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("cookies");
 
         const QStringList none;
-        QTest::newRow("201 is a success") << 201 << QByteArray() << QByteArray() << true << QString() << none;
+        QTest::newRow("201 is a success")
+            << 201 << QByteArray() << QByteArray() << true << QString() << none;
         QTest::newRow("code 0 is a success")
             << 200 << (j("{'code':0,'message':'ok'}")) << QByteArray() << true << QString() << none;
         QTest::newRow("body without code is a success")
             << 200 << (j("{'success':true}")) << QByteArray() << true << QString() << none;
         QTest::newRow("non-zero code fails with its message")
-            << 200 << (j("{'code':3,'message':'bad'}")) << QByteArray() << false << QStringLiteral("bad") << none;
+            << 200 << (j("{'code':3,'message':'bad'}")) << QByteArray() << false
+            << QStringLiteral("bad") << none;
         QTest::newRow("non-zero code without message fails empty")
             << 200 << (j("{'code':3}")) << QByteArray() << false << QString() << none;
         QTest::newRow("error text in a 200 answer is reported")
             << 200 << (j("{'success':false,'error':'JWT is expired'}")) << QByteArray() << false
             << QStringLiteral("JWT is expired") << none;
-        QTest::newRow("199 is a status failure") << 199 << QByteArray() << QByteArray() << false << QString() << none;
-        QTest::newRow("300 is a status failure")
-            << 300 << QByteArray("moved") << QByteArray() << false << QStringLiteral("moved") << none;
+        QTest::newRow("199 is a status failure")
+            << 199 << QByteArray() << QByteArray() << false << QString() << none;
+        QTest::newRow("300 is a status failure") << 300 << QByteArray("moved") << QByteArray()
+                                                 << false << QStringLiteral("moved") << none;
         QTest::newRow("404 says Not Found whatever the body says")
-            << 404 << (j("{'message':'m'}")) << QByteArray() << false << QStringLiteral("404 Not Found") << none;
+            << 404 << (j("{'message':'m'}")) << QByteArray() << false
+            << QStringLiteral("404 Not Found") << none;
         QTest::newRow("error wins over message")
-            << 500 << (j("{'error':'e','message':'m'}")) << QByteArray() << false << QStringLiteral("e") << none;
+            << 500 << (j("{'error':'e','message':'m'}")) << QByteArray() << false
+            << QStringLiteral("e") << none;
         QTest::newRow("empty JSON object gives the fallback")
-            << 500 << QByteArray("{}") << QByteArray() << false << QStringLiteral("😭 出现错误") << none;
+            << 500 << QByteArray("{}") << QByteArray() << false << QStringLiteral("😭 出现错误")
+            << none;
         QTest::newRow("HTML body is the message")
             << 502 << QByteArray("<html>bad gateway</html>") << QByteArray() << false
             << QStringLiteral("<html>bad gateway</html>") << none;
         QTest::newRow("empty 500 gives an empty message")
             << 500 << QByteArray() << QByteArray() << false << QString() << none;
         QTest::newRow("invalid UTF-8 still gives a message")
-            << 500 << QByteArray("ab\xff") << QByteArray() << false << QStringLiteral("ab\uFFFD") << none;
-        QTest::newRow("a cookie is kept")
-            << 200 << QByteArray("{}") << QByteArray("a=1") << true << QString() << QStringList{"a=1"};
+            << 500 << QByteArray("ab\xff") << QByteArray() << false << QStringLiteral("ab\uFFFD")
+            << none;
+        QTest::newRow("a cookie is kept") << 200 << QByteArray("{}") << QByteArray("a=1") << true
+                                          << QString() << QStringList {"a=1"};
         QTest::newRow("a value holding = survives")
-            << 200 << QByteArray("{}") << QByteArray("a=b=c") << true << QString() << QStringList{"a=b=c"};
+            << 200 << QByteArray("{}") << QByteArray("a=b=c") << true << QString()
+            << QStringList {"a=b=c"};
         QTest::newRow("attributes are not cookies")
-            << 200 << QByteArray("{}") << QByteArray("sid=xyz; Path=/; HttpOnly; Expires=Wed, 01 Jan 2099 00:00:00 GMT")
-            << true << QString() << QStringList{"sid=xyz"};
+            << 200 << QByteArray("{}")
+            << QByteArray("sid=xyz; Path=/; HttpOnly; Expires=Wed, 01 Jan 2099 00:00:00 GMT")
+            << true << QString() << QStringList {"sid=xyz"};
         QTest::newRow("cookie of a coded failure is still kept")
-            << 200 << (j("{'code':3,'message':'bad'}")) << QByteArray("a=1") << false << QStringLiteral("bad")
-            << QStringList{"a=1"};
+            << 200 << (j("{'code':3,'message':'bad'}")) << QByteArray("a=1") << false
+            << QStringLiteral("bad") << QStringList {"a=1"};
         QTest::newRow("cookies of a failed status are not kept")
             << 404 << QByteArray() << QByteArray("a=1") << false << QStringLiteral("") << none;
         QTest::newRow("an expired cookie is not kept")
-            << 200 << QByteArray("{}") << QByteArray("a=1; Expires=Thu, 01 Jan 2000 00:00:00 GMT") << true << QString()
-            << none;
+            << 200 << QByteArray("{}") << QByteArray("a=1; Expires=Thu, 01 Jan 2000 00:00:00 GMT")
+            << true << QString() << none;
         QTest::newRow("a cookie for another domain is refused")
-            << 200 << QByteArray("{}") << QByteArray("a=1; Domain=evil.test") << true << QString() << none;
+            << 200 << QByteArray("{}") << QByteArray("a=1; Domain=evil.test") << true << QString()
+            << none;
     }
 
     void errorMapping()
@@ -312,7 +337,8 @@ private Q_SLOTS:
         QFETCH(QStringList, cookies);
 
         NetworkCookies jar;
-        const NetworkResult result = NetworkCustomPlugin::process(answer(status, body, setCookie), jar);
+        const NetworkResult result
+            = NetworkCustomPlugin::process(answer(status, body, setCookie), jar);
         std::optional<BaseError> reported;
         int nextCalls = 0;
         handleNetworkError(
@@ -332,7 +358,8 @@ private Q_SLOTS:
     void errorBodyCodeBecomesTheName()
     {
         NetworkCookies jar;
-        const auto result = NetworkCustomPlugin::process(answer(500, j("{'code':42,'message':'m'}")), jar);
+        const auto result
+            = NetworkCustomPlugin::process(answer(500, j("{'code':42,'message':'m'}")), jar);
         const BaseError error = errorOf(std::get<NetworkFailure>(result));
         QCOMPARE(error.message, QStringLiteral("m"));
         QCOMPARE(error.name, std::optional<QString>(QStringLiteral("42")));
@@ -346,16 +373,16 @@ private Q_SLOTS:
                                  << QStringLiteral("Please check your network");
         QTest::newRow("cannot connect") << QStringLiteral("Could not connect to the server.")
                                         << QStringLiteral("Unable to connect to the server!");
-        QTest::newRow("refused as Qt says it") << QStringLiteral("Connection refused")
-                                               << QStringLiteral("Unable to connect to the server!");
+        QTest::newRow("refused as Qt says it") << QStringLiteral(
+            "Connection refused") << QStringLiteral("Unable to connect to the server!");
         // Qt's own English, often with the whole address, goes to the log only.
-        QTest::newRow("anything else is said in our words") << QStringLiteral("SSL handshake failed")
-                                                            << QStringLiteral("网络请求失败");
-        QTest::newRow("an address in Qt's text is not shown")
-            << QStringLiteral("Error transferring https://img.test/missing.png - server replied: Not Found")
-            << QStringLiteral("网络请求失败");
-        QTest::newRow("a missing scheme") << QStringLiteral("Protocol \"\" is unknown")
-                                          << QStringLiteral("网络请求失败");
+        QTest::newRow("anything else is said in our words")
+            << QStringLiteral("SSL handshake failed") << QStringLiteral("网络请求失败");
+        QTest::newRow("an address in Qt's text is not shown") << QStringLiteral(
+            "Error transferring https://img.test/missing.png - server replied: Not Found")
+                                                              << QStringLiteral("网络请求失败");
+        QTest::newRow("a missing scheme")
+            << QStringLiteral("Protocol \"\" is unknown") << QStringLiteral("网络请求失败");
     }
 
     void transportFailures()
@@ -379,17 +406,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("requestUrl");
         QTest::addColumn<QByteArray>("cookieHeader");
         QTest::newRow("host cookie goes back to its host")
-            << QByteArray("a=1") << QStringLiteral("https://api.example.test/v1/user") << QByteArray("a=1;");
+            << QByteArray("a=1") << QStringLiteral("https://api.example.test/v1/user")
+            << QByteArray("a=1;");
         QTest::newRow("path outside the cookie's path")
-            << QByteArray("a=1; Path=/other") << QStringLiteral("https://api.example.test/v1/user") << QByteArray();
+            << QByteArray("a=1; Path=/other") << QStringLiteral("https://api.example.test/v1/user")
+            << QByteArray();
         QTest::newRow("path inside the cookie's path")
-            << QByteArray("a=1; Path=/v1") << QStringLiteral("https://api.example.test/v1/user") << QByteArray("a=1;");
+            << QByteArray("a=1; Path=/v1") << QStringLiteral("https://api.example.test/v1/user")
+            << QByteArray("a=1;");
         QTest::newRow("secure cookie never goes over http")
-            << QByteArray("a=1; Secure") << QStringLiteral("http://api.example.test/v1/user") << QByteArray();
+            << QByteArray("a=1; Secure") << QStringLiteral("http://api.example.test/v1/user")
+            << QByteArray();
         QTest::newRow("cookies never go to another host")
-            << QByteArray("a=1; Domain=example.test") << QStringLiteral("https://gallery.example.test/x") << QByteArray();
+            << QByteArray("a=1; Domain=example.test")
+            << QStringLiteral("https://gallery.example.test/x") << QByteArray();
         QTest::newRow("empty values are skipped")
-            << QByteArray("a=") << QStringLiteral("https://api.example.test/v1/user") << QByteArray();
+            << QByteArray("a=") << QStringLiteral("https://api.example.test/v1/user")
+            << QByteArray();
     }
 
     void cookieMatching()
@@ -399,7 +432,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, cookieHeader);
         NetworkCookies jar;
         jar.captureCookies({{"set-cookie", setCookie}}, QUrl(base + QStringLiteral("/user")));
-        QCOMPARE(headerValue(jar.getHeaders(QUrl(requestUrl)), "Cookie"), std::optional(cookieHeader));
+        QCOMPARE(
+            headerValue(jar.getHeaders(QUrl(requestUrl)), "Cookie"), std::optional(cookieHeader));
     }
 
     void cookiesFromOtherHostsAreIgnoredAndCapitalNamesUnread()
@@ -414,16 +448,19 @@ private Q_SLOTS:
     {
         {
             NetworkCookies jar;
-            jar.captureCookies({{"Set-Cookie", "sid=a=b; Expires=Wed, 01 Jan 2099 00:00:00 GMT"}, {"Set-Cookie", "s2=x"}},
-                               QUrl(base + QStringLiteral("/user")));
+            jar.captureCookies({{"Set-Cookie", "sid=a=b; Expires=Wed, 01 Jan 2099 00:00:00 GMT"},
+                                   {"Set-Cookie", "s2=x"}},
+                QUrl(base + QStringLiteral("/user")));
         }
-        const auto stored = SecretStore::shared().value(QString::fromLatin1(NetworkCookies::storageKey));
+        const auto stored
+            = SecretStore::shared().value(QString::fromLatin1(NetworkCookies::storageKey));
         QVERIFY(stored);
         QVERIFY(stored->contains(QLatin1String("sid=a=b")));
 
         NetworkCookies later;
-        QCOMPARE(cookieTexts(later.cookies()), (QStringList{"s2=x", "sid=a=b"}));
-        const auto header = headerValue(later.getHeaders(QUrl(base + QStringLiteral("/user"))), "Cookie");
+        QCOMPARE(cookieTexts(later.cookies()), (QStringList {"s2=x", "sid=a=b"}));
+        const auto header
+            = headerValue(later.getHeaders(QUrl(base + QStringLiteral("/user"))), "Cookie");
         QVERIFY(header && header->contains("sid=a=b;") && header->contains("s2=x;"));
 
         int hookCalls = 0;
@@ -445,16 +482,24 @@ private Q_SLOTS:
         const QDateTime t(QDate(2023, 4, 1), QTime(8, 30, 0, 123), Qt::UTC);
         const QDateTime whole(QDate(2023, 4, 1), QTime(8, 30, 0), Qt::UTC);
         const std::optional<QDateTime> none;
-        QTest::newRow("millis with Z is UTC") << 0 << QJsonValue("2023-04-01T08:30:00.123Z") << std::optional(t);
-        QTest::newRow("millis needs three digits") << 0 << QJsonValue("2023-04-01T08:30:00.12Z") << none;
-        QTest::newRow("millis form rejects the plain form") << 0 << QJsonValue("2023-04-01 08:30:00") << none;
-        QTest::newRow("plain form is UTC") << 1 << QJsonValue("2023-04-01 08:30:00") << std::optional(whole);
-        QTest::newRow("plain form rejects trailing text") << 1 << QJsonValue("2023-04-01 08:30:00Z") << none;
+        QTest::newRow("millis with Z is UTC")
+            << 0 << QJsonValue("2023-04-01T08:30:00.123Z") << std::optional(t);
+        QTest::newRow("millis needs three digits")
+            << 0 << QJsonValue("2023-04-01T08:30:00.12Z") << none;
+        QTest::newRow("millis form rejects the plain form")
+            << 0 << QJsonValue("2023-04-01 08:30:00") << none;
+        QTest::newRow("plain form is UTC")
+            << 1 << QJsonValue("2023-04-01 08:30:00") << std::optional(whole);
+        QTest::newRow("plain form rejects trailing text")
+            << 1 << QJsonValue("2023-04-01 08:30:00Z") << none;
         QTest::newRow("impossible date") << 1 << QJsonValue("2023-02-30 08:30:00") << none;
         QTest::newRow("a number is no date") << 1 << QJsonValue(1680337800) << none;
-        QTest::newRow("lower z form") << 2 << QJsonValue("2023-04-01T08:30:00z") << std::optional(whole);
-        QTest::newRow("seconds with Z is UTC") << 3 << QJsonValue("2023-04-01T08:30:00Z") << std::optional(whole);
-        QTest::newRow("seconds form rejects millis") << 3 << QJsonValue("2023-04-01T08:30:00.123Z") << none;
+        QTest::newRow("lower z form")
+            << 2 << QJsonValue("2023-04-01T08:30:00z") << std::optional(whole);
+        QTest::newRow("seconds with Z is UTC")
+            << 3 << QJsonValue("2023-04-01T08:30:00Z") << std::optional(whole);
+        QTest::newRow("seconds form rejects millis")
+            << 3 << QJsonValue("2023-04-01T08:30:00.123Z") << none;
     }
 
     void dateTransforms()
@@ -478,8 +523,10 @@ private Q_SLOTS:
 
     void datesAreWrittenInUtcWhateverTheirZone()
     {
-        const QDateTime shanghai(QDate(2023, 4, 1), QTime(16, 30, 0, 5), QTimeZone("Asia/Shanghai"));
-        QCOMPARE(ISO8601SSSDateTransform().toJson(shanghai), QJsonValue("2023-04-01T08:30:00.005Z"));
+        const QDateTime shanghai(
+            QDate(2023, 4, 1), QTime(16, 30, 0, 5), QTimeZone("Asia/Shanghai"));
+        QCOMPARE(
+            ISO8601SSSDateTransform().toJson(shanghai), QJsonValue("2023-04-01T08:30:00.005Z"));
         QCOMPARE(ISO8601NormalDateTransform().toJson(shanghai), QJsonValue("2023-04-01 08:30:00"));
         QVERIFY(ISO8601NormalDateTransform().toJson(std::nullopt).isUndefined());
     }

@@ -3,7 +3,6 @@
 #include "store/core_data_stack.h"
 
 #include <QCoreApplication>
-
 #include <cstdio>
 
 using namespace quillora;
@@ -44,7 +43,7 @@ int main(int argc, char **argv)
         pair.user = label + QLatin1Char('-') + QString::number(n);
         pair.gpt = QString(200, QLatin1Char('x'));
         pair.resSuccess = true;
-        pair.coreUsage = UserChatCoreUsage{WrappedID(), 10, 20, 30, QStringLiteral("gpt-4")};
+        pair.coreUsage = UserChatCoreUsage {WrappedID(), 10, 20, 30, QStringLiteral("gpt-4")};
         auto stored = stack.insertChatPair(pair, botId);
         if (!stored) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(stored.error().message));

@@ -25,7 +25,8 @@ inline Bot makeBot(const QString &title, WrappedID id = WrappedID::makeUuid())
     return bot;
 }
 
-inline UserChatGPTPair makePair(const QString &user, const QDateTime &when = QDateTime::currentDateTimeUtc())
+inline UserChatGPTPair makePair(
+    const QString &user, const QDateTime &when = QDateTime::currentDateTimeUtc())
 {
     UserChatGPTPair pair;
     pair.id = WrappedID::makeUuid();
@@ -48,7 +49,8 @@ inline QStringList titles(const QList<Bot> &bots)
 inline void execOnFile(const QString &path, const QStringList &statements)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery q(db);
@@ -63,7 +65,8 @@ inline QVariantList rowOnFile(const QString &path, const QString &sql)
 {
     QVariantList values;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery q(db);
@@ -79,9 +82,10 @@ inline QVariantList rowOnFile(const QString &path, const QString &sql)
     return values;
 }
 
-inline UserCommonWord makeWord(const QString &name, const QDateTime &when = QDateTime::currentDateTimeUtc())
+inline UserCommonWord makeWord(
+    const QString &name, const QDateTime &when = QDateTime::currentDateTimeUtc())
 {
-    return UserCommonWord{WrappedID::makeUuid(), name, name + QStringLiteral(" content"), when};
+    return UserCommonWord {WrappedID::makeUuid(), name, name + QStringLiteral(" content"), when};
 }
 
 // A time on the day the fixtures are set on.

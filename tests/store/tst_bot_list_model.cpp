@@ -1,8 +1,7 @@
+#include "foundation/chat_config.h"
 #include "store/bot_count.h"
 #include "store/bot_list_model.h"
 #include "store/core_data_stack.h"
-
-#include "foundation/chat_config.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -105,7 +104,7 @@ void TstBotListModel::passesModelTester()
     Bot edit = *a;
     edit.title = QStringLiteral("a2");
     QVERIFY(m_stack->updateBot(edit).ok());
-    QTRY_COMPARE(titles(model), (QStringList{QStringLiteral("a2"), QStringLiteral("b")}));
+    QTRY_COMPARE(titles(model), (QStringList {QStringLiteral("a2"), QStringLiteral("b")}));
     QVERIFY(m_stack->deleteBot(*b).ok());
     QTRY_COMPARE(model.rowCount(), 1);
     model.setMockBots({makeBot(QStringLiteral("m1")), makeBot(QStringLiteral("m2"))});
@@ -131,7 +130,7 @@ void TstBotListModel::laterChangesMoveInsertAndRemoveRows()
     auto b = m_stack->insertBot(makeBot(QStringLiteral("b")), BotType::conversaion());
     BotListModel model(m_stack.get());
     model.setBotType(BotType::conversaion());
-    QTRY_COMPARE(titles(model), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QTRY_COMPARE(titles(model), (QStringList {QStringLiteral("b"), QStringLiteral("a")}));
 
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
@@ -139,13 +138,14 @@ void TstBotListModel::laterChangesMoveInsertAndRemoveRows()
     QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
     // A new exchange makes the chat engine update its bot, which moves it to the top.
     QVERIFY(m_stack->updateBot(*a).ok());
-    QTRY_COMPARE(titles(model), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QTRY_COMPARE(titles(model), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
     QCOMPARE(moves.size(), 1);
     QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("c")), BotType::conversaion()).ok());
-    QTRY_COMPARE(titles(model), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    QTRY_COMPARE(titles(model),
+        (QStringList {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
     QCOMPARE(inserts.size(), 1);
     QVERIFY(m_stack->deleteBot(*b).ok());
-    QTRY_COMPARE(titles(model), (QStringList{QStringLiteral("c"), QStringLiteral("a")}));
+    QTRY_COMPARE(titles(model), (QStringList {QStringLiteral("c"), QStringLiteral("a")}));
     QCOMPARE(removes.size(), 1);
     QCOMPARE(resets.size(), 0);
 }
@@ -162,7 +162,7 @@ void TstBotListModel::sameBotsInSameOrderAreFiltered()
     QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     // A group added changes no bot: the refetched list equals the shown one.
-    QVERIFY(m_stack->insertGroup(BotGroup{WrappedID(), QStringLiteral("g")}).ok());
+    QVERIFY(m_stack->insertGroup(BotGroup {WrappedID(), QStringLiteral("g")}).ok());
     QTest::qWait(20);
     QCOMPARE(data.size(), 0);
     QCOMPARE(layout.size(), 0);
@@ -175,7 +175,7 @@ void TstBotListModel::sameBotsInSameOrderAreFiltered()
     QTRY_COMPARE(data.size(), 1);
     QCOMPARE(data.at(0).at(0).toModelIndex().row(), 0);
     QCOMPARE(layout.size(), 0);
-    QCOMPARE(titles(model), (QStringList{QStringLiteral("b2"), QStringLiteral("a")}));
+    QCOMPARE(titles(model), (QStringList {QStringLiteral("b2"), QStringLiteral("a")}));
     Q_UNUSED(a);
 }
 
@@ -217,9 +217,10 @@ void TstBotListModel::listsPerKind_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("conversaion") << QStringLiteral("conversaion")
-                                 << QStringList{QStringLiteral("star"), QStringLiteral("plain")};
-    QTest::newRow("templet") << QStringLiteral("templet") << QStringList{QStringLiteral("template")};
-    QTest::newRow("star") << QStringLiteral("star") << QStringList{QStringLiteral("star")};
+                                 << QStringList {QStringLiteral("star"), QStringLiteral("plain")};
+    QTest::newRow("templet") << QStringLiteral("templet")
+                             << QStringList {QStringLiteral("template")};
+    QTest::newRow("star") << QStringLiteral("star") << QStringList {QStringLiteral("star")};
 }
 
 void TstBotListModel::listsPerKind()
@@ -241,7 +242,9 @@ void TstBotListModel::listsPerKind()
     BotCount count(m_stack.get());
     count.setListKey(key);
     QTRY_COMPARE(count.count(), expected.size());
-    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("more"), key == u"star"), BotType::fromKey(key)).ok());
+    QVERIFY(
+        m_stack->insertBot(makeBot(QStringLiteral("more"), key == u"star"), BotType::fromKey(key))
+            .ok());
     QTRY_COMPARE(count.count(), expected.size() + 1);
     QTRY_COMPARE(model.property("count").toInt(), count.count());
 }
@@ -259,10 +262,10 @@ void TstBotListModel::mockBotsAreShownWithoutTheStore()
 {
     QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("stored")), BotType::conversaion()).ok());
     BotListModel model(m_stack.get());
-    const QList<Bot> mocks{makeBot(QStringLiteral("m1")), makeBot(QStringLiteral("m2"))};
+    const QList<Bot> mocks {makeBot(QStringLiteral("m1")), makeBot(QStringLiteral("m2"))};
     model.setMockBots(mocks);
     QCOMPARE(model.rowCount(), 0);
-    QTRY_COMPARE(titles(model), (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
+    QTRY_COMPARE(titles(model), (QStringList {QStringLiteral("m1"), QStringLiteral("m2")}));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
     model.setMockBots(mocks);
@@ -274,19 +277,21 @@ void TstBotListModel::mockBotsAreShownWithoutTheStore()
     QTest::qWait(10);
     QCOMPARE(model.rowCount(), 2);
     model.setMockBots({mocks[1], mocks[0]});
-    QTRY_COMPARE(titles(model), (QStringList{QStringLiteral("m2"), QStringLiteral("m1")}));
+    QTRY_COMPARE(titles(model), (QStringList {QStringLiteral("m2"), QStringLiteral("m1")}));
 }
 
 void TstBotListModel::cardsCarryNewestExchangeAndPhraseTitles()
 {
     Bot talked = makeBot(QStringLiteral("talked"));
-    talked.commonWords = QList<UserCommonWord>{
+    talked.commonWords = QList<UserCommonWord> {
         {WrappedID::makeUuid(), QStringLiteral("翻译"), QStringLiteral("请翻译："), {}},
         {WrappedID::makeUuid(), QStringLiteral("润色"), QStringLiteral("请润色："), {}}};
     auto a = m_stack->insertBot(talked, BotType::conversaion());
     QVERIFY(a.ok());
-    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q1"), QStringLiteral("a1")), a->id).ok());
-    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q2"), QString(500, u'长')), a->id).ok());
+    QVERIFY(
+        m_stack->insertChatPair(makePair(QStringLiteral("q1"), QStringLiteral("a1")), a->id).ok());
+    QVERIFY(
+        m_stack->insertChatPair(makePair(QStringLiteral("q2"), QString(500, u'长')), a->id).ok());
     Bot untitled = makeBot(QString());
     untitled.title.reset();
     QVERIFY(m_stack->insertBot(untitled, BotType::conversaion()).ok());
@@ -307,9 +312,9 @@ void TstBotListModel::cardsCarryNewestExchangeAndPhraseTitles()
     QCOMPARE(role(model, 1, BotListModel::HasExchangeRole).toBool(), true);
     QCOMPARE(role(model, 1, BotListModel::LastQuestionRole).toString(), QStringLiteral("q2"));
     QCOMPARE(role(model, 1, BotListModel::LastAnswerRole).toString(),
-             QString(BotCardDetails::kTextLength, u'长'));
+        QString(BotCardDetails::kTextLength, u'长'));
     QCOMPARE(role(model, 1, BotListModel::PhraseTitlesRole).toStringList(),
-             (QStringList{QStringLiteral("翻译"), QStringLiteral("润色")}));
+        (QStringList {QStringLiteral("翻译"), QStringLiteral("润色")}));
     QCOMPARE(model.revision(1).exchangeCount, 2);
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                 .match(role(model, 1, BotListModel::DateTimeTextRole).toString())
@@ -328,15 +333,20 @@ void TstBotListModel::cardsFollowExchangesAndPhrases()
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
-    auto pair = m_stack->insertChatPair(makePair(QStringLiteral("问"), QStringLiteral("答")), a->id);
+    auto pair
+        = m_stack->insertChatPair(makePair(QStringLiteral("问"), QStringLiteral("答")), a->id);
     QVERIFY(pair.ok());
     QTRY_COMPARE(changed.size(), 1);
     // Only the bot that talked changes, and it stays where it was.
     QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
     QCOMPARE(role(model, 1, BotListModel::LastAnswerRole).toString(), QStringLiteral("答"));
 
-    QVERIFY(m_stack->insertCommonWord(UserCommonWord{WrappedID::makeUuid(), QStringLiteral("短语"), {}, {}}, b->id).ok());
-    QTRY_COMPARE(role(model, 0, BotListModel::PhraseTitlesRole).toStringList(), QStringList{QStringLiteral("短语")});
+    QVERIFY(m_stack
+                ->insertCommonWord(
+                    UserCommonWord {WrappedID::makeUuid(), QStringLiteral("短语"), {}, {}}, b->id)
+                .ok());
+    QTRY_COMPARE(role(model, 0, BotListModel::PhraseTitlesRole).toStringList(),
+        QStringList {QStringLiteral("短语")});
 
     // A deleted exchange does not renew the bot; its card still follows.
     QVERIFY(m_stack->deleteChatPair(*pair).ok());
@@ -351,14 +361,15 @@ void TstBotListModel::fixedListCardsTellAbsentFromEmpty_data()
     QTest::addColumn<std::optional<QList<UserChatGPTPair>>>("pairs");
     QTest::addColumn<bool>("hasPhrases");
     QTest::addColumn<bool>("hasExchange");
-    const QList<UserCommonWord> oneWord{{WrappedID::makeUuid(), QStringLiteral("w"), {}, {}}};
-    const QList<UserChatGPTPair> twoPairs{makePair(QStringLiteral("old"), QStringLiteral("旧")),
-                                          makePair(QStringLiteral("new"), QString())};
+    const QList<UserCommonWord> oneWord {{WrappedID::makeUuid(), QStringLiteral("w"), {}, {}}};
+    const QList<UserChatGPTPair> twoPairs {makePair(QStringLiteral("old"), QStringLiteral("旧")),
+        makePair(QStringLiteral("new"), QString())};
     QTest::newRow("absent lists") << std::optional<QList<UserCommonWord>>()
                                   << std::optional<QList<UserChatGPTPair>>() << false << false;
     QTest::newRow("empty lists") << std::optional(QList<UserCommonWord>())
                                  << std::optional(QList<UserChatGPTPair>()) << true << false;
-    QTest::newRow("filled lists") << std::optional(oneWord) << std::optional(twoPairs) << true << true;
+    QTest::newRow("filled lists") << std::optional(oneWord) << std::optional(twoPairs) << true
+                                  << true;
 }
 
 void TstBotListModel::fixedListCardsTellAbsentFromEmpty()
@@ -375,7 +386,7 @@ void TstBotListModel::fixedListCardsTellAbsentFromEmpty()
     QTRY_COMPARE(model.rowCount(), 1);
     QCOMPARE(role(model, 0, BotListModel::HasPhrasesRole).toBool(), hasPhrases);
     QCOMPARE(role(model, 0, BotListModel::PhraseTitlesRole).toStringList().size(),
-             words ? words->size() : 0);
+        words ? words->size() : 0);
     QCOMPARE(role(model, 0, BotListModel::HasExchangeRole).toBool(), hasExchange);
     // The newest exchange is the last one; an empty answer is still an answer.
     if (hasExchange) {
@@ -393,7 +404,8 @@ void TstBotListModel::cardsShowModelIdAndAvatar()
     QTRY_COMPARE(model.rowCount(), 1);
     QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(), QString());
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.setModelIdSource([](const Bot &bot) { return bot.title.value_or(QString()) + QStringLiteral("-model"); });
+    model.setModelIdSource(
+        [](const Bot &bot) { return bot.title.value_or(QString()) + QStringLiteral("-model"); });
     QCOMPARE(changed.size(), 1);
     QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(), QStringLiteral("a-model"));
 
@@ -414,8 +426,12 @@ void TstBotListModel::searchTextsMatchTheListsRevisions()
     a.setStoredRequestEncodeString(QStringLiteral("{\"path\":\"/v1/chat/completions\"}"));
     auto stored = m_stack->insertBot(a, BotType::conversaion());
     QVERIFY(stored.ok());
-    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q1"), QStringLiteral("a1")), stored->id).ok());
-    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q2"), QStringLiteral("a2")), stored->id).ok());
+    QVERIFY(
+        m_stack->insertChatPair(makePair(QStringLiteral("q1"), QStringLiteral("a1")), stored->id)
+            .ok());
+    QVERIFY(
+        m_stack->insertChatPair(makePair(QStringLiteral("q2"), QStringLiteral("a2")), stored->id)
+            .ok());
     auto other = m_stack->insertBot(makeBot(QStringLiteral("other")), BotType::conversaion());
     QVERIFY(other.ok());
 
@@ -431,7 +447,8 @@ void TstBotListModel::searchTextsMatchTheListsRevisions()
     QCOMPARE(mine.title, std::optional(QStringLiteral("标题")));
     QCOMPARE(mine.storedRequest, a.storedRequestEncodeString());
     QCOMPARE(mine.exchangeTexts,
-             (QStringList{QStringLiteral("q1"), QStringLiteral("a1"), QStringLiteral("q2"), QStringLiteral("a2")}));
+        (QStringList {QStringLiteral("q1"), QStringLiteral("a1"), QStringLiteral("q2"),
+            QStringLiteral("a2")}));
     // What a search keeps is recognised as current by the list's own revision.
     QVERIFY(mine.revision == model.revision(row));
 
@@ -527,8 +544,10 @@ void TstBotListModel::lookalikeTitlesShowTheirDifference()
     QTRY_COMPARE(model.rowCount(), 3);
     QStringList shown = titles(model);
     shown.sort();
-    QCOMPARE(shown, (QStringList {u"Wo\\u200brk"_qs, u"Work"_qs, u"Work\\u200b\\u202egnp.exe\\u202c"_qs}));
-    const StoreResult<QList<Bot>> bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()));
+    QCOMPARE(shown,
+        (QStringList {u"Wo\\u200brk"_qs, u"Work"_qs, u"Work\\u200b\\u202egnp.exe\\u202c"_qs}));
+    const StoreResult<QList<Bot>> bots
+        = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()));
     QVERIFY(bots);
     QStringList stored;
     for (const Bot &bot : *bots)

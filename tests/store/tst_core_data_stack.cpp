@@ -4,8 +4,8 @@
 #include "store_fixtures.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
 #include <sqlite3.h>
 
 using namespace quillora;
@@ -81,15 +80,17 @@ void TstCoreDataStack::insertBotKeepsHistoryAndPhraseTimes()
     Bot bot = makeBot(QStringLiteral("翻译"));
     bot.apiType = BotAPIType::completions;
     bot.setStoredRequestEncodeString(QStringLiteral(R"({"method":"POST"})"));
-    bot.extra = BotExtra{QStringLiteral("你好")};
+    bot.extra = BotExtra {QStringLiteral("你好")};
     // Stored out of order: the record comes back oldest first.
     UserChatGPTPair late = makePair(QStringLiteral("third"), at(12, 3));
-    late.userImages = QStringList{QStringLiteral("https://a/1.png"), QStringLiteral("data:image/png;base64,AA==")};
-    late.gptImages = QStringList{};
-    late.coreUsage = UserChatCoreUsage{WrappedID::makeUuid(), 10, 20, 30, QStringLiteral("gpt-4")};
-    bot.conversationPairs = QList{late, makePair(QStringLiteral("first"), at(12, 1)),
-                                  makePair(QStringLiteral("second"), at(12, 2))};
-    bot.commonWords = QList{makeWord(QStringLiteral("b"), at(9, 2)), makeWord(QStringLiteral("a"), at(9, 1))};
+    late.userImages = QStringList {
+        QStringLiteral("https://a/1.png"), QStringLiteral("data:image/png;base64,AA==")};
+    late.gptImages = QStringList {};
+    late.coreUsage = UserChatCoreUsage {WrappedID::makeUuid(), 10, 20, 30, QStringLiteral("gpt-4")};
+    bot.conversationPairs = QList {late, makePair(QStringLiteral("first"), at(12, 1)),
+        makePair(QStringLiteral("second"), at(12, 2))};
+    bot.commonWords
+        = QList {makeWord(QStringLiteral("b"), at(9, 2)), makeWord(QStringLiteral("a"), at(9, 1))};
 
     auto stored = m_stack->insertBot(bot, BotType::conversaion());
     QVERIFY2(stored.ok(), qPrintable(stored.ok() ? QString() : stored.error().message));
@@ -108,7 +109,7 @@ void TstCoreDataStack::insertBotKeepsHistoryAndPhraseTimes()
     QCOMPARE(pairs[2].user, QStringLiteral("third"));
     QCOMPARE(pairs[2].timestamp, at(12, 3));
     QCOMPARE(pairs[2].userImages, late.userImages);
-    QCOMPARE(pairs[2].gptImages, std::optional<QStringList>(QStringList{}));
+    QCOMPARE(pairs[2].gptImages, std::optional<QStringList>(QStringList {}));
     QVERIFY(!pairs[0].userImages);
     QVERIFY(pairs[2].coreUsage);
     QCOMPARE(pairs[2].coreUsage->totalTokens, 30);
@@ -130,8 +131,8 @@ void TstCoreDataStack::insertBotFillsContextDefaults()
     QCOMPARE(stored->contextNum, std::optional<qint64>(3));
     QVERIFY(!stored->title);
     // An empty history reads back as present and empty.
-    QCOMPARE(stored->conversationPairs, std::optional(QList<UserChatGPTPair>{}));
-    QCOMPARE(stored->commonWords, std::optional(QList<UserCommonWord>{}));
+    QCOMPARE(stored->conversationPairs, std::optional(QList<UserChatGPTPair> {}));
+    QCOMPARE(stored->commonWords, std::optional(QList<UserCommonWord> {}));
 }
 
 void TstCoreDataStack::insertChatPairStampsNowAndKeepsUsage()
@@ -139,7 +140,7 @@ void TstCoreDataStack::insertChatPairStampsNowAndKeepsUsage()
     auto bot = m_stack->insertBot(makeBot(QStringLiteral("chat")), BotType::conversaion());
     QVERIFY(bot.ok());
     UserChatGPTPair pair = makePair(QStringLiteral("hi"), at(1, 0));
-    pair.coreUsage = UserChatCoreUsage{WrappedID(), 1, 2, 3, std::nullopt};
+    pair.coreUsage = UserChatCoreUsage {WrappedID(), 1, 2, 3, std::nullopt};
     const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
     auto stored = m_stack->insertChatPair(pair, bot->id);
     QVERIFY(stored.ok());
@@ -226,11 +227,13 @@ void TstCoreDataStack::longTextsStayTextsAndEmptyStaysApartFromNull()
     QCOMPARE(read->conversationPairs->first().gpt.isNull(), text.isNull());
     QCOMPARE(read->basePrompt, text);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("types"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("types"));
         db.setDatabaseName(path());
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("SELECT typeof(gpt), typeof(user) FROM chat_pair")) && q.next());
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT typeof(gpt), typeof(user) FROM chat_pair")) && q.next());
         QCOMPARE(q.value(0).toString(), sqlType);
         QCOMPARE(q.value(1).toString(), QStringLiteral("text"));
         QVERIFY(q.exec(QStringLiteral("SELECT typeof(base_prompt) FROM bot")) && q.next());
@@ -248,13 +251,16 @@ void TstCoreDataStack::longValuesRoundTripAsUtf8_data()
     lone[5000] = QChar(0xDC00);
     lone[6000] = QChar(0xD800);
     lone.append(QChar(0xD83D));
-    QTest::newRow("ascii one byte short") << QString(kLongFrom - 1, QLatin1Char('a')) << QStringLiteral("text");
-    QTest::newRow("ascii at the limit") << QString(kLongFrom, QLatin1Char('a')) << QStringLiteral("blob");
-    QTest::newRow("chinese") << QStringLiteral("很长的回答。").repeated(kLongFrom / 18 + 1) << QStringLiteral("blob");
+    QTest::newRow("ascii one byte short")
+        << QString(kLongFrom - 1, QLatin1Char('a')) << QStringLiteral("text");
+    QTest::newRow("ascii at the limit")
+        << QString(kLongFrom, QLatin1Char('a')) << QStringLiteral("blob");
+    QTest::newRow("chinese") << QStringLiteral("很长的回答。").repeated(kLongFrom / 18 + 1)
+                             << QStringLiteral("blob");
     // Pairs at even offsets and behind every odd letter: pieces end inside a pair either way.
     QTest::newRow("emoji") << emoji.repeated(kLongFrom / 4 + 1) << QStringLiteral("blob");
-    QTest::newRow("letters and emoji") << (QStringLiteral("a") + emoji).repeated(kLongFrom / 5 + 1)
-                                       << QStringLiteral("blob");
+    QTest::newRow("letters and emoji")
+        << (QStringLiteral("a") + emoji).repeated(kLongFrom / 5 + 1) << QStringLiteral("blob");
     QTest::newRow("lone surrogates") << lone << QStringLiteral("blob");
 }
 
@@ -273,8 +279,10 @@ void TstCoreDataStack::longValuesRoundTripAsUtf8()
     auto bot = m_stack->insertBot(imported, BotType::conversaion());
     QVERIFY2(bot.ok(), bot.ok() ? "" : qPrintable(bot.error().message));
     QCOMPARE(bot->storedRequestUtf8(), utf8);
-    QCOMPARE(rowOnFile(path(), QStringLiteral("SELECT typeof(stored_request) FROM bot")).value(0).toString(),
-             sqlType);
+    QCOMPARE(rowOnFile(path(), QStringLiteral("SELECT typeof(stored_request) FROM bot"))
+                 .value(0)
+                 .toString(),
+        sqlType);
 
     UserChatGPTPair pair = makePair(QStringLiteral("q"));
     pair.gpt = text;
@@ -288,9 +296,10 @@ void TstCoreDataStack::longValuesRoundTripAsUtf8()
     QVERIFY(read.ok());
     QCOMPARE(read->conversationPairs->first().gpt, expected);
     QCOMPARE(read->storedRequestUtf8(), changedRequest);
-    const QVariantList stored = rowOnFile(
-        path(), QStringLiteral("SELECT typeof(p.gpt), CAST(p.gpt AS BLOB), typeof(b.stored_request),"
-                               " length(CAST(p.gpt AS TEXT)) FROM chat_pair p JOIN bot b ON b.id = p.bot_id"));
+    const QVariantList stored = rowOnFile(path(),
+        QStringLiteral(
+            "SELECT typeof(p.gpt), CAST(p.gpt AS BLOB), typeof(b.stored_request),"
+            " length(CAST(p.gpt AS TEXT)) FROM chat_pair p JOIN bot b ON b.id = p.bot_id"));
     QCOMPARE(stored.value(0).toString(), sqlType);
     QCOMPARE(stored.value(1).toByteArray(), utf8);
     QCOMPARE(stored.value(2).toString(), sqlType);
@@ -300,7 +309,7 @@ void TstCoreDataStack::longValuesRoundTripAsUtf8()
     QVERIFY(texts.ok());
     QCOMPARE(texts->size(), 1);
     QCOMPARE(texts->first().storedRequest, std::optional(QString::fromUtf8(changedRequest)));
-    QCOMPARE(texts->first().exchangeTexts, (QStringList{QStringLiteral("q"), expected}));
+    QCOMPARE(texts->first().exchangeTexts, (QStringList {QStringLiteral("q"), expected}));
 
     // A card cuts the answer by characters, as it cuts a short one with the same start.
     auto other = m_stack->insertBot(makeBot(QStringLiteral("short")), BotType::templet());
@@ -324,11 +333,11 @@ void TstCoreDataStack::insertIntoMissingBotIsReported_data()
     QTest::addColumn<WrappedID>("botId");
     QTest::addColumn<bool>("withRecord");
     QTest::addColumn<int>("kind");
-    QTest::newRow("text id never stored") << WrappedID(QStringLiteral("bot1")) << true
-                                          << int(StoreError::Kind::NotFound);
+    QTest::newRow("text id never stored")
+        << WrappedID(QStringLiteral("bot1")) << true << int(StoreError::Kind::NotFound);
     QTest::newRow("integer id") << WrappedID(7) << true << int(StoreError::Kind::NotFound);
     QTest::newRow("object id of a deleted row")
-        << WrappedID(StoreObjectId{QString(), StoreEntity::Bot, 999}) << true
+        << WrappedID(StoreObjectId {QString(), StoreEntity::Bot, 999}) << true
         << int(StoreError::Kind::NotFound);
     QTest::newRow("no record") << WrappedID(QStringLiteral("bot1")) << false
                                << int(StoreError::Kind::NoInput);
@@ -348,9 +357,8 @@ void TstCoreDataStack::insertIntoMissingBotIsReported()
     QVERIFY(!stored.ok());
     QCOMPARE(int(stored.error().kind), kind);
     QVERIFY(stored.error().message.contains(QStringLiteral("can't get task by ")));
-    auto word = m_stack->insertCommonWord(withRecord ? std::optional(makeWord(QStringLiteral("w")))
-                                                     : std::nullopt,
-                                          botId);
+    auto word = m_stack->insertCommonWord(
+        withRecord ? std::optional(makeWord(QStringLiteral("w"))) : std::nullopt, botId);
     QVERIFY(!word.ok());
     QCOMPARE(int(word.error().kind), kind);
 }
@@ -361,7 +369,7 @@ void TstCoreDataStack::updateBotWritesFieldsAndMovesToTop()
     auto b = m_stack->insertBot(makeBot(QStringLiteral("b")), BotType::conversaion());
     QVERIFY(a.ok() && b.ok());
     auto list = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()));
-    QCOMPARE(titles(*list), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QCOMPARE(titles(*list), (QStringList {QStringLiteral("b"), QStringLiteral("a")}));
 
     Bot changed = *a;
     changed.title = QStringLiteral("a2");
@@ -375,7 +383,7 @@ void TstCoreDataStack::updateBotWritesFieldsAndMovesToTop()
     QVERIFY(updated->timestamp > a->timestamp);
 
     list = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()));
-    QCOMPARE(titles(*list), (QStringList{QStringLiteral("a2"), QStringLiteral("b")}));
+    QCOMPARE(titles(*list), (QStringList {QStringLiteral("a2"), QStringLiteral("b")}));
     const Bot top = list->first();
     QCOMPARE(top.contextNum, std::optional<qint64>(3));
     QCOMPARE(top.accompanyWithContext, std::optional(true));
@@ -437,7 +445,7 @@ void TstCoreDataStack::deletesPerEntity()
 {
     auto bot = m_stack->insertBot(makeBot(QStringLiteral("bot")), BotType::conversaion());
     UserChatGPTPair withUsage = makePair(QStringLiteral("u"));
-    withUsage.coreUsage = UserChatCoreUsage{WrappedID(), 1, 1, 2, std::nullopt};
+    withUsage.coreUsage = UserChatCoreUsage {WrappedID(), 1, 1, 2, std::nullopt};
     auto pair = m_stack->insertChatPair(withUsage, bot->id);
     auto word = m_stack->insertCommonWord(makeWord(QStringLiteral("w")), bot->id);
     QVERIFY(pair.ok() && word.ok());
@@ -454,12 +462,14 @@ void TstCoreDataStack::deletesPerEntity()
     QCOMPARE(m_stack->bot(bot->id).error().kind, StoreError::Kind::NotFound);
     m_stack.reset();
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
         db.setDatabaseName(path());
         QVERIFY(db.open());
         QSqlQuery q(db);
         for (const char *table : {"bot", "chat_pair", "chat_usage", "common_word"}) {
-            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)) && q.next());
+            QVERIFY(
+                q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)) && q.next());
             QCOMPARE(q.value(0).toInt(), 0);
         }
     }
@@ -471,8 +481,10 @@ void TstCoreDataStack::deleteWithoutRecordOrTwice()
     auto none = m_stack->deleteBot(std::nullopt);
     QCOMPARE(none.error().kind, StoreError::Kind::NoInput);
     QCOMPARE(none.error().message, QStringLiteral("No Bot Input"));
-    QCOMPARE(m_stack->deleteChatPair(std::nullopt).error().message, QStringLiteral("can't get pair"));
-    QCOMPARE(m_stack->deleteCommonWord(std::nullopt).error().message, QStringLiteral("can't get word"));
+    QCOMPARE(
+        m_stack->deleteChatPair(std::nullopt).error().message, QStringLiteral("can't get pair"));
+    QCOMPARE(
+        m_stack->deleteCommonWord(std::nullopt).error().message, QStringLiteral("can't get word"));
 
     auto bot = m_stack->insertBot(makeBot(QStringLiteral("once")), BotType::conversaion());
     QVERIFY(m_stack->containsBot(bot->id));
@@ -495,7 +507,7 @@ void TstCoreDataStack::updateCommonWordsInOneTransaction()
     edited.displayName = QStringLiteral("new name");
     const UserCommonWord added = makeWord(QStringLiteral("added"));
     QSignalSpy spy(m_stack.get(), &CoreDataStack::changed);
-    auto result = m_stack->updateCommonWords(QList{edited, added}, bot->id);
+    auto result = m_stack->updateCommonWords(QList {edited, added}, bot->id);
     QVERIFY(result.ok());
     QCOMPARE(spy.size(), 1);
     QCOMPARE(result->size(), 2);
@@ -508,8 +520,8 @@ void TstCoreDataStack::updateCommonWordsInOneTransaction()
 
     // A phrase for a bot that is not stored fails the whole list: the edit is not half applied.
     edited.displayName = QStringLiteral("should not stick");
-    auto failed = m_stack->updateCommonWords(QList{edited, makeWord(QStringLiteral("orphan"))},
-                                             WrappedID(QStringLiteral("nobody")));
+    auto failed = m_stack->updateCommonWords(
+        QList {edited, makeWord(QStringLiteral("orphan"))}, WrappedID(QStringLiteral("nobody")));
     QVERIFY(!failed.ok());
     QCOMPARE(m_stack->bot(bot->id)->commonWords->at(0).displayName, QStringLiteral("new name"));
 }
@@ -519,9 +531,9 @@ void TstCoreDataStack::deleteCommonWordsAllOrNothing()
     auto bot = m_stack->insertBot(makeBot(QStringLiteral("words")), BotType::conversaion());
     auto a = m_stack->insertCommonWord(makeWord(QStringLiteral("a")), bot->id);
     auto b = m_stack->insertCommonWord(makeWord(QStringLiteral("b")), bot->id);
-    QVERIFY(!m_stack->deleteCommonWords(QList{*a, makeWord(QStringLiteral("never stored"))}).ok());
+    QVERIFY(!m_stack->deleteCommonWords(QList {*a, makeWord(QStringLiteral("never stored"))}).ok());
     QCOMPARE(m_stack->bot(bot->id)->commonWords->size(), 2);
-    QVERIFY(m_stack->deleteCommonWords(QList{*a, *b}).ok());
+    QVERIFY(m_stack->deleteCommonWords(QList {*a, *b}).ok());
     QVERIFY(m_stack->bot(bot->id)->commonWords->isEmpty());
 }
 
@@ -533,14 +545,19 @@ void TstCoreDataStack::forcedSaveFailureIsSurfaced_data()
     QTest::newRow("bot insert") << QStringLiteral("bot") << QStringLiteral("INSERT") << false;
     QTest::newRow("bot update") << QStringLiteral("bot") << QStringLiteral("UPDATE") << false;
     QTest::newRow("bot delete") << QStringLiteral("bot") << QStringLiteral("DELETE") << false;
-    QTest::newRow("exchange insert") << QStringLiteral("chat_pair") << QStringLiteral("INSERT") << false;
-    QTest::newRow("usage insert") << QStringLiteral("chat_usage") << QStringLiteral("INSERT") << false;
-    QTest::newRow("phrase update") << QStringLiteral("common_word") << QStringLiteral("UPDATE") << false;
+    QTest::newRow("exchange insert")
+        << QStringLiteral("chat_pair") << QStringLiteral("INSERT") << false;
+    QTest::newRow("usage insert") << QStringLiteral("chat_usage") << QStringLiteral("INSERT")
+                                  << false;
+    QTest::newRow("phrase update")
+        << QStringLiteral("common_word") << QStringLiteral("UPDATE") << false;
     // A long value is written after its row: when that write fails, the row goes back too.
-    QTest::newRow("long request, bot insert") << QStringLiteral("bot") << QStringLiteral("INSERT") << true;
-    QTest::newRow("long request, bot update") << QStringLiteral("bot") << QStringLiteral("UPDATE") << true;
-    QTest::newRow("long answer, exchange insert") << QStringLiteral("chat_pair") << QStringLiteral("INSERT")
-                                                  << true;
+    QTest::newRow("long request, bot insert")
+        << QStringLiteral("bot") << QStringLiteral("INSERT") << true;
+    QTest::newRow("long request, bot update")
+        << QStringLiteral("bot") << QStringLiteral("UPDATE") << true;
+    QTest::newRow("long answer, exchange insert")
+        << QStringLiteral("chat_pair") << QStringLiteral("INSERT") << true;
 }
 
 void TstCoreDataStack::forcedSaveFailureIsSurfaced()
@@ -553,13 +570,16 @@ void TstCoreDataStack::forcedSaveFailureIsSurfaced()
     QVERIFY(bot.ok() && word.ok());
     // Another connection makes the file refuse the change, as a full disk or a locked file would;
     // for a long value it takes the row's placeholder away before the value is written over it.
-    const QString column = table == QLatin1String("bot") ? QStringLiteral("stored_request") : QStringLiteral("gpt");
-    execOnFile(path(), {longValue ? QStringLiteral("CREATE TRIGGER refuse AFTER %1 ON %2 WHEN typeof(NEW.%3) = 'blob'"
-                                                   " BEGIN UPDATE %2 SET %3 = NULL WHERE id = NEW.id; END")
-                                        .arg(event, table, column)
-                                  : QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2"
-                                                   " BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
-                                        .arg(event, table)});
+    const QString column
+        = table == QLatin1String("bot") ? QStringLiteral("stored_request") : QStringLiteral("gpt");
+    execOnFile(path(),
+        {longValue
+                ? QStringLiteral("CREATE TRIGGER refuse AFTER %1 ON %2 WHEN typeof(NEW.%3) = 'blob'"
+                                 " BEGIN UPDATE %2 SET %3 = NULL WHERE id = NEW.id; END")
+                      .arg(event, table, column)
+                : QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2"
+                                 " BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
+                      .arg(event, table)});
     const QString longText = longValue ? QStringLiteral("长").repeated(kLongFrom) : QString();
 
     QSignalSpy spy(m_stack.get(), &CoreDataStack::changed);
@@ -568,7 +588,7 @@ void TstCoreDataStack::forcedSaveFailureIsSurfaced()
         Bot b = makeBot(QStringLiteral("new"));
         if (longValue)
             b.setStoredRequestUtf8(longText.toUtf8());
-        b.conversationPairs = QList{makePair(QStringLiteral("p"))};
+        b.conversationPairs = QList {makePair(QStringLiteral("p"))};
         auto r = m_stack->insertBot(b, BotType::conversaion());
         QVERIFY(!r.ok());
         error = r.error();
@@ -594,7 +614,7 @@ void TstCoreDataStack::forcedSaveFailureIsSurfaced()
         UserChatGPTPair p = makePair(QStringLiteral("p"));
         if (longValue)
             p.gpt = longText;
-        p.coreUsage = UserChatCoreUsage{WrappedID(), 1, 1, 2, std::nullopt};
+        p.coreUsage = UserChatCoreUsage {WrappedID(), 1, 1, 2, std::nullopt};
         auto r = m_stack->insertChatPair(p, bot->id);
         QVERIFY(!r.ok());
         error = r.error();
@@ -613,7 +633,8 @@ void TstCoreDataStack::forcedSaveFailureIsSurfaced()
     QVERIFY(read->conversationPairs->isEmpty());
     QCOMPARE(read->commonWords->first().content, word->content);
     QCOMPARE(m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))->size(), 1);
-    QCOMPARE(rowOnFile(path(), QStringLiteral("SELECT COUNT(*) FROM chat_usage")).value(0).toInt(), 0);
+    QCOMPARE(
+        rowOnFile(path(), QStringLiteral("SELECT COUNT(*) FROM chat_usage")).value(0).toInt(), 0);
     execOnFile(path(), {QStringLiteral("DROP TRIGGER refuse")});
     UserChatGPTPair later = makePair(QStringLiteral("later"));
     if (longValue)
@@ -630,7 +651,8 @@ void TstCoreDataStack::changeSignalAfterCommit()
     QVERIFY(spy.at(0).at(0).value<CoreDataStack::Changes>() & CoreDataStack::BotsChanged);
     QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("p")), bot->id).ok());
     QCOMPARE(spy.size(), 2);
-    QCOMPARE(spy.at(1).at(0).value<CoreDataStack::Changes>(), CoreDataStack::Changes(CoreDataStack::ChatPairsChanged));
+    QCOMPARE(spy.at(1).at(0).value<CoreDataStack::Changes>(),
+        CoreDataStack::Changes(CoreDataStack::ChatPairsChanged));
     QVERIFY(!m_stack->updateBot(makeBot(QStringLiteral("never stored"))).ok());
     QCOMPARE(spy.size(), 2);
 }
@@ -639,10 +661,11 @@ void TstCoreDataStack::callsOffTheStoreThreadAreRefused()
 {
     std::optional<StoreError> insertError, readError;
     QThread *thread = QThread::create([&] {
-        auto inserted = m_stack->insertBot(makeBot(QStringLiteral("from a worker")), BotType::conversaion());
+        auto inserted
+            = m_stack->insertBot(makeBot(QStringLiteral("from a worker")), BotType::conversaion());
         if (!inserted)
             insertError = inserted.error();
-        auto read = m_stack->fetchBots(BotFetchRequest{});
+        auto read = m_stack->fetchBots(BotFetchRequest {});
         if (!read)
             readError = read.error();
     });
@@ -651,7 +674,7 @@ void TstCoreDataStack::callsOffTheStoreThreadAreRefused()
     delete thread;
     QVERIFY(insertError && readError);
     QCOMPARE(insertError->kind, StoreError::Kind::Unavailable);
-    QVERIFY(m_stack->fetchBots(BotFetchRequest{})->isEmpty());
+    QVERIFY(m_stack->fetchBots(BotFetchRequest {})->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstCoreDataStack)

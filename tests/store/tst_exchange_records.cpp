@@ -17,9 +17,9 @@ UserChatGPTPair question(const QString &text)
     UserChatGPTPair pair;
     pair.id = WrappedID::makeUuid();
     pair.user = text;
-    pair.userImages = QStringList{QStringLiteral("https://img.test/q.png")};
+    pair.userImages = QStringList {QStringLiteral("https://img.test/q.png")};
     pair.gptError = QStringLiteral("回复未完成");
-    pair.coreUsage = UserChatCoreUsage{WrappedID(), 5, 0, 5, QStringLiteral("gpt-3.5-turbo")};
+    pair.coreUsage = UserChatCoreUsage {WrappedID(), 5, 0, 5, QStringLiteral("gpt-3.5-turbo")};
     pair.timestamp = QDateTime::currentDateTimeUtc();
     return pair;
 }
@@ -87,20 +87,22 @@ void TstExchangeRecords::answerSideIsWrittenAgainInPlace()
 {
     QFETCH(QString, answer);
     QFETCH(bool, withUsage);
-    const StoreResult<UserChatGPTPair> first = m_store->insertChatPair(question(QStringLiteral("先问")), m_bot.id);
+    const StoreResult<UserChatGPTPair> first
+        = m_store->insertChatPair(question(QStringLiteral("先问")), m_bot.id);
     QVERIFY(first);
-    const UserChatGPTPair asked = m_store->insertChatPair(question(QStringLiteral("再问")), m_bot.id).value();
+    const UserChatGPTPair asked
+        = m_store->insertChatPair(question(QStringLiteral("再问")), m_bot.id).value();
     QSignalSpy changed(m_store.get(), &CoreDataStack::changed);
 
     UserChatGPTPair done = asked;
     done.user = QStringLiteral("not written");
     done.timestamp = QDateTime::currentDateTimeUtc().addDays(1);
     done.gpt = answer;
-    done.gptImages = QStringList{QStringLiteral("https://img.test/a.png")};
+    done.gptImages = QStringList {QStringLiteral("https://img.test/a.png")};
     done.resSuccess = true;
     done.gptError.reset();
     if (withUsage)
-        done.coreUsage = UserChatCoreUsage{WrappedID(), 5, 7, 12, QStringLiteral("gpt-4")};
+        done.coreUsage = UserChatCoreUsage {WrappedID(), 5, 7, 12, QStringLiteral("gpt-4")};
     else
         done.coreUsage.reset();
     const StoreResult<UserChatGPTPair> updated = m_store->updateChatPair(done);
@@ -110,7 +112,7 @@ void TstExchangeRecords::answerSideIsWrittenAgainInPlace()
     QCOMPARE(changed.size(), 1);
 
     const QList<UserChatGPTPair> pairs = m_store->bot(m_bot.id)->conversationPairs.value();
-    QCOMPARE(questionsOf(pairs), (QStringList{QStringLiteral("先问"), QStringLiteral("再问")}));
+    QCOMPARE(questionsOf(pairs), (QStringList {QStringLiteral("先问"), QStringLiteral("再问")}));
     const UserChatGPTPair &read = pairs.at(1);
     // The question and its time stay: the exchange keeps its place.
     QCOMPARE(read.timestamp, asked.timestamp);
@@ -130,7 +132,8 @@ void TstExchangeRecords::answerSideIsWrittenAgainInPlace()
 
 void TstExchangeRecords::missingExchangeIsReported()
 {
-    UserChatGPTPair gone = m_store->insertChatPair(question(QStringLiteral("问")), m_bot.id).value();
+    UserChatGPTPair gone
+        = m_store->insertChatPair(question(QStringLiteral("问")), m_bot.id).value();
     QVERIFY(m_store->deleteChatPair(gone));
     gone.gpt = QStringLiteral("迟到的回答");
     const StoreResult<UserChatGPTPair> updated = m_store->updateChatPair(gone);
@@ -179,8 +182,8 @@ void TstExchangeRecords::newestFirstThenTheOlderOffThread()
 
     std::optional<StoreResult<QList<UserChatGPTPair>>> older;
     QObject receiver;
-    m_store->chatPairsBeforeInBackground(stored.id, newest->conversationPairs->first().id, &receiver,
-                                         [&older](StoreResult<QList<UserChatGPTPair>> r) { older = std::move(r); });
+    m_store->chatPairsBeforeInBackground(stored.id, newest->conversationPairs->first().id,
+        &receiver, [&older](StoreResult<QList<UserChatGPTPair>> r) { older = std::move(r); });
     QTRY_VERIFY(older);
     QVERIFY(*older);
     QCOMPARE(questionsOf(older->value()), all.mid(0, 7));
@@ -188,9 +191,10 @@ void TstExchangeRecords::newestFirstThenTheOlderOffThread()
 
     // An exchange of another conversation is no bound.
     std::optional<StoreResult<QList<UserChatGPTPair>>> refused;
-    const UserChatGPTPair elsewhere = m_store->insertChatPair(question(QStringLiteral("别处")), m_bot.id).value();
+    const UserChatGPTPair elsewhere
+        = m_store->insertChatPair(question(QStringLiteral("别处")), m_bot.id).value();
     m_store->chatPairsBeforeInBackground(stored.id, elsewhere.id, &receiver,
-                                         [&refused](StoreResult<QList<UserChatGPTPair>> r) { refused = std::move(r); });
+        [&refused](StoreResult<QList<UserChatGPTPair>> r) { refused = std::move(r); });
     QTRY_VERIFY(refused);
     QVERIFY(!*refused);
 }

@@ -20,7 +20,13 @@ Q_DECLARE_METATYPE(quillora::test::HostileFile)
 
 namespace {
 // What lies beside the store as it is opened.
-enum class WalBeside { OwnCrash, OwnCrashCut, OtherStorePages, OtherStoreWhole, OtherStoreWholeWithoutIdentity };
+enum class WalBeside {
+    OwnCrash,
+    OwnCrashCut,
+    OtherStorePages,
+    OtherStoreWhole,
+    OtherStoreWholeWithoutIdentity
+};
 } // namespace
 Q_DECLARE_METATYPE(WalBeside)
 
@@ -311,15 +317,19 @@ void TstStoreAdmission::walAtOpenIsCheckedInFull_data()
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<StoreOpenReport::Outcome>("outcome");
     const QString history = QStringLiteral("历史");
-    QTest::newRow("its own WAL after a crash") << WalBeside::OwnCrash
+    QTest::newRow("its own WAL after a crash")
+        << WalBeside::OwnCrash
         << QStringList {history, QStringLiteral("崩溃前一"), QStringLiteral("崩溃前二")}
         << StoreOpenReport::Outcome::Opened;
-    QTest::newRow("its own WAL cut inside the last commit") << WalBeside::OwnCrashCut
-        << QStringList {history, QStringLiteral("崩溃前一")} << StoreOpenReport::Outcome::Opened;
+    QTest::newRow("its own WAL cut inside the last commit")
+        << WalBeside::OwnCrashCut << QStringList {history, QStringLiteral("崩溃前一")}
+        << StoreOpenReport::Outcome::Opened;
     QTest::newRow("the WAL of another store of this program")
-        << WalBeside::OtherStorePages << QStringList {history} << StoreOpenReport::Outcome::StrayFilesMovedAside;
+        << WalBeside::OtherStorePages << QStringList {history}
+        << StoreOpenReport::Outcome::StrayFilesMovedAside;
     QTest::newRow("another store of this program whole in its WAL")
-        << WalBeside::OtherStoreWhole << QStringList {history} << StoreOpenReport::Outcome::StrayFilesMovedAside;
+        << WalBeside::OtherStoreWhole << QStringList {history}
+        << StoreOpenReport::Outcome::StrayFilesMovedAside;
     QTest::newRow("another store without an identity whole in its WAL")
         << WalBeside::OtherStoreWholeWithoutIdentity << QStringList {history}
         << StoreOpenReport::Outcome::StrayFilesMovedAside;
@@ -366,7 +376,8 @@ void TstStoreAdmission::walAtOpenIsCheckedInFull()
         }
         const QString other = m_dir->filePath(QStringLiteral("other.sqlite"));
         makeOurStore(other, QStringLiteral("别人的"));
-        const QStringList theirs {QStringLiteral("别人的一"), QStringLiteral("别人的二"), QStringLiteral("别人的三")};
+        const QStringList theirs {
+            QStringLiteral("别人的一"), QStringLiteral("别人的二"), QStringLiteral("别人的三")};
         if (walBeside == WalBeside::OtherStorePages) {
             // Its WAL holds only the pages its last session changed.
             wal = makeOurStoreWithWal(other, theirs).wal;

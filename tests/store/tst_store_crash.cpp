@@ -28,8 +28,7 @@ void TstStoreCrash::killedWriterLosesNothingSaved()
     for (int round = 0; round < 8; ++round) {
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QStringLiteral(STORE_CRASH_WRITER),
-                    {path, QStringLiteral("r%1").arg(round)});
+        child.start(QStringLiteral(STORE_CRASH_WRITER), {path, QStringLiteral("r%1").arg(round)});
         QVERIFY(child.waitForStarted());
         // The first round may be killed while the file is being created.
         const int delay = round == 0 ? rng.bounded(0, 40) : rng.bounded(20, 400);

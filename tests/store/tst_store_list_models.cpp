@@ -100,7 +100,8 @@ void TstStoreListModels::groupsFollowTheStore()
     QVERIFY(m_stack->insertGroup(group).ok());
     QTRY_VERIFY(column(model, BotGroupListModel::TitleRole).contains(QStringLiteral("工作")));
     QCOMPARE(model.roleNames().value(BotGroupListModel::TitleRole), QByteArray("title"));
-    const int row = int(column(model, BotGroupListModel::TitleRole).indexOf(QStringLiteral("工作")));
+    const int row
+        = int(column(model, BotGroupListModel::TitleRole).indexOf(QStringLiteral("工作")));
     QVERIFY(!model.data(model.index(row), BotGroupListModel::IdRole).toString().isEmpty());
 }
 
@@ -117,14 +118,17 @@ void TstStoreListModels::exchangesOfOneBotFollowTheStore()
     QVERIFY(first.ok());
     QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("二")), bot.id).ok());
     QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("别的")), other.id).ok());
-    QTRY_COMPARE(column(model, ChatPairListModel::UserTextRole), (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
-    QCOMPARE(model.data(model.index(0), ChatPairListModel::GptTextRole).toString(), QStringLiteral("回答"));
+    QTRY_COMPARE(column(model, ChatPairListModel::UserTextRole),
+        (QStringList {QStringLiteral("一"), QStringLiteral("二")}));
+    QCOMPARE(model.data(model.index(0), ChatPairListModel::GptTextRole).toString(),
+        QStringLiteral("回答"));
     QCOMPARE(model.data(model.index(0), ChatPairListModel::ResSuccessRole).toBool(), true);
     QVERIFY(!model.data(model.index(0), ChatPairListModel::TotalTokensRole).isValid());
     QVERIFY(counts.count() >= 1);
 
     QVERIFY(m_stack->deleteChatPair(*first).ok());
-    QTRY_COMPARE(column(model, ChatPairListModel::UserTextRole), QStringList{QStringLiteral("二")});
+    QTRY_COMPARE(
+        column(model, ChatPairListModel::UserTextRole), QStringList {QStringLiteral("二")});
 
     // The bot going leaves nothing to show.
     QVERIFY(m_stack->deleteBot(bot).ok());
@@ -140,13 +144,16 @@ void TstStoreListModels::phrasesOfOneBotFollowTheStore()
 
     auto word = m_stack->insertCommonWord(makeWord(QStringLiteral("翻译")), bot.id);
     QVERIFY(word.ok());
-    QTRY_COMPARE(column(model, CommonWordListModel::DisplayNameRole), QStringList{QStringLiteral("翻译")});
-    QCOMPARE(model.data(model.index(0), CommonWordListModel::ContentRole).toString(), QStringLiteral("翻译的内容"));
+    QTRY_COMPARE(
+        column(model, CommonWordListModel::DisplayNameRole), QStringList {QStringLiteral("翻译")});
+    QCOMPARE(model.data(model.index(0), CommonWordListModel::ContentRole).toString(),
+        QStringLiteral("翻译的内容"));
 
     UserCommonWord edit = *word;
     edit.displayName = QStringLiteral("润色");
     QVERIFY(m_stack->updateCommonWord(edit).ok());
-    QTRY_COMPARE(column(model, CommonWordListModel::DisplayNameRole), QStringList{QStringLiteral("润色")});
+    QTRY_COMPARE(
+        column(model, CommonWordListModel::DisplayNameRole), QStringList {QStringLiteral("润色")});
 }
 
 void TstStoreListModels::botRows_data()

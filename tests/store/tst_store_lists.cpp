@@ -46,12 +46,13 @@ void TstStoreLists::fetchesPerBotType_data()
     QTest::addColumn<QStringList>("expected");
     // Made in this order: plain, starred, template, starred template.
     QTest::newRow("conversations include favourites, not templates")
-        << int(BotType::Kind::conversaion) << QStringList{QStringLiteral("starred"), QStringLiteral("plain")};
+        << int(BotType::Kind::conversaion)
+        << QStringList {QStringLiteral("starred"), QStringLiteral("plain")};
     QTest::newRow("templates, starred or not")
         << int(BotType::Kind::templet)
-        << QStringList{QStringLiteral("starred template"), QStringLiteral("template")};
+        << QStringList {QStringLiteral("starred template"), QStringLiteral("template")};
     QTest::newRow("favourites exclude templates")
-        << int(BotType::Kind::star) << QStringList{QStringLiteral("starred")};
+        << int(BotType::Kind::star) << QStringList {QStringLiteral("starred")};
 }
 
 void TstStoreLists::fetchesPerBotType()
@@ -79,15 +80,18 @@ void TstStoreLists::groupListNeedsStoredGroup()
     auto missing = m_stack->botFetchRequest(BotType::fromKey(QStringLiteral("写作")));
     QVERIFY(!missing.ok());
     QVERIFY(missing.error().message.startsWith(QStringLiteral("can't get group by 写作")));
-    QVERIFY(!m_stack->insertBot(makeBot(QStringLiteral("x")), BotType::fromKey(QStringLiteral("写作"))).ok());
+    QVERIFY(
+        !m_stack->insertBot(makeBot(QStringLiteral("x")), BotType::fromKey(QStringLiteral("写作")))
+             .ok());
 
-    auto group = m_stack->insertGroup(BotGroup{WrappedID(QStringLiteral("ignored")), QStringLiteral("写作")});
+    auto group = m_stack->insertGroup(
+        BotGroup {WrappedID(QStringLiteral("ignored")), QStringLiteral("写作")});
     QVERIFY(group.ok());
     QVERIFY(group->id.objectID());
     QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("in group")), BotType::list(*group)).ok());
     QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("outside")), BotType::conversaion()).ok());
     auto bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::list(*group)));
-    QCOMPARE(titles(*bots), QStringList{QStringLiteral("in group")});
+    QCOMPARE(titles(*bots), QStringList {QStringLiteral("in group")});
     QCOMPARE(m_stack->groups()->size(), 1);
 }
 
@@ -108,8 +112,8 @@ void TstStoreLists::orderIsStableForEqualTimes()
 void TstStoreLists::storedTimesReadBackAsStored()
 {
     Bot bot = makeBot(QStringLiteral("times"));
-    bot.conversationPairs = QList{makePair(QStringLiteral("old"), at(8, 0))};
-    bot.commonWords = QList{makeWord(QStringLiteral("w"), at(7, 30))};
+    bot.conversationPairs = QList {makePair(QStringLiteral("old"), at(8, 0))};
+    bot.commonWords = QList {makeWord(QStringLiteral("w"), at(7, 30))};
     auto stored = m_stack->insertBot(bot, BotType::conversaion());
     const auto first = m_stack->bot(stored->id);
     QTest::qWait(5);

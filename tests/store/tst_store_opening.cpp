@@ -25,7 +25,8 @@ void writeStoreAtVersion(const QString &path, int version, const QStringList &st
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QString error;
@@ -103,7 +104,8 @@ void TstStoreOpening::opensWithWalForeignKeysAndCurrentVersion()
 void TstStoreOpening::corruptFileIsMovedAside_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("not a database") << QByteArray("this is a text file, not a store\n").repeated(200);
+    QTest::newRow("not a database")
+        << QByteArray("this is a text file, not a store\n").repeated(200);
     QByteArray header("SQLite format 3");
     header.append('\0');
     header.append(QByteArray(4080, '\xff'));
@@ -152,7 +154,8 @@ void TstStoreOpening::corruptFileIsMovedAside()
 
 void TstStoreOpening::newerSchemaIsReadWithoutWriting()
 {
-    QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("kept in place")), BotType::conversaion()).ok());
+    QVERIFY(
+        m_stack->insertBot(makeBot(QStringLiteral("kept in place")), BotType::conversaion()).ok());
     m_stack.reset();
     execOnFile(path(), {QStringLiteral("PRAGMA user_version = 99")});
     const QStringList before = QDir(m_dir->path()).entryList(QDir::Files);
@@ -170,7 +173,7 @@ void TstStoreOpening::newerSchemaIsReadWithoutWriting()
     QVERIFY(m_stack->notice().contains(QStringLiteral("更新版本")));
     // The history is there to read; every change is refused with its reason.
     QCOMPARE(titles(*m_stack->fetchBots(*m_stack->botFetchRequest(BotType::conversaion()))),
-             QStringList{QStringLiteral("kept in place")});
+        QStringList {QStringLiteral("kept in place")});
     const auto refused = m_stack->insertBot(makeBot(QStringLiteral("new")), BotType::conversaion());
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error().kind, StoreError::Kind::Unavailable);
@@ -180,7 +183,8 @@ void TstStoreOpening::newerSchemaIsReadWithoutWriting()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
     // SQLite's reader leaves an empty WAL and its index, as any reader of the file would.
-    QVERIFY(!QFileInfo::exists(path() + QStringLiteral("-wal")) || QFileInfo(path() + QStringLiteral("-wal")).size() == 0);
+    QVERIFY(!QFileInfo::exists(path() + QStringLiteral("-wal"))
+        || QFileInfo(path() + QStringLiteral("-wal")).size() == 0);
     QStringList after = QDir(m_dir->path()).entryList(QDir::Files);
     after.removeAll(QStringLiteral("App.sqlite-wal"));
     after.removeAll(QStringLiteral("App.sqlite-shm"));
@@ -192,22 +196,23 @@ void TstStoreOpening::migratesFromVersion1()
     m_stack.reset();
     // A file as the first release wrote it, with one conversation in it.
     writeStoreAtVersion(path(), 1,
-                        {QStringLiteral("INSERT INTO bot (id, title, api_type, base_prompt, timestamp, favorited)"
-                                        " VALUES (1, '旧对话', 'completions', 'prompt', 1682942400000, 1)"),
-                         QStringLiteral("INSERT INTO chat_pair (bot_id, user, user_images, gpt, res_success, timestamp)"
-                                        " VALUES (1, 'q', '[\"https://a/1.png\"]', 'a', 1, 1682942401000)")});
+        {QStringLiteral("INSERT INTO bot (id, title, api_type, base_prompt, timestamp, favorited)"
+                        " VALUES (1, '旧对话', 'completions', 'prompt', 1682942400000, 1)"),
+            QStringLiteral(
+                "INSERT INTO chat_pair (bot_id, user, user_images, gpt, res_success, timestamp)"
+                " VALUES (1, 'q', '[\"https://a/1.png\"]', 'a', 1, 1682942401000)")});
     QCOMPARE(rowOnFile(path(), QStringLiteral("PRAGMA user_version")).value(0).toInt(), 1);
 
     m_stack = std::make_unique<CoreDataStack>(path());
     QCOMPARE(m_stack->openReport().outcome, StoreOpenReport::Outcome::Opened);
     QCOMPARE(m_stack->openReport().migratedFrom, 1);
     auto bots = m_stack->fetchBots(*m_stack->botFetchRequest(BotType::star()));
-    QCOMPARE(titles(*bots), QStringList{QStringLiteral("旧对话")});
+    QCOMPARE(titles(*bots), QStringList {QStringLiteral("旧对话")});
     QCOMPARE(bots->first().timestamp, QDateTime::fromMSecsSinceEpoch(1682942400000, Qt::UTC));
     auto bot = m_stack->bot(bots->first().id);
     QCOMPARE(bot->apiType, BotAPIType::completions);
     QCOMPARE(bot->conversationPairs->first().userImages,
-             std::optional(QStringList{QStringLiteral("https://a/1.png")}));
+        std::optional(QStringList {QStringLiteral("https://a/1.png")}));
     // What the new version adds works on the migrated file.
     const UserChatGPTPair pair = makePair(QStringLiteral("new"));
     QVERIFY(m_stack->insertChatPair(pair, bot->id).ok());
@@ -221,22 +226,28 @@ void TstStoreOpening::migrationPutsLongColumnsLast()
 {
     m_stack.reset();
     QStringList statements;
-    for (const char *sql : {
-                 "PRAGMA foreign_keys = ON",
-                 "INSERT INTO bot_group (id, title) VALUES (1, '组')",
-                 "INSERT INTO bot (id, title, api_type, base_prompt, stored_request, timestamp, context_num,"
-                 " group_id, origin_id) VALUES (1, '旧对话', 'chatgpt', 'prompt', '{\"model\":\"m\"}', 1682942400000,"
-                 " 5, 1, 'string:b1')",
-                 "INSERT INTO bot (id, title, api_type, timestamp) VALUES (2, NULL, 'completions', 1682942400001)",
-                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp, origin_id)"
-                 " VALUES (1, 1, 'q1', '答案 🙂', 1, 1682942401000, 'string:p1')",
-                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp, gpt_error)"
-                 " VALUES (2, 1, 'q2', '半个', 0, 1682942402000, 'cut off')",
-                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp) VALUES (3, 1, 'q3', '', 1, 1682942403000)",
-                 "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp) VALUES (4, 2, 'q4', NULL, 0, 1682942404000)",
-                 "INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens, total_tokens, model_name)"
-                 " VALUES (1, 1, 2, 3, 'gpt-4')",
-                 "INSERT INTO common_word (bot_id, display_name, content, timestamp) VALUES (1, 'w', 'c', 1)"})
+    for (const char *sql :
+        {"PRAGMA foreign_keys = ON", "INSERT INTO bot_group (id, title) VALUES (1, '组')",
+            "INSERT INTO bot (id, title, api_type, base_prompt, stored_request, timestamp, "
+            "context_num,"
+            " group_id, origin_id) VALUES (1, '旧对话', 'chatgpt', 'prompt', '{\"model\":\"m\"}', "
+            "1682942400000,"
+            " 5, 1, 'string:b1')",
+            "INSERT INTO bot (id, title, api_type, timestamp) VALUES (2, NULL, 'completions', "
+            "1682942400001)",
+            "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp, origin_id)"
+            " VALUES (1, 1, 'q1', '答案 🙂', 1, 1682942401000, 'string:p1')",
+            "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp, gpt_error)"
+            " VALUES (2, 1, 'q2', '半个', 0, 1682942402000, 'cut off')",
+            "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp) VALUES (3, 1, "
+            "'q3', '', 1, 1682942403000)",
+            "INSERT INTO chat_pair (id, bot_id, user, gpt, res_success, timestamp) VALUES (4, 2, "
+            "'q4', NULL, 0, 1682942404000)",
+            "INSERT INTO chat_usage (pair_id, prompt_tokens, completion_tokens, total_tokens, "
+            "model_name)"
+            " VALUES (1, 1, 2, 3, 'gpt-4')",
+            "INSERT INTO common_word (bot_id, display_name, content, timestamp) VALUES (1, 'w', "
+            "'c', 1)"})
         statements << QString::fromUtf8(sql);
     writeStoreAtVersion(path(), 3, statements);
 
@@ -269,17 +280,23 @@ void TstStoreOpening::migrationPutsLongColumnsLast()
 
     // Migrated and new files alike end their rows with the long columns.
     const QString fresh = m_dir->filePath(QStringLiteral("Fresh.sqlite"));
-    CoreDataStack{fresh};
+    CoreDataStack {fresh};
     for (const QString &file : {path(), fresh}) {
-        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT name FROM pragma_table_info('chat_pair') ORDER BY cid DESC"))
+        QCOMPARE(
+            rowOnFile(file,
+                QStringLiteral("SELECT name FROM pragma_table_info('chat_pair') ORDER BY cid DESC"))
+                .value(0)
+                .toString(),
+            QStringLiteral("gpt"));
+        QCOMPARE(rowOnFile(file,
+                     QStringLiteral("SELECT name FROM pragma_table_info('bot') ORDER BY cid DESC"))
                      .value(0)
                      .toString(),
-                 QStringLiteral("gpt"));
-        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT name FROM pragma_table_info('bot') ORDER BY cid DESC"))
+            QStringLiteral("stored_request"));
+        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT COUNT(*) FROM pragma_foreign_key_check"))
                      .value(0)
-                     .toString(),
-                 QStringLiteral("stored_request"));
-        QCOMPARE(rowOnFile(file, QStringLiteral("SELECT COUNT(*) FROM pragma_foreign_key_check")).value(0).toInt(), 0);
+                     .toInt(),
+            0);
     }
 }
 
@@ -288,7 +305,8 @@ void TstStoreOpening::failedMigrationIsMovedAside()
     m_stack.reset();
     QFile::remove(path());
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
         db.setDatabaseName(path());
         QVERIFY(db.open());
         QString error;
@@ -302,10 +320,12 @@ void TstStoreOpening::failedMigrationIsMovedAside()
     m_stack = std::make_unique<CoreDataStack>(path());
     const StoreOpenReport &report = m_stack->openReport();
     QCOMPARE(report.outcome, StoreOpenReport::Outcome::MovedAside);
-    QVERIFY2(report.problem.contains(QStringLiteral("migration to version 2")), qPrintable(report.problem));
+    QVERIFY2(report.problem.contains(QStringLiteral("migration to version 2")),
+        qPrintable(report.problem));
     // The file moved aside is still at version 1: the failed step left nothing half done.
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("aside"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("aside"));
         db.setDatabaseName(report.movedTo);
         QVERIFY(db.open());
         QSqlQuery q(db);
@@ -359,7 +379,8 @@ void TstStoreOpening::lockedFileIsLeftInPlace()
     QVERIFY(m_stack->insertBot(makeBot(QStringLiteral("held")), BotType::conversaion()).ok());
     m_stack.reset();
     // Another program holds the file exclusively: that says nothing against the file.
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    QSqlDatabase db
+        = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
     db.setDatabaseName(path());
     QVERIFY(db.open());
     {
@@ -371,7 +392,7 @@ void TstStoreOpening::lockedFileIsLeftInPlace()
             CoreDataStack blocked(path());
             QCOMPARE(blocked.openReport().outcome, StoreOpenReport::Outcome::InMemoryFallback);
             QVERIFY2(blocked.openReport().problem.contains(QStringLiteral("locked")),
-                     qPrintable(blocked.openReport().problem));
+                qPrintable(blocked.openReport().problem));
             QVERIFY(blocked.openReport().movedTo.isEmpty());
         }
         QVERIFY(q.exec(QStringLiteral("ROLLBACK")));

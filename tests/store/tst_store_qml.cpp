@@ -39,7 +39,8 @@ void TstStoreQml::listDeclaredInQmlShowsStoredBots()
     auto *model = qobject_cast<BotListModel *>(object.get());
     QVERIFY(model);
     QTRY_COMPARE(object->property("count").toInt(), 1);
-    QCOMPARE(model->data(model->index(0), BotListModel::TitleRole).toString(), QStringLiteral("收藏"));
+    QCOMPARE(
+        model->data(model->index(0), BotListModel::TitleRole).toString(), QStringLiteral("收藏"));
     QCOMPARE(model->roleNames().value(BotListModel::TitleRole), QByteArray("title"));
 }
 

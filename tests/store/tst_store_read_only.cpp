@@ -24,7 +24,8 @@ Bot conversation(const QString &title)
 void makeStore(const QString &path, bool crashed)
 {
     auto stack = std::make_unique<CoreDataStack>(path);
-    const StoreResult<Bot> bot = stack->insertBot(conversation(QStringLiteral("历史")), BotType::conversaion());
+    const StoreResult<Bot> bot
+        = stack->insertBot(conversation(QStringLiteral("历史")), BotType::conversaion());
     if (!bot)
         qFatal("no conversation");
     for (const QString &question : {QStringLiteral("第一个问题"), QStringLiteral("第二个问题")}) {
@@ -67,7 +68,8 @@ void TstStoreReadOnly::initTestCase()
         QSKIP("no mount namespace of its own to make a read-only file system in");
     for (const char *name : {"clean", "crashed"}) {
         QVERIFY(QDir(m_mount).mkpath(QLatin1String(name)));
-        makeStore(m_mount + u'/' + QLatin1String(name) + QStringLiteral("/App.sqlite"), qstrcmp(name, "crashed") == 0);
+        makeStore(m_mount + u'/' + QLatin1String(name) + QStringLiteral("/App.sqlite"),
+            qstrcmp(name, "crashed") == 0);
     }
     QVERIFY(QFile::exists(m_mount + QStringLiteral("/crashed/App.sqlite-wal")));
     QVERIFY(!QFile::exists(m_mount + QStringLiteral("/clean/App.sqlite-wal")));
@@ -113,7 +115,8 @@ void TstStoreReadOnly::historyIsReadAndChangesRefused()
     QCOMPARE(older->value().size(), 1);
     QCOMPARE(older->value().first().user, QStringLiteral("第一个问题"));
 
-    const StoreResult<Bot> added = stack.insertBot(conversation(QStringLiteral("新的")), BotType::conversaion());
+    const StoreResult<Bot> added
+        = stack.insertBot(conversation(QStringLiteral("新的")), BotType::conversaion());
     QVERIFY(!added);
     QCOMPARE(added.error().kind, StoreError::Kind::Unavailable);
 }

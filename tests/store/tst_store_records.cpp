@@ -41,7 +41,7 @@ QByteArray withValue(const QByteArray &json, const QString &key, const QJsonValu
 struct TextProbe
 {
     std::optional<QString> storedRequestEncodeString;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         json::field("storedRequestEncodeString", &TextProbe::storedRequestEncodeString)};
 };
 
@@ -49,7 +49,7 @@ struct TextProbe
 struct Holder
 {
     BotType type;
-    static constexpr auto fields = std::tuple{json::field("type", &Holder::type)};
+    static constexpr auto fields = std::tuple {json::field("type", &Holder::type)};
 };
 
 } // namespace
@@ -91,32 +91,32 @@ void TstStoreRecords::botWithEveryOptionalAbsent()
     bot.id = WrappedID(QStringLiteral("bot1"));
     bot.timestamp = QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), Qt::UTC);
     const QJsonObject json = bot.toJson();
-    QCOMPARE(sortedKeys(json), (QStringList{QStringLiteral("apiType"), QStringLiteral("basePrompt"),
-                                            QStringLiteral("favorited"), QStringLiteral("id"),
-                                            QStringLiteral("timestamp")}));
+    QCOMPARE(sortedKeys(json),
+        (QStringList {QStringLiteral("apiType"), QStringLiteral("basePrompt"),
+            QStringLiteral("favorited"), QStringLiteral("id"), QStringLiteral("timestamp")}));
     QCOMPARE(json.value(QLatin1String("apiType")).toString(), QStringLiteral("chatgpt"));
     QCOMPARE(json.value(QLatin1String("timestamp")).toDouble(), 10.0);
     auto back = decodeStoredRecord<Bot>(bot.toJsonBytes());
     QVERIFY(back.ok());
     QVERIFY(!back->title && !back->accompanyWithContext && !back->contextNum && !back->commonWords
-            && !back->extra && !back->storedRequestEncodeString() && !back->conversationPairs);
+        && !back->extra && !back->storedRequestEncodeString() && !back->conversationPairs);
 }
 
 void TstStoreRecords::botRoundTripKeepsEveryField()
 {
     Bot bot = Bot::sample();
     bot.apiType = BotAPIType::moderations;
-    bot.extra = BotExtra{QStringLiteral("欢迎")};
+    bot.extra = BotExtra {QStringLiteral("欢迎")};
     bot.basePrompt = QStringLiteral(R"([{"role":"system","content":"你好"}])");
-    UserChatGPTPair pair{WrappedID(QUuid::createUuid()), QStringLiteral("q"), QStringList{QStringLiteral("a.png")},
-                         QStringLiteral("a"), std::nullopt,
-                         UserChatCoreUsage{WrappedID(3), 1, 2, 3, QStringLiteral("gpt-4")},
-                         QDateTime(QDate(2023, 5, 1), QTime(12, 0, 0, 250), Qt::UTC), true, std::nullopt};
+    UserChatGPTPair pair {WrappedID(QUuid::createUuid()), QStringLiteral("q"),
+        QStringList {QStringLiteral("a.png")}, QStringLiteral("a"), std::nullopt,
+        UserChatCoreUsage {WrappedID(3), 1, 2, 3, QStringLiteral("gpt-4")},
+        QDateTime(QDate(2023, 5, 1), QTime(12, 0, 0, 250), Qt::UTC), true, std::nullopt};
     // A stopped answer keeps its partial text and its mark.
     UserChatGPTPair partial = pair;
     partial.resSuccess = false;
     partial.gptError = QStringLiteral("回复取消");
-    bot.conversationPairs = QList{pair, partial};
+    bot.conversationPairs = QList {pair, partial};
     auto back = decodeStoredRecord<Bot>(bot.toJsonBytes());
     QVERIFY2(back.ok(), back.error ? qPrintable(back.error->message) : "");
     QCOMPARE(back->id, bot.id);
@@ -138,15 +138,15 @@ void TstStoreRecords::emptyListsStayPresent()
     Bot bot;
     bot.id = WrappedID(QStringLiteral("b"));
     bot.timestamp = QDateTime::currentDateTimeUtc();
-    bot.commonWords = QList<UserCommonWord>{};
-    bot.conversationPairs = QList<UserChatGPTPair>{};
+    bot.commonWords = QList<UserCommonWord> {};
+    bot.conversationPairs = QList<UserChatGPTPair> {};
     const QJsonObject json = bot.toJson();
     QCOMPARE(json.value(QLatin1String("commonWords")), QJsonValue(QJsonArray()));
     QCOMPARE(json.value(QLatin1String("conversationPairs")), QJsonValue(QJsonArray()));
     auto back = decodeStoredRecord<Bot>(bot.toJsonBytes());
     QVERIFY(back.ok());
-    QCOMPARE(back->commonWords, std::optional(QList<UserCommonWord>{}));
-    QCOMPARE(back->conversationPairs, std::optional(QList<UserChatGPTPair>{}));
+    QCOMPARE(back->commonWords, std::optional(QList<UserCommonWord> {}));
+    QCOMPARE(back->conversationPairs, std::optional(QList<UserChatGPTPair> {}));
 }
 
 void TstStoreRecords::botDecodingRefuses_data()
@@ -154,16 +154,18 @@ void TstStoreRecords::botDecodingRefuses_data()
     QTest::addColumn<QByteArray>("json");
     for (const char *key : {"id", "apiType", "favorited", "basePrompt", "timestamp"})
         QTest::addRow("without %s", key) << withoutKey(kMinimalBot, QString::fromLatin1(key));
-    QTest::newRow("API type in another case") << withValue(kMinimalBot, QStringLiteral("apiType"), QStringLiteral("ChatGPT"));
-    QTest::newRow("favourite as text") << withValue(kMinimalBot, QStringLiteral("favorited"), QStringLiteral("true"));
+    QTest::newRow("API type in another case")
+        << withValue(kMinimalBot, QStringLiteral("apiType"), QStringLiteral("ChatGPT"));
+    QTest::newRow("favourite as text")
+        << withValue(kMinimalBot, QStringLiteral("favorited"), QStringLiteral("true"));
     QTest::newRow("title of the wrong kind") << withValue(kMinimalBot, QStringLiteral("title"), 5);
     QTest::newRow("identifier without a known key")
-        << withValue(kMinimalBot, QStringLiteral("id"), QJsonObject{{QStringLiteral("name"), 1}});
-    QTest::newRow("phrase without content")
-        << withValue(kMinimalBot, QStringLiteral("commonWords"),
-                     QJsonArray{QJsonObject{{QStringLiteral("id"), QJsonObject{{QStringLiteral("integer"), 1}}},
-                                            {QStringLiteral("displayName"), QStringLiteral("x")},
-                                            {QStringLiteral("timestamp"), 0}}});
+        << withValue(kMinimalBot, QStringLiteral("id"), QJsonObject {{QStringLiteral("name"), 1}});
+    QTest::newRow("phrase without content") << withValue(kMinimalBot, QStringLiteral("commonWords"),
+        QJsonArray {
+            QJsonObject {{QStringLiteral("id"), QJsonObject {{QStringLiteral("integer"), 1}}},
+                {QStringLiteral("displayName"), QStringLiteral("x")},
+                {QStringLiteral("timestamp"), 0}}});
     QTest::newRow("not JSON") << QByteArray("{\"id\":");
 }
 
@@ -206,8 +208,8 @@ void TstStoreRecords::storedRequestReadsAsText_data()
     QTest::newRow("empty text") << QJsonValue(QString());
     QTest::newRow("number") << QJsonValue(5);
     QTest::newRow("Boolean") << QJsonValue(true);
-    QTest::newRow("list") << QJsonValue(QJsonArray{1});
-    QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}});
+    QTest::newRow("list") << QJsonValue(QJsonArray {1});
+    QTest::newRow("object") << QJsonValue(QJsonObject {{"a", 1}});
     QTest::newRow("null") << QJsonValue(QJsonValue::Null);
     QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined);
 }
@@ -232,26 +234,30 @@ void TstStoreRecords::storedRequestReadsAsText()
 
     // Written back only when there is a text, and as that text.
     const QJsonObject written = lenient->toJson();
-    QCOMPARE(written.contains(QStringLiteral("storedRequestEncodeString")), probe->storedRequestEncodeString.has_value());
+    QCOMPARE(written.contains(QStringLiteral("storedRequestEncodeString")),
+        probe->storedRequestEncodeString.has_value());
     if (probe->storedRequestEncodeString)
-        QCOMPARE(written.value(QStringLiteral("storedRequestEncodeString")).toString(), *probe->storedRequestEncodeString);
+        QCOMPARE(written.value(QStringLiteral("storedRequestEncodeString")).toString(),
+            *probe->storedRequestEncodeString);
 }
 
 void TstStoreRecords::datesAreSecondsSince2001_data()
 {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QDateTime>("date");
-    QTest::newRow("the reference date") << 0.0 << QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    QTest::newRow("with a fraction") << 704635200.25
-                                     << QDateTime(QDate(2023, 5, 1), QTime(12, 0, 0, 250), Qt::UTC);
-    QTest::newRow("before 2001") << -86400.0 << QDateTime(QDate(2000, 12, 31), QTime(0, 0), Qt::UTC);
+    QTest::newRow("the reference date")
+        << 0.0 << QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    QTest::newRow("with a fraction")
+        << 704635200.25 << QDateTime(QDate(2023, 5, 1), QTime(12, 0, 0, 250), Qt::UTC);
+    QTest::newRow("before 2001") << -86400.0
+                                 << QDateTime(QDate(2000, 12, 31), QTime(0, 0), Qt::UTC);
 }
 
 void TstStoreRecords::datesAreSecondsSince2001()
 {
     QFETCH(double, seconds);
     QFETCH(QDateTime, date);
-    const UserCommonWord word{WrappedID(1), QStringLiteral("n"), QStringLiteral("c"), date};
+    const UserCommonWord word {WrappedID(1), QStringLiteral("n"), QStringLiteral("c"), date};
     QCOMPARE(json::toStored(word).value(QLatin1String("timestamp")).toDouble(), seconds);
     auto back = decodeStoredRecord<UserCommonWord>(QJsonValue(json::toStored(word)));
     QVERIFY(back.ok());
@@ -266,10 +272,11 @@ void TstStoreRecords::wrappedIdForms_data()
     const QUuid uuid = QUuid::fromString(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8"));
     QTest::newRow("text") << WrappedID(QStringLiteral("bot1")) << QByteArray(R"({"string":"bot1"})")
                           << QStringLiteral("bot1");
-    QTest::newRow("negative integer") << WrappedID(-5) << QByteArray(R"({"integer":-5})") << QStringLiteral("-5");
-    QTest::newRow("uuid in upper case") << WrappedID(uuid)
-                                        << QByteArray(R"({"uuid":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8"})")
-                                        << QStringLiteral("6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
+    QTest::newRow("negative integer")
+        << WrappedID(-5) << QByteArray(R"({"integer":-5})") << QStringLiteral("-5");
+    QTest::newRow("uuid in upper case")
+        << WrappedID(uuid) << QByteArray(R"({"uuid":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8"})")
+        << QStringLiteral("6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
 }
 
 void TstStoreRecords::wrappedIdForms()
@@ -279,8 +286,8 @@ void TstStoreRecords::wrappedIdForms()
     QFETCH(QString, description);
     QCOMPARE(QJsonDocument(id.toJson()).toJson(QJsonDocument::Compact), json);
     QCOMPARE(id.description(), description);
-    auto back = decodeStoredRecord<BotGroup>(QJsonObject{{QStringLiteral("id"), parse(json)},
-                                                         {QStringLiteral("title"), QStringLiteral("t")}});
+    auto back = decodeStoredRecord<BotGroup>(QJsonObject {
+        {QStringLiteral("id"), parse(json)}, {QStringLiteral("title"), QStringLiteral("t")}});
     QVERIFY(back.ok());
     QCOMPARE(back->id, id);
     QCOMPARE(qHash(back->id), qHash(id));
@@ -291,7 +298,8 @@ void TstStoreRecords::wrappedIdRefuses_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("message");
     QTest::newRow("empty object") << QByteArray("{}") << QStringLiteral("Unabled to decode enum.");
-    QTest::newRow("unknown key only") << QByteArray(R"({"name":"x"})") << QStringLiteral("Unabled to decode enum.");
+    QTest::newRow("unknown key only")
+        << QByteArray(R"({"name":"x"})") << QStringLiteral("Unabled to decode enum.");
     QTest::newRow("integer as text") << QByteArray(R"({"integer":"1"})") << QString();
     QTest::newRow("fractional integer") << QByteArray(R"({"integer":1.5})") << QString();
     QTest::newRow("malformed uuid") << QByteArray(R"({"uuid":"not-a-uuid"})") << QString();
@@ -307,9 +315,9 @@ void TstStoreRecords::wrappedIdRefuses()
     QVERIFY(!WrappedID::fromJson(id, &why));
     if (!message.isEmpty())
         QCOMPARE(why, message);
-    auto pair = decodeStoredRecord<UserChatCoreUsage>(QJsonObject{
-        {QStringLiteral("id"), id}, {QStringLiteral("promptTokens"), 1},
-        {QStringLiteral("completionTokens"), 1}, {QStringLiteral("totalTokens"), 2}});
+    auto pair = decodeStoredRecord<UserChatCoreUsage>(
+        QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("promptTokens"), 1},
+            {QStringLiteral("completionTokens"), 1}, {QStringLiteral("totalTokens"), 2}});
     QVERIFY(!pair.ok());
     if (!message.isEmpty())
         QCOMPARE(pair.error->message, message);
@@ -317,18 +325,23 @@ void TstStoreRecords::wrappedIdRefuses()
 
 void TstStoreRecords::objectIdComesBackAsText()
 {
-    const StoreObjectId object{QStringLiteral("S1"), StoreEntity::Bot, 12};
+    const StoreObjectId object {QStringLiteral("S1"), StoreEntity::Bot, 12};
     const WrappedID id(object);
     const QByteArray json = QJsonDocument(id.toJson()).toJson(QJsonDocument::Compact);
-    QCOMPARE(json, QByteArray("{\"objectID\":\"x-quillora:/" "/S1/C_Bot/p12\"}"));
+    QCOMPARE(json,
+        QByteArray("{\"objectID\":\"x-quillora:/"
+                   "/S1/C_Bot/p12\"}"));
     auto back = WrappedID::fromJson(parse(json));
     QVERIFY(back);
     QCOMPARE(back->kind(), WrappedID::Kind::String);
-    QCOMPARE(back->string(), std::optional<QString>(QStringLiteral("x-quillora:/" "/S1/C_Bot/p12")));
+    QCOMPARE(back->string(),
+        std::optional<QString>(QStringLiteral("x-quillora:/"
+                                              "/S1/C_Bot/p12")));
     QVERIFY(*back != id);
     QCOMPARE(StoreObjectId::fromUri(*back->string()), std::optional(object));
     QCOMPARE(QJsonDocument(back->toJson()).toJson(QJsonDocument::Compact),
-             QByteArray("{\"string\":\"x-quillora:/" "/S1/C_Bot/p12\"}"));
+        QByteArray("{\"string\":\"x-quillora:/"
+                   "/S1/C_Bot/p12\"}"));
 }
 
 void TstStoreRecords::botTypeDecoding_data()
@@ -337,19 +350,23 @@ void TstStoreRecords::botTypeDecoding_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("message");
-    QTest::newRow("star") << QByteArray(R"({"star":{}})") << true << QStringLiteral("star") << QString();
-    QTest::newRow("other keys are ignored") << QByteArray(R"({"star":{},"other":1})") << true
-                                            << QStringLiteral("star") << QString();
+    QTest::newRow("star") << QByteArray(R"({"star":{}})") << true << QStringLiteral("star")
+                          << QString();
+    QTest::newRow("other keys are ignored")
+        << QByteArray(R"({"star":{},"other":1})") << true << QStringLiteral("star") << QString();
     QTest::newRow("conversations") << QByteArray(R"({"conversaion":{"x":1}})") << true
                                    << QStringLiteral("conversaion") << QString();
-    QTest::newRow("group list") << QByteArray(R"({"list":{"_0":{"id":{"integer":4},"title":"写作"}}})") << true
-                                << QStringLiteral("写作") << QString();
+    QTest::newRow("group list") << QByteArray(
+        R"({"list":{"_0":{"id":{"integer":4},"title":"写作"}}})")
+                                << true << QStringLiteral("写作") << QString();
     QTest::newRow("no case") << QByteArray("{}") << false << QString()
                              << QStringLiteral("Invalid number of keys found, expected one.");
     QTest::newRow("two cases") << QByteArray(R"({"star":{},"templet":{}})") << false << QString()
                                << QStringLiteral("Invalid number of keys found, expected one.");
-    QTest::newRow("case without an object") << QByteArray(R"({"star":true})") << false << QString() << QString();
-    QTest::newRow("group list without payload") << QByteArray(R"({"list":{}})") << false << QString() << QString();
+    QTest::newRow("case without an object")
+        << QByteArray(R"({"star":true})") << false << QString() << QString();
+    QTest::newRow("group list without payload")
+        << QByteArray(R"({"list":{}})") << false << QString() << QString();
 }
 
 void TstStoreRecords::botTypeDecoding()
@@ -373,7 +390,8 @@ void TstStoreRecords::botTypeEncoding_data()
     QTest::newRow("conversaion") << BotType::conversaion() << QByteArray(R"({"conversaion":{}})");
     QTest::newRow("templet") << BotType::templet() << QByteArray(R"({"templet":{}})");
     QTest::newRow("star") << BotType::star() << QByteArray(R"({"star":{}})");
-    QTest::newRow("list") << BotType::list(BotGroup{WrappedID(QStringLiteral("g")), QStringLiteral("写作")})
+    QTest::newRow("list") << BotType::list(
+        BotGroup {WrappedID(QStringLiteral("g")), QStringLiteral("写作")})
                           << QByteArray(R"({"list":{"_0":{"id":{"string":"g"},"title":"写作"}}})");
 }
 
@@ -391,8 +409,8 @@ void TstStoreRecords::pairForms()
     pair.id = WrappedID(QStringLiteral("p"));
     pair.timestamp = QDateTime::currentDateTimeUtc();
     QCOMPARE(sortedKeys(json::toStored(pair)),
-             (QStringList{QStringLiteral("gpt"), QStringLiteral("id"), QStringLiteral("resSuccess"),
-                          QStringLiteral("timestamp"), QStringLiteral("user")}));
+        (QStringList {QStringLiteral("gpt"), QStringLiteral("id"), QStringLiteral("resSuccess"),
+            QStringLiteral("timestamp"), QStringLiteral("user")}));
     QJsonObject object = json::toStored(pair);
     object.insert(QStringLiteral("coreUsage"), QJsonValue::Null);
     auto back = decodeStoredRecord<UserChatGPTPair>(QJsonValue(object));
@@ -404,7 +422,7 @@ void TstStoreRecords::pairForms()
 
 void TstStoreRecords::usageAndPhraseForms()
 {
-    const UserChatCoreUsage usage{WrappedID(1), 3, 4, 7, std::nullopt};
+    const UserChatCoreUsage usage {WrappedID(1), 3, 4, 7, std::nullopt};
     QJsonObject json = json::toStored(usage);
     QVERIFY(!json.contains(QLatin1String("modelName")));
     QCOMPARE(*decodeStoredRecord<UserChatCoreUsage>(QJsonValue(json)), usage);
@@ -415,15 +433,16 @@ void TstStoreRecords::usageAndPhraseForms()
 
     const UserCommonWord word = UserCommonWord::sample();
     QCOMPARE(sortedKeys(json::toStored(word)),
-             (QStringList{QStringLiteral("content"), QStringLiteral("displayName"), QStringLiteral("id"),
-                          QStringLiteral("timestamp")}));
+        (QStringList {QStringLiteral("content"), QStringLiteral("displayName"),
+            QStringLiteral("id"), QStringLiteral("timestamp")}));
     QCOMPARE(*decodeStoredRecord<UserCommonWord>(QJsonValue(json::toStored(word))), word);
 }
 
 void TstStoreRecords::groupNeedsTitle()
 {
     QVERIFY(!decodeStoredRecord<BotGroup>(QByteArray(R"({"id":{"integer":1}})")).ok());
-    QVERIFY(decodeStoredRecord<BotGroup>(QByteArray(R"({"id":{"integer":1},"title":"t","x":2})")).ok());
+    QVERIFY(
+        decodeStoredRecord<BotGroup>(QByteArray(R"({"id":{"integer":1},"title":"t","x":2})")).ok());
 }
 
 void TstStoreRecords::extraWithoutGreeting()

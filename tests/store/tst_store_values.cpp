@@ -1,10 +1,10 @@
+#include "foundation/deployment.h"
 #include "foundation/notification_bus.h"
+#include "modelapi/request.h"
+#include "modelapi/settings_keys.h"
 #include "store/bot.h"
 #include "store/bot_type.h"
 #include "store/mock_bot.h"
-#include "foundation/deployment.h"
-#include "modelapi/request.h"
-#include "modelapi/settings_keys.h"
 #include "store/model_api_settings.h"
 #include "store/string_array_transformer.h"
 
@@ -45,15 +45,20 @@ void TstStoreValues::identifierEquality_data()
     QTest::addColumn<WrappedID>("a");
     QTest::addColumn<WrappedID>("b");
     QTest::addColumn<bool>("equal");
-    const StoreObjectId object{QStringLiteral("S"), StoreEntity::Bot, 3};
-    QTest::newRow("same text") << WrappedID(QStringLiteral("x")) << WrappedID(QStringLiteral("x")) << true;
-    QTest::newRow("text 1 and integer 1") << WrappedID(QStringLiteral("1")) << WrappedID(1) << false;
+    const StoreObjectId object {QStringLiteral("S"), StoreEntity::Bot, 3};
+    QTest::newRow("same text") << WrappedID(QStringLiteral("x")) << WrappedID(QStringLiteral("x"))
+                               << true;
+    QTest::newRow("text 1 and integer 1")
+        << WrappedID(QStringLiteral("1")) << WrappedID(1) << false;
     QTest::newRow("same object") << WrappedID(object) << WrappedID(object) << true;
-    QTest::newRow("object and its address as text") << WrappedID(object) << WrappedID(object.uri()) << false;
+    QTest::newRow("object and its address as text")
+        << WrappedID(object) << WrappedID(object.uri()) << false;
     QTest::newRow("same row, other kind")
-        << WrappedID(object) << WrappedID(StoreObjectId{QStringLiteral("S"), StoreEntity::Group, 3}) << false;
+        << WrappedID(object)
+        << WrappedID(StoreObjectId {QStringLiteral("S"), StoreEntity::Group, 3}) << false;
     QTest::newRow("same row, other store")
-        << WrappedID(object) << WrappedID(StoreObjectId{QStringLiteral("T"), StoreEntity::Bot, 3}) << false;
+        << WrappedID(object) << WrappedID(StoreObjectId {QStringLiteral("T"), StoreEntity::Bot, 3})
+        << false;
 }
 
 void TstStoreValues::identifierEquality()
@@ -70,12 +75,24 @@ void TstStoreValues::objectAddressParsing_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("bot") << QStringLiteral("x-quillora:/" "/ABC/C_Bot/p12") << true;
-    QTest::newRow("phrase") << QStringLiteral("x-quillora:/" "/ABC/C_UserCommonWord/p1") << true;
-    QTest::newRow("unknown kind") << QStringLiteral("x-quillora:/" "/ABC/C_Other/p1") << false;
-    QTest::newRow("no row") << QStringLiteral("x-quillora:/" "/ABC/C_Bot/p") << false;
-    QTest::newRow("row zero") << QStringLiteral("x-quillora:/" "/ABC/C_Bot/p0") << false;
-    QTest::newRow("other scheme") << QStringLiteral("x-coredata:/" "/ABC/C_Bot/p1") << false;
+    QTest::newRow("bot") << QStringLiteral("x-quillora:/"
+                                           "/ABC/C_Bot/p12")
+                         << true;
+    QTest::newRow("phrase") << QStringLiteral("x-quillora:/"
+                                              "/ABC/C_UserCommonWord/p1")
+                            << true;
+    QTest::newRow("unknown kind") << QStringLiteral("x-quillora:/"
+                                                    "/ABC/C_Other/p1")
+                                  << false;
+    QTest::newRow("no row") << QStringLiteral("x-quillora:/"
+                                              "/ABC/C_Bot/p")
+                            << false;
+    QTest::newRow("row zero") << QStringLiteral("x-quillora:/"
+                                                "/ABC/C_Bot/p0")
+                              << false;
+    QTest::newRow("other scheme") << QStringLiteral("x-coredata:/"
+                                                    "/ABC/C_Bot/p1")
+                                  << false;
     QTest::newRow("plain text") << QStringLiteral("bot1") << false;
 }
 
@@ -94,10 +111,14 @@ void TstStoreValues::botTypeKeys_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("description");
-    QTest::newRow("conversaion") << QStringLiteral("conversaion") << int(BotType::Kind::conversaion) << QStringLiteral("对话");
-    QTest::newRow("templet") << QStringLiteral("templet") << int(BotType::Kind::templet) << QStringLiteral("模板");
-    QTest::newRow("star") << QStringLiteral("star") << int(BotType::Kind::star) << QStringLiteral("精选");
-    QTest::newRow("other case is a group") << QStringLiteral("Star") << int(BotType::Kind::list) << QStringLiteral("Star");
+    QTest::newRow("conversaion") << QStringLiteral("conversaion") << int(BotType::Kind::conversaion)
+                                 << QStringLiteral("对话");
+    QTest::newRow("templet") << QStringLiteral("templet") << int(BotType::Kind::templet)
+                             << QStringLiteral("模板");
+    QTest::newRow("star") << QStringLiteral("star") << int(BotType::Kind::star)
+                          << QStringLiteral("精选");
+    QTest::newRow("other case is a group")
+        << QStringLiteral("Star") << int(BotType::Kind::list) << QStringLiteral("Star");
 }
 
 void TstStoreValues::botTypeKeys()
@@ -140,12 +161,12 @@ void TstStoreValues::pairEqualityCoversEveryField()
     b.resSuccess = !a.resSuccess;
     QVERIFY(a != b);
     b = a;
-    b.userImages = QStringList{};
+    b.userImages = QStringList {};
     QVERIFY(a != b); // absent is not the same as empty
     b = a;
-    b.coreUsage = UserChatCoreUsage{};
+    b.coreUsage = UserChatCoreUsage {};
     QVERIFY(a != b);
-    UserChatCoreUsage u1{WrappedID(1), 1, 2, 3, std::nullopt};
+    UserChatCoreUsage u1 {WrappedID(1), 1, 2, 3, std::nullopt};
     UserChatCoreUsage u2 = u1;
     u2.modelName = QString();
     QVERIFY(u1 != u2);
@@ -157,11 +178,12 @@ void TstStoreValues::completionTranscript_data()
     QTest::addColumn<QStringList>("users");
     QTest::addColumn<QStringList>("answers");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << QStringList{} << QStringList{} << QString();
-    QTest::newRow("empty answer") << QStringList{QStringLiteral("hi")} << QStringList{QString()}
+    QTest::newRow("empty") << QStringList {} << QStringList {} << QString();
+    QTest::newRow("empty answer") << QStringList {QStringLiteral("hi")} << QStringList {QString()}
                                   << QStringLiteral("User: hi\n\n\nChatGPT: <|im_end|>\n");
     QTest::newRow("two, no separator")
-        << QStringList{QStringLiteral("a"), QStringLiteral("b")} << QStringList{QStringLiteral("1"), QStringLiteral("2")}
+        << QStringList {QStringLiteral("a"), QStringLiteral("b")}
+        << QStringList {QStringLiteral("1"), QStringLiteral("2")}
         << QStringLiteral("User: a\n\n\nChatGPT: 1<|im_end|>\nUser: b\n\n\nChatGPT: 2<|im_end|>\n");
 }
 
@@ -188,8 +210,10 @@ void TstStoreValues::transformer_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("hasStoredForm");
-    QTest::newRow("two texts") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b\"c")}) << true;
-    QTest::newRow("empty list") << QVariant(QStringList{}) << true;
+    QTest::newRow("two texts") << QVariant(
+        QStringList {QStringLiteral("a"), QStringLiteral("b\"c")})
+                               << true;
+    QTest::newRow("empty list") << QVariant(QStringList {}) << true;
     QTest::newRow("single text") << QVariant(QStringLiteral("a")) << false;
     QTest::newRow("number") << QVariant(5) << false;
     QTest::newRow("nothing") << QVariant() << false;
@@ -202,11 +226,13 @@ void TstStoreValues::transformer()
     const auto stored = StringArrayTransformer::transformedValue(value);
     QCOMPARE(bool(stored), hasStoredForm);
     if (stored)
-        QCOMPARE(StringArrayTransformer::reverseTransformedValue(*stored), std::optional(value.toStringList()));
+        QCOMPARE(StringArrayTransformer::reverseTransformedValue(*stored),
+            std::optional(value.toStringList()));
     // Stored forms that are not an array of texts read as nothing.
     for (const char *bad : {"\"a\"", "[1]", "{\"a\":1}", "not json"})
         QVERIFY(!StringArrayTransformer::reverseTransformedValue(QString::fromLatin1(bad)));
-    QVERIFY(!StringArrayTransformer::reverseTransformedValue(QVariant(QMetaType::fromType<QString>())));
+    QVERIFY(
+        !StringArrayTransformer::reverseTransformedValue(QVariant(QMetaType::fromType<QString>())));
 }
 
 void TstStoreValues::requestAssignmentNotifies()
@@ -217,7 +243,7 @@ void TstStoreValues::requestAssignmentNotifies()
     bot.setStoredRequestEncodeString(QStringLiteral("{}"));
     QCOMPARE(spy.size(), 0);
 
-    const StoreObjectId object{QStringLiteral("S"), StoreEntity::Bot, 1};
+    const StoreObjectId object {QStringLiteral("S"), StoreEntity::Bot, 1};
     bot.id = WrappedID(object);
     bot.setStoredRequestEncodeString(std::nullopt);
     QCOMPARE(spy.size(), 0);
@@ -235,7 +261,7 @@ void TstStoreValues::requestAssignmentOffTheGuiThreadArrivesLater()
     QSignalSpy spy(&NotificationBus::shared(), &NotificationBus::posted);
     QThread *thread = QThread::create([] {
         Bot bot;
-        bot.id = WrappedID(StoreObjectId{QStringLiteral("S"), StoreEntity::Bot, 2});
+        bot.id = WrappedID(StoreObjectId {QStringLiteral("S"), StoreEntity::Bot, 2});
         bot.setStoredRequestEncodeString(QStringLiteral("{}"));
     });
     thread->start();
@@ -254,10 +280,12 @@ void TstStoreValues::samples()
     const Bot &sample = Bot::sample();
     QCOMPARE(sample.title, std::optional<QString>(QStringLiteral("chatgpt 测试1")));
     QCOMPARE(sample.commonWords->size(), 1);
-    const QJsonObject request = QJsonDocument::fromJson(sample.storedRequestEncodeString()->toUtf8()).object();
+    const QJsonObject request
+        = QJsonDocument::fromJson(sample.storedRequestEncodeString()->toUtf8()).object();
     QCOMPARE(request.value(QLatin1String("path")).toString(), QStringLiteral("/v1/completions"));
     const QJsonObject body = QJsonDocument::fromJson(
-        QByteArray::fromBase64(request.value(QLatin1String("bodyData")).toString().toLatin1())).object();
+        QByteArray::fromBase64(request.value(QLatin1String("bodyData")).toString().toLatin1()))
+                                 .object();
     QCOMPARE(body.value(QLatin1String("model")).toString(), QStringLiteral("text-davinci-003"));
     QCOMPARE(body.value(QLatin1String("max_tokens")).toInt(), 1024);
 }
@@ -291,7 +319,7 @@ void TstStoreValues::modelApiSettings()
     Deployment withRelay;
     withRelay.apiRelayHost = QStringLiteral("relay.example.test");
     QVERIFY(modelapi_settings::relayModeByDefault(withRelay));
-    QVERIFY(!modelapi_settings::relayModeByDefault(Deployment{}));
+    QVERIFY(!modelapi_settings::relayModeByDefault(Deployment {}));
     useAzureAPIKey().setValue(true);
     QVERIFY(useAzureAPI());
     QCOMPARE(customHostKey().value(), std::optional<QString>());
@@ -304,7 +332,8 @@ void TstStoreValues::modelApiSettings()
     QCOMPARE(&customHostKey(), &modelapi_settings::customHostKey());
     QVERIFY(!modelapi_settings::relayMode());
     customHostKey().setValue(QStringLiteral("relay.example.test"));
-    QCOMPARE(modelapi_settings::customHost(), std::optional<QString>(QStringLiteral("relay.example.test")));
+    QCOMPARE(modelapi_settings::customHost(),
+        std::optional<QString>(QStringLiteral("relay.example.test")));
     useAzureAPIKey().reset();
     customHostKey().reset();
 }

@@ -20,7 +20,8 @@ public:
     }
     ~AccountTableTranslator() override { QCoreApplication::removeTranslator(this); }
 
-    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    QString translate(
+        const char *context, const char *source, const char * = nullptr, int = -1) const override
     {
         if (qstrcmp(context, kAccountTextContext) != 0)
             return {};

@@ -37,7 +37,8 @@ EndlessServer::~EndlessServer() = default;
 bool EndlessServer::listen()
 {
     m_server = std::make_unique<QTcpServer>();
-    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &EndlessServer::onNewConnection);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+        &EndlessServer::onNewConnection);
     return m_server->listen(QHostAddress::LocalHost);
 }
 
@@ -55,7 +56,8 @@ bool EndlessServer::listenTls(const QString &certificateFile, const QString &key
     auto server = std::make_unique<QSslServer>();
     server->setSslConfiguration(configuration);
     m_server = std::move(server);
-    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &EndlessServer::onNewConnection);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+        &EndlessServer::onNewConnection);
     return !m_certificate.isNull() && m_server->listen(QHostAddress::LocalHost);
 }
 
@@ -95,7 +97,8 @@ void EndlessServer::onNewConnection()
                 head += "Transfer-Encoding: chunked\r\n\r\n";
                 if (!m_prefix.isEmpty())
                     head += QByteArray::number(m_prefix.size(), 16) + "\r\n" + m_prefix + "\r\n";
-                m_block = QByteArray::number(m_chunkBytes, 16) + "\r\n" + QByteArray(m_chunkBytes, m_fill) + "\r\n";
+                m_block = QByteArray::number(m_chunkBytes, 16) + "\r\n"
+                    + QByteArray(m_chunkBytes, m_fill) + "\r\n";
                 break;
             }
             case Mode::EndlessChunkSize:
@@ -112,7 +115,8 @@ void EndlessServer::onNewConnection()
         });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pump(socket); });
         if (auto *tls = qobject_cast<QSslSocket *>(socket))
-            connect(tls, &QSslSocket::encryptedBytesWritten, this, [this, socket] { pump(socket); });
+            connect(
+                tls, &QSslSocket::encryptedBytesWritten, this, [this, socket] { pump(socket); });
     }
 }
 
@@ -120,7 +124,9 @@ void EndlessServer::pump(QTcpSocket *socket)
 {
     // A TLS socket encrypts at once and queues the encrypted bytes out of bytesToWrite's sight.
     const auto *tls = qobject_cast<QSslSocket *>(socket);
-    const auto queued = [socket, tls] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+    const auto queued = [socket, tls] {
+        return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    };
     while (socket->state() == QAbstractSocket::ConnectedState && queued() < kQueuedBytes) {
         const qint64 n = socket->write(m_block);
         if (n <= 0)

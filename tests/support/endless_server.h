@@ -5,7 +5,6 @@
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QUrl>
-
 #include <memory>
 
 class QTcpSocket;
@@ -22,9 +21,9 @@ class EndlessServer : public QObject
 public:
     enum class Mode {
         LengthlessBody, // 200 without a length; the body runs until the connection closes
-        ChunkedBody,    // 200, chunked, well-formed chunks forever
+        ChunkedBody, // 200, chunked, well-formed chunks forever
         EndlessChunkSize, // 200, chunked, and the first chunk-size line never ends
-        EndlessHeader,  // 200, and a header line that never ends
+        EndlessHeader, // 200, and a header line that never ends
     };
     Q_ENUM(Mode)
 
@@ -45,7 +44,11 @@ public:
     // "http://127.0.0.1:<port>" plus the path.
     [[nodiscard]] QUrl url(const QString &path = QStringLiteral("/")) const;
     // The body starts with this, then repeats the fill byte; e.g. {"version":" then a's.
-    void setBody(QByteArray prefix, char fill) { m_prefix = std::move(prefix); m_fill = fill; }
+    void setBody(QByteArray prefix, char fill)
+    {
+        m_prefix = std::move(prefix);
+        m_fill = fill;
+    }
     void setContentType(QByteArray type) { m_contentType = std::move(type); }
     // The size of each chunk of ChunkedBody; Qt reads a chunk past its read buffer unless told.
     void setChunkBytes(qint64 bytes) { m_chunkBytes = bytes; }

@@ -27,8 +27,8 @@ int RecordedRequest::headerCount(QByteArrayView name) const
     return n;
 }
 
-ScriptedResponse ScriptedResponse::whole(int status, const QByteArray &body,
-                                         const QByteArray &contentType)
+ScriptedResponse ScriptedResponse::whole(
+    int status, const QByteArray &body, const QByteArray &contentType)
 {
     ScriptedResponse r;
     r.status = status;
@@ -155,7 +155,8 @@ void FakeModelServer::onReadyRead(Connection *c)
 void FakeModelServer::respond(Connection *c)
 {
     if (m_queue.isEmpty()) {
-        c->response = ScriptedResponse::whole(404, "{\"error\":{\"message\":\"no scripted answer\"}}");
+        c->response
+            = ScriptedResponse::whole(404, "{\"error\":{\"message\":\"no scripted answer\"}}");
     } else {
         c->response = m_queue.takeFirst();
     }
@@ -209,7 +210,8 @@ void FakeModelServer::sendNext(Connection *c)
             return;
         const ScriptedResponse::Chunk &chunk = c->response.chunks.at(c->next);
         if (c->response.chunked)
-            c->socket->write(QByteArray::number(chunk.bytes.size(), 16) + "\r\n" + chunk.bytes + "\r\n");
+            c->socket->write(
+                QByteArray::number(chunk.bytes.size(), 16) + "\r\n" + chunk.bytes + "\r\n");
         else
             c->socket->write(chunk.bytes);
         c->socket->flush();

@@ -37,9 +37,9 @@ struct ScriptedResponse
         int pauseBeforeMs = 0;
     };
     enum class Ending {
-        Complete,      // the body ends as HTTP says it ends
+        Complete, // the body ends as HTTP says it ends
         CloseAbruptly, // the connection is closed before the body is complete
-        Hang,          // after the chunks nothing more is sent and the connection stays open
+        Hang, // after the chunks nothing more is sent and the connection stays open
     };
 
     int status = 200;
@@ -50,8 +50,8 @@ struct ScriptedResponse
     Ending ending = Ending::Complete;
 
     // A whole answer with a Content-Length.
-    static ScriptedResponse whole(int status, const QByteArray &body,
-                                  const QByteArray &contentType = "application/json");
+    static ScriptedResponse whole(
+        int status, const QByteArray &body, const QByteArray &contentType = "application/json");
     // An event stream, one chunk per entry, `pauseMs` before each chunk after the first.
     static ScriptedResponse events(const QList<QByteArray> &chunks, int pauseMs = 0);
 };

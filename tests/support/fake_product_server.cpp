@@ -24,7 +24,7 @@ QJsonObject RecordedCall::json() const
 
 FakeAnswer FakeAnswer::envelope(const QJsonValue &data, bool success, const QString &error)
 {
-    QJsonObject o{{QStringLiteral("success"), success}};
+    QJsonObject o {{QStringLiteral("success"), success}};
     if (!data.isUndefined())
         o.insert(QStringLiteral("data"), data);
     if (!error.isEmpty())
@@ -148,7 +148,8 @@ bool FakeProductServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
         response = FakeAnswer::envelope();
 
     // Written by hand so that status codes outside Qt's list (199) and repeated fields pass.
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+        + reasonPhrase(response.status) + "\r\n";
     for (const auto &h : response.headers)
         head += h.first + ": " + h.second + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -159,8 +160,6 @@ bool FakeProductServer::handleRequest(const QHttpServerRequest &request, QTcpSoc
     return true;
 }
 
-void FakeProductServer::missingHandler(const QHttpServerRequest &, QTcpSocket *)
-{
-}
+void FakeProductServer::missingHandler(const QHttpServerRequest &, QTcpSocket *) { }
 
 } // namespace quillora::test

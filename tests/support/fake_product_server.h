@@ -10,7 +10,6 @@
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
-
 #include <functional>
 #include <optional>
 
@@ -19,8 +18,8 @@ namespace quillora::test {
 // One request as the fake server received it.
 struct RecordedCall
 {
-    QByteArray method;   // "GET", "POST", …
-    QString path;        // decoded path, without the query
+    QByteArray method; // "GET", "POST", …
+    QString path; // decoded path, without the query
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
@@ -37,14 +36,15 @@ struct FakeAnswer
 {
     int status = 200;
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
+    QList<QPair<QByteArray, QByteArray>> headers {{"Content-Type", "application/json"}};
 
     // {"success": success, "data": data, "error": error}; data and error are left out when
     // undefined / empty.
     static FakeAnswer envelope(const QJsonValue &data = QJsonValue::Undefined, bool success = true,
-                                 const QString &error = {});
+        const QString &error = {});
     static FakeAnswer json(const QJsonObject &object, int status = 200);
-    static FakeAnswer text(const QByteArray &body, int status = 200, const QByteArray &type = "text/plain");
+    static FakeAnswer text(
+        const QByteArray &body, int status = 200, const QByteArray &type = "text/plain");
     FakeAnswer &withHeader(const QByteArray &name, const QByteArray &value);
 };
 
@@ -72,7 +72,10 @@ public:
     void setDefaultResponse(const FakeAnswer &response);
 
     [[nodiscard]] const QList<RecordedCall> &requests() const { return m_requests; }
-    [[nodiscard]] RecordedCall last() const { return m_requests.isEmpty() ? RecordedCall{} : m_requests.last(); }
+    [[nodiscard]] RecordedCall last() const
+    {
+        return m_requests.isEmpty() ? RecordedCall {} : m_requests.last();
+    }
     [[nodiscard]] int count() const { return int(m_requests.size()); }
     void clear() { m_requests.clear(); }
 

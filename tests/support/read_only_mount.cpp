@@ -1,7 +1,6 @@
 #include "support/read_only_mount.h"
 
 #include <QFile>
-
 #include <sys/mount.h>
 
 namespace quillora::test {
@@ -13,7 +12,9 @@ QString privateMount()
 
 bool remountReadOnly(const QString &mount)
 {
-    return ::mount(nullptr, QFile::encodeName(mount).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return ::mount(nullptr, QFile::encodeName(mount).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+               nullptr)
+        == 0;
 }
 
 StoreFilesAsOpen::StoreFilesAsOpen(const QString &path)
@@ -29,7 +30,8 @@ bool StoreFilesAsOpen::putBack() const
 {
     for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
         QFile f(it.key());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(it.value()) != it.value().size())
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || f.write(it.value()) != it.value().size())
             return false;
     }
     return true;

@@ -4,7 +4,6 @@
 #include <QDBusMetaType>
 #include <QFile>
 #include <QTimer>
-
 #include <unistd.h>
 
 QDBusObjectPath FakeEmailPortal::ComposeEmail(const QString &, const QVariantMap &options)
@@ -43,8 +42,8 @@ QDBusObjectPath FakeEmailPortal::ComposeEmail(const QString &, const QVariantMap
     QDBusConnection bus = root->bus();
     const uint code = responseCode;
     QTimer::singleShot(0, [bus, path, code]() mutable {
-        QDBusMessage response = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
-                                                           QStringLiteral("Response"));
+        QDBusMessage response = QDBusMessage::createSignal(
+            path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
         response << code << QVariantMap();
         bus.send(response);
     });
@@ -76,7 +75,7 @@ bool FakeDesktopServices::startPortal()
 bool FakeDesktopServices::startFileManager()
 {
     return m_bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
-                                QDBusConnection::ExportAllSlots)
+               QDBusConnection::ExportAllSlots)
         && m_bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
 }
 
@@ -91,9 +90,9 @@ void FakeDesktopServices::stop()
 void FakeDesktopServices::sendColorScheme(uint scheme)
 {
     settings.colorScheme = scheme;
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                     QStringLiteral("org.freedesktop.portal.Settings"),
-                                                     QStringLiteral("SettingChanged"));
+    QDBusMessage signal
+        = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
     signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
            << QVariant::fromValue(QDBusVariant(scheme));
     m_bus.send(signal);

@@ -18,14 +18,19 @@ class FakeSettingsPortal : public QDBusAbstractAdaptor
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
-    explicit FakeSettingsPortal(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+    explicit FakeSettingsPortal(QObject *parent)
+        : QDBusAbstractAdaptor(parent)
+    {
+    }
     uint colorScheme = 0;
 
 public Q_SLOTS:
     QDBusVariant Read(const QString &group, const QString &key)
     {
-        if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
-            return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme))); // a variant in a variant
+        if (group == QLatin1String("org.freedesktop.appearance")
+            && key == QLatin1String("color-scheme"))
+            return QDBusVariant(
+                QVariant::fromValue(QDBusVariant(colorScheme))); // a variant in a variant
         return QDBusVariant(QVariant(QString()));
     }
 };
@@ -38,7 +43,10 @@ class FakePortalRoot : public QObject, protected QDBusContext
 public:
     [[nodiscard]] QDBusMessage call() const { return message(); }
     [[nodiscard]] QDBusConnection bus() const { return connection(); }
-    void refuse(QDBusError::ErrorType type, const QString &text) const { sendErrorReply(type, text); }
+    void refuse(QDBusError::ErrorType type, const QString &text) const
+    {
+        sendErrorReply(type, text);
+    }
 };
 
 // Answers each mail request on the path named by the caller's handle token, with
@@ -49,7 +57,10 @@ class FakeEmailPortal : public QDBusAbstractAdaptor
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Email")
 
 public:
-    explicit FakeEmailPortal(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+    explicit FakeEmailPortal(QObject *parent)
+        : QDBusAbstractAdaptor(parent)
+    {
+    }
     QList<QVariantMap> requests;
     QList<QByteArray> attachments;
     uint responseCode = 0;

@@ -77,12 +77,14 @@ private Q_SLOTS:
         QVERIFY(darkChanged.wait(5000));
         QVERIFY(!theme.dark());
         // Another group's setting changes nothing: the next change seen is the real one.
-        QDBusMessage other = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                        QStringLiteral("org.freedesktop.portal.Settings"),
-                                                        QStringLiteral("SettingChanged"));
+        QDBusMessage other = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
         other << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("color-scheme")
               << QVariant::fromValue(QDBusVariant(1u));
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal-live")).send(other);
+        QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("fake-portal-live"))
+            .send(other);
         QSignalSpy schemes(&portal, &AppearancePortal::colorSchemeChanged);
         fake.sendColorScheme(0);
         QVERIFY(schemes.wait(5000));

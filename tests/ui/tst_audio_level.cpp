@@ -1,7 +1,6 @@
+#include "foundation/native_module.h"
 #include "ui/audio_visualizer.h"
 #include "ui/signal_processing.h"
-
-#include "foundation/native_module.h"
 
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -9,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cmath>
 #include <vector>
 
@@ -74,7 +72,8 @@ private Q_SLOTS:
     {
         QTemporaryDir empty;
         native_module::setFolderForTesting(empty.path());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the module numerics did not load"_qs));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(u"the module numerics did not load"_qs));
         const std::vector<float> ones(1024, 1.0f);
         QCOMPARE(sp::magnitudeSpectrum(ones), QList<float>(512, 0.0f));
         native_module::setFolderForTesting({});
@@ -87,7 +86,8 @@ private Q_SLOTS:
         QTest::addColumn<float>("previous");
         QTest::addColumn<QList<float>>("expected");
         QTest::newRow("0 to 1") << 1.0f << 0.0f
-                                << QList<float>{0.0625f, 0.125f, 0.25f, 0.3125f, 0.40625f, 0.5f, 0.625f, 0.75f, 0.75f, 1, 1};
+                                << QList<float> {0.0625f, 0.125f, 0.25f, 0.3125f, 0.40625f, 0.5f,
+                                       0.625f, 0.75f, 0.75f, 1, 1};
         QTest::newRow("equal") << 0.4f << 0.4f << QList<float>(11, 0.4f);
     }
     void steps()
@@ -144,8 +144,10 @@ private Q_SLOTS:
         QCOMPARE(view.frequencyBuffer().first(), count > 76 ? 76.0f : 0.0f);
         QCOMPARE(view.frequencyBuffer().last(), last);
         const QImage after = stage.drawn();
-        QVERIFY2(std::abs(reach(after, -1) - reachLeft) <= 2, qPrintable(QString::number(reach(after, -1))));
-        QVERIFY2(std::abs(reach(after, 1) - reachRight) <= 2, qPrintable(QString::number(reach(after, 1))));
+        QVERIFY2(std::abs(reach(after, -1) - reachLeft) <= 2,
+            qPrintable(QString::number(reach(after, -1))));
+        QVERIFY2(std::abs(reach(after, 1) - reachRight) <= 2,
+            qPrintable(QString::number(reach(after, 1))));
     }
 
     // A loudness written is drawn: the disc grows past where it stood.
@@ -194,7 +196,10 @@ private:
         }
     };
 
-    static bool isDisc(const QColor &c) { return c.red() > 200 && c.green() < 150 && c.blue() < 100; }
+    static bool isDisc(const QColor &c)
+    {
+        return c.red() > 200 && c.green() < 150 && c.blue() < 100;
+    }
 
     // How far from the centre along the middle row, to the left (-1) or right (1), the first
     // pixel of the white line stands.

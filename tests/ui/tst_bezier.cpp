@@ -1,12 +1,10 @@
-#include "ui/bezier3.h"
-
 #include "foundation/native_module.h"
+#include "ui/bezier3.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cmath>
 
 using namespace quillora;
@@ -44,8 +42,10 @@ private Q_SLOTS:
         QTest::newRow("straight, total length") << o << e << c1 << c2 << 300.0 << 1.0;
         QTest::newRow("straight, before the start") << o << e << c1 << c2 << -60.0 << -0.2;
         QTest::newRow("straight, past the end") << o << e << c1 << c2 << 360.0 << 1.2;
-        QTest::newRow("curved") << o << QPointF(300, 0) << QPointF(0, 200) << QPointF(300, 200) << 200.0 << qQNaN();
-        QTest::newRow("closed loop") << o << o << QPointF(100, 100) << QPointF(-100, 100) << 50.0 << qQNaN();
+        QTest::newRow("curved") << o << QPointF(300, 0) << QPointF(0, 200) << QPointF(300, 200)
+                                << 200.0 << qQNaN();
+        QTest::newRow("closed loop")
+            << o << o << QPointF(100, 100) << QPointF(-100, 100) << 50.0 << qQNaN();
         QTest::newRow("degenerate: all points equal") << o << o << o << o << 50.0 << 0.0;
     }
     void parameter()
@@ -89,7 +89,8 @@ private Q_SLOTS:
     {
         QTemporaryDir empty;
         native_module::setFolderForTesting(empty.path());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the module numerics did not load"_qs));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(u"the module numerics did not load"_qs));
         const Bezier3 curve({0, 0}, {300, 0}, {100, 0}, {200, 0});
         QVERIFY(std::isnan(curve.totalArcLength));
         QVERIFY(std::isnan(curve.arcLength(0.5)));

@@ -28,7 +28,8 @@ private Q_SLOTS:
         QTest::newRow("trimmed, lower case") << "  #ff8d29 " << QColor(255, 141, 41);
         QTest::newRow("no digit, six characters") << "zzzzzz" << QColor(0, 0, 0);
         QTest::newRow("no digit, eight characters") << "zzzzzzzz" << QColor(0, 0, 0, 0);
-        QTest::newRow("twenty digits, too long for 64 bits, are the marker") << "#FFFFFFFFFFFFFFFFFFFF" << QColor(1, 1, 0);
+        QTest::newRow("twenty digits, too long for 64 bits, are the marker")
+            << "#FFFFFFFFFFFFFFFFFFFF" << QColor(1, 1, 0);
     }
     void readHex()
     {
@@ -44,7 +45,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("palette 1") << Theme::paletteColor(1) << "FF8D29";
         QTest::newRow("half red, alpha first") << QColor::fromRgbF(1, 0, 0, 0.5) << "80FF0000";
-        QTest::newRow("gray183 prints B7") << QColor::fromRgbF(0.716488f, 0.716488f, 0.7164882f) << "B7B7B7";
+        QTest::newRow("gray183 prints B7")
+            << QColor::fromRgbF(0.716488f, 0.716488f, 0.7164882f) << "B7B7B7";
         QTest::newRow("transparent") << QColor(0, 0, 0, 0) << "00000000";
     }
     void writeHex()
@@ -87,7 +89,8 @@ private Q_SLOTS:
         QCOMPARE(theme.property("brandOrange").value<QColor>(), QColor(254, 93, 35));
         QCOMPARE(hexString(theme.property("gray183").value<QColor>()), QStringLiteral("B7B7B7"));
         QCOMPARE(theme.property("orangeGradient").toList().size(), 3);
-        QCOMPARE(theme.property("violetBlueGradient").toList().at(1).value<QColor>(), Theme::paletteColor(7));
+        QCOMPARE(theme.property("violetBlueGradient").toList().at(1).value<QColor>(),
+            Theme::paletteColor(7));
         QCOMPARE(theme.appAccent(), QColor(78, 86, 115)); // slate until start-up sets it
         Theme::setAccent(QColor(254, 93, 35)); // what start-up does
         QCOMPARE(theme.appAccent(), QColor(254, 93, 35));
@@ -99,7 +102,8 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("window");
         QTest::addColumn<bool>("dark");
         QTest::newRow("portal prefers dark over a light palette") << 1 << QColor(Qt::white) << true;
-        QTest::newRow("portal prefers light over a dark palette") << 2 << QColor(30, 30, 30) << false;
+        QTest::newRow("portal prefers light over a dark palette")
+            << 2 << QColor(30, 30, 30) << false;
         QTest::newRow("no wish: dark palette") << 0 << QColor(30, 30, 30) << true;
         QTest::newRow("no wish: light palette") << 0 << QColor(240, 240, 240) << false;
         QTest::newRow("no portal: dark palette") << -1 << QColor(30, 30, 30) << true;
@@ -121,12 +125,15 @@ private Q_SLOTS:
         QTest::addColumn<qreal>("minimum");
         for (const bool dark : {false, true}) {
             const QPalette p = Theme::controlPalette(dark);
-            const auto c = [&p](QPalette::ColorRole role) { return p.color(QPalette::Active, role); };
+            const auto c
+                = [&p](QPalette::ColorRole role) { return p.color(QPalette::Active, role); };
             const QColor window = Theme::appBkgColor(dark);
             const QColor list = Theme::chatListBkgColor(dark);
             const QColor section = Theme::sectionBackground(dark);
             const QByteArray look = dark ? "dark: " : "light: ";
-            const auto row = [&look](const char *name) -> QTestData & { return QTest::newRow((look + name).constData()); };
+            const auto row = [&look](const char *name) -> QTestData & {
+                return QTest::newRow((look + name).constData());
+            };
             row("label on the window") << Theme::systemLabel(dark) << window << 4.5;
             row("label on the conversation") << Theme::systemLabel(dark) << list << 4.5;
             row("label on a section") << Theme::systemLabel(dark) << section << 4.5;
@@ -135,28 +142,36 @@ private Q_SLOTS:
             row("subtitle on the conversation") << Theme::secondaryLabel(dark) << list << 4.5;
             row("window text") << c(QPalette::WindowText) << c(QPalette::Window) << 4.5;
             row("field text on its field") << c(QPalette::Text) << c(QPalette::Base) << 4.5;
-            row("placeholder on its field") << c(QPalette::PlaceholderText) << c(QPalette::Base) << 4.5;
+            row("placeholder on its field")
+                << c(QPalette::PlaceholderText) << c(QPalette::Base) << 4.5;
             row("field outline on a section") << c(QPalette::Mid) << section << 3.0;
             row("field outline on the window") << c(QPalette::Mid) << window << 3.0;
             row("focus mark on a section") << c(QPalette::Highlight) << section << 3.0;
-            row("button text on its button") << c(QPalette::ButtonText) << c(QPalette::Button) << 4.5;
-            row("highlighted button's text on its fill") << c(QPalette::BrightText) << c(QPalette::Dark) << 4.5;
-            row("slider fill, switch on, spinner on a section") << c(QPalette::Dark) << section << 3.0;
-            row("slider fill, switch on, spinner on the window") << c(QPalette::Dark) << window << 3.0;
+            row("button text on its button")
+                << c(QPalette::ButtonText) << c(QPalette::Button) << 4.5;
+            row("highlighted button's text on its fill")
+                << c(QPalette::BrightText) << c(QPalette::Dark) << 4.5;
+            row("slider fill, switch on, spinner on a section")
+                << c(QPalette::Dark) << section << 3.0;
+            row("slider fill, switch on, spinner on the window")
+                << c(QPalette::Dark) << window << 3.0;
             row("handle outline on the groove") << c(QPalette::Mid) << c(QPalette::Midlight) << 3.0;
             row("selected text") << c(QPalette::HighlightedText) << c(QPalette::Highlight) << 4.5;
             row("link on the conversation") << c(QPalette::Link) << list << 4.5;
             row("tool tip") << c(QPalette::ToolTipText) << c(QPalette::ToolTipBase) << 4.5;
             // Qt's own dialogs (the file dialog's frame), a highlighted menu item.
-            row("window text on the light fill") << c(QPalette::WindowText) << c(QPalette::Light) << 4.5;
+            row("window text on the light fill")
+                << c(QPalette::WindowText) << c(QPalette::Light) << 4.5;
         }
         // A character card's texts on its colour and on the prompt's lighter patch.
         for (int i = 0; i < Theme::palette().size(); ++i) {
             const QColor card = Theme::paletteColor(i);
-            const QColor patch = QColor::fromRgbF(card.redF() * 0.6 + 0.4, card.greenF() * 0.6 + 0.4,
-                card.blueF() * 0.6 + 0.4);
-            QTest::addRow("card text on palette colour %d", i) << Theme::textOn(card) << card << 4.5;
-            QTest::addRow("prompt text on palette colour %d's patch", i) << Theme::textOn(patch) << patch << 4.5;
+            const QColor patch = QColor::fromRgbF(
+                card.redF() * 0.6 + 0.4, card.greenF() * 0.6 + 0.4, card.blueF() * 0.6 + 0.4);
+            QTest::addRow("card text on palette colour %d", i)
+                << Theme::textOn(card) << card << 4.5;
+            QTest::addRow("prompt text on palette colour %d's patch", i)
+                << Theme::textOn(patch) << patch << 4.5;
         }
     }
     void contrast()
@@ -165,9 +180,10 @@ private Q_SLOTS:
         QFETCH(QColor, background);
         QFETCH(qreal, minimum);
         const qreal ratio = Theme::contrastRatio(foreground, background);
-        QVERIFY2(ratio >= minimum, qPrintable(QStringLiteral("%1 on %2: %3:1")
-                                       .arg(foreground.name(QColor::HexArgb), background.name())
-                                       .arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= minimum,
+            qPrintable(QStringLiteral("%1 on %2: %3:1")
+                           .arg(foreground.name(QColor::HexArgb), background.name())
+                           .arg(ratio, 0, 'f', 2)));
     }
 
     // A disabled control looks disabled: its text and marks move visibly from the enabled ones.
@@ -177,10 +193,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("role");
         for (const bool dark : {false, true}) {
             const QByteArray look = dark ? "dark " : "light ";
-            for (const auto &[name, role] : {std::pair{"window text", QPalette::WindowText},
-                     std::pair{"field text", QPalette::Text}, std::pair{"button text", QPalette::ButtonText},
-                     std::pair{"fill", QPalette::Dark}, std::pair{"outline", QPalette::Mid},
-                     std::pair{"focus", QPalette::Highlight}})
+            for (const auto &[name, role] : {std::pair {"window text", QPalette::WindowText},
+                     std::pair {"field text", QPalette::Text},
+                     std::pair {"button text", QPalette::ButtonText},
+                     std::pair {"fill", QPalette::Dark}, std::pair {"outline", QPalette::Mid},
+                     std::pair {"focus", QPalette::Highlight}})
                 QTest::newRow((look + name).constData()) << dark << int(role);
         }
     }
@@ -190,12 +207,15 @@ private Q_SLOTS:
         QFETCH(int, role);
         const QPalette p = Theme::controlPalette(dark);
         const auto r = QPalette::ColorRole(role);
-        const qreal apart = Theme::contrastRatio(p.color(QPalette::Disabled, r), p.color(QPalette::Active, r));
+        const qreal apart
+            = Theme::contrastRatio(p.color(QPalette::Disabled, r), p.color(QPalette::Active, r));
         QVERIFY2(apart >= 1.5, qPrintable(QString::number(apart)));
         // And the application palette is this one, disabled group included.
         Theme::shared().setDark(dark);
-        QCOMPARE(QGuiApplication::palette().color(QPalette::Disabled, r), p.color(QPalette::Disabled, r));
-        QCOMPARE(QGuiApplication::palette().color(QPalette::Active, r), p.color(QPalette::Active, r));
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Disabled, r),
+            p.color(QPalette::Disabled, r));
+        QCOMPARE(
+            QGuiApplication::palette().color(QPalette::Active, r), p.color(QPalette::Active, r));
         Theme::shared().setDark(false);
     }
 
@@ -208,7 +228,8 @@ private Q_SLOTS:
         QTest::newRow("same colour") << QColor(120, 30, 200) << QColor(120, 30, 200) << 1.0;
         QTest::newRow("order does not matter") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
         QTest::newRow("grey 777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
-        QTest::newRow("half black is laid over white first") << QColor(0, 0, 0, 128) << QColor(Qt::white) << 4.0;
+        QTest::newRow("half black is laid over white first")
+            << QColor(0, 0, 0, 128) << QColor(Qt::white) << 4.0;
     }
     void contrastRatio()
     {

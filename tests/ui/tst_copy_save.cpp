@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,9 +57,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("outcome");
         QTest::newRow("no image") << false << "a.png" << int(ImageSaver::NoImage);
         QTest::newRow("no file chosen") << true << "" << int(ImageSaver::NoFileChosen);
-        QTest::newRow("format Qt cannot write") << true << "a.gif" << int(ImageSaver::WriteAttempted);
-        QTest::newRow("unwritable folder") << true << "locked/a.png" << int(ImageSaver::WriteAttempted);
-        QTest::newRow("folder that is a file") << true << "plain-file/a.png" << int(ImageSaver::WriteAttempted);
+        QTest::newRow("format Qt cannot write")
+            << true << "a.gif" << int(ImageSaver::WriteAttempted);
+        QTest::newRow("unwritable folder")
+            << true << "locked/a.png" << int(ImageSaver::WriteAttempted);
+        QTest::newRow("folder that is a file")
+            << true << "plain-file/a.png" << int(ImageSaver::WriteAttempted);
     }
     void failures()
     {
@@ -80,13 +82,18 @@ private Q_SLOTS:
         if (name.startsWith(QLatin1String("locked")) && ::geteuid() == 0)
             path = QStringLiteral("/proc/a.png");
         if (outcome == ImageSaver::WriteAttempted)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error writing image to disk: ")));
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("^Error writing image to disk: ")));
         const ImageSaver::Result result = ImageSaver::saveImage(withImage ? image : QImage(), path);
         QVERIFY(!result.saved);
         QCOMPARE(int(result.outcome), outcome);
         // No file and no half-written temporary is left behind.
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("locked"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain-file")});
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("locked")))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                     .size(),
+            0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList {QStringLiteral("plain-file")});
         ::chmod(qPrintable(dir.filePath(QStringLiteral("locked"))), 0700);
     }
 
@@ -94,15 +101,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("name");
-        QTest::newRow("none") << "" << "Quillora Snapshot.png";
-        QTest::newRow("plain title") << "翻译助手" << "翻译助手.png";
-        QTest::newRow("folder parts") << "../../etc/passwd" << "_.._etc_passwd.png";
-        QTest::newRow("hidden file") << ".bashrc" << "bashrc.png";
-        QTest::newRow("keeps an offered extension") << "chat.jpg" << "chat.jpg";
-        QTest::newRow("only dots and spaces") << " . " << "Quillora Snapshot.png";
+        QTest::newRow("none") << ""
+                              << "Quillora Snapshot.png";
+        QTest::newRow("plain title") << "翻译助手"
+                                     << "翻译助手.png";
+        QTest::newRow("folder parts") << "../../etc/passwd"
+                                      << "_.._etc_passwd.png";
+        QTest::newRow("hidden file") << ".bashrc"
+                                     << "bashrc.png";
+        QTest::newRow("keeps an offered extension") << "chat.jpg"
+                                                    << "chat.jpg";
+        QTest::newRow("only dots and spaces") << " . "
+                                              << "Quillora Snapshot.png";
         // 255 bytes at most, cut before a character that would not fit whole.
         QTest::newRow("long Chinese title") << QString(100, u'长') << QString(83, u'长') + ".png";
-        QTest::newRow("long title keeps its extension") << QString(300, u'a') + ".jpg" << QString(251, u'a') + ".jpg";
+        QTest::newRow("long title keeps its extension")
+            << QString(300, u'a') + ".jpg" << QString(251, u'a') + ".jpg";
         QTest::newRow("emoji with a modifier stays whole")
             << QString(250, u'a') + QStringLiteral("👍🏽") << QString(250, u'a') + ".png";
         QTest::newRow("exactly fits") << QString(251, u'a') << QString(251, u'a') + ".png";
@@ -130,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(ImageSaver::saveImage(image, path).saved);
         const qint64 raw = qint64(image.width()) * image.height() * 4;
         QVERIFY2(QFileInfo(path).size() < raw / 20,
-                 qPrintable(QStringLiteral("%1 bytes of %2").arg(QFileInfo(path).size()).arg(raw)));
+            qPrintable(QStringLiteral("%1 bytes of %2").arg(QFileInfo(path).size()).arg(raw)));
         QCOMPARE(QImage(path).size(), image.size());
     }
 
@@ -149,7 +163,8 @@ private Q_SLOTS:
         QFETCH(bool, taken);
         QFETCH(bool, copied);
         QFETCH(QString, banner);
-        ContainerQueueHandler app(appContainerName(), ContainerManager::shared(), HUDContainerConfiguration());
+        ContainerQueueHandler app(
+            appContainerName(), ContainerManager::shared(), HUDContainerConfiguration());
         app.connect();
         QClipboard *clipboard = QGuiApplication::clipboard();
         bool clearing = false;
@@ -168,14 +183,15 @@ private Q_SLOTS:
         QStringList shown;
         for (const auto &v : app.mainQueue())
             shown.append(v.view.properties.value(QStringLiteral("title")).toString());
-        QCOMPARE(shown, QStringList{banner});
+        QCOMPARE(shown, QStringList {banner});
     }
 
     void copy()
     {
         QVERIFY(PasteBoard::copyToPasteboard(QStringLiteral("你好，Quillora")));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("你好，Quillora"));
-        QCOMPARE(PasteBoard::readPasteboardString(), std::optional<QString>(QStringLiteral("你好，Quillora")));
+        QCOMPARE(PasteBoard::readPasteboardString(),
+            std::optional<QString>(QStringLiteral("你好，Quillora")));
     }
 
     void readWithoutText()

@@ -5,7 +5,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <limits>
 
 using namespace quillora;
@@ -63,7 +62,8 @@ private Q_SLOTS:
         QFETCH(double, columnWidth);
         QCOMPARE(Kit().adaptiveColumns(width, 10), columns);
         const double got = Kit().adaptiveColumnWidth(width, 10);
-        QVERIFY2(std::abs(got - columnWidth) < 1e-9 || (std::isnan(width) && !(got > 0)), qPrintable(QString::number(got)));
+        QVERIFY2(std::abs(got - columnWidth) < 1e-9 || (std::isnan(width) && !(got > 0)),
+            qPrintable(QString::number(got)));
         QCOMPARE(&kit::adaptiveColumn(), &kit::adaptiveColumn());
     }
 
@@ -86,7 +86,7 @@ private Q_SLOTS:
 
     void triangle()
     {
-        const QList<QPointF> expected{{50, 0}, {0, 50}, {100, 50}, {50, 0}};
+        const QList<QPointF> expected {{50, 0}, {0, 50}, {100, 50}, {50, 0}};
         QCOMPARE(kit::trianglePoints(QRectF(0, 0, 100, 50)), expected);
     }
 
@@ -95,10 +95,13 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("window"); // invalid: no window
         QTest::addColumn<QSizeF>("ideal");
         QTest::addColumn<QSizeF>("laidOut");
-        QTest::newRow("no window") << QSizeF() << QSizeF(1000 / 1.5, 1400 / 1.5) << QSizeF(1000 / 1.5, 1400 / 1.5);
+        QTest::newRow("no window")
+            << QSizeF() << QSizeF(1000 / 1.5, 1400 / 1.5) << QSizeF(1000 / 1.5, 1400 / 1.5);
         QTest::newRow("1500 x 900") << QSizeF(1500, 900) << QSizeF(1000, 600) << QSizeF(1000, 600);
-        QTest::newRow("narrow window: the minimum holds") << QSizeF(600, 900) << QSizeF(400, 600) << QSizeF(500, 600);
-        QTest::newRow("huge window: the maximum holds") << QSizeF(3000, 3000) << QSizeF(2000, 2000) << QSizeF(1000, 1000);
+        QTest::newRow("narrow window: the minimum holds")
+            << QSizeF(600, 900) << QSizeF(400, 600) << QSizeF(500, 600);
+        QTest::newRow("huge window: the maximum holds")
+            << QSizeF(3000, 3000) << QSizeF(2000, 2000) << QSizeF(1000, 1000);
     }
     void windowRelativeFrame()
     {
@@ -131,7 +134,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("minus");
         QTest::newRow("at the minimum") << qint64(1) << qint64(1) << qint64(2) << qint64(1);
         QTest::newRow("one above the minimum") << qint64(5) << qint64(4) << qint64(6) << qint64(4);
-        QTest::newRow("far below the minimum") << qint64(-10) << qint64(1) << qint64(1) << qint64(1);
+        QTest::newRow("far below the minimum")
+            << qint64(-10) << qint64(1) << qint64(1) << qint64(1);
         QTest::newRow("just below the minimum") << qint64(0) << qint64(1) << qint64(1) << qint64(1);
         QTest::newRow("plus saturates at the top") << max << qint64(1) << max << max - 1;
         QTest::newRow("minus saturates at the bottom") << lowest << lowest << lowest + 1 << lowest;

@@ -56,9 +56,10 @@ private Q_SLOTS:
         const QString mail = QStringLiteral("邮件");
         const QString folder = QStringLiteral("在文件夹中显示");
         QTest::newRow("nothing answers") << false << false << QStringList() << QStringList();
-        QTest::newRow("portal only") << true << false << QStringList{mail} << QStringList{mail};
-        QTest::newRow("file manager only") << false << true << QStringList{folder} << QStringList();
-        QTest::newRow("both") << true << true << QStringList{mail, folder} << QStringList{mail};
+        QTest::newRow("portal only") << true << false << QStringList {mail} << QStringList {mail};
+        QTest::newRow("file manager only")
+            << false << true << QStringList {folder} << QStringList();
+        QTest::newRow("both") << true << true << QStringList {mail, folder} << QStringList {mail};
     }
     void listed()
     {
@@ -73,7 +74,8 @@ private Q_SLOTS:
             QVERIFY(fake.startFileManager());
         const SharingServices services;
         QCOMPARE(titles(services.servicesForFile(m_file)), forFile);
-        QCOMPARE(titles(services.servicesForText(QStringLiteral("https://example.org/bot"))), forText);
+        QCOMPARE(
+            titles(services.servicesForText(QStringLiteral("https://example.org/bot"))), forText);
         // A file address as text offers what a file does.
         QCOMPARE(titles(services.servicesForText(m_file.toString())), forFile);
     }
@@ -86,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(services.shareFile(SharingServices::Email, m_file));
         QTRY_COMPARE(fake.email.requests.size(), 1);
         QCOMPARE(fake.email.requests.first().value(QStringLiteral("attachment_fds")).toInt(), 1);
-        QCOMPARE(fake.email.attachments, QList<QByteArray>{QByteArray("picture bytes")});
+        QCOMPARE(fake.email.attachments, QList<QByteArray> {QByteArray("picture bytes")});
     }
 
     void mailCarriesText()
@@ -94,10 +96,11 @@ private Q_SLOTS:
         FakeDesktopServices fake(QStringLiteral("fake-share-text"));
         QVERIFY(fake.startPortal());
         SharingServices services;
-        QVERIFY(services.shareText(SharingServices::Email, QStringLiteral("https://example.org/bot")));
+        QVERIFY(
+            services.shareText(SharingServices::Email, QStringLiteral("https://example.org/bot")));
         QTRY_COMPARE(fake.email.requests.size(), 1);
         QCOMPARE(fake.email.requests.first().value(QStringLiteral("body")).toString(),
-                 QStringLiteral("https://example.org/bot"));
+            QStringLiteral("https://example.org/bot"));
         QVERIFY(!services.shareText(SharingServices::ShowInFolder, QStringLiteral("plain text")));
     }
 
@@ -108,8 +111,9 @@ private Q_SLOTS:
         SharingServices services;
         QVERIFY(services.shareFile(SharingServices::ShowInFolder, m_file));
         QTRY_COMPARE(fake.fileManager.shown.size(), 1);
-        QCOMPARE(fake.fileManager.shown.first(), QStringList{m_file.toString(QUrl::FullyEncoded)});
-        QVERIFY(!services.shareFile(SharingServices::ShowInFolder, QUrl(QStringLiteral("https://example.org/a.png"))));
+        QCOMPARE(fake.fileManager.shown.first(), QStringList {m_file.toString(QUrl::FullyEncoded)});
+        QVERIFY(!services.shareFile(
+            SharingServices::ShowInFolder, QUrl(QStringLiteral("https://example.org/a.png"))));
     }
 
     // The outcome is read from the service's reply (and the portal's answer to a mail
@@ -126,7 +130,8 @@ private Q_SLOTS:
         const int folder = SharingServices::ShowInFolder;
         QTest::newRow("mail composed") << mail << false << 0 << false << true << false;
         QTest::newRow("file mailed") << mail << true << 0 << false << true << false;
-        QTest::newRow("mail cancelled by the user") << mail << false << 1 << false << false << false;
+        QTest::newRow("mail cancelled by the user")
+            << mail << false << 1 << false << false << false;
         QTest::newRow("portal could not compose") << mail << false << 2 << false << false << true;
         QTest::newRow("file mail failed") << mail << true << 2 << false << false << true;
         QTest::newRow("portal refuses the call") << mail << false << 0 << true << false << true;
@@ -147,7 +152,8 @@ private Q_SLOTS:
         fake.email.responseCode = uint(portalAnswer);
         fake.email.refuse = refuse;
         fake.fileManager.refuse = refuse;
-        ContainerQueueHandler app(appContainerName(), ContainerManager::shared(), HUDContainerConfiguration());
+        ContainerQueueHandler app(
+            appContainerName(), ContainerManager::shared(), HUDContainerConfiguration());
         app.connect();
         SharingServices services;
         QSignalSpy finished(&services, &SharingServices::shareFinished);
@@ -157,21 +163,23 @@ private Q_SLOTS:
         QCOMPARE(finished.first().at(0).toInt(), service);
         QCOMPARE(finished.first().at(1).toBool(), shared);
         QCoreApplication::processEvents();
-        QCOMPARE(banners(app), banner ? QStringList{QStringLiteral("分享失败")} : QStringList());
+        QCOMPARE(banners(app), banner ? QStringList {QStringLiteral("分享失败")} : QStringList());
     }
 
     // A share that cannot even be sent says so at once.
     void unsendable()
     {
-        ContainerQueueHandler app(appContainerName(), ContainerManager::shared(), HUDContainerConfiguration());
+        ContainerQueueHandler app(
+            appContainerName(), ContainerManager::shared(), HUDContainerConfiguration());
         app.connect();
         SharingServices services;
         QSignalSpy finished(&services, &SharingServices::shareFinished);
-        QVERIFY(!services.shareFile(SharingServices::Email, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("没有.png")))));
+        QVERIFY(!services.shareFile(SharingServices::Email,
+            QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("没有.png")))));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(1).toBool(), false);
         QCoreApplication::processEvents();
-        QCOMPARE(banners(app), QStringList{QStringLiteral("分享失败")});
+        QCOMPARE(banners(app), QStringList {QStringLiteral("分享失败")});
     }
 
 private:

@@ -19,14 +19,20 @@ class UiTestHelper : public QObject
 
 public:
     Q_INVOKABLE void setDark(bool dark) { quillora::Theme::shared().setDark(dark); }
-    Q_INVOKABLE QSize imageSize(const QVariant &image) const { return image.value<QImage>().size(); }
+    Q_INVOKABLE QSize imageSize(const QVariant &image) const
+    {
+        return image.value<QImage>().size();
+    }
     Q_INVOKABLE QImage filledImage(int width, int height, const QColor &color) const
     {
         QImage image(width, height, QImage::Format_ARGB32);
         image.fill(color);
         return image;
     }
-    Q_INVOKABLE QColor pixel(const QVariant &image, int x, int y) const { return image.value<QImage>().pixelColor(x, y); }
+    Q_INVOKABLE QColor pixel(const QVariant &image, int x, int y) const
+    {
+        return image.value<QImage>().pixelColor(x, y);
+    }
 };
 
 class Setup : public QObject
@@ -39,8 +45,8 @@ public Q_SLOTS:
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         qmlRegisterSingletonInstance("Quillora.UiTest", 1, 0, "UiTestHelper", new UiTestHelper);
-        engine->rootContext()->setContextProperty(QStringLiteral("testDataFolder"),
-                                                  QUrl::fromLocalFile(QStringLiteral(UI_TEST_DATA)));
+        engine->rootContext()->setContextProperty(
+            QStringLiteral("testDataFolder"), QUrl::fromLocalFile(QStringLiteral(UI_TEST_DATA)));
     }
 };
 

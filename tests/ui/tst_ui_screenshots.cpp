@@ -46,13 +46,15 @@ private Q_SLOTS:
             view.resize(1000, 940);
             QString file = name;
             file[0] = file[0].toUpper();
-            view.setSource(QUrl::fromLocalFile(QStringLiteral(UI_TEST_DATA "/") + file + QStringLiteral("Gallery.qml")));
+            view.setSource(QUrl::fromLocalFile(
+                QStringLiteral(UI_TEST_DATA "/") + file + QStringLiteral("Gallery.qml")));
             QCOMPARE(view.status(), QQuickView::Ready);
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
             const bool effectsDrawn = QGuiApplication::platformName() != QLatin1String("offscreen");
             if (name == QLatin1String("effects") && effectsDrawn)
-                view.rootObject()->property("blur").value<QObject *>()->setProperty("blurred", true);
+                view.rootObject()->property("blur").value<QObject *>()->setProperty(
+                    "blurred", true);
             QTest::qWait(1000); // entry animations (the longest, a blur-scale, 0.9 s) settle
             const QImage image = view.grabWindow();
             QCOMPARE(image.size(), QSize(1000, 940) * view.devicePixelRatio());
@@ -96,17 +98,22 @@ private:
     {
         const qreal ratio = view.devicePixelRatio();
         const auto at = [&](QPointF point) { return image.pixelColor((point * ratio).toPoint()); };
-        QQuickItem *shadowed = findByType(view.rootObject(), QLatin1StringView("ShadowedAppBackground"));
+        QQuickItem *shadowed
+            = findByType(view.rootObject(), QLatin1StringView("ShadowedAppBackground"));
         QVERIFY(shadowed);
         const QRectF bar = shadowed->mapRectToScene(shadowed->boundingRect());
         const QColor above = at(QPointF(bar.center().x(), bar.top() - 5));
-        QVERIFY2(above.red() < page.red() && above.green() < page.green() && above.blue() < page.blue(),
-                 qPrintable(QStringLiteral("no shadow above the bar: %1 on %2").arg(above.name(), page.name())));
-        auto *blur = qobject_cast<QQuickItem *>(view.rootObject()->property("blur").value<QObject *>());
+        QVERIFY2(
+            above.red() < page.red() && above.green() < page.green() && above.blue() < page.blue(),
+            qPrintable(QStringLiteral("no shadow above the bar: %1 on %2")
+                           .arg(above.name(), page.name())));
+        auto *blur
+            = qobject_cast<QQuickItem *>(view.rootObject()->property("blur").value<QObject *>());
         QVERIFY(blur);
         const QRectF box = blur->mapRectToScene(blur->boundingRect());
         const QColor spill = at(QPointF(box.left() - 3, box.center().y()));
-        QVERIFY2(spill != page, qPrintable(QStringLiteral("the blur stops at its edge: %1").arg(spill.name())));
+        QVERIFY2(spill != page,
+            qPrintable(QStringLiteral("the blur stops at its edge: %1").arg(spill.name())));
     }
 
     QString m_folder = QStringLiteral(SCREENSHOT_FOLDER);

@@ -23,11 +23,14 @@ void TstWebPages::allowedFor_data()
     QTest::addColumn<bool>("allowed");
     const QByteArray unset;
     QTest::newRow("a user") << false << unset << unset << true;
-    QTest::newRow("a user, flags of his own") << false << unset << QByteArray("--disable-gpu") << true;
+    QTest::newRow("a user, flags of his own")
+        << false << unset << QByteArray("--disable-gpu") << true;
     QTest::newRow("root") << true << unset << unset << false;
-    QTest::newRow("root, other flags") << true << unset << QByteArray("--disable-gpu --no-sandboxes") << false;
+    QTest::newRow("root, other flags")
+        << true << unset << QByteArray("--disable-gpu --no-sandboxes") << false;
     QTest::newRow("root, sandbox off by variable") << true << QByteArray("1") << unset << true;
-    QTest::newRow("root, sandbox off by flag") << true << unset << QByteArray("--disable-gpu  --no-sandbox") << true;
+    QTest::newRow("root, sandbox off by flag")
+        << true << unset << QByteArray("--disable-gpu  --no-sandbox") << true;
     QTest::newRow("root, the flag alone") << true << unset << QByteArray("--no-sandbox") << true;
 }
 

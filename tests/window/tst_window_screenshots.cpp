@@ -71,7 +71,8 @@ private Q_SLOTS:
             GlobalKeys::shared().setShowSettings(settings);
             if (name.endsWith(QLatin1String("-banner"))) {
                 QTest::qWait(300); // the sheet is open
-                ContainerManager::showHUDMessage(QStringLiteral("✅ 已保存"), std::nullopt, std::nullopt, false, 10.0);
+                ContainerManager::showHUDMessage(
+                    QStringLiteral("✅ 已保存"), std::nullopt, std::nullopt, false, 10.0);
             }
             QTest::qWait(700); // the counts arrive and the sheet's entry settles
             if (scrolled) {

@@ -2,7 +2,6 @@
 
 #include <QNetworkReply>
 #include <QString>
-
 #include <optional>
 
 namespace quillora {
@@ -11,12 +10,12 @@ namespace quillora {
 struct AuthServiceError
 {
     enum class Kind {
-        HttpError,           // a status other than 200 with a valid error body: code, message
-        InvalidResponse,     // the answer was no HTTP answer
+        HttpError, // a status other than 200 with a valid error body: code, message
+        InvalidResponse, // the answer was no HTTP answer
         InvalidResponseType, // the token could not be looked for: no HTTP answer
-        NoJwt,               // the passcode finish carried no session token
-        Decoding,            // a body that is not the expected record: detail says where
-        Transport,           // the request did not complete: network, detail
+        NoJwt, // the passcode finish carried no session token
+        Decoding, // a body that is not the expected record: detail says where
+        Transport, // the request did not complete: network, detail
     };
 
     Kind kind = Kind::Transport;
@@ -33,15 +32,20 @@ struct AuthServiceError
 };
 
 // A value or the error that kept it from the caller.
-template<class T>
-struct AuthResult
+template<class T> struct AuthResult
 {
     std::optional<T> value;
     AuthServiceError error;
 
     AuthResult() = default;
-    AuthResult(T v) : value(std::move(v)) {}
-    AuthResult(AuthServiceError e) : error(std::move(e)) {}
+    AuthResult(T v)
+        : value(std::move(v))
+    {
+    }
+    AuthResult(AuthServiceError e)
+        : error(std::move(e))
+    {
+    }
 
     [[nodiscard]] bool ok() const { return value.has_value(); }
     explicit operator bool() const { return ok(); }

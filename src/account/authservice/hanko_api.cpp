@@ -4,13 +4,12 @@
 #include "platform/bounded_reply.h"
 #include "server/strict_json.h"
 
+#include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <QCoroNetworkReply>
 
 namespace quillora {
 
@@ -63,7 +62,7 @@ AuthResult<QJsonValue> parseAuthBody(const QByteArray &body)
 AuthResult<HankoAPIError> HankoAPIError::fromJson(const QJsonValue &value)
 {
     StrictReader reader(value);
-    HankoAPIError error{reader.integer("code"), reader.text("message")};
+    HankoAPIError error {reader.integer("code"), reader.text("message")};
     if (!reader.ok())
         return AuthServiceError::decoding(reader.error());
     return error;
@@ -82,33 +81,32 @@ HankoAPI::HankoAPI(QUrl baseURL, QNetworkAccessManager *manager)
 
 HankoAPI::~HankoAPI() = default;
 
-QCoro::Task<HankoAPI::Answer> HankoAPI::post(const char *path, const QJsonObject &body, std::optional<QString> token)
+QCoro::Task<HankoAPI::Answer> HankoAPI::post(
+    const char *path, const QJsonObject &body, std::optional<QString> token)
 {
     QNetworkRequest request(appendingPath(m_baseURL, QString::fromLatin1(path)));
     request.setTransferTimeout(transferTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (token)
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    QNetworkReply *raw = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply *raw
+        = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     Answer answer;
     answer.reply = {raw, [](QNetworkReply *r) { r->deleteLater(); }};
     auto *bounded = new BoundedReply(raw, maxAnswerBytes);
     if (!raw->isFinished())
         co_await raw;
     if (bounded->overCap()) {
-        answer.failure = AuthServiceError{AuthServiceError::Kind::Transport, {}, {},
-                                          BoundedReply::overCapText(maxAnswerBytes), raw->error()};
+        answer.failure = AuthServiceError {AuthServiceError::Kind::Transport, {}, {},
+            BoundedReply::overCapText(maxAnswerBytes), raw->error()};
         co_return answer;
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const bool transport = raw->error() != QNetworkReply::NoError;
-        answer.failure = AuthServiceError{transport ? AuthServiceError::Kind::Transport
-                                                    : AuthServiceError::Kind::InvalidResponse,
-                                          {},
-                                          {},
-                                          raw->errorString(),
-                                          raw->error()};
+        answer.failure = AuthServiceError {
+            transport ? AuthServiceError::Kind::Transport : AuthServiceError::Kind::InvalidResponse,
+            {}, {}, raw->errorString(), raw->error()};
         co_return answer;
     }
     answer.status = status.toInt();
@@ -131,27 +129,30 @@ QCoro::Task<AuthResult<HankoUserDetailsResponse>> HankoAPI::getUserDetails(QStri
     auto answer = co_await post("/user", body);
     if (answer.failure)
         co_return *answer.failure;
-    co_return handleResponse<HankoUserDetailsResponse>(answer.status, answer.body, &HankoUserDetailsResponse::fromJson);
+    co_return handleResponse<HankoUserDetailsResponse>(
+        answer.status, answer.body, &HankoUserDetailsResponse::fromJson);
 }
 
-QCoro::Task<AuthResult<HankoInitializePasscodeLoginResponse>> HankoAPI::initializePasscodeLogin(QString userID)
+QCoro::Task<AuthResult<HankoInitializePasscodeLoginResponse>> HankoAPI::initializePasscodeLogin(
+    QString userID)
 {
     const QJsonObject body = textBody({{"user_id", userID}});
     auto answer = co_await post("/passcode/login/initialize", body);
     if (answer.failure)
         co_return *answer.failure;
-    co_return handleResponse<HankoInitializePasscodeLoginResponse>(answer.status, answer.body,
-                                                                   &HankoInitializePasscodeLoginResponse::fromJson);
+    co_return handleResponse<HankoInitializePasscodeLoginResponse>(
+        answer.status, answer.body, &HankoInitializePasscodeLoginResponse::fromJson);
 }
 
-QCoro::Task<AuthResult<HankoPasscodeLogin>> HankoAPI::finalizePasscodeLogin(QString id, QString code)
+QCoro::Task<AuthResult<HankoPasscodeLogin>> HankoAPI::finalizePasscodeLogin(
+    QString id, QString code)
 {
     const QJsonObject body = textBody({{"id", id}, {"code", code}});
     auto answer = co_await post("/passcode/login/finalize", body);
     if (answer.failure)
         co_return *answer.failure;
-    auto response = handleResponse<HankoFinalizePasscodeLoginResponse>(answer.status, answer.body,
-                                                                       &HankoFinalizePasscodeLoginResponse::fromJson);
+    auto response = handleResponse<HankoFinalizePasscodeLoginResponse>(
+        answer.status, answer.body, &HankoFinalizePasscodeLoginResponse::fromJson);
     if (!response)
         co_return response.error;
     const auto extractor = TokenExtractor::fromReply(answer.reply.get(), true);
@@ -160,11 +161,12 @@ QCoro::Task<AuthResult<HankoPasscodeLogin>> HankoAPI::finalizePasscodeLogin(QStr
     auto token = extractor->extract();
     if (!token)
         co_return AuthServiceError::of(AuthServiceError::Kind::NoJwt);
-    co_return HankoPasscodeLogin{std::move(*response.value), std::move(*token)};
+    co_return HankoPasscodeLogin {std::move(*response.value), std::move(*token)};
 }
 
 QCoro::Task<AuthResult<HankoInitializeWebauthnRegistrationResponse>>
-HankoAPI::initializeWebauthnRegistration(QString token, HankoInitializeWebauthnRegistrationRequest request)
+HankoAPI::initializeWebauthnRegistration(
+    QString token, HankoInitializeWebauthnRegistrationRequest request)
 {
     auto answer = co_await post("/webauthn/registration/initialize", request.toJson(), token);
     if (answer.failure)
@@ -174,7 +176,8 @@ HankoAPI::initializeWebauthnRegistration(QString token, HankoInitializeWebauthnR
 }
 
 QCoro::Task<AuthResult<HankoFinalizeWebauthnRegistrationResponse>>
-HankoAPI::finalizeWebauthnRegistration(QString token, HankoFinalizeWebauthnRegistrationRequest request)
+HankoAPI::finalizeWebauthnRegistration(
+    QString token, HankoFinalizeWebauthnRegistrationRequest request)
 {
     auto answer = co_await post("/webauthn/registration/finalize", request.toJson(), token);
     if (answer.failure)

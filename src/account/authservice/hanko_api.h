@@ -52,13 +52,15 @@ public:
 
     QCoro::Task<AuthResult<HankoCreateUserResponse>> createUser(QString email);
     QCoro::Task<AuthResult<HankoUserDetailsResponse>> getUserDetails(QString email);
-    QCoro::Task<AuthResult<HankoInitializePasscodeLoginResponse>> initializePasscodeLogin(QString userID);
+    QCoro::Task<AuthResult<HankoInitializePasscodeLoginResponse>> initializePasscodeLogin(
+        QString userID);
     // The status is looked at before the token: a refused finish is an httpError, not noJwt.
     QCoro::Task<AuthResult<HankoPasscodeLogin>> finalizePasscodeLogin(QString id, QString code);
     QCoro::Task<AuthResult<HankoInitializeWebauthnRegistrationResponse>>
-    initializeWebauthnRegistration(QString token, HankoInitializeWebauthnRegistrationRequest request);
-    QCoro::Task<AuthResult<HankoFinalizeWebauthnRegistrationResponse>>
-    finalizeWebauthnRegistration(QString token, HankoFinalizeWebauthnRegistrationRequest request);
+    initializeWebauthnRegistration(
+        QString token, HankoInitializeWebauthnRegistrationRequest request);
+    QCoro::Task<AuthResult<HankoFinalizeWebauthnRegistrationResponse>> finalizeWebauthnRegistration(
+        QString token, HankoFinalizeWebauthnRegistrationRequest request);
 
     // The answer's body read as R when the status is 200, else as the error body.
     template<class R, class Decode>
@@ -70,9 +72,10 @@ private:
         std::optional<AuthServiceError> failure;
         int status = 0;
         QByteArray body;
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply{nullptr, nullptr};
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply {nullptr, nullptr};
     };
-    QCoro::Task<Answer> post(const char *path, const QJsonObject &body, std::optional<QString> token = {});
+    QCoro::Task<Answer> post(
+        const char *path, const QJsonObject &body, std::optional<QString> token = {});
 
     QUrl m_baseURL;
     QNetworkAccessManager *m_manager;
@@ -96,7 +99,8 @@ AuthResult<R> HankoAPI::handleResponse(int status, const QByteArray &body, Decod
     const auto error = HankoAPIError::fromJson(*json);
     if (!error)
         return error.error;
-    return AuthServiceError{AuthServiceError::Kind::HttpError, error->code, error->message, {}, QNetworkReply::NoError};
+    return AuthServiceError {
+        AuthServiceError::Kind::HttpError, error->code, error->message, {}, QNetworkReply::NoError};
 }
 
 } // namespace quillora

@@ -6,8 +6,7 @@ namespace quillora {
 
 namespace {
 
-template<class R>
-AuthResult<R> readPasscodeAnswer(const QJsonValue &value)
+template<class R> AuthResult<R> readPasscodeAnswer(const QJsonValue &value)
 {
     StrictReader reader(value);
     R record;
@@ -21,12 +20,14 @@ AuthResult<R> readPasscodeAnswer(const QJsonValue &value)
 
 } // namespace
 
-AuthResult<HankoInitializePasscodeLoginResponse> HankoInitializePasscodeLoginResponse::fromJson(const QJsonValue &value)
+AuthResult<HankoInitializePasscodeLoginResponse> HankoInitializePasscodeLoginResponse::fromJson(
+    const QJsonValue &value)
 {
     return readPasscodeAnswer<HankoInitializePasscodeLoginResponse>(value);
 }
 
-AuthResult<HankoFinalizePasscodeLoginResponse> HankoFinalizePasscodeLoginResponse::fromJson(const QJsonValue &value)
+AuthResult<HankoFinalizePasscodeLoginResponse> HankoFinalizePasscodeLoginResponse::fromJson(
+    const QJsonValue &value)
 {
     return readPasscodeAnswer<HankoFinalizePasscodeLoginResponse>(value);
 }

@@ -15,7 +15,8 @@ struct HankoPasscodeLoginResponse
     qint64 ttl = 0;
     QString createdAt; // as the service writes it
 
-    friend bool operator==(const HankoPasscodeLoginResponse &, const HankoPasscodeLoginResponse &) = default;
+    friend bool operator==(const HankoPasscodeLoginResponse &, const HankoPasscodeLoginResponse &)
+        = default;
 };
 
 // Two answers of the same form, kept apart so neither is passed for the other.

@@ -11,7 +11,8 @@ TokenExtractor::TokenExtractor(Headers headers, bool xAuthEnabled)
 {
 }
 
-std::optional<TokenExtractor> TokenExtractor::fromReply(const QNetworkReply *reply, bool xAuthEnabled)
+std::optional<TokenExtractor> TokenExtractor::fromReply(
+    const QNetworkReply *reply, bool xAuthEnabled)
 {
     if (!reply || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return std::nullopt;

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
-
 #include <array>
 #include <optional>
 #include <utility>
@@ -30,9 +29,9 @@ struct PasskeyCredential
 struct HankoFinalizeWebauthnRegistrationRequest
 {
     enum class Transports { Usb, Nfc, Ble, Internal };
-    static constexpr std::array transportTexts{std::pair{Transports::Usb, "usb"}, std::pair{Transports::Nfc, "nfc"},
-                                               std::pair{Transports::Ble, "ble"},
-                                               std::pair{Transports::Internal, "internal"}};
+    static constexpr std::array transportTexts {std::pair {Transports::Usb, "usb"},
+        std::pair {Transports::Nfc, "nfc"}, std::pair {Transports::Ble, "ble"},
+        std::pair {Transports::Internal, "internal"}};
     static std::optional<Transports> transportFromText(const QString &text);
 
     struct Response

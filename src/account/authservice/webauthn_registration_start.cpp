@@ -8,7 +8,7 @@ namespace quillora {
 
 QJsonObject HankoInitializeWebauthnRegistrationRequest::toJson() const
 {
-    QJsonObject userObject{{QStringLiteral("id"), user.id}};
+    QJsonObject userObject {{QStringLiteral("id"), user.id}};
     if (user.name)
         userObject.insert(QStringLiteral("name"), *user.name);
     if (user.displayName)
@@ -17,16 +17,19 @@ QJsonObject HankoInitializeWebauthnRegistrationRequest::toJson() const
     const AuthenticatorSelection &selection = options.authenticatorSelection;
     QJsonObject selectionObject;
     if (selection.authenticatorAttachment)
-        selectionObject.insert(QStringLiteral("authenticatorAttachment"), *selection.authenticatorAttachment);
+        selectionObject.insert(
+            QStringLiteral("authenticatorAttachment"), *selection.authenticatorAttachment);
     if (selection.requireResidentKey)
         selectionObject.insert(QStringLiteral("requireResidentKey"), *selection.requireResidentKey);
     if (selection.userVerification)
-        selectionObject.insert(QStringLiteral("userVerification"), enumRawText(*selection.userVerification, verificationTexts));
+        selectionObject.insert(QStringLiteral("userVerification"),
+            enumRawText(*selection.userVerification, verificationTexts));
 
     return {{QStringLiteral("user"), userObject},
-            {QStringLiteral("options"),
-             QJsonObject{{QStringLiteral("authenticatorSelection"), selectionObject},
-                         {QStringLiteral("attestation"), enumRawText(options.attestation, conveyanceTexts)}}}};
+        {QStringLiteral("options"),
+            QJsonObject {{QStringLiteral("authenticatorSelection"), selectionObject},
+                {QStringLiteral("attestation"),
+                    enumRawText(options.attestation, conveyanceTexts)}}}};
 }
 
 AuthResult<HankoInitializeWebauthnRegistrationResponse>
@@ -52,23 +55,27 @@ HankoInitializeWebauthnRegistrationResponse::fromJson(const QJsonValue &value)
     p.challenge = key.text("challenge");
     const QJsonArray params = key.array("pubKeyCredParams");
     for (qsizetype i = 0; i < params.size() && key.ok(); ++i) {
-        StrictReader param(params.at(i), key.pathOf("pubKeyCredParams") + QStringLiteral("[%1]").arg(i));
+        StrictReader param(
+            params.at(i), key.pathOf("pubKeyCredParams") + QStringLiteral("[%1]").arg(i));
         p.pubKeyCredParams.append({param.text("type"), param.integer("alg")});
         key.adopt(param);
     }
     p.timeout = key.integer("timeout");
 
-    StrictReader selection(key.object("authenticatorSelection"), key.pathOf("authenticatorSelection"));
-    p.authenticatorSelection.authenticatorAttachment =
-        selection.optionalEnum<Selection::AuthenticatorAttachment>("authenticatorAttachment", Selection::attachmentTexts);
+    StrictReader selection(
+        key.object("authenticatorSelection"), key.pathOf("authenticatorSelection"));
+    p.authenticatorSelection.authenticatorAttachment
+        = selection.optionalEnum<Selection::AuthenticatorAttachment>(
+            "authenticatorAttachment", Selection::attachmentTexts);
     p.authenticatorSelection.requireResidentKey = selection.boolean("requireResidentKey");
-    p.authenticatorSelection.residentKey =
-        selection.requiredEnum<Selection::ResidentKey>("residentKey", Selection::residentKeyTexts);
-    p.authenticatorSelection.userVerification =
-        selection.requiredEnum<Selection::ResidentKey>("userVerification", Selection::residentKeyTexts);
+    p.authenticatorSelection.residentKey = selection.requiredEnum<Selection::ResidentKey>(
+        "residentKey", Selection::residentKeyTexts);
+    p.authenticatorSelection.userVerification = selection.requiredEnum<Selection::ResidentKey>(
+        "userVerification", Selection::residentKeyTexts);
     key.adopt(selection);
 
-    p.attestation = key.requiredEnum<PublicKey::Attestation>("attestation", PublicKey::attestationTexts);
+    p.attestation
+        = key.requiredEnum<PublicKey::Attestation>("attestation", PublicKey::attestationTexts);
     top.adopt(key);
     if (!top.ok())
         return AuthServiceError::decoding(top.error());

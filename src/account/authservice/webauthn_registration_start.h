@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <array>
 #include <optional>
 #include <utility>
@@ -39,12 +38,13 @@ struct HankoInitializeWebauthnRegistrationRequest
     User user;
     Options options;
 
-    static constexpr std::array conveyanceTexts{std::pair{ConveyancePreference::None, "none"},
-                                                std::pair{ConveyancePreference::Indirect, "indirect"},
-                                                std::pair{ConveyancePreference::Direct, "direct"}};
-    static constexpr std::array verificationTexts{std::pair{UserVerificationRequirement::Required, "required"},
-                                                  std::pair{UserVerificationRequirement::Preferred, "preferred"},
-                                                  std::pair{UserVerificationRequirement::Discouraged, "discouraged"}};
+    static constexpr std::array conveyanceTexts {std::pair {ConveyancePreference::None, "none"},
+        std::pair {ConveyancePreference::Indirect, "indirect"},
+        std::pair {ConveyancePreference::Direct, "direct"}};
+    static constexpr std::array verificationTexts {
+        std::pair {UserVerificationRequirement::Required, "required"},
+        std::pair {UserVerificationRequirement::Preferred, "preferred"},
+        std::pair {UserVerificationRequirement::Discouraged, "discouraged"}};
 
     [[nodiscard]] QJsonObject toJson() const;
 };
@@ -80,11 +80,13 @@ struct HankoInitializeWebauthnRegistrationResponse
             ResidentKey residentKey = ResidentKey::Discouraged;
             ResidentKey userVerification = ResidentKey::Discouraged; // read with the same texts
 
-            static constexpr std::array attachmentTexts{std::pair{AuthenticatorAttachment::Platform, "platform"},
-                                                        std::pair{AuthenticatorAttachment::CrossPlatform, "cross-platform"}};
-            static constexpr std::array residentKeyTexts{std::pair{ResidentKey::Discouraged, "discouraged"},
-                                                         std::pair{ResidentKey::Preferred, "preferred"},
-                                                         std::pair{ResidentKey::Required, "required"}};
+            static constexpr std::array attachmentTexts {
+                std::pair {AuthenticatorAttachment::Platform, "platform"},
+                std::pair {AuthenticatorAttachment::CrossPlatform, "cross-platform"}};
+            static constexpr std::array residentKeyTexts {
+                std::pair {ResidentKey::Discouraged, "discouraged"},
+                std::pair {ResidentKey::Preferred, "preferred"},
+                std::pair {ResidentKey::Required, "required"}};
         };
 
         Rp rp;
@@ -95,15 +97,16 @@ struct HankoInitializeWebauthnRegistrationResponse
         AuthenticatorSelection authenticatorSelection;
         Attestation attestation = Attestation::None;
 
-        static constexpr std::array attestationTexts{std::pair{Attestation::None, "none"},
-                                                     std::pair{Attestation::Indirect, "indirect"},
-                                                     std::pair{Attestation::Direct, "direct"},
-                                                     std::pair{Attestation::Enterprise, "enterprise"}};
+        static constexpr std::array attestationTexts {std::pair {Attestation::None, "none"},
+            std::pair {Attestation::Indirect, "indirect"},
+            std::pair {Attestation::Direct, "direct"},
+            std::pair {Attestation::Enterprise, "enterprise"}};
     };
 
     PublicKey publicKey;
 
-    static AuthResult<HankoInitializeWebauthnRegistrationResponse> fromJson(const QJsonValue &value);
+    static AuthResult<HankoInitializeWebauthnRegistrationResponse> fromJson(
+        const QJsonValue &value);
 };
 
 } // namespace quillora

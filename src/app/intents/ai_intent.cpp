@@ -29,11 +29,13 @@ QCoro::Task<IntentAnswer> AIIntent::perform(IntentServices services) const
     const std::optional<QString> modelName = requestModel(model);
 
     if (prompt.isEmpty())
-        throw IntentError::needsValue(QStringLiteral("prompts"), intentText(intent_texts::kNeedsPrompt));
+        throw IntentError::needsValue(
+            QStringLiteral("prompts"), intentText(intent_texts::kNeedsPrompt));
     checkTemperature(temp);
     checkPromptLength(prompt);
 
-    const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, intentText(intent_texts::kAskTitle));
+    const Bot fresh
+        = co_await services.makeBot(BotAPIType::chatgpt, intentText(intent_texts::kAskTitle));
     std::unique_ptr<ConversationEngine> engine;
     bool record = false;
     if (StoreResult<Bot> stored = services.store->insertBot(fresh, BotType::conversaion())) {
@@ -41,17 +43,19 @@ QCoro::Task<IntentAnswer> AIIntent::perform(IntentServices services) const
         record = true;
     } else {
         // Still answered, only not kept.
-        qCWarning(lcApp) << "the asked question's conversation was not stored:" << stored.error().message;
+        qCWarning(lcApp) << "the asked question's conversation was not stored:"
+                         << stored.error().message;
         engine = services.makeEngine(fresh);
     }
 
     qCDebug(lcApp) << "ask" << rawValue(model) << "temperature" << temp << "prompt:" << prompt;
-    const EngineReply reply = co_await engine->askOnce(BotAPIType::chatgpt, prompt, temp, record, modelName);
+    const EngineReply reply
+        = co_await engine->askOnce(BotAPIType::chatgpt, prompt, temp, record, modelName);
     switch (reply.outcome) {
     case EngineReply::Outcome::Answer:
         qCDebug(lcApp) << "answer:" << reply.text;
         // A store that runs in memory keeps nothing past this process.
-        co_return IntentAnswer{reply.text, record && reply.saved && !services.store->isInMemory()};
+        co_return IntentAnswer {reply.text, record && reply.saved && !services.store->isInMemory()};
     case EngineReply::Outcome::Failed:
         qCInfo(lcApp) << "the ask failed";
         throw IntentError::requestFailed(reply.text, reply.partial);

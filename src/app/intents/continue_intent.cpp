@@ -70,12 +70,13 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
     CoreDataStack &store = *services.store;
 
     if (wantedTitle.isEmpty())
-        throw IntentError::needsValue(QStringLiteral("title"), intentText(intent_texts::kNeedsTitle));
+        throw IntentError::needsValue(
+            QStringLiteral("title"), intentText(intent_texts::kNeedsTitle));
     if (wantedTitle.size() > kMaxTitleLength)
         throw IntentError(IntentError::Kind::TitleTooLong,
-                          QCoreApplication::translate("Intents", "标题有 %1 个字符，超过了最大长度 %2")
-                              .arg(wantedTitle.size())
-                              .arg(kMaxTitleLength));
+            QCoreApplication::translate("Intents", "标题有 %1 个字符，超过了最大长度 %2")
+                .arg(wantedTitle.size())
+                .arg(kMaxTitleLength));
 
     const QList<Bot> matches = filterBotsByTitle(fetchConversationBots(store), wantedTitle);
     std::optional<Bot> selected;
@@ -97,18 +98,19 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
     }
 
     if (prompt.isEmpty())
-        throw IntentError::needsValue(QStringLiteral("prompts"), intentText(intent_texts::kNeedsPrompt));
+        throw IntentError::needsValue(
+            QStringLiteral("prompts"), intentText(intent_texts::kNeedsPrompt));
 
     if (!selected) {
         const Bot fresh = co_await services.makeBot(BotAPIType::chatgpt, wantedTitle);
         // Looked up again as it is stored: another process may have made it meanwhile.
-        StoreResult<Bot> stored = store.insertBotUnlessFound(fresh, BotType::conversaion(), [&](const Bot &bot) {
-            return !filterBotsByTitle({bot}, wantedTitle).isEmpty();
-        });
+        StoreResult<Bot> stored = store.insertBotUnlessFound(fresh, BotType::conversaion(),
+            [&](const Bot &bot) { return !filterBotsByTitle({bot}, wantedTitle).isEmpty(); });
         if (!stored) {
             qCWarning(lcApp) << "a new conversation could not be stored:" << stored.error().message;
             throw IntentError(IntentError::Kind::StoreFailed,
-                              QCoreApplication::translate("Intents", "无法保存新对话：%1").arg(stored.error().message));
+                QCoreApplication::translate("Intents", "无法保存新对话：%1")
+                    .arg(stored.error().message));
         }
         selected = std::move(stored).value();
         qCInfo(lcApp) << "new conversation" << conversationIdentifier(*selected);
@@ -131,7 +133,7 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
     if (reply.outcome == EngineReply::Outcome::Nothing || reply.text.isEmpty())
         throw IntentError(IntentError::Kind::NoAnswer, intentText(intent_texts::kNoAnswer));
     qCDebug(lcApp) << "answer:" << reply.text;
-    co_return IntentAnswer{reply.text, reply.saved && !store.isInMemory()};
+    co_return IntentAnswer {reply.text, reply.saved && !store.isInMemory()};
 }
 
 } // namespace quillora

@@ -29,8 +29,8 @@ struct ContinueIntent
     // Chooses among several conversations of the title; empty when none was chosen.
     QString conversation;
 
-    // The answer, and whether it was kept; throws IntentError (a missing, or too long, title or prompt,
-    // several conversations to choose from, an identifier of no such conversation, a prompt
+    // The answer, and whether it was kept; throws IntentError (a missing, or too long, title or
+    // prompt, several conversations to choose from, an identifier of no such conversation, a prompt
     // that is too long, a failed request, no answer, a conversation that could not be stored).
     // A missing prompt is refused before a conversation is made for the title.
     [[nodiscard]] QCoro::Task<IntentAnswer> perform(IntentServices services) const;

@@ -4,7 +4,6 @@
 #include "store/bot_api_type.h"
 
 #include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +25,10 @@ struct EngineReply
     // Of a failure: the answer's text that had come before it.
     QString partial;
 
-    [[nodiscard]] static EngineReply answer(QString text) { return {Outcome::Answer, std::move(text), true, {}}; }
+    [[nodiscard]] static EngineReply answer(QString text)
+    {
+        return {Outcome::Answer, std::move(text), true, {}};
+    }
     [[nodiscard]] static EngineReply failed(QString text, QString partial = {})
     {
         return {Outcome::Failed, std::move(text), true, std::move(partial)};
@@ -44,7 +46,8 @@ public:
     // as an exchange of the engine's bot and saves it there; otherwise one request is sent and
     // nothing is saved. `model` replaces the settings' chat model when given.
     virtual QCoro::Task<EngineReply> askOnce(BotAPIType apiType, QString text, double temperature,
-                                             bool record, std::optional<QString> model) = 0;
+        bool record, std::optional<QString> model)
+        = 0;
     // The next message of the bot's conversation, with its history, answered in one piece and
     // saved into the conversation.
     virtual QCoro::Task<EngineReply> send(QString text) = 0;

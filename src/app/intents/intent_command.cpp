@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-
 #include <variant>
 
 namespace quillora {
@@ -24,13 +23,17 @@ constexpr int kBusCallTimeoutMs = 30 * 60 * 1000;
 class BusBackend : public IntentBackend
 {
 public:
-    explicit BusBackend(QDBusConnection connection) : m_connection(std::move(connection)) {}
+    explicit BusBackend(QDBusConnection connection)
+        : m_connection(std::move(connection))
+    {
+    }
 
     IntentAnswer ask(GPT3AppEnum model, const QString &prompt, double temperature) override
     {
         return call(QStringLiteral("Ask"), {rawValue(model), prompt, temperature});
     }
-    IntentAnswer continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
+    IntentAnswer continueConversation(
+        const QString &title, const QString &prompt, const QString &conversation) override
     {
         if (conversation.isEmpty())
             return call(QStringLiteral("Continue"), {title, prompt});
@@ -40,19 +43,21 @@ public:
 private:
     IntentAnswer call(const QString &method, const QVariantList &arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QLatin1String(dbus_names::kService), QLatin1String(dbus_names::kObjectPath),
-            QLatin1String(dbus_names::kIntentsInterface), method);
+        QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
+            QLatin1String(dbus_names::kObjectPath), QLatin1String(dbus_names::kIntentsInterface),
+            method);
         message.setArguments(arguments);
         const QDBusMessage reply = m_connection.call(message, QDBus::Block, kBusCallTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             return {reply.arguments().first().toString(), true};
         // Answered, but the running program's store did not keep the exchange.
-        if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String(dbus_names::kNotSavedError))
+        if (reply.type() == QDBusMessage::ErrorMessage
+            && reply.errorName() == QLatin1String(dbus_names::kNotSavedError))
             return {reply.errorMessage(), false};
         if (reply.type() == QDBusMessage::ErrorMessage)
             throw IntentError::fromDBus(reply.errorName(), reply.errorMessage());
-        throw IntentError(IntentError::Kind::RequestFailed, QCoreApplication::translate("Intents", "程序没有回答"));
+        throw IntentError(IntentError::Kind::RequestFailed,
+            QCoreApplication::translate("Intents", "程序没有回答"));
     }
 
     QDBusConnection m_connection;
@@ -67,7 +72,8 @@ QCoro::Task<Outcome> guarded(QCoro::Task<IntentAnswer> work)
     } catch (const IntentError &e) {
         co_return Outcome(e);
     } catch (const std::exception &e) {
-        co_return Outcome(IntentError(IntentError::Kind::RequestFailed, QString::fromUtf8(e.what())));
+        co_return Outcome(
+            IntentError(IntentError::Kind::RequestFailed, QString::fromUtf8(e.what())));
     }
 }
 
@@ -81,7 +87,10 @@ IntentAnswer valueOrThrow(Outcome outcome)
 class LocalBackend : public IntentBackend
 {
 public:
-    explicit LocalBackend(IntentServices services) : m_services(std::move(services)) {}
+    explicit LocalBackend(IntentServices services)
+        : m_services(std::move(services))
+    {
+    }
 
     IntentAnswer ask(GPT3AppEnum model, const QString &prompt, double temperature) override
     {
@@ -91,7 +100,8 @@ public:
         intent.temperature = temperature;
         return valueOrThrow(QCoro::waitFor(guarded(intent.perform(m_services))));
     }
-    IntentAnswer continueConversation(const QString &title, const QString &prompt, const QString &conversation) override
+    IntentAnswer continueConversation(
+        const QString &title, const QString &prompt, const QString &conversation) override
     {
         ContinueIntent intent;
         intent.title = title;
@@ -136,9 +146,10 @@ void printError(const CommandTerminal &t, const IntentError &e)
     if (!e.offered().isEmpty())
         errLine(t, e.offered().join(QStringLiteral(", ")));
     for (const ConversationCandidate &c : e.candidates()) {
-        errLine(t, QStringLiteral("  ") + c.identifier + QStringLiteral("  ")
-                       + c.timestamp.toLocalTime().toString(Qt::ISODate) + QStringLiteral("  ")
-                       + c.lastAnswer.value_or(QString()));
+        errLine(t,
+            QStringLiteral("  ") + c.identifier + QStringLiteral("  ")
+                + c.timestamp.toLocalTime().toString(Qt::ISODate) + QStringLiteral("  ")
+                + c.lastAnswer.value_or(QString()));
     }
 }
 
@@ -165,9 +176,11 @@ QString chooseCandidate(const CommandTerminal &t, const IntentError &e)
     const QList<ConversationCandidate> &candidates = e.candidates();
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const ConversationCandidate &c = candidates[i];
-        errLine(t, QString::number(i + 1) + QStringLiteral(") ") + c.timestamp.toLocalTime().toString(Qt::ISODate)
-                       + QStringLiteral("  ") + c.lastAnswer.value_or(QString()) + QStringLiteral("  [")
-                       + c.identifier + QLatin1Char(']'));
+        errLine(t,
+            QString::number(i + 1) + QStringLiteral(") ")
+                + c.timestamp.toLocalTime().toString(Qt::ISODate) + QStringLiteral("  ")
+                + c.lastAnswer.value_or(QString()) + QStringLiteral("  [") + c.identifier
+                + QLatin1Char(']'));
     }
     const QString choice = t.in->readLine().trimmed();
     bool isNumber = false;
@@ -183,11 +196,12 @@ QString chooseCandidate(const CommandTerminal &t, const IntentError &e)
 
 QString helpOf(const QCommandLineParser &parser, const QString &command)
 {
-    return helpWithUsage(parser, QStringLiteral("Usage: quillora %1 [options] [PROMPT...]").arg(command));
+    return helpWithUsage(
+        parser, QStringLiteral("Usage: quillora %1 [options] [PROMPT...]").arg(command));
 }
 
 int usageError(const CommandTerminal &t, const QString &message, const QCommandLineParser &parser,
-               const QString &command)
+    const QString &command)
 {
     *t.err << terminalSafe(message) << Qt::endl << Qt::endl << helpOf(parser, command);
     t.err->flush();
@@ -205,21 +219,23 @@ int answered(const CommandTerminal &t, const IntentAnswer &answer)
 }
 
 int runAsk(const QStringList &arguments, const CommandTerminal &t,
-           const std::function<std::unique_ptr<IntentBackend>()> &backend)
+    const std::function<std::unique_ptr<IntentBackend>()> &backend)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate("Intents", "向模型提一个新问题，回答写到标准输出。"));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("Intents", "向模型提一个新问题，回答写到标准输出。"));
     parser.addHelpOption();
     const QCommandLineOption model({QStringLiteral("m"), QStringLiteral("model")},
-                                   QCoreApplication::translate("Intents", "Turbo (默认), GPT4 或 GPT4_32"), QStringLiteral("model"),
-                                   QStringLiteral("Turbo"));
+        QCoreApplication::translate("Intents", "Turbo (默认), GPT4 或 GPT4_32"),
+        QStringLiteral("model"), QStringLiteral("Turbo"));
     const QCommandLineOption temperature({QStringLiteral("t"), QStringLiteral("temperature")},
-                                         QCoreApplication::translate("Intents", "随机性，默认 0.5"), QStringLiteral("T"),
-                                         QStringLiteral("0.5"));
+        QCoreApplication::translate("Intents", "随机性，默认 0.5"), QStringLiteral("T"),
+        QStringLiteral("0.5"));
     parser.addOption(model);
     parser.addOption(temperature);
-    parser.addPositionalArgument(QStringLiteral("prompt"), QCoreApplication::translate("Intents", "问题；没有时从终端或标准输入读取"),
-                                 QStringLiteral("[PROMPT...]"));
+    parser.addPositionalArgument(QStringLiteral("prompt"),
+        QCoreApplication::translate("Intents", "问题；没有时从终端或标准输入读取"),
+        QStringLiteral("[PROMPT...]"));
     if (!parser.parse(arguments))
         return usageError(t, parser.errorText(), parser, QStringLiteral("ask"));
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
@@ -232,19 +248,21 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
         QStringList offered;
         for (GPT3AppEnum m : allGPT3AppEnums())
             offered.append(rawValue(m));
-        return usageError(t, intentText(intent_texts::kNeedsModel) + QStringLiteral(": ")
-                                 + offered.join(QStringLiteral(", ")),
-                          parser, QStringLiteral("ask"));
+        return usageError(t,
+            intentText(intent_texts::kNeedsModel) + QStringLiteral(": ")
+                + offered.join(QStringLiteral(", ")),
+            parser, QStringLiteral("ask"));
     }
     bool numeric = false;
     const double temp = parser.value(temperature).toDouble(&numeric);
     if (!numeric)
         return usageError(t, QStringLiteral("--temperature: ") + parser.value(temperature), parser,
-                          QStringLiteral("ask"));
+            QStringLiteral("ask"));
     try {
         checkTemperature(temp);
     } catch (const IntentError &e) {
-        return usageError(t, QStringLiteral("--temperature: ") + e.message(), parser, QStringLiteral("ask"));
+        return usageError(
+            t, QStringLiteral("--temperature: ") + e.message(), parser, QStringLiteral("ask"));
     }
 
     QString prompt = parser.positionalArguments().join(QLatin1Char(' '));
@@ -260,18 +278,22 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
 }
 
 int runContinue(const QStringList &arguments, const CommandTerminal &t,
-                const std::function<std::unique_ptr<IntentBackend>()> &backend)
+    const std::function<std::unique_ptr<IntentBackend>()> &backend)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate("Intents", "在标题为 TITLE 的对话里继续提问，回答写到标准输出。"));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "Intents", "在标题为 TITLE 的对话里继续提问，回答写到标准输出。"));
     parser.addHelpOption();
-    const QCommandLineOption title(QStringLiteral("title"), QCoreApplication::translate("Intents", "对话标题"), QStringLiteral("TITLE"));
+    const QCommandLineOption title(QStringLiteral("title"),
+        QCoreApplication::translate("Intents", "对话标题"), QStringLiteral("TITLE"));
     const QCommandLineOption conversation(QStringLiteral("conversation"),
-                                          QCoreApplication::translate("Intents", "同名对话有多个时，选中的对话标识"), QStringLiteral("ID"));
+        QCoreApplication::translate("Intents", "同名对话有多个时，选中的对话标识"),
+        QStringLiteral("ID"));
     parser.addOption(title);
     parser.addOption(conversation);
-    parser.addPositionalArgument(QStringLiteral("prompt"), QCoreApplication::translate("Intents", "问题；没有时从终端或标准输入读取"),
-                                 QStringLiteral("[PROMPT...]"));
+    parser.addPositionalArgument(QStringLiteral("prompt"),
+        QCoreApplication::translate("Intents", "问题；没有时从终端或标准输入读取"),
+        QStringLiteral("[PROMPT...]"));
     if (!parser.parse(arguments))
         return usageError(t, parser.errorText(), parser, QStringLiteral("continue"));
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
@@ -282,8 +304,8 @@ int runContinue(const QStringList &arguments, const CommandTerminal &t,
     QString wantedTitle = parser.value(title);
     if (wantedTitle.isEmpty()) {
         if (!t.interactive)
-            return usageError(t, intentText(intent_texts::kNeedsTitle), parser,
-                              QStringLiteral("continue"));
+            return usageError(
+                t, intentText(intent_texts::kNeedsTitle), parser, QStringLiteral("continue"));
         wantedTitle = askLine(t, intentText(intent_texts::kNeedsTitle));
     }
     QString prompt = parser.positionalArguments().join(QLatin1Char(' '));
@@ -299,13 +321,14 @@ int runContinue(const QStringList &arguments, const CommandTerminal &t,
         try {
             return answered(t, calls->continueConversation(wantedTitle, prompt, chosen));
         } catch (const IntentError &e) {
-            const bool choose = e.kind() == IntentError::Kind::Ambiguous || e.kind() == IntentError::Kind::NotFound;
+            const bool choose = e.kind() == IntentError::Kind::Ambiguous
+                || e.kind() == IntentError::Kind::NotFound;
             if (t.interactive && choose && !e.candidates().isEmpty()) {
                 chosen = chooseCandidate(t, e);
                 if (!chosen.isEmpty())
                     continue;
             } else if (t.interactive && e.kind() == IntentError::Kind::NeedsValue
-                       && e.parameter() == QLatin1String("prompts") && !promptAsked) {
+                && e.parameter() == QLatin1String("prompts") && !promptAsked) {
                 promptAsked = true;
                 prompt = askLine(t, e.message());
                 if (!prompt.isEmpty())
@@ -343,11 +366,11 @@ std::unique_ptr<IntentBackend> makeLocalBackend(IntentServices services)
 bool isIntentCommand(const QStringList &arguments)
 {
     return arguments.size() >= 2
-           && (arguments[1] == QLatin1String("ask") || arguments[1] == QLatin1String("continue"));
+        && (arguments[1] == QLatin1String("ask") || arguments[1] == QLatin1String("continue"));
 }
 
 int runIntentCommand(const QStringList &arguments, const CommandTerminal &terminal,
-                     const std::function<std::unique_ptr<IntentBackend>()> &backend)
+    const std::function<std::unique_ptr<IntentBackend>()> &backend)
 {
     if (!isIntentCommand(arguments))
         return command_status::kUsage;

@@ -8,7 +8,6 @@
 #include <QDBusConnection>
 #include <QStringList>
 #include <QTextStream>
-
 #include <functional>
 
 namespace quillora {
@@ -16,8 +15,8 @@ namespace quillora {
 // The command forms' exit statuses.
 namespace command_status {
 inline constexpr int kAnswered = 0;
-inline constexpr int kFailed = 1;   // refused or failed; nothing was answered
-inline constexpr int kUsage = 2;    // a bad option or argument; nothing was sent
+inline constexpr int kFailed = 1; // refused or failed; nothing was answered
+inline constexpr int kUsage = 2; // a bad option or argument; nothing was sent
 inline constexpr int kNotSaved = 3; // answered, but the store did not keep the exchange
 } // namespace command_status
 
@@ -28,8 +27,9 @@ class IntentBackend
 public:
     virtual ~IntentBackend() = default;
     virtual IntentAnswer ask(GPT3AppEnum model, const QString &prompt, double temperature) = 0;
-    virtual IntentAnswer continueConversation(const QString &title, const QString &prompt,
-                                              const QString &conversation) = 0;
+    virtual IntentAnswer continueConversation(
+        const QString &title, const QString &prompt, const QString &conversation)
+        = 0;
 };
 
 // Calls the service of the program that holds the name on the bus.
@@ -57,7 +57,7 @@ struct CommandTerminal
 // an error to `err`. Returns one of command_status. `backend` is asked for once the arguments
 // are known to be good.
 int runIntentCommand(const QStringList &arguments, const CommandTerminal &terminal,
-                     const std::function<std::unique_ptr<IntentBackend>()> &backend);
+    const std::function<std::unique_ptr<IntentBackend>()> &backend);
 
 // The parser's help with its first line replaced by `usage` (the parser names the program by
 // its path alone, or not at all without an application object).

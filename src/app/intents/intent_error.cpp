@@ -15,10 +15,14 @@ struct KindName
 };
 
 constexpr KindName kKindNames[] = {
-    {IntentError::Kind::NeedsValue, "NeedsValue"},       {IntentError::Kind::PromptTooLong, "PromptTooLong"},
-    {IntentError::Kind::Ambiguous, "Ambiguous"},         {IntentError::Kind::NotFound, "NotFound"},
-    {IntentError::Kind::RequestFailed, "RequestFailed"}, {IntentError::Kind::NoAnswer, "NoAnswer"},
-    {IntentError::Kind::StoreFailed, "StoreFailed"},     {IntentError::Kind::TitleTooLong, "TitleTooLong"},
+    {IntentError::Kind::NeedsValue, "NeedsValue"},
+    {IntentError::Kind::PromptTooLong, "PromptTooLong"},
+    {IntentError::Kind::Ambiguous, "Ambiguous"},
+    {IntentError::Kind::NotFound, "NotFound"},
+    {IntentError::Kind::RequestFailed, "RequestFailed"},
+    {IntentError::Kind::NoAnswer, "NoAnswer"},
+    {IntentError::Kind::StoreFailed, "StoreFailed"},
+    {IntentError::Kind::TitleTooLong, "TitleTooLong"},
 };
 
 // One line per candidate; an answer's own line breaks and tabs would break the form.
@@ -96,7 +100,8 @@ IntentError IntentError::ambiguous(QList<ConversationCandidate> candidates)
 
 IntentError IntentError::notFound(QString identifier, QList<ConversationCandidate> candidates)
 {
-    IntentError e(Kind::NotFound, QCoreApplication::translate("Intents", "没有这个对话：%1").arg(identifier));
+    IntentError e(
+        Kind::NotFound, QCoreApplication::translate("Intents", "没有这个对话：%1").arg(identifier));
     e.m_parameter = QStringLiteral("title");
     e.m_candidates = std::move(candidates);
     return e;
@@ -132,12 +137,12 @@ std::optional<IntentError::Kind> IntentError::kindFromDBusName(const QString &na
 
 QString IntentError::dbusMessage() const
 {
-    QStringList lines{m_message};
+    QStringList lines {m_message};
     for (const QString &value : m_offered)
         lines.append(value);
     for (const ConversationCandidate &c : m_candidates) {
         lines.append(c.identifier + QLatin1Char('\t') + c.timestamp.toUTC().toString(Qt::ISODate)
-                     + QLatin1Char('\t') + oneLine(c.lastAnswer.value_or(QString())));
+            + QLatin1Char('\t') + oneLine(c.lastAnswer.value_or(QString())));
     }
     return lines.join(QLatin1Char('\n'));
 }

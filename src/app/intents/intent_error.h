@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
-
 #include <exception>
 #include <optional>
 
@@ -17,7 +16,8 @@ inline constexpr auto kNeedsPrompt = QT_TRANSLATE_NOOP("Intents", "请说出新�
 inline constexpr auto kNeedsTitle = QT_TRANSLATE_NOOP("Intents", "请说出对话标题");
 inline constexpr auto kNeedsModel = QT_TRANSLATE_NOOP("Intents", "必须提供模型");
 inline constexpr auto kWhichOne = QT_TRANSLATE_NOOP("Intents", "哪一个？");
-inline constexpr auto kNoAnswer = QT_TRANSLATE_NOOP("Intents", "抱歉，发生错误，请返回主应用查看信息");
+inline constexpr auto kNoAnswer
+    = QT_TRANSLATE_NOOP("Intents", "抱歉，发生错误，请返回主应用查看信息");
 } // namespace intent_texts
 
 // One of the texts above in the user's language.
@@ -41,7 +41,10 @@ public:
     [[nodiscard]] QString text() const;
 
 private:
-    explicit OpenAIItentError(qsizetype count) : m_count(count) {}
+    explicit OpenAIItentError(qsizetype count)
+        : m_count(count)
+    {
+    }
     qsizetype m_count;
 };
 
@@ -62,22 +65,24 @@ class IntentError : public std::exception
 {
 public:
     enum class Kind {
-        NeedsValue,    // a required parameter is missing or not one of the offered values
+        NeedsValue, // a required parameter is missing or not one of the offered values
         PromptTooLong, // the prompt is longer than the setting allows
-        TitleTooLong,  // the conversation's title is longer than a title may be
-        Ambiguous,     // several conversations have the title; choose one by identifier
-        NotFound,      // the identifier names no conversation of that title
+        TitleTooLong, // the conversation's title is longer than a title may be
+        Ambiguous, // several conversations have the title; choose one by identifier
+        NotFound, // the identifier names no conversation of that title
         RequestFailed, // the model request failed; the message is the engine's error text
-        NoAnswer,      // the engine gave back nothing
-        StoreFailed,   // the conversation could not be stored
+        NoAnswer, // the engine gave back nothing
+        StoreFailed, // the conversation could not be stored
     };
 
     IntentError(Kind kind, QString message);
 
-    [[nodiscard]] static IntentError needsValue(QString parameter, QString dialog, QStringList offered = {});
+    [[nodiscard]] static IntentError needsValue(
+        QString parameter, QString dialog, QStringList offered = {});
     [[nodiscard]] static IntentError tooLong(const OpenAIItentError &error);
     [[nodiscard]] static IntentError ambiguous(QList<ConversationCandidate> candidates);
-    [[nodiscard]] static IntentError notFound(QString identifier, QList<ConversationCandidate> candidates);
+    [[nodiscard]] static IntentError notFound(
+        QString identifier, QList<ConversationCandidate> candidates);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // The dialog text alone ("请说出新的问题", "哪一个？", the engine's error text …).

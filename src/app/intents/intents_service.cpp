@@ -21,7 +21,8 @@ QCoro::Task<> answer(QCoro::Task<IntentAnswer> work, QDBusMessage call, QDBusCon
             reply = call.createReply(answered.text);
         } else {
             // The caller still gets its answer, and learns that the conversation lacks it.
-            qCWarning(lcApp) << call.member() << "from" << call.service() << "was answered, but the exchange was not saved";
+            qCWarning(lcApp) << call.member() << "from" << call.service()
+                             << "was answered, but the exchange was not saved";
             reply = call.createErrorReply(QLatin1String(dbus_names::kNotSavedError), answered.text);
         }
     } catch (const IntentError &e) {
@@ -29,7 +30,7 @@ QCoro::Task<> answer(QCoro::Task<IntentAnswer> work, QDBusMessage call, QDBusCon
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "intent failed unexpectedly:" << e.what();
         reply = call.createErrorReply(QStringLiteral("org.quillora.Quillora.Error.Internal"),
-                                      intentText(intent_texts::kNoAnswer));
+            intentText(intent_texts::kNoAnswer));
     }
     if (!connection.send(reply))
         qCWarning(lcApp) << "the answer could not be sent to" << call.service();
@@ -50,8 +51,8 @@ IntentsAdaptor::IntentsAdaptor(QObject *object, IntentServices services)
 {
 }
 
-QString IntentsAdaptor::Ask(const QString &model, const QString &prompt, double temperature,
-                            const QDBusMessage &message)
+QString IntentsAdaptor::Ask(
+    const QString &model, const QString &prompt, double temperature, const QDBusMessage &message)
 {
     message.setDelayedReply(true);
     qCInfo(lcApp) << "Ask from" << message.service();
@@ -65,8 +66,8 @@ QString IntentsAdaptor::Ask(const QString &model, const QString &prompt, double 
             for (GPT3AppEnum m : allGPT3AppEnums())
                 offered.append(rawValue(m));
             (void)answer(refuse(IntentError::needsValue(QStringLiteral("model"),
-                                                        intentText(intent_texts::kNeedsModel), offered)),
-                         message, m_connection);
+                             intentText(intent_texts::kNeedsModel), offered)),
+                message, m_connection);
             return {};
         }
         intent.model = *chosen;
@@ -75,13 +76,14 @@ QString IntentsAdaptor::Ask(const QString &model, const QString &prompt, double 
     return {};
 }
 
-QString IntentsAdaptor::Continue(const QString &title, const QString &prompt, const QDBusMessage &message)
+QString IntentsAdaptor::Continue(
+    const QString &title, const QString &prompt, const QDBusMessage &message)
 {
     return ContinueConversation(title, prompt, QString(), message);
 }
 
 QString IntentsAdaptor::ContinueConversation(const QString &title, const QString &prompt,
-                                             const QString &conversation, const QDBusMessage &message)
+    const QString &conversation, const QDBusMessage &message)
 {
     message.setDelayedReply(true);
     qCInfo(lcApp) << "Continue from" << message.service();
@@ -115,13 +117,15 @@ bool AppService::registerOn(QDBusConnection connection, QString *error)
         return false;
     };
     if (!connection.isConnected())
-        return fail(QCoreApplication::translate("Program", "没有会话总线：%1").arg(connection.lastError().message()));
-    if (!connection.registerObject(QLatin1String(dbus_names::kObjectPath), this,
-                                   QDBusConnection::ExportAdaptors))
+        return fail(QCoreApplication::translate("Program", "没有会话总线：%1")
+                        .arg(connection.lastError().message()));
+    if (!connection.registerObject(
+            QLatin1String(dbus_names::kObjectPath), this, QDBusConnection::ExportAdaptors))
         return fail(QCoreApplication::translate("Program", "对象路径已被占用"));
     if (!connection.registerService(QLatin1String(dbus_names::kService))) {
         connection.unregisterObject(QLatin1String(dbus_names::kObjectPath));
-        return fail(QCoreApplication::translate("Program", "名字已被占用：%1").arg(connection.lastError().message()));
+        return fail(QCoreApplication::translate("Program", "名字已被占用：%1")
+                        .arg(connection.lastError().message()));
     }
     m_connection = connection;
     m_intents->setConnection(connection);

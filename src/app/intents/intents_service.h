@@ -36,12 +36,13 @@ public:
 
 public Q_SLOTS:
     // model: "Turbo" (also ""), "GPT4" or "GPT4_32".
-    QString Ask(const QString &model, const QString &prompt, double temperature, const QDBusMessage &message);
+    QString Ask(const QString &model, const QString &prompt, double temperature,
+        const QDBusMessage &message);
     QString Continue(const QString &title, const QString &prompt, const QDBusMessage &message);
     // Continues the conversation with this identifier among those of the title (the
     // identifiers come with the Ambiguous error).
-    QString ContinueConversation(const QString &title, const QString &prompt, const QString &conversation,
-                                 const QDBusMessage &message);
+    QString ContinueConversation(const QString &title, const QString &prompt,
+        const QString &conversation, const QDBusMessage &message);
 
 private:
     IntentServices m_services;

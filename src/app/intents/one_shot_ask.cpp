@@ -3,6 +3,7 @@
 #include "bots/default_requests.h"
 #include "bots/stream_text.h"
 #include "chat/exchange_bookkeeping.h"
+
 #include "json/lone_surrogates.h"
 
 namespace quillora {

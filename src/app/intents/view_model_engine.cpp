@@ -33,19 +33,21 @@ ViewModelEngine::ViewModelEngine(CoreDataStack &store, Bot bot)
     // No view shows this engine's rows.
     m_model->setParsesMarkdown(false);
     m_model->setEstimatesAtOnce(false);
-    m_model->setNoticeSink([](const QString &title, double) { qCInfo(lcApp).noquote() << "notice:" << title; });
+    m_model->setNoticeSink(
+        [](const QString &title, double) { qCInfo(lcApp).noquote() << "notice:" << title; });
     // The banner of a failed save is not seen here; the caller tells the user instead.
-    QObject::connect(m_model.get(), &ViewModel::saveFailed, m_model.get(), [this] { m_saveFailed = true; });
+    QObject::connect(
+        m_model.get(), &ViewModel::saveFailed, m_model.get(), [this] { m_saveFailed = true; });
 }
 
 ViewModelEngine::~ViewModelEngine() = default;
 
-QCoro::Task<EngineReply> ViewModelEngine::askOnce(BotAPIType apiType, QString text, double temperature, bool record,
-                                                   std::optional<QString> model)
+QCoro::Task<EngineReply> ViewModelEngine::askOnce(
+    BotAPIType apiType, QString text, double temperature, bool record, std::optional<QString> model)
 {
     m_saveFailed = false;
-    const ChatReply reply = co_await quillora::askOnce(*m_model, apiType, std::move(text), temperature, record,
-                                                       std::move(model));
+    const ChatReply reply = co_await quillora::askOnce(
+        *m_model, apiType, std::move(text), temperature, record, std::move(model));
     co_return toEngineReply(reply, !m_saveFailed);
 }
 

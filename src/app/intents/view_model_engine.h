@@ -17,8 +17,8 @@ public:
     ViewModelEngine(CoreDataStack &store, Bot bot);
     ~ViewModelEngine() override;
 
-    QCoro::Task<EngineReply> askOnce(BotAPIType apiType, QString text, double temperature, bool record,
-                                     std::optional<QString> model) override;
+    QCoro::Task<EngineReply> askOnce(BotAPIType apiType, QString text, double temperature,
+        bool record, std::optional<QString> model) override;
     QCoro::Task<EngineReply> send(QString text) override;
 
 private:

@@ -5,7 +5,6 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
-
 #include <memory>
 
 namespace quillora {
@@ -39,7 +38,10 @@ public:
     }
 
     [[nodiscard]] QObject *profile() const override { return m_profile.get(); }
-    void setCookie(const QNetworkCookie &cookie) override { m_profile->cookieStore()->setCookie(cookie); }
+    void setCookie(const QNetworkCookie &cookie) override
+    {
+        m_profile->cookieStore()->setCookie(cookie);
+    }
     void clearWebsiteData() override
     {
         m_profile->cookieStore()->deleteAllCookies();

@@ -1,7 +1,7 @@
 // Sign-in through a real WebEngineView, offscreen, against a fake login site and a fake
 // product server on 127.0.0.1.
-#include "account/url_handler.h"
 #include "../account_test_helper.h"
+#include "account/url_handler.h"
 #include "foundation/app_enviroment.h"
 #include "platform/secret_store.h"
 #include "server/main_user.h"
@@ -28,12 +28,14 @@ namespace {
 
 FakeAnswer page(const QString &title, const QString &body)
 {
-    const QString html = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
-                                        "<style>body{font-family:'Noto Sans CJK SC',sans-serif;margin:32px}"
-                                        "a{display:block;margin:12px 0;font-size:18px}</style></head>"
-                                        "<body>%2</body></html>")
-                             .arg(title, body);
-    return FakeAnswer::text(html.toUtf8(), 200, "text/html; charset=utf-8").withHeader("Cache-Control", "no-store");
+    const QString html
+        = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title>"
+                         "<style>body{font-family:'Noto Sans CJK SC',sans-serif;margin:32px}"
+                         "a{display:block;margin:12px 0;font-size:18px}</style></head>"
+                         "<body>%2</body></html>")
+              .arg(title, body);
+    return FakeAnswer::text(html.toUtf8(), 200, "text/html; charset=utf-8")
+        .withHeader("Cache-Control", "no-store");
 }
 
 FakeAnswer redirect(const QString &location)
@@ -41,8 +43,8 @@ FakeAnswer redirect(const QString &location)
     return FakeAnswer::text({}, 302).withHeader("Location", location.toUtf8());
 }
 
-const QString kUser = QString::fromLatin1(
-    QUrl::toPercentEncoding(QStringLiteral(R"({"user_id":"h1","email":"alice@example.org","verified":true})")));
+const QString kUser = QString::fromLatin1(QUrl::toPercentEncoding(
+    QStringLiteral(R"({"user_id":"h1","email":"alice@example.org","verified":true})")));
 
 // The login site as it must behave: it echoes the state of its address in its callback. Its
 // modes let a test make it misbehave, or show a page instead of answering at once.
@@ -59,11 +61,12 @@ public:
         // As start-up sets them.
         AppEnviroment::setAvaliableSchemes({QStringLiteral("quillora"), QStringLiteral("https")});
         AccountConfig::configure(QStringLiteral("127.0.0.1"), m_site.baseUrl().toString(),
-                                 m_site.baseUrl().toString() + QStringLiteral("/profile"));
+            m_site.baseUrl().toString() + QStringLiteral("/profile"));
         m_site.setHandler([this](const test::RecordedCall &call) { return answer(call); });
         m_other.setHandler([this](const test::RecordedCall &call) {
             // Another site that knows the state still cannot sign anyone in.
-            return redirect(callback(QStringLiteral("quillora"), call.query.queryItemValue(QStringLiteral("state"))));
+            return redirect(callback(
+                QStringLiteral("quillora"), call.query.queryItemValue(QStringLiteral("state"))));
         });
     }
 
@@ -88,7 +91,10 @@ public:
                 return QString::fromUtf8(cookie.value());
         return {};
     }
-    Q_INVOKABLE QString lastState() const { return m_states.isEmpty() ? QString() : m_states.last(); }
+    Q_INVOKABLE QString lastState() const
+    {
+        return m_states.isEmpty() ? QString() : m_states.last();
+    }
     Q_INVOKABLE bool openFromOutside(const QString &url) const
     {
         return UrlHandler::handle(url, UrlHandler::supportedSchemes(), UrlSource::outside());
@@ -106,7 +112,8 @@ Q_SIGNALS:
 private:
     QString callback(const QString &scheme, const QString &state) const
     {
-        return scheme + QStringLiteral("://login?user=") + kUser + QStringLiteral("&token=web-token&state=") + state;
+        return scheme + QStringLiteral("://login?user=") + kUser
+            + QStringLiteral("&token=web-token&state=") + state;
     }
 
     FakeAnswer answer(const test::RecordedCall &call)
@@ -115,7 +122,8 @@ private:
         if (call.path == QLatin1String("/profile")) {
             m_states << state;
             return page(QStringLiteral("个人资料页"),
-                        QStringLiteral("<h1>个人资料</h1><a id=\"logout\" href=\"quillora://logout\">退出登录</a>"));
+                QStringLiteral(
+                    "<h1>个人资料</h1><a id=\"logout\" href=\"quillora://logout\">退出登录</a>"));
         }
         if (call.path == QLatin1String("/callback"))
             return redirect(callback(QStringLiteral("quillora"), state));
@@ -130,10 +138,10 @@ private:
         if (m_mode == QLatin1String("https"))
             return redirect(callback(QStringLiteral("https"), state));
         return page(QStringLiteral("登录页"),
-                    QStringLiteral("<h1>登录</h1>"
-                                   "<a id=\"own\" href=\"/callback?state=%1\">完成登录</a>"
-                                   "<a id=\"other\" href=\"%2/bounce?state=%1\">经另一个站点登录</a>")
-                        .arg(state, m_other.baseUrl().toString()));
+            QStringLiteral("<h1>登录</h1>"
+                           "<a id=\"own\" href=\"/callback?state=%1\">完成登录</a>"
+                           "<a id=\"other\" href=\"%2/bounce?state=%1\">经另一个站点登录</a>")
+                .arg(state, m_other.baseUrl().toString()));
     }
 
     FakeProductServer m_site;

@@ -3,11 +3,11 @@
 // What the library screens' view tests set up beyond QML: the web host of the templates (held or
 // answering, the whole catalogue or a few apps, or failing), a fresh gallery list per test, the
 // clipboard, robots for the detail page, the look, and the "NewChat" announcements.
+#include "../held_server.h"
 #include "bots/gallery_network.h"
 #include "bots/gpt_list.h"
 #include "foundation/global_keys.h"
 #include "foundation/notification_bus.h"
-#include "../held_server.h"
 #include "library/catalogue_network.h"
 #include "library/gallery_apps_cache.h"
 #include "ui/theme.h"

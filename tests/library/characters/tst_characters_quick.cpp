@@ -1,7 +1,7 @@
 // The character, gallery and tutorial screens under Qt Quick Test, offscreen, over the fake web
 // host of the templates.
-#include "characters_fixture.h"
 #include "../../screens/quick_setup.h"
+#include "characters_fixture.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -15,4 +15,4 @@ Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
 QUILLORA_QUICK_TEST_MAIN(tst_characters_quick, "Quillora.LibraryTest", "LibraryFixture",
-                         quillora::test::CharactersFixture)
+    quillora::test::CharactersFixture)

@@ -3,7 +3,6 @@
 // Bots, templates and the Documents folder for the library screens' view tests, over the
 // sandbox's store.
 #include "../../screens/screen_fixture.h"
-
 #include "bots/bot_file.h"
 #include "library/bot_actions.h"
 #include "window/page.h"
@@ -78,7 +77,8 @@ public:
     }
     Q_INVOKABLE QStringList botFiles() const
     {
-        return QDir(documentsFolder()).entryList({QStringLiteral("*.gpt")}, QDir::Files, QDir::Name);
+        return QDir(documentsFolder())
+            .entryList({QStringLiteral("*.gpt")}, QDir::Files, QDir::Name);
     }
     Q_INVOKABLE void removeBotFiles() const
     {
@@ -89,7 +89,8 @@ public:
     Q_INVOKABLE bool saveScreenshot(const QVariant &image, const QString &name) const
     {
         const QImage picture = image.value<QImage>();
-        return !picture.isNull() && picture.save(m_screenshots + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return !picture.isNull()
+            && picture.save(m_screenshots + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
 private:

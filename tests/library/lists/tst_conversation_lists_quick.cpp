@@ -1,7 +1,7 @@
 // The conversation lists and the template grid under Qt Quick Test, offscreen, over bots in
 // the sandbox's store.
-#include "conversation_lists_fixture.h"
 #include "../../screens/quick_setup.h"
+#include "conversation_lists_fixture.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -16,4 +16,4 @@ Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
 
 QUILLORA_QUICK_TEST_MAIN(tst_conversation_lists_quick, "Quillora.LibraryTest", "Fixture",
-                         quillora::test::ConversationListsFixture, QStringLiteral(SCREENSHOT_FOLDER))
+    quillora::test::ConversationListsFixture, QStringLiteral(SCREENSHOT_FOLDER))

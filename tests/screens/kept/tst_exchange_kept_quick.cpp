@@ -37,13 +37,13 @@ public:
         keys::autoSpeakResponse().setValue(false);
         QList<QByteArray> events;
         for (const QString &text : chunks) {
-            const QJsonObject choice{{"index", 0}, {"delta", QJsonObject{{"content", text}}}};
+            const QJsonObject choice {{"index", 0}, {"delta", QJsonObject {{"content", text}}}};
             events << "data: "
-                          + QJsonDocument(QJsonObject{{"object", "chat.completion.chunk"},
-                                                      {"model", "gpt-3.5-turbo"},
-                                                      {"choices", QJsonArray{choice}}})
-                                .toJson(QJsonDocument::Compact)
-                          + "\n\n";
+                    + QJsonDocument(
+                        QJsonObject {{"object", "chat.completion.chunk"},
+                            {"model", "gpt-3.5-turbo"}, {"choices", QJsonArray {choice}}})
+                          .toJson(QJsonDocument::Compact)
+                    + "\n\n";
         }
         if (!hang)
             events << "data: [DONE]\n\n";
@@ -54,7 +54,10 @@ public:
         return true;
     }
     // What the program does when the user quits: the application says it is about to quit.
-    Q_INVOKABLE void quit() const { QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"); }
+    Q_INVOKABLE void quit() const
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+    }
     // The exchanges of a conversation as a store opened afresh on the same file reads them:
     // [{user, gpt, error, success}] in their order.
     Q_INVOKABLE QVariantList reopenedPairs(const QString &botId) const
@@ -67,10 +70,11 @@ public:
         const StoreResult<Bot> bot = reopened.bot(*id);
         if (!bot)
             return out;
-        for (const UserChatGPTPair &pair : bot->conversationPairs.value_or(QList<UserChatGPTPair>()))
-            out << QVariantMap{{"user", pair.user}, {"gpt", pair.gpt},
-                               {"error", pair.gptError ? QVariant(*pair.gptError) : QVariant()},
-                               {"success", pair.resSuccess}};
+        for (const UserChatGPTPair &pair :
+            bot->conversationPairs.value_or(QList<UserChatGPTPair>()))
+            out << QVariantMap {{"user", pair.user}, {"gpt", pair.gpt},
+                {"error", pair.gptError ? QVariant(*pair.gptError) : QVariant()},
+                {"success", pair.resSuccess}};
         return out;
     }
 
@@ -80,6 +84,6 @@ private:
 
 } // namespace quillora::test
 
-QUILLORA_QUICK_TEST_MAIN(tst_exchange_kept_quick, "Quillora.KeptTest", "Fixture",
-                         quillora::test::KeptFixture)
+QUILLORA_QUICK_TEST_MAIN(
+    tst_exchange_kept_quick, "Quillora.KeptTest", "Fixture", quillora::test::KeptFixture)
 #include "tst_exchange_kept_quick.moc"

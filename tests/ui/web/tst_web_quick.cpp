@@ -12,8 +12,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
-#include <QTcpServer>
 #include <QQuickWebEngineProfile>
+#include <QTcpServer>
 #include <QWebEngineCookieStore>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
@@ -177,7 +177,8 @@ public:
         if (geteuid() == 0)
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
         // The program's interface language, set before the engine starts as the program does.
-        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+        QLocale::setDefault(
+            QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
         prepareWebPages();
     }
 
