@@ -1,0 +1,51 @@
+# Fails when a C++ file of the repository differs from what .clang-format makes of it:
+#   cmake -DSOURCE_DIR=<repository> -DCLANG_FORMAT=<clang-format> -P CheckFormat.cmake
+# Format them with: clang-format -i $(git ls-files '*.cpp' '*.h')
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT CLANG_FORMAT)
+    message(FATAL_ERROR "clang-format was not found (scripts/setup installs it)")
+endif()
+
+set(files "")
+foreach(folder src tests bench fuzz)
+    file(GLOB_RECURSE found LIST_DIRECTORIES false
+         "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+    list(APPEND files ${found})
+endforeach()
+list(FILTER files EXCLUDE REGEX "/data/")
+list(SORT files)
+
+# One clang-format for many files: it names each file it would change in its warnings.
+set(unformatted "")
+set(batch "")
+list(LENGTH files count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    list(GET files ${i} file)
+    list(APPEND batch "${file}")
+    list(LENGTH batch size)
+    if(size EQUAL 100 OR i EQUAL last)
+        execute_process(COMMAND "${CLANG_FORMAT}" --dry-run --Werror ${batch}
+                        RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE warnings)
+        if(failed)
+            string(REGEX MATCHALL "[^\n]*: error: code should be clang-formatted" found "${warnings}")
+            foreach(line IN LISTS found)
+                string(REGEX REPLACE ":[0-9]+:[0-9]+: error: code should be clang-formatted$" "" name "${line}")
+                file(RELATIVE_PATH relative "${SOURCE_DIR}" "${name}")
+                list(APPEND unformatted "${relative}")
+            endforeach()
+            if(NOT found)
+                message(FATAL_ERROR "clang-format failed:\n${warnings}")
+            endif()
+        endif()
+        set(batch "")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES unformatted)
+
+if(unformatted)
+    list(JOIN unformatted "\n  " listed)
+    message(FATAL_ERROR "Not formatted as .clang-format says:\n  ${listed}")
+endif()
+message(STATUS "${count} C++ files formatted")
