@@ -370,10 +370,8 @@ void StreamExchange::pump(qsizetype batch)
         }
     }
     if (m_state == State::Running && m_replyFinished && m_reply && m_reply->bytesAvailable() == 0) {
-        if (cutShort()) {
-            fail(ModelApiError::network(int(QNetworkReply::RemoteHostClosedError)));
+        if (failIfCutShort())
             return;
-        }
         m_decoder.finish(m_events);
         qCDebug(lcModelApi).noquote() << QStringLiteral("did receive %1 bytes").arg(m_received);
         finishOk();
@@ -409,10 +407,8 @@ void StreamExchange::onFinished()
         keepWholeBody(rest);
         if (m_state != State::Running)
             return;
-        if (cutShort()) {
-            fail(ModelApiError::network(int(QNetworkReply::RemoteHostClosedError)));
+        if (failIfCutShort())
             return;
-        }
         finishOk();
         return;
     }
@@ -431,13 +427,17 @@ void StreamExchange::onFinished()
 }
 
 // Qt can end a reply that stopped short of its Content-Length without an error, when the
-// close arrives with the last bytes. Compressed bodies are counted after decoding: not checked.
-bool StreamExchange::cutShort() const
+// close arrives with the last bytes: that is a closed connection. Compressed bodies are counted
+// after decoding: not checked.
+bool StreamExchange::failIfCutShort()
 {
     if (!m_expectedLength || m_received >= *m_expectedLength || !m_reply)
         return false;
     const QByteArray coding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
-    return coding.isEmpty() || coding == "identity";
+    if (!coding.isEmpty() && coding != "identity")
+        return false;
+    fail(ModelApiError::network(int(QNetworkReply::RemoteHostClosedError)));
+    return true;
 }
 
 void StreamExchange::finishOk()

@@ -151,7 +151,7 @@ private:
     static constexpr qint64 kReadBufferSize = 64 * 1024;
     void keepWholeBody(const QByteArray &bytes);
     void fail(ModelApiError error);
-    [[nodiscard]] bool cutShort() const;
+    bool failIfCutShort();
     void finishOk();
     void release();
     void notify();
