@@ -3,10 +3,12 @@
 #include "app/intents/intent_command.h"
 #include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
+#include "app/intents/terminal_text.h"
 #include "app/logging.h"
 #include "app/module_wiring.h"
 #include "app/script_command_line.h"
 #include "foundation/app_init.h"
+#include "foundation/banners.h"
 #include "foundation/freed_memory.h"
 #include "platform/secret_store.h"
 #include "store/core_data_stack.h"
@@ -79,6 +81,9 @@ void quietCommandLog()
 
 IntentServices startWindowless(QTextStream &err)
 {
+    // No HUD here: a banner is a line on standard error.
+    Banners::setPresenter(
+        [&err](const QString &title, double) { err << terminalSafe(title) << Qt::endl; }, {});
     wireModules();
     AppInit::configure(makeCommandLineHooks(), nullptr);
     QCoro::waitFor(SecretStore::shared().load());

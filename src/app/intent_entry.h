@@ -26,7 +26,8 @@ int runIntentCommandLine(int argc, char *argv[]);
 void quietCommandLog();
 
 // The program's start-up without a window, for a command that runs in this process: the
-// intents' services over the shared store. A store notice goes to `err`.
+// intents' services over the shared store. A store notice and any banner go to `err`, which
+// must outlive the command.
 [[nodiscard]] IntentServices startWindowless(QTextStream &err);
 
 } // namespace quillora

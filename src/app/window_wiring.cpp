@@ -7,6 +7,7 @@
 #include "app/module_wiring.h"
 #include "bots/bot_file.h"
 #include "foundation/bot_file_opener.h"
+#include "foundation/version_update_tool.h"
 #include "hud/container_manager.h"
 #include "ui/theme.h"
 #include "window/app_delegate.h"
@@ -24,6 +25,12 @@ AppInitHooks makeStartupHooks()
         UrlHandler::setPreHandlers(std::move(handlers));
     };
     hooks.setAccentColor = [](const QColor &accent) { Theme::setAccent(accent); };
+    hooks.configureUpdateCheck = [](const QString &appleID, const QString &appGroup, bool byWeb) {
+        VersionUpdateTool &updates = VersionUpdateTool::sharedInstance();
+        updates.setAppleID(appleID);
+        updates.setAppGroup(appGroup);
+        updates.setDistrubuteByCustomWeb(byWeb);
+    };
     return hooks;
 }
 

@@ -2,12 +2,9 @@
 
 #include "server/network_api_interactor.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QFileInfo>
 #include <QFuture>
-#include <QImageReader>
 #include <QPromise>
 #include <QThreadPool>
 #include <QUuid>
@@ -30,37 +27,18 @@ std::function<void()> &decodeHook()
     return hook;
 }
 
-// Runs on a pool thread: touches nothing but its own reader and image.
-ScaledPng decodeAndScale(const QUrl &url)
+Decoder &installedDecoder()
 {
+    static Decoder decoder = nullptr;
+    return decoder;
+}
+
+ScaledPng decode(const QUrl &url)
+{
+    if (const Decoder decoder = installedDecoder())
+        return decoder(url);
     ScaledPng out;
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    if (QFileInfo(path).size() > kMaxFileBytes) {
-        out.tooLarge = true;
-        return out;
-    }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && qint64(full.width()) * full.height() > kMaxPixels) {
-        out.tooLarge = true;
-        return out;
-    }
-    if (full.isValid())
-        reader.setScaledSize(aspectFillSize(full));
-    QImage image = reader.read();
-    if (image.isNull()) {
-        out.readError = reader.errorString();
-        return out;
-    }
-    const QSize target = aspectFillSize(image.size());
-    if (target != image.size())
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.save(&buffer, "PNG") && !png.isEmpty())
-        out.png = std::move(png);
+    out.readError = QCoreApplication::translate("ImageAttachment", "无法读取图片");
     return out;
 }
 
@@ -72,6 +50,11 @@ QString tooLargeText()
         "ImageAttachment", "❌图片太大：请选择不超过 %1 MB、%2 万像素的图片")
         .arg(kMaxFileBytes >> 20)
         .arg(kMaxPixels / 10'000);
+}
+
+void setDecoder(Decoder decoder)
+{
+    installedDecoder() = decoder;
 }
 
 void setDecodeHookForTesting(std::function<void()> hook)
@@ -87,7 +70,7 @@ QCoro::Task<ScaledPng> loadScaledPng(QUrl url)
     QThreadPool::globalInstance()->start([promise, url, hook = decodeHook()] {
         if (hook)
             hook();
-        promise->addResult(decodeAndScale(url));
+        promise->addResult(decode(url));
         promise->finish();
     });
     co_return co_await future;

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QImage>
 #include <QSize>
 #include <QUrl>
 #include <functional>
@@ -36,6 +35,12 @@ struct ScaledPng
 // The local picture at url, scaled and encoded as PNG. Decoding and scaling run on the global
 // thread pool; the task resumes on the thread that awaits it, which stays free meanwhile.
 [[nodiscard]] QCoro::Task<ScaledPng> loadScaledPng(QUrl url);
+
+// What reads and scales a picture, on a pool thread. The window's program sets it (the chat
+// views library does when it is linked: decodeAndScale in image_decoding.h); without one a
+// picture is refused as unreadable, so a program without a window loads no image library.
+using Decoder = ScaledPng (*)(const QUrl &url);
+void setDecoder(Decoder decoder);
 
 // Tests: called on the thread that decodes, before it starts; empty removes it.
 void setDecodeHookForTesting(std::function<void()> hook);

@@ -4,13 +4,27 @@
 #include "chat/logging.h"
 #include "chat/view_model.h"
 #include "foundation/account_localized.h"
-#include "foundation/global_keys.h"
 #include "server/network_api_interactor.h"
 #include "store/model_api_settings.h"
 
 #include <QPointer>
 
 namespace quillora {
+
+namespace {
+
+InputBar::WindowActions &windowActions()
+{
+    static InputBar::WindowActions actions;
+    return actions;
+}
+
+} // namespace
+
+void InputBar::setWindowActions(WindowActions actions)
+{
+    windowActions() = std::move(actions);
+}
 
 InputBar::InputBar(Conversation conversation, QObject *parent)
     : QObject(parent)
@@ -96,7 +110,8 @@ void InputBar::openKeySettings()
         m_keyNeeded = false;
         Q_EMIT keyNeededChanged();
     }
-    GlobalKeys::shared().setShowSettings(true);
+    if (windowActions().showSettings)
+        windowActions().showSettings();
 }
 
 void InputBar::cancelSubmit()
@@ -119,7 +134,8 @@ QCoro::Task<void> InputBar::submitTask()
     if (m_conversation.expensiveModel() && !m_gpt4Warned) {
         m_conversation.notice(gpt4WarningText(), 4.5);
         m_gpt4Warned = true;
-        GlobalKeys::shared().addShakeAttempt();
+        if (windowActions().shake)
+            windowActions().shake();
         co_return;
     }
     if (isBusy()) {

@@ -51,6 +51,15 @@ public:
 
     explicit InputBar(Conversation conversation, QObject *parent = nullptr);
 
+    // What the bar asks of the window around it: the settings sheet, and a shake of the bar.
+    // The chat views library sets them when it is linked; a program without a window has none.
+    struct WindowActions
+    {
+        std::function<void()> showSettings;
+        std::function<void()> shake;
+    };
+    static void setWindowActions(WindowActions actions);
+
     [[nodiscard]] QString text() const { return m_text; }
     void setText(const QString &text);
     [[nodiscard]] QList<QUrl> imageURLs() const { return m_imageURLs; }

@@ -3,9 +3,9 @@
 #include "chat/audio_module.h"
 #include "chat/logging.h"
 #include "chat/speech_recognizer.h"
+#include "foundation/banners.h"
 #include "foundation/chat_config.h"
 #include "foundation/secret_key.h"
-#include "hud/container_manager.h"
 
 namespace quillora {
 
@@ -26,9 +26,7 @@ SpeechHandler::SpeechHandler(
     : QObject(parent)
     , m_bindings(std::move(bindings))
     , m_recognizer(recognizer ? recognizer : &SpeechRecognizer::shared())
-    , m_bannerSink([](const QString &title) {
-        ContainerManager::showHUDMessage(title, std::nullopt, std::nullopt, false, 2.5);
-    })
+    , m_bannerSink([](const QString &title) { Banners::show(title, 2.5); })
 {
     m_recognizer->setOwner(this);
     connect(m_recognizer, &SpeechRecognizer::partialText, this, &SpeechHandler::onPartialText);

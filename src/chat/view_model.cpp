@@ -9,10 +9,10 @@
 #include "chat/logging.h"
 #include "chat/markdown_stream_parser.h"
 #include "chat/speech_handler.h"
+#include "foundation/banners.h"
 #include "foundation/chat_config.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
-#include "hud/container_manager.h"
 #include "modelapi/settings_keys.h"
 #include "server/main_user.h"
 #include "store/core_data_stack.h"
@@ -154,7 +154,7 @@ void ViewModel::init(bool enableSpeech)
     conversation.notice = [this](const QString &title, double seconds) { notice(title, seconds); };
     conversation.dismissNotices = [this] {
         if (!m_noticeSink)
-            ContainerManager::dismissHUDContainers();
+            Banners::dismiss();
     };
     conversation.send = [this](QString text, QStringList images) {
         return send(std::move(text), std::move(images), std::nullopt);
@@ -471,7 +471,7 @@ void ViewModel::notice(const QString &title, double seconds)
     if (m_noticeSink)
         m_noticeSink(title, seconds);
     else
-        ContainerManager::showHUDMessage(title, std::nullopt, std::nullopt, false, seconds);
+        Banners::show(title, seconds);
 }
 
 void ViewModel::setSignInPresenter(std::function<void()> presenter)

@@ -3,7 +3,6 @@
 #include "foundation/app_enviroment.h"
 #include "foundation/bot_file_opener.h"
 #include "foundation/logging.h"
-#include "foundation/version_update_tool.h"
 #include "platform/usage_reporting.h"
 
 #include <QPointer>
@@ -58,10 +57,8 @@ void AppInit::configure(
     AppEnviroment::setDistrubuteByCustomWeb(true);
 
     // Only configured here; nothing starts a check at start-up.
-    VersionUpdateTool &updates = VersionUpdateTool::sharedInstance();
-    updates.setAppleID(AppEnviroment::appleID());
-    updates.setAppGroup(AppEnviroment::appGroup());
-    updates.setDistrubuteByCustomWeb(AppEnviroment::distrubuteByCustomWeb());
+    call(hooks.configureUpdateCheck, "update check", AppEnviroment::appleID(),
+        AppEnviroment::appGroup(), AppEnviroment::distrubuteByCustomWeb());
 
     AppEnviroment::setAnalyticsAppSecret(deployment.analyticsAppSecret);
     if (hooks.startReporting)

@@ -28,6 +28,10 @@ struct AppInitHooks
     std::function<void(
         const QString &loginHost, const QString &loginUrl, const QString &profileUrl)>
         setAccountAddresses;
+    // The update offer's settings: the store identifier, the app group and whether the program
+    // is handed out through its own web page. Set by the window's program, which offers updates.
+    std::function<void(const QString &appleID, const QString &appGroup, bool byCustomWeb)>
+        configureUpdateCheck;
     // Starts crash and usage reporting; the platform stand-in when unset.
     std::function<void(const QString &appSecret)> startReporting;
 };

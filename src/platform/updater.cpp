@@ -134,3 +134,7 @@ bool Updater::openReleasePage()
 }
 
 } // namespace quillora
+
+// Its meta-object is compiled here rather than with the library's others, so that a program
+// that never makes an updater does not pull it in, nor the desktop services it opens pages with.
+#include "moc_updater.cpp"

@@ -1,6 +1,6 @@
 #include "server/server_notices.h"
 
-#include "hud/container_manager.h"
+#include "foundation/banners.h"
 #include "server/logging.h"
 
 #include <QCoreApplication>
@@ -40,11 +40,7 @@ void ServerNotices::showMessage(const QString &title, double seconds)
     Presenter show;
     {
         QMutexLocker lock(&mutex);
-        if (!customized) {
-            ContainerManager::showHUDMessage(title, std::nullopt, std::nullopt, false, seconds);
-            return;
-        }
-        show = presenter;
+        show = customized ? presenter : Presenter(&Banners::show);
     }
     if (show)
         onGuiThread([show, title, seconds] { show(title, seconds); });
@@ -55,8 +51,7 @@ void ServerNotices::dismissHUDContainers()
     Dismisser dismiss;
     {
         QMutexLocker lock(&mutex);
-        dismiss
-            = customized ? dismisser : Dismisser([] { ContainerManager::dismissHUDContainers(); });
+        dismiss = customized ? dismisser : Dismisser(&Banners::dismiss);
     }
     if (dismiss)
         onGuiThread(dismiss);

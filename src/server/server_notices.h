@@ -5,9 +5,9 @@
 
 namespace quillora {
 
-// Where the product server client's banners go: the application's HUD container unless a
-// presenter is set (tests set one to see the banners). Callable from any thread; the presenter
-// is called on the GUI thread.
+// Where the product server client's banners go: the program's banners (foundation/banners.h)
+// unless a presenter is set (tests set one to see the banners). Callable from any thread; the
+// presenter is called on the GUI thread.
 namespace ServerNotices {
 
 using Presenter = std::function<void(const QString &title, double seconds)>;

@@ -2,7 +2,8 @@
 #include <QTest>
 
 // `quillora` becomes the window's program, or for a command the command line's, which loads
-// none of the window's libraries: they cost a command more time before main than its request.
+// none of the window's libraries (not even Gui or Qml): they cost a command more time before
+// main than its request.
 class TstCommandLineProgram : public QObject
 {
     Q_OBJECT
@@ -59,8 +60,9 @@ void TstCommandLineProgram::programLoadsOnlyWhatItNeeds()
     const QStringList libraries = loadedLibraries(arguments);
     QVERIFY2(
         libraries.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(libraries.join(u' ')));
-    for (const char *name : {"libQt6Quick.so.6", "libQt6QuickControls2.so.6",
-             "libQt6QmlModels.so.6", "libQt6OpenGL.so.6", "libQt6Svg.so.6"}) {
+    for (const char *name :
+        {"libQt6Gui.so.6", "libQt6Qml.so.6", "libQt6Quick.so.6", "libQt6QuickControls2.so.6",
+            "libQt6QmlModels.so.6", "libQt6OpenGL.so.6", "libQt6Svg.so.6"}) {
         QVERIFY2(libraries.contains(QLatin1String(name)) == window,
             qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), libraries.join(u' '))));
     }
@@ -70,6 +72,7 @@ void TstCommandLineProgram::programLoadsOnlyWhatItNeeds()
             window || !library.startsWith(QLatin1String("libQt6WebEngine")), qPrintable(library));
         QVERIFY2(
             window || !library.startsWith(QLatin1String("libQt6Multimedia")), qPrintable(library));
+        QVERIFY2(window || !library.startsWith(QLatin1String("libQCoro6Qml")), qPrintable(library));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "foundation/app_enviroment.h"
 #include "foundation/app_init.h"
 #include "foundation/bot_file_opener.h"
-#include "foundation/version_update_tool.h"
 
 #include <QStandardPaths>
 #include <QTest>
@@ -72,11 +71,11 @@ void TstAppInit::runsStepsInOrder()
                            .arg(host, login, profile, AppEnviroment::appGroup(),
                                AppEnviroment::appPrivacyPolicy());
           };
+    hooks.configureUpdateCheck = [&](const QString &appleID, const QString &group, bool byWeb) {
+        steps << QStringLiteral("updates:%1 %2 custom-web:%3").arg(appleID, group).arg(byWeb);
+    };
     hooks.startReporting = [&](const QString &secret) {
-        steps << QStringLiteral("reporting:%1 store-id:%2 custom-web:%3")
-                     .arg(secret.size())
-                     .arg(VersionUpdateTool::sharedInstance().appleID())
-                     .arg(VersionUpdateTool::sharedInstance().distrubuteByCustomWeb());
+        steps << QStringLiteral("reporting:%1").arg(secret.size());
     };
     BotFileOpener opener;
     AppInit::configure(hooks, &opener, deployment());
@@ -89,7 +88,8 @@ void TstAppInit::runsStepsInOrder()
             "account:login.example.test https://login.example.test "
             "https://login.example.test/profile "
             "group:group.com.morvendale.Quillora privacy:"), // after it, before the policy pages
-        QStringLiteral("reporting:36 store-id:1234567890 custom-web:1"),
+        QStringLiteral("updates:1234567890 group.com.morvendale.Quillora custom-web:1"),
+        QStringLiteral("reporting:36"),
     };
     QCOMPARE(steps, expected);
 }
@@ -116,7 +116,6 @@ void TstAppInit::fillsStaticConfiguration()
     QVERIFY(AppEnviroment::appHowToUse().isEmpty());
     QVERIFY(AppEnviroment::appQRCode().isEmpty());
     QVERIFY(AppEnviroment::pushServiceAppID().isEmpty());
-    QCOMPARE(VersionUpdateTool::sharedInstance().appGroup(), AppEnviroment::appGroup());
 }
 
 void TstAppInit::secondRunLeavesOnePreHandler()
