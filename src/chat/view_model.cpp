@@ -714,9 +714,6 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                   exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()));
           };
     const SnapshotScope snapshotScope {&exchange->snapshot};
-    // The question is kept from the start, and what has arrived follows it a few seconds behind,
-    // so that a program killed mid-answer loses neither.
-    storeQuestion(*exchange);
     const auto apply = [&](const std::function<bool(exchange::Tally &, RowEdit &)> &step) {
         bool ok = true;
         const std::function<void(RowEdit &)> edit = [&](RowEdit &r) { ok = step(tally, r); };
@@ -754,8 +751,6 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
             estimate();
         storeProgress(*exchange);
     });
-    if (exchange->stored)
-        progress.start();
 
     if (answer) {
         auto sent = answer->sent();
@@ -763,6 +758,12 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         if (!self)
             co_return ExchangeResult {};
     }
+    // The question is kept from the start, and what has arrived follows it a few seconds behind,
+    // so that a program killed mid-answer loses neither. It is written once the request is out:
+    // the store's write to disk then overlaps the server's work instead of delaying the request.
+    storeQuestion(*exchange);
+    if (exchange->stored)
+        progress.start();
     if (m_estimatesAtOnce)
         estimate();
 
@@ -858,7 +859,9 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
 
 void ViewModel::storeQuestion(Exchange &exchange)
 {
-    if (m_bot.id.kind() != WrappedID::Kind::ObjectID || !exchange.snapshot)
+    // A stop while the request went out has stored the exchange already.
+    if (m_bot.id.kind() != WrappedID::Kind::ObjectID || !exchange.snapshot || exchange.settled
+        || !m_storeAlive)
         return;
     const StoreResult<UserChatGPTPair> stored = m_store->insertChatPair(
         exchange.snapshot(exchange::translated(exchange::kUnfinishedText)), m_bot.id);
