@@ -2,7 +2,10 @@
 #include "account/url_handler.h"
 #include "app/module_wiring.h"
 #include "app/window_wiring.h"
+#include "foundation/app_enviroment.h"
+#include "foundation/app_init.h"
 #include "foundation/notification_bus.h"
+#include "foundation/version_update_tool.h"
 #include "window/hot_key_manager.h"
 #include "window/window_registry.h"
 
@@ -121,6 +124,18 @@ private Q_SLOTS:
         for (const QList<QVariant> &call : std::as_const(spy))
             names << call.at(0).toString();
         QCOMPARE(names, posted.isEmpty() ? QStringList() : QStringList {posted});
+    }
+
+    // The update offer belongs to the window; start-up hands it its settings through the hooks.
+    void startUpConfiguresTheUpdateOffer()
+    {
+        Deployment deployment;
+        deployment.storeIdentifier = QStringLiteral("1234567890");
+        AppInit::configure(makeStartupHooks(), nullptr, deployment);
+        const VersionUpdateTool &updates = VersionUpdateTool::sharedInstance();
+        QCOMPARE(updates.appleID(), QStringLiteral("1234567890"));
+        QCOMPARE(updates.appGroup(), QStringLiteral("group.com.morvendale.Quillora"));
+        QCOMPARE(updates.distrubuteByCustomWeb(), AppEnviroment::distrubuteByCustomWeb());
     }
 
     void unregisteredSheetsStayEmpty()
