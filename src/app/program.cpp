@@ -8,7 +8,6 @@
 #include "app/logging.h"
 #include "app/main_window.h"
 #include "app/module_wiring.h"
-#include "app/qt_translations.h"
 #include "app/script_command.h"
 #include "app/single_instance.h"
 #include "app/window_wiring.h"
@@ -17,6 +16,7 @@
 #include "foundation/deployment.h"
 #include "foundation/freed_memory.h"
 #include "foundation/network.h"
+#include "foundation/qt_translations.h"
 #include "foundation/settings_store.h"
 #include "hud/container_manager.h"
 #include "platform/secret_store.h"
@@ -56,33 +56,45 @@ std::optional<int> parseProgramArguments(
         "向模型提问（不开窗口）：quillora ask --help\n"
         "继续一个对话：quillora continue --help\n"
         "把文字发进一个对话（脚本用）：quillora script --help"));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    addHelpOptions(parser);
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("Program", "显示版本信息。"));
+    parser.addOption(version);
     const QCommandLineOption stay(QStringLiteral("stay"),
         QCoreApplication::translate("Program", "启动后继续运行，在会话总线上提供调用。"));
     parser.addOption(stay);
     parser.addPositionalArgument(QStringLiteral("files"),
         QCoreApplication::translate("Program", "要导入的机器人文件（.gpt）。"),
         QStringLiteral("[files...]"));
-    const QString usage = QStringLiteral("Usage: quillora [options] [files...]");
-    if (!parser.parse(arguments)) {
-        err << parser.errorText() << Qt::endl << Qt::endl << helpWithUsage(parser, usage);
+    const QString synopsis = QStringLiteral("quillora [options] [files...]");
+    const bool understood = parser.parse(arguments);
+    if (understood && !helpAsked(parser) && !parser.isSet(version)) {
+        parsed.stay = parser.isSet(stay);
+        parsed.files = parser.positionalArguments();
+        return std::nullopt;
+    }
+    // Qt's catalogue for the parser's words needs an application object; a start that only
+    // prints and leaves makes a plain one for it.
+    std::optional<QCoreApplication> printing;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "quillora";
+        static char *argv[] = {name, nullptr};
+        printing.emplace(argc, argv);
+    }
+    if (!understood) {
+        err << parserError(parser) << Qt::endl << Qt::endl << helpWithUsage(parser, synopsis);
         err.flush();
         return exit_status::kUsage;
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        out << helpWithUsage(parser, usage);
+    if (helpAsked(parser)) {
+        out << helpWithUsage(parser, synopsis);
         out.flush();
         return exit_status::kOk;
     }
-    if (parser.isSet(version)) {
-        out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
-            << Qt::endl;
-        return exit_status::kOk;
-    }
-    parsed.stay = parser.isSet(stay);
-    parsed.files = parser.positionalArguments();
-    return std::nullopt;
+    out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
+        << Qt::endl;
+    return exit_status::kOk;
 }
 
 namespace {

@@ -117,8 +117,7 @@ int usageError(const CommandTerminal &t, const QString &message, const QCommandL
 {
     *t.err << terminalSafe(message) << Qt::endl
            << Qt::endl
-           << helpWithUsage(
-                  parser, QStringLiteral("Usage: quillora script --title COVS [TEXT...]"));
+           << helpWithUsage(parser, QStringLiteral("quillora script --title COVS [TEXT...]"));
     t.err->flush();
     return command_status::kUsage;
 }
@@ -152,17 +151,17 @@ int runScriptCommand(const QStringList &arguments, const CommandTerminal &termin
     parser.setApplicationDescription(QCoreApplication::translate("Script",
         "把 TEXT 发到标题为 COVS 的对话里（没有时新建），回答写到标准输出。\n"
         "TEXT 为“跳转到洛禾”时，打开 Quillora 并显示最新的对话。"));
-    parser.addHelpOption();
+    addHelpOptions(parser);
     const QCommandLineOption title(QStringLiteral("title"),
         QCoreApplication::translate("Script", "对话标题"), QStringLiteral("COVS"));
     parser.addOption(title);
     parser.addPositionalArgument(QStringLiteral("text"),
         QCoreApplication::translate("Script", "要发送的内容"), QStringLiteral("[TEXT...]"));
     if (!parser.parse(rest))
-        return usageError(terminal, parser.errorText(), parser);
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        return usageError(terminal, parserError(parser), parser);
+    if (helpAsked(parser)) {
         *terminal.out << helpWithUsage(
-            parser, QStringLiteral("Usage: quillora script --title COVS [TEXT...]"));
+            parser, QStringLiteral("quillora script --title COVS [TEXT...]"));
         terminal.out->flush();
         return command_status::kAnswered;
     }

@@ -349,11 +349,11 @@ void TstIntentCommand::helpNamesTheCommand_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("usage");
     QTest::newRow("ask --help") << QStringList {"quillora", "ask", "--help"} << 0
-                                << "Usage: quillora ask [options]";
+                                << "用法：quillora ask [选项]";
     QTest::newRow("continue -h") << QStringList {"quillora", "continue", "-h"} << 0
-                                 << "Usage: quillora continue [options]";
+                                 << "用法：quillora continue [选项]";
     QTest::newRow("a usage error shows the usage")
-        << QStringList {"quillora", "ask", "--bogus"} << 2 << "Usage: quillora ask [options]";
+        << QStringList {"quillora", "ask", "--bogus"} << 2 << "用法：quillora ask [选项]";
 }
 
 void TstIntentCommand::helpNamesTheCommand()
@@ -375,6 +375,9 @@ void TstIntentCommand::helpNamesTheCommand()
         });
     QCOMPARE(got, status);
     QVERIFY2((status == 0 ? outText : errText).contains(usage), qPrintable(outText + errText));
+    for (const char *english : {"Usage:", "Options:", "Arguments:", "Displays", "Unknown option"})
+        QVERIFY2(
+            !(outText + errText).contains(QLatin1String(english)), qPrintable(outText + errText));
     QVERIFY(!reached);
 }
 

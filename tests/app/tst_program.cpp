@@ -105,15 +105,16 @@ void TstProgram::commandLineNeedsNoDisplay_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("printed");
-    QTest::newRow("help") << QStringList {"--help"} << 0 << "Usage: quillora [options] [files...]";
+    QTest::newRow("help") << QStringList {"--help"} << 0 << "用法：quillora [选项] [files...]";
     QTest::newRow("help names every command")
         << QStringList {"--help"} << 0 << "quillora script --help";
     QTest::newRow("version") << QStringList {"--version"} << 0 << "quillora " QUILLORA_VERSION;
-    QTest::newRow("bad option") << QStringList {"--frobnicate"} << 2
-                                << "Unknown option 'frobnicate'";
+    QTest::newRow("bad option") << QStringList {"--frobnicate"} << 2 << "未知选项“frobnicate”";
+    QTest::newRow("help of Qt's options is still taken")
+        << QStringList {"--help-all"} << 0 << "显示版本信息";
     QTest::newRow("script help") << QStringList {"script", "--help"} << 0
-                                 << "Usage: quillora script";
-    QTest::newRow("ask help") << QStringList {"ask", "--help"} << 0 << "Usage: quillora ask";
+                                 << "用法：quillora script";
+    QTest::newRow("ask help") << QStringList {"ask", "--help"} << 0 << "用法：quillora ask";
     QTest::newRow("ask with a temperature out of range")
         << QStringList {"ask", "-t", "5", "问题"} << 2 << "随机性必须是 0 到 2 之间的数";
     QTest::newRow("continue bad option")
@@ -128,6 +129,9 @@ void TstProgram::commandLineNeedsNoDisplay()
     const Run r = run(arguments, false);
     QVERIFY2(r.log.contains(printed), qPrintable(r.log));
     QCOMPARE(r.status, status);
+    // Qt's own words (the parser's headings, its option texts and errors) in Chinese too.
+    for (const char *english : {"Usage:", "Options:", "Arguments:", "Displays", "Unknown option"})
+        QVERIFY2(!r.log.contains(QLatin1String(english)), qPrintable(r.log));
 }
 
 void TstProgram::importsOpenedBotFiles_data()

@@ -1,5 +1,5 @@
 // Qt's own texts in the interface's language: its standard buttons, its file dialog's labels.
-#include "app/qt_translations.h"
+#include "foundation/qt_translations.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -4,7 +4,7 @@
 // readable column, and every picture is kept under screenshots/app.
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
-#include "app/qt_translations.h"
+#include "foundation/qt_translations.h"
 #include "app/window_wiring.h"
 #include "app_fixtures.h"
 #include "foundation/deployment.h"

@@ -6,11 +6,13 @@
 #include "app/intents/terminal_text.h"
 #include "app/logging.h"
 #include "chat/view_model.h"
+#include "foundation/qt_translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <mutex>
 #include <variant>
 
 namespace quillora {
@@ -196,8 +198,7 @@ QString chooseCandidate(const CommandTerminal &t, const IntentError &e)
 
 QString helpOf(const QCommandLineParser &parser, const QString &command)
 {
-    return helpWithUsage(
-        parser, QStringLiteral("Usage: quillora %1 [options] [PROMPT...]").arg(command));
+    return helpWithUsage(parser, QStringLiteral("quillora %1 [options] [PROMPT...]").arg(command));
 }
 
 int usageError(const CommandTerminal &t, const QString &message, const QCommandLineParser &parser,
@@ -224,7 +225,7 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QCoreApplication::translate("Intents", "向模型提一个新问题，回答写到标准输出。"));
-    parser.addHelpOption();
+    addHelpOptions(parser);
     const QCommandLineOption model({QStringLiteral("m"), QStringLiteral("model")},
         QCoreApplication::translate("Intents", "Turbo (默认), GPT4 或 GPT4_32"),
         QStringLiteral("model"), QStringLiteral("Turbo"));
@@ -237,8 +238,8 @@ int runAsk(const QStringList &arguments, const CommandTerminal &t,
         QCoreApplication::translate("Intents", "问题；没有时从终端或标准输入读取"),
         QStringLiteral("[PROMPT...]"));
     if (!parser.parse(arguments))
-        return usageError(t, parser.errorText(), parser, QStringLiteral("ask"));
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        return usageError(t, parserError(parser), parser, QStringLiteral("ask"));
+    if (helpAsked(parser)) {
         *t.out << helpOf(parser, QStringLiteral("ask"));
         return 0;
     }
@@ -283,7 +284,7 @@ int runContinue(const QStringList &arguments, const CommandTerminal &t,
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate(
         "Intents", "在标题为 TITLE 的对话里继续提问，回答写到标准输出。"));
-    parser.addHelpOption();
+    addHelpOptions(parser);
     const QCommandLineOption title(QStringLiteral("title"),
         QCoreApplication::translate("Intents", "对话标题"), QStringLiteral("TITLE"));
     const QCommandLineOption conversation(QStringLiteral("conversation"),
@@ -295,8 +296,8 @@ int runContinue(const QStringList &arguments, const CommandTerminal &t,
         QCoreApplication::translate("Intents", "问题；没有时从终端或标准输入读取"),
         QStringLiteral("[PROMPT...]"));
     if (!parser.parse(arguments))
-        return usageError(t, parser.errorText(), parser, QStringLiteral("continue"));
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        return usageError(t, parserError(parser), parser, QStringLiteral("continue"));
+    if (helpAsked(parser)) {
         *t.out << helpOf(parser, QStringLiteral("continue"));
         return 0;
     }
@@ -344,13 +345,51 @@ int runContinue(const QStringList &arguments, const CommandTerminal &t,
 
 } // namespace
 
-QString helpWithUsage(const QCommandLineParser &parser, const QString &usage)
+namespace {
+
+void speakQtTexts()
 {
+    static std::once_flag once;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        std::call_once(once, [app] { installQtTranslations(*app); });
+}
+
+} // namespace
+
+QString helpWithUsage(const QCommandLineParser &parser, const QString &synopsis)
+{
+    speakQtTexts();
+    QString usage = synopsis;
+    usage.replace(
+        QLatin1String("[options]"), QCoreApplication::translate("QCommandLineParser", "[options]"));
+    usage = QCoreApplication::translate("QCommandLineParser", "Usage: %1").arg(usage);
     QString help = parser.helpText();
     const qsizetype lineEnd = help.indexOf(QLatin1Char('\n'));
     if (lineEnd > 0)
         help.replace(0, lineEnd, usage);
     return help;
+}
+
+QString parserError(const QCommandLineParser &parser)
+{
+    speakQtTexts();
+    return parser.errorText();
+}
+
+QCommandLineOption addHelpOptions(QCommandLineParser &parser)
+{
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+        QCoreApplication::translate("Intents", "显示命令行选项的帮助。"));
+    QCommandLineOption helpAll(QStringLiteral("help-all"));
+    helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(help);
+    parser.addOption(helpAll);
+    return help;
+}
+
+bool helpAsked(const QCommandLineParser &parser)
+{
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
 }
 
 std::unique_ptr<IntentBackend> makeBusBackend(const QDBusConnection &connection)

@@ -59,8 +59,16 @@ struct CommandTerminal
 int runIntentCommand(const QStringList &arguments, const CommandTerminal &terminal,
     const std::function<std::unique_ptr<IntentBackend>()> &backend);
 
-// The parser's help with its first line replaced by `usage` (the parser names the program by
-// its path alone, or not at all without an application object).
-[[nodiscard]] QString helpWithUsage(const QCommandLineParser &parser, const QString &usage);
+// The parser's help with its first line the usage `synopsis` ("quillora ask [options] …"; the
+// parser names the program by its path alone, or not at all without an application object).
+// The parser's own words (headings, "[options]", its errors) are Qt's, in the interface's
+// language: Qt's catalogue is read when the first of them is shown, so that a command that
+// shows none never reads it.
+[[nodiscard]] QString helpWithUsage(const QCommandLineParser &parser, const QString &synopsis);
+[[nodiscard]] QString parserError(const QCommandLineParser &parser);
+
+// -h and --help, said in the interface's language; --help-all is still taken, unlisted.
+QCommandLineOption addHelpOptions(QCommandLineParser &parser);
+[[nodiscard]] bool helpAsked(const QCommandLineParser &parser);
 
 } // namespace quillora

@@ -1,6 +1,6 @@
-#include "app/qt_translations.h"
+#include "foundation/qt_translations.h"
 
-#include "app/logging.h"
+#include "foundation/logging.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -53,8 +53,8 @@ QStringList installQtTranslations(
     for (const QString &catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtdeclarative")}) {
         auto *translator = new QTranslator(&app);
         if (!translator->load(locale, catalogue, QStringLiteral("_"), where)) {
-            qCWarning(lcApp).noquote() << "Qt's catalogue" << catalogue << "for" << locale.name()
-                                       << "not found in" << where;
+            qCWarning(lcFoundation).noquote() << "Qt's catalogue" << catalogue << "for"
+                                              << locale.name() << "not found in" << where;
             delete translator;
             continue;
         }
