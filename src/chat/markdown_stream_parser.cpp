@@ -385,7 +385,7 @@ QString MarkdownStreamParser::fenceCode(QStringView text, qsizetype length)
     const qsizetype needed = f.stored + fresh.size() + 1;
     if (f.store.size() < needed) {
         // Room for as much again: the pages not yet written take no memory.
-        QString grown(std::max<qsizetype>(2 * needed, 16 * 1024), Qt::Uninitialized);
+        QString grown(std::max<qsizetype>(2 * needed, 256), Qt::Uninitialized);
         std::copy_n(f.store.constData(), f.stored, grown.data());
         f.store = std::move(grown);
     }
@@ -440,6 +440,10 @@ bool MarkdownStreamParser::extendFence(const QString &text)
         return true;
     }
     block.code = fenceCode(all, closing - m_fence.codeStart);
+    // A closed block keeps its code for good: a short one does not keep the store's room too.
+    const qsizetype spare = m_fence.store.size() - block.code.size();
+    if (spare > block.code.size() && spare > 1024)
+        block.code = QStringView(block.code).toString();
     block.sourceLength = closingEnd - start;
     block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code);
     if (closingEnd >= text.size()) {

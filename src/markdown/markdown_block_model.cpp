@@ -23,7 +23,7 @@ constexpr qreal kHeadingSizes[] = {2.5, 1.5, 1.25, 1, 0.875, 0.85};
 
 // Replaced contents may hold this much before the script heap is collected: a few collections
 // over a long answer, each far shorter than a frame with the view's heap.
-constexpr qsizetype kReleasedBeforeCollecting = 4 * 1024 * 1024;
+constexpr qsizetype kReleasedBeforeCollecting = 1024 * 1024;
 
 qsizetype heldBy(const MarkdownBlock &block)
 {

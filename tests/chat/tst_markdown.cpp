@@ -719,7 +719,7 @@ void TstMarkdown::growingCodeBlockHoldsItsCodeOnce()
             stores << block.code.constData();
     }
     QVERIFY(updates > 20);
-    QVERIFY2(stores.size() <= 4, qPrintable(u"%1 copies"_qs.arg(stores.size())));
+    QVERIFY2(stores.size() <= 8, qPrintable(u"%1 copies"_qs.arg(stores.size())));
     for (const auto &[prefix, content] : handed) {
         const MarkdownContent whole = MarkdownContent::parse(prefix);
         QVERIFY2(content == whole, qPrintable(u"at %1"_qs.arg(prefix.size())));
