@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QPluginLoader>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -20,6 +21,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 using namespace quillora;
 using namespace quillora::test;
@@ -81,6 +83,7 @@ private Q_SLOTS:
     void openMenuTitleIsLegible();
     void newerReleaseIsOfferedInADialog();
     void closedSheetsLoadNothing();
+    void modulesComeWithoutStaticPlugins();
     void screenshots();
 
 private:
@@ -326,6 +329,25 @@ void TstMainWindow::newerReleaseIsOfferedInADialog()
     }
     Theme::shared().setDark(false);
     delete updater;
+}
+
+void TstMainWindow::modulesComeWithoutStaticPlugins()
+{
+    // Each static plugin in the process is read again at every plugin lookup (an import, a
+    // picture, a class the accessibility layer asks about), so the window's modules are linked
+    // as their type registrations and still load, menu bar and all.
+    QStringList pluginClasses;
+    for (const QStaticPlugin &plugin : QPluginLoader::staticPlugins()) {
+        if (plugin.metaData().value(QStringLiteral("IID")).toString()
+            == QLatin1String(QQmlEngineExtensionInterface_iid))
+            pluginClasses << plugin.metaData().value(QStringLiteral("className")).toString();
+    }
+    QVERIFY2(pluginClasses.isEmpty(), qPrintable(pluginClasses.join(QLatin1Char(' '))));
+    CheckForUpdatesViewModel noUpdates(nullptr, {});
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = open(engine, &noUpdates);
+    QVERIFY(window);
+    QVERIFY(window->property("menuBar").value<QObject *>());
 }
 
 void TstMainWindow::closedSheetsLoadNothing()
