@@ -94,6 +94,12 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     // Pictures in answers load only under the image policy, so it goes in before any QML.
     prepareQmlEngine(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Every module the window imports is looked for along each path, several names a path, before
+    // it is found: the program's folder and Qt's old resource folder hold none of ours or Qt's.
+    QStringList paths = engine.importPathList();
+    paths.removeAll(QCoreApplication::applicationDirPath());
+    paths.removeAll(QStringLiteral("qrc:/qt-project.org/imports"));
+    engine.setImportPathList(paths);
     // A module's plugin is set up on this thread: the loader thread hands that over and waits
     // until this thread waits for it. So the window's modules are imported first, with this
     // thread waiting; the window's files then compile beside the rest of start-up.

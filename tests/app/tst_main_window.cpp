@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QNetworkAccessManager>
 #include <QPluginLoader>
 #include <QQmlApplicationEngine>
@@ -20,6 +21,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void newerReleaseIsOfferedInADialog();
     void closedSheetsLoadNothing();
     void modulesComeWithoutStaticPlugins();
+    void importPathsAreWhereModulesAre();
     void screenshots();
 
 private:
@@ -348,6 +351,22 @@ void TstMainWindow::modulesComeWithoutStaticPlugins()
     QQuickWindow *window = open(engine, &noUpdates);
     QVERIFY(window);
     QVERIFY(window->property("menuBar").value<QObject *>());
+}
+
+void TstMainWindow::importPathsAreWhereModulesAre()
+{
+    // A folder the user names still comes first; the program's folder and Qt's old resource
+    // folder, which hold no module, are not searched for each import.
+    QTemporaryDir named;
+    QVERIFY(named.isValid());
+    qputenv("QML_IMPORT_PATH", QFile::encodeName(named.path()));
+    QQmlApplicationEngine engine;
+    qunsetenv("QML_IMPORT_PATH");
+    startLoadingMainWindow(engine);
+    const QStringList paths = engine.importPathList();
+    QCOMPARE(paths,
+        QStringList({QStringLiteral("qrc:/qt/qml"), named.path(),
+            QLibraryInfo::path(QLibraryInfo::QmlImportsPath)}));
 }
 
 void TstMainWindow::closedSheetsLoadNothing()
