@@ -12,7 +12,13 @@ window in the program's style and font with one line of text; the empty QQuickWi
 QML engine (BLANK --bare) is shown beside it as the floor. Goal: each figure at most 1.5 times
 the blank window's.
 
+With --against OLD, a second build of the program (another worktree's, or a copy kept from
+before a change) runs in every round beside the first, each start from the same store, and its
+figures and the new-to-old ratios are printed: on a machine that others load at the same time,
+a change is measured in one run against the build it changes rather than across two runs.
+
 usage: run_startup_bench.py QUILLORA BLANK FIXTURE [--rounds N] [--idle SECONDS] [--platform NAME]
+                            [--against OLD_QUILLORA]
 """
 import argparse
 import os
@@ -102,6 +108,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--idle", type=float, default=5.0)
     parser.add_argument("--platform", default=os.environ.get("QT_QPA_PLATFORM") or "offscreen")
+    parser.add_argument("--against", metavar="OLD_QUILLORA",
+                        help="an older build of the program, run in every round beside QUILLORA")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as keep:
@@ -119,12 +127,20 @@ def main():
         subprocess.run([args.fixture], env=env, check=True)
         snapshot_store(home, keep)
         commands = {"blank": [args.blank], "bare": [args.blank, "--bare"], "quillora": [args.quillora]}
+        if args.against:
+            commands["old"] = [args.against]
+        programs = ("quillora", "old")
         figures = {name: [] for name in commands}
-        for _ in range(args.rounds):
-            for name, command in commands.items():
-                if name == "quillora":
+        for round_ in range(args.rounds):
+            # The two builds take turns going first, so neither always starts on the caches the
+            # other warmed.
+            order = list(commands)
+            if args.against and round_ % 2:
+                order[order.index("quillora")], order[order.index("old")] = "old", "quillora"
+            for name in order:
+                if name in programs:
                     restore_store(home, keep)
-                figures[name].append(one_run(command, env, args.idle))
+                figures[name].append(one_run(commands[name], env, args.idle))
 
     ms = {name: statistics.median(run[0] for run in runs) * 1000 for name, runs in figures.items()}
     rss = {name: statistics.median(run[1] for run in runs) / 1024 for name, runs in figures.items()}
@@ -136,6 +152,17 @@ def main():
           f"ratio {rss['quillora'] / rss['blank']:.2f} (goal <= 1.5); bare window {rss['bare']:.1f} MiB")
     print(f"processor time to first frame: quillora {cpu['quillora']:.0f} ms, blank window {cpu['blank']:.0f} ms, "
           f"bare window {cpu['bare']:.0f} ms")
+    if args.against:
+        print(f"against the old build, alternating (new / old, each a median of {args.rounds}):")
+        print(f"  first frame   {ms['quillora']:.0f} / {ms['old']:.0f} ms, ratio {ms['quillora'] / ms['old']:.2f}; "
+              f"old to blank {ms['old'] / ms['blank']:.2f}")
+        print(f"  idle RSS      {rss['quillora']:.1f} / {rss['old']:.1f} MiB, ratio {rss['quillora'] / rss['old']:.2f}; "
+              f"old to blank {rss['old'] / rss['blank']:.2f}")
+        print(f"  processor     {cpu['quillora']:.0f} / {cpu['old']:.0f} ms, ratio {cpu['quillora'] / cpu['old']:.2f}")
+        # The median of the per-round differences: a round's two runs share the load of the moment.
+        paired = [(new[0] - old[0]) * 1000 for new, old in zip(figures["quillora"], figures["old"])]
+        print(f"  first frame, new minus old in the same round: median {statistics.median(paired):+.0f} ms "
+              f"(from {min(paired):+.0f} to {max(paired):+.0f})")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,9 @@
 // size. Measured: the longest time the window's thread is busy between two waits for events
 // (one frame's work at most), and the growth of peak memory (and of memory once read to the
 // end) against the answer's size. Goal: no stretch over 50 ms, memory at most four times the
-// answer.
+// answer. Before the first case a short answer of every kind is shown once in a view of its
+// own (warmup_MB): what the first view of a process pays once (compiling the view's
+// components, styles, fonts, the code it runs for the first time) is not an answer's cost.
 #include "bench_quick.h"
 #include "chat/markdown_stream_parser.h"
 
@@ -15,7 +17,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThreadPool>
+#include <malloc.h>
 #include <memory>
+#include <optional>
 
 using namespace quillora;
 
@@ -61,6 +65,14 @@ qint64 statusKb(const char *key)
             return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+// What the allocator has handed out and not been given back, in KB: unlike the resident size,
+// the same whichever case ran before and left memory free to reuse.
+qint64 heapKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
 }
 
 void resetPeak()
@@ -112,7 +124,18 @@ void runFor(int ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-void showHostile(benchmark::State &state, const QString &answer)
+struct Figures
+{
+    qint64 worst = 0;
+    qint64 worstParse = 0;
+    qint64 worstShow = 0;
+    qint64 peakGrowthKb = 0;
+    qint64 endGrowthKb = 0;
+    qint64 heapPeakKb = 0; // the most held on the heap, sampled between updates
+};
+
+// Streams the answer into a new view, shows it to the end and measures.
+std::optional<Figures> showAnswer(const QString &answer, QString *error)
 {
     QQmlComponent component(&benchEngine());
     component.setData("import QtQuick\nimport Quillora.Markdown\n"
@@ -121,65 +144,102 @@ void showHostile(benchmark::State &state, const QString &answer)
                       "  ThemedMarkdownView { id: v; width: f.width } }",
         QUrl(QStringLiteral("qrc:/bench/Hostile.qml")));
     if (!component.isReady()) {
-        state.SkipWithError(component.errorString().toStdString().c_str());
-        return;
+        *error = component.errorString();
+        return std::nullopt;
     }
-    for (auto _ : state) {
-        QQuickWindow window;
-        window.resize(1000, 940);
-        std::unique_ptr<QObject> object(component.create());
-        auto *item = qobject_cast<QQuickItem *>(object.get());
-        item->setParentItem(window.contentItem());
-        window.show();
-        runFor(200);
-        const qint64 before = statusKb("VmRSS:");
-        resetPeak();
-        MarkdownStreamParser parser;
-        BusyWatch watch;
-        QString text;
-        QElapsedTimer step;
-        qint64 worstParse = 0;
-        qint64 worstShow = 0;
-        const auto hand = [&](const MarkdownContent &content, qint64 parsed) {
-            worstParse = std::max(worstParse, parsed);
-            step.start();
-            item->setProperty("content", QVariant::fromValue(content));
-            worstShow = std::max(worstShow, step.nsecsElapsed());
-        };
-        for (qsizetype at = 0; at < answer.size(); at += kStep) {
-            text += QStringView(answer).sliced(at, std::min(kStep, answer.size() - at));
-            watch.start();
-            step.start();
-            const MarkdownContent &content = parser.extend(text);
-            hand(content, step.nsecsElapsed());
-            QCoreApplication::processEvents();
-            watch.settle();
-        }
+    Figures figures;
+    QQuickWindow window;
+    window.resize(1000, 940);
+    std::unique_ptr<QObject> object(component.create());
+    auto *item = qobject_cast<QQuickItem *>(object.get());
+    item->setParentItem(window.contentItem());
+    window.show();
+    runFor(200);
+    const qint64 before = statusKb("VmRSS:");
+    const qint64 heapBefore = heapKb();
+    const auto sampleHeap = [&] {
+        figures.heapPeakKb = std::max(figures.heapPeakKb, heapKb() - heapBefore);
+    };
+    resetPeak();
+    MarkdownStreamParser parser;
+    BusyWatch watch;
+    QString text;
+    QElapsedTimer step;
+    const auto hand = [&](const MarkdownContent &content, qint64 parsed) {
+        figures.worstParse = std::max(figures.worstParse, parsed);
+        step.start();
+        item->setProperty("content", QVariant::fromValue(content));
+        figures.worstShow = std::max(figures.worstShow, step.nsecsElapsed());
+    };
+    for (qsizetype at = 0; at < answer.size(); at += kStep) {
+        text += QStringView(answer).sliced(at, std::min(kStep, answer.size() - at));
         watch.start();
         step.start();
-        const MarkdownContent &finished = parser.finish(text);
-        hand(finished, step.nsecsElapsed());
-        watch.settle();
-        runFor(1500);
-        QThreadPool::globalInstance()->waitForDone();
-        runFor(300);
-        // Then read to the end, as a user does: the rows there are made and shown too.
-        item->setProperty(
-            "contentY", std::max(0.0, item->property("contentHeight").toReal() - item->height()));
-        runFor(1000);
-        QThreadPool::globalInstance()->waitForDone();
-        runFor(300);
-        state.counters["worst_ms"] = double(watch.worst) / 1e6;
-        // Of which: parsing (the engine's share) and handing the content to the view.
-        state.counters["parse_ms"] = double(worstParse) / 1e6;
-        state.counters["hand_ms"] = double(worstShow) / 1e6;
-        state.counters["peak_growth_MB"] = double(statusKb("VmHWM:") - before) / 1024.0;
-        state.counters["end_growth_MB"] = double(statusKb("VmRSS:") - before) / 1024.0;
-        state.counters["answer_MB"] = double(answer.size() * 2) / (1024.0 * 1024.0);
-        state.PauseTiming();
-        object.reset();
+        const MarkdownContent &content = parser.extend(text);
+        hand(content, step.nsecsElapsed());
         QCoreApplication::processEvents();
-        state.ResumeTiming();
+        watch.settle();
+        sampleHeap();
+    }
+    watch.start();
+    step.start();
+    const MarkdownContent &finished = parser.finish(text);
+    hand(finished, step.nsecsElapsed());
+    watch.settle();
+    runFor(1500);
+    QThreadPool::globalInstance()->waitForDone();
+    runFor(300);
+    sampleHeap();
+    // Then read to the end, as a user does: the rows there are made and shown too.
+    item->setProperty(
+        "contentY", std::max(0.0, item->property("contentHeight").toReal() - item->height()));
+    runFor(1000);
+    QThreadPool::globalInstance()->waitForDone();
+    runFor(300);
+    sampleHeap();
+    figures.worst = watch.worst;
+    figures.peakGrowthKb = statusKb("VmHWM:") - before;
+    figures.endGrowthKb = statusKb("VmRSS:") - before;
+    object.reset();
+    QCoreApplication::processEvents();
+    return figures;
+}
+
+QString everyKind()
+{
+    return QStringLiteral("# Title\n\nText with `code`, *stress* and a [link](https://example.org)."
+                          "\n\n> a quote\n>> nested\n\n- a list\n- [x] a task\n\n| a | b |\n"
+                          "|---|---|\n| 1 | 2 |\n\n---\n\n```js\nlet x = 1;\n")
+        + QString(3000, u'x') + QStringLiteral("\n```\n\n") + nestedQuotes(40)
+        + QStringLiteral("\nEnd.\n");
+}
+
+void showHostile(benchmark::State &state, const QString &answer)
+{
+    // Once a process, before the first case: what the first view pays.
+    static const double warmUp = [] {
+        QString error;
+        const qint64 before = statusKb("VmRSS:");
+        showAnswer(everyKind(), &error);
+        return double(statusKb("VmRSS:") - before) / 1024.0;
+    }();
+    for (auto _ : state) {
+        QString error;
+        const std::optional<Figures> figures = showAnswer(answer, &error);
+        if (!figures) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        state.counters["worst_ms"] = double(figures->worst) / 1e6;
+        // Of which: parsing (the engine's share) and handing the content to the view.
+        state.counters["parse_ms"] = double(figures->worstParse) / 1e6;
+        state.counters["hand_ms"] = double(figures->worstShow) / 1e6;
+        state.counters["peak_growth_MB"] = double(figures->peakGrowthKb) / 1024.0;
+        state.counters["end_growth_MB"] = double(figures->endGrowthKb) / 1024.0;
+        state.counters["answer_MB"] = double(answer.size() * 2) / (1024.0 * 1024.0);
+        state.counters["peak_x"] = double(figures->peakGrowthKb) * 1024.0 / double(answer.size() * 2);
+        state.counters["heap_peak_MB"] = double(figures->heapPeakKb) / 1024.0;
+        state.counters["warmup_MB"] = warmUp;
     }
 }
 
@@ -214,5 +274,9 @@ BENCHMARK(BM_NestedQuotes)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
+    benchmark::AddCustomContext("measured",
+        "after a warm-up view (warmup_MB, paid once a process); peak_growth_MB is RSS growth, "
+        "smaller where earlier cases left freed memory to reuse; heap_peak_MB is what the case "
+        "holds on the heap at most (reserved room counted), whatever ran before");
     return runQuickBenchmarks(argc, argv);
 }

@@ -11,22 +11,25 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QtQml/qqmlextensionplugin.h>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Quillora_WindowPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_MarkdownPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_HudPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_StorePlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_AgentPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_AccountPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_BotsPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
+// The window's QML modules come with their libraries' type registrations rather than as static
+// plugins, which their qmldir files name optional: every lookup of a plugin in the process (an
+// import, each picture read, each class the accessibility layer asks about) reads the metadata
+// of every static plugin again, some 330 kB of instructions a lookup.
+extern void qml_register_types_Quillora_Window();
+extern void qml_register_types_Quillora_Ui();
+extern void qml_register_types_Quillora_Markdown();
+extern void qml_register_types_Quillora_Hud();
+extern void qml_register_types_Quillora_Store();
+extern void qml_register_types_Quillora_Foundation();
+extern void qml_register_types_Quillora_Agent();
+extern void qml_register_types_Quillora_Account();
+extern void qml_register_types_Quillora_Chat();
+extern void qml_register_types_Quillora_Bots();
+extern void qml_register_types_Quillora_Screens();
+extern void qml_register_types_Quillora_Library();
+extern void qml_register_types_Quillora_App();
 
 namespace quillora {
 
@@ -63,10 +66,26 @@ QList<QQmlComponent *> componentsLoadingAhead(const QQmlEngine &engine)
     return engine.findChildren<QQmlComponent *>(kLoadingAhead, Qt::FindDirectChildrenOnly);
 }
 
+// The linker keeps a library's registration only where something refers to it.
+void keepModuleRegistrations()
+{
+    for (void (*registration)() : {&qml_register_types_Quillora_Window,
+             &qml_register_types_Quillora_Ui, &qml_register_types_Quillora_Markdown,
+             &qml_register_types_Quillora_Hud, &qml_register_types_Quillora_Store,
+             &qml_register_types_Quillora_Foundation, &qml_register_types_Quillora_Agent,
+             &qml_register_types_Quillora_Account, &qml_register_types_Quillora_Chat,
+             &qml_register_types_Quillora_Bots, &qml_register_types_Quillora_Screens,
+             &qml_register_types_Quillora_Library, &qml_register_types_Quillora_App}) {
+        volatile auto kept = registration;
+        (void)kept;
+    }
+}
+
 } // namespace
 
 void prepareQmlEngine(QQmlEngine &engine)
 {
+    keepModuleRegistrations();
     ImageNetworkFactory::install(engine);
 }
 
@@ -75,6 +94,12 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     // Pictures in answers load only under the image policy, so it goes in before any QML.
     prepareQmlEngine(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Every module the window imports is looked for along each path, several names a path, before
+    // it is found: the program's folder and Qt's old resource folder hold none of ours or Qt's.
+    QStringList paths = engine.importPathList();
+    paths.removeAll(QCoreApplication::applicationDirPath());
+    paths.removeAll(QStringLiteral("qrc:/qt-project.org/imports"));
+    engine.setImportPathList(paths);
     // A module's plugin is set up on this thread: the loader thread hands that over and waits
     // until this thread waits for it. So the window's modules are imported first, with this
     // thread waiting; the window's files then compile beside the rest of start-up.

@@ -324,14 +324,29 @@ QByteArray MarkdownBlock::htmlUtf8() const
     if (!makesHtmlOnDemand())
         return storedHtml;
     if (htmlFromCode)
-        return markdown_detail::codeBlockHtml(language, code);
+        return markdown_detail::codeBlockHtml(language, codeText());
     return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8)
                                : blockHtml(linesOf(*this, parsedText));
 }
 
+namespace {
+
+// The same code, whichever of the two leaves its last line's break out.
+bool sameCode(const MarkdownBlock &a, const MarkdownBlock &b)
+{
+    if (a.codeLineOpen == b.codeLineOpen)
+        return a.code == b.code;
+    const MarkdownBlock &open = a.codeLineOpen ? a : b;
+    const MarkdownBlock &closed = a.codeLineOpen ? b : a;
+    return closed.code.size() == open.code.size() + 1 && closed.code.endsWith(u'\n')
+        && QStringView(closed.code).chopped(1) == open.code;
+}
+
+} // namespace
+
 bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
 {
-    if (!(a.kind == b.kind && a.asWritten == b.asWritten && a.level == b.level && a.code == b.code
+    if (!(a.kind == b.kind && a.asWritten == b.asWritten && a.level == b.level && sameCode(a, b)
             && a.language == b.language && a.sourceStart == b.sourceStart
             && a.sourceLength == b.sourceLength && a.images == b.images
             && a.tableRows == b.tableRows && a.tableAlignments == b.tableAlignments
@@ -388,6 +403,19 @@ QByteArray codeHtmlStart(const QString &language)
 QByteArray codeBlockHtml(const QString &language, QStringView code)
 {
     return codeHtmlStart(language) + code.toString().toHtmlEscaped().toUtf8() + "</code></pre>\n";
+}
+
+QString sharedSlice(const QString &text, qsizetype from, qsizetype length)
+{
+    if (length <= 0)
+        return QString();
+    QString::DataPointer data = text.data_ptr(); // takes a hold on the storage
+    // Text over outside memory is not owned, so a stretch of it could outlive it.
+    if (!data.d_ptr())
+        return text.sliced(from, length);
+    data.ptr += from;
+    data.size = length;
+    return QString(std::move(data));
 }
 
 qsizetype codeBlockHtmlSize(const QString &language, QStringView code)

@@ -87,6 +87,9 @@ public:
     // A code block read on while it grew makes its HTML from its code and language, so the
     // code is not held a second time, escaped.
     bool htmlFromCode = false;
+    // The code lacks the line break that follows its last line: it shares the growing
+    // answer's code, whose last line is still arriving (codeText() adds the break).
+    bool codeLineOpen = false;
     // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
     // pictures are listed in images instead.
     QList<MarkdownImage> images; // every picture of the block, in order
@@ -95,6 +98,8 @@ public:
     QList<MarkdownListItem> taskItems; // a list's items, when one of them is a task item
 
     [[nodiscard]] QString htmlText() const { return QString::fromUtf8(htmlUtf8()); }
+    // The code as a parse of the text gives it, its last line's break included.
+    [[nodiscard]] QString codeText() const { return codeLineOpen ? code + u'\n' : code; }
     [[nodiscard]] QByteArray htmlUtf8() const;
     [[nodiscard]] qsizetype htmlSize() const
     {
@@ -200,6 +205,10 @@ void keepLinesForHtml(MarkdownBlock &block, QStringView lines);
 QByteArray codeBlockHtml(const QString &language, QStringView code);
 // Its size in UTF-8, without making it.
 qsizetype codeBlockHtmlSize(const QString &language, QStringView code);
+
+// A stretch of `text` that shares its storage instead of copying it: the whole of that storage
+// lives as long as the stretch does.
+QString sharedSlice(const QString &text, qsizetype from, qsizetype length);
 
 // True when the text holds a line that may be a link reference definition: such a line can
 // change links anywhere in the document, so nothing parsed before it stays final.

@@ -297,20 +297,6 @@ bool closesFence(QStringView line, QChar marker, qsizetype length)
     return true;
 }
 
-// A code block's code as the parser gives it for the lines from `from` to the end of the
-// text: each line with its line break, the last one too.
-QString codeOf(QStringView text, qsizetype from)
-{
-    QString code;
-    const QStringView lines = text.sliced(from);
-    const bool broken = lines.isEmpty() || lines.endsWith(u'\n');
-    code.reserve(lines.size() + (broken ? 0 : 1));
-    code += lines;
-    if (!broken)
-        code += u'\n';
-    return code;
-}
-
 // Where the text's last line starts, which more text may still change.
 qsizetype lastLineStart(QStringView text)
 {
@@ -367,7 +353,11 @@ void MarkdownStreamParser::watchFence(QStringView text)
             return;
         at = end + 1;
     }
-    if (block.code != codeOf(text, codeStart) || block.sourceLength != linesEnd(text) - start)
+    const QStringView lines = text.sliced(codeStart);
+    const bool broken = lines.isEmpty() || lines.endsWith(u'\n');
+    if (block.code.size() != lines.size() + (broken ? 0 : 1) || !block.code.startsWith(lines)
+        || (!broken && !block.code.endsWith(u'\n'))
+        || block.sourceLength != linesEnd(text) - start)
         return;
     if (block.storedHtml != markdown_detail::codeBlockHtml(block.language, block.code))
         return;
@@ -385,6 +375,27 @@ void MarkdownStreamParser::watchFence(QStringView text)
         if (tail[i].sourceStart >= m_windowStart)
             m_fence.before << tail[i];
     }
+}
+
+QString MarkdownStreamParser::fenceCode(QStringView text, qsizetype length)
+{
+    OpenFence &f = m_fence;
+    const QStringView fresh = text.sliced(f.codeStart + f.stored);
+    // One character more for a terminating null, as every text has.
+    const qsizetype needed = f.stored + fresh.size() + 1;
+    if (f.store.size() < needed) {
+        // Room for as much again: the pages not yet written take no memory.
+        QString grown(std::max<qsizetype>(2 * needed, 256), Qt::Uninitialized);
+        std::copy_n(f.store.constData(), f.stored, grown.data());
+        f.store = std::move(grown);
+    }
+    // Written through the pointer taken while the store had no other holder, past the end of
+    // every stretch handed out, so no stretch sees a change.
+    char16_t *raw = f.store.data_ptr().data();
+    std::copy_n(fresh.utf16(), fresh.size(), raw + f.stored);
+    f.stored += fresh.size();
+    raw[f.stored] = u'\0';
+    return markdown_detail::sharedSlice(f.store, 0, length);
 }
 
 // Reads the text on from the open fence: the block takes the new lines as code, or ends at its
@@ -415,9 +426,12 @@ bool MarkdownStreamParser::extendFence(const QString &text)
     MarkdownBlock block = m_fence.block;
     const qsizetype start = block.sourceStart;
     if (closing < 0) {
-        block.code = codeOf(all.first(text.size()), m_fence.codeStart);
+        const qsizetype length = text.size() - m_fence.codeStart;
+        block.code = fenceCode(all, length);
+        block.codeLineOpen = length > 0 && !all.endsWith(u'\n');
         block.sourceLength = linesEnd(all) - start;
-        block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code);
+        block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code)
+            + (block.codeLineOpen ? 1 : 0);
         QList<MarkdownBlock> tail = m_fence.before;
         tail << std::move(block);
         m_content = MarkdownContent(m_final, std::move(tail));
@@ -425,7 +439,11 @@ bool MarkdownStreamParser::extendFence(const QString &text)
         m_fence.scanFrom = std::max(m_fence.scanFrom, lastLineStart(all));
         return true;
     }
-    block.code = all.sliced(m_fence.codeStart, closing - m_fence.codeStart).toString();
+    block.code = fenceCode(all, closing - m_fence.codeStart);
+    // A closed block keeps its code for good: a short one does not keep the store's room too.
+    const qsizetype spare = m_fence.store.size() - block.code.size();
+    if (spare > block.code.size() && spare > 1024)
+        block.code = QStringView(block.code).toString();
     block.sourceLength = closingEnd - start;
     block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code);
     if (closingEnd >= text.size()) {

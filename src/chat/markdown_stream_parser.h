@@ -76,7 +76,15 @@ private:
         qsizetype scanFrom = 0; // lines before this are known to be code
         MarkdownBlock block; // the block as parsed, its code and lines to be extended
         QList<MarkdownBlock> before; // the tail's blocks before it, which it made final
+        // The code read so far, in storage the blocks' code shares: each content's block is
+        // a stretch from its start, so the code is held once however many contents hold it.
+        // Text is only ever written past the end of every stretch handed out.
+        QString store;
+        qsizetype stored = 0;
     };
+    // Adds the fence's code up to the text's end to the store, and gives its first `length`
+    // characters.
+    [[nodiscard]] QString fenceCode(QStringView text, qsizetype length);
     void watchFence(QStringView text);
     [[nodiscard]] bool extendFence(const QString &text);
 

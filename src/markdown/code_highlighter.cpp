@@ -1,4 +1,5 @@
 #include "markdown/code_highlighter.h"
+#include "chat/markdown_content.h"
 
 #include "foundation/native_module.h"
 #include "markdown/highlight_engine.h"
@@ -127,19 +128,21 @@ struct CodeHighlighter::Private
         return true;
     }
 
-    CodeLine highlightLine(qsizetype index, const QString &text)
+    // The line at `from`, `length` long, of `code`.
+    CodeLine highlightLine(qsizetype index, const QString &code, qsizetype from, qsizetype length)
     {
         // Definitions' patterns take time that grows much faster than a line: a minified
-        // script of one long line stays plain. The highlighter still steps over the line,
-        // as over an empty one, so the lines after it keep their state.
-        const bool tooLong = text.size() > kMaxHighlightedLine;
+        // script of one long line stays plain, its run sharing the code's own text. The
+        // highlighter still steps over the line, as over an empty one, so the lines after it
+        // keep their state.
+        const bool tooLong = length > kMaxHighlightedLine;
         if (highlighter && !tooLong)
-            return highlighter->highlightLine(index, text);
+            return highlighter->highlightLine(index, code.sliced(from, length));
         if (highlighter)
             highlighter->highlightLine(index, QString());
         CodeLine line;
-        if (!text.isEmpty())
-            line.append({text, CodeToken::Plain});
+        if (length > 0)
+            line.append({markdown_detail::sharedSlice(code, from, length), CodeToken::Plain});
         return line;
     }
 };
@@ -200,8 +203,10 @@ const QList<CodeLine> &CodeHighlighter::highlight(const QString &text, qsizetype
         ++same;
     d->lines.resize(same);
     d->fresh = starts.size() - same;
-    for (qsizetype i = same; i < starts.size(); ++i)
-        d->lines.append(d->highlightLine(i, lineAt(code, starts, i).toString()));
+    for (qsizetype i = same; i < starts.size(); ++i) {
+        const QStringView line = lineAt(code, starts, i);
+        d->lines.append(d->highlightLine(i, text, starts.at(i), line.size()));
+    }
     d->source = text;
     d->length = length;
     d->starts = starts;

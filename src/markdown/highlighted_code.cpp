@@ -17,6 +17,9 @@ namespace {
 constexpr qsizetype kChunkLines = 40;
 constexpr qsizetype kChunkCharacters = 4000;
 constexpr qsizetype kSegmentLength = 1000;
+// A line too long to highlight shows plain, cut to about the window's width instead: scrolled
+// sideways, every shown line of it in sight would be laid out whole, ten times what is seen.
+constexpr qsizetype kPlainSegmentLength = 100;
 
 qsizetype cells(QStringView text)
 {
@@ -76,9 +79,11 @@ void CodeChunkModel::setCode(const QString &text, qsizetype length)
     };
     for (qsizetype line = 0; line < starts.size(); ++line) {
         const QStringView text = lineOf(code, starts, line);
+        const qsizetype step
+            = text.size() > kMaxHighlightedLine ? kPlainSegmentLength : kSegmentLength;
         qsizetype from = 0;
         do {
-            const qsizetype length = std::min(kSegmentLength, text.size() - from);
+            const qsizetype length = std::min(step, text.size() - from);
             if (chunk.segments.size() >= kChunkLines || characters + length > kChunkCharacters)
                 close();
             chunk.segments << Segment {line, starts.at(line) + from, length};

@@ -13,7 +13,8 @@ namespace quillora {
 
 // A code block's text for the view, in chunks of a few dozen lines, each an item of its own:
 // a long block lays out and draws only the chunks in sight. A line longer than a chunk's
-// width in characters is cut into several for the view (the copied code stays whole).
+// width in characters is cut into several for the view (the copied code stays whole), a line
+// too long to highlight into lines of about the window's width.
 class CodeChunkModel : public QAbstractListModel
 {
     Q_OBJECT

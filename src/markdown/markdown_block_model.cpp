@@ -23,7 +23,7 @@ constexpr qreal kHeadingSizes[] = {2.5, 1.5, 1.25, 1, 0.875, 0.85};
 
 // Replaced contents may hold this much before the script heap is collected: a few collections
 // over a long answer, each far shorter than a frame with the view's heap.
-constexpr qsizetype kReleasedBeforeCollecting = 4 * 1024 * 1024;
+constexpr qsizetype kReleasedBeforeCollecting = 1024 * 1024;
 
 qsizetype heldBy(const MarkdownBlock &block)
 {
@@ -458,8 +458,17 @@ void MarkdownBlockModel::apply(const MarkdownContent &content)
 void MarkdownBlockModel::release(const MarkdownContent &old, const MarkdownContent &replacement)
 {
     // What the old content holds alone: its tail, and a last segment the new one does not share.
-    for (const MarkdownBlock &block : old.tail())
+    // A growing code block's code is a stretch of the same storage in both, held once.
+    QList<const QChar *> sharedCode;
+    for (const MarkdownBlock &block : replacement.tail()) {
+        if (!block.code.isEmpty())
+            sharedCode << block.code.constData();
+    }
+    for (const MarkdownBlock &block : old.tail()) {
         m_released += heldBy(block);
+        if (!block.code.isEmpty() && sharedCode.contains(block.code.constData()))
+            m_released -= 2 * block.code.size();
+    }
     const auto &segments = old.segments();
     if (!segments.isEmpty() && !replacement.segments().contains(segments.last()))
         m_released += segments.last()->size() * qsizetype(sizeof(MarkdownBlock));
@@ -490,7 +499,7 @@ MarkdownBlockModel::RowSize MarkdownBlockModel::rowSize(int row) const
     for (qsizetype i = span.first; i < span.end(); ++i)
         size.characters += m_content.block(i).sourceLength;
     if (block.kind == MarkdownBlock::Kind::CodeBlock)
-        size.lines = block.code.count(u'\n') + 1;
+        size.lines = block.code.count(u'\n') + (block.codeLineOpen ? 2 : 1);
     else if (block.kind == MarkdownBlock::Kind::Table)
         size.lines = block.tableRows.size();
     else

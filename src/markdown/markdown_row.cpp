@@ -77,8 +77,11 @@ void MarkdownRow::setRichText(const QString &text)
 
 void MarkdownRow::setCode(const QString &code)
 {
-    if (assign(m_code, code))
-        emit codeChanged();
+    if (!assign(m_code, code))
+        return;
+    emit codeChanged();
+    if (m_item && m_itemType == u"code")
+        m_item->setProperty("code", m_code);
 }
 
 void MarkdownRow::setLanguage(const QString &language)
@@ -171,6 +174,10 @@ void MarkdownRow::rebuild()
         MarkdownRichText::show(m_item, m_richText, em());
         m_itemText = m_richText;
     }
+    // Code too: the script engine would keep each version of a long block it was handed until
+    // it collects.
+    if (m_item && kind == u"code" && m_item->property("code").toString() != m_code)
+        m_item->setProperty("code", m_code);
     if (m_images.isEmpty() != !m_pictures) {
         delete m_pictures;
         m_pictures = m_images.isEmpty() ? nullptr : make(QStringLiteral("pictures"));

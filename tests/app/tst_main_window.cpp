@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLibraryInfo>
 #include <QNetworkAccessManager>
+#include <QPluginLoader>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -19,7 +21,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 using namespace quillora;
 using namespace quillora::test;
@@ -81,6 +85,8 @@ private Q_SLOTS:
     void openMenuTitleIsLegible();
     void newerReleaseIsOfferedInADialog();
     void closedSheetsLoadNothing();
+    void modulesComeWithoutStaticPlugins();
+    void importPathsAreWhereModulesAre();
     void screenshots();
 
 private:
@@ -326,6 +332,41 @@ void TstMainWindow::newerReleaseIsOfferedInADialog()
     }
     Theme::shared().setDark(false);
     delete updater;
+}
+
+void TstMainWindow::modulesComeWithoutStaticPlugins()
+{
+    // Each static plugin in the process is read again at every plugin lookup (an import, a
+    // picture, a class the accessibility layer asks about), so the window's modules are linked
+    // as their type registrations and still load, menu bar and all.
+    QStringList pluginClasses;
+    for (const QStaticPlugin &plugin : QPluginLoader::staticPlugins()) {
+        if (plugin.metaData().value(QStringLiteral("IID")).toString()
+            == QLatin1String(QQmlEngineExtensionInterface_iid))
+            pluginClasses << plugin.metaData().value(QStringLiteral("className")).toString();
+    }
+    QVERIFY2(pluginClasses.isEmpty(), qPrintable(pluginClasses.join(QLatin1Char(' '))));
+    CheckForUpdatesViewModel noUpdates(nullptr, {});
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = open(engine, &noUpdates);
+    QVERIFY(window);
+    QVERIFY(window->property("menuBar").value<QObject *>());
+}
+
+void TstMainWindow::importPathsAreWhereModulesAre()
+{
+    // A folder the user names still comes first; the program's folder and Qt's old resource
+    // folder, which hold no module, are not searched for each import.
+    QTemporaryDir named;
+    QVERIFY(named.isValid());
+    qputenv("QML_IMPORT_PATH", QFile::encodeName(named.path()));
+    QQmlApplicationEngine engine;
+    qunsetenv("QML_IMPORT_PATH");
+    startLoadingMainWindow(engine);
+    const QStringList paths = engine.importPathList();
+    QCOMPARE(paths,
+        QStringList({QStringLiteral("qrc:/qt/qml"), named.path(),
+            QLibraryInfo::path(QLibraryInfo::QmlImportsPath)}));
 }
 
 void TstMainWindow::closedSheetsLoadNothing()

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void openCodeBlockReadsOnLikeAWholeParse_data();
     void openCodeBlockReadsOnLikeAWholeParse();
     void growingCodeBlockIsNotParsedAgain();
+    void growingCodeBlockHoldsItsCodeOnce_data();
+    void growingCodeBlockHoldsItsCodeOnce();
     void finishParsesOnlyTextNotYetSeen_data();
     void finishParsesOnlyTextNotYetSeen();
 };
@@ -624,6 +626,8 @@ void TstMarkdown::openCodeBlockReadsOnLikeAWholeParse_data()
     QTest::newRow("inside a list") << u"1. x\n\n   ```\n   a\n\n   b\n   ```\nend\n"_qs;
     QTest::newRow("carriage returns") << u"```\r\na\r\nb\n```\r\nc\r\n"_qs;
     QTest::newRow("wide characters") << u"```\n代码 😀\n```\n中文\n"_qs;
+    QTest::newRow("one line growing, then closed")
+        << u"```js\nvar a=1;var b=2;\n```\nafter\n"_qs;
 }
 
 // However the text is split into two updates, and one character at a time, the streamed
@@ -670,6 +674,61 @@ void TstMarkdown::growingCodeBlockIsNotParsedAgain()
     QVERIFY(parser.extend(answer) == MarkdownContent::parse(answer));
     QVERIFY(!parser.parsing());
     QCOMPARE(parser.finish(answer).html(), MarkdownContent::parse(answer).html());
+}
+
+void TstMarkdown::growingCodeBlockHoldsItsCodeOnce_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<qsizetype>("chunk");
+    QString line;
+    for (int i = 0; line.size() < 40000; ++i)
+        line += u"var a%1=function(b){return b+\"x%1\"/2;};"_qs.arg(i);
+    QTest::newRow("one long line") << line << qsizetype(1000);
+    QString lines;
+    for (int i = 0; lines.size() < 40000; ++i)
+        lines += u"int value%1 = %1;\n"_qs.arg(i);
+    QTest::newRow("many lines, cut mid-line") << lines << qsizetype(777);
+}
+
+// Each update's block shares the code of the one before instead of copying it (but for the few
+// times its storage grows), and what later
+// updates add changes none of the contents handed out before: each still shows its own text,
+// its unfinished last line as a parse of that text ends it. The fence closing it keeps the
+// same code.
+void TstMarkdown::growingCodeBlockHoldsItsCodeOnce()
+{
+    QFETCH(QString, code);
+    QFETCH(qsizetype, chunk);
+    const QString answer = u"Intro.\n\n```js\n"_qs + code + u"\n```\n\nAfter.\n"_qs;
+    const qsizetype codeEnd = answer.indexOf(u"\n```\n\n") + 1;
+    MarkdownStreamParser parser;
+    QList<std::pair<QString, MarkdownContent>> handed;
+    QString text;
+    QList<const QChar *> stores;
+    qsizetype updates = 0;
+    for (qsizetype at = 0; at < answer.size(); at += chunk) {
+        text += QStringView(answer).sliced(at, std::min(chunk, answer.size() - at));
+        const MarkdownContent &content = parser.extend(text);
+        handed.append({text, content});
+        if (text.size() <= answer.indexOf(u"```js\n") + 6 + 2 * chunk || text.size() > codeEnd)
+            continue;
+        const MarkdownBlock &block = content.block(content.blockCount() - 1);
+        QCOMPARE(block.kind, Kind::CodeBlock);
+        ++updates;
+        if (!stores.contains(block.code.constData()))
+            stores << block.code.constData();
+    }
+    QVERIFY(updates > 20);
+    QVERIFY2(stores.size() <= 8, qPrintable(u"%1 copies"_qs.arg(stores.size())));
+    for (const auto &[prefix, content] : handed) {
+        const MarkdownContent whole = MarkdownContent::parse(prefix);
+        QVERIFY2(content == whole, qPrintable(u"at %1"_qs.arg(prefix.size())));
+        QCOMPARE(content.html(), whole.html());
+    }
+    const MarkdownContent finished = parser.finish(answer);
+    QVERIFY(finished == MarkdownContent::parse(answer));
+    QCOMPARE(finished.block(1).code, code + u'\n');
+    QCOMPARE(finished.block(1).code.constData(), stores.last());
 }
 
 void TstMarkdown::finishParsesOnlyTextNotYetSeen_data()

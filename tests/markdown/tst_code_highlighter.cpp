@@ -212,9 +212,12 @@ void TestCodeHighlighter::longLineStaysPlainAndKeepsTheState()
     while (line.size() <= kMaxHighlightedLine)
         line += QStringLiteral("var a=function(b){return b+\"x\"/2;};");
     CodeHighlighter highlighter(language);
-    const QList<CodeLine> &lines = highlighter.highlight(before + u'\n' + line + u'\n' + after);
+    const QString code = before + u'\n' + line + u'\n' + after;
+    const QList<CodeLine> &lines = highlighter.highlight(code);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(1), CodeLine({CodeRun {line, CodeToken::Plain}}));
+    // Its run is the code's own text, not a copy of the line.
+    QCOMPARE(lines.at(1).first().text.constData(), code.constData() + before.size() + 1);
     QCOMPARE(lines.at(2).first().token, afterToken);
     // Just under the cap the line is tokenised.
     line.truncate(kMaxHighlightedLine);

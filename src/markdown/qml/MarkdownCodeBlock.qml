@@ -13,7 +13,8 @@ import Quillora.Markdown
 Rectangle {
     id: block
 
-    property string code
+    // Set from C++ straight into the highlighter: a long block passes through no script value.
+    property alias code: highlighted.code
     property string language
     property real textSize: MarkdownTheme.bodySize
     // Plain until shown, then highlighted.
@@ -39,7 +40,6 @@ Rectangle {
 
     HighlightedCode {
         id: highlighted
-        code: block.code
         language: block.language
         dark: MarkdownTheme.dark
         shown: block.shown

@@ -75,10 +75,10 @@ Item {
     }
     Component {
         id: codeBlock
+        // Its row puts the code into it.
         MarkdownCodeBlock {
             readonly property Item block: parent
             width: block?.width ?? 0
-            code: block?.code ?? ""
             language: block?.language ?? ""
             shown: block?.shown ?? false
             selectable: markdownView.selectable

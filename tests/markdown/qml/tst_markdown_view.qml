@@ -288,9 +288,10 @@ Item {
                     longest = Math.max(longest, line.length)
             }
             verify(made > 0 && made < chunks.length / 4, made + " of " + chunks.length)
-            verify(longest <= 1000, longest)
-            compare(block.highlighter.lineCount, 50 + 2000)
-            verify(block.implicitHeight >= block.lineStep * 2050)
+            // Too long to highlight, the line shows plain in lines about as wide as the window.
+            verify(longest <= 100, longest)
+            compare(block.highlighter.lineCount, 500 + 2000)
+            verify(block.implicitHeight >= block.lineStep * 2500)
             // Scrolled to the end, the first chunks go and the last are made.
             flick.contentY = flick.contentHeight - flick.height
             tryVerify(() => findChild(chunks[chunks.length - 1], "codeChunk") !== null)
