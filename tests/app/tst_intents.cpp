@@ -1,3 +1,4 @@
+#include "app/intents/ai_intent.h"
 #include "app/intents/continue_intent.h"
 #include "app/intents/intents_service.h"
 #include "app/intents/one_shot_ask.h"
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void interfaceIsIntrospectable();
     void askCountsTokensOnlyWhenTheAnswerReportsNone();
     void askStoresTheExchangeInANewConversation();
+    void askSendsBeforeTheStoreOpens();
     void modelChoiceSelectsTheRequestModel_data();
     void modelChoiceSelectsTheRequestModel();
     void askRefusesWithoutSending_data();
@@ -229,6 +231,41 @@ void TstIntents::askStoresTheExchangeInANewConversation()
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("第二个"))));
     QVERIFY(call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("再问"), 0.5}).ok);
     QCOMPARE(conversationsTitled(QStringLiteral("来自Siri")).size(), 2);
+}
+
+void TstIntents::askSendsBeforeTheStoreOpens()
+{
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("先发后存"))));
+    int opened = 0;
+    qsizetype receivedAtOpen = -1;
+    // A command's store opens on first use; by then the server must have the request.
+    const IntentServices services = programIntentServices([&]() -> CoreDataStack & {
+        if (opened++ == 0) {
+            QDeadlineTimer deadline(5000);
+            while (m_server->requests().isEmpty() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            receivedAtOpen = m_server->requests().size();
+        }
+        return *m_store;
+    });
+    AIIntent intent;
+    intent.prompts = QStringLiteral("先发请求");
+    intent.temperature = 0.5;
+    const IntentAnswer answer = QCoro::waitFor(intent.perform(services));
+    QCOMPARE(answer.text, QStringLiteral("先发后存"));
+    QVERIFY(answer.saved);
+    QCOMPARE(receivedAtOpen, 1);
+    QCOMPARE(m_server->requests().size(), 1);
+
+    // Stored as before, in a conversation of its own.
+    const QList<Bot> siri = conversationsTitled(QStringLiteral("来自Siri"));
+    QCOMPARE(siri.size(), 1);
+    const Bot stored = whole(siri.first());
+    QVERIFY(stored.conversationPairs);
+    QCOMPARE(stored.conversationPairs->size(), 1);
+    QCOMPARE(stored.conversationPairs->first().user, QStringLiteral("先发请求"));
+    QCOMPARE(stored.conversationPairs->first().gpt, QStringLiteral("先发后存"));
+    QVERIFY(stored.conversationPairs->first().resSuccess);
 }
 
 void TstIntents::modelChoiceSelectsTheRequestModel_data()
