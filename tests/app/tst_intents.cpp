@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void cleanup();
 
     void interfaceIsIntrospectable();
+    void serviceLockTellsWhetherAProgramRuns_data();
+    void serviceLockTellsWhetherAProgramRuns();
     void askCountsTokensOnlyWhenTheAnswerReportsNone();
     void askStoresTheExchangeInANewConversation();
     void askSendsBeforeTheStoreOpens();
@@ -165,6 +168,47 @@ void TstIntents::interfaceIsIntrospectable()
 // No view shows an estimate while the answer arrives: an answer that reports its usage is
 // stored with it and the token counter is never loaded; one that reports none is counted.
 // First of the tests, before anything else in this process counts tokens.
+void TstIntents::serviceLockTellsWhetherAProgramRuns_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<bool>("mayRun");
+    QTest::newRow("no program has run") << true << "none" << false;
+    QTest::newRow("a program ran and ended") << true << "released" << false;
+    QTest::newRow("a program runs") << true << "held" << true;
+    QTest::newRow("no runtime folder: the bus is asked") << false << "none" << true;
+}
+
+void TstIntents::serviceLockTellsWhetherAProgramRuns()
+{
+    QFETCH(bool, runtimeFolder);
+    QFETCH(QString, lock);
+    QFETCH(bool, mayRun);
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (oldRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    });
+    if (runtimeFolder)
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+
+    std::optional<ServiceLock> taken;
+    if (lock != QLatin1String("none")) {
+        taken.emplace();
+        QVERIFY(taken->isHeld());
+        // A second program of the same session does not get it.
+        QVERIFY(!ServiceLock().isHeld());
+    }
+    if (lock == QLatin1String("released"))
+        taken.reset();
+    QCOMPARE(serviceMayBeRunning(), mayRun);
+}
+
 void TstIntents::askCountsTokensOnlyWhenTheAnswerReportsNone()
 {
     QJsonObject reported
