@@ -112,20 +112,29 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 model: filter
-                delegate: ConversationCard {
-                    id: row
-                    objectName: "conversationCard"
-                    width: ListView.view.width
-                    highlighted: botId === root.selectedId
-                    onTapped: {
-                        list.forceActiveFocus()
-                        // The open one stays as it is, though an exchange renewed its stamp.
-                        if (botId !== root.selectedId)
-                            ThreeStore.openChat(botId)
-                    }
-                    onMenuRequested: (x, y) => {
-                        root.menuBotId = botId
-                        root.popupRowMenu(row, x, y)
+                // The cards are made as the list begins to fade in, not while it is still clear:
+                // the window's first frame shows the list before it is seen, and need not wait
+                // for its cards. (A model given later would make its first row current.)
+                property bool rowsWanted: false
+                onOpacityChanged: if (opacity > 0) rowsWanted = true
+                delegate: rowsWanted ? card : null
+                Component {
+                    id: card
+                    ConversationCard {
+                        id: row
+                        objectName: "conversationCard"
+                        width: ListView.view.width
+                        highlighted: botId === root.selectedId
+                        onTapped: {
+                            list.forceActiveFocus()
+                            // The open one stays as it is, though an exchange renewed its stamp.
+                            if (botId !== root.selectedId)
+                                ThreeStore.openChat(botId)
+                        }
+                        onMenuRequested: (x, y) => {
+                            root.menuBotId = botId
+                            root.popupRowMenu(row, x, y)
+                        }
                     }
                 }
                 Keys.onDeletePressed: root.deleteSelected()
