@@ -54,8 +54,13 @@ Item {
             sidebarWanted = !sidebarWanted
     }
     onNarrowChanged: sidebarOpenedNarrow = false
+    // Off where the window it lies in is dressed already (MainWindow): the view inherits that
+    // palette, and dressing it again set every colour of every control twice at start.
+    property bool dressed: true
     Component.onCompleted: {
-        Theme.dress(root)
+        if (root.dressed)
+            Theme.dress(root)
+        root.completed = true
         controller.firstAppear()
     }
 
@@ -146,25 +151,32 @@ Item {
         TapHandler { onTapped: root.sidebarOpenedNarrow = false }
     }
 
-    Sidebar {
-        id: sidebar
+    // Made the first time it shows, then kept: a window that starts narrow starts without it.
+    // Not before the view is complete: until its anchors apply, it has its implicit width.
+    property bool sidebarMade: false
+    property bool completed: false
+    Loader {
         objectName: "sidebar"
         x: root.sidebarFloating ? 0 : sidebarSlot.x
         width: root.sidebarFloating ? 220 : sidebarSlot.width
         height: parent.height
         visible: root.sidebarShown
-        robotCount: controller.robotCount
-        templetCount: templets.count
-        conversationCount: conversations.count
-        starCount: favourites.count
-        onPageChosen: if (root.sidebarFloating) root.sidebarOpenedNarrow = false
+        active: root.completed && (root.sidebarShown || root.sidebarMade)
+        onLoaded: root.sidebarMade = true
+        sourceComponent: Sidebar {
+            robotCount: controller.robotCount
+            templetCount: templets.count
+            conversationCount: conversations.count
+            starCount: favourites.count
+            onPageChosen: if (root.sidebarFloating) root.sidebarOpenedNarrow = false
 
-        Rectangle {
-            anchors.right: parent.right
-            width: 1
-            height: parent.height
-            visible: root.sidebarFloating
-            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
+            Rectangle {
+                anchors.right: parent.right
+                width: 1
+                height: parent.height
+                visible: root.sidebarFloating
+                color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
+            }
         }
     }
     // A page chosen in the floating sidebar is where the user goes: it makes way for it.
