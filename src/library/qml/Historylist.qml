@@ -21,7 +21,8 @@ Item {
     readonly property alias filter: filter
     readonly property alias actions: actions
     readonly property alias list: list
-    readonly property alias confirmation: confirmation
+    // Made the first time a delete is asked (askToDelete), not with the list the window starts on.
+    readonly property var confirmation: confirmationLoader.item
     // The conversation the detail column shows, by id; a stored exchange renews its time
     // stamp, not its id.
     readonly property string selectedId: {
@@ -57,7 +58,7 @@ Item {
         // conversation goes for good, so the key asks first.
         const id = filter.idAt(filter.indexOfId(root.selectedId))
         if (id.length > 0)
-            confirmation.ask(id)
+            root.askToDelete(id)
     }
 
     BotListModel {
@@ -160,15 +161,25 @@ Item {
                 }
             }
 
-            Label {
+            // Its text is laid out only while it shows (see below).
+            Item {
+                id: noMatch
                 objectName: "noMatch"
                 anchors.centerIn: parent
                 visible: bots.loaded && bots.count > 0 && filter.count === 0
-                text: qsTr("没有找到")
-                color: Theme.systemLabel
-                opacity: 0.6
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
+                readonly property string text: qsTr("没有找到")
+                implicitWidth: childrenRect.width
+                implicitHeight: childrenRect.height
+                Repeater {
+                    model: noMatch.visible ? 1 : 0
+                    delegate: Label {
+                        text: noMatch.text
+                        color: Theme.systemLabel
+                        opacity: 0.6
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 15
+                    }
+                }
             }
 
             // The indicator and the empty picture are made only while they show (a Repeater of
@@ -257,16 +268,28 @@ Item {
     Connections {
         target: rowMenuLoader.item
         ignoreUnknownSignals: true
-        function onDeleteAsked() { confirmation.ask(root.menuBotId) }
+        function onDeleteAsked() { root.askToDelete(root.menuBotId) }
     }
 
-    DeleteConfirmation {
-        id: confirmation
+    function askToDelete(id) {
+        if (!confirmationLoader.item)
+            confirmationLoader.setSource(Qt.resolvedUrl("DeleteConfirmation.qml"), {
+                objectName: "deleteConfirmation",
+                message: qsTr("此对话会从该设备中删除"),
+                confirmText: qsTr("删除对话")
+            })
+        root.confirmation.ask(id)
+    }
+    Loader { id: confirmationLoader }
+    // Found by its name before the question is made, as the question itself is after.
+    QtObject {
         objectName: "deleteConfirmation"
-        message: qsTr("此对话会从该设备中删除")
-        confirmText: qsTr("删除对话")
-        onConfirmed: id => actions.deleteBot(id)
+        function ask(id) { root.askToDelete(id) }
+    }
+    Connections {
+        target: root.confirmation
+        function onConfirmed(id) { actions.deleteBot(id) }
         // The list takes the keys again for the next row.
-        onClosed: list.forceActiveFocus()
+        function onClosed() { list.forceActiveFocus() }
     }
 }

@@ -156,6 +156,7 @@ Item {
     property bool sidebarMade: false
     property bool completed: false
     Loader {
+        id: sidebar
         objectName: "sidebar"
         x: root.sidebarFloating ? 0 : sidebarSlot.x
         width: root.sidebarFloating ? 220 : sidebarSlot.width
@@ -163,20 +164,28 @@ Item {
         visible: root.sidebarShown
         active: root.completed && (root.sidebarShown || root.sidebarMade)
         onLoaded: root.sidebarMade = true
-        sourceComponent: Sidebar {
-            robotCount: controller.robotCount
-            templetCount: templets.count
-            conversationCount: conversations.count
-            starCount: favourites.count
-            onPageChosen: if (root.sidebarFloating) root.sidebarOpenedNarrow = false
+        // Its values come through bindings: the loaded component sees none of this file's ids.
+        sourceComponent: Sidebar {}
 
-            Rectangle {
-                anchors.right: parent.right
-                width: 1
-                height: parent.height
-                visible: root.sidebarFloating
-                color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
-            }
+        Rectangle {
+            anchors.right: parent.right
+            width: 1
+            height: parent.height
+            z: 1
+            visible: root.sidebarFloating
+            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
+        }
+    }
+    Binding { target: sidebar.item; property: "robotCount"; value: controller.robotCount }
+    Binding { target: sidebar.item; property: "templetCount"; value: templets.count }
+    Binding { target: sidebar.item; property: "conversationCount"; value: conversations.count }
+    Binding { target: sidebar.item; property: "starCount"; value: favourites.count }
+    Connections {
+        target: sidebar.item
+        ignoreUnknownSignals: true
+        function onPageChosen() {
+            if (root.sidebarFloating)
+                root.sidebarOpenedNarrow = false
         }
     }
     // A page chosen in the floating sidebar is where the user goes: it makes way for it.
@@ -200,14 +209,17 @@ Item {
         onActivated: root.toggleSidebar()
     }
 
-    BusyIndicator {
-        objectName: "importProgress"
+    // Made only while an import runs.
+    Loader {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 8
         z: 10
-        running: controller.importing
-        visible: running
+        active: controller.importing
+        sourceComponent: BusyIndicator {
+            objectName: "importProgress"
+            running: true
+        }
     }
 
     DropArea {
