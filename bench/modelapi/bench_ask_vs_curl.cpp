@@ -7,6 +7,10 @@
 // that only send the same request are spawned in the same rounds: the floor of this stack, with
 // Qt's core and network libraries, and with the libraries the program links for its window.
 //
+// Each runner's processor time (user and system, median) is printed beside its wall time, since
+// a loaded machine stretches wall time. QUILLORA_BENCH_BASELINE names another command-line
+// program (an older quillora-cli, say) to run the same ask in the same rounds.
+//
 //   bench_ask_vs_curl [rounds] [server delay in ms] [no-usage]
 #include "../command_line_home.h"
 #include "support/chat_fixtures.h"
@@ -20,6 +24,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace quillora;
 using quillora::test::FakeModelServer;
@@ -27,9 +32,20 @@ using quillora::test::ScriptedResponse;
 
 namespace {
 
-// Wall time in ms of one run to its end; -1 when it failed.
-double timeOf(const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
+double childrenCpuMs()
 {
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms
+        = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall time in ms of one run to its end, and its processor time in `cpuMs`; -1 when it failed.
+double timeOf(const QString &program, const QStringList &arguments, const QProcessEnvironment &env,
+    double *cpuMs)
+{
+    const double cpuBefore = childrenCpuMs();
     QProcess process;
     process.setProcessEnvironment(env);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -41,6 +57,7 @@ double timeOf(const QString &program, const QStringList &arguments, const QProce
     process.start(program, arguments);
     loop.exec();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    *cpuMs = childrenCpuMs() - cpuBefore;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? ms : -1;
 }
 
@@ -90,25 +107,32 @@ int main(int argc, char **argv)
         QString program;
         QStringList arguments;
         QList<double> times;
+        QList<double> cpuTimes;
     };
     QList<Runner> runners {{"quillora ask", QStringLiteral(QUILLORA_PROGRAM), ask, {}},
         {"curl", QStringLiteral("curl"), curl, {}},
         {"bare Qt request", QStringLiteral(BARE_QT_REQUEST), bare, {}},
         {"bare Qt request with the window's libraries", QStringLiteral(BARE_QT_REQUEST_WINDOW_LIBS),
             bare, {}}};
+    const QString baseline = qEnvironmentVariable("QUILLORA_BENCH_BASELINE");
+    if (!baseline.isEmpty())
+        runners.append({"baseline ask", baseline, ask, {}});
     // One run of each first: the page cache and the store's first creation are not measured.
     ScriptedResponse delayed = ScriptedResponse::whole(200, answer);
     delayed.chunks.first().pauseBeforeMs = delayMs;
     for (int round = -1; round < rounds; ++round) {
         for (Runner &runner : runners) {
             server.enqueue(delayed);
-            const double ms = timeOf(runner.program, runner.arguments, home.environment());
+            double cpuMs = 0;
+            const double ms = timeOf(runner.program, runner.arguments, home.environment(), &cpuMs);
             if (ms < 0) {
                 std::fprintf(stderr, "a run of %s failed\n", runner.name);
                 return 1;
             }
-            if (round >= 0)
+            if (round >= 0) {
                 runner.times << ms;
+                runner.cpuTimes << cpuMs;
+            }
         }
     }
     const double askMs = median(runners.at(0).times);
@@ -122,5 +146,9 @@ int main(int argc, char **argv)
         const double ms = median(runners.at(i).times);
         std::printf("  %s: %.1f ms, %.2fx curl\n", runners.at(i).name, ms, ms / curlMs);
     }
+    std::printf("  processor time (medians):");
+    for (const Runner &runner : runners)
+        std::printf(" %s %.1f ms;", runner.name, median(runner.cpuTimes));
+    std::printf("\n");
     return ratio <= 1.5 ? 0 : 1;
 }

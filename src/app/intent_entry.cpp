@@ -44,13 +44,17 @@ int runIntentCommandLine(int argc, char *argv[])
     bool local = false;
     const int status = runIntentCommand(
         app.arguments(), terminal, [&local, &err]() -> std::unique_ptr<IntentBackend> {
-            const QDBusConnection bus = QDBusConnection::sessionBus();
-            if (isServiceRunning(bus)) {
-                qCDebug(lcApp) << "asking the running program";
-                return makeBusBackend(bus);
+            // The bus only when the lock says a program may be offering its service: connecting
+            // costs a round trip.
+            if (serviceMayBeRunning()) {
+                const QDBusConnection bus = QDBusConnection::sessionBus();
+                if (isServiceRunning(bus)) {
+                    qCDebug(lcApp) << "asking the running program";
+                    return makeBusBackend(bus);
+                }
             }
             local = true;
-            return makeLocalBackend(startWindowless(err));
+            return makeLocalBackend(startWindowlessStoreLater(err));
         });
     if (local)
         QCoro::waitFor(SecretStore::shared().flush());
@@ -79,7 +83,7 @@ void quietCommandLog()
     QLoggingCategory::setFilterRules(QStringLiteral("quillora.*.info=false"));
 }
 
-IntentServices startWindowless(QTextStream &err)
+IntentServices startWindowlessStoreLater(QTextStream &err)
 {
     // No HUD here: a banner is a line on standard error.
     Banners::setPresenter(
@@ -87,12 +91,25 @@ IntentServices startWindowless(QTextStream &err)
     wireModules();
     AppInit::configure(makeCommandLineHooks(), nullptr);
     QCoro::waitFor(SecretStore::shared().load());
-    CoreDataStack &store = CoreDataStack::shared();
-    // A store moved aside, kept in memory or read only is said before the command's output.
-    store.awaitIntegrityCheck();
-    if (!store.notice().isEmpty())
-        err << store.notice() << Qt::endl;
-    return programIntentServices(store);
+    return programIntentServices([&err, told = std::make_shared<bool>(false)]() -> CoreDataStack & {
+        CoreDataStack &store = CoreDataStack::shared();
+        if (!*told) {
+            *told = true;
+            // A store moved aside, kept in memory or read only is said before the
+            // command's output.
+            store.awaitIntegrityCheck();
+            if (!store.notice().isEmpty())
+                err << store.notice() << Qt::endl;
+        }
+        return store;
+    });
+}
+
+IntentServices startWindowless(QTextStream &err)
+{
+    IntentServices services = startWindowlessStoreLater(err);
+    services.store = &services.openStore();
+    return services;
 }
 
 } // namespace quillora

@@ -29,5 +29,8 @@ void quietCommandLog();
 // intents' services over the shared store. A store notice and any banner go to `err`, which
 // must outlive the command.
 [[nodiscard]] IntentServices startWindowless(QTextStream &err);
+// The same, but the store opens on first use (IntentServices::openedStore()), so that an ask's
+// request leaves before it.
+[[nodiscard]] IntentServices startWindowlessStoreLater(QTextStream &err);
 
 } // namespace quillora

@@ -146,6 +146,18 @@ ViewModel::ViewModel(
     init(enableSpeech);
 }
 
+ViewModel::ViewModel(PairKind kind, Bot bot, std::function<LateStore()> open, QObject *parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_store(nullptr)
+    , m_bot(std::move(bot))
+    , m_messages(new MessageListModel(this))
+    , m_input(nullptr)
+    , m_openLateStore(std::move(open))
+{
+    init(false);
+}
+
 void ViewModel::init(bool enableSpeech)
 {
     InputBar::Conversation conversation;
@@ -761,6 +773,7 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     // The question is kept from the start, and what has arrived follows it a few seconds behind,
     // so that a program killed mid-answer loses neither. It is written once the request is out:
     // the store's write to disk then overlaps the server's work instead of delaying the request.
+    openLateStore();
     storeQuestion(*exchange);
     if (exchange->stored)
         progress.start();
@@ -872,6 +885,17 @@ void ViewModel::storeQuestion(Exchange &exchange)
     }
     exchange.stored = stored.value();
     exchange.stored->gpt.clear();
+}
+
+void ViewModel::openLateStore()
+{
+    if (!m_openLateStore)
+        return;
+    const LateStore late = std::exchange(m_openLateStore, {})();
+    m_store = late.store;
+    m_storeAlive = late.store;
+    // The request is made already: only where the bot is stored changes.
+    m_bot.id = late.bot.id;
 }
 
 void ViewModel::storeProgress(Exchange &exchange)

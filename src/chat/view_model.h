@@ -98,6 +98,17 @@ public:
     // store defaults to CoreDataStack::shared().
     ViewModel(PairKind kind, bool enableSpeech, Bot bot, CoreDataStack *store = nullptr,
         QObject *parent = nullptr);
+    // Where a conversation opened late keeps its exchanges: the store and the bot as stored
+    // there (the bot as given when the store refused it).
+    struct LateStore
+    {
+        CoreDataStack *store = nullptr;
+        Bot bot;
+    };
+    // A conversation of a new bot whose store is not open yet, so that a command's request need
+    // not wait for it: `open` runs once, when the first request is out and before its question
+    // is stored, and must give a store. Speech is off.
+    ViewModel(PairKind kind, Bot bot, std::function<LateStore()> open, QObject *parent = nullptr);
     ~ViewModel() override;
 
     [[nodiscard]] PairKind pairKind() const { return m_kind; }
@@ -290,6 +301,7 @@ private:
         const std::optional<UserChatGPTPair> &pair, const QUuid &rowId);
     // The question of a new exchange, marked unfinished, then what has arrived of its answer.
     void storeQuestion(Exchange &exchange);
+    void openLateStore();
     void storeProgress(Exchange &exchange);
     // Stops every running exchange and stores it with what had arrived and the cancel mark.
     void settleRunning();
@@ -325,6 +337,7 @@ private:
     bool m_parsesMarkdown = true;
     bool m_estimatesAtOnce = true;
     QMetaObject::Connection m_sendChatConnection;
+    std::function<LateStore()> m_openLateStore;
 };
 
 } // namespace quillora

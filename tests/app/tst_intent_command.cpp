@@ -162,11 +162,13 @@ private Q_SLOTS:
     void outsideTextCannotDriveTheTerminal_data();
     void outsideTextCannotDriveTheTerminal();
 
+    void programAnswersWithoutARunningInstance_data();
     void programAnswersWithoutARunningInstance();
     void programFailsOnAServerError();
     void programReadsAnswersWithoutIdCreatedOrIndex_data();
     void programReadsAnswersWithoutIdCreatedOrIndex();
     void programContinuesFromStandardInput();
+    void programAsksTheRunningInstance_data();
     void programAsksTheRunningInstance();
     void programReportsAnExchangeItCouldNotKeep_data();
     void programReportsAnExchangeItCouldNotKeep();
@@ -188,6 +190,13 @@ private:
     QProcessEnvironment environment(const QString &home, bool withBus) const;
     // Starts the program with its window (offscreen) in `home` and waits for its bus name.
     void startInstance(QProcess &instance, const QString &home) const;
+    // Runs with and without a runtime folder; every program of one test shares it, as the
+    // programs of one session do.
+    void addRuntimeFolderColumn();
+    void useRuntimeFolder();
+
+    QTemporaryDir m_runtime;
+    bool m_withRuntime = true;
 };
 
 void TstIntentCommand::commandLines_data()
@@ -543,9 +552,26 @@ void TstIntentCommand::outsideTextCannotDriveTheTerminal()
                            .arg(c.unicode(), 4, 16)));
 }
 
+void TstIntentCommand::addRuntimeFolderColumn()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("runtime folder") << true;
+    QTest::newRow("no runtime folder") << false;
+}
+
+void TstIntentCommand::useRuntimeFolder()
+{
+    QFETCH(bool, runtimeFolder);
+    m_withRuntime = runtimeFolder;
+}
+
 QProcessEnvironment TstIntentCommand::environment(const QString &home, bool withBus) const
 {
     QProcessEnvironment env = homeEnvironment(home, withBus);
+    if (m_withRuntime)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    else
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     // The command needs no display.
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
@@ -585,8 +611,14 @@ TstIntentCommand::Run TstIntentCommand::runProgram(const QString &home,
     return finishProgram(program);
 }
 
+void TstIntentCommand::programAnswersWithoutARunningInstance_data()
+{
+    addRuntimeFolderColumn();
+}
+
 void TstIntentCommand::programAnswersWithoutARunningInstance()
 {
+    useRuntimeFolder();
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
@@ -699,8 +731,14 @@ void TstIntentCommand::programContinuesFromStandardInput()
     QCOMPARE(filterBotsByTitle(fetchConversationBots(store), QStringLiteral("笔记")).size(), 1);
 }
 
+void TstIntentCommand::programAsksTheRunningInstance_data()
+{
+    addRuntimeFolderColumn();
+}
+
 void TstIntentCommand::programAsksTheRunningInstance()
 {
+    useRuntimeFolder();
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         QSKIP("needs a session bus of its own (run under dbus-run-session)");

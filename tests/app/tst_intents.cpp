@@ -1,3 +1,4 @@
+#include "app/intents/ai_intent.h"
 #include "app/intents/continue_intent.h"
 #include "app/intents/intents_service.h"
 #include "app/intents/one_shot_ask.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -48,8 +50,11 @@ private Q_SLOTS:
     void cleanup();
 
     void interfaceIsIntrospectable();
+    void serviceLockTellsWhetherAProgramRuns_data();
+    void serviceLockTellsWhetherAProgramRuns();
     void askCountsTokensOnlyWhenTheAnswerReportsNone();
     void askStoresTheExchangeInANewConversation();
+    void askSendsBeforeTheStoreOpens();
     void modelChoiceSelectsTheRequestModel_data();
     void modelChoiceSelectsTheRequestModel();
     void askRefusesWithoutSending_data();
@@ -163,6 +168,47 @@ void TstIntents::interfaceIsIntrospectable()
 // No view shows an estimate while the answer arrives: an answer that reports its usage is
 // stored with it and the token counter is never loaded; one that reports none is counted.
 // First of the tests, before anything else in this process counts tokens.
+void TstIntents::serviceLockTellsWhetherAProgramRuns_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<bool>("mayRun");
+    QTest::newRow("no program has run") << true << "none" << false;
+    QTest::newRow("a program ran and ended") << true << "released" << false;
+    QTest::newRow("a program runs") << true << "held" << true;
+    QTest::newRow("no runtime folder: the bus is asked") << false << "none" << true;
+}
+
+void TstIntents::serviceLockTellsWhetherAProgramRuns()
+{
+    QFETCH(bool, runtimeFolder);
+    QFETCH(QString, lock);
+    QFETCH(bool, mayRun);
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (oldRuntime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    });
+    if (runtimeFolder)
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+
+    std::optional<ServiceLock> taken;
+    if (lock != QLatin1String("none")) {
+        taken.emplace();
+        QVERIFY(taken->isHeld());
+        // A second program of the same session does not get it.
+        QVERIFY(!ServiceLock().isHeld());
+    }
+    if (lock == QLatin1String("released"))
+        taken.reset();
+    QCOMPARE(serviceMayBeRunning(), mayRun);
+}
+
 void TstIntents::askCountsTokensOnlyWhenTheAnswerReportsNone()
 {
     QJsonObject reported
@@ -229,6 +275,41 @@ void TstIntents::askStoresTheExchangeInANewConversation()
     m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("第二个"))));
     QVERIFY(call(QStringLiteral("Ask"), {QStringLiteral("Turbo"), QStringLiteral("再问"), 0.5}).ok);
     QCOMPARE(conversationsTitled(QStringLiteral("来自Siri")).size(), 2);
+}
+
+void TstIntents::askSendsBeforeTheStoreOpens()
+{
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("先发后存"))));
+    int opened = 0;
+    qsizetype receivedAtOpen = -1;
+    // A command's store opens on first use; by then the server must have the request.
+    const IntentServices services = programIntentServices([&]() -> CoreDataStack & {
+        if (opened++ == 0) {
+            QDeadlineTimer deadline(5000);
+            while (m_server->requests().isEmpty() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            receivedAtOpen = m_server->requests().size();
+        }
+        return *m_store;
+    });
+    AIIntent intent;
+    intent.prompts = QStringLiteral("先发请求");
+    intent.temperature = 0.5;
+    const IntentAnswer answer = QCoro::waitFor(intent.perform(services));
+    QCOMPARE(answer.text, QStringLiteral("先发后存"));
+    QVERIFY(answer.saved);
+    QCOMPARE(receivedAtOpen, 1);
+    QCOMPARE(m_server->requests().size(), 1);
+
+    // Stored as before, in a conversation of its own.
+    const QList<Bot> siri = conversationsTitled(QStringLiteral("来自Siri"));
+    QCOMPARE(siri.size(), 1);
+    const Bot stored = whole(siri.first());
+    QVERIFY(stored.conversationPairs);
+    QCOMPARE(stored.conversationPairs->size(), 1);
+    QCOMPARE(stored.conversationPairs->first().user, QStringLiteral("先发请求"));
+    QCOMPARE(stored.conversationPairs->first().gpt, QStringLiteral("先发后存"));
+    QVERIFY(stored.conversationPairs->first().resSuccess);
 }
 
 void TstIntents::modelChoiceSelectsTheRequestModel_data()

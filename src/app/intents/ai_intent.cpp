@@ -36,26 +36,31 @@ QCoro::Task<IntentAnswer> AIIntent::perform(IntentServices services) const
 
     const Bot fresh
         = co_await services.makeBot(BotAPIType::chatgpt, intentText(intent_texts::kAskTitle));
-    std::unique_ptr<ConversationEngine> engine;
+    // The bot is stored once the request is out, so that the request need not wait for the
+    // store to open; a store that refuses it still lets the question be answered, only not kept.
+    CoreDataStack *store = nullptr;
     bool record = false;
-    if (StoreResult<Bot> stored = services.store->insertBot(fresh, BotType::conversaion())) {
-        engine = services.makeEngine(stored.value());
+    const auto storeBot = [&services, &store, &record, fresh]() -> StoredBot {
+        store = &services.openedStore();
+        StoreResult<Bot> stored = store->insertBot(fresh, BotType::conversaion());
+        if (!stored) {
+            qCWarning(lcApp) << "the asked question's conversation was not stored:"
+                             << stored.error().message;
+            return {store, fresh};
+        }
         record = true;
-    } else {
-        // Still answered, only not kept.
-        qCWarning(lcApp) << "the asked question's conversation was not stored:"
-                         << stored.error().message;
-        engine = services.makeEngine(fresh);
-    }
+        return {store, std::move(stored).value()};
+    };
+    const std::unique_ptr<ConversationEngine> engine = services.makeLateEngine(fresh, storeBot);
 
     qCDebug(lcApp) << "ask" << rawValue(model) << "temperature" << temp << "prompt:" << prompt;
     const EngineReply reply
-        = co_await engine->askOnce(BotAPIType::chatgpt, prompt, temp, record, modelName);
+        = co_await engine->askOnce(BotAPIType::chatgpt, prompt, temp, true, modelName);
     switch (reply.outcome) {
     case EngineReply::Outcome::Answer:
         qCDebug(lcApp) << "answer:" << reply.text;
         // A store that runs in memory keeps nothing past this process.
-        co_return IntentAnswer {reply.text, record && reply.saved && !services.store->isInMemory()};
+        co_return IntentAnswer {reply.text, record && reply.saved && !store->isInMemory()};
     case EngineReply::Outcome::Failed:
         qCInfo(lcApp) << "the ask failed";
         throw IntentError::requestFailed(reply.text, reply.partial);

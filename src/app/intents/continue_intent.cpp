@@ -67,7 +67,7 @@ QCoro::Task<IntentAnswer> ContinueIntent::perform(IntentServices services) const
     const QString wantedTitle = title;
     const QString prompt = prompts;
     const QString chosen = conversation;
-    CoreDataStack &store = *services.store;
+    CoreDataStack &store = services.openedStore();
 
     if (wantedTitle.isEmpty())
         throw IntentError::needsValue(

@@ -62,16 +62,32 @@ struct IntentAnswer
 
 // Makes the engine of one run over a bot (stored, or not stored when the store refused it).
 using EngineFactory = std::function<std::unique_ptr<ConversationEngine>(const Bot &bot)>;
+// Where a new bot went once its store opened: the store and the bot as stored there (the bot as
+// given when the store refused it).
+struct StoredBot
+{
+    CoreDataStack *store = nullptr;
+    Bot bot;
+};
+// Makes the engine of a new bot that is stored only once its first request is out: `storeBot`
+// runs then, before the exchange is stored.
+using LateEngineFactory = std::function<std::unique_ptr<ConversationEngine>(
+    const Bot &bot, std::function<StoredBot()> storeBot)>;
 // Builds a new bot of the API type with the title; the bot is not stored.
 using BotFactory = std::function<QCoro::Task<Bot>(BotAPIType apiType, QString title)>;
 
 // What the intents work with. The program passes the shared store and the real engine; tests
-// pass a temporary store.
+// pass a temporary store. A command passes no store but `openStore`, which opens it on first
+// call, so that an ask's request need not wait for the store.
 struct IntentServices
 {
     CoreDataStack *store = nullptr;
+    std::function<CoreDataStack &()> openStore;
     BotFactory makeBot;
     EngineFactory makeEngine;
+    LateEngineFactory makeLateEngine;
+
+    [[nodiscard]] CoreDataStack &openedStore() const { return store ? *store : openStore(); }
 };
 
 } // namespace quillora

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <memory>
 
 namespace quillora {
 
@@ -49,6 +50,29 @@ private:
     QDBusConnection m_connection;
 };
 
+// The mark a program offering its service leaves for commands: an advisory lock on a file in
+// $XDG_RUNTIME_DIR named after the session bus, held while it runs, so that a command can tell
+// that none runs without connecting to the bus.
+class ServiceLock
+{
+public:
+    // Takes the lock; none is held without a runtime folder or a bus address, or when another
+    // process holds it.
+    ServiceLock();
+    ~ServiceLock();
+    ServiceLock(const ServiceLock &) = delete;
+    ServiceLock &operator=(const ServiceLock &) = delete;
+
+    [[nodiscard]] bool isHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// False when this session's lock shows that no program offers its service here; true when one
+// holds it, or when there is no lock to tell (no runtime folder): then ask the bus.
+[[nodiscard]] bool serviceMayBeRunning();
+
 // The object of the program on the bus and its well-known name.
 class AppService : public QObject
 {
@@ -65,6 +89,7 @@ public:
 private:
     IntentsAdaptor *m_intents;
     std::optional<QDBusConnection> m_connection;
+    std::unique_ptr<ServiceLock> m_lock;
 };
 
 // True when another process holds the program's name on the session bus.

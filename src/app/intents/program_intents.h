@@ -6,5 +6,8 @@ namespace quillora {
 
 // The intents over this store with the program's own bot maker and conversation engine.
 [[nodiscard]] IntentServices programIntentServices(CoreDataStack &store);
+// The same over a store that `openStore` opens on first call (it must give the same store on
+// every call).
+[[nodiscard]] IntentServices programIntentServices(std::function<CoreDataStack &()> openStore);
 
 } // namespace quillora

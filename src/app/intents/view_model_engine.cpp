@@ -28,7 +28,22 @@ EngineReply toEngineReply(const ChatReply &reply, bool saved)
 } // namespace
 
 ViewModelEngine::ViewModelEngine(CoreDataStack &store, Bot bot)
-    : m_model(std::make_unique<ViewModel>(ViewModel::PairKind::Chat, false, std::move(bot), &store))
+    : ViewModelEngine(
+        std::make_unique<ViewModel>(ViewModel::PairKind::Chat, false, std::move(bot), &store))
+{
+}
+
+ViewModelEngine::ViewModelEngine(Bot bot, const std::function<StoredBot()> &storeBot)
+    : ViewModelEngine(std::make_unique<ViewModel>(
+        ViewModel::PairKind::Chat, std::move(bot), [storeBot]() -> ViewModel::LateStore {
+            StoredBot stored = storeBot();
+            return {stored.store, std::move(stored.bot)};
+        }))
+{
+}
+
+ViewModelEngine::ViewModelEngine(std::unique_ptr<ViewModel> model)
+    : m_model(std::move(model))
 {
     // No view shows this engine's rows.
     m_model->setParsesMarkdown(false);

@@ -15,6 +15,8 @@ class ViewModelEngine : public ConversationEngine
 {
 public:
     ViewModelEngine(CoreDataStack &store, Bot bot);
+    // Over a new bot stored by `storeBot` once the first request is out.
+    ViewModelEngine(Bot bot, const std::function<StoredBot()> &storeBot);
     ~ViewModelEngine() override;
 
     QCoro::Task<EngineReply> askOnce(BotAPIType apiType, QString text, double temperature,
@@ -22,6 +24,8 @@ public:
     QCoro::Task<EngineReply> send(QString text) override;
 
 private:
+    explicit ViewModelEngine(std::unique_ptr<ViewModel> model);
+
     std::unique_ptr<ViewModel> m_model;
     bool m_saveFailed = false;
 };

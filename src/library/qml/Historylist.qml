@@ -21,7 +21,8 @@ Item {
     readonly property alias filter: filter
     readonly property alias actions: actions
     readonly property alias list: list
-    readonly property alias confirmation: confirmation
+    // Made the first time a delete is asked (askToDelete), not with the list the window starts on.
+    readonly property var confirmation: confirmationLoader.item
     // The conversation the detail column shows, by id; a stored exchange renews its time
     // stamp, not its id.
     readonly property string selectedId: {
@@ -57,7 +58,7 @@ Item {
         // conversation goes for good, so the key asks first.
         const id = filter.idAt(filter.indexOfId(root.selectedId))
         if (id.length > 0)
-            confirmation.ask(id)
+            root.askToDelete(id)
     }
 
     BotListModel {
@@ -112,20 +113,29 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 model: filter
-                delegate: ConversationCard {
-                    id: row
-                    objectName: "conversationCard"
-                    width: ListView.view.width
-                    highlighted: botId === root.selectedId
-                    onTapped: {
-                        list.forceActiveFocus()
-                        // The open one stays as it is, though an exchange renewed its stamp.
-                        if (botId !== root.selectedId)
-                            ThreeStore.openChat(botId)
-                    }
-                    onMenuRequested: (x, y) => {
-                        root.menuBotId = botId
-                        root.popupRowMenu(row, x, y)
+                // The cards are made as the list begins to fade in, not while it is still clear:
+                // the window's first frame shows the list before it is seen, and need not wait
+                // for its cards. (A model given later would make its first row current.)
+                property bool rowsWanted: false
+                onOpacityChanged: if (opacity > 0) rowsWanted = true
+                delegate: rowsWanted ? card : null
+                Component {
+                    id: card
+                    ConversationCard {
+                        id: row
+                        objectName: "conversationCard"
+                        width: ListView.view.width
+                        highlighted: botId === root.selectedId
+                        onTapped: {
+                            list.forceActiveFocus()
+                            // The open one stays as it is, though an exchange renewed its stamp.
+                            if (botId !== root.selectedId)
+                                ThreeStore.openChat(botId)
+                        }
+                        onMenuRequested: (x, y) => {
+                            root.menuBotId = botId
+                            root.popupRowMenu(row, x, y)
+                        }
                     }
                 }
                 Keys.onDeletePressed: root.deleteSelected()
@@ -151,15 +161,25 @@ Item {
                 }
             }
 
-            Label {
+            // Its text is laid out only while it shows (see below).
+            Item {
+                id: noMatch
                 objectName: "noMatch"
                 anchors.centerIn: parent
                 visible: bots.loaded && bots.count > 0 && filter.count === 0
-                text: qsTr("没有找到")
-                color: Theme.systemLabel
-                opacity: 0.6
-                font.family: Theme.fontFamily
-                font.pixelSize: 15
+                readonly property string text: qsTr("没有找到")
+                implicitWidth: childrenRect.width
+                implicitHeight: childrenRect.height
+                Repeater {
+                    model: noMatch.visible ? 1 : 0
+                    delegate: Label {
+                        text: noMatch.text
+                        color: Theme.systemLabel
+                        opacity: 0.6
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 15
+                    }
+                }
             }
 
             // The indicator and the empty picture are made only while they show (a Repeater of
@@ -248,16 +268,28 @@ Item {
     Connections {
         target: rowMenuLoader.item
         ignoreUnknownSignals: true
-        function onDeleteAsked() { confirmation.ask(root.menuBotId) }
+        function onDeleteAsked() { root.askToDelete(root.menuBotId) }
     }
 
-    DeleteConfirmation {
-        id: confirmation
+    function askToDelete(id) {
+        if (!confirmationLoader.item)
+            confirmationLoader.setSource(Qt.resolvedUrl("DeleteConfirmation.qml"), {
+                objectName: "deleteConfirmation",
+                message: qsTr("此对话会从该设备中删除"),
+                confirmText: qsTr("删除对话")
+            })
+        root.confirmation.ask(id)
+    }
+    Loader { id: confirmationLoader }
+    // Found by its name before the question is made, as the question itself is after.
+    QtObject {
         objectName: "deleteConfirmation"
-        message: qsTr("此对话会从该设备中删除")
-        confirmText: qsTr("删除对话")
-        onConfirmed: id => actions.deleteBot(id)
+        function ask(id) { root.askToDelete(id) }
+    }
+    Connections {
+        target: root.confirmation
+        function onConfirmed(id) { actions.deleteBot(id) }
         // The list takes the keys again for the next row.
-        onClosed: list.forceActiveFocus()
+        function onClosed() { list.forceActiveFocus() }
     }
 }

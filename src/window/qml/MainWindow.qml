@@ -21,6 +21,7 @@ ApplicationWindow {
     RootView {
         id: rootView
         anchors.fill: parent
+        dressed: false
     }
 
     // The menu bar and the window's own popups take the theme's palette too.

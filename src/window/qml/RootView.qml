@@ -54,8 +54,13 @@ Item {
             sidebarWanted = !sidebarWanted
     }
     onNarrowChanged: sidebarOpenedNarrow = false
+    // Off where the window it lies in is dressed already (MainWindow): the view inherits that
+    // palette, and dressing it again set every colour of every control twice at start.
+    property bool dressed: true
     Component.onCompleted: {
-        Theme.dress(root)
+        if (root.dressed)
+            Theme.dress(root)
+        root.completed = true
         controller.firstAppear()
     }
 
@@ -146,25 +151,41 @@ Item {
         TapHandler { onTapped: root.sidebarOpenedNarrow = false }
     }
 
-    Sidebar {
+    // Made the first time it shows, then kept: a window that starts narrow starts without it.
+    // Not before the view is complete: until its anchors apply, it has its implicit width.
+    property bool sidebarMade: false
+    property bool completed: false
+    Loader {
         id: sidebar
         objectName: "sidebar"
         x: root.sidebarFloating ? 0 : sidebarSlot.x
         width: root.sidebarFloating ? 220 : sidebarSlot.width
         height: parent.height
         visible: root.sidebarShown
-        robotCount: controller.robotCount
-        templetCount: templets.count
-        conversationCount: conversations.count
-        starCount: favourites.count
-        onPageChosen: if (root.sidebarFloating) root.sidebarOpenedNarrow = false
+        active: root.completed && (root.sidebarShown || root.sidebarMade)
+        onLoaded: root.sidebarMade = true
+        // Its values come through bindings: the loaded component sees none of this file's ids.
+        sourceComponent: Sidebar {}
 
         Rectangle {
             anchors.right: parent.right
             width: 1
             height: parent.height
+            z: 1
             visible: root.sidebarFloating
             color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.1)
+        }
+    }
+    Binding { target: sidebar.item; property: "robotCount"; value: controller.robotCount }
+    Binding { target: sidebar.item; property: "templetCount"; value: templets.count }
+    Binding { target: sidebar.item; property: "conversationCount"; value: conversations.count }
+    Binding { target: sidebar.item; property: "starCount"; value: favourites.count }
+    Connections {
+        target: sidebar.item
+        ignoreUnknownSignals: true
+        function onPageChosen() {
+            if (root.sidebarFloating)
+                root.sidebarOpenedNarrow = false
         }
     }
     // A page chosen in the floating sidebar is where the user goes: it makes way for it.
@@ -188,14 +209,17 @@ Item {
         onActivated: root.toggleSidebar()
     }
 
-    BusyIndicator {
-        objectName: "importProgress"
+    // Made only while an import runs.
+    Loader {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 8
         z: 10
-        running: controller.importing
-        visible: running
+        active: controller.importing
+        sourceComponent: BusyIndicator {
+            objectName: "importProgress"
+            running: true
+        }
     }
 
     DropArea {

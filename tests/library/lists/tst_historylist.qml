@@ -67,6 +67,8 @@ Item {
             screen = createTemporaryObject(listComponent, root, { page: kind === "star" ? Pages.star() : Pages.mine() })
             verify(screen)
             tryCompare(screen.bots, "loaded", true)
+            // The cards are made as the list fades in, a frame after its rows arrive.
+            tryVerify(() => screen.bots.count === 0 || screen.list.itemAtIndex(0) !== null)
             waitForRendering(screen)
             return screen
         }
@@ -214,6 +216,26 @@ Item {
             compare(screen.filter.count, 1)
             verify(one(row(0), "favouriteMark").visible)
             verify(!one(screen, "newChatButton").visible)
+        }
+
+        // The list fades in once its rows arrive: while it is still clear it has no cards,
+        // so the window's first frame does not wait for them; they are there as it shows.
+        function test_cardsAreMadeAsTheListBeginsToShow() {
+            Fixture.storeBot({ title: "a" })
+            Fixture.storeBot({ title: "b" })
+            screen = createTemporaryObject(listComponent, root, { page: Pages.mine() })
+            verify(screen)
+            const atArrival = {}
+            screen.bots.loadedChanged.connect(() => {
+                atArrival.opacity = screen.list.opacity
+                atArrival.card = screen.list.itemAtIndex(0)
+            })
+            tryCompare(screen.bots, "loaded", true)
+            compare(atArrival.opacity, 0)
+            compare(atArrival.card, null)
+            tryVerify(() => screen.list.itemAtIndex(1) !== null)
+            compare(screen.list.itemAtIndex(0).title, "b")
+            tryCompare(screen.list, "opacity", 1)
         }
 
         function test_cardShowsTheNewestAnswerModelAndPhrases() {

@@ -190,6 +190,8 @@ Item {
             const sidebar = findChild(root, "sidebar")
             const detail = findChild(root, "detailPage")
             compare(sidebar.visible, false)
+            // A window that starts narrow starts without it: it is made as it first shows.
+            compare(findChild(root, "sidebarRows"), null)
             mouseClick(findChild(root, "sidebarToggle"))
             compare(sidebar.visible, true)
             // Over the columns, which keep their widths.
@@ -197,6 +199,7 @@ Item {
             compare(sidebar.width, 220)
             compare(detail.width, 700 - 1 - 340)
             // A page chosen there is where the user goes: the sidebar makes way.
+            tryVerify(() => findChild(root, "sidebarRow3"))
             mouseClick(findChild(root, "sidebarRow3"))
             compare(ThreeStore.contentID.kind, Pages.Star)
             compare(sidebar.visible, false)
