@@ -1,5 +1,7 @@
 #include "agent/search_result.h"
 
+#include "json/record_decoders.h"
+
 namespace quillora {
 
 QString SearchResult::observation() const
@@ -14,3 +16,6 @@ QString SearchResult::observation() const
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::SearchResult)
