@@ -123,7 +123,27 @@ template<class T> DecodeResult<T> SuperJSONDecoder::decode(const QJsonValue &val
     template ::quillora::json::DecodeResult<__VA_ARGS__>                                           \
     quillora::json::SuperJSONDecoder::decode<__VA_ARGS__>(const QJsonValue &) const;
 
-// A record's decoders and its writer (both key forms).
+// A record's reading as a part of another record (both the tree decoder's and the walk's) and
+// its writer, made in one file; QUILLORA_JSON_RECORD includes it. A file that makes a record
+// holding parts made elsewhere names them first with QUILLORA_JSON_EXTERN_PART, so a large
+// family of records can be spread over several files.
+#define QUILLORA_JSON_PART(...)                                                                    \
+    template std::optional<__VA_ARGS__> quillora::json::Decoder::unboxAny<__VA_ARGS__>(            \
+        const QJsonValue &);                                                                       \
+    template std::optional<__VA_ARGS__> quillora::json::lenient::Walker::unboxAny<__VA_ARGS__>(    \
+        const ::quillora::json::lenient::Element &);                                               \
+    QUILLORA_JSON_WRITABLE(__VA_ARGS__)
+
+#define QUILLORA_JSON_EXTERN_PART(...)                                                             \
+    extern template std::optional<__VA_ARGS__> quillora::json::Decoder::unboxAny<__VA_ARGS__>(     \
+        const QJsonValue &);                                                                       \
+    extern template std::optional<__VA_ARGS__>                                                     \
+    quillora::json::lenient::Walker::unboxAny<__VA_ARGS__>(                                        \
+        const ::quillora::json::lenient::Element &);                                               \
+    extern template QJsonObject quillora::json::detail::encodeRecord<__VA_ARGS__>(                 \
+        const __VA_ARGS__ &, ::quillora::json::KeyForm);
+
+// A record's decoders, its reading as a part and its writer (both key forms).
 #define QUILLORA_JSON_RECORD(...)                                                                  \
     QUILLORA_JSON_DECODABLE(__VA_ARGS__)                                                           \
-    QUILLORA_JSON_WRITABLE(__VA_ARGS__)
+    QUILLORA_JSON_PART(__VA_ARGS__)
