@@ -4,7 +4,7 @@
 
 #include "sample_records.h"
 
-#include "json/record.h"
+#include "json/record_decoders.h"
 #include "json/strict_decoder.h"
 #include <QJsonArray>
 #include <QJsonDocument>

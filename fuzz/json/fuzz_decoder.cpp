@@ -3,7 +3,7 @@
 // written back must decode again, and the walk over simdjson's parse must give what the tree
 // decoder gives for Qt's parse of the same text.
 
-#include "json/record.h"
+#include "json/record_decoders.h"
 #include <QJsonDocument>
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "agent/auto_gpt_chunk.h"
 
+#include "json/record_decoders.h"
+
 namespace quillora {
 
 QString AutoGPTChunk::id() const
@@ -10,3 +12,6 @@ QString AutoGPTChunk::id() const
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::AutoGPTChunk)

@@ -6,6 +6,7 @@
 #include "server/date_transforms.h"
 
 #include "json/record.h"
+#include "json/record_decoders.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -171,3 +172,9 @@ const QList<GPTListApp> &builtinGalleryApps()
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::GPTList)
+QUILLORA_JSON_RECORD(quillora::GPTListApp)
+QUILLORA_JSON_RECORD(quillora::GPTListAppJson)
+QUILLORA_JSON_RECORD(quillora::GPTListResult)

@@ -255,6 +255,38 @@ QJsonValue unwrapJsonText(const QJsonValue &value);
 // The number a value stands for under Adaptations::numberTexts; undefined for the default.
 QJsonValue adaptedNumber(const QJsonValue &value, bool whole);
 
+// One field of a record in the tree decoder's table (records without declared defaults).
+template<class R> struct TreeSlot
+{
+    const char *name;
+    const char *wireKey;
+    DateFormat date;
+    void *(*at)(R &);
+    void (*read)(KeyedContainer &, const CodingKey &, void *member);
+};
+
+template<class M> void readTreeField(KeyedContainer &container, const CodingKey &key, void *member)
+{
+    if constexpr (IsOptional<M>::value)
+        *static_cast<M *>(member)
+            = container.template decodeIfPresent<typename IsOptional<M>::Inner>(key);
+    else
+        *static_cast<M *>(member) = container.template decode<M>(key);
+}
+
+template<class R, std::size_t... I> auto makeTreeSlots(std::index_sequence<I...>)
+{
+    return std::array<TreeSlot<R>, sizeof...(I)> {TreeSlot<R> {std::get<I>(R::fields).name,
+        std::get<I>(R::fields).wireKey, std::get<I>(R::fields).dateFormat, &fieldAt<R, I>,
+        &readTreeField<FieldMember<R, I>>}...};
+}
+
+template<class R> const auto &treeSlots()
+{
+    static const auto table = makeTreeSlots<R>(std::make_index_sequence<fieldCount<R>>());
+    return table;
+}
+
 template<class T> constexpr bool isRecordList = false;
 template<class E> constexpr bool isRecordList<QList<E>> = Record<E> || HasCodec<E>;
 
@@ -561,19 +593,27 @@ template<class T> T Decoder::decodeOwn()
                 *this, QJsonValue(adaptedObject<T>(currentValue().toObject(), options())));
         KeyedContainer container = this->container();
         const KeyForm form = options().keyForm;
-        forEachField(T::fields, [&](const auto &field) {
-            using F = std::remove_cvref_t<decltype(field)>;
-            using M = typename F::Member;
-            const CodingKey key = CodingKey::field(fieldKey(field.name, field.wireKey, form));
-            FieldDateScope date(m_date, field.dateFormat);
-            if constexpr (F::hasDefault)
-                record.*(field.member) = container.template decodeDeclared<M>(key);
-            else if constexpr (IsOptional<M>::value)
-                record.*(field.member)
-                    = container.template decodeIfPresent<typename IsOptional<M>::Inner>(key);
-            else
-                record.*(field.member) = container.template decode<M>(key);
-        });
+        if constexpr (declaredDefaultsRecord<T>) {
+            forEachField(T::fields, [&](const auto &field) {
+                using F = std::remove_cvref_t<decltype(field)>;
+                using M = typename F::Member;
+                const CodingKey key = CodingKey::field(fieldKey(field.name, field.wireKey, form));
+                FieldDateScope date(m_date, field.dateFormat);
+                if constexpr (F::hasDefault)
+                    record.*(field.member) = container.template decodeDeclared<M>(key);
+                else if constexpr (IsOptional<M>::value)
+                    record.*(field.member)
+                        = container.template decodeIfPresent<typename IsOptional<M>::Inner>(key);
+                else
+                    record.*(field.member) = container.template decode<M>(key);
+            });
+        } else {
+            for (const TreeSlot<T> &slot : treeSlots<T>()) {
+                const CodingKey key = CodingKey::field(fieldKey(slot.name, slot.wireKey, form));
+                FieldDateScope date(m_date, slot.date);
+                slot.read(container, key, slot.at(record));
+            }
+        }
         return record;
     } else {
         static_assert(sizeof(T) == 0,

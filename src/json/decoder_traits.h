@@ -174,6 +174,24 @@ template<class Tuple, class Fn> void forEachField(const Tuple &fields, Fn &&fn)
     std::apply([&](const auto &...field) { (fn(field), ...); }, fields);
 }
 
+template<class R>
+constexpr std::size_t fieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(R::fields)>>;
+template<class R, std::size_t I>
+using FieldMember =
+    typename std::tuple_element_t<I, std::remove_cvref_t<decltype(R::fields)>>::Member;
+
+// A record's fields are read and written from a table made once per record: a field costs
+// one small accessor here, and the code that reads or writes a member is made once per member
+// type instead of once per field.
+template<class R, std::size_t I> void *fieldAt(R &record)
+{
+    return &(record.*(std::get<I>(R::fields).member));
+}
+template<class R, std::size_t I> const void *fieldAtConst(const R &record)
+{
+    return &(record.*(std::get<I>(R::fields).member));
+}
+
 template<class R> constexpr bool hasDeclaredDefaults()
 {
     return std::apply(

@@ -107,23 +107,9 @@ public:
     {
     }
 
-    // What Decoder::unboxAny gives for the same value.
-    template<class T> std::optional<T> unboxAny(const Element &value)
-    {
-        using namespace detail;
-        if constexpr (std::is_same_v<T, QDateTime>)
-            return unboxDate(value);
-        else if constexpr (Plain<T>)
-            return decodeValue<T>(value);
-        else if constexpr (IsOptional<T>::value)
-            return value.is_null() ? T() : T(decodeValue<typename IsOptional<T>::Inner>(value));
-        else if constexpr (IsList<T>::value)
-            return list<T>(value);
-        else if constexpr (TextEnum<T>)
-            return enumValue<T>(value);
-        else
-            return record<T>(value);
-    }
+    // What Decoder::unboxAny gives for the same value. Not inline, so that a record's walk can
+    // be made in one file and only declared in the others (QUILLORA_JSON_PART).
+    template<class T> std::optional<T> unboxAny(const Element &value);
 
 private:
     // A step of the coding path, made into CodingKeys only when the tree decoder needs them.
@@ -406,19 +392,41 @@ private:
             }
         }
         R out {};
-        std::size_t i = 0;
-        detail::forEachField(R::fields, [&](const auto &field) {
-            using M = typename std::remove_cvref_t<decltype(field)>::Member;
-            const std::size_t at = i++;
-            FieldDateScope date(m_date, field.dateFormat);
+        const auto &table = walkSlots<R>();
+        for (std::size_t at = 0; at < count; ++at) {
+            FieldDateScope date(m_date, table[at].date);
             StepScope step(*this, {&keys.text[at], 0});
-            if constexpr (detail::IsOptional<M>::value)
-                out.*(field.member)
-                    = present<typename detail::IsOptional<M>::Inner>(found[at], entries[at]);
-            else
-                out.*(field.member) = member<M>(found[at], entries[at]);
-        });
+            table[at].read(*this, found[at], entries[at], table[at].at(out));
+        }
         return out;
+    }
+
+    // One field of a record in the walk's table (see detail::TreeSlot).
+    template<class R> struct Slot
+    {
+        DateFormat date;
+        void *(*at)(R &);
+        void (*read)(Walker &, bool found, const Element &entry, void *member);
+    };
+
+    template<class M> static void readField(Walker &w, bool found, const Element &entry, void *out)
+    {
+        if constexpr (detail::IsOptional<M>::value)
+            *static_cast<M *>(out) = w.present<typename detail::IsOptional<M>::Inner>(found, entry);
+        else
+            *static_cast<M *>(out) = w.member<M>(found, entry);
+    }
+
+    template<class R, std::size_t... I> static auto makeSlots(std::index_sequence<I...>)
+    {
+        return std::array<Slot<R>, sizeof...(I)> {Slot<R> {std::get<I>(R::fields).dateFormat,
+            &detail::fieldAt<R, I>, &readField<detail::FieldMember<R, I>>}...};
+    }
+
+    template<class R> static const auto &walkSlots()
+    {
+        static const auto table = makeSlots<R>(std::make_index_sequence<detail::fieldCount<R>>());
+        return table;
     }
 
     Decoder m_tree;
@@ -427,6 +435,25 @@ private:
     bool m_carries;
     QVarLengthArray<Step, 16> m_steps;
 };
+
+template<class T> std::optional<T> Walker::unboxAny(const Element &value)
+{
+    using namespace detail;
+    if constexpr (std::is_same_v<T, QDateTime>)
+        return unboxDate(value);
+    else if constexpr (Plain<T>)
+        return decodeValue<T>(value);
+    else if constexpr (IsOptional<T>::value)
+        return value.is_null() ? T() : T(decodeValue<typename IsOptional<T>::Inner>(value));
+    else if constexpr (IsList<T>::value)
+        return list<T>(value);
+    else if constexpr (TextEnum<T>)
+        return enumValue<T>(value);
+    else if constexpr (walked<T>())
+        return record<T>(value);
+    else // never walked; made only where a record's part is instantiated whole
+        return treeWith(value, [](Decoder &d) { return d.template unboxAny<T>(d.currentValue()); });
+}
 
 // The fields whose keys the top-level object holds, as detail::presentFields gives them.
 template<class R> QStringList presentFields(const Element &top, KeyForm form)

@@ -56,9 +56,12 @@
 // another kind becomes the declared or type default or a conversion ("12" -> 12), and a JSON
 // object or array written inside a string is read as such. json::SuperJSONDecoder
 // (json/super_json_decoder.h) is the configurable front with the other strategies.
+//
+// This header only declares the decoders and the record writer: the .cpp that owns a record
+// makes them once with QUILLORA_JSON_RECORD(Type) from json/record_decoders.h, which keeps
+// simdjson and the decoders' instances out of every other file.
 
 #include "json/decoder.h"
-#include "json/lenient_reader.h"
 #include "json/super_json_decoder.h"
 #include <QJsonDocument>
 
@@ -71,21 +74,8 @@ QJsonValue dateToJson(const QDateTime &date, DateFormat format);
 
 template<class T> QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date);
 
-template<class R> QJsonObject encodeRecord(const R &record, KeyForm form)
-{
-    QJsonObject object;
-    forEachField(R::fields, [&](const auto &field) {
-        using M = typename std::remove_cvref_t<decltype(field)>::Member;
-        const M &member = record.*(field.member);
-        if constexpr (IsOptional<M>::value) {
-            if (!member)
-                return;
-        }
-        object.insert(
-            fieldKey(field.name, field.wireKey, form), encodeValue(member, form, field.dateFormat));
-    });
-    return object;
-}
+// Made once per record type by QUILLORA_JSON_RECORD (json/record_decoders.h).
+template<class R> QJsonObject encodeRecord(const R &record, KeyForm form);
 
 template<class T> QJsonValue encodeValue(const T &value, KeyForm form, DateFormat date)
 {
@@ -140,32 +130,6 @@ template<class T> QJsonValue encodeValue(const T &value, KeyForm form, DateForma
     }
 }
 
-// The top-level value as read, or the error that stopped the read.
-template<class T, class Read> void readTop(DecodeResult<T> &result, Read &&read)
-{
-    try {
-        result.value = read();
-        if (!result.value)
-            result.error = DecodingError::valueNotFound(typeName<T>(), {},
-                QStringLiteral("The given data did not contain a top-level value."));
-    } catch (const DecodingError &error) {
-        result.error = error;
-    }
-}
-
-template<Record R> QStringList presentFields(const QJsonObject &object, KeyForm form)
-{
-    QStringList present;
-    forEachField(R::fields, [&](const auto &field) {
-        bool found = object.contains(fieldKey(field.name, field.wireKey, form));
-        for (const char *alternative : field.alternatives)
-            found = found || (alternative && object.contains(QString::fromUtf8(alternative)));
-        if (found)
-            present << QString::fromUtf8(field.name);
-    });
-    return present;
-}
-
 } // namespace detail
 
 template<class T> QJsonValue encodeForShape(const T &value)
@@ -195,72 +159,6 @@ template<detail::Record R> QJsonObject toWire(const R &record)
 template<detail::Record R> QByteArray toJson(const R &record, KeyForm form = KeyForm::Stored)
 {
     return QJsonDocument(detail::encodeRecord(record, form)).toJson(QJsonDocument::Compact);
-}
-
-template<class T> DecodeResult<T> SuperJSONDecoder::decodeValue(const QJsonValue &top) const
-{
-    DecodeResult<T> result;
-    DecodeContext context {options(), {}};
-    Decoder decoder(context, top);
-    detail::readTop(result, [&] { return decoder.unboxAny<T>(top); });
-    if constexpr (detail::Record<T>) {
-        if (top.isObject()) {
-            // Keys as the record's container saw them, after any key conversion.
-            const KeyedContainer container(decoder, top.toObject());
-            result.presentFields
-                = detail::presentFields<T>(container.object(), context.options.keyForm);
-        }
-    }
-    return result;
-}
-
-namespace detail {
-
-// The decode of JSON text by a walk over simdjson's parse (json/lenient_reader.h); nothing when
-// the text or the options need the tree decoder.
-template<class T>
-std::optional<DecodeResult<T>> walkText(const QByteArray &bytes, const Options &options)
-{
-    if (lenient::Document::walking() || !lenient::walkable(options) || !lenient::readsAlike(bytes))
-        return std::nullopt;
-    std::optional<lenient::Document> document;
-    try {
-        document.emplace(bytes);
-    } catch (const DecodingError &) {
-        return std::nullopt; // Qt's parser reads it or names the fault
-    }
-    DecodeResult<T> result;
-    DecodeContext context {options, {}};
-    lenient::Walker walker(context, document->parsed().carriesSurrogates);
-    const lenient::Element &top = document->parsed().root;
-    readTop(result, [&] { return walker.unboxAny<T>(top); });
-    if constexpr (Record<T>)
-        result.presentFields = lenient::presentFields<T>(top, options.keyForm);
-    return result;
-}
-
-} // namespace detail
-
-template<class T> DecodeResult<T> SuperJSONDecoder::decode(const QByteArray &bytes) const
-{
-    if constexpr (lenient::walked<T>()) {
-        if (std::optional<DecodeResult<T>> walked = detail::walkText<T>(bytes, options()))
-            return std::move(*walked);
-    }
-    QString parseError;
-    const std::optional<QJsonValue> top = parseFragment(bytes, &parseError);
-    if (!top) {
-        DecodeResult<T> result;
-        result.error = DecodingError::dataCorrupted(
-            {}, QStringLiteral("The given data was not valid JSON."), parseError);
-        return result;
-    }
-    return decodeValue<T>(*top);
-}
-
-template<class T> DecodeResult<T> SuperJSONDecoder::decode(const QJsonValue &value) const
-{
-    return decodeValue<T>(value);
 }
 
 // Lenient decode with the default configuration, keys as field names.

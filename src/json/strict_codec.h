@@ -4,6 +4,7 @@
 // record header can declare its codec.
 
 #include "json/options.h"
+#include <QByteArrayView>
 
 namespace simdjson::dom {
 class element;
@@ -19,5 +20,11 @@ using WireElement = simdjson::dom::element;
 template<class T> struct StrictCodec
 {
 };
+
+// One value read strictly from JSON text with the keys of one form (json/strict_decoder.h).
+// Made once per type, in the .cpp that owns it, with QUILLORA_JSON_STRICT(Type).
+template<class T> T decodeStrict(QByteArrayView bytes, KeyForm form = KeyForm::Wire);
+// The same from a value already parsed (inside a StrictCodec).
+template<class T> T decodeStrict(const WireElement &element, KeyForm form);
 
 } // namespace quillora::json

@@ -17,8 +17,9 @@
 // QJsonObject / QJsonValue (kept as they are), nested records, enum classes with a
 // json::EnumTable, and any type with a json::StrictCodec.
 //
-// This header pulls in simdjson; json/record.h includes it for the lenient decoder's reading of
-// text (json/lenient_reader.h).
+// This header pulls in simdjson: include it in .cpp files only. A header declares a strict read
+// through json/strict_codec.h, and the .cpp that owns the type makes it once:
+//   QUILLORA_JSON_STRICT(quillora::Chat)
 
 #include "json/decoder_traits.h"
 #include "json/decoding_error.h"
@@ -309,7 +310,7 @@ void releaseLargeBuffers();
 
 // One value read strictly from JSON text with the keys of one form. Throws DecodingError
 // (DataCorrupted for text that is no JSON).
-template<class T> T decodeStrict(QByteArrayView bytes, KeyForm form = KeyForm::Wire)
+template<class T> T decodeStrict(QByteArrayView bytes, KeyForm form)
 {
     struct Release
     {
@@ -366,3 +367,10 @@ template<class T> T required(const WireElement &object, std::string_view key, Ke
 }
 
 } // namespace quillora::json::strict
+
+// The strict reads of one type from text and from a parsed value, at global scope.
+#define QUILLORA_JSON_STRICT(...)                                                                  \
+    template __VA_ARGS__ quillora::json::decodeStrict<__VA_ARGS__>(                                \
+        QByteArrayView, ::quillora::json::KeyForm);                                                \
+    template __VA_ARGS__ quillora::json::decodeStrict<__VA_ARGS__>(                                \
+        const ::quillora::json::WireElement &, ::quillora::json::KeyForm);

@@ -3,7 +3,8 @@
 #include "modelapi/json_io.h"
 #include "modelapi/usage.h"
 
-#include "json/strict_decoder.h"
+#include "json/decoding_error.h"
+#include "json/strict_codec.h"
 #include <type_traits>
 
 // The one reading path of the answer records of the chat, completion and vision endpoints

@@ -2,6 +2,8 @@
 
 #include "modelapi/answer_fields.h"
 
+#include "json/strict_decoder.h"
+
 namespace quillora {
 
 using namespace jsonio;

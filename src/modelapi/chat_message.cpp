@@ -3,6 +3,8 @@
 #include "modelapi/answer_fields.h"
 
 #include "json/compact_writer.h"
+#include "json/record_decoders.h"
+#include "json/strict_decoder.h"
 #include <QJsonDocument>
 #include <QTextBoundaryFinder>
 
@@ -484,3 +486,6 @@ QJsonValue json::Codec<ChatFunction>::encode(const ChatFunction &function, json:
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_DECODABLE(QList<quillora::ChatMessage>)

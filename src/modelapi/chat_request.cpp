@@ -2,6 +2,9 @@
 
 #include "modelapi/answer_fields.h"
 
+#include "json/record_decoders.h"
+#include "json/strict_decoder.h"
+
 namespace quillora {
 
 using namespace jsonio;
@@ -102,3 +105,6 @@ CreateChatRequest CreateChatRequest::make(const QString &model, const QList<Chat
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::ChatRequestBody)

@@ -3,6 +3,8 @@
 #include "modelapi/answer_fields.h"
 #include "modelapi/request_body_keys.h"
 
+#include "json/strict_decoder.h"
+
 namespace quillora {
 
 using namespace jsonio;

@@ -3,6 +3,9 @@
 #include "modelapi/answer_fields.h"
 #include "modelapi/request_body_keys.h"
 
+#include "json/record_decoders.h"
+#include "json/strict_decoder.h"
+
 namespace quillora {
 
 using namespace jsonio;
@@ -146,3 +149,6 @@ ResponseStream<Completion> CompletionProvider::stream(const ModelID &model,
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::CompletionRequestBody)

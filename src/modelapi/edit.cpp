@@ -3,6 +3,9 @@
 #include "modelapi/answer_fields.h"
 #include "modelapi/record_body.h"
 
+#include "json/record_writer.h"
+#include "json/strict_decoder.h"
+
 namespace quillora {
 
 using namespace jsonio;
@@ -54,3 +57,7 @@ QCoro::Task<Edit> EditProvider::create(const ModelID &model, const QString &inpu
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_WRITABLE(quillora::Edit)
+QUILLORA_JSON_WRITABLE(quillora::EditRequestBody)

@@ -3,6 +3,9 @@
 #include "modelapi/answer_fields.h"
 #include "modelapi/record_body.h"
 
+#include "json/record_writer.h"
+#include "json/strict_decoder.h"
+
 namespace quillora {
 
 using namespace jsonio;
@@ -53,3 +56,7 @@ QCoro::Task<CreateEmbeddingResponse> EmbeddingProvider::create(
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_WRITABLE(quillora::CreateEmbeddingResponse)
+QUILLORA_JSON_WRITABLE(quillora::EmbeddingRequestBody)

@@ -3,6 +3,8 @@
 #include "modelapi/answer_fields.h"
 #include "modelapi/record_body.h"
 
+#include "json/record_writer.h"
+#include "json/strict_decoder.h"
 #include <QUrl>
 
 namespace quillora {
@@ -90,3 +92,6 @@ QCoro::Task<QByteArray> FileProvider::retrieveContent(const QString &id) const
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_WRITABLE(quillora::File)

@@ -3,6 +3,9 @@
 #include "modelapi/answer_fields.h"
 #include "modelapi/record_body.h"
 
+#include "json/record_writer.h"
+#include "json/strict_decoder.h"
+
 namespace quillora {
 
 using namespace jsonio;
@@ -127,3 +130,7 @@ QCoro::Task<ImageResponse> ImageProvider::variation(
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_WRITABLE(quillora::ImageRequestBody)
+QUILLORA_JSON_WRITABLE(quillora::ImageResponse)

@@ -3,6 +3,7 @@
 #include "foundation/settings_store.h"
 #include "modelapi/answer_fields.h"
 
+#include "json/strict_decoder.h"
 #include <QJsonDocument>
 #include <QUrl>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "modelapi/answer_fields.h"
 
 #include "json/lone_surrogates.h"
+#include "json/strict_decoder.h"
 #include <QNetworkReply>
 
 namespace quillora {

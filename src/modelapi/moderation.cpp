@@ -3,6 +3,9 @@
 #include "modelapi/answer_fields.h"
 #include "modelapi/record_body.h"
 
+#include "json/record_writer.h"
+#include "json/strict_decoder.h"
+
 namespace quillora {
 
 using namespace jsonio;
@@ -66,3 +69,7 @@ QCoro::Task<Moderation> ModerationProvider::create(
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_WRITABLE(quillora::Moderation)
+QUILLORA_JSON_WRITABLE(quillora::ModerationRequestBody)

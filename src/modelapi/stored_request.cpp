@@ -6,6 +6,8 @@
 #include "modelapi/model_api_error.h"
 
 #include "json/compact_writer.h"
+#include "json/record_decoders.h"
+#include "json/strict_decoder.h"
 
 namespace quillora {
 
@@ -84,3 +86,6 @@ ApiMethod json::StrictCodec<ApiMethod>::decode(const json::WireElement &value, j
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::StoredRequest)

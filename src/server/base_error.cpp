@@ -1,5 +1,7 @@
 #include "server/base_error.h"
 
+#include "json/record_decoders.h"
+
 namespace quillora {
 
 NetworkErrorModel NetworkErrorModel::fromJson(const QJsonObject &object)
@@ -8,3 +10,6 @@ NetworkErrorModel NetworkErrorModel::fromJson(const QJsonObject &object)
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::NetworkErrorModel)

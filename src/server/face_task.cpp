@@ -1,5 +1,6 @@
 #include "server/face_task.h"
 
+#include "json/record_decoders.h"
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -93,3 +94,6 @@ std::optional<QUrl> imageVariant(const QUrl &url, const QString &variant)
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::FaceTask)

@@ -10,6 +10,7 @@
 #include "server/strict_json.h"
 #include "server/user_token.h"
 
+#include "json/record_decoders.h"
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QMutex>
@@ -235,3 +236,7 @@ void MainUser::setExtraSetting(const QuilloraExtraSetting &setting)
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::MainUser)
+QUILLORA_JSON_RECORD(quillora::HankoCreateUserResponse)

@@ -3,6 +3,7 @@
 #include "server/logging.h"
 #include "server/server_notices.h"
 
+#include "json/record_decoders.h"
 #include <QHashFunctions>
 #include <QJsonDocument>
 #include <cmath>
@@ -120,3 +121,8 @@ QJsonValue IntTransform::toJson(const std::optional<qint64> &value)
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::QuilloraUser)
+QUILLORA_JSON_RECORD(quillora::QuilloraExtraSetting)
+QUILLORA_JSON_RECORD(quillora::UploadImageResponse)

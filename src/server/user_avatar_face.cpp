@@ -1,5 +1,6 @@
 #include "server/user_avatar_face.h"
 
+#include "json/record_decoders.h"
 #include <QJsonObject>
 
 namespace quillora {
@@ -25,3 +26,6 @@ std::optional<UserAvatarFace> UserAvatarFace::fromServer(const QJsonValue &value
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::UserAvatarFace)

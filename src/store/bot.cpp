@@ -2,6 +2,7 @@
 
 #include "foundation/notification_bus.h"
 
+#include "json/record_decoders.h"
 #include <QByteArray>
 #include <QVariantMap>
 
@@ -87,3 +88,7 @@ Bot &Bot::sample()
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::Bot)
+QUILLORA_JSON_RECORD(quillora::BotExtra)

@@ -1,5 +1,6 @@
 #include "store/record_coding.h"
 
+#include "json/record_decoders.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -125,3 +126,7 @@ QJsonValue Codec<BotType>::encode(const BotType &type, KeyForm form)
 }
 
 } // namespace quillora::json
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::BotGroup)
+QUILLORA_JSON_RECORD(quillora::UserChatCoreUsage)

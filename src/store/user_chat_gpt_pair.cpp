@@ -1,5 +1,6 @@
 #include "store/user_chat_gpt_pair.h"
 
+#include "json/record_decoders.h"
 #include <QCoreApplication>
 
 namespace quillora {
@@ -29,3 +30,6 @@ QString completionTranscript(const QList<UserChatGPTPair> &pairs)
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::UserChatGPTPair)

@@ -1,5 +1,7 @@
 #include "store/user_common_word.h"
 
+#include "json/record_decoders.h"
+
 namespace quillora {
 
 const UserCommonWord &UserCommonWord::sample()
@@ -11,3 +13,6 @@ const UserCommonWord &UserCommonWord::sample()
 }
 
 } // namespace quillora
+
+// Made once here for every file that decodes or writes these.
+QUILLORA_JSON_RECORD(quillora::UserCommonWord)

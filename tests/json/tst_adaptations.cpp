@@ -2,7 +2,7 @@
 // row decodes one object with some adaptations on and compares the members that differ from
 // the record's defaults.
 
-#include "json/record.h"
+#include "json/record_decoders.h"
 #include <QJsonArray>
 #include <QTest>
 

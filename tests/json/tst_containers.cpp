@@ -2,7 +2,7 @@
 // nested containers under each strategy, super decoders, and the decoder left as it was found
 // after every operation, errors included.
 
-#include "json/record.h"
+#include "json/record_decoders.h"
 #include <QTest>
 #include <functional>
 

@@ -4,7 +4,7 @@
 
 #include "probes.h"
 
-#include "json/record.h"
+#include "json/record_decoders.h"
 #include <QJsonDocument>
 #include <QTest>
 

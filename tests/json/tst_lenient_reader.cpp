@@ -2,9 +2,9 @@
 // Qt and decoded as a tree is the reference. Every row decodes one text as one type both ways
 // and compares the value (or the error) and the fields present.
 
-#include "probes.h"
+#include "lenient_reader_cases.h"
 
-#include "json/record.h"
+#include "json/record_decoders.h"
 #include <QJsonDocument>
 #include <QTest>
 
@@ -27,44 +27,6 @@ private slots:
 using namespace probes;
 
 namespace {
-
-// Fields the walk hands to the tree decoder whole, beside fields it reads itself.
-struct Declared
-{
-    int a = 0;
-    QString b;
-    static constexpr auto fields
-        = std::tuple {json::field("a", &Declared::a, 5), json::field("b", &Declared::b, "x")};
-};
-
-struct Mixed
-{
-    QString title;
-    QUrl url;
-    QByteArray data;
-    QJsonObject extra;
-    QHash<QString, int> counts;
-    Declared declared;
-    std::optional<QUrl> link;
-    QList<Inner> inners;
-    static constexpr auto fields = std::tuple {
-        json::field("title", &Mixed::title),
-        json::field("url", &Mixed::url),
-        json::field("data", &Mixed::data),
-        json::field("extra", &Mixed::extra),
-        json::field("counts", &Mixed::counts),
-        json::field("declared", &Mixed::declared),
-        json::field("link", &Mixed::link),
-        json::field("inners", &Mixed::inners),
-    };
-};
-
-template<class T> struct IsoProbe
-{
-    T v {};
-    static constexpr auto fields
-        = std::tuple {json::field("v", &IsoProbe::v).date(json::DateFormat::Iso8601)};
-};
 
 // A text the walk never reads itself: it notes whether a walk was running when it was read.
 struct Witness
@@ -121,94 +83,13 @@ struct WithReparsed
         json::field("after", &WithReparsed::after)};
 };
 
-QString errorText(const json::DecodingError &error)
+const Runners &types()
 {
-    return QStringLiteral("error %1 @%2: %3")
-        .arg(int(error.kind))
-        .arg(error.pathText(), error.message);
-}
-
-template<class T> QString rendered(const json::DecodeResult<T> &result)
-{
-    if (!result)
-        return errorText(*result.error);
-    const QByteArray text
-        = QJsonDocument(QJsonArray {json::toJsonValue(*result)}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text) + QStringLiteral(" present ")
-        + result.presentFields.join(QLatin1Char(','));
-}
-
-// Keys in the wire form: snake_case of the field names, or a field's own wire key.
-struct Wired
-{
-    QString userName;
-    int maxTokens = 0;
-    double topP = 0;
-    std::optional<QDateTime> createdAt;
-    static constexpr auto fields = std::tuple {
-        json::field("userName", &Wired::userName),
-        json::field("maxTokens", &Wired::maxTokens),
-        json::field("topP", &Wired::topP).wire("top-p"),
-        json::field("createdAt", &Wired::createdAt).date(json::DateFormat::SecondsSince1970),
-    };
-};
-
-// The walk, and the tree decode of Qt's parse of the same text.
-template<class T, json::KeyForm form = json::KeyForm::Stored>
-std::pair<QString, QString> bothWays(const QByteArray &bytes)
-{
-    json::SuperJSONDecoder decoder;
-    decoder.setKeyForm(form);
-    const QString walked = rendered(decoder.decode<T>(bytes));
-    const std::optional<QJsonValue> tree = json::SuperJSONDecoder::parseFragment(bytes);
-    const QString reference = tree ? rendered(decoder.decode<T>(*tree))
-                                   : errorText(json::DecodingError::dataCorrupted(
-                                       {}, QStringLiteral("The given data was not valid JSON.")));
-    return {walked, reference};
-}
-
-using Runner = std::pair<QString, QString> (*)(const QByteArray &);
-
-const QList<std::pair<const char *, Runner>> &types()
-{
-    static const QList<std::pair<const char *, Runner>> table {
-        {"bool", bothWays<Probe<bool>>},
-        {"int", bothWays<Probe<int>>},
-        {"int8", bothWays<Probe<qint8>>},
-        {"int64", bothWays<Probe<qint64>>},
-        {"uint", bothWays<Probe<uint>>},
-        {"uint64", bothWays<Probe<quint64>>},
-        {"float", bothWays<Probe<float>>},
-        {"double", bothWays<Probe<double>>},
-        {"string", bothWays<Probe<QString>>},
-        {"date", bothWays<Probe<QDateTime>>},
-        {"msdate", bothWays<DateProbe<QDateTime>>},
-        {"isodate", bothWays<IsoProbe<QDateTime>>},
-        {"date?", bothWays<Probe<std::optional<QDateTime>>>},
-        {"int?", bothWays<Probe<std::optional<int>>>},
-        {"double?", bothWays<Probe<std::optional<double>>>},
-        {"string?", bothWays<Probe<std::optional<QString>>>},
-        {"[int]", bothWays<Probe<QList<int>>>},
-        {"[int8]", bothWays<Probe<QList<qint8>>>},
-        {"[int64]", bothWays<Probe<QList<qint64>>>},
-        {"[string]", bothWays<Probe<QStringList>>},
-        {"[date]", bothWays<Probe<QList<QDateTime>>>},
-        {"[int?]", bothWays<Probe<QList<std::optional<int>>>>},
-        {"[[string]]", bothWays<Probe<QList<QStringList>>>},
-        {"mode", bothWays<Probe<Mode>>},
-        {"role", bothWays<Probe<Role>>},
-        {"role?", bothWays<Probe<std::optional<Role>>>},
-        {"[mode]", bothWays<Probe<QList<Mode>>>},
-        {"inner", bothWays<Probe<Inner>>},
-        {"inner?", bothWays<Probe<std::optional<Inner>>>},
-        {"[inner]", bothWays<Probe<QList<Inner>>>},
-        {"mixed", bothWays<Mixed>},
-        {"top inner", bothWays<Inner>},
-        {"top [inner]", bothWays<QList<Inner>>},
-        {"top [string]", bothWays<QStringList>},
-        {"wire keys", bothWays<Wired, json::KeyForm::Wire>},
-        {"stored keys", bothWays<Wired>},
-    };
+    static const Runners table = [] {
+        Runners all = plainRunners();
+        all << optionalRunners() << listRunners() << recordRunners();
+        return all;
+    }();
     return table;
 }
 

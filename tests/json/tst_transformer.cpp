@@ -1,7 +1,7 @@
 // The default conversions on their own: each row puts one raw value on a decoder, optionally
 // with a declared default in play, and calls one conversion.
 
-#include "json/record.h"
+#include "json/record_decoders.h"
 #include <QTest>
 #include <functional>
 

@@ -456,3 +456,5 @@ void TstStoreRecords::extraWithoutGreeting()
 
 QTEST_GUILESS_MAIN(TstStoreRecords)
 #include "tst_store_records.moc"
+
+#include "json/record_decoders.h"
