@@ -58,14 +58,6 @@ void BM_ModelByDecoding(benchmark::State &state)
 }
 BENCHMARK(BM_ModelByDecoding);
 
-void BM_CountBuiltinRobots(benchmark::State &state)
-{
-    const QByteArray document = builtinRobotsDocument();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(countRobots(document));
-}
-BENCHMARK(BM_CountBuiltinRobots)->Unit(benchmark::kMillisecond);
-
 void BM_DecodeBuiltinRobots(benchmark::State &state)
 {
     const QByteArray document = builtinRobotsDocument();

@@ -2,8 +2,8 @@
 
 #include "bots/logging.h"
 #include "foundation/runtime.h"
-
 #include "json/strict_decoder.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -122,26 +122,11 @@ const QList<GPTRobot> &builtinRobots()
     return robots;
 }
 
-qsizetype countRobots(const QByteArray &document)
-{
-    qsizetype count = 0;
-    try {
-        simdjson::dom::array robots;
-        if (json::strict::parse(document).at_key("robots").get_array().get(robots)
-            == simdjson::SUCCESS)
-            count = qsizetype(robots.size());
-    } catch (const json::DecodingError &) {
-    }
-    json::strict::releaseLargeBuffers();
-    return count;
-}
-
 qsizetype builtinRobotCount()
 {
-    // The sidebar shows the count from the first frame on; the robots themselves, kept for the
-    // rest of the run once decoded, wait until their list opens.
-    static const qsizetype count = countRobots(builtinRobotsDocument());
-    return count;
+    // Counted when the program is built: the sidebar shows the count from the first frame on,
+    // and the robots themselves wait until their list opens.
+    return QUILLORA_BUILTIN_ROBOT_COUNT;
 }
 
 } // namespace quillora

@@ -93,9 +93,7 @@ struct GPTRobot
 [[nodiscard]] QList<GPTRobot> loadRobots(const QByteArray &document);
 // The built-in catalogue, decoded once per run.
 [[nodiscard]] const QList<GPTRobot> &builtinRobots();
-// How many robots a catalogue document lists, without decoding them.
-[[nodiscard]] qsizetype countRobots(const QByteArray &document);
-// countRobots() of the built-in catalogue, which builtinRobots() holds.
+// How many robots builtinRobots() holds, without decoding them.
 [[nodiscard]] qsizetype builtinRobotCount();
 // The built-in catalogue documents.
 [[nodiscard]] QByteArray builtinRobotsDocument();

@@ -342,9 +342,22 @@ void Theme::dress(QObject *item)
         m_dressed.append(item);
     if (auto *window = qobject_cast<QQuickWindow *>(item))
         mendDialogs(window);
-    auto *palette = item->property("palette").value<QObject *>();
-    if (!palette)
+    if (!item->property("palette").value<QObject *>())
         return;
+    // Each colour written to an item's palette spreads through its whole tree at once, so the
+    // colours are gathered on a lone item first and the item takes them in one assignment.
+    item->setProperty("palette", paletteCarrier()->property("palette"));
+}
+
+QObject *Theme::paletteCarrier()
+{
+    if (!m_paletteCarrier) {
+        m_paletteCarrier = new QQuickItem;
+        m_paletteCarrier->setParent(this);
+    }
+    if (m_carrierDark == m_dark)
+        return m_paletteCarrier;
+    m_carrierDark = m_dark;
     static const std::pair<const char *, QPalette::ColorRole> roles[] = {
         {"window", QPalette::Window},
         {"windowText", QPalette::WindowText},
@@ -366,6 +379,7 @@ void Theme::dress(QObject *item)
         {"toolTipBase", QPalette::ToolTipBase},
         {"toolTipText", QPalette::ToolTipText},
     };
+    auto *palette = m_paletteCarrier->property("palette").value<QObject *>();
     const QPalette colors = controlPalette(m_dark, m_systemPalette);
     for (const auto &[name, group] :
         {std::pair {"active", QPalette::Active}, std::pair {"inactive", QPalette::Inactive},
@@ -376,6 +390,7 @@ void Theme::dress(QObject *item)
         for (const auto &[roleName, role] : roles)
             target->setProperty(roleName, colors.color(group, role));
     }
+    return m_paletteCarrier;
 }
 
 namespace {

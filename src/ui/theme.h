@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 
 namespace quillora {
 
@@ -148,11 +149,15 @@ private:
     void applyPalette();
     void dressAll();
     void mendDialogs(QQuickWindow *window);
+    // An item outside every window that holds the current palette, whole.
+    QObject *paletteCarrier();
     [[nodiscard]] QVariantList paletteList() const;
 
     QPalette m_systemPalette;
     QList<QPointer<QObject>> m_dressed;
     QList<QPointer<QObject>> m_mendedOverlays;
+    QQuickItem *m_paletteCarrier = nullptr;
+    std::optional<bool> m_carrierDark;
     int m_portalScheme = -1;
     bool m_dark = false;
     QColor m_appAccent;
