@@ -157,9 +157,8 @@ std::optional<Figures> showAnswer(const QString &answer, QString *error)
     runFor(200);
     const qint64 before = statusKb("VmRSS:");
     const qint64 heapBefore = heapKb();
-    const auto sampleHeap = [&] {
-        figures.heapPeakKb = std::max(figures.heapPeakKb, heapKb() - heapBefore);
-    };
+    const auto sampleHeap
+        = [&] { figures.heapPeakKb = std::max(figures.heapPeakKb, heapKb() - heapBefore); };
     resetPeak();
     MarkdownStreamParser parser;
     BusyWatch watch;
@@ -237,7 +236,8 @@ void showHostile(benchmark::State &state, const QString &answer)
         state.counters["peak_growth_MB"] = double(figures->peakGrowthKb) / 1024.0;
         state.counters["end_growth_MB"] = double(figures->endGrowthKb) / 1024.0;
         state.counters["answer_MB"] = double(answer.size() * 2) / (1024.0 * 1024.0);
-        state.counters["peak_x"] = double(figures->peakGrowthKb) * 1024.0 / double(answer.size() * 2);
+        state.counters["peak_x"]
+            = double(figures->peakGrowthKb) * 1024.0 / double(answer.size() * 2);
         state.counters["heap_peak_MB"] = double(figures->heapPeakKb) / 1024.0;
         state.counters["warmup_MB"] = warmUp;
     }

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QPromise>
+#include <QThreadPool>
 
 namespace quillora {
 
@@ -67,6 +69,24 @@ QByteArray storedRequestUtf8(const TypedRequest &request)
     return std::visit(
         [](const auto &r) { return StoredRequest::encodedText(static_cast<const Request &>(r)); },
         request);
+}
+
+QFuture<QByteArray> storedRequestUtf8Later(TypedRequest request)
+{
+    // The settings are read here, on the caller's thread; the worker only writes JSON.
+    const QString host = std::visit([](const auto &r) { return r.host(); }, request);
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, request = std::move(request), host] {
+        promise->addResult(std::visit(
+            [&host](const auto &r) {
+                return StoredRequest::encodedText(static_cast<const Request &>(r), host);
+            },
+            request));
+        promise->finish();
+    });
+    return future;
 }
 
 std::optional<QString> storedRequestEncodeString(const TypedRequest &request)

@@ -5,6 +5,7 @@
 #include "store/bot.h"
 
 #include <QDate>
+#include <QFuture>
 #include <memory>
 #include <variant>
 
@@ -39,6 +40,9 @@ using TypedRequest = std::variant<CreateChatRequest, CreateCompletionRequest>;
 [[nodiscard]] std::optional<QString> storedRequestEncodeString(const TypedRequest &request);
 // The same text in UTF-8, as a bot keeps it.
 [[nodiscard]] QByteArray storedRequestUtf8(const TypedRequest &request);
+// The same made on a worker thread: a request holding a long history takes longer to encode
+// than a frame lasts.
+[[nodiscard]] QFuture<QByteArray> storedRequestUtf8Later(TypedRequest request);
 
 // "yyyy-MM-dd" of the calendar date (never the week-based year).
 [[nodiscard]] QString currentDateText(const QDate &date = QDate::currentDate());

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <cmath>
 #include <limits>
 
@@ -366,6 +368,33 @@ std::optional<FailureText> Tally::complete(const QString &shown,
     // copy of the whole text.
     completeUsage(
         m_usage, m_usageFromAnswer, headers, {m_leadingSpace, shown, m_pendingSpace}, tokenizer);
+    return complete(shown, headers, streamed, m_usage);
+}
+
+QFuture<std::optional<Usage>> Tally::completedUsageLater(
+    const QString &shown, const std::optional<HeaderList> &headers) const
+{
+    auto promise = std::make_shared<QPromise<std::optional<Usage>>>();
+    QFuture<std::optional<Usage>> future = promise->future();
+    promise->start();
+    // The worker reads shared copies; the row's text is only appended to, which detaches it.
+    QThreadPool::globalInstance()->start(
+        [promise, usage = m_usage, fromAnswer = m_usageFromAnswer, headers,
+            leading = m_leadingSpace, shown, pending = m_pendingSpace]() mutable {
+            Gpt3Tokenizer tokenizer;
+            completeUsage(usage, fromAnswer, headers, {leading, shown, pending}, tokenizer);
+            // A pool thread keeps no merged pieces of an answer it will not see again.
+            Gpt3Tokenizer::clearCache();
+            promise->addResult(usage);
+            promise->finish();
+        });
+    return future;
+}
+
+std::optional<FailureText> Tally::complete(const QString &shown,
+    const std::optional<HeaderList> &headers, bool streamed, std::optional<Usage> completed)
+{
+    m_usage = std::move(completed);
     if (headers && m_userSink) {
         if (const auto user = userHeader(*headers))
             m_userSink(*user);

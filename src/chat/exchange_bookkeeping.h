@@ -10,6 +10,7 @@
 #include "store/user_chat_core_usage.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QJsonObject>
 #include <functional>
 #include <optional>
@@ -153,6 +154,12 @@ public:
     // gave no text.
     std::optional<FailureText> complete(const QString &shown,
         const std::optional<HeaderList> &headers, bool streamed, Gpt3Tokenizer &tokenizer);
+    // The same usage counted on a worker thread, since a long answer takes longer to count
+    // than a frame lasts; the tally is left as it is, for complete() with the result.
+    [[nodiscard]] QFuture<std::optional<Usage>> completedUsageLater(
+        const QString &shown, const std::optional<HeaderList> &headers) const;
+    std::optional<FailureText> complete(const QString &shown,
+        const std::optional<HeaderList> &headers, bool streamed, std::optional<Usage> completed);
     // The row of an answer that arrived whole, and of one that failed (keeping what arrived).
     void finishAnswered(RowEdit &row, const QDateTime &stamp);
     void finishFailed(RowEdit &row, const QString &error, const QDateTime &stamp);

@@ -356,8 +356,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
     const QStringView lines = text.sliced(codeStart);
     const bool broken = lines.isEmpty() || lines.endsWith(u'\n');
     if (block.code.size() != lines.size() + (broken ? 0 : 1) || !block.code.startsWith(lines)
-        || (!broken && !block.code.endsWith(u'\n'))
-        || block.sourceLength != linesEnd(text) - start)
+        || (!broken && !block.code.endsWith(u'\n')) || block.sourceLength != linesEnd(text) - start)
         return;
     if (block.storedHtml != markdown_detail::codeBlockHtml(block.language, block.code))
         return;

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroFuture>
 #include <QTimer>
 
 namespace quillora {
@@ -110,6 +111,8 @@ struct ViewModel::Exchange
     qsizetype writtenLength = 0;
     // Its final state is in the store already (the program quit while it ran).
     bool settled = false;
+    // The whole answer is in and only its count is awaited: a close meanwhile stores it answered.
+    bool arrived = false;
     // The exchange as it stands, marked with this text; set while its answer is awaited.
     std::function<UserChatGPTPair(const QString &mark)> snapshot;
 };
@@ -646,10 +649,13 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(
         request = std::move(req);
     }
     m_running.removeAll(exchange);
-    setExchangeRunning(false);
     // A failed turn leaves the stored request as it was: no empty answer is folded into it.
-    const bool saved = saveExchange(*exchange,
+    // The conversation stays busy until its bot is saved, so that no later turn is overtaken.
+    auto saving = saveExchange(exchange,
         result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair, result.rowId);
+    const bool saved = co_await std::move(saving);
+    if (self)
+        setExchangeRunning(false);
     ChatReply reply = result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
     reply.partial = result.partial;
     reply.notSaved = !saved;
@@ -835,8 +841,15 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                                   : QString();
     if (!failure && tally.tooLong())
         failure = exchange::FailureText {answerTooLongText()};
-    if (!failure)
-        failure = tally.complete(shown, *headers, streamFlag, tokenizer);
+    if (!failure) {
+        // The row and the exchange's snapshot stay with this frame while the worker counts.
+        exchange->arrived = !shown.isEmpty();
+        auto counted = tally.completedUsageLater(shown, *headers);
+        std::optional<Usage> usage = co_await std::move(counted);
+        if (!self)
+            co_return ExchangeResult {};
+        failure = tally.complete(shown, *headers, streamFlag, std::move(usage));
+    }
 
     ExchangeResult result;
     result.rowId = exchange->rowId;
@@ -927,6 +940,10 @@ void ViewModel::settleRunning()
             // Stored as a stop stores it: what had arrived, with the cancel mark.
             UserChatGPTPair pair
                 = exchange->snapshot(exchange::translated(exchange::kCancelledText));
+            if (exchange->arrived) {
+                pair.gptError.reset();
+                pair.resSuccess = true;
+            }
             StoreResult<UserChatGPTPair> written = exchange->stored
                 ? (pair.id = exchange->stored->id, m_store->updateChatPair(pair))
                 : m_store->insertChatPair(pair, m_bot.id);
@@ -940,12 +957,14 @@ void ViewModel::settleRunning()
     }
 }
 
-bool ViewModel::saveExchange(Exchange &exchange, const std::optional<TypedRequest> &request,
-    const std::optional<UserChatGPTPair> &pair, const QUuid &rowId)
+QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
+    std::optional<TypedRequest> request, std::optional<UserChatGPTPair> pair, QUuid rowId)
 {
+    QPointer<ViewModel> self(this);
+    Exchange &exchange = *exchangeRef;
     // Stored already when the program quit while it ran.
     if (exchange.settled)
-        return true;
+        co_return true;
     QString why;
     // The exchange goes first and the stored request after it: each holds the whole answer
     // once more while the store writes it, and the request stays with the bot, so the two
@@ -979,17 +998,24 @@ bool ViewModel::saveExchange(Exchange &exchange, const std::optional<TypedReques
     } else if (request) {
         // The model cache is told the chat request's model rather than decoding the text again.
         const auto *chat = std::get_if<CreateChatRequest>(&*request);
-        m_bot.setStoredRequestUtf8(storedRequestUtf8(*request),
-            chat && chat->bodyData ? std::optional(chat->bodyData->model) : std::nullopt);
+        std::optional<QString> model
+            = chat && chat->bodyData ? std::optional(chat->bodyData->model) : std::nullopt;
+        auto encoding = storedRequestUtf8Later(std::move(*request));
+        QByteArray encoded = co_await std::move(encoding);
+        // A conversation closed meanwhile has its exchange stored; its next turn makes the
+        // request again from the history.
+        if (!self || !m_storeAlive)
+            co_return why.isEmpty();
+        m_bot.setStoredRequestUtf8(std::move(encoded), std::move(model));
         Q_EMIT initialBotChanged();
         if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)
             why = updated.error().message;
     }
     if (why.isEmpty())
-        return true;
+        co_return true;
     // One banner for the exchange, whichever of its writes failed.
     reportSaveFailure(QStringLiteral("exchange"), why);
-    return m_bot.id.kind() != WrappedID::Kind::ObjectID;
+    co_return m_bot.id.kind() != WrappedID::Kind::ObjectID;
 }
 
 void ViewModel::mergeUser(const QJsonObject &user)

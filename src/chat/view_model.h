@@ -297,8 +297,8 @@ private:
         QStringList imageURLs, bool streamFlag, RequestHandler handler, Req request,
         std::optional<QString> promptText, std::optional<QString> fallbackModel);
     // False when the store did not take the exchange.
-    bool saveExchange(Exchange &exchange, const std::optional<TypedRequest> &request,
-        const std::optional<UserChatGPTPair> &pair, const QUuid &rowId);
+    QCoro::Task<bool> saveExchange(std::shared_ptr<Exchange> exchange,
+        std::optional<TypedRequest> request, std::optional<UserChatGPTPair> pair, QUuid rowId);
     // The question of a new exchange, marked unfinished, then what has arrived of its answer.
     void storeQuestion(Exchange &exchange);
     void openLateStore();

@@ -1,6 +1,6 @@
 #include "markdown/code_highlighter.h"
-#include "chat/markdown_content.h"
 
+#include "chat/markdown_content.h"
 #include "foundation/native_module.h"
 #include "markdown/highlight_engine.h"
 

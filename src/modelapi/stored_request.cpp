@@ -32,6 +32,11 @@ StoredRequest StoredRequest::fromRequest(const Request &request)
 
 QByteArray StoredRequest::encodedText(const Request &request)
 {
+    return encodedText(request, request.host());
+}
+
+QByteArray StoredRequest::encodedText(const Request &request, const QString &host)
+{
     QByteArray out;
     json::CompactWriter writer(out);
     // Keys in the order QJsonObject keeps them.
@@ -50,7 +55,7 @@ QByteArray StoredRequest::encodedText(const Request &request)
             << QStringLiteral("JSONEncoder.requestEncoder 报错:") + error.message();
     }
     writer.key(u"host");
-    writer.string(request.host());
+    writer.string(host);
     writer.key(u"method");
     writer.string(httpMethodName(request.method()));
     writer.key(u"path");

@@ -24,6 +24,9 @@ struct StoredRequest
     // The compact JSON text of fromRequest(request), written straight from the request's
     // records: a long history is never held as a tree or as text more than once.
     [[nodiscard]] static QByteArray encodedText(const Request &request);
+    // The same with the host given, read from the settings beforehand: another thread may
+    // encode a long request this way.
+    [[nodiscard]] static QByteArray encodedText(const Request &request, const QString &host);
 
     // "method", "scheme", "host", "path" and, when present, "bodyData".
     [[nodiscard]] QJsonObject toJson() const;

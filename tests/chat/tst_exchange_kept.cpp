@@ -3,6 +3,7 @@
 // them in the store with their mark, and exchanges keep the order they were asked in.
 #include "bots/default_requests.h"
 #include "chat/exchange_bookkeeping.h"
+#include "chat/gpt3_tokenizer.h"
 #include "chat/view_model.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
@@ -14,11 +15,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace quillora;
 using quillora::test::FakeModelServer;
@@ -72,6 +75,8 @@ private Q_SLOTS:
     void quitOrClosedEngineMidAnswer();
     void exchangesStayInTheOrderAsked();
     void killedMidAnswerLeavesQuestionAndPartialMarked();
+    void answerCountedOffTheWindowsThread_data();
+    void answerCountedOffTheWindowsThread();
 
 private:
     Bot storedBot();
@@ -98,6 +103,7 @@ void TstExchangeKept::init()
 
 void TstExchangeKept::cleanup()
 {
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
     m_server.reset();
     m_store.reset();
 }
@@ -280,6 +286,67 @@ void TstExchangeKept::killedMidAnswerLeavesQuestionAndPartialMarked()
     QCOMPARE(row.responseText, QStringLiteral("杀掉之前"));
     QCOMPARE(row.responseError, std::optional(unfinished()));
     QVERIFY(!row.returnSuccess.value_or(false));
+}
+
+void TstExchangeKept::answerCountedOffTheWindowsThread_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing happens meanwhile") << QString();
+    QTest::newRow("the program quits meanwhile") << QStringLiteral("quit");
+    QTest::newRow("the engine is closed meanwhile") << QStringLiteral("close");
+}
+
+void TstExchangeKept::answerCountedOffTheWindowsThread()
+{
+    QFETCH(QString, meanwhile);
+    // The one worker is held, so the answer's count waits while this thread goes on.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    QSemaphore held;
+    pool->start([&held] { held.acquire(); });
+    const auto release = qScopeGuard([&held, pool] {
+        held.release();
+        pool->waitForDone();
+    });
+
+    const Bot bot = storedBot();
+    auto engine = engineFor(bot);
+    const QString answer = QStringLiteral("一个完整的回答 with words to count");
+    m_server->enqueue(ScriptedResponse::events({chunk(answer), kDone}));
+    auto task = engine->send(QStringLiteral("数一数"));
+    QTRY_COMPARE(engine->messages()->rows().value(0).responseText, answer);
+    // Whole, and not yet ended: its count is still to come.
+    QVERIFY(engine->messages()->rows().value(0).isInteractingWithChatGPT);
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    QVERIFY(engine->isBusy());
+
+    if (meanwhile == QLatin1String("quit"))
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    else if (meanwhile == QLatin1String("close"))
+        engine.reset();
+    if (engine) {
+        held.release();
+        QVERIFY(QCoro::waitFor(std::move(task)).isAnswer());
+    }
+
+    // Stored whole and answered either way, never as a stop.
+    const QList<UserChatGPTPair> kept = pairs(bot);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().gpt, answer);
+    QVERIFY(kept.first().resSuccess);
+    QVERIFY(!kept.first().gptError);
+    QVERIFY(kept.first().coreUsage);
+    if (meanwhile.isEmpty()) {
+        // The count came back and is the answer's.
+        Gpt3Tokenizer tokenizer;
+        Usage expected {0, 0, 0};
+        exchange::estimateCompletionUsage(expected, {answer}, tokenizer);
+        QCOMPARE(kept.first().coreUsage->completionTokens, expected.completionTokens);
+        QVERIFY(!engine->messages()->rows().value(0).isInteractingWithChatGPT);
+    }
+    auto reopened = engineFor(m_store->bot(bot.id).value());
+    QCOMPARE(reopened->messages()->rows().value(0).responseText, answer);
+    QVERIFY(!reopened->messages()->rows().value(0).responseError);
 }
 
 QTEST_GUILESS_MAIN(TstExchangeKept)

@@ -626,8 +626,7 @@ void TstMarkdown::openCodeBlockReadsOnLikeAWholeParse_data()
     QTest::newRow("inside a list") << u"1. x\n\n   ```\n   a\n\n   b\n   ```\nend\n"_qs;
     QTest::newRow("carriage returns") << u"```\r\na\r\nb\n```\r\nc\r\n"_qs;
     QTest::newRow("wide characters") << u"```\n代码 😀\n```\n中文\n"_qs;
-    QTest::newRow("one line growing, then closed")
-        << u"```js\nvar a=1;var b=2;\n```\nafter\n"_qs;
+    QTest::newRow("one line growing, then closed") << u"```js\nvar a=1;var b=2;\n```\nafter\n"_qs;
 }
 
 // However the text is split into two updates, and one character at a time, the streamed
