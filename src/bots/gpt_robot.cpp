@@ -2,8 +2,8 @@
 
 #include "bots/logging.h"
 #include "foundation/runtime.h"
-#include "json/strict_decoder.h"
 
+#include "json/strict_decoder.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>

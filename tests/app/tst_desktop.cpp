@@ -303,7 +303,7 @@ void TstDesktop::scriptCommandStatuses_data()
                                 << 1 << QString()
                                 << QStringLiteral("[quillora-error]出错了，输入内容为空");
     QTest::newRow("no title") << QStringList {"script", "你好"} << 0 << QByteArray() << 2
-                              << QString() << QStringLiteral("Usage: quillora script --title COVS");
+                              << QString() << QStringLiteral("用法：quillora script --title COVS");
     QTest::newRow("empty title") << QStringList {"script", "--title", "", "你好"} << 0
                                  << QByteArray() << 2 << QString()
                                  << QStringLiteral("缺少对话标题 COVS");

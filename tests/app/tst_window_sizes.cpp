@@ -4,11 +4,11 @@
 // readable column, and every picture is kept under screenshots/app.
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
-#include "foundation/qt_translations.h"
 #include "app/window_wiring.h"
 #include "app_fixtures.h"
 #include "foundation/deployment.h"
 #include "foundation/global_keys.h"
+#include "foundation/qt_translations.h"
 #include "server/main_user.h"
 #include "server/user_token.h"
 #include "store/core_data_stack.h"
