@@ -68,6 +68,22 @@ Usage estimatePromptUsage(
     return Usage {estimate, 0, estimate};
 }
 
+QFuture<Usage> estimatePromptUsageLater(std::optional<QString> promptText)
+{
+    auto promise = std::make_shared<QPromise<Usage>>();
+    QFuture<Usage> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, promptText = std::move(promptText)] {
+        Gpt3Tokenizer tokenizer;
+        const Usage usage = estimatePromptUsage(promptText, tokenizer);
+        // A pool thread keeps no merged pieces of a history it may not see again.
+        Gpt3Tokenizer::clearCache();
+        promise->addResult(usage);
+        promise->finish();
+    });
+    return future;
+}
+
 void estimateCompletionUsage(
     Usage &usage, std::initializer_list<QStringView> reply, Gpt3Tokenizer &tokenizer, double factor)
 {

@@ -45,6 +45,8 @@ inline constexpr auto kGenericFailureText = QT_TRANSLATE_NOOP("exchange", "请�
 // prompt = total = count × factor (cut to a whole number); no text gives zeros.
 [[nodiscard]] Usage estimatePromptUsage(const std::optional<QString> &promptText,
     Gpt3Tokenizer &tokenizer, double factor = kEstimateFactor);
+// The same on a worker thread: a prompt holding long answers takes longer than a frame lasts.
+[[nodiscard]] QFuture<Usage> estimatePromptUsageLater(std::optional<QString> promptText);
 // completion = count of the answer (its parts joined) × factor; total = prompt + completion.
 void estimateCompletionUsage(Usage &usage, std::initializer_list<QStringView> reply,
     Gpt3Tokenizer &tokenizer, double factor = kEstimateFactor);

@@ -685,7 +685,6 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     } catch (...) {
         notSent = std::current_exception();
     }
-    Gpt3Tokenizer tokenizer;
     exchange::Tally tally(
         std::nullopt, fallbackModel, exchange::kMarkdownIntervalMs, m_maxAnswerLength);
     tally.setUserSink([](const QJsonObject &user) { mergeUser(user); });
@@ -724,14 +723,6 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     };
     connect(m_messages, &QAbstractItemModel::modelAboutToBeReset, &watcher, keepRow);
     connect(m_messages, &QAbstractItemModel::rowsAboutToBeRemoved, &watcher, keepRow);
-    exchange->snapshot
-        = [this, &orphan, &tally, &text, &imageURLs, id = exchange->rowId](const QString &mark) {
-              const MessageRow *r = m_messages->find(id);
-              const QString shown = r ? r->responseText : orphan ? orphan->responseText : QString();
-              return markedPair(text, imageURLs, shown, mark,
-                  exchange::makeCoreUsage(tally.usage(), tally.fallbackModel()));
-          };
-    const SnapshotScope snapshotScope {&exchange->snapshot};
     const auto apply = [&](const std::function<bool(exchange::Tally &, RowEdit &)> &step) {
         bool ok = true;
         const std::function<void(RowEdit &)> edit = [&](RowEdit &r) { ok = step(tally, r); };
@@ -752,15 +743,40 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
         });
     });
 
+    // The prompt holds the whole history, long answers included: it is counted on the pool and
+    // its count shown once made, unless the exchange has taken it already at its end.
+    std::optional<QFuture<Usage>> promptCount;
     bool estimated = false;
-    const auto estimate = [&] {
-        if (estimated || tally.usageFromAnswer())
+    exchange->snapshot = [this, &orphan, &tally, &text, &imageURLs, &promptCount, &estimated,
+                             &promptText, ex = exchange.get()](const QString &mark) {
+        const MessageRow *r = m_messages->find(ex->rowId);
+        const QString shown = r ? r->responseText : orphan ? orphan->responseText : QString();
+        std::optional<Usage> usage = tally.usage();
+        if (ex->arrived && !estimated && !tally.usageFromAnswer()) {
+            // Closed while the prompt is counted: the whole answer is kept with its estimate.
+            Gpt3Tokenizer tokenizer;
+            usage = promptCount && promptCount->isFinished()
+                ? promptCount->result()
+                : exchange::estimatePromptUsage(promptText, tokenizer);
+        }
+        return markedPair(
+            text, imageURLs, shown, mark, exchange::makeCoreUsage(usage, tally.fallbackModel()));
+    };
+    const SnapshotScope snapshotScope {&exchange->snapshot};
+    const auto takeEstimate = [&](const Usage &usage) {
+        if (estimated)
             return;
         estimated = true;
         apply([&](exchange::Tally &t, RowEdit &r) {
-            t.setEstimate(exchange::estimatePromptUsage(promptText, tokenizer), r);
+            t.setEstimate(usage, r);
             return true;
         });
+    };
+    const auto estimate = [&] {
+        if (promptCount || tally.usageFromAnswer())
+            return;
+        promptCount = exchange::estimatePromptUsageLater(promptText);
+        promptCount->then(&watcher, [&takeEstimate](const Usage &usage) { takeEstimate(usage); });
     };
     QTimer progress;
     progress.setInterval(int(exchange::kProgressWriteMs));
@@ -841,9 +857,16 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
                                   : QString();
     if (!failure && tally.tooLong())
         failure = exchange::FailureText {answerTooLongText()};
+    // The row and the exchange's snapshot stay with this frame while the workers count.
+    exchange->arrived = !failure && !shown.isEmpty();
+    if (promptCount && !estimated) {
+        QFuture<Usage> counting = *promptCount;
+        const Usage usage = co_await std::move(counting);
+        if (!self)
+            co_return ExchangeResult {};
+        takeEstimate(usage);
+    }
     if (!failure) {
-        // The row and the exchange's snapshot stay with this frame while the worker counts.
-        exchange->arrived = !shown.isEmpty();
         auto counted = tally.completedUsageLater(shown, *headers);
         std::optional<Usage> usage = co_await std::move(counted);
         if (!self)

@@ -299,7 +299,8 @@ void TstExchangeKept::answerCountedOffTheWindowsThread_data()
 void TstExchangeKept::answerCountedOffTheWindowsThread()
 {
     QFETCH(QString, meanwhile);
-    // The one worker is held, so the answer's count waits while this thread goes on.
+    // The one worker is held, so the counts of the prompt and the answer wait while this thread
+    // goes on.
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(1);
     QSemaphore held;
@@ -319,6 +320,8 @@ void TstExchangeKept::answerCountedOffTheWindowsThread()
     QVERIFY(engine->messages()->rows().value(0).isInteractingWithChatGPT);
     QTRY_COMPARE(m_server->requests().size(), 1);
     QVERIFY(engine->isBusy());
+    // The prompt is not counted on this thread either.
+    QVERIFY(!engine->messages()->rows().value(0).usage);
 
     if (meanwhile == QLatin1String("quit"))
         QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
@@ -342,6 +345,10 @@ void TstExchangeKept::answerCountedOffTheWindowsThread()
         Usage expected {0, 0, 0};
         exchange::estimateCompletionUsage(expected, {answer}, tokenizer);
         QCOMPARE(kept.first().coreUsage->completionTokens, expected.completionTokens);
+        // The prompt's count came back too, before the answer's was added to it.
+        QVERIFY(kept.first().coreUsage->promptTokens > 0);
+        QCOMPARE(kept.first().coreUsage->totalTokens,
+            kept.first().coreUsage->promptTokens + expected.completionTokens);
         QVERIFY(!engine->messages()->rows().value(0).isInteractingWithChatGPT);
     }
     auto reopened = engineFor(m_store->bot(bot.id).value());
