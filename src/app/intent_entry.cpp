@@ -44,14 +44,9 @@ int runIntentCommandLine(int argc, char *argv[])
     bool local = false;
     const int status = runIntentCommand(
         app.arguments(), terminal, [&local, &err]() -> std::unique_ptr<IntentBackend> {
-            // The bus only when the lock says a program may be offering its service: connecting
-            // costs a round trip.
-            if (serviceMayBeRunning()) {
-                const QDBusConnection bus = QDBusConnection::sessionBus();
-                if (isServiceRunning(bus)) {
-                    qCDebug(lcApp) << "asking the running program";
-                    return makeBusBackend(bus);
-                }
+            if (const std::optional<QDBusConnection> bus = runningServiceBus()) {
+                qCDebug(lcApp) << "asking the running program";
+                return makeBusBackend(*bus);
             }
             local = true;
             return makeLocalBackend(startWindowlessStoreLater(err));

@@ -203,11 +203,10 @@ int runScriptCommandLine(int argc, char *argv[])
     bool local = false;
     const int status = runScriptCommand(
         app.arguments(), terminal, [&](bool jump) -> std::unique_ptr<ScriptBackend> {
-            const QDBusConnection bus = QDBusConnection::sessionBus();
-            if (isServiceRunning(bus))
-                return makeBusScriptBackend(bus);
+            if (const std::optional<QDBusConnection> bus = runningServiceBus())
+                return makeBusScriptBackend(*bus);
             if (jump)
-                return startProgramForJump(bus);
+                return startProgramForJump(QDBusConnection::sessionBus());
             local = true;
             return makeLocalScriptBackend(startWindowless(err));
         });

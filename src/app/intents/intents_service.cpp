@@ -206,4 +206,14 @@ bool isServiceRunning(const QDBusConnection &connection)
     return connection.interface()->isServiceRegistered(QLatin1String(dbus_names::kService)).value();
 }
 
+std::optional<QDBusConnection> runningServiceBus()
+{
+    if (!serviceMayBeRunning())
+        return std::nullopt;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!isServiceRunning(bus))
+        return std::nullopt;
+    return bus;
+}
+
 } // namespace quillora

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <memory>
+#include <optional>
 
 namespace quillora {
 
@@ -94,5 +95,9 @@ private:
 
 // True when another process holds the program's name on the session bus.
 [[nodiscard]] bool isServiceRunning(const QDBusConnection &connection);
+
+// The session bus when a program offers its service on it; the lock is asked first, since
+// connecting costs a round trip.
+[[nodiscard]] std::optional<QDBusConnection> runningServiceBus();
 
 } // namespace quillora
