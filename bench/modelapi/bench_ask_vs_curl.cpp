@@ -9,7 +9,8 @@
 //
 // Each runner's processor time (user and system, median) is printed beside its wall time, since
 // a loaded machine stretches wall time. QUILLORA_BENCH_BASELINE names another command-line
-// program (an older quillora-cli, say) to run the same ask in the same rounds.
+// program (an older quillora-cli, say) to run the same ask in the same rounds, in a home of its
+// own: each build finds the store as its own runs left it.
 //
 //   bench_ask_vs_curl [rounds] [server delay in ms] [no-usage]
 #include "../command_line_home.h"
@@ -76,7 +77,9 @@ int main(int argc, char **argv)
     const int delayMs = argc > 2 ? QByteArray(argv[2]).toInt() : 200;
     FakeModelServer server;
     bench::CommandLineHome home;
-    if (!server.listen() || !home.pointAt(server.baseUrl())) {
+    bench::CommandLineHome baselineHome;
+    if (!server.listen() || !home.pointAt(server.baseUrl())
+        || !baselineHome.pointAt(server.baseUrl())) {
         std::fprintf(stderr, "no fake server\n");
         return 1;
     }
@@ -108,6 +111,7 @@ int main(int argc, char **argv)
         QStringList arguments;
         QList<double> times;
         QList<double> cpuTimes;
+        const bench::CommandLineHome *home = nullptr;
     };
     QList<Runner> runners {{"quillora ask", QStringLiteral(QUILLORA_PROGRAM), ask, {}},
         {"curl", QStringLiteral("curl"), curl, {}},
@@ -116,7 +120,7 @@ int main(int argc, char **argv)
             bare, {}}};
     const QString baseline = qEnvironmentVariable("QUILLORA_BENCH_BASELINE");
     if (!baseline.isEmpty())
-        runners.append({"baseline ask", baseline, ask, {}});
+        runners.append({"baseline ask", baseline, ask, {}, {}, &baselineHome});
     // One run of each first: the page cache and the store's first creation are not measured.
     ScriptedResponse delayed = ScriptedResponse::whole(200, answer);
     delayed.chunks.first().pauseBeforeMs = delayMs;
@@ -124,7 +128,8 @@ int main(int argc, char **argv)
         for (Runner &runner : runners) {
             server.enqueue(delayed);
             double cpuMs = 0;
-            const double ms = timeOf(runner.program, runner.arguments, home.environment(), &cpuMs);
+            const double ms = timeOf(runner.program, runner.arguments,
+                (runner.home ? runner.home : &home)->environment(), &cpuMs);
             if (ms < 0) {
                 std::fprintf(stderr, "a run of %s failed\n", runner.name);
                 return 1;

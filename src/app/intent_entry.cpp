@@ -86,6 +86,7 @@ IntentServices startWindowlessStoreLater(QTextStream &err)
     wireModules();
     AppInit::configure(makeCommandLineHooks(), nullptr);
     QCoro::waitFor(SecretStore::shared().load());
+    CoreDataStack::shareForOneCommand();
     return programIntentServices([&err, told = std::make_shared<bool>(false)]() -> CoreDataStack & {
         CoreDataStack &store = CoreDataStack::shared();
         if (!*told) {

@@ -390,6 +390,9 @@ std::optional<FailureText> Tally::complete(const QString &shown,
 QFuture<std::optional<Usage>> Tally::completedUsageLater(
     const QString &shown, const std::optional<HeaderList> &headers) const
 {
+    // The answer's own count needs no worker (nor a thread started for it).
+    if (!m_usage || m_usageFromAnswer)
+        return QtFuture::makeReadyFuture(m_usage);
     auto promise = std::make_shared<QPromise<std::optional<Usage>>>();
     QFuture<std::optional<Usage>> future = promise->future();
     promise->start();

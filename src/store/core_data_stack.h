@@ -44,9 +44,15 @@ public:
 
     // The store "App" in the application's data folder (App.sqlite), opened on first use.
     static CoreDataStack &shared();
+    // Before shared() is first used, by a program that serves one command: its store checks
+    // the file as it opens, on its own connection (the command's first change would wait for
+    // a check beside it anyway), and leaves its WAL at the exit (leaveWalAtExit()).
+    static void shareForOneCommand();
 
     // Opens (or creates) the store at filePath; an empty path or ":memory:" keeps it in memory.
     explicit CoreDataStack(const QString &filePath, QObject *parent = nullptr);
+    // checkAtOpen: a file found after a clean end is checked before this returns, not beside.
+    CoreDataStack(const QString &filePath, bool checkAtOpen, QObject *parent = nullptr);
     ~CoreDataStack() override;
 
     [[nodiscard]] const StoreOpenReport &openReport() const { return m_report; }
@@ -55,6 +61,10 @@ public:
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
     [[nodiscard]] QString notice() const { return m_notice; }
     [[nodiscard]] QString storeIdentifier() const { return m_storeId; }
+    // For a command, which lives for one exchange: at the program's end the store closes
+    // without writing its WAL into the file, and the next start takes the WAL over as it was
+    // left (StoreAdmission::recordWalLeft) instead of checking it as a crash's.
+    void leaveWalAtExit() { m_leaveWal = true; }
 
     // --- reading
     [[nodiscard]] StoreResult<BotFetchRequest> botFetchRequest(const BotType &type) const;
@@ -140,7 +150,10 @@ Q_SIGNALS:
     void noticeChanged();
 
 private:
-    void openFile(const QString &filePath, bool cleanEnd);
+    void openFile(const QString &filePath, bool cleanEnd, bool walLeft, bool checkAtOpen);
+    // Closes the connection (the shared store's at the program's end); a command's store
+    // leaves its WAL then.
+    void closeFile();
     // Puts back the copy kept before a WAL that failed the full check (or changed the store's
     // identity) was replayed, leaving that WAL aside; false when the copy could not be put back
     // or does not open.
@@ -170,6 +183,7 @@ private:
     bool m_readOnly = false;
     // Read-only because nothing can be written where the store lies (not a newer store).
     bool m_readOnlyMedium = false;
+    bool m_leaveWal = false;
     // What reading connections open: the path, or an immutable URI of it on a read-only medium.
     QString m_readerPath;
     [[nodiscard]] QString readerPath() const

@@ -54,6 +54,16 @@ public:
         connection.clear();
     }
 
+    // Makes the coming close leave the WAL as it is, unless a transaction is still open.
+    bool skipCheckpointAtClose() const
+    {
+        sqlite3 *h = handle();
+        int set = 0;
+        return h && sqlite3_get_autocommit(h) != 0
+            && sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &set) == SQLITE_OK
+            && set == 1;
+    }
+
     // On failure *fileAtFault says whether the file itself is unreadable (and may be moved
     // aside) rather than out of reach for now.
     // A read-only store is neither migrated nor marked: it was made by a newer version.

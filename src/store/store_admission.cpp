@@ -6,8 +6,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
+#include <fcntl.h>
 #include <iterator>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillora::StoreAdmission {
 
@@ -35,7 +40,103 @@ QString moveWalAside(const QString &path)
     return target + QStringLiteral("-wal");
 }
 
+// The record beside the store of the WAL a command left; not one of SQLite's companions, so
+// it is neither moved with them nor taken for a journal.
+QString walRecordPath(const QString &path)
+{
+    return path + QStringLiteral("-wal-left");
+}
+
+std::optional<struct stat> statOf(const QByteArray &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return st;
+}
+
+// The file and its WAL as they lie: none when there is no WAL of whole frames to take over.
+std::optional<QByteArray> walFingerprint(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const auto main = statOf(file);
+    if (!main)
+        return std::nullopt;
+    const int fd = ::open((file + "-wal").constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> out;
+    struct stat wal
+    {
+    };
+    constexpr qint64 kWalHeader = 32;
+    constexpr qint64 kFrameHeader = 24;
+    char header[kWalHeader];
+    char last[kFrameHeader];
+    if (::fstat(fd, &wal) == 0 && S_ISREG(wal.st_mode) && wal.st_size > kWalHeader
+        && ::pread(fd, header, kWalHeader, 0) == kWalHeader) {
+        const quint32 magic = qFromBigEndian<quint32>(header);
+        const qint64 pageSize = qFromBigEndian<quint32>(header + 8);
+        const qint64 frame = kFrameHeader + pageSize;
+        // Whole frames only: a WAL cut inside one was left by a crash.
+        if ((magic & 0xfffffffe) == 0x377f0682 && pageSize >= 512
+            && (wal.st_size - kWalHeader) % frame == 0
+            && ::pread(fd, last, kFrameHeader, wal.st_size - frame) == kFrameHeader) {
+            out = QByteArray("quillora-wal 1 ") + QByteArray::number(qulonglong(main->st_dev)) + ' '
+                + QByteArray::number(qulonglong(main->st_ino)) + ' '
+                + QByteArray::number(qlonglong(main->st_size)) + ' '
+                + QByteArray::number(qlonglong(main->st_mtim.tv_sec)) + '.'
+                + QByteArray::number(qlonglong(main->st_mtim.tv_nsec)) + ' '
+                + QByteArray::number(qlonglong(wal.st_size)) + ' '
+                + QByteArray(header, kWalHeader).toHex() + ' '
+                + QByteArray(last, kFrameHeader).toHex()
+                + ' '
+                // Left at this schema: what SQLite reads there is ours, as the header says.
+                + QByteArray::number(StoreSchema::kCurrentVersion) + '\n';
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
 } // namespace
+
+void recordWalLeft(const QString &filePath)
+{
+    const QString record = walRecordPath(filePath);
+    const std::optional<QByteArray> print = walFingerprint(filePath);
+    if (!print) {
+        QFile::remove(record);
+        return;
+    }
+    // A record cut short matches nothing: the next start checks the WAL in full.
+    StoreFile::createForOwner(record);
+    QFile file(record);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(*print) != print->size() || !file.flush()) {
+        file.close();
+        QFile::remove(record);
+        qCWarning(lcStore) << "could not note the WAL left beside" << filePath;
+    }
+}
+
+bool takeWalLeft(const QString &filePath)
+{
+    const QString record = walRecordPath(filePath);
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray noted = file.read(1024);
+    file.close();
+    // Used once: whatever happens next to the WAL, a later start does not trust it on this.
+    QFile::remove(record);
+    if (QFileInfo::exists(filePath + QStringLiteral("-journal")))
+        return false;
+    const std::optional<QByteArray> print = walFingerprint(filePath);
+    return print && *print == noted;
+}
 
 bool hasWal(const QString &path)
 {
@@ -73,10 +174,11 @@ bool isEnvironmentFault(const QSqlError &error)
     }
 }
 
-Verdict admit(const QString &filePath, StoreOpenReport &report)
+Verdict admit(const QString &filePath, StoreOpenReport &report, bool cleanEnd, bool walLeft)
 {
     const int current = StoreSchema::kCurrentVersion;
-    const StoreFile::Kind header = StoreFile::fromHeader(filePath, current);
+    bool marked = false;
+    const StoreFile::Kind header = StoreFile::fromHeader(filePath, current, &marked);
     auto foreign = [&](const QString &why) {
         report.problem = why;
         report.movedTo = moveAside(filePath);
@@ -121,6 +223,11 @@ Verdict admit(const QString &filePath, StoreOpenReport &report)
         break;
     }
 
+    // A look inside would find what is known already: the file alone as its header shows it
+    // after a clean end, or the file and the WAL this version left.
+    if ((cleanEnd && marked && header == StoreFile::Kind::Ours)
+        || (walLeft && header != StoreFile::Kind::Newer))
+        return Verdict::Open;
     QString problem;
     StoreFile::Kind content = StoreFile::fromContent(filePath, current, &problem);
     if (content == StoreFile::Kind::Foreign && hasWal(filePath)) {

@@ -31,12 +31,23 @@ namespace StoreAdmission {
 enum class Verdict { Open, ReadOnly, Refused };
 
 // Decides whether the file may be opened, moving aside what is not ours (the report says what
-// was moved and why).
-[[nodiscard]] Verdict admit(const QString &filePath, StoreOpenReport &report);
+// was moved and why). What is known already is not looked into again: after a clean end
+// (`cleanEnd`, nothing beside the file) a file marked as ours shows itself in its header, and a
+// WAL this version left (`walLeft`, takeWalLeft()) holds our store whatever the header says.
+[[nodiscard]] Verdict admit(
+    const QString &filePath, StoreOpenReport &report, bool cleanEnd = false, bool walLeft = false);
 
 // SQLite removes its journal files when the last connection closes: without them the last
 // session ended cleanly and nobody has the file open.
 [[nodiscard]] bool endedCleanly(const QString &filePath);
+
+// A command closes the store without writing its WAL into the file (the next start takes it
+// over): recordWalLeft() notes the file and the WAL as they were left, and takeWalLeft()
+// tells whether both lie there exactly so (the WAL's salts, size and last checksum, the file's
+// inode, size and time), using the record once. Another store's WAL, one written since or
+// cut, and a file replaced under it, never match.
+void recordWalLeft(const QString &filePath);
+[[nodiscard]] bool takeWalLeft(const QString &filePath);
 
 // Whether the store exists but neither it nor its folder can be written.
 [[nodiscard]] bool onReadOnlyMedium(const QString &filePath);

@@ -45,7 +45,7 @@ int s_inspections = 0;
 
 } // namespace
 
-StoreFile::Kind StoreFile::fromHeader(const QString &path, int currentVersion)
+StoreFile::Kind StoreFile::fromHeader(const QString &path, int currentVersion, bool *marked)
 {
     const RegularFileRead read = readRegularFile(path, kHeaderBytes, Overflow::Truncate);
     if (read.status == RegularFileRead::Status::Missing || (read.ok() && read.data.isEmpty()))
@@ -60,6 +60,8 @@ StoreFile::Kind StoreFile::fromHeader(const QString &path, int currentVersion)
     const int version = int(bigEndian32(h, 60));
     if (applicationId != 0 && applicationId != kApplicationId)
         return Kind::Foreign;
+    if (marked)
+        *marked = applicationId == kApplicationId;
     // Page 1 holds the schema table: a leaf without cells is a database without tables.
     const bool noTables = uchar(h[100]) == 0x0D && h[103] == 0 && h[104] == 0;
     if (applicationId == 0 && version == 0)

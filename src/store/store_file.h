@@ -29,7 +29,8 @@ enum class Kind {
 
 // Judges the main file's own header bytes (without any WAL beside it). An unmarked file with a
 // schema version is taken as ours here; only its tables can tell.
-[[nodiscard]] Kind fromHeader(const QString &path, int currentVersion);
+// *marked: the header holds this program's mark.
+[[nodiscard]] Kind fromHeader(const QString &path, int currentVersion, bool *marked = nullptr);
 
 // Judges the database as SQLite shows it (the file with its WAL) through a read-only connection,
 // which never checkpoints nor writes the file. NotSqlite when it does not open.

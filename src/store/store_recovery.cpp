@@ -23,6 +23,7 @@ using StoreWorker::ReadConnection;
 namespace {
 
 int s_connectionCounter = 0;
+bool s_sharedForOneCommand = false;
 
 } // namespace
 
@@ -170,13 +171,27 @@ CoreDataStack &CoreDataStack::shared()
                 dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             qCWarning(lcStore) << "could not restrict" << dir << "to its owner";
         // Closed at a clean end, so SQLite removes its journal files and the next start knows.
-        qAddPostRoutine([] { CoreDataStack::shared().d->close(); });
-        return new CoreDataStack(dir + QStringLiteral("/App.sqlite"));
+        qAddPostRoutine([] { CoreDataStack::shared().closeFile(); });
+        auto *shared
+            = new CoreDataStack(dir + QStringLiteral("/App.sqlite"), s_sharedForOneCommand);
+        if (s_sharedForOneCommand)
+            shared->leaveWalAtExit();
+        return shared;
     }();
     return *stack;
 }
 
+void CoreDataStack::shareForOneCommand()
+{
+    s_sharedForOneCommand = true;
+}
+
 CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
+    : CoreDataStack(filePath, false, parent)
+{
+}
+
+CoreDataStack::CoreDataStack(const QString &filePath, bool checkAtOpen, QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>())
 {
@@ -189,10 +204,13 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
         // SQLite removes its journal files when the last connection closes. Without them the
         // last session ended cleanly and nobody has the file open: its check need not hold up
         // the start. Otherwise it is checked before anything reads it, as every file once was.
+        // A WAL that a command left as it was is taken over as a clean end's.
         // (Looked at before admission, whose look inside leaves them behind.)
-        const bool cleanEnd = StoreAdmission::endedCleanly(filePath);
+        const bool walLeft = StoreAdmission::takeWalLeft(filePath);
+        const bool nothingBeside = StoreAdmission::endedCleanly(filePath);
+        const bool cleanEnd = walLeft || nothingBeside;
         using Verdict = StoreAdmission::Verdict;
-        Verdict admission = StoreAdmission::admit(filePath, m_report);
+        Verdict admission = StoreAdmission::admit(filePath, m_report, nothingBeside, walLeft);
         QString readPath = filePath;
         if (admission == Verdict::Open && StoreAdmission::onReadOnlyMedium(filePath)) {
             // Nothing can be written here, not even SQLite's index of the WAL: the history is
@@ -218,7 +236,7 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
             qCWarning(lcStore).noquote() << "newer store does not open read-only:" << problem;
             m_inMemory = true;
         } else if (admission == Verdict::Open) {
-            openFile(filePath, cleanEnd);
+            openFile(filePath, cleanEnd, walLeft, checkAtOpen);
             if (!m_inMemory) {
                 m_notice = noticeText();
                 return;
@@ -235,19 +253,19 @@ CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)
     m_notice = noticeText();
 }
 
-void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
+void CoreDataStack::openFile(const QString &filePath, bool cleanEnd, bool walLeft, bool checkAtOpen)
 {
     // The file is made before SQLite makes it, so it and the journal files SQLite gives its
     // permissions are never readable by others.
     StoreFile::createForOwner(filePath);
     StoreFile::restrictToOwner(filePath);
-    d->checkLater = cleanEnd;
+    d->checkLater = cleanEnd && !checkAtOpen;
     QString problem;
     bool fileAtFault = false;
     // A WAL left by a crash is replayed; one of another store of this program passes every
     // check but the full one, so the file is kept as it was until that check has passed.
     QString copy;
-    if (StoreAdmission::hasWal(filePath) && QFileInfo(filePath).size() > 0) {
+    if (!walLeft && StoreAdmission::hasWal(filePath) && QFileInfo(filePath).size() > 0) {
         std::optional<QString> identity;
         copy = StoreAdmission::copyBeforeReplay(filePath, &identity);
         if (copy.isEmpty())
@@ -260,7 +278,7 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd)
         m_storeId = d->storeId;
         if (!copy.isEmpty())
             StoreAdmission::removeCopy(copy);
-        if (cleanEnd)
+        if (cleanEnd && !checkAtOpen)
             startIntegrityCheck();
         return;
     }
@@ -396,11 +414,26 @@ QString CoreDataStack::noticeText() const
     return parts.join(QLatin1Char('\n'));
 }
 
+void CoreDataStack::closeFile()
+{
+    // Only a WAL with frames is worth leaving; an empty one goes with the close. Each start
+    // reads the whole WAL it takes over, so past a few dozen exchanges it is written into the
+    // file after all.
+    constexpr qint64 kWalLeftAtMost = 1 << 20;
+    const qint64 wal = QFileInfo(m_report.filePath + QStringLiteral("-wal")).size();
+    const bool leave = m_leaveWal && !m_inMemory && !m_readOnly && wal > 0 && wal <= kWalLeftAtMost
+        && d->skipCheckpointAtClose();
+    d->close();
+    if (leave)
+        StoreAdmission::recordWalLeft(m_report.filePath);
+}
+
 CoreDataStack::~CoreDataStack()
 {
     // The check reads the file this stack opened; it does not outlive it.
     if (d->checkPending)
         d->check.waitForFinished();
+    closeFile();
 }
 
 } // namespace quillora

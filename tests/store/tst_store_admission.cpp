@@ -1,4 +1,5 @@
 #include "store/core_data_stack.h"
+#include "store/store_admission.h"
 #include "store/store_file.h"
 #include "store/store_schema.h"
 #include "support/hostile_files.h"
@@ -29,6 +30,12 @@ enum class WalBeside {
 };
 } // namespace
 Q_DECLARE_METATYPE(WalBeside)
+
+namespace {
+// What became of a WAL a command left beside the store before the next start.
+enum class WalLeft { AsLeft, SaltsDiffer, WrittenSince, FileReplaced, OtherVersion };
+} // namespace
+Q_DECLARE_METATYPE(WalLeft)
 
 namespace {
 
@@ -197,6 +204,8 @@ private Q_SLOTS:
     void foreignWalBesideOurStoreIsMovedAside();
     void walAtOpenIsCheckedInFull_data();
     void walAtOpenIsCheckedInFull();
+    void walLeftByACommandIsTakenOverOnlyAsLeft_data();
+    void walLeftByACommandIsTakenOverOnlyAsLeft();
     void storesOfOlderReleasesOpenAndGetTheMark_data();
     void storesOfOlderReleasesOpenAndGetTheMark();
     void folderAndFilesAreTheOwnersOnly();
@@ -424,6 +433,117 @@ void TstStoreAdmission::walAtOpenIsCheckedInFull()
     QCOMPARE(after.size(), before.size() - (ownWal ? 1 : 0));
 }
 
+void TstStoreAdmission::walLeftByACommandIsTakenOverOnlyAsLeft_data()
+{
+    QTest::addColumn<WalLeft>("walLeft");
+    QTest::addColumn<bool>("takenOver");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<StoreOpenReport::Outcome>("outcome");
+    const QStringList ours {
+        QStringLiteral("历史"), QStringLiteral("命令一"), QStringLiteral("命令二")};
+    QTest::newRow("our own WAL left by a command")
+        << WalLeft::AsLeft << true << ours << StoreOpenReport::Outcome::Opened;
+    QTest::newRow("a WAL whose salts differ")
+        << WalLeft::SaltsDiffer << false << QStringList {QStringLiteral("历史")}
+        << StoreOpenReport::Outcome::StrayFilesMovedAside;
+    QTest::newRow("our WAL written since, left by a crash")
+        << WalLeft::WrittenSince << false << (ours + QStringList {QStringLiteral("崩溃前")})
+        << StoreOpenReport::Outcome::Opened;
+    QTest::newRow("our WAL left by another version's command")
+        << WalLeft::OtherVersion << false << ours << StoreOpenReport::Outcome::Opened;
+    // What the opening then makes of it is the crash's case above; only the record is tried.
+    QTest::newRow("the file replaced by another store under our WAL")
+        << WalLeft::FileReplaced << false << QStringList() << StoreOpenReport::Outcome::Opened;
+}
+
+// A command closes the store without a checkpoint; the next start takes its WAL over as a
+// clean end's only when file and WAL lie exactly as the command left them. Anything else is
+// opened as after a crash: kept aside until the full check passed, another store's WAL moved.
+void TstStoreAdmission::walLeftByACommandIsTakenOverOnlyAsLeft()
+{
+    QFETCH(WalLeft, walLeft);
+    QFETCH(bool, takenOver);
+    QFETCH(QStringList, titles);
+    QFETCH(StoreOpenReport::Outcome, outcome);
+    const QString record = path() + QStringLiteral("-wal-left");
+    makeOurStore(path(), QStringLiteral("历史"));
+    {
+        CoreDataStack command(path());
+        command.leaveWalAtExit();
+        for (const QString &title : {QStringLiteral("命令一"), QStringLiteral("命令二")}) {
+            Bot bot;
+            bot.title = title;
+            bot.timestamp = QDateTime::currentDateTimeUtc();
+            QVERIFY(command.insertBot(bot, BotType::conversaion()).ok());
+        }
+    }
+    QVERIFY(StoreAdmission::hasWal(path()));
+    QVERIFY(QFileInfo::exists(record));
+    QCOMPARE(modeOf(record), mode_t(0600));
+    const QByteArray left = bytesOf(path() + QStringLiteral("-wal"));
+    QByteArray wal = left;
+    switch (walLeft) {
+    case WalLeft::AsLeft:
+        break;
+    case WalLeft::SaltsDiffer: {
+        const QString other = m_dir->filePath(QStringLiteral("other.sqlite"));
+        makeOurStore(other, QStringLiteral("别人的"));
+        // Another store of ours whole in its WAL, with its own salts and identity.
+        wal = makeDatabase(other, {QStringLiteral("VACUUM")}, true).wal;
+        writeBytes(path() + QStringLiteral("-wal"), wal);
+        break;
+    }
+    case WalLeft::WrittenSince: {
+        // A session that took the WAL over and was killed: the record no longer matches.
+        const QString copy = m_dir->filePath(QStringLiteral("copy.sqlite"));
+        QVERIFY(QFile::copy(path(), copy));
+        QVERIFY(QFile::copy(path() + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        const DatabaseFiles crashed = makeOurStoreWithWal(copy, {QStringLiteral("崩溃前")});
+        wal = crashed.wal;
+        QVERIFY(wal.size() > left.size());
+        QVERIFY(wal.startsWith(left.left(32)));
+        writeBytes(path() + QStringLiteral("-wal"), wal);
+        break;
+    }
+    case WalLeft::OtherVersion: {
+        // The schema it was left at is the record's last word.
+        QByteArray noted = bytesOf(record).trimmed();
+        noted.truncate(noted.lastIndexOf(' ') + 1);
+        writeBytes(record, noted + QByteArray::number(StoreSchema::kCurrentVersion + 1) + '\n');
+        break;
+    }
+    case WalLeft::FileReplaced: {
+        const QString other = m_dir->filePath(QStringLiteral("other.sqlite"));
+        makeOurStore(other, QStringLiteral("别人的"));
+        QVERIFY(QFile::remove(path()));
+        QVERIFY(QFile::copy(other, path()));
+        break;
+    }
+    }
+    const QByteArray noted = bytesOf(record);
+    QCOMPARE(StoreAdmission::takeWalLeft(path()), takenOver);
+    // Used once: a second look finds no record, whatever it said.
+    QVERIFY(!QFileInfo::exists(record));
+    QVERIFY(!StoreAdmission::takeWalLeft(path()));
+    writeBytes(record, noted);
+    if (titles.isEmpty())
+        return;
+
+    CoreDataStack stack(path());
+    const StoreOpenReport &report = stack.openReport();
+    QCOMPARE(report.outcome, outcome);
+    QStringList shown = titlesIn(stack);
+    shown.sort();
+    titles.sort();
+    QCOMPARE(shown, titles);
+    if (outcome == StoreOpenReport::Outcome::StrayFilesMovedAside)
+        QCOMPARE(bytesOf(report.movedTo), wal);
+    stack.awaitIntegrityCheck();
+    QCOMPARE(stack.integrityCheck().value(), QStringLiteral("ok"));
+    QVERIFY(stack.notice().isEmpty() == (outcome == StoreOpenReport::Outcome::Opened));
+    QVERIFY(!QFileInfo::exists(record));
+}
+
 void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark_data()
 {
     QTest::addColumn<int>("version");
@@ -523,12 +643,16 @@ void TstStoreAdmission::storeBrokenInsideIsMovedAside_data()
     QTest::addColumn<bool>("cleanEnd");
     QTest::addColumn<bool>("changeAtOnce");
     QTest::addColumn<bool>("awaitAtOnce");
+    QTest::addColumn<bool>("checkAtOpen");
     // After a clean end the check runs beside the start and the store is replaced when it
     // reports; a journal file left beside the store means the check comes first.
-    QTest::newRow("clean end, checked beside the start") << true << false << false;
-    QTest::newRow("clean end, a change waits for the check") << true << true << false;
-    QTest::newRow("clean end, a command without a window waits for it") << true << false << true;
-    QTest::newRow("journal left beside it, checked at opening") << false << false << false;
+    QTest::newRow("clean end, checked beside the start") << true << false << false << false;
+    QTest::newRow("clean end, a change waits for the check") << true << true << false << false;
+    QTest::newRow("clean end, a command without a window waits for it")
+        << true << false << true << false;
+    QTest::newRow("clean end, a command's store checks it as it opens")
+        << true << false << false << true;
+    QTest::newRow("journal left beside it, checked at opening") << false << false << false << false;
 }
 
 void TstStoreAdmission::storeBrokenInsideIsMovedAside()
@@ -536,16 +660,18 @@ void TstStoreAdmission::storeBrokenInsideIsMovedAside()
     QFETCH(bool, cleanEnd);
     QFETCH(bool, changeAtOnce);
     QFETCH(bool, awaitAtOnce);
+    QFETCH(bool, checkAtOpen);
     const QByteArray damaged = makeStoreDamagedInside(path());
     if (!cleanEnd)
         writeBytes(path() + QStringLiteral("-wal"), {});
 
-    CoreDataStack stack(path());
+    CoreDataStack stack(path(), checkAtOpen);
     QSignalSpy noticed(&stack, &CoreDataStack::noticeChanged);
     QSignalSpy changed(&stack, &CoreDataStack::changed);
     const StoreOpenReport &report = stack.openReport();
+    const bool checkedBeside = cleanEnd && !checkAtOpen;
     QCOMPARE(report.outcome,
-        cleanEnd ? StoreOpenReport::Outcome::Opened : StoreOpenReport::Outcome::MovedAside);
+        checkedBeside ? StoreOpenReport::Outcome::Opened : StoreOpenReport::Outcome::MovedAside);
     Bot bot;
     bot.title = QStringLiteral("new");
     if (changeAtOnce) {
@@ -564,7 +690,7 @@ void TstStoreAdmission::storeBrokenInsideIsMovedAside()
     QCOMPARE(bytesOf(report.movedTo), damaged);
     QVERIFY(stack.notice().contains(report.movedTo));
     QVERIFY(!stack.isInMemory());
-    if (cleanEnd) {
+    if (checkedBeside) {
         // The lists read the broken file until then: they are told to read again.
         QCOMPARE(noticed.size(), 1);
         QCOMPARE(changed.size(), changeAtOnce ? 2 : 1);
