@@ -30,6 +30,15 @@ public:
         return true;
     }
 
+    // Puts a copy of a store (App.sqlite, as bench/app's fixture maker leaves it) where the
+    // program finds its own. False when it could not be copied.
+    bool holdStore(const QString &storeFile)
+    {
+        const QString data = m_dir.path() + QStringLiteral("/.local/share/Quillora/quillora");
+        QDir().mkpath(data);
+        return QFile::copy(storeFile, data + QStringLiteral("/App.sqlite"));
+    }
+
     [[nodiscard]] QProcessEnvironment environment() const
     {
         const QString home = m_dir.path();

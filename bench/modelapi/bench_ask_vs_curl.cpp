@@ -10,7 +10,8 @@
 // Each runner's processor time (user and system, median) is printed beside its wall time, since
 // a loaded machine stretches wall time. QUILLORA_BENCH_BASELINE names another command-line
 // program (an older quillora-cli, say) to run the same ask in the same rounds, in a home of its
-// own: each build finds the store as its own runs left it.
+// own: each build finds the store as its own runs left it. QUILLORA_BENCH_STORE names a store
+// file (bench/app's fixture maker fills one with 1,000 conversations) that both homes start with.
 //
 //   bench_ask_vs_curl [rounds] [server delay in ms] [no-usage]
 #include "../command_line_home.h"
@@ -81,6 +82,11 @@ int main(int argc, char **argv)
     if (!server.listen() || !home.pointAt(server.baseUrl())
         || !baselineHome.pointAt(server.baseUrl())) {
         std::fprintf(stderr, "no fake server\n");
+        return 1;
+    }
+    const QString store = qEnvironmentVariable("QUILLORA_BENCH_STORE");
+    if (!store.isEmpty() && (!home.holdStore(store) || !baselineHome.holdStore(store))) {
+        std::fprintf(stderr, "the store %s could not be copied\n", qPrintable(store));
         return 1;
     }
     const bool reportsUsage = !(argc > 3 && qstrcmp(argv[3], "no-usage") == 0);

@@ -51,7 +51,8 @@ public:
 
     // Opens (or creates) the store at filePath; an empty path or ":memory:" keeps it in memory.
     explicit CoreDataStack(const QString &filePath, QObject *parent = nullptr);
-    // checkAtOpen: a file found after a clean end is checked before this returns, not beside.
+    // checkAtOpen: a file found after a clean end is checked before this returns, not beside;
+    // one that lies exactly as a command's close left it is not checked again.
     CoreDataStack(const QString &filePath, bool checkAtOpen, QObject *parent = nullptr);
     ~CoreDataStack() override;
 

@@ -259,7 +259,9 @@ void CoreDataStack::openFile(const QString &filePath, bool cleanEnd, bool walLef
     // permissions are never readable by others.
     StoreFile::createForOwner(filePath);
     StoreFile::restrictToOwner(filePath);
-    d->checkLater = cleanEnd && !checkAtOpen;
+    // A file lying exactly as a command's close left it (walLeft) has had no writer but us
+    // since it was checked: a command trusts it; the window still checks it beside.
+    d->checkLater = walLeft || (cleanEnd && !checkAtOpen);
     QString problem;
     bool fileAtFault = false;
     // A WAL left by a crash is replayed; one of another store of this program passes every

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace quillora;
@@ -130,9 +131,8 @@ qint64 applicationIdOf(const QString &path)
     return id;
 }
 
-// Our store, closed as a clean end leaves it, then damaged past what opening reads: a page in
-// the middle of one long answer's overflow chain points nowhere. Gives the damaged bytes.
-QByteArray makeStoreDamagedInside(const QString &path)
+// Our store with one long answer, closed as a clean end leaves it.
+void makeStoreWithLongAnswer(const QString &path)
 {
     {
         CoreDataStack stack(path);
@@ -151,12 +151,24 @@ QByteArray makeStoreDamagedInside(const QString &path)
     }
     if (QFileInfo::exists(path + QStringLiteral("-wal")))
         qFatal("the store was not closed cleanly");
+}
+
+// Damages the file in place past what opening reads: a page in the middle of the long
+// answer's overflow chain points nowhere. Gives the damaged bytes.
+QByteArray damageInside(const QString &path)
+{
     QByteArray bytes = bytesOf(path);
     constexpr qsizetype kPage = 4096;
     const qsizetype at = (bytes.size() / kPage - 20) * kPage;
     bytes.replace(at, 4, QByteArray("\xff\xff\xff\xff", 4));
     writeBytes(path, bytes);
     return bytes;
+}
+
+QByteArray makeStoreDamagedInside(const QString &path)
+{
+    makeStoreWithLongAnswer(path);
+    return damageInside(path);
 }
 
 // A store of ours as a crash leaves it: the file and its WAL, copied while the stack that
@@ -213,6 +225,8 @@ private Q_SLOTS:
     void storePathThatIsNoFileRunsInMemory();
     void storeBrokenInsideIsMovedAside_data();
     void storeBrokenInsideIsMovedAside();
+    void commandTrustsOnlyAFileLeftAsItsCloseLeftIt_data();
+    void commandTrustsOnlyAFileLeftAsItsCloseLeftIt();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("App.sqlite")); }
@@ -701,6 +715,75 @@ void TstStoreAdmission::storeBrokenInsideIsMovedAside()
     if (!changeAtOnce)
         QVERIFY(stack.insertBot(bot, BotType::conversaion()).ok());
     QCOMPARE(titlesIn(stack), QStringList {QStringLiteral("new")});
+}
+
+void TstStoreAdmission::commandTrustsOnlyAFileLeftAsItsCloseLeftIt_data()
+{
+    QTest::addColumn<bool>("keepTime");
+    QTest::addColumn<bool>("keepRecord");
+    QTest::addColumn<bool>("checkAtOpen");
+    QTest::addColumn<bool>("checkedAtOpen");
+    // The damage stands for what nobody can have written: only the record's match decides.
+    QTest::newRow("a command, the file as the last command left it")
+        << true << true << true << false;
+    QTest::newRow("a command, the file written since") << false << true << true << true;
+    QTest::newRow("a command, no record beside the WAL") << true << false << true << true;
+    QTest::newRow("the window, the file as a command left it") << true << true << false << false;
+}
+
+// A command's store skips the check at open only when the file and its WAL lie exactly as a
+// command's close left them; the window checks such a file beside its start all the same.
+void TstStoreAdmission::commandTrustsOnlyAFileLeftAsItsCloseLeftIt()
+{
+    QFETCH(bool, keepTime);
+    QFETCH(bool, keepRecord);
+    QFETCH(bool, checkAtOpen);
+    QFETCH(bool, checkedAtOpen);
+    makeStoreWithLongAnswer(path());
+    {
+        CoreDataStack command(path(), true);
+        command.leaveWalAtExit();
+        Bot bot;
+        bot.title = QStringLiteral("命令");
+        bot.timestamp = QDateTime::currentDateTimeUtc();
+        QVERIFY(command.insertBot(bot, BotType::conversaion()).ok());
+    }
+    QVERIFY(StoreAdmission::hasWal(path()));
+    struct stat left
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path()).constData(), &left), 0);
+    const QByteArray damaged = damageInside(path());
+    if (keepTime) {
+        const struct timespec times[2] = {left.st_atim, left.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), times, 0), 0);
+    }
+    if (!keepRecord)
+        QVERIFY(QFile::remove(path() + QStringLiteral("-wal-left")));
+
+    CoreDataStack stack(path(), checkAtOpen);
+    const StoreOpenReport &report = stack.openReport();
+    QCOMPARE(report.outcome,
+        checkedAtOpen ? StoreOpenReport::Outcome::MovedAside : StoreOpenReport::Outcome::Opened);
+    if (!checkedAtOpen) {
+        QStringList shown = titlesIn(stack);
+        shown.sort();
+        QCOMPARE(shown, (QStringList {QStringLiteral("damaged"), QStringLiteral("命令")}));
+    }
+    stack.awaitIntegrityCheck();
+    // Trusted by a command: nothing runs beside it. The window's check finds the damage.
+    QCOMPARE(report.outcome,
+        checkedAtOpen || !checkAtOpen ? StoreOpenReport::Outcome::MovedAside
+                                      : StoreOpenReport::Outcome::Opened);
+    if (report.outcome == StoreOpenReport::Outcome::MovedAside) {
+        QVERIFY2(report.problem.contains(QStringLiteral("integrity check")),
+            qPrintable(report.problem));
+        // The window's connection writes the WAL into the file as it lets it go.
+        if (checkedAtOpen)
+            QCOMPARE(bytesOf(report.movedTo), damaged);
+        else
+            QVERIFY(QFileInfo(report.movedTo).size() >= damaged.size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstStoreAdmission)
