@@ -9,8 +9,9 @@
 //
 // Each runner's processor time (user and system, median) is printed beside its wall time, since
 // a loaded machine stretches wall time. QUILLORA_BENCH_BASELINE names another command-line
-// program (an older quillora-cli, say) to run the same ask in the same rounds, in a home of its
-// own: each build finds the store as its own runs left it. QUILLORA_BENCH_STORE names a store
+// program (an older quillora-cli, say, with a `quillora` launcher copied beside it and named
+// here, to pay the same exec) to run the same ask in the same rounds, in a home of its own: each
+// build finds the store as its own runs left it. QUILLORA_BENCH_STORE names a store
 // file (bench/app's fixture maker fills one with 1,000 conversations) that both homes start with.
 //
 //   bench_ask_vs_curl [rounds] [server delay in ms] [no-usage]
@@ -131,7 +132,9 @@ int main(int argc, char **argv)
     ScriptedResponse delayed = ScriptedResponse::whole(200, answer);
     delayed.chunks.first().pauseBeforeMs = delayMs;
     for (int round = -1; round < rounds; ++round) {
-        for (Runner &runner : runners) {
+        // Every other round backwards: no runner always follows the same one.
+        for (qsizetype i = 0; i < runners.size(); ++i) {
+            Runner &runner = runners[round % 2 == 0 ? runners.size() - 1 - i : i];
             server.enqueue(delayed);
             double cpuMs = 0;
             const double ms = timeOf(runner.program, runner.arguments,

@@ -66,6 +66,10 @@ public:
     // without writing its WAL into the file, and the next start takes the WAL over as it was
     // left (StoreAdmission::recordWalLeft) instead of checking it as a crash's.
     void leaveWalAtExit() { m_leaveWal = true; }
+    // The next change is not committed on its own: the change after it commits both in one
+    // transaction (one failing leaves the other stored, as two commits would). Without a change
+    // after it, it is committed when control returns to the event loop, or at the close.
+    void joinNextWrite();
 
     // --- reading
     [[nodiscard]] StoreResult<BotFetchRequest> botFetchRequest(const BotType &type) const;

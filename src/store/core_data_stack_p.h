@@ -40,6 +40,11 @@ public:
     // The check running beside the start: a problem the file has, or none.
     QFuture<std::optional<std::optional<QString>>> check;
     bool checkPending = false;
+    // joinNextWrite(): the next write's transaction is left open (held) for the write after
+    // it, which runs inside it under a savepoint (joined) and commits both.
+    bool holdNextCommit = false;
+    bool held = false;
+    bool joined = false;
 
     ~Private() { close(); }
 
@@ -142,14 +147,26 @@ public:
     // start, so what was read cannot change before the write.
     StoreResult<void> begin(bool immediate = false)
     {
-        QSqlQuery &q = query(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+        QSqlQuery &q = query(held ? "SAVEPOINT joined" : immediate ? "BEGIN IMMEDIATE" : "BEGIN");
         if (!q.exec())
             return failure(q);
+        joined = held;
         return {};
     }
 
     StoreResult<void> commit()
     {
+        if (std::exchange(joined, false)) {
+            held = false;
+            if (QSqlQuery &q = query("RELEASE joined"); !q.exec()) {
+                StoreError e = failure(q);
+                rollback();
+                return e;
+            }
+        } else if (std::exchange(holdNextCommit, false)) {
+            held = true;
+            return {};
+        }
         QSqlQuery &q = query("COMMIT");
         if (!q.exec()) {
             StoreError e = failure(q);
@@ -159,11 +176,30 @@ public:
         return {};
     }
 
+    // A joined write that fails leaves the held one to stand, as if each had its own commit.
     void rollback()
     {
+        holdNextCommit = false;
+        if (std::exchange(joined, false)) {
+            QSqlQuery &undo = query("ROLLBACK TO joined");
+            if (!undo.exec() || !query("RELEASE joined").exec())
+                qCWarning(lcStore) << "rollback failed:" << undo.lastError().text();
+            if (auto r = commitHeld(); !r)
+                qCWarning(lcStore).noquote() << "the write before it was not kept:" << r.error().message;
+            return;
+        }
+        held = false;
         QSqlQuery &q = query("ROLLBACK");
         if (!q.exec())
             qCWarning(lcStore) << "rollback failed:" << q.lastError().text();
+    }
+
+    StoreResult<void> commitHeld()
+    {
+        holdNextCommit = false;
+        if (!std::exchange(held, false))
+            return {};
+        return commit();
     }
 
     // Later changes always sort after earlier ones, even within one millisecond or when the

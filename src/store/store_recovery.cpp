@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace quillora {
 
@@ -416,8 +417,21 @@ QString CoreDataStack::noticeText() const
     return parts.join(QLatin1Char('\n'));
 }
 
+void CoreDataStack::joinNextWrite()
+{
+    if (m_readOnly)
+        return;
+    d->holdNextCommit = true;
+    QTimer::singleShot(0, this, [this] {
+        if (auto r = d->commitHeld(); !r)
+            qCWarning(lcStore).noquote() << "a change was not committed:" << r.error().message;
+    });
+}
+
 void CoreDataStack::closeFile()
 {
+    if (auto r = d->commitHeld(); !r)
+        qCWarning(lcStore).noquote() << "a change was not committed:" << r.error().message;
     // Only a WAL with frames is worth leaving; an empty one goes with the close. Each start
     // reads the whole WAL it takes over, so past a few dozen exchanges it is written into the
     // file after all.

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void forcedSaveFailureIsSurfaced_data();
     void forcedSaveFailureIsSurfaced();
     void changeSignalAfterCommit();
+    void joinedWritesCommitTogether_data();
+    void joinedWritesCommitTogether();
     void callsOffTheStoreThreadAreRefused();
 
 private:
@@ -655,6 +657,56 @@ void TstCoreDataStack::changeSignalAfterCommit()
         CoreDataStack::Changes(CoreDataStack::ChatPairsChanged));
     QVERIFY(!m_stack->updateBot(makeBot(QStringLiteral("never stored"))).ok());
     QCOMPARE(spy.size(), 2);
+}
+
+void TstCoreDataStack::joinedWritesCommitTogether_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("pairs");
+    QTest::newRow("the next change commits both") << QStringLiteral("question") << 1;
+    QTest::newRow("a refused next change leaves the first stored")
+        << QStringLiteral("refused question") << 0;
+    QTest::newRow("no next change: committed by the event loop") << QStringLiteral("wait") << 0;
+    QTest::newRow("no next change: committed at the close") << QStringLiteral("close") << 0;
+}
+
+// What another reader of the file sees: the joined change alone is never there, and it is never
+// lost for the lack of a change after it.
+void TstCoreDataStack::joinedWritesCommitTogether()
+{
+    QFETCH(QString, then);
+    QFETCH(int, pairs);
+    const auto countOnFile = [this](const char *table) {
+        return rowOnFile(path(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+            .value(0)
+            .toInt();
+    };
+    if (then == QLatin1String("refused question"))
+        execOnFile(path(),
+            {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON chat_pair"
+                            " BEGIN SELECT RAISE(ABORT, 'disk full'); END")});
+    m_stack->joinNextWrite();
+    const auto bot = m_stack->insertBot(makeBot(QStringLiteral("joined")), BotType::conversaion());
+    QVERIFY(bot.ok());
+    QCOMPARE(countOnFile("bot"), 0);
+    QCOMPARE(m_stack->fetchBots(BotFetchRequest {})->size(), 1);
+    if (then.endsWith(QLatin1String("question"))) {
+        const auto pair = m_stack->insertChatPair(makePair(QStringLiteral("q")), bot->id);
+        QCOMPARE(pair.ok(), pairs == 1);
+        QCOMPARE(countOnFile("bot"), 1);
+    } else if (then == QLatin1String("wait")) {
+        QTRY_COMPARE(countOnFile("bot"), 1);
+    } else {
+        m_stack.reset();
+        QCOMPARE(countOnFile("bot"), 1);
+        return;
+    }
+    QCOMPARE(countOnFile("chat_pair"), pairs);
+    // Later changes commit on their own again.
+    if (then == QLatin1String("refused question"))
+        execOnFile(path(), {QStringLiteral("DROP TRIGGER refuse")});
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("later")), bot->id).ok());
+    QCOMPARE(countOnFile("chat_pair"), pairs + 1);
 }
 
 void TstCoreDataStack::callsOffTheStoreThreadAreRefused()

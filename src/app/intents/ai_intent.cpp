@@ -42,6 +42,8 @@ QCoro::Task<IntentAnswer> AIIntent::perform(IntentServices services) const
     bool record = false;
     const auto storeBot = [&services, &store, &record, fresh]() -> StoredBot {
         store = &services.openedStore();
+        // The question, stored right after it, commits with the bot.
+        store->joinNextWrite();
         StoreResult<Bot> stored = store->insertBot(fresh, BotType::conversaion());
         if (!stored) {
             qCWarning(lcApp) << "the asked question's conversation was not stored:"
