@@ -20,55 +20,66 @@ if(NOT QUILLORA_FULL_DEBUG_INFO AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 endif()
 
 # Precompiled headers: every target that uses Qt compiles its sources (and moc's) against one of
-# three precompiled header sets, built once for the program's objects and once for the test and
-# benchmark objects, which carry no debug information. GCC refuses a precompiled header built
-# with a macro its user does not define, so each set is built with the definitions of the Qt
-# targets it needs only, and used only by targets that link them.
+# three precompiled header sets, built once for the program's and the benchmarks' objects and once
+# for the test objects, which are neither optimised nor carry debug information (a set built with
+# debug information serves objects without it). GCC refuses a precompiled header built with a
+# macro its user does not define (__OPTIMIZE__ too), so each set is built with the definitions of
+# the Qt targets it needs only, and used only by targets that link them.
 option(QUILLORA_PRECOMPILE_HEADERS "Compile the common Qt headers once" ON)
 set(QUILLORA_PCH_FAMILIES core qml quick)
 set(QUILLORA_PCH_LIBS_core Qt6::Core)
 set(QUILLORA_PCH_LIBS_qml Qt6::Core Qt6::Gui Qt6::Network Qt6::Qml QCoro6::Core)
 set(QUILLORA_PCH_LIBS_quick Qt6::Core Qt6::Gui Qt6::Network Qt6::Qml QCoro6::Core Qt6::Quick)
 
-# Sets <out> to the Qt and QCoro targets <target> links, directly or through other targets.
+# Sets <out> to the Qt and QCoro targets whose compile definitions <target> gets: those it links
+# itself and those their link interfaces pass on. A library linked privately by a dependency
+# ($<LINK_ONLY:...>) is linked but passes on no definitions.
 function(quillora_linked_closure out target)
-    get_property(known GLOBAL PROPERTY QUILLORA_CLOSURE_${target} SET)
-    if(known)
-        get_property(closure GLOBAL PROPERTY QUILLORA_CLOSURE_${target})
-        set(${out} ${closure} PARENT_SCOPE)
-        return()
-    endif()
-    set_property(GLOBAL PROPERTY QUILLORA_CLOSURE_${target} "")
-    set(closure "")
-    get_target_property(type ${target} TYPE)
     set(items "")
+    get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
         get_target_property(direct ${target} LINK_LIBRARIES)
         if(direct)
             list(APPEND items ${direct})
         endif()
     endif()
-    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
-    if(interface)
-        list(APPEND items ${interface})
-    endif()
+    set(closure "")
     foreach(item IN LISTS items)
-        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
-        if(NOT TARGET "${item}")
-            continue()
-        endif()
-        get_target_property(aliased ${item} ALIASED_TARGET)
-        if(aliased)
-            set(item ${aliased})
-        endif()
-        if(item MATCHES "^(Qt6|QCoro6)::")
-            list(APPEND closure ${item})
-        endif()
-        quillora_linked_closure(sub ${item})
+        quillora_usage_closure(sub ${item})
         list(APPEND closure ${sub})
     endforeach()
     list(REMOVE_DUPLICATES closure)
-    set_property(GLOBAL PROPERTY QUILLORA_CLOSURE_${target} "${closure}")
+    set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to <item> when it is a Qt or QCoro target, with what its link interface passes on.
+function(quillora_usage_closure out item)
+    set(${out} "" PARENT_SCOPE)
+    if(item MATCHES "^\\$<LINK_ONLY:" OR NOT TARGET "${item}")
+        return()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+        set(item ${aliased})
+    endif()
+    get_property(known GLOBAL PROPERTY QUILLORA_USAGE_${item} SET)
+    if(known)
+        get_property(closure GLOBAL PROPERTY QUILLORA_USAGE_${item})
+        set(${out} ${closure} PARENT_SCOPE)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY QUILLORA_USAGE_${item} "")
+    set(closure "")
+    if(item MATCHES "^(Qt6|QCoro6)::")
+        list(APPEND closure ${item})
+    endif()
+    get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+    foreach(next IN LISTS interface)
+        quillora_usage_closure(sub ${next})
+        list(APPEND closure ${sub})
+    endforeach()
+    list(REMOVE_DUPLICATES closure)
+    set_property(GLOBAL PROPERTY QUILLORA_USAGE_${item} "${closure}")
     set(${out} ${closure} PARENT_SCOPE)
 endfunction()
 
@@ -184,10 +195,36 @@ function(quillora_precompile_headers)
         endif()
         get_target_property(dir ${target} SOURCE_DIR)
         set(kind program)
-        if(TARGET quillora_pch_test_${family} AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|bench)(/|$)")
+        if(TARGET quillora_pch_test_${family} AND dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
             set(kind test)
         endif()
         target_precompile_headers(${target} REUSE_FROM quillora_pch_${kind}_${family})
         quillora_skip_pch_for_empty_mocs(${target})
+    endforeach()
+endfunction()
+
+# Unity builds: the named libraries compile their sources (and the C++ of their QML) a few at a
+# time in one object, so the headers and the template instances the files of a batch share are
+# compiled once. A source with options of its own is compiled alone.
+option(QUILLORA_UNITY_BUILD "Compile the modules' sources in batches" ON)
+set(QUILLORA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one batch of a unity build")
+function(quillora_unity_build)
+    if(NOT QUILLORA_UNITY_BUILD)
+        return()
+    endif()
+    foreach(target IN LISTS ARGN)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                              UNITY_BUILD_BATCH_SIZE ${QUILLORA_UNITY_BATCH_SIZE})
+        # A module's QML type registrations stay an object of their own: a program that takes
+        # the module's other code without its QML (the command line) must not take them, and Qt
+        # Qml with them.
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        set_source_files_properties(${binary_dir}/${target}_qmltyperegistrations.cpp
+                                    TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        # GCC takes every source of a batch for a header and warns of each coroutine frame that
+        # holds a file-local type (a logging category).
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
     endforeach()
 endfunction()
