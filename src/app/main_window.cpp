@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlFileSelector>
 #include <QQuickWindow>
 #include <QScreen>
 #include <memory>
@@ -103,11 +104,17 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     // A module's plugin is set up on this thread: the loader thread hands that over and waits
     // until this thread waits for it. So the window's modules are imported first, with this
     // thread waiting; the window's files then compile beside the rest of start-up.
-    QQmlComponent imports(&engine);
-    imports.setData(QByteArray(kWindowImports),
+    // The application engine sets itself up on its first load: done here, its file selector goes
+    // before the window resolves any URL. It looks for a "+selector" variant of every file and
+    // picture, folder by folder through every resource root, and the window ships none.
+    const QList<QObject *> before = engine.rootObjects();
+    engine.loadData(QByteArray(kWindowImports),
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/WindowImports.qml")));
-    if (imports.isError())
-        qCDebug(lcApp) << "the window's modules were not imported ahead:" << imports.errorString();
+    for (QObject *root : engine.rootObjects()) {
+        if (!before.contains(root))
+            delete root;
+    }
+    delete engine.findChild<QQmlFileSelector *>(QString(), Qt::FindDirectChildrenOnly);
     // The loader thread compiles them in this order; a synchronous load of the same file later
     // waits for it instead of compiling it again. The window starts on the conversation list
     // and makes the user banner in its sidebar.
