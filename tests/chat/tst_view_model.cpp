@@ -1072,10 +1072,11 @@ void TstViewModel::chunksTouchOnlyTheLastRowAndTheRolesTheyChange()
         });
     const ChatReply reply = wait(vm->send(QStringLiteral("2")));
     QCOMPARE(reply, ChatReply::answer(QStringLiteral("# 标题\n\n第一段，接着写\n\n- 一项")));
-    // One change for the prompt's estimate once the request is out, one for each chunk, one
-    // when the answer is complete, and one more when the store gave the exchange a time of its own.
-    QCOMPARE(streamingChanges, 6);
-    QVERIFY2(changes == 7 || changes == 8, qPrintable(QString::number(changes)));
+    // One change for the request's model once it is made, one for the prompt's estimate once
+    // the request is out, one for each chunk, one when the answer is complete, and one more
+    // when the store gave the exchange a time of its own.
+    QCOMPARE(streamingChanges, 7);
+    QVERIFY2(changes == 8 || changes == 9, qPrintable(QString::number(changes)));
     const MessageRow last = *model->last();
     QCOMPARE(last.markdownContent->blockCount(), 3);
     QCOMPARE(last.usage, std::optional(Usage {3, 4, 7}));
