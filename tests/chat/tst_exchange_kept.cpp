@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -389,12 +391,19 @@ void TstExchangeKept::requestMadeOffTheWindowsThread()
 
     const Bot bot = storedBot();
     auto engine = engineFor(bot);
+    m_server->enqueue(ScriptedResponse::whole(200, "{}"));
     m_server->enqueue(ScriptedResponse::events({chunk(QStringLiteral("好的")), kDone}));
     auto task = engine->send(QStringLiteral("问题"));
     QVERIFY(!task.isReady());
-    QTest::qWait(0);
     QVERIFY(engine->isBusy());
-    QVERIFY(m_server->requests().isEmpty());
+    // A request sent after the message's reaches the server alone: the message's is not out.
+    QNetworkAccessManager nam;
+    std::unique_ptr<QNetworkReply> marker(
+        nam.post(QNetworkRequest(m_server->baseUrl().resolved(QUrl(QStringLiteral("/marker")))),
+            QByteArray("{}")));
+    QTRY_VERIFY(marker->isFinished());
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->requests().first().path, QByteArray("/marker"));
     // A second message waits for the first, as while its answer streams.
     QCOMPARE(QCoro::waitFor(engine->send(QStringLiteral("第二个"))),
         ChatReply::failed(ViewModel::busyText()));
@@ -417,13 +426,13 @@ void TstExchangeKept::requestMadeOffTheWindowsThread()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept.first().user, QStringLiteral("问题"));
     if (meanwhile.isEmpty()) {
-        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_server->requests().size(), 2);
         QCOMPARE(kept.first().gpt, QStringLiteral("好的"));
         QVERIFY(kept.first().resSuccess);
     } else {
         // Stopped or closed before it left: nothing is sent, and the question is kept as a
         // stop keeps it.
-        QVERIFY(m_server->requests().isEmpty());
+        QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(kept.first().gpt, cancelled());
         QVERIFY(!kept.first().resSuccess);
     }
