@@ -193,14 +193,16 @@ void BM_KeystrokeAfterAnExchange(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         // As the chat engine stores an exchange: the bot is saved (renewed), then the pair.
-        const Bot bot = search.list.bot(int(random.bounded(search.list.rowCount())));
-        if (!filledStore().updateBot(bot))
+        // The list's bot carries no stored request: the whole record is the one written.
+        const WrappedID id = search.list.bot(int(random.bounded(search.list.rowCount()))).id;
+        const StoreResult<Bot> bot = filledStore().bot(id);
+        if (!bot || !filledStore().updateBot(*bot))
             state.SkipWithError("bot not saved");
         UserChatGPTPair pair;
         pair.id = WrappedID::makeUuid();
         pair.user = text(random);
         pair.gpt = text(random);
-        if (!filledStore().insertChatPair(pair, bot.id))
+        if (!filledStore().insertChatPair(pair, id))
             state.SkipWithError("exchange not stored");
         state.ResumeTiming();
         // The list's refetch and the one bot read again, on the next turn of the event loop.

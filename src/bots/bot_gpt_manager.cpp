@@ -43,13 +43,29 @@ Model::GPT3 BotGPTManager::refreshModel(
         = json::decodeObject<ChatRequestBody>(stored->bodyData->toUtf8(), kStoredBodyAdaptations);
     if (!body)
         return fallback;
-    const std::optional<Model::GPT3> model = modelFromName(body->model);
+    return cacheNamed(objectID, apiType, body->model);
+}
+
+Model::GPT3 BotGPTManager::cacheNamed(
+    const StoreObjectId &objectID, BotAPIType apiType, const QString &name)
+{
+    const std::optional<Model::GPT3> model = modelFromName(name);
     if (!model)
-        return fallback;
+        return settingsModel(apiType);
     qCDebug(lcBots).noquote() << QStringLiteral("❌更新缓存：") + objectID.uri()
-            + QStringLiteral(" - ") + body->model;
+            + QStringLiteral(" - ") + name;
     m_botGPT3ModelPair.insert(objectID, *model);
     return *model;
+}
+
+Model::GPT3 BotGPTManager::gpt3Model(const Bot &bot, const QString &requestModel)
+{
+    const std::optional<StoreObjectId> objectID = bot.id.objectID();
+    if (!objectID)
+        return gpt3Model(bot);
+    if (const std::optional<Model::GPT3> cached = cachedModel(*objectID))
+        return *cached;
+    return cacheNamed(*objectID, bot.apiType, requestModel);
 }
 
 Model::GPT3 BotGPTManager::gpt3Model(const Bot &bot)

@@ -30,6 +30,8 @@ public:
     // A stored bot: its cached model, filled on first use. A bot not stored yet: the fallback
     // of its type, the cache untouched.
     [[nodiscard]] Model::GPT3 gpt3Model(const Bot &bot);
+    // The same for a bot read without its request, from the model name the request holds.
+    [[nodiscard]] Model::GPT3 gpt3Model(const Bot &bot, const QString &requestModel);
 
     [[nodiscard]] std::optional<Model::GPT3> cachedModel(const StoreObjectId &objectID) const;
     // A deleted bot's entry goes: the store may give its row to the next bot it stores.
@@ -40,6 +42,8 @@ public:
     void handleStoredRequestChanged(const QVariant &object);
 
 private:
+    Model::GPT3 cacheNamed(const StoreObjectId &objectID, BotAPIType apiType, const QString &name);
+
     QHash<StoreObjectId, Model::GPT3> m_botGPT3ModelPair;
     QMetaObject::Connection m_connection;
 };

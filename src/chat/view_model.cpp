@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroFuture>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace quillora {
@@ -94,6 +96,123 @@ UserChatGPTPair markedPair(const QString &question, const QStringList &imageURLs
     pair.coreUsage = usage;
     pair.timestamp = QDateTime::currentDateTimeUtc();
     return pair;
+}
+
+} // namespace
+
+// One turn's request as it goes out: made on a pool thread, since a long history takes longer
+// to read, count and write than a frame lasts.
+struct OutgoingRequest
+{
+    // None: the bot's stored request cannot be read.
+    std::optional<TypedRequest> request;
+    bool streamFlag = false;
+    // The body as it goes on the wire, or why it cannot be written.
+    std::optional<QByteArray> body;
+    std::exception_ptr bodyError;
+    // What the prompt's estimate counts.
+    std::optional<QString> promptText;
+};
+
+namespace {
+
+// The stored request as a conversation of this kind sends it; nothing when absent or unreadable.
+std::optional<TypedRequest> typedRequest(bool chat, const QByteArray &storedUtf8)
+{
+    if (storedUtf8.isNull())
+        return std::nullopt;
+    const auto stored = decodeStoredRequest(storedUtf8);
+    if (!stored)
+        return std::nullopt;
+    if (chat) {
+        if (auto request = chatRequest(*stored); request && request->bodyData)
+            return TypedRequest(std::move(*request));
+        return std::nullopt;
+    }
+    if (auto request = completionRequest(*stored); request && request->bodyData)
+        return TypedRequest(std::move(*request));
+    return std::nullopt;
+}
+
+// What one message needs of the conversation, taken on the window's thread; the request is
+// made of it on a pool thread.
+struct RequestDraft
+{
+    bool chat = true;
+    BotAPIType apiType = BotAPIType::chatgpt;
+    QByteArray stored;
+    QList<ChatMessage> messages;
+    QString prompt;
+    qint64 contextLimit = 0;
+    std::optional<bool> stream;
+};
+
+// The bot's stored request with the message: its history replaced by the conversation's own,
+// the answer's allowance and the stream flag set.
+std::optional<TypedRequest> draftedRequest(const RequestDraft &draft)
+{
+    std::optional<TypedRequest> built = typedRequest(draft.chat, draft.stored);
+    if (!built)
+        return std::nullopt;
+    if (draft.apiType == BotAPIType::chatgpt) {
+        if (auto *chat = std::get_if<CreateChatRequest>(&*built)) {
+            chat->bodyData->messages = draft.messages;
+            Gpt3Tokenizer tokenizer;
+            chat->bodyData->maxTokens = exchange::maxAnswerTokens(
+                draft.contextLimit, exchange::messageTokens(draft.messages, tokenizer));
+            // A pool thread keeps no merged pieces of a history it may not see again.
+            Gpt3Tokenizer::clearCache();
+            if (draft.stream)
+                chat->bodyData->stream = *draft.stream;
+        }
+    } else if (draft.apiType == BotAPIType::completions) {
+        if (auto *completion = std::get_if<CreateCompletionRequest>(&*built)) {
+            completion->bodyData->prompts = QStringList {draft.prompt};
+            if (draft.stream)
+                completion->bodyData->stream = *draft.stream;
+        }
+    }
+    return built;
+}
+
+OutgoingRequest makeOutgoing(std::optional<TypedRequest> request, std::optional<bool> stream)
+{
+    OutgoingRequest out;
+    if (!request)
+        return out;
+    std::visit(
+        [&](auto &req) {
+            out.streamFlag = stream.value_or(req.bodyData ? req.bodyData->stream : false);
+            if (!req.bodyData)
+                return;
+            req.bodyData->stream = out.streamFlag;
+            if constexpr (std::is_same_v<std::decay_t<decltype(req)>, CreateChatRequest>)
+                out.promptText = messagesJsonText(req.bodyData->messages);
+            else
+                out.promptText = req.bodyData->prompts.join(u',');
+        },
+        *request);
+    try {
+        out.body = std::visit(
+            [](const auto &req) { return req.hasBodyData() ? req.jsonBody() : req.encodedBody(); },
+            *request);
+    } catch (...) {
+        out.bodyError = std::current_exception();
+    }
+    out.request = std::move(request);
+    return out;
+}
+
+QFuture<OutgoingRequest> outgoingLater(std::function<OutgoingRequest()> make)
+{
+    auto promise = std::make_shared<QPromise<OutgoingRequest>>();
+    QFuture<OutgoingRequest> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, make = std::move(make)] {
+        promise->addResult(make());
+        promise->finish();
+    });
+    return future;
 }
 
 } // namespace
@@ -292,17 +411,7 @@ Model::GPT3 ViewModel::model() const
 
 std::optional<TypedRequest> ViewModel::request() const
 {
-    const auto stored = storedRequest(m_bot);
-    if (!stored)
-        return std::nullopt;
-    if (m_kind == PairKind::Chat) {
-        if (auto chat = chatRequest(*stored); chat && chat->bodyData)
-            return TypedRequest(std::move(*chat));
-        return std::nullopt;
-    }
-    if (auto completion = completionRequest(*stored); completion && completion->bodyData)
-        return TypedRequest(std::move(*completion));
-    return std::nullopt;
+    return typedRequest(m_kind == PairKind::Chat, m_bot.storedRequestUtf8());
 }
 
 // --- properties
@@ -551,80 +660,93 @@ QCoro::Task<ChatReply> ViewModel::send(
         co_return ChatReply::failed(sendRefusal(m_bot));
     if (m_exchangeRunning)
         co_return ChatReply::failed(busyText());
-    std::optional<TypedRequest> request = buildRequest(text, imageURLs, stream);
-    if (!request) {
-        qCDebug(lcChat) << "NO Request";
-        co_return ChatReply::failed(sendRefusal(m_bot));
-    }
-    auto task = sendRequest(std::move(text), std::move(imageURLs), stream, std::move(*request));
-    co_return co_await std::move(task);
-}
-
-std::optional<TypedRequest> ViewModel::buildRequest(
-    const QString &text, const QStringList &imageURLs, std::optional<bool> stream)
-{
-    const std::optional<TypedRequest> stored = request();
-    if (!stored)
-        return std::nullopt;
-    TypedRequest built = *stored;
+    RequestDraft draft;
+    draft.chat = m_kind == PairKind::Chat;
+    draft.apiType = m_bot.apiType;
+    draft.stored = m_bot.storedRequestUtf8();
+    draft.stream = stream;
     const std::optional<QStringList> images = optionalList(imageURLs);
     if (m_bot.apiType == BotAPIType::chatgpt) {
-        const QList<ChatMessage> messages
-            = prompter().chatMessages(text, images, m_accompanyWithContext, true);
-        if (auto *chat = std::get_if<CreateChatRequest>(&built)) {
-            chat->bodyData->messages = messages;
-            Gpt3Tokenizer tokenizer;
-            chat->bodyData->maxTokens = exchange::maxAnswerTokens(
-                contextTokenLimit(model()), exchange::messageTokens(messages, tokenizer));
-            if (stream)
-                chat->bodyData->stream = *stream;
-        }
+        draft.messages = prompter().chatMessages(text, images, m_accompanyWithContext, true);
+        draft.contextLimit = contextTokenLimit(model());
     } else if (m_bot.apiType == BotAPIType::completions) {
-        const QString prompt = prompter().completionPrompt(text, m_accompanyWithContext, true);
-        if (auto *completion = std::get_if<CreateCompletionRequest>(&built)) {
-            completion->bodyData->prompts = QStringList {prompt};
-            if (stream)
-                completion->bodyData->stream = *stream;
-        }
+        draft.prompt = prompter().completionPrompt(text, m_accompanyWithContext, true);
     }
-    return built;
+    auto task = runTurn(std::move(text), std::move(imageURLs),
+        [draft = std::move(draft)] { return makeOutgoing(draftedRequest(draft), draft.stream); });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<ChatReply> ViewModel::sendRequest(
     QString text, QStringList imageURLs, std::optional<bool> stream, TypedRequest request)
 {
+    auto task = runTurn(std::move(text), std::move(imageURLs),
+        [request = std::move(request), stream] { return makeOutgoing(request, stream); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<ChatReply> ViewModel::runTurn(
+    QString text, QStringList imageURLs, std::function<OutgoingRequest()> make)
+{
     QPointer<ViewModel> self(this);
     if (m_exchangeRunning)
         co_return ChatReply::failed(busyText());
-    // A conversation serves the API type of its bot with its own kind of request only.
-    const bool chat = std::holds_alternative<CreateChatRequest>(request);
-    if ((chat && (m_kind != PairKind::Chat || m_bot.apiType != BotAPIType::chatgpt))
-        || (!chat && (m_kind != PairKind::Completions || m_bot.apiType != BotAPIType::completions)))
-        co_return ChatReply::nothing();
-
-    const Client client = makeClient();
     auto exchange = std::make_shared<Exchange>();
     m_running.append(exchange);
     setExchangeRunning(true);
+    // While the request is made, a stop cancels it before it leaves and a close keeps the
+    // question as a stop does.
+    exchange->snapshot = [&text, &imageURLs](const QString &mark) {
+        return markedPair(text, imageURLs, QString(), mark, std::nullopt);
+    };
+    const SnapshotScope snapshotScope {&exchange->snapshot};
+    // The question shows at once; its answer's row follows the request.
+    MessageRow row;
+    row.id = QUuid::createUuid();
+    row.timeStamp = QDateTime::currentDateTime();
+    row.isInteractingWithChatGPT = true;
+    row.sendImage = ChatConfig::avatarURL();
+    row.sendText = text;
+    row.sendImageURLs = imageURLs;
+    row.responseImage = QString::fromLatin1(kAssistantAvatar);
+    exchange->rowId = row.id;
+    m_messages->append(std::move(row));
+    Q_EMIT busyChanged();
+    auto making = outgoingLater(std::move(make));
+    OutgoingRequest out = co_await std::move(making);
+    if (!self)
+        co_return ChatReply::failed(exchange::translated(exchange::kCancelledText));
+    exchange->snapshot = nullptr;
+    // A conversation serves the API type of its bot with its own kind of request only.
+    const bool chat = out.request && std::holds_alternative<CreateChatRequest>(*out.request);
+    const bool served = out.request
+        && (chat ? m_kind == PairKind::Chat && m_bot.apiType == BotAPIType::chatgpt
+                 : m_kind == PairKind::Completions && m_bot.apiType == BotAPIType::completions);
+    if (!served) {
+        m_running.removeAll(exchange);
+        m_messages->remove(exchange->rowId);
+        setExchangeRunning(false);
+        if (!out.request) {
+            qCDebug(lcChat) << "NO Request";
+            co_return ChatReply::failed(sendRefusal(m_bot));
+        }
+        co_return ChatReply::nothing();
+    }
 
+    const Client client = makeClient();
+    const bool flag = out.streamFlag;
+    std::optional<TypedRequest> request = std::move(out.request);
     ExchangeResult result;
     if (chat) {
-        CreateChatRequest req = std::get<CreateChatRequest>(std::move(request));
-        const bool flag = stream.value_or(req.bodyData ? req.bodyData->stream : false);
-        if (req.bodyData)
-            req.bodyData->stream = flag;
-        std::optional<QString> promptText;
+        CreateChatRequest req = std::get<CreateChatRequest>(std::move(*request));
         std::optional<QString> fallback;
-        if (req.bodyData) {
-            promptText = messagesJsonText(req.bodyData->messages);
-            if (modelFromName(req.bodyData->model))
-                fallback = req.bodyData->model;
-        }
+        if (req.bodyData && modelFromName(req.bodyData->model))
+            fallback = req.bodyData->model;
         qCDebug(lcChat).noquote() << "requesString: "
-                                  << promptText.value_or(QStringLiteral("nil")).size()
+                                  << out.promptText.value_or(QStringLiteral("nil")).size()
                                   << "characters";
         auto task = runExchange<Chat>(exchange, text, imageURLs, flag, client.chats->requestHandler,
-            req, promptText, fallback);
+            req, std::move(out), fallback);
         result = co_await std::move(task);
         if (!self)
             co_return result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
@@ -632,15 +754,9 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(
             req.bodyData->messages.append(ChatMessage(ChatMessage::Role::assistant, result.text));
         request = std::move(req);
     } else {
-        CreateCompletionRequest req = std::get<CreateCompletionRequest>(std::move(request));
-        const bool flag = stream.value_or(req.bodyData ? req.bodyData->stream : false);
-        if (req.bodyData)
-            req.bodyData->stream = flag;
-        std::optional<QString> promptText;
-        if (req.bodyData)
-            promptText = req.bodyData->prompts.join(u',');
+        CreateCompletionRequest req = std::get<CreateCompletionRequest>(std::move(*request));
         auto task = runExchange<Completion>(exchange, text, imageURLs, flag,
-            client.completions->requestHandler, req, promptText, std::nullopt);
+            client.completions->requestHandler, req, std::move(out), std::nullopt);
         result = co_await std::move(task);
         if (!self)
             co_return result.ok ? ChatReply::answer(result.text) : ChatReply::failed(result.text);
@@ -648,11 +764,10 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(
             req.bodyData->prompts = QStringList {req.bodyData->prompts.value(0) + result.text};
         request = std::move(req);
     }
-    m_running.removeAll(exchange);
     // A failed turn leaves the stored request as it was: no empty answer is folded into it.
     // The conversation stays busy until its bot is saved, so that no later turn is overtaken.
-    auto saving = saveExchange(exchange,
-        result.ok ? std::optional(std::move(request)) : std::nullopt, result.pair, result.rowId);
+    auto saving = saveExchange(
+        exchange, result.ok ? std::move(request) : std::nullopt, result.pair, result.rowId);
     const bool saved = co_await std::move(saving);
     if (self)
         setExchangeRunning(false);
@@ -665,8 +780,9 @@ QCoro::Task<ChatReply> ViewModel::sendRequest(
 template<class Result, class Req>
 QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Exchange> exchange,
     QString text, QStringList imageURLs, bool streamFlag, RequestHandler handler, Req request,
-    std::optional<QString> promptText, std::optional<QString> fallbackModel)
+    OutgoingRequest outgoing, std::optional<QString> fallbackModel)
 {
+    const std::optional<QString> promptText = std::move(outgoing.promptText);
     QPointer<ViewModel> self(this);
     auto headers = std::make_shared<std::optional<HeaderList>>();
     // The request leaves first: the prompt's estimate loads the tokenizer's vocabulary, which
@@ -675,13 +791,20 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     // Callables passed from a coroutine are named locals: GCC 12 misplaces such temporaries.
     const HeadersHandler onHeaders = [headers](const HeaderList &list) { *headers = list; };
     std::optional<ResponseStream<Result>> answer;
-    std::exception_ptr notSent;
+    std::exception_ptr notSent = outgoing.bodyError;
+    if (exchange->cancelled && !notSent)
+        notSent = std::make_exception_ptr(ModelApiError(
+            ModelApiError::Kind::Cancelled, exchange::translated(exchange::kCancelledText)));
     try {
         // An answer not streamed is read as it arrives all the same: what came before a fault
         // stays, and no second copy of it is held.
-        answer.emplace(streamFlag ? handler.template stream<Result>(request, onHeaders)
-                                  : handler.template oneShot<Result>(request));
-        exchange->handle = answer->handle();
+        if (!notSent) {
+            answer.emplace(streamFlag
+                    ? handler.template streamEncoded<Result>(
+                        request, std::move(outgoing.body), onHeaders)
+                    : handler.template oneShotEncoded<Result>(request, std::move(outgoing.body)));
+            exchange->handle = answer->handle();
+        }
     } catch (...) {
         notSent = std::current_exception();
     }
@@ -690,19 +813,11 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     tally.setUserSink([](const QJsonObject &user) { mergeUser(user); });
     tally.setParsesMarkdown(m_parsesMarkdown);
 
-    MessageRow row;
-    row.id = QUuid::createUuid();
-    row.timeStamp = QDateTime::currentDateTime();
-    row.isInteractingWithChatGPT = true;
-    row.sendImage = ChatConfig::avatarURL();
-    row.sendText = text;
-    row.sendImageURLs = imageURLs;
-    row.usage = tally.usage();
-    row.responseImage = QString::fromLatin1(kAssistantAvatar);
-    row.modelName = fallbackModel;
-    exchange->rowId = row.id;
-    m_messages->append(std::move(row));
-    Q_EMIT busyChanged();
+    if (fallbackModel) {
+        m_messages->update(exchange->rowId, std::function<void(RowEdit &)>([&](RowEdit &r) {
+            r.set(&MessageRow::modelName, fallbackModel, MessageListModel::ModelNameRole);
+        }));
+    }
 
     std::optional<exchange::FailureText> failure;
 
@@ -986,6 +1101,21 @@ QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
     QPointer<ViewModel> self(this);
     Exchange &exchange = *exchangeRef;
     // Stored already when the program quit while it ran.
+    if (exchange.settled) {
+        m_running.removeAll(exchangeRef);
+        co_return true;
+    }
+    if (pair) {
+        // Written on the next turn, once a frame has shown the row's end; a close or a quit
+        // meanwhile stores the exchange as it is.
+        exchange.arrived = false;
+        exchange.snapshot = [finished = *pair](const QString &) { return finished; };
+        co_await QueuedResume {};
+        if (!self)
+            co_return true;
+        exchange.snapshot = nullptr;
+    }
+    m_running.removeAll(exchangeRef);
     if (exchange.settled)
         co_return true;
     QString why;

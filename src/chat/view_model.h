@@ -21,6 +21,7 @@ namespace quillora {
 
 class CoreDataStack;
 class NetworkAPIInteractor;
+struct OutgoingRequest;
 class Prompter;
 class SpeechHandler;
 class SpeechRecognizer;
@@ -290,12 +291,13 @@ private:
     void notice(const QString &title, double seconds);
     void setExchangeRunning(bool on);
 
-    std::optional<TypedRequest> buildRequest(
-        const QString &text, const QStringList &imageURLs, std::optional<bool> stream);
+    // One exchange of a request that `make` gives on a pool thread.
+    QCoro::Task<ChatReply> runTurn(
+        QString text, QStringList imageURLs, std::function<OutgoingRequest()> make);
     template<class Result, class Req>
     QCoro::Task<ExchangeResult> runExchange(std::shared_ptr<Exchange> exchange, QString text,
         QStringList imageURLs, bool streamFlag, RequestHandler handler, Req request,
-        std::optional<QString> promptText, std::optional<QString> fallbackModel);
+        OutgoingRequest outgoing, std::optional<QString> fallbackModel);
     // False when the store did not take the exchange.
     QCoro::Task<bool> saveExchange(std::shared_ptr<Exchange> exchange,
         std::optional<TypedRequest> request, std::optional<UserChatGPTPair> pair, QUuid rowId);

@@ -125,7 +125,11 @@ void ConversationFilterModel::setSourceModel(BotListModel *source)
     if (m_source) {
         // Exchanges are searched, so the list must follow them.
         m_source->setCards(true);
-        m_source->setModelIdSource([](const Bot &bot) { return modelId(gpt3Model(bot)); });
+        m_source->setModelIdSource([](const Bot &bot, const BotCardDetails &card) {
+            return modelId(card.requestModel
+                    ? BotGPTManager::shared().gpt3Model(bot, *card.requestModel)
+                    : gpt3Model(bot));
+        });
         connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { beginResetModel(); });
         connect(m_source, &QAbstractItemModel::modelReset, this, [this] {
@@ -292,7 +296,7 @@ bool ConversationFilterModel::accepts(int sourceRow) const
         return std::all_of(m_keywords.cbegin(), m_keywords.cend(),
             [&](const QString &keyword) { return m_texts.holds(kept->upper, keyword); });
     }
-    // Texts the store would not give: the list's own title and request.
+    // Texts the store would not give: the list's own title (and a fixed list's request).
     const QString upper = upperTexts({bot.id, {}, bot.title, bot.storedRequestEncodeString(), {}});
     return std::all_of(m_keywords.cbegin(), m_keywords.cend(),
         [&](const QString &keyword) { return upper.contains(keyword); });

@@ -544,6 +544,21 @@ QUrl RequestHandler::makeURL(const Request &request) const
 
 PreparedRequest RequestHandler::prepare(const Request &request, int idleTimeoutMs) const
 {
+    PreparedRequest out = prepareWithoutBody(request, idleTimeoutMs);
+    out.body = request.hasBodyData() ? request.jsonBody() : request.encodedBody();
+    return out;
+}
+
+PreparedRequest RequestHandler::prepare(
+    const Request &request, std::optional<QByteArray> body, int idleTimeoutMs) const
+{
+    PreparedRequest out = prepareWithoutBody(request, idleTimeoutMs);
+    out.body = std::move(body);
+    return out;
+}
+
+PreparedRequest RequestHandler::prepareWithoutBody(const Request &request, int idleTimeoutMs) const
+{
     const bool relay = modelapi_settings::relayMode();
     PreparedRequest out;
     out.method = httpMethodName(request.method()).toLatin1();
@@ -556,7 +571,6 @@ PreparedRequest RequestHandler::prepare(const Request &request, int idleTimeoutM
             out.headers.append(header);
     }
     out.headers += own;
-    out.body = request.hasBodyData() ? request.jsonBody() : request.encodedBody();
     out.relay = relay;
     out.relayBase = relay ? effectiveRelayBase() : QUrl();
     out.idleTimeoutMs = idleTimeoutMs;

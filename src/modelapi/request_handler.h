@@ -449,6 +449,10 @@ public:
     // Reads the relay setting once, so headers and URL always agree; encodes the body.
     // Throws ModelApiError (InvalidUrl, InvalidValue).
     [[nodiscard]] PreparedRequest prepare(const Request &request, int idleTimeoutMs) const;
+    // The same with the body given, as the request encodes it: a long one is written off the
+    // caller's thread beforehand. Throws ModelApiError (InvalidUrl).
+    [[nodiscard]] PreparedRequest prepare(
+        const Request &request, std::optional<QByteArray> body, int idleTimeoutMs) const;
 
     // One exchange read whole, its body as it came. A status outside 2xx fails with
     // HttpStatus (through the error bodies). `handle`, when given, can stop it.
@@ -491,6 +495,31 @@ public:
         ex->start();
         return ResponseStream<T>(std::move(ex), std::move(headersHandler));
     }
+
+    // stream() and oneShot() of a request whose body was encoded beforehand.
+    template<class T>
+    [[nodiscard]] ResponseStream<T> streamEncoded(const Request &request,
+        std::optional<QByteArray> body, HeadersHandler headersHandler = {}) const
+    {
+        ExchangePtr ex
+            = makeExchange(*httpClient, prepare(request, std::move(body), streamTimeoutMs));
+        ex->start();
+        return ResponseStream<T>(std::move(ex), std::move(headersHandler));
+    }
+    template<class T>
+    [[nodiscard]] ResponseStream<T> oneShotEncoded(const Request &request,
+        std::optional<QByteArray> body, HeadersHandler headersHandler = {}) const
+    {
+        PreparedRequest prepared = prepare(request, std::move(body), performTimeoutMs);
+        prepared.oneShot = true;
+        ExchangePtr ex = makeExchange(*httpClient, std::move(prepared));
+        ex->start();
+        return ResponseStream<T>(std::move(ex), std::move(headersHandler));
+    }
+
+private:
+    [[nodiscard]] PreparedRequest prepareWithoutBody(
+        const Request &request, int idleTimeoutMs) const;
 };
 
 } // namespace quillora

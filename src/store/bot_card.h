@@ -32,6 +32,10 @@ struct BotCardDetails
     // The saved phrases' titles in stored order; none when the bot has no phrase list.
     std::optional<QStringList> phraseTitles;
     BotRevision revision;
+    // The model the bot's stored request names, read in its place for a card of the store
+    // (the request holds the whole history); none for a fixed list's bot, which keeps its
+    // request, or when the request names none.
+    std::optional<QString> requestModel;
 
     [[nodiscard]] bool operator==(const BotCardDetails &other) const = default;
 
@@ -39,7 +43,8 @@ struct BotCardDetails
     [[nodiscard]] static BotCardDetails of(const Bot &bot);
 };
 
-// A bot of a list with its card.
+// A bot of a list with its card. A card of the store carries no stored request: its bot is
+// never written back.
 struct ListedBot
 {
     Bot bot;

@@ -95,7 +95,7 @@ QVariant BotListModel::data(const QModelIndex &index, int role) const
     case HasPhrasesRole:
         return row.card.phraseTitles.has_value();
     case ModelIdRole:
-        return m_modelId ? m_modelId(b) : QString();
+        return m_modelId ? m_modelId(b, row.card) : QString();
     case AvatarRole:
         return ChatConfig::tokenAvatarURL(b.idString(), kAvatarSize);
     case HasAvatarRole:

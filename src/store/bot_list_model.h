@@ -81,9 +81,10 @@ public:
     [[nodiscard]] bool loaded() const { return m_firstApplied; }
     [[nodiscard]] bool cards() const { return m_cards; }
     void setCards(bool cards);
-    // The model id a card shows; the bots module's per-bot cache in the program. Without
-    // one the model id is empty.
-    using ModelIdSource = std::function<QString(const Bot &)>;
+    // The model id a card shows, from the row's bot and card (a card of the store names its
+    // request's model in place of the request); the bots module's per-bot cache in the
+    // program. Without one the model id is empty.
+    using ModelIdSource = std::function<QString(const Bot &, const BotCardDetails &)>;
     void setModelIdSource(ModelIdSource source);
 
     // The store this list reads; none in fixed mode without a stack.
@@ -96,7 +97,8 @@ public:
         return m_rows.at(row).card.revision;
     }
 
-    // The row's bot as listed (its phrases and exchanges are not loaded).
+    // The row's bot as listed (its phrases and exchanges are not loaded, nor a card's stored
+    // request: it is not to be written back).
     [[nodiscard]] const Bot &bot(int row) const { return m_rows.at(row).bot; }
     [[nodiscard]] Q_INVOKABLE QString idAt(int row) const;
     [[nodiscard]] Q_INVOKABLE int indexOfId(const QString &id) const;

@@ -187,6 +187,7 @@ StoreResult<QList<ListedBot>> readBotCards(QSqlQuery &q, QSqlQuery &titles,
             card.revision.lastExchangeAt = timeFrom(q.value(11));
         }
         card.revision.exchangeCount = q.value(12).toLongLong();
+        card.requestModel = textOrNone(q.value(13));
         rowIndex.insert(q.value(0).toLongLong(), bots.size());
         bots.append(std::move(listed));
     }

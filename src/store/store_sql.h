@@ -21,15 +21,20 @@
     " accompany_with_context, context_num, favorited FROM bot "
 
 // The list's columns with the card's: the newest exchange's question, answer and time
-// stamp, and the number of exchanges. A long answer is stored as a BLOB of UTF-8, where substr
-// would count bytes: it is cut as text.
+// stamp, the number of exchanges and the model the stored request's body names. A long answer
+// is stored as a BLOB of UTF-8, where substr would count bytes: it is cut as text. The stored
+// request (the whole history) is not read: a card shows only its model, and a body written as
+// a JSON text or as an object names it alike; JSON that does not parse names none.
 #define QUILLORA_CARD_TEXT_LENGTH "400"
 #define QUILLORA_BOT_CARD_COLUMNS                                                                  \
-    "SELECT b.id, b.title, b.api_type, b.base_prompt, b.stored_request, b.timestamp,"              \
+    "SELECT b.id, b.title, b.api_type, b.base_prompt, NULL, b.timestamp,"                          \
     " b.accompany_with_context, b.context_num, b.favorited,"                                       \
     " substr(p.user, 1, " QUILLORA_CARD_TEXT_LENGTH "),"                                           \
     " substr(CAST(p.gpt AS TEXT), 1, " QUILLORA_CARD_TEXT_LENGTH "), p.timestamp,"                 \
-    " (SELECT COUNT(*) FROM chat_pair c WHERE c.bot_id = b.id)"                                    \
+    " (SELECT COUNT(*) FROM chat_pair c WHERE c.bot_id = b.id),"                                   \
+    " (SELECT CASE WHEN json_valid(body) THEN json_extract(body, '$.model') END FROM"              \
+    " (SELECT CASE WHEN json_valid(r) THEN json_extract(r, '$.bodyData') END AS body FROM"         \
+    " (SELECT CAST(b.stored_request AS TEXT) AS r)))"                                              \
     " FROM bot b LEFT JOIN chat_pair p ON p.id = (SELECT n.id FROM chat_pair n"                    \
     " WHERE n.bot_id = b.id ORDER BY n.timestamp DESC, n.id DESC LIMIT 1) "
 #define QUILLORA_BOT_PHRASE_TITLES                                                                 \

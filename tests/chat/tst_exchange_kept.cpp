@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -77,6 +79,10 @@ private Q_SLOTS:
     void killedMidAnswerLeavesQuestionAndPartialMarked();
     void answerCountedOffTheWindowsThread_data();
     void answerCountedOffTheWindowsThread();
+    void requestMadeOffTheWindowsThread_data();
+    void requestMadeOffTheWindowsThread();
+    void closedAsTheAnswerEnds_data();
+    void closedAsTheAnswerEnds();
 
 private:
     Bot storedBot();
@@ -299,12 +305,12 @@ void TstExchangeKept::answerCountedOffTheWindowsThread_data()
 void TstExchangeKept::answerCountedOffTheWindowsThread()
 {
     QFETCH(QString, meanwhile);
-    // The one worker is held, so the counts of the prompt and the answer wait while this thread
-    // goes on.
+    // The one worker is held from the moment the request has left (its row then takes the
+    // request's model), so the counts of the prompt and the answer wait while this thread goes
+    // on.
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(1);
     QSemaphore held;
-    pool->start([&held] { held.acquire(); });
     const auto release = qScopeGuard([&held, pool] {
         held.release();
         pool->waitForDone();
@@ -312,6 +318,11 @@ void TstExchangeKept::answerCountedOffTheWindowsThread()
 
     const Bot bot = storedBot();
     auto engine = engineFor(bot);
+    bool holding = false;
+    connect(engine->messages(), &QAbstractItemModel::dataChanged, this, [&held, &holding, pool] {
+        if (!std::exchange(holding, true))
+            pool->start([&held] { held.acquire(); });
+    });
     const QString answer = QStringLiteral("一个完整的回答 with words to count");
     m_server->enqueue(ScriptedResponse::events({chunk(answer), kDone}));
     auto task = engine->send(QStringLiteral("数一数"));
@@ -354,6 +365,119 @@ void TstExchangeKept::answerCountedOffTheWindowsThread()
     auto reopened = engineFor(m_store->bot(bot.id).value());
     QCOMPARE(reopened->messages()->rows().value(0).responseText, answer);
     QVERIFY(!reopened->messages()->rows().value(0).responseError);
+}
+
+void TstExchangeKept::requestMadeOffTheWindowsThread_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing happens meanwhile") << QString();
+    QTest::newRow("stopped meanwhile") << QStringLiteral("stop");
+    QTest::newRow("the engine is closed meanwhile") << QStringLiteral("close");
+}
+
+void TstExchangeKept::requestMadeOffTheWindowsThread()
+{
+    QFETCH(QString, meanwhile);
+    // The one worker is held: the request (history read, counted and written) waits for it
+    // while this thread goes on.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    QSemaphore held;
+    pool->start([&held] { held.acquire(); });
+    const auto release = qScopeGuard([&held, pool] {
+        held.release();
+        pool->waitForDone();
+    });
+
+    const Bot bot = storedBot();
+    auto engine = engineFor(bot);
+    m_server->enqueue(ScriptedResponse::whole(200, "{}"));
+    m_server->enqueue(ScriptedResponse::events({chunk(QStringLiteral("好的")), kDone}));
+    auto task = engine->send(QStringLiteral("问题"));
+    QVERIFY(!task.isReady());
+    QVERIFY(engine->isBusy());
+    // A request sent after the message's reaches the server alone: the message's is not out.
+    QNetworkAccessManager nam;
+    std::unique_ptr<QNetworkReply> marker(
+        nam.post(QNetworkRequest(m_server->baseUrl().resolved(QUrl(QStringLiteral("/marker")))),
+            QByteArray("{}")));
+    QTRY_VERIFY(marker->isFinished());
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->requests().first().path, QByteArray("/marker"));
+    // A second message waits for the first, as while its answer streams.
+    QCOMPARE(QCoro::waitFor(engine->send(QStringLiteral("第二个"))),
+        ChatReply::failed(ViewModel::busyText()));
+
+    if (meanwhile == QLatin1String("stop"))
+        engine->stop();
+    else if (meanwhile == QLatin1String("close"))
+        engine.reset();
+    held.release();
+    if (engine) {
+        const ChatReply reply = QCoro::waitFor(std::move(task));
+        QCOMPARE(reply.isAnswer(), meanwhile.isEmpty());
+        QVERIFY(!engine->isBusy());
+    } else {
+        pool->waitForDone();
+        QCoreApplication::processEvents();
+    }
+
+    const QList<UserChatGPTPair> kept = pairs(bot);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().user, QStringLiteral("问题"));
+    if (meanwhile.isEmpty()) {
+        QCOMPARE(m_server->requests().size(), 2);
+        QCOMPARE(kept.first().gpt, QStringLiteral("好的"));
+        QVERIFY(kept.first().resSuccess);
+    } else {
+        // Stopped or closed before it left: nothing is sent, and the question is kept as a
+        // stop keeps it.
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(kept.first().gpt, cancelled());
+        QVERIFY(!kept.first().resSuccess);
+    }
+}
+
+void TstExchangeKept::closedAsTheAnswerEnds_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("the program quits") << true;
+    QTest::newRow("the engine is closed") << false;
+}
+
+void TstExchangeKept::closedAsTheAnswerEnds()
+{
+    QFETCH(bool, quit);
+    const Bot bot = storedBot();
+    auto engine = engineFor(bot);
+    m_server->enqueue(ScriptedResponse::events({chunk(QStringLiteral("完整的回答")), kDone}));
+    // The close comes on the turn after the row shows the answer's end, before anything else
+    // the engine left for later.
+    bool closing = false;
+    connect(engine->messages(), &QAbstractItemModel::dataChanged, this, [&] {
+        const MessageRow *row = engine->messages()->last();
+        if (closing || !row || row->isInteractingWithChatGPT)
+            return;
+        closing = true;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                if (quit)
+                    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+                else
+                    engine.reset();
+            },
+            Qt::QueuedConnection);
+    });
+    auto task = engine->send(QStringLiteral("问题"));
+    QTRY_VERIFY(closing);
+    QTRY_VERIFY(!engine || !engine->isBusy());
+
+    const QList<UserChatGPTPair> kept = pairs(bot);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().gpt, QStringLiteral("完整的回答"));
+    QVERIFY(kept.first().resSuccess);
+    QVERIFY(!kept.first().gptError);
 }
 
 QTEST_GUILESS_MAIN(TstExchangeKept)

@@ -21,6 +21,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -157,6 +158,8 @@ private Q_SLOTS:
     void surrogateSplitsJoinAsAJavaScriptClientReads_data();
     void surrogateSplitsJoinAsAJavaScriptClientReads();
     void unreadableEventEndsTheAnswerAndKeepsItsText();
+    void requestGoesOutAsItDidWhenMadeOnTheWindowsThread_data();
+    void requestGoesOutAsItDidWhenMadeOnTheWindowsThread();
 
 private:
     Bot storedChatBot(const QString &title = QStringLiteral("对话"));
@@ -1069,10 +1072,11 @@ void TstViewModel::chunksTouchOnlyTheLastRowAndTheRolesTheyChange()
         });
     const ChatReply reply = wait(vm->send(QStringLiteral("2")));
     QCOMPARE(reply, ChatReply::answer(QStringLiteral("# 标题\n\n第一段，接着写\n\n- 一项")));
-    // One change for the prompt's estimate once the request is out, one for each chunk, one
-    // when the answer is complete, and one more when the store gave the exchange a time of its own.
-    QCOMPARE(streamingChanges, 6);
-    QVERIFY2(changes == 7 || changes == 8, qPrintable(QString::number(changes)));
+    // One change for the request's model once it is made, one for the prompt's estimate once
+    // the request is out, one for each chunk, one when the answer is complete, and one more
+    // when the store gave the exchange a time of its own.
+    QCOMPARE(streamingChanges, 7);
+    QVERIFY2(changes == 8 || changes == 9, qPrintable(QString::number(changes)));
     const MessageRow last = *model->last();
     QCOMPARE(last.markdownContent->blockCount(), 3);
     QCOMPARE(last.usage, std::optional(Usage {3, 4, 7}));
@@ -1390,3 +1394,77 @@ void TstViewModel::unreadableEventEndsTheAnswerAndKeepsItsText()
 
 QTEST_MAIN(TstViewModel)
 #include "tst_view_model.moc"
+
+void TstViewModel::requestGoesOutAsItDidWhenMadeOnTheWindowsThread_data()
+{
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("longRepeat");
+    QTest::addColumn<bool>("withContext");
+    QTest::addColumn<qint64>("contextNum");
+    // Bodies written by the build that made the request on the window's thread; the size of
+    // the long exchange decides whether an answer allowance is left within the model's limit.
+    QTest::newRow("pictures and long texts within the limit")
+        << "request_within_limit.json" << 20 << true << qint64(10);
+    QTest::newRow("history past the model's limit")
+        << "request_past_limit.json" << 40 << true << qint64(10);
+    QTest::newRow("context cut to three messages")
+        << "request_three_messages.json" << 20 << true << qint64(3);
+    QTest::newRow("no context") << "request_no_context.json" << 20 << false << qint64(10);
+}
+
+void TstViewModel::requestGoesOutAsItDidWhenMadeOnTheWindowsThread()
+{
+    QFETCH(QString, expected);
+    QFETCH(int, longRepeat);
+    QFETCH(bool, withContext);
+    QFETCH(qint64, contextNum);
+    // A base prompt of its own: the default one names today's date.
+    Bot fixed = makeChatBot(QStringLiteral("对话"), {}, {}, true, 3);
+    fixed.basePrompt = messagesJsonText(
+        {ChatMessage(ChatMessage::Role::system, QStringLiteral("你是一个乐于助人的助手。"))});
+    const StoreResult<Bot> made = m_store->insertBot(fixed, BotType::conversaion());
+    QVERIFY(made);
+    const QString longText
+        = QStringLiteral("很长的一段话，with \"quotes\", \\ and\ttabs.\n").repeated(longRepeat);
+    const struct
+    {
+        QString user;
+        QStringList images;
+        QString gpt;
+    } history[] = {
+        {QStringLiteral("看这两张图"),
+            {QStringLiteral("https://img.example.com/cat.png"),
+                QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==")},
+            QStringLiteral("两只猫 🐱🐱。")},
+        {longText, {}, QStringLiteral("```cpp\nint main() { return 0; }\n```\n") + longText},
+        {QStringLiteral("第三个问题"), {}, QStringLiteral("Ünïcødé \u2028 end")},
+    };
+    for (const auto &h : history) {
+        UserChatGPTPair pair;
+        pair.id = WrappedID::makeUuid();
+        pair.user = h.user;
+        if (!h.images.isEmpty())
+            pair.userImages = h.images;
+        pair.gpt = h.gpt;
+        pair.resSuccess = true;
+        pair.timestamp = QDateTime::currentDateTimeUtc();
+        QVERIFY(m_store->insertChatPair(pair, made->id));
+    }
+    const StoreResult<Bot> bot = m_store->bot(made->id);
+    QVERIFY(bot);
+    auto vm = makeViewModel(bot.value());
+    vm->setAccompanyWithContext(withContext);
+    vm->setContextNum(contextNum);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("好")), kDone}));
+    QVERIFY(wait(
+        vm->send(QStringLiteral("这张呢？"), {QStringLiteral("https://img.example.com/dog.jpg")}))
+                .isAnswer());
+
+    QCOMPARE(m_server->requests().size(), 1);
+    const quillora::test::RecordedRequest &sent = m_server->requests().first();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(sent.path, QByteArray("/v1/chat/completions"));
+    QFile file(QStringLiteral(QUILLORA_ENGINE_DATA "/") + expected);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(sent.body, file.readAll());
+}

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void deleteUnderAFilterRemovesTheRightBot();
     void deleteClosesOnlyTheOpenConversation();
     void deletedBotsModelIsNotTheNextOnes();
+    void cardsModelFollowsTheRequestNotItsText();
     void refusedDeleteShowsTheStoresText();
     void copyOfATemplateIsANewTemplateShownInDetail();
     void botFilesAreWrittenOnlyWhenAsked();
@@ -353,6 +354,26 @@ void TstConversationFilter::deletedBotsModelIsNotTheNextOnes()
         QStringLiteral("b"));
     QCOMPARE(m_filter->data(m_filter->index(0), BotListModel::ModelIdRole).toString(),
         modelId(gpt3Model(Bot())));
+}
+
+void TstConversationFilter::cardsModelFollowsTheRequestNotItsText()
+{
+    const QString a = store(QStringLiteral("a"), {{QStringLiteral("问"), QString(1 << 20, u'答')}},
+        QStringLiteral(R"({"bodyData":"{\"model\":\"gpt-4\",\"messages\":[]}"})"));
+    // Another window's cache is not this one's: the card reads the name the request holds.
+    BotGPTManager::shared().forget(*wrappedIdFromText(a).objectID());
+    showList();
+    QCOMPARE(m_filter->data(m_filter->index(0), BotListModel::ModelIdRole).toString(),
+        QStringLiteral("gpt-4"));
+    QVERIFY(m_bots->bot(0).storedRequestUtf8().isNull());
+
+    Bot renewed = m_stack->bot(wrappedIdFromText(a)).value();
+    renewed.setStoredRequestEncodeString(
+        QStringLiteral(R"({"bodyData":"{\"model\":\"gpt-3.5-turbo\",\"messages\":[]}"})"));
+    QVERIFY(m_stack->updateBot(renewed).ok());
+    QTRY_COMPARE(m_filter->data(m_filter->index(0), BotListModel::ModelIdRole).toString(),
+        QStringLiteral("gpt-3.5-turbo"));
+    QVERIFY(m_bots->bot(0).storedRequestUtf8().isNull());
 }
 
 void TstConversationFilter::refusedDeleteShowsTheStoresText()

@@ -4,6 +4,8 @@
 #include "store/core_data_stack.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +72,9 @@ private Q_SLOTS:
     void fixedListCardsTellAbsentFromEmpty_data();
     void fixedListCardsTellAbsentFromEmpty();
     void cardsShowModelIdAndAvatar();
+    void cardsNameTheRequestsModelWithoutTheRequest_data();
+    void cardsNameTheRequestsModelWithoutTheRequest();
+    void cardsModelFollowsARequestChange();
     void searchTextsMatchTheListsRevisions();
     void longCardListShowsItsFirstScreenfulFirst_data();
     void longCardListShowsItsFirstScreenfulFirst();
@@ -404,8 +409,9 @@ void TstBotListModel::cardsShowModelIdAndAvatar()
     QTRY_COMPARE(model.rowCount(), 1);
     QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(), QString());
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.setModelIdSource(
-        [](const Bot &bot) { return bot.title.value_or(QString()) + QStringLiteral("-model"); });
+    model.setModelIdSource([](const Bot &bot, const BotCardDetails &) {
+        return bot.title.value_or(QString()) + QStringLiteral("-model");
+    });
     QCOMPARE(changed.size(), 1);
     QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(), QStringLiteral("a-model"));
 
@@ -418,6 +424,77 @@ void TstBotListModel::cardsShowModelIdAndAvatar()
     QCOMPARE(avatar, ChatConfig::tokenAvatarURL(model.idAt(0), 60));
     QCOMPARE(avatar.scheme(), QStringLiteral("https"));
     ChatConfig::setTokenAvatarHost(QString());
+}
+
+void TstBotListModel::cardsNameTheRequestsModelWithoutTheRequest_data()
+{
+    QTest::addColumn<std::optional<QString>>("request");
+    QTest::addColumn<QString>("shown");
+    // A whole history with a long answer, as the chat engine stores it.
+    const QString history = QString(QStringLiteral(R"({"model":"gpt-4","messages":[)"
+                                                   R"({"role":"assistant","content":"%1"}]})"))
+                                .arg(QString(1 << 20, u'答'));
+    QJsonObject asText {{QStringLiteral("bodyData"), history}};
+    QTest::newRow("body as JSON text, long history")
+        << std::optional(QString::fromUtf8(QJsonDocument(asText).toJson(QJsonDocument::Compact)))
+        << QStringLiteral("gpt-4");
+    QTest::newRow("body as an object")
+        << std::optional(QStringLiteral(R"({"bodyData":{"model":"gpt-4o","messages":[]}})"))
+        << QStringLiteral("gpt-4o");
+    QTest::newRow("body without a model")
+        << std::optional(QStringLiteral(R"({"bodyData":"{\"messages\":[]}"})")) << QString();
+    QTest::newRow("body of multipart bytes")
+        << std::optional(QStringLiteral(R"({"bodyData":"LS1ib3VuZGFyeQ0K"})")) << QString();
+    QTest::newRow("request that is no JSON")
+        << std::optional(QStringLiteral(R"({"bodyData":"{\"model\":)")) << QString();
+    QTest::newRow("no request") << std::optional<QString>() << QString();
+}
+
+void TstBotListModel::cardsNameTheRequestsModelWithoutTheRequest()
+{
+    QFETCH(std::optional<QString>, request);
+    QFETCH(QString, shown);
+    Bot bot = makeBot(QStringLiteral("a"));
+    bot.setStoredRequestEncodeString(request);
+    const auto a = m_stack->insertBot(bot, BotType::conversaion());
+    QVERIFY(a.ok());
+    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("问"), QStringLiteral("答")), a->id)
+                .ok());
+    BotListModel model(m_stack.get());
+    model.setModelIdSource([](const Bot &, const BotCardDetails &card) {
+        return card.requestModel.value_or(QString());
+    });
+    model.setCards(true);
+    model.setBotType(BotType::conversaion());
+    QTRY_COMPARE(model.rowCount(), 1);
+    QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(), shown);
+    // The card keeps what it shows, not the history its request holds.
+    QVERIFY(model.bot(0).storedRequestUtf8().isNull());
+    QCOMPARE(role(model, 0, BotListModel::LastAnswerRole).toString(), QStringLiteral("答"));
+}
+
+void TstBotListModel::cardsModelFollowsARequestChange()
+{
+    Bot bot = makeBot(QStringLiteral("a"));
+    bot.setStoredRequestEncodeString(
+        QStringLiteral(R"({"bodyData":"{\"model\":\"gpt-4\",\"messages\":[]}"})"));
+    const auto a = m_stack->insertBot(bot, BotType::conversaion());
+    QVERIFY(a.ok());
+    BotListModel model(m_stack.get());
+    model.setModelIdSource([](const Bot &, const BotCardDetails &card) {
+        return card.requestModel.value_or(QString());
+    });
+    model.setCards(true);
+    model.setBotType(BotType::conversaion());
+    QTRY_COMPARE(role(model, 0, BotListModel::ModelIdRole).toString(), QStringLiteral("gpt-4"));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    Bot renewed = m_stack->bot(a->id).value();
+    renewed.setStoredRequestEncodeString(
+        QStringLiteral(R"({"bodyData":"{\"model\":\"gpt-3.5-turbo\",\"messages\":[]}"})"));
+    QVERIFY(m_stack->updateBot(renewed).ok());
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(),
+        QStringLiteral("gpt-3.5-turbo"));
 }
 
 void TstBotListModel::searchTextsMatchTheListsRevisions()
