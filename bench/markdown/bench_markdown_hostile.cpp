@@ -188,9 +188,14 @@ std::optional<Figures> showAnswer(const QString &answer, QString *error)
     BusyWatch watch;
     QString text;
     QElapsedTimer step;
+    // As the engine's message row does, a content equal to the one shown is not handed over.
+    MarkdownContent shown;
     const auto hand = [&](const MarkdownContent &content, qint64 parsed) {
         figures.worstParse = std::max(figures.worstParse, parsed);
         step.start();
+        if (content == shown)
+            return;
+        shown = content;
         item->setProperty("content", QVariant::fromValue(content));
         figures.worstShow = std::max(figures.worstShow, step.nsecsElapsed());
     };
@@ -208,6 +213,8 @@ std::optional<Figures> showAnswer(const QString &answer, QString *error)
     step.start();
     const MarkdownContent &finished = parser.finish(text);
     hand(finished, step.nsecsElapsed());
+    // The engine lets go of its parser with the exchange: the row keeps what it was handed.
+    parser.reset();
     watch.settle();
     runFor(1500);
     QThreadPool::globalInstance()->waitForDone();
