@@ -247,7 +247,10 @@ QString everyKind()
 void showHostile(benchmark::State &state, const QString &answer)
 {
     // Once a process, before the first case: what the first view pays.
+    // HOSTILE_NO_WARMUP=1 leaves it out, to see what the first view costs a case.
     static const double warmUp = [] {
+        if (qEnvironmentVariableIsSet("HOSTILE_NO_WARMUP"))
+            return 0.0;
         QString error;
         const qint64 before = statusKb("VmRSS:");
         showAnswer(everyKind(), &error);
