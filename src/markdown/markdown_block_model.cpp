@@ -472,7 +472,7 @@ void MarkdownBlockModel::release(const MarkdownContent &old, const MarkdownConte
             m_released -= 2 * block.code.size();
     }
     // Every segment the new content does not hold: while an answer streams only its last one,
-    // at its end all of them, as the finished answer's blocks are made anew.
+    // all of them when another text's blocks replace the answer's.
     const auto &segments = old.segments();
     const auto &kept = replacement.segments();
     for (qsizetype i = 0; i < segments.size(); ++i) {

@@ -783,15 +783,26 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     }
     QVERIFY(streamed == full);
 
+    const QList<MarkdownBlock> streamedBlocks = streamed.blocks();
     const MarkdownContent finished = parser.finish(document);
+    // The finished content holds the very segments the streamed one does, now sharing the
+    // text: a row that keeps its equal streamed content keeps no lines and no second set of
+    // blocks. Only the two of them hold the segments.
+    QCOMPARE(finished.segments(), streamed.segments());
     for (const MarkdownContent::Segment &segment : streamed.segments())
-        QCOMPARE(segment.use_count(), 1);
+        QCOMPARE(segment.use_count(), 2);
     QCOMPARE(finished.blockCount(), streamed.blockCount());
     for (qsizetype i = 0; i < finished.blockCount(); ++i) {
         QVERIFY(finished.block(i).makesHtmlOnDemand());
         QVERIFY(finished.block(i).sourceUtf8.isNull());
         QCOMPARE(finished.block(i).parsedText.constData(), document.constData());
+        QCOMPARE(finished.block(i).htmlText(), full.block(i).htmlText());
     }
+    for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i)
+        QVERIFY(streamed.block(i).sourceUtf8.isNull());
+    // A copy taken of the blocks before keeps what it holds.
+    QCOMPARE(streamedBlocks.first().sourceUtf8, streamedBlocks.first().sourceIn(document).toUtf8());
     QVERIFY(finished == streamed);
+    QVERIFY(finished == full);
     QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
 }

@@ -102,8 +102,10 @@ void TestMarkdownBlockModel::longTextParseLeavesAModelGoneOrGivenAnother()
 }
 
 // A streamed answer handed over through script values leaves each content in the script heap;
-// once the finished answer replaces every segment of the streamed one, the model asks for a
-// collection, so the streamed blocks do not stay beside the finished ones.
+// once a content that replaces every segment of the streamed one comes (the answer parsed
+// anew, as a row read back from the store is), the model asks for a collection, so the streamed
+// blocks do not stay beside the new ones. The finished answer itself holds the streamed
+// segments, changed in place.
 void TestMarkdownBlockModel::replacedContentLeftInTheScriptHeapIsCollected()
 {
     QQmlEngine engine;
@@ -126,10 +128,12 @@ void TestMarkdownBlockModel::replacedContentLeftInTheScriptHeapIsCollected()
         QVERIFY(!held.isUndefined());
         model.setContent(streamed);
     }
-    const MarkdownContent finished = parser.finish(text);
+    model.setContent(parser.finish(text));
+    QCOMPARE(model.content().segments().first(), streamedSegment.lock());
     parser.reset();
-    model.setContent(finished);
-    QCOMPARE(model.content(), finished);
+    const MarkdownContent reread = MarkdownContent::parse(text);
+    model.setContent(reread);
+    QCOMPARE(model.content(), reread);
     QTRY_VERIFY(streamedSegment.expired());
 }
 
