@@ -223,16 +223,27 @@ int nestingDepth(cmark_node *block)
 }
 
 // A block's lines as written, shown as plain text in a block of their own: the view draws
-// code in stretches it makes only near sight, whatever its size.
+// code in stretches it makes only near sight, whatever its size. Its code is made at its final
+// size and its HTML only when asked: such a block is long by nature.
 void showAsWritten(MarkdownBlock &b, QStringView lines)
 {
     b.kind = MarkdownBlock::Kind::CodeBlock;
     b.asWritten = true;
-    b.code = lines.toString();
-    b.code.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    b.code.replace(u'\r', u'\n');
-    b.code += u'\n';
-    b.storedHtml = "<pre><code>" + b.code.toHtmlEscaped().toUtf8() + "</code></pre>\n";
+    const qsizetype pairs = lines.count(QLatin1String("\r\n"));
+    b.code = QString(lines.size() - pairs + 1, Qt::Uninitialized);
+    QChar *out = b.code.data();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == u'\r') {
+            *out++ = u'\n';
+            if (i + 1 < lines.size() && lines[i + 1] == u'\n')
+                ++i;
+        } else {
+            *out++ = lines[i];
+        }
+    }
+    *out = u'\n';
+    b.htmlFromCode = true;
+    b.htmlLength = markdown_detail::codeBlockHtmlSize(QString(), b.code);
 }
 
 QList<MarkdownImage> imagesOf(cmark_node *block)
