@@ -153,6 +153,20 @@ const MarkdownContent &MarkdownStreamParser::finish(const QString &text)
             markdown_detail::shareText(block, text);
     }
     QList<MarkdownBlock> tail = m_content.tail();
+    // The tail's blocks that became final are the last of the parser's own segments too,
+    // their lines kept and checked there: taken from there, they need no HTML made again.
+    qsizetype finals = 0;
+    while (finals < tail.size() && tail[finals].sourceStart < m_windowStart)
+        ++finals;
+    for (qsizetype i = finals - 1, s = m_final.size() - 1; i >= 0 && s >= 0; --s) {
+        const QList<MarkdownBlock> &segment = *m_final[s];
+        for (qsizetype j = segment.size() - 1; j >= 0 && i >= 0; --j, --i) {
+            const MarkdownBlock &kept = segment[j];
+            if (kept.sourceStart == tail[i].sourceStart && kept.sourceLength == tail[i].sourceLength
+                && !kept.sourceUtf8.isNull())
+                tail[i] = kept;
+        }
+    }
     for (MarkdownBlock &block : tail)
         markdown_detail::shareText(block, text);
     MarkdownContent done(m_content.segments(), std::move(tail));
