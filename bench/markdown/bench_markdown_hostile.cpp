@@ -7,6 +7,11 @@
 // answer. Before the first case a short answer of every kind is shown once in a view of its
 // own (warmup_MB): what the first view of a process pays once (compiling the view's
 // components, styles, fonts, the code it runs for the first time) is not an answer's cost.
+//
+// To see what is held at a moment, run it under heaptrack with HOSTILE_SAMPLES=1, which prints
+// each heap sample (the first of a view is taken before its answer comes), and then with
+// HOSTILE_STOP_AT=N, which ends the process at once at sample N: what was not freed then is what
+// was held, and two such runs compared (heaptrack_print -d) give a case's holders.
 #include "bench_quick.h"
 #include "chat/markdown_stream_parser.h"
 
@@ -17,9 +22,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThreadPool>
+#include <cstdio>
 #include <malloc.h>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 using namespace quillora;
 
@@ -124,6 +131,19 @@ void runFor(int ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// Numbers the heap samples of the process; prints them, or ends the process at one of them.
+void traceSample(qint64 heldKb)
+{
+    static int count = 0;
+    static const bool print = qEnvironmentVariableIsSet("HOSTILE_SAMPLES");
+    static const int stopAt = qEnvironmentVariableIntValue("HOSTILE_STOP_AT");
+    ++count;
+    if (print)
+        std::fprintf(stderr, "sample %d: %lld KB held\n", count, static_cast<long long>(heldKb));
+    if (count == stopAt)
+        _exit(0);
+}
+
 struct Figures
 {
     qint64 worst = 0;
@@ -157,16 +177,25 @@ std::optional<Figures> showAnswer(const QString &answer, QString *error)
     runFor(200);
     const qint64 before = statusKb("VmRSS:");
     const qint64 heapBefore = heapKb();
-    const auto sampleHeap
-        = [&] { figures.heapPeakKb = std::max(figures.heapPeakKb, heapKb() - heapBefore); };
+    const auto sampleHeap = [&] {
+        const qint64 held = heapKb() - heapBefore;
+        figures.heapPeakKb = std::max(figures.heapPeakKb, held);
+        traceSample(held);
+    };
+    traceSample(0);
     resetPeak();
     MarkdownStreamParser parser;
     BusyWatch watch;
     QString text;
     QElapsedTimer step;
+    // As the engine's message row does, a content equal to the one shown is not handed over.
+    MarkdownContent shown;
     const auto hand = [&](const MarkdownContent &content, qint64 parsed) {
         figures.worstParse = std::max(figures.worstParse, parsed);
         step.start();
+        if (content == shown)
+            return;
+        shown = content;
         item->setProperty("content", QVariant::fromValue(content));
         figures.worstShow = std::max(figures.worstShow, step.nsecsElapsed());
     };
@@ -182,8 +211,12 @@ std::optional<Figures> showAnswer(const QString &answer, QString *error)
     }
     watch.start();
     step.start();
+    // As the engine settles the row, the text keeps no room to grow.
+    text.squeeze();
     const MarkdownContent &finished = parser.finish(text);
     hand(finished, step.nsecsElapsed());
+    // The engine lets go of its parser with the exchange: the row keeps what it was handed.
+    parser.reset();
     watch.settle();
     runFor(1500);
     QThreadPool::globalInstance()->waitForDone();
@@ -216,7 +249,10 @@ QString everyKind()
 void showHostile(benchmark::State &state, const QString &answer)
 {
     // Once a process, before the first case: what the first view pays.
+    // HOSTILE_NO_WARMUP=1 leaves it out, to see what the first view costs a case.
     static const double warmUp = [] {
+        if (qEnvironmentVariableIsSet("HOSTILE_NO_WARMUP"))
+            return 0.0;
         QString error;
         const qint64 before = statusKb("VmRSS:");
         showAnswer(everyKind(), &error);

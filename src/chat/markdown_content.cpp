@@ -223,16 +223,27 @@ int nestingDepth(cmark_node *block)
 }
 
 // A block's lines as written, shown as plain text in a block of their own: the view draws
-// code in stretches it makes only near sight, whatever its size.
+// code in stretches it makes only near sight, whatever its size. Its code is made at its final
+// size and its HTML only when asked: such a block is long by nature.
 void showAsWritten(MarkdownBlock &b, QStringView lines)
 {
     b.kind = MarkdownBlock::Kind::CodeBlock;
     b.asWritten = true;
-    b.code = lines.toString();
-    b.code.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    b.code.replace(u'\r', u'\n');
-    b.code += u'\n';
-    b.storedHtml = "<pre><code>" + b.code.toHtmlEscaped().toUtf8() + "</code></pre>\n";
+    const qsizetype pairs = lines.count(QLatin1String("\r\n"));
+    b.code = QString(lines.size() - pairs + 1, Qt::Uninitialized);
+    QChar *out = b.code.data();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == u'\r') {
+            *out++ = u'\n';
+            if (i + 1 < lines.size() && lines[i + 1] == u'\n')
+                ++i;
+        } else {
+            *out++ = lines[i];
+        }
+    }
+    *out = u'\n';
+    b.htmlFromCode = true;
+    b.htmlLength = markdown_detail::codeBlockHtmlSize(QString(), b.code);
 }
 
 QList<MarkdownImage> imagesOf(cmark_node *block)
@@ -452,6 +463,24 @@ void keepLinesForHtml(MarkdownBlock &block, QStringView lines)
     block.sourceUtf8 = std::move(utf8);
 }
 
+void shareText(MarkdownBlock &block, const QString &text)
+{
+    if (block.asWritten || block.sourceStart < 0 || block.sourceLength < 0
+        || block.sourceStart + block.sourceLength > text.size())
+        return;
+    if (!block.sourceUtf8.isNull()) {
+        // Its lines were checked when they were kept: the text they stand in takes their place.
+        if (QAnyStringView::equal(linesOf(block, text), QUtf8StringView(block.sourceUtf8))) {
+            block.sourceUtf8 = QByteArray();
+            block.parsedText = text;
+        }
+    } else if (!block.storedHtml.isNull() && blockHtml(linesOf(block, text)) == block.storedHtml) {
+        block.htmlLength = block.storedHtml.size();
+        block.storedHtml = QByteArray();
+        block.parsedText = text;
+    }
+}
+
 bool mayDefineReference(QStringView text)
 {
     qsizetype i = 0;
@@ -658,63 +687,6 @@ MarkdownContent MarkdownContent::parse(const QString &markdown)
     return MarkdownContent(std::move(blocks));
 }
 
-MarkdownContent MarkdownContent::withHtmlOnDemand(const QString &text) const
-{
-    const auto onDemand = [&text](MarkdownBlock block) {
-        if (block.asWritten || block.sourceStart < 0 || block.sourceLength < 0
-            || block.sourceStart + block.sourceLength > text.size())
-            return block;
-        if (!block.sourceUtf8.isNull()) {
-            // Its lines were checked when they were kept: the text they stand in takes their place.
-            if (QAnyStringView::equal(linesOf(block, text), QUtf8StringView(block.sourceUtf8))) {
-                block.sourceUtf8 = QByteArray();
-                block.parsedText = text;
-            }
-        } else if (!block.storedHtml.isNull()
-            && blockHtml(linesOf(block, text)) == block.storedHtml) {
-            block.htmlLength = block.storedHtml.size();
-            block.storedHtml = QByteArray();
-            block.parsedText = text;
-        }
-        return block;
-    };
-    QList<Segment> segments;
-    segments.reserve(m_segments.size());
-    for (const Segment &segment : m_segments) {
-        QList<MarkdownBlock> blocks;
-        blocks.reserve(segment->size());
-        for (const MarkdownBlock &block : *segment)
-            blocks << onDemand(block);
-        segments << std::make_shared<const QList<MarkdownBlock>>(std::move(blocks));
-    }
-    QList<MarkdownBlock> tail;
-    tail.reserve(m_tail.size());
-    for (const MarkdownBlock &block : m_tail)
-        tail << onDemand(block);
-    MarkdownContent out(std::move(segments), std::move(tail));
-    out.m_madeFrom.reserve(m_segments.size());
-    for (const Segment &segment : m_segments)
-        out.m_madeFrom << segment;
-    return out;
-}
-
-// Segments compare without a look inside when they are one, or one was made from the other
-// (or both from a third): comparing block by block would make all of their HTML again.
-bool MarkdownContent::sameSegment(const MarkdownContent &other, qsizetype s) const
-{
-    const auto sameOwner
-        = [](const auto &x, const auto &y) { return !x.owner_before(y) && !y.owner_before(x); };
-    const Segment &mine = m_segments[s];
-    const Segment &theirs = other.m_segments[s];
-    if (mine == theirs)
-        return true;
-    const bool mineMade = s < m_madeFrom.size();
-    const bool theirsMade = s < other.m_madeFrom.size();
-    return (mineMade && sameOwner(m_madeFrom[s], theirs))
-        || (theirsMade && sameOwner(other.m_madeFrom[s], mine))
-        || (mineMade && theirsMade && sameOwner(m_madeFrom[s], other.m_madeFrom[s]));
-}
-
 const MarkdownBlock &MarkdownContent::block(qsizetype i) const
 {
     Q_ASSERT(i >= 0 && i < blockCount());
@@ -752,9 +724,11 @@ bool operator==(const MarkdownContent &a, const MarkdownContent &b)
     if (a.blockCount() != b.blockCount())
         return false;
     qsizetype i = 0;
-    // Segments shared by two contents of one stream are equal without a look inside.
+    // Segments shared by two contents of one stream are equal without a look inside: comparing
+    // block by block would make all of their HTML again.
     for (qsizetype s = 0; s < a.m_segments.size() && s < b.m_segments.size(); ++s) {
-        if (!a.sameSegment(b, s) || a.m_segments[s]->size() != MarkdownContent::kSegmentSize)
+        if (a.m_segments[s] != b.m_segments[s]
+            || a.m_segments[s]->size() != MarkdownContent::kSegmentSize)
             break;
         i += MarkdownContent::kSegmentSize;
     }

@@ -148,10 +148,6 @@ public:
     MarkdownContent(QList<Segment> segments, QList<MarkdownBlock> tail);
 
     [[nodiscard]] static MarkdownContent parse(const QString &markdown);
-    // The same content for the complete text it was parsed from (which must not change from
-    // now on): its blocks share the text and make their HTML again when asked, each where its
-    // lines alone give the very same HTML.
-    [[nodiscard]] MarkdownContent withHtmlOnDemand(const QString &text) const;
 
     [[nodiscard]] qsizetype blockCount() const { return m_headCount + m_tail.size(); }
     [[nodiscard]] const MarkdownBlock &block(qsizetype i) const;
@@ -172,12 +168,7 @@ public:
     friend bool operator==(const MarkdownContent &a, const MarkdownContent &b);
 
 private:
-    [[nodiscard]] bool sameSegment(const MarkdownContent &other, qsizetype s) const;
-
     QList<Segment> m_segments; // each full (kSegmentSize blocks) but maybe the last
-    // For a content with HTML on demand: the segment each of its segments was made from,
-    // which shows the same.
-    QList<std::weak_ptr<const QList<MarkdownBlock>>> m_madeFrom;
     qsizetype m_headCount = 0;
     QList<MarkdownBlock> m_tail;
 };
@@ -200,6 +191,11 @@ inline constexpr qsizetype kMaxParagraph = 20000;
 // Lets a block that keeps its HTML make it from its lines instead, keeping them in UTF-8, when
 // they alone give the very same HTML; `lines` are the block's lines in the text it came from.
 void keepLinesForHtml(MarkdownBlock &block, QStringView lines);
+
+// Lets a block make its HTML from the complete text it was parsed from (which must not change
+// from now on), sharing it, where its lines alone give the very same HTML; else it is left as
+// it is.
+void shareText(MarkdownBlock &block, const QString &text);
 
 // The HTML of a code block from its language and code, as the renderer writes it.
 QByteArray codeBlockHtml(const QString &language, QStringView code);

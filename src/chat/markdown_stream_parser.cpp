@@ -65,20 +65,20 @@ bool MarkdownStreamParser::extendsPrevious(const QString &text) const
     return m_parsed && !m_text.isEmpty() && text.size() >= m_text.size() && text.startsWith(m_text);
 }
 
-// Segments are never changed once a content holds them: a segment that is not full yet is
-// copied (at most kSegmentSize blocks) before it grows.
+// Segments are never changed once a content holds them, but by finish() into equal blocks: a
+// segment that is not full yet is copied (at most kSegmentSize blocks) before it grows. Each is
+// made as a list that may change, for finish().
 void MarkdownStreamParser::appendFinal(MarkdownBlock block)
 {
     if (m_final.isEmpty() || m_final.last()->size() == MarkdownContent::kSegmentSize) {
-        m_final << std::make_shared<const QList<MarkdownBlock>>(
-            QList<MarkdownBlock> {std::move(block)});
+        m_final << std::make_shared<QList<MarkdownBlock>>(QList<MarkdownBlock> {std::move(block)});
         return;
     }
     // Reserved to the block: a copy that grows by itself keeps room for half as many again.
     QList<MarkdownBlock> grown;
     grown.reserve(m_final.last()->size() + 1);
     grown << *m_final.last() << std::move(block);
-    m_final.last() = std::make_shared<const QList<MarkdownBlock>>(std::move(grown));
+    m_final.last() = std::make_shared<QList<MarkdownBlock>>(std::move(grown));
 }
 
 bool MarkdownStreamParser::splitsCleanly(const QString &window, qsizetype cut,
@@ -144,7 +144,32 @@ const MarkdownContent &MarkdownStreamParser::finish(const QString &text)
         m_text.clear();
         parseFrom(text, extends ? previous : -1, false);
     }
-    MarkdownContent done = m_content.withHtmlOnDemand(text);
+    // The blocks of the content's segments take the text in place: the row keeps the content
+    // it was handed last, which equals this one and holds the same segments, so its blocks
+    // let go of their lines too, and no second set of a long answer's blocks is made.
+    for (const MarkdownContent::Segment &segment : m_content.segments()) {
+        // Every segment is made here as a list that may change (see appendFinal).
+        for (MarkdownBlock &block : const_cast<QList<MarkdownBlock> &>(*segment))
+            markdown_detail::shareText(block, text);
+    }
+    QList<MarkdownBlock> tail = m_content.tail();
+    // The tail's blocks that became final are the last of the parser's own segments too,
+    // their lines kept and checked there: taken from there, they need no HTML made again.
+    qsizetype finals = 0;
+    while (finals < tail.size() && tail[finals].sourceStart < m_windowStart)
+        ++finals;
+    for (qsizetype i = finals - 1, s = m_final.size() - 1; i >= 0 && s >= 0; --s) {
+        const QList<MarkdownBlock> &segment = *m_final[s];
+        for (qsizetype j = segment.size() - 1; j >= 0 && i >= 0; --j, --i) {
+            const MarkdownBlock &kept = segment[j];
+            if (kept.sourceStart == tail[i].sourceStart && kept.sourceLength == tail[i].sourceLength
+                && !kept.sourceUtf8.isNull())
+                tail[i] = kept;
+        }
+    }
+    for (MarkdownBlock &block : tail)
+        markdown_detail::shareText(block, text);
+    MarkdownContent done(m_content.segments(), std::move(tail));
     const qsizetype parsed = seen ? 0 : m_lastParsed;
     reset();
     m_lastParsed = parsed;

@@ -38,8 +38,10 @@ public:
     // the caller's next append copy the whole answer).
     const MarkdownContent &extend(const QString &text);
     // The last update of a complete answer, whose text must not change from now on: its
-    // blocks share the text and make their HTML when asked (MarkdownContent::withHtmlOnDemand),
-    // and the parser lets go of what it kept, so the HTML of the blocks is freed.
+    // blocks share the text and make their HTML when asked (markdown_detail::shareText), and
+    // the parser lets go of what it kept, so the HTML of the blocks is freed. The blocks of the
+    // segments handed out before change in place into those equal blocks, so every content
+    // that holds them lets go of their lines.
     const MarkdownContent &finish(const QString &text);
     [[nodiscard]] const MarkdownContent &content() const { return m_content; }
     void reset();

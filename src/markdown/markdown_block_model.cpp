@@ -21,9 +21,10 @@ constexpr qsizetype kRowHtml = 4096;
 
 constexpr qreal kHeadingSizes[] = {2.5, 1.5, 1.25, 1, 0.875, 0.85};
 
-// Replaced contents may hold this much before the script heap is collected: a few collections
-// over a long answer, each far shorter than a frame with the view's heap.
-constexpr qsizetype kReleasedBeforeCollecting = 1024 * 1024;
+// Replaced contents may hold this much before the script heap is collected: a collection every
+// few updates of a long answer, each far shorter than a frame with the view's heap, and no more
+// left over than a short answer's blocks hold.
+constexpr qsizetype kReleasedBeforeCollecting = 256 * 1024;
 
 qsizetype heldBy(const MarkdownBlock &block)
 {
@@ -51,6 +52,7 @@ MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
 
 void MarkdownBlockModel::setContent(const MarkdownContent &content)
 {
+
     ++m_generation;
     m_text.clear();
     apply(content);
@@ -469,9 +471,17 @@ void MarkdownBlockModel::release(const MarkdownContent &old, const MarkdownConte
         if (!block.code.isEmpty() && sharedCode.contains(block.code.constData()))
             m_released -= 2 * block.code.size();
     }
+    // Every segment the new content does not hold: while an answer streams only its last one,
+    // all of them when another text's blocks replace the answer's.
     const auto &segments = old.segments();
-    if (!segments.isEmpty() && !replacement.segments().contains(segments.last()))
-        m_released += segments.last()->size() * qsizetype(sizeof(MarkdownBlock));
+    const auto &kept = replacement.segments();
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const MarkdownContent::Segment &segment = segments.at(i);
+        if ((i < kept.size() && kept.at(i) == segment) || kept.contains(segment))
+            continue;
+        for (const MarkdownBlock &block : *segment)
+            m_released += heldBy(block);
+    }
     if (m_released < kReleasedBeforeCollecting || m_collecting)
         return;
     QQmlEngine *engine = qmlEngine(this);

@@ -78,11 +78,17 @@ void MarkdownViewport::markShownRows()
     QList<QPointer<QQuickItem>> near;
     int made = 0;
     bool more = false;
+    // Chunks are laid out whole, every glyph of them held while near: half a screenful
+    // either way is enough for what a frame scrolls, and holds a third less.
+    const qreal chunkTop = seen.top() - seen.height() / 2;
+    const qreal chunkBottom = seen.bottom() + seen.height() / 2;
     for (; it != children.end() && (*it)->y() <= bottom; ++it) {
         if (auto *row = qobject_cast<MarkdownRow *>(*it)) {
             row->setShown(true);
             continue;
         }
+        if ((*it)->y() + (*it)->height() < chunkTop || (*it)->y() > chunkBottom)
+            continue;
         if (!m_near.contains(*it)) {
             if (made >= kChunksPerFrame) {
                 more = true;

@@ -135,6 +135,9 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten_data()
         << QString(deepest + 1, u'>') + QStringLiteral(" <b>deep</b>\nnext") << Kind::CodeBlock
         << QStringLiteral("<pre><code>") + QString(deepest + 1, u'>').toHtmlEscaped()
             + QStringLiteral(" &lt;b&gt;deep&lt;/b&gt;\nnext\n</code></pre>");
+    QTest::newRow("line ends of every kind become line feeds")
+        << QString(deepest + 1, u'>') + QStringLiteral(" a & \"b\"\r\nc\rd\r\ne")
+        << Kind::CodeBlock << QStringLiteral(" a &amp; &quot;b&quot;\nc\nd\ne\n</code></pre>");
     QTest::newRow("a hundred thousand quotes show their lines")
         << QString(100'000, u'>') + QStringLiteral(" x") << Kind::CodeBlock
         << QStringLiteral("&gt;&gt;&gt; x\n</code></pre>");
@@ -165,8 +168,17 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten()
     QCOMPARE(c.block(0).kind, kind);
     QVERIFY2(
         c.block(0).htmlText().contains(htmlHolds), qPrintable(c.block(0).htmlText().left(300)));
-    if (kind == Kind::CodeBlock)
-        QCOMPARE(c.block(0).code, c.block(0).sourceIn(markdown) + u'\n');
+    if (kind == Kind::CodeBlock) {
+        const MarkdownBlock &b = c.block(0);
+        QString lines = b.sourceIn(markdown);
+        lines.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
+        QCOMPARE(b.code, lines + u'\n');
+        // A long block holds its code once, at its size, and makes its escaped HTML when asked.
+        QCOMPARE(b.code.capacity(), b.code.size());
+        QVERIFY(b.storedHtml.isNull());
+        QCOMPARE(b.htmlSize(), b.htmlUtf8().size());
+        QCOMPARE(b.htmlText(), u"<pre><code>"_qs + b.code.toHtmlEscaped() + u"</code></pre>\n"_qs);
+    }
     // The stream gives the same, and so does the finished answer making its HTML on demand.
     MarkdownStreamParser parser;
     for (qsizetype at = 0; at < markdown.size(); at += 4096)
@@ -783,15 +795,26 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     }
     QVERIFY(streamed == full);
 
+    const QList<MarkdownBlock> streamedBlocks = streamed.blocks();
     const MarkdownContent finished = parser.finish(document);
+    // The finished content holds the very segments the streamed one does, now sharing the
+    // text: a row that keeps its equal streamed content keeps no lines and no second set of
+    // blocks. Only the two of them hold the segments.
+    QCOMPARE(finished.segments(), streamed.segments());
     for (const MarkdownContent::Segment &segment : streamed.segments())
-        QCOMPARE(segment.use_count(), 1);
+        QCOMPARE(segment.use_count(), 2);
     QCOMPARE(finished.blockCount(), streamed.blockCount());
     for (qsizetype i = 0; i < finished.blockCount(); ++i) {
         QVERIFY(finished.block(i).makesHtmlOnDemand());
         QVERIFY(finished.block(i).sourceUtf8.isNull());
         QCOMPARE(finished.block(i).parsedText.constData(), document.constData());
+        QCOMPARE(finished.block(i).htmlText(), full.block(i).htmlText());
     }
+    for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i)
+        QVERIFY(streamed.block(i).sourceUtf8.isNull());
+    // A copy taken of the blocks before keeps what it holds.
+    QCOMPARE(streamedBlocks.first().sourceUtf8, streamedBlocks.first().sourceIn(document).toUtf8());
     QVERIFY(finished == streamed);
+    QVERIFY(finished == full);
     QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
 }

@@ -4,6 +4,9 @@
 #include "ui/theme.h"
 
 #include <QAbstractItemModelTester>
+#include <QJSValue>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -23,6 +26,7 @@ private slots:
     void rolesCarryTheBlock();
     void longTextParsesOffTheWindowThread();
     void longTextParseLeavesAModelGoneOrGivenAnother();
+    void replacedContentLeftInTheScriptHeapIsCollected();
     void richTextForOneItem_data();
     void richTextForOneItem();
     void linkColourChangeKeepsRows();
@@ -95,6 +99,42 @@ void TestMarkdownBlockModel::longTextParseLeavesAModelGoneOrGivenAnother()
     QCOMPARE(retexted.index(0).data(MarkdownBlockModel::RichTextRole).toString(), u"later"_qs);
     QCOMPARE(recontented.rowCount(), 1);
     QCOMPARE(recontented.index(0).data(MarkdownBlockModel::TypeRole).toString(), u"text"_qs);
+}
+
+// A streamed answer handed over through script values leaves each content in the script heap;
+// once a content that replaces every segment of the streamed one comes (the answer parsed
+// anew, as a row read back from the store is), the model asks for a collection, so the streamed
+// blocks do not stay beside the new ones. The finished answer itself holds the streamed
+// segments, changed in place.
+void TestMarkdownBlockModel::replacedContentLeftInTheScriptHeapIsCollected()
+{
+    QQmlEngine engine;
+    MarkdownBlockModel model;
+    QQmlEngine::setContextForObject(&model, engine.rootContext());
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += u"Paragraph %1 of a long answer, *with* some `code`.\n\n"_qs.arg(i);
+    std::weak_ptr<const QList<MarkdownBlock>> streamedSegment;
+    MarkdownStreamParser parser;
+    {
+        // In steps, as it streams: each parse is short, and what no text can change is kept.
+        for (qsizetype at = 4096; at < text.size(); at += 4096)
+            parser.extend(text.first(at));
+        const MarkdownContent streamed = parser.extend(text);
+        QVERIFY(streamed.segments().size() > 10);
+        streamedSegment = streamed.segments().first();
+        // As a view's property keeps it: a script value, garbage once replaced.
+        QJSValue held = engine.toScriptValue(QVariant::fromValue(streamed));
+        QVERIFY(!held.isUndefined());
+        model.setContent(streamed);
+    }
+    model.setContent(parser.finish(text));
+    QCOMPARE(model.content().segments().first(), streamedSegment.lock());
+    parser.reset();
+    const MarkdownContent reread = MarkdownContent::parse(text);
+    model.setContent(reread);
+    QCOMPARE(model.content(), reread);
+    QTRY_VERIFY(streamedSegment.expired());
 }
 
 void TestMarkdownBlockModel::announcesOnlyChangedBlocks_data()

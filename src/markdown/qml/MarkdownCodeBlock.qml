@@ -94,6 +94,9 @@ Rectangle {
         y: block.padding
         width: block.codeWidth
         height: block.codeHeight
+        // What the chunks' texts read, once for all of them.
+        readonly property Rectangle codeBlock: block
+        readonly property HighlightedCode highlighter: highlighted
 
         Repeater {
             model: highlighted.chunks
@@ -109,36 +112,12 @@ Rectangle {
                 width: chunks.width
                 height: chunkLines * block.lineStep
 
-                Repeater {
-                    model: chunk.near ? 1 : 0
-                    delegate: TextEdit {
-                        id: codeText
-                        objectName: "codeChunk"
-                        readOnly: true
-                        selectByMouse: block.selectable
-                        activeFocusOnPress: block.selectable
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.NoWrap
-                        font: block.codeFont
-                        color: MarkdownTheme.codeText
-                        selectionColor: Theme.appAccent
-                        // Filled from C++: the text and its colours go straight to the document.
-                        function fill() {
-                            highlighted.fill(textDocument, chunk.index, block.lineStep)
-                        }
-                        Component.onCompleted: fill()
-                        Connections {
-                            target: highlighted
-                            function onRevisionChanged() { codeText.fill() }
-                        }
-                        Connections {
-                            target: chunk
-                            function onChunkRevisionChanged() { codeText.fill() }
-                        }
-                        HoverHandler {
-                            cursorShape: block.selectable ? Qt.IBeamCursor : Qt.ArrowCursor
-                        }
-                    }
+                // A loader, not a repeater: a long block has hundreds of chunks, and a
+                // repeater's delegate model costs more than the chunk's text. The text is a
+                // file of its own, as a component of this file would be bound to this context.
+                Loader {
+                    active: chunk.near
+                    source: "MarkdownCodeChunk.qml"
                 }
             }
         }

@@ -29,6 +29,29 @@ Item {
         }
     }
 
+    // Over the gallery, for answers no model should write: quotes nested past any reading
+    // depth and a code line without end.
+    Component {
+        id: hostileComponent
+        Rectangle {
+            readonly property alias flick: hostileFlick
+            readonly property alias view: hostileView
+            anchors.fill: parent
+            color: MarkdownTheme.background
+            Flickable {
+                id: hostileFlick
+                anchors.fill: parent
+                anchors.margins: 24
+                contentHeight: hostileView.height
+                clip: true
+                ThemedMarkdownView {
+                    id: hostileView
+                    width: hostileFlick.width
+                }
+            }
+        }
+    }
+
     TestCase {
         name: "MarkdownGallery"
         when: windowShown
@@ -272,6 +295,55 @@ Item {
                 verify(code[i].item === before[i].item)
                 compare(code[i].item.highlighter.highlightedLines, before[i].lines)
                 verify(code[i].item.highlighter.html !== before[i].html, code[i].language)
+            }
+        }
+
+        // Deep quotes show as written and a line without end in lines of the window's width,
+        // each laid out only near sight, in both looks.
+        function test_hostileAnswersShowInPieces() {
+            const deep = ">".repeat(3000) + " deep"
+            const endless = "var a=function(b){return b+1;};".repeat(600)
+            for (const dark of [false, true]) {
+                MarkdownTestHelper.setDark(dark)
+                const shown = createTemporaryObject(hostileComponent, root)
+                shown.view.text = deep + "\n\n```js\n" + endless + "\n```\n"
+                tryVerify(() => shown.view.blockCount === 2 && shown.view.blockItem(1) !== null
+                          && shown.view.blockItem(1).item !== null)
+                const quote = shown.view.blockItem(0).item
+                const code = shown.view.blockItem(1).item
+                compare(shown.view.blockItem(0).type, "code")
+                compare(quote.highlighter.lineCount, 31)
+                compare(code.highlighter.lineCount, Math.ceil(endless.length / 100))
+                tryVerify(() => findChild(quote, "codeChunk") !== null)
+                const first = findChild(quote, "codeChunk")
+                compare(first.text.split("\n")[0], ">".repeat(100))
+                for (const line of first.text.split("\n"))
+                    verify(line.length <= 100, line.length)
+                // The code's chunks are made within half a screenful of sight, no further.
+                const chunks = Array.from(findChild(code, "code").children)
+                    .filter(child => child.chunkLines !== undefined)
+                verify(chunks.length > 3)
+                tryVerify(() => findChild(chunks[0], "codeChunk") !== null)
+                waitForRendering(shown)
+                const shot = grabImage(root)
+                compare(shot.width, 1000)
+                compare(shot.height, 940)
+                shot.save(MarkdownTestHelper.screenshotPath("hostile", dark))
+                // Scrolled to the code, which then fills what is seen.
+                shown.flick.contentY = shown.view.blockItem(1).y + chunks[1].mapToItem(code, 0, 0).y
+                tryVerify(() => findChild(chunks[1], "codeChunk") !== null)
+                waitForRendering(shown)
+                const sight = shown.flick.height
+                let beyond = 0
+                for (const chunk of chunks) {
+                    const top = chunk.mapToItem(shown.flick, 0, 0).y
+                    if (top <= sight * 1.5)
+                        continue
+                    if (top < sight * 2)
+                        ++beyond
+                    compare(findChild(chunk, "codeChunk"), null)
+                }
+                verify(beyond > 0)
             }
         }
 
