@@ -215,6 +215,8 @@ void TstConversationScreen::stopMidStreamKeepsThePartialAnswer()
     m_server->enqueue(ScriptedResponse::events({sse("第一个"), sse("回答"), kDone}, 10));
     typeAndSend(QStringLiteral("先问一个"));
     QTRY_COMPARE(vm->messages()->rows().value(0).returnSuccess, std::optional(true));
+    // The conversation is busy until the exchange is stored, a moment after the row is marked.
+    QTRY_VERIFY(!vm->isBusy());
     ScriptedResponse partial = ScriptedResponse::events({sse("部分"), sse("回答")});
     partial.ending = ScriptedResponse::Ending::Hang;
     m_server->enqueue(partial);
