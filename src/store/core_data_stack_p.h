@@ -185,7 +185,8 @@ public:
             if (!undo.exec() || !query("RELEASE joined").exec())
                 qCWarning(lcStore) << "rollback failed:" << undo.lastError().text();
             if (auto r = commitHeld(); !r)
-                qCWarning(lcStore).noquote() << "the write before it was not kept:" << r.error().message;
+                qCWarning(lcStore).noquote()
+                    << "the write before it was not kept:" << r.error().message;
             return;
         }
         held = false;

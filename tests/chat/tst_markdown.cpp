@@ -136,8 +136,8 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten_data()
         << QStringLiteral("<pre><code>") + QString(deepest + 1, u'>').toHtmlEscaped()
             + QStringLiteral(" &lt;b&gt;deep&lt;/b&gt;\nnext\n</code></pre>");
     QTest::newRow("line ends of every kind become line feeds")
-        << QString(deepest + 1, u'>') + QStringLiteral(" a & \"b\"\r\nc\rd\r\ne")
-        << Kind::CodeBlock << QStringLiteral(" a &amp; &quot;b&quot;\nc\nd\ne\n</code></pre>");
+        << QString(deepest + 1, u'>') + QStringLiteral(" a & \"b\"\r\nc\rd\r\ne") << Kind::CodeBlock
+        << QStringLiteral(" a &amp; &quot;b&quot;\nc\nd\ne\n</code></pre>");
     QTest::newRow("a hundred thousand quotes show their lines")
         << QString(100'000, u'>') + QStringLiteral(" x") << Kind::CodeBlock
         << QStringLiteral("&gt;&gt;&gt; x\n</code></pre>");

@@ -458,8 +458,8 @@ void TstBotListModel::cardsNameTheRequestsModelWithoutTheRequest()
     bot.setStoredRequestEncodeString(request);
     const auto a = m_stack->insertBot(bot, BotType::conversaion());
     QVERIFY(a.ok());
-    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("问"), QStringLiteral("答")), a->id)
-                .ok());
+    QVERIFY(
+        m_stack->insertChatPair(makePair(QStringLiteral("问"), QStringLiteral("答")), a->id).ok());
     BotListModel model(m_stack.get());
     model.setModelIdSource([](const Bot &, const BotCardDetails &card) {
         return card.requestModel.value_or(QString());
@@ -493,8 +493,7 @@ void TstBotListModel::cardsModelFollowsARequestChange()
         QStringLiteral(R"({"bodyData":"{\"model\":\"gpt-3.5-turbo\",\"messages\":[]}"})"));
     QVERIFY(m_stack->updateBot(renewed).ok());
     QTRY_COMPARE(changed.size(), 1);
-    QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(),
-        QStringLiteral("gpt-3.5-turbo"));
+    QCOMPARE(role(model, 0, BotListModel::ModelIdRole).toString(), QStringLiteral("gpt-3.5-turbo"));
 }
 
 void TstBotListModel::searchTextsMatchTheListsRevisions()

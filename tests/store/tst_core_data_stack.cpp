@@ -677,7 +677,8 @@ void TstCoreDataStack::joinedWritesCommitTogether()
     QFETCH(QString, then);
     QFETCH(int, pairs);
     const auto countOnFile = [this](const char *table) {
-        return rowOnFile(path(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+        return rowOnFile(
+            path(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
             .value(0)
             .toInt();
     };

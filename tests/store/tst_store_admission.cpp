@@ -776,8 +776,8 @@ void TstStoreAdmission::commandTrustsOnlyAFileLeftAsItsCloseLeftIt()
         checkedAtOpen || !checkAtOpen ? StoreOpenReport::Outcome::MovedAside
                                       : StoreOpenReport::Outcome::Opened);
     if (report.outcome == StoreOpenReport::Outcome::MovedAside) {
-        QVERIFY2(report.problem.contains(QStringLiteral("integrity check")),
-            qPrintable(report.problem));
+        QVERIFY2(
+            report.problem.contains(QStringLiteral("integrity check")), qPrintable(report.problem));
         // The window's connection writes the WAL into the file as it lets it go.
         if (checkedAtOpen)
             QCOMPARE(bytesOf(report.movedTo), damaged);
