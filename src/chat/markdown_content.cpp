@@ -465,7 +465,17 @@ void keepLinesForHtml(MarkdownBlock &block, QStringView lines)
 
 void shareText(MarkdownBlock &block, const QString &text)
 {
-    if (block.asWritten || block.sourceStart < 0 || block.sourceLength < 0
+    if (block.asWritten) {
+        // Lines with no carriage return are their code as they stand in the text, their
+        // line end included: a stretch of the text takes the copy's place.
+        const qsizetype length = block.code.size();
+        if (block.sourceStart >= 0 && length > 0 && block.sourceStart + length <= text.size()
+            && block.code.constData() != text.constData() + block.sourceStart
+            && QStringView(text).sliced(block.sourceStart, length) == block.code)
+            block.code = sharedSlice(text, block.sourceStart, length);
+        return;
+    }
+    if (block.sourceStart < 0 || block.sourceLength < 0
         || block.sourceStart + block.sourceLength > text.size())
         return;
     if (!block.sourceUtf8.isNull()) {

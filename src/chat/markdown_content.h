@@ -194,7 +194,7 @@ void keepLinesForHtml(MarkdownBlock &block, QStringView lines);
 
 // Lets a block make its HTML from the complete text it was parsed from (which must not change
 // from now on), sharing it, where its lines alone give the very same HTML; else it is left as
-// it is.
+// it is. A block shown as written takes its code from the text where the text holds it as is.
 void shareText(MarkdownBlock &block, const QString &text);
 
 // The HTML of a code block from its language and code, as the renderer writes it.

@@ -141,6 +141,9 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten_data()
     QTest::newRow("a hundred thousand quotes show their lines")
         << QString(100'000, u'>') + QStringLiteral(" x") << Kind::CodeBlock
         << QStringLiteral("&gt;&gt;&gt; x\n</code></pre>");
+    QTest::newRow("a hundred thousand quotes on a line that ends")
+        << QString(100'000, u'>') + QStringLiteral(" x\n") << Kind::CodeBlock
+        << QStringLiteral("&gt;&gt;&gt; x\n</code></pre>");
     QTest::newRow("a hundred thousand list markers on a line show their line")
         << QStringLiteral("- ").repeated(100'000) + QStringLiteral("x") << Kind::CodeBlock
         << QStringLiteral("- - x\n</code></pre>");
@@ -183,8 +186,15 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten()
     MarkdownStreamParser parser;
     for (qsizetype at = 0; at < markdown.size(); at += 4096)
         parser.extend(markdown.left(at));
-    QVERIFY(parser.finish(markdown) == c);
+    const MarkdownContent done = parser.finish(markdown);
+    QVERIFY(done == c);
     QCOMPARE(parser.content().block(0).htmlText(), c.block(0).htmlText());
+    if (kind == Kind::CodeBlock) {
+        // Where the finished text holds the code as it stands, the block reads it there.
+        const MarkdownBlock &b = done.block(0);
+        const bool asIs = QStringView(markdown).mid(b.sourceStart, b.code.size()) == b.code;
+        QCOMPARE(b.code.constData() == markdown.constData() + b.sourceStart, asIs);
+    }
 }
 
 void TstMarkdown::unsafeContentIsDropped_data()
