@@ -164,8 +164,9 @@ Item {
         visible: root.sidebarShown
         active: root.completed && (root.sidebarShown || root.sidebarMade)
         onLoaded: root.sidebarMade = true
-        // Its values come through bindings: the loaded component sees none of this file's ids.
-        sourceComponent: Sidebar {}
+        // Its values come through bindings: the loaded file sees none of this file's ids. From
+        // its file, so a window that starts without it does not compile it either.
+        source: "Sidebar.qml"
 
         Rectangle {
             anchors.right: parent.right
@@ -272,61 +273,7 @@ Item {
         objectName: "hiddenParts"
         anchors.fill: parent
         active: root.hiddenPartsWanted
-        sourceComponent: Item {
-            id: parts
-            // Bound from outside the loader (below).
-            property bool signInRequired: false
-            property url viewerImageUrl
-            WindowSheet {
-                objectName: "characterSheet"
-                registeredSheet: WindowRegistry.CharacterPicker
-                shown: GlobalKeys.showCharactorSelectView
-                onDismissed: GlobalKeys.showCharactorSelectView = false
-            }
-            WindowSheet {
-                objectName: "agentSheet"
-                registeredSheet: WindowRegistry.Agent
-                shown: GlobalKeys.showAutoGPTView
-                onDismissed: GlobalKeys.showAutoGPTView = false
-            }
-            WindowSheet {
-                objectName: "settingsSheet"
-                // Made afresh each time it opens, so it shows the values stored then; its pages sit
-                // on a navigation stack of their own.
-                // The pages are declared inside it: what the sheet's Loader makes sees none of this
-                // file's ids.
-                content: Component {
-                    EmbedNavigation {
-                        objectName: "settingsNavigation"
-                        initialItem: Component {
-                            SettingsView {}
-                        }
-                        // A page pushed on the sheet's navigation stack.
-                        destinationView: Component {
-                            PageColumn {
-                                property var destination
-                                property NavigationStackPathManager pathManager
-                                page: destination
-                            }
-                        }
-                    }
-                }
-                shown: GlobalKeys.showSettings
-                onDismissed: GlobalKeys.showSettings = false
-            }
-            WindowSheet {
-                objectName: "signInSheet"
-                registeredSheet: WindowRegistry.SignIn
-                shown: parts.signInRequired
-                // It closes only when a user is stored.
-                locked: true
-            }
-
-            ImageViewer {
-                objectName: "imageViewer"
-                imageUrl: parts.viewerImageUrl
-            }
-        }
+        source: "WindowSheets.qml"
     }
 
     Binding {
