@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillora.Foundation
 import Quillora.Hud
 import Quillora.Store
@@ -97,15 +96,17 @@ Item {
             SplitView.minimumWidth: 180
         }
 
-        ColumnLayout {
+        // Anchored rather than laid out: the window starts without the layouts module.
+        Item {
             objectName: "contentColumn"
             SplitView.preferredWidth: split.contentColumnWidth
             SplitView.minimumWidth: 340
-            spacing: 0
 
             HeaderBar {
+                id: contentHeader
                 objectName: "contentHeader"
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.right: parent.right
                 leadingWidth: sidebarToggle.width + 4
                 // The column's own title, whichever page it shows.
                 title: qsTr("对话")
@@ -128,8 +129,10 @@ Item {
             }
             PageColumn {
                 objectName: "contentPage"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                anchors.top: contentHeader.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 page: ThreeStore.contentID
             }
         }

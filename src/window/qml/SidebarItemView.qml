@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillora.Ui
 
 // One sidebar row: the page's icon and title, and its count at the right.
@@ -33,20 +32,30 @@ ItemDelegate {
                                           : "transparent"
     }
 
-    contentItem: RowLayout {
-        spacing: 8
+    // Placed rather than laid out, as the sidebar is; centred on whole pixels, as a layout does.
+    contentItem: Item {
+        implicitWidth: icon.width + title.implicitWidth + countLabel.implicitWidth + 16
+        implicitHeight: Math.max(icon.height, title.implicitHeight, countLabel.implicitHeight)
 
         Image {
-            Layout.preferredWidth: 18
-            Layout.preferredHeight: 18
+            id: icon
+            anchors.left: parent.left
+            y: Math.round((parent.height - height) / 2)
+            width: 18
+            height: 18
             source: row.iconSource
             sourceSize.width: 36
             sourceSize.height: 36
             Accessible.ignored: true
         }
         Label {
+            id: title
             objectName: "rowTitle"
-            Layout.fillWidth: true
+            anchors.left: icon.right
+            anchors.leftMargin: 8
+            anchors.right: countLabel.left
+            anchors.rightMargin: 8
+            y: Math.round((parent.height - height) / 2)
             text: row.page.title
             elide: Text.ElideRight
             color: Theme.systemLabel
@@ -54,7 +63,10 @@ ItemDelegate {
             font.pixelSize: 14
         }
         Label {
+            id: countLabel
             objectName: "rowCount"
+            x: Math.round(parent.width - width)
+            y: Math.round((parent.height - height) / 2)
             text: String(row.count)
             color: Theme.systemLabel
             opacity: 0.6

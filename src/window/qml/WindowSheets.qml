@@ -26,25 +26,8 @@ Item {
     WindowSheet {
         objectName: "settingsSheet"
         // Made afresh each time it opens, so it shows the values stored then; its pages sit
-        // on a navigation stack of their own.
-        // The pages are declared inside it: what the sheet's Loader makes sees none of this
-        // file's ids.
-        content: Component {
-            EmbedNavigation {
-                objectName: "settingsNavigation"
-                initialItem: Component {
-                    SettingsView {}
-                }
-                // A page pushed on the sheet's navigation stack.
-                destinationView: Component {
-                    PageColumn {
-                        property var destination
-                        property NavigationStackPathManager pathManager
-                        page: destination
-                    }
-                }
-            }
-        }
+        // on a navigation stack of their own, read from their file only then.
+        source: "SettingsNavigation.qml"
         shown: GlobalKeys.showSettings
         onDismissed: GlobalKeys.showSettings = false
     }
