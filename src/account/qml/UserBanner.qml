@@ -64,8 +64,8 @@ ScaleButton {
                 width: 120
                 height: 120
                 source: banner.logo
-                sourceSize.width: 240
-                sourceSize.height: 240
+                sourceSize.width: 120
+                sourceSize.height: 120
                 fillMode: Image.PreserveAspectFit
                 opacity: 0.3
             }

@@ -44,8 +44,8 @@ ItemDelegate {
             width: 18
             height: 18
             source: row.iconSource
-            sourceSize.width: 36
-            sourceSize.height: 36
+            sourceSize.width: 18
+            sourceSize.height: 18
             Accessible.ignored: true
         }
         Label {
