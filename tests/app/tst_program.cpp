@@ -123,7 +123,8 @@ void TstProgram::firstFrameCompilesWhatItShows_data()
 void TstProgram::firstFrameCompilesWhatItShows()
 {
     QFETCH(QString, notBefore);
-    const Run r = run({}, true, QStringLiteral("first frame"), QStringLiteral("qt.qml.import=true"));
+    const Run r
+        = run({}, true, QStringLiteral("first frame"), QStringLiteral("qt.qml.import=true"));
     const qsizetype firstFrame = r.log.indexOf(QLatin1String("first frame"));
     QVERIFY2(firstFrame > 0, qPrintable(r.log.right(2000)));
     // The trace names what is read, so the test sees the loader at all.

@@ -32,10 +32,21 @@ ItemDelegate {
                                           : "transparent"
     }
 
+    contentItem: RowContent {
+        iconSource: row.iconSource
+        title: row.page.title
+        countText: String(row.count)
+    }
+
     // Placed rather than laid out, as the sidebar is; centred on whole pixels, as a layout does.
-    contentItem: Item {
-        implicitWidth: icon.width + title.implicitWidth + countLabel.implicitWidth + 16
-        implicitHeight: Math.max(icon.height, title.implicitHeight, countLabel.implicitHeight)
+    component RowContent: Item {
+        id: content
+        property url iconSource
+        property string title
+        property string countText
+
+        implicitWidth: icon.width + titleLabel.implicitWidth + countLabel.implicitWidth + 16
+        implicitHeight: Math.max(icon.height, titleLabel.implicitHeight, countLabel.implicitHeight)
 
         Image {
             id: icon
@@ -43,20 +54,20 @@ ItemDelegate {
             y: Math.round((parent.height - height) / 2)
             width: 18
             height: 18
-            source: row.iconSource
+            source: content.iconSource
             sourceSize.width: 18
             sourceSize.height: 18
             Accessible.ignored: true
         }
         Label {
-            id: title
+            id: titleLabel
             objectName: "rowTitle"
             anchors.left: icon.right
             anchors.leftMargin: 8
             anchors.right: countLabel.left
             anchors.rightMargin: 8
             y: Math.round((parent.height - height) / 2)
-            text: row.page.title
+            text: content.title
             elide: Text.ElideRight
             color: Theme.systemLabel
             font.family: Theme.fontFamily
@@ -67,7 +78,7 @@ ItemDelegate {
             objectName: "rowCount"
             x: Math.round(parent.width - width)
             y: Math.round((parent.height - height) / 2)
-            text: String(row.count)
+            text: content.countText
             color: Theme.systemLabel
             opacity: 0.6
             font.family: Theme.fontFamily
