@@ -41,10 +41,14 @@ Q_LOGGING_CATEGORY(lcStartup, "quillora.startup", QtInfoMsg)
 
 const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qml"));
 const QUrl kMenuBar(QStringLiteral("qrc:/qt/qml/Quillora/App/ApplicationMenuBar.qml"));
+// Made from its file once the window is wide enough to show it: the root view's
+// sidebarCollapseWidth.
+const QUrl kSidebar(QStringLiteral("qrc:/qt/qml/Quillora/Window/Sidebar.qml"));
+constexpr int kSidebarShownWidth = 900;
 
-// What the window's files import, with the modules the style's own files import.
+// What the window's first frame imports, with the modules the style's own files import. (The
+// layouts module comes with the first screen that lays out, not with the window.)
 constexpr char kWindowImports[] = "import QtQuick\n"
-                                  "import QtQuick.Layouts\n"
                                   "import QtQuick.Templates\n"
                                   "import QtQuick.Controls\n"
                                   "import QtQuick.Controls.impl\n"
@@ -117,10 +121,14 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     delete engine.findChild<QQmlFileSelector *>(QString(), Qt::FindDirectChildrenOnly);
     // The loader thread compiles them in this order; a synchronous load of the same file later
     // waits for it instead of compiling it again. The window starts on the conversation list
-    // and makes the user banner in its sidebar.
+    // and, where it opens wide enough, makes its sidebar with the user banner.
     const WindowRegistry &registry = WindowRegistry::shared();
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const bool sidebarShown = primary
+        && initialWindowSize(primary->availableGeometry().size()).width() >= kSidebarShownWidth;
     for (const QUrl &url : {kMainWindow, kMenuBar, registry.pageSource(Page::Kind::Mine),
-             registry.sheetSource(WindowRegistry::Sheet::UserBanner)}) {
+             sidebarShown ? kSidebar : QUrl(),
+             sidebarShown ? registry.sheetSource(WindowRegistry::Sheet::UserBanner) : QUrl()}) {
         if (url.isEmpty())
             continue;
         auto *component = new QQmlComponent(&engine, &engine);

@@ -185,6 +185,7 @@ void releaseStartupGarbage(
             *firstFrame = {};
             QTimer::singleShot(settled, engine, [engine] {
                 engine->collectGarbage();
+                CoreDataStack::shared().releaseCachedPages();
                 returnFreedMemory();
                 qCDebug(lcApp) << "start-up garbage released";
             });

@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <sqlite3.h>
 
 namespace quillora {
 
@@ -210,6 +211,14 @@ StoreResult<void> CoreDataStack::Private::deleteRow(
     if (q.numRowsAffected() == 0)
         return noStoredObject(what);
     return {};
+}
+
+void CoreDataStack::releaseCachedPages()
+{
+    if (offThread(this))
+        return;
+    if (sqlite3 *db = d->handle())
+        sqlite3_db_release_memory(db);
 }
 
 std::optional<StoreError> CoreDataStack::refuseChange()

@@ -149,6 +149,9 @@ public:
     // start; a broken file is moved aside before this returns. For callers without a window
     // that say the notice before anything else. Every change waits for it too.
     void awaitIntegrityCheck();
+    // Gives back the connection's cached pages, none of them in use between reads: after
+    // start-up's reads they would stay for the whole session. Later reads fill it again.
+    void releaseCachedPages();
 
 Q_SIGNALS:
     void changed(quillora::CoreDataStack::Changes changes);

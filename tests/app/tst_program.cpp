@@ -28,6 +28,8 @@ class TstProgram : public QObject
 
 private Q_SLOTS:
     void startsWithItsWindow();
+    void firstFrameCompilesWhatItShows_data();
+    void firstFrameCompilesWhatItShows();
     void commandLineNeedsNoDisplay_data();
     void commandLineNeedsNoDisplay();
     void importsOpenedBotFiles_data();
@@ -47,11 +49,14 @@ private:
     };
     // Runs the program until it ends, or, given `until`, until its log shows that text; then it
     // is stopped.
-    Run run(const QStringList &arguments, bool display = true, const QString &until = {});
+    // `logging` adds logging rules to the program's own.
+    Run run(const QStringList &arguments, bool display = true, const QString &until = {},
+        const QString &logging = {});
     QTemporaryDir m_home;
 };
 
-TstProgram::Run TstProgram::run(const QStringList &arguments, bool display, const QString &until)
+TstProgram::Run TstProgram::run(
+    const QStringList &arguments, bool display, const QString &until, const QString &logging)
 {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -67,7 +72,8 @@ TstProgram::Run TstProgram::run(const QStringList &arguments, bool display, cons
     }
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
         QStringLiteral("unix:path=/nonexistent/quillora-bus"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quillora.*.debug=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+        QStringLiteral("quillora.*.debug=true") + (logging.isEmpty() ? QString() : u';' + logging));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(QUILLORA_PROGRAM), arguments);
@@ -98,6 +104,32 @@ void TstProgram::startsWithItsWindow()
     QVERIFY2(r.log.contains(QLatin1String("first frame")), qPrintable(r.log));
     QVERIFY2(r.log.contains(QLatin1String("URL pre-handlers installed: 1")), qPrintable(r.log));
     QVERIFY(r.log.contains(QLatin1String("crash and usage reporting off")));
+}
+
+void TstProgram::firstFrameCompilesWhatItShows_data()
+{
+    // What the QML loader reads before the first frame of a window that opens narrower than its
+    // sidebar (the offscreen screen is 800 pixels wide): neither its hidden sheets nor the
+    // sidebar, nor the layouts module that only later screens use.
+    QTest::addColumn<QString>("notBefore");
+    QTest::newRow("layouts module") << "\"QtQuick.Layouts\"";
+    QTest::newRow("sheets") << "Quillora/Window/WindowSheets.qml";
+    QTest::newRow("settings page") << "Quillora/Window/SettingsView.qml";
+    QTest::newRow("image viewer") << "Quillora/Window/ImageViewer.qml";
+    QTest::newRow("sidebar") << "Quillora/Window/Sidebar.qml";
+    QTest::newRow("sidebar's user banner") << "Quillora/Account/qml/UserBanner.qml";
+}
+
+void TstProgram::firstFrameCompilesWhatItShows()
+{
+    QFETCH(QString, notBefore);
+    const Run r
+        = run({}, true, QStringLiteral("first frame"), QStringLiteral("qt.qml.import=true"));
+    const qsizetype firstFrame = r.log.indexOf(QLatin1String("first frame"));
+    QVERIFY2(firstFrame > 0, qPrintable(r.log.right(2000)));
+    // The trace names what is read, so the test sees the loader at all.
+    QVERIFY(r.log.left(firstFrame).contains(QLatin1String("Quillora/Window/RootView.qml")));
+    QVERIFY2(!r.log.left(firstFrame).contains(notBefore), qPrintable(notBefore));
 }
 
 void TstProgram::commandLineNeedsNoDisplay_data()

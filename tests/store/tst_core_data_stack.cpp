@@ -38,6 +38,7 @@ private Q_SLOTS:
     void insertChatPairStampsNowAndKeepsUsage();
     void writtenTextsAreNotHeldAfterTheWrite();
     void longValuesAreNotCopiedOnTheWrite();
+    void cachedPagesAreGivenBackAndReadAgain();
     void longTextsStayTextsAndEmptyStaysApartFromNull_data();
     void longTextsStayTextsAndEmptyStaysApartFromNull();
     void longValuesRoundTripAsUtf8_data();
@@ -196,6 +197,34 @@ void TstCoreDataStack::longValuesAreNotCopiedOnTheWrite()
     // The page cache grows to its bound (2 MiB by default) and no further.
     QCOMPARE_LT(sqlite3_memory_highwater(0) - before, qint64(4 * 1024 * 1024));
     QCOMPARE(m_stack->bot(bot->id)->conversationPairs->first().gpt.size(), size);
+}
+
+// The pages a read left in the connection's cache go back on request; the next read reads the
+// file again and finds the same cards.
+void TstCoreDataStack::cachedPagesAreGivenBackAndReadAgain()
+{
+    for (int i = 0; i < 200; ++i) {
+        Bot bot = makeBot(QStringLiteral("chat %1").arg(i));
+        bot.basePrompt = QString(2000, QLatin1Char('p'));
+        auto stored = m_stack->insertBot(bot, BotType::conversaion());
+        QVERIFY(stored.ok());
+    }
+    const auto request = *m_stack->botFetchRequest(BotType::conversaion());
+    const auto before = m_stack->fetchBotCards(request);
+    QVERIFY(before.ok());
+    QCOMPARE(before->size(), 200);
+    const qint64 cached = sqlite3_memory_used();
+    m_stack->releaseCachedPages();
+    // The 200 rows of 2,000 characters left more than 128 KiB of pages behind.
+    QCOMPARE_GT(cached - sqlite3_memory_used(), qint64(128 * 1024));
+
+    const auto after = m_stack->fetchBotCards(request);
+    QVERIFY(after.ok());
+    QCOMPARE(after->size(), before->size());
+    for (qsizetype i = 0; i < after->size(); ++i) {
+        QCOMPARE(after->at(i).bot.id, before->at(i).bot.id);
+        QCOMPARE(after->at(i).bot.basePrompt, before->at(i).bot.basePrompt);
+    }
 }
 
 void TstCoreDataStack::longTextsStayTextsAndEmptyStaysApartFromNull_data()

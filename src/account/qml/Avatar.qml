@@ -54,8 +54,8 @@ Item {
             objectName: "avatarPicture"
             anchors.fill: parent
             source: root.url
-            sourceSize.width: Math.round(root.size.width * 2)
-            sourceSize.height: Math.round(root.size.height * 2)
+            sourceSize.width: Math.round(root.size.width)
+            sourceSize.height: Math.round(root.size.height)
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             opacity: root.loaded ? 1 : 0

@@ -15,8 +15,8 @@ Item {
     Image {
         anchors.fill: parent
         source: root.logo
-        sourceSize.width: Math.round(root.size.width * 2)
-        sourceSize.height: Math.round(root.size.height * 2)
+        sourceSize.width: Math.round(root.size.width)
+        sourceSize.height: Math.round(root.size.height)
         fillMode: Image.PreserveAspectFit
         smooth: true
         scale: visible ? 1 : 0

@@ -64,8 +64,8 @@ ScaleButton {
                 width: 120
                 height: 120
                 source: banner.logo
-                sourceSize.width: 240
-                sourceSize.height: 240
+                sourceSize.width: 120
+                sourceSize.height: 120
                 fillMode: Image.PreserveAspectFit
                 opacity: 0.3
             }
@@ -127,15 +127,19 @@ ScaleButton {
                     text: banner.subtitle + "：" + AccountSession.tokens
                 }
             }
-            Label {
-                objectName: "bannerSignIn"
-                visible: !AccountSession.signedIn
-                anchors.verticalCenter: parent.verticalCenter
-                color: "white"
-                font.family: Theme.fontFamily
-                font.pixelSize: 20
-                font.weight: Font.Medium
-                text: qsTranslate("Localizable", "点击登录")
+            // Made only while nobody is signed in: hidden, its text was still laid out in its
+            // own font for the first frame (a Repeater of one: the row places what it makes).
+            Repeater {
+                model: AccountSession.signedIn ? 0 : 1
+                delegate: Label {
+                    objectName: "bannerSignIn"
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 20
+                    font.weight: Font.Medium
+                    text: qsTranslate("Localizable", "点击登录")
+                }
             }
         }
     }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillora.Foundation
 import Quillora.Library
 import Quillora.Store
@@ -78,15 +77,17 @@ Item {
         color: Theme.chatListBkgColor
     }
 
-    ColumnLayout {
+    // Anchored rather than laid out: the window starts on this list, without the layouts module.
+    Item {
         anchors.fill: parent
-        spacing: 0
 
         TextField {
             id: search
             objectName: "searchField"
-            Layout.fillWidth: true
-            Layout.margins: 10
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: 10
             placeholderText: qsTr("支持多个关键字，以空格分割")
             placeholderTextColor: Theme.systemGray
             font.family: Theme.fontFamily
@@ -95,8 +96,11 @@ Item {
         }
 
         Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.top: search.bottom
+            anchors.topMargin: 10
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
 
             ListView {
                 id: list

@@ -14,7 +14,7 @@ Item {
         id: picture
         anchors.fill: parent
         source: "qrc:/quillora/icons/out-of-stock.svg"
-        sourceSize.height: root.pictureHeight * 2
+        sourceSize.height: root.pictureHeight
         fillMode: Image.PreserveAspectFit
         // Decoded off the window's thread: it grows in from nothing anyway, and where it
         // stays hidden it holds up nothing.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillora.Foundation
 import Quillora.Hud
 import Quillora.Store
@@ -97,15 +96,17 @@ Item {
             SplitView.minimumWidth: 180
         }
 
-        ColumnLayout {
+        // Anchored rather than laid out: the window starts without the layouts module.
+        Item {
             objectName: "contentColumn"
             SplitView.preferredWidth: split.contentColumnWidth
             SplitView.minimumWidth: 340
-            spacing: 0
 
             HeaderBar {
+                id: contentHeader
                 objectName: "contentHeader"
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.right: parent.right
                 leadingWidth: sidebarToggle.width + 4
                 // The column's own title, whichever page it shows.
                 title: qsTr("对话")
@@ -128,8 +129,10 @@ Item {
             }
             PageColumn {
                 objectName: "contentPage"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                anchors.top: contentHeader.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 page: ThreeStore.contentID
             }
         }
@@ -164,8 +167,9 @@ Item {
         visible: root.sidebarShown
         active: root.completed && (root.sidebarShown || root.sidebarMade)
         onLoaded: root.sidebarMade = true
-        // Its values come through bindings: the loaded component sees none of this file's ids.
-        sourceComponent: Sidebar {}
+        // Its values come through bindings: the loaded file sees none of this file's ids. From
+        // its file, so a window that starts without it does not compile it either.
+        source: "Sidebar.qml"
 
         Rectangle {
             anchors.right: parent.right
@@ -272,61 +276,7 @@ Item {
         objectName: "hiddenParts"
         anchors.fill: parent
         active: root.hiddenPartsWanted
-        sourceComponent: Item {
-            id: parts
-            // Bound from outside the loader (below).
-            property bool signInRequired: false
-            property url viewerImageUrl
-            WindowSheet {
-                objectName: "characterSheet"
-                registeredSheet: WindowRegistry.CharacterPicker
-                shown: GlobalKeys.showCharactorSelectView
-                onDismissed: GlobalKeys.showCharactorSelectView = false
-            }
-            WindowSheet {
-                objectName: "agentSheet"
-                registeredSheet: WindowRegistry.Agent
-                shown: GlobalKeys.showAutoGPTView
-                onDismissed: GlobalKeys.showAutoGPTView = false
-            }
-            WindowSheet {
-                objectName: "settingsSheet"
-                // Made afresh each time it opens, so it shows the values stored then; its pages sit
-                // on a navigation stack of their own.
-                // The pages are declared inside it: what the sheet's Loader makes sees none of this
-                // file's ids.
-                content: Component {
-                    EmbedNavigation {
-                        objectName: "settingsNavigation"
-                        initialItem: Component {
-                            SettingsView {}
-                        }
-                        // A page pushed on the sheet's navigation stack.
-                        destinationView: Component {
-                            PageColumn {
-                                property var destination
-                                property NavigationStackPathManager pathManager
-                                page: destination
-                            }
-                        }
-                    }
-                }
-                shown: GlobalKeys.showSettings
-                onDismissed: GlobalKeys.showSettings = false
-            }
-            WindowSheet {
-                objectName: "signInSheet"
-                registeredSheet: WindowRegistry.SignIn
-                shown: parts.signInRequired
-                // It closes only when a user is stored.
-                locked: true
-            }
-
-            ImageViewer {
-                objectName: "imageViewer"
-                imageUrl: parts.viewerImageUrl
-            }
-        }
+        source: "WindowSheets.qml"
     }
 
     Binding {

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillora.Foundation
 import Quillora.Ui
 import Quillora.Window
@@ -41,83 +40,90 @@ Rectangle {
         return ""
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
+    // Anchored rather than laid out: the window's first frame holds the sidebar, and starts
+    // without the layouts module.
+    HeaderBar {
+        id: header
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: qsTr("首页")
+        color: "transparent"
+    }
 
-        HeaderBar {
-            Layout.fillWidth: true
-            title: qsTr("首页")
-            color: "transparent"
-        }
-
-        ListView {
-            id: rows
-            // A highlight chasing the current row's size would keep the window drawing.
-            highlightFollowsCurrentItem: false
-            objectName: "sidebarRows"
-            Layout.fillWidth: true
-            Layout.preferredHeight: contentHeight
-            Layout.topMargin: 8
-            interactive: false
-            spacing: 2
-            model: Pages.sidebarPages()
-            delegate: SidebarItemView {
-                required property var modelData
-                required property int index
-                objectName: "sidebarRow" + index
-                x: 8
-                width: ListView.view.width - 16
-                page: modelData
-                iconSource: sidebar.iconOf(modelData.kind)
-                count: sidebar.countOf(modelData.kind)
-                selected: ThreeStore.contentID !== undefined && ThreeStore.contentID.equals(modelData)
-                onClicked: {
-                    ThreeStore.selectContent(modelData)
-                    sidebar.pageChosen()
-                }
+    ListView {
+        id: rows
+        // A highlight chasing the current row's size would keep the window drawing.
+        highlightFollowsCurrentItem: false
+        objectName: "sidebarRows"
+        anchors.top: header.bottom
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: contentHeight
+        interactive: false
+        spacing: 2
+        model: Pages.sidebarPages()
+        delegate: SidebarItemView {
+            required property var modelData
+            required property int index
+            objectName: "sidebarRow" + index
+            x: 8
+            width: ListView.view.width - 16
+            page: modelData
+            iconSource: sidebar.iconOf(modelData.kind)
+            count: sidebar.countOf(modelData.kind)
+            selected: ThreeStore.contentID !== undefined && ThreeStore.contentID.equals(modelData)
+            onClicked: {
+                ThreeStore.selectContent(modelData)
+                sidebar.pageChosen()
             }
         }
+    }
 
-        Label {
-            objectName: "userSectionHeader"
-            Layout.fillWidth: true
-            Layout.topMargin: 16
-            Layout.leftMargin: 16
-            text: qsTr("用户信息")
-            color: Theme.systemLabel
-            opacity: 0.55
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            font.bold: true
+    Label {
+        id: userSectionHeader
+        objectName: "userSectionHeader"
+        anchors.top: rows.bottom
+        anchors.topMargin: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.right: parent.right
+        text: qsTr("用户信息")
+        color: Theme.systemLabel
+        opacity: 0.55
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+        font.bold: true
+    }
+    Loader {
+        id: userBanner
+        objectName: "userBanner"
+        anchors.top: userSectionHeader.bottom
+        anchors.topMargin: 4
+        anchors.left: parent.left
+        anchors.right: parent.right
+        Component.onCompleted: {
+            const registered = WindowRegistry.sheetComponent(WindowRegistry.UserBanner)
+            if (registered)
+                sourceComponent = registered
+            else if (WindowRegistry.hasSheet(WindowRegistry.UserBanner))
+                source = WindowRegistry.sheetSource(WindowRegistry.UserBanner)
         }
-        Loader {
-            id: userBanner
-            objectName: "userBanner"
-            Layout.fillWidth: true
-            Layout.topMargin: 4
-            Component.onCompleted: {
-                const registered = WindowRegistry.sheetComponent(WindowRegistry.UserBanner)
-                if (registered)
-                    sourceComponent = registered
-                else if (WindowRegistry.hasSheet(WindowRegistry.UserBanner))
-                    source = WindowRegistry.sheetSource(WindowRegistry.UserBanner)
-            }
-        }
+    }
 
-        Item { Layout.fillHeight: true }
-
-        Button {
-            objectName: "settingsButton"
-            Layout.fillWidth: true
-            Layout.margins: 8
-            flat: true
-            text: qsTr("设置")
-            icon.source: "qrc:/quillora/icons/settings.svg"
-            icon.color: Theme.systemLabel
-            font.family: Theme.fontFamily
-            Accessible.name: qsTr("设置")
-            onClicked: GlobalKeys.showSettings = true
-        }
+    Button {
+        objectName: "settingsButton"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 8
+        flat: true
+        text: qsTr("设置")
+        icon.source: "qrc:/quillora/icons/settings.svg"
+        icon.color: Theme.systemLabel
+        font.family: Theme.fontFamily
+        Accessible.name: qsTr("设置")
+        onClicked: GlobalKeys.showSettings = true
     }
 }

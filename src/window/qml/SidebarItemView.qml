@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillora.Ui
 
 // One sidebar row: the page's icon and title, and its count at the right.
@@ -33,29 +32,53 @@ ItemDelegate {
                                           : "transparent"
     }
 
-    contentItem: RowLayout {
-        spacing: 8
+    contentItem: RowContent {
+        iconSource: row.iconSource
+        title: row.page.title
+        countText: String(row.count)
+    }
+
+    // Placed rather than laid out, as the sidebar is; centred on whole pixels, as a layout does.
+    component RowContent: Item {
+        id: content
+        property url iconSource
+        property string title
+        property string countText
+
+        implicitWidth: icon.width + titleLabel.implicitWidth + countLabel.implicitWidth + 16
+        implicitHeight: Math.max(icon.height, titleLabel.implicitHeight, countLabel.implicitHeight)
 
         Image {
-            Layout.preferredWidth: 18
-            Layout.preferredHeight: 18
-            source: row.iconSource
-            sourceSize.width: 36
-            sourceSize.height: 36
+            id: icon
+            anchors.left: parent.left
+            y: Math.round((parent.height - height) / 2)
+            width: 18
+            height: 18
+            source: content.iconSource
+            sourceSize.width: 18
+            sourceSize.height: 18
             Accessible.ignored: true
         }
         Label {
+            id: titleLabel
             objectName: "rowTitle"
-            Layout.fillWidth: true
-            text: row.page.title
+            anchors.left: icon.right
+            anchors.leftMargin: 8
+            anchors.right: countLabel.left
+            anchors.rightMargin: 8
+            y: Math.round((parent.height - height) / 2)
+            text: content.title
             elide: Text.ElideRight
             color: Theme.systemLabel
             font.family: Theme.fontFamily
             font.pixelSize: 14
         }
         Label {
+            id: countLabel
             objectName: "rowCount"
-            text: String(row.count)
+            x: Math.round(parent.width - width)
+            y: Math.round((parent.height - height) / 2)
+            text: content.countText
             color: Theme.systemLabel
             opacity: 0.6
             font.family: Theme.fontFamily

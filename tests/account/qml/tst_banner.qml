@@ -126,7 +126,8 @@ Rectangle {
             AccountTestHelper.signIn(data.server)
             const banner = createTemporaryObject(bannerComponent, sidebar)
             waitForRendering(banner)
-            verify(!named(banner, "bannerSignIn").visible)
+            // The prompt is not made while someone is signed in.
+            compare(named(banner, "bannerSignIn"), null)
             verify(named(banner, "bannerAvatar").visible)
             compare(named(banner, "bannerName").text, data.name)
             compare(named(banner, "bannerInvitations").text, data.invitations)
