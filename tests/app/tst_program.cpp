@@ -10,6 +10,7 @@
 #include "server/main_user.h"
 #include "store/core_data_stack.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -79,9 +80,10 @@ TstProgram::Run TstProgram::run(
     program.start(QStringLiteral(QUILLORA_PROGRAM), arguments);
     if (!until.isEmpty()) {
         QString log;
-        for (int waited = 0;
-             !log.contains(until) && program.state() != QProcess::NotRunning && waited < 30000;
-             waited += 50) {
+        // A deadline, not a count of reads: a chatty log returns from each wait at once.
+        const QDeadlineTimer deadline(30000);
+        while (!log.contains(until) && program.state() != QProcess::NotRunning
+            && !deadline.hasExpired()) {
             program.waitForReadyRead(50);
             log += QString::fromUtf8(program.readAll());
         }
