@@ -120,11 +120,11 @@ int main(int argc, char **argv)
         QList<double> cpuTimes;
         const bench::CommandLineHome *home = nullptr;
     };
-    QList<Runner> runners {{"quillora ask", QStringLiteral(QUILLORA_PROGRAM), ask, {}},
-        {"curl", QStringLiteral("curl"), curl, {}},
-        {"bare Qt request", QStringLiteral(BARE_QT_REQUEST), bare, {}},
+    QList<Runner> runners {{"quillora ask", QStringLiteral(QUILLORA_PROGRAM), ask, {}, {}, nullptr},
+        {"curl", QStringLiteral("curl"), curl, {}, {}, nullptr},
+        {"bare Qt request", QStringLiteral(BARE_QT_REQUEST), bare, {}, {}, nullptr},
         {"bare Qt request with the window's libraries", QStringLiteral(BARE_QT_REQUEST_WINDOW_LIBS),
-            bare, {}}};
+            bare, {}, {}, nullptr}};
     const QString baseline = qEnvironmentVariable("QUILLORA_BENCH_BASELINE");
     if (!baseline.isEmpty())
         runners.append({"baseline ask", baseline, ask, {}, {}, &baselineHome});
