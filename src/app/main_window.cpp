@@ -41,10 +41,8 @@ Q_LOGGING_CATEGORY(lcStartup, "quillora.startup", QtInfoMsg)
 
 const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Quillora/Window/MainWindow.qml"));
 const QUrl kMenuBar(QStringLiteral("qrc:/qt/qml/Quillora/App/ApplicationMenuBar.qml"));
-// Made from its file once the window is wide enough to show it: the root view's
-// sidebarCollapseWidth.
+// Made from its file once the window is wide enough to show it.
 const QUrl kSidebar(QStringLiteral("qrc:/qt/qml/Quillora/Window/Sidebar.qml"));
-constexpr int kSidebarShownWidth = 900;
 
 // What the window's first frame imports, with the modules the style's own files import. (The
 // layouts module comes with the first screen that lays out, not with the window.)
@@ -125,7 +123,8 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     const WindowRegistry &registry = WindowRegistry::shared();
     const QScreen *primary = QGuiApplication::primaryScreen();
     const bool sidebarShown = primary
-        && initialWindowSize(primary->availableGeometry().size()).width() >= kSidebarShownWidth;
+        && initialWindowSize(primary->availableGeometry().size()).width()
+            >= WindowRegistry::kSidebarCollapseWidth;
     for (const QUrl &url : {kMainWindow, kMenuBar, registry.pageSource(Page::Kind::Mine),
              sidebarShown ? kSidebar : QUrl(),
              sidebarShown ? registry.sheetSource(WindowRegistry::Sheet::UserBanner) : QUrl()}) {

@@ -25,8 +25,12 @@ class WindowRegistry : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Below this width the root view folds its sidebar away.
+    Q_PROPERTY(qreal sidebarCollapseWidth READ sidebarCollapseWidth CONSTANT)
 
 public:
+    static constexpr int kSidebarCollapseWidth = 900;
+
     enum class Sheet {
         CharacterPicker, // the robot browser that starts a chat with the picked robot
         Agent, // the agent screen
@@ -36,6 +40,7 @@ public:
     Q_ENUM(Sheet)
 
     static WindowRegistry &shared();
+    [[nodiscard]] static qreal sidebarCollapseWidth() { return kSidebarCollapseWidth; }
     static WindowRegistry *create(QQmlEngine *, QJSEngine *);
 
     // A QML file (qrc:/…) for the kind, replacing an earlier registration.

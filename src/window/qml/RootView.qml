@@ -37,7 +37,7 @@ Item {
     // The sidebar collapses as a desktop split view's does: by its toolbar button or F9, and on
     // its own while the window is too narrow to give the conversation a readable column beside
     // it. Shown in a narrow window, it floats over the columns and goes once a page is chosen.
-    readonly property real sidebarCollapseWidth: 900
+    readonly property real sidebarCollapseWidth: WindowRegistry.sidebarCollapseWidth
     readonly property bool narrow: width < sidebarCollapseWidth
     // What the user last chose in a wide window; a narrow one does not change it.
     property bool sidebarWanted: true
