@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // `quillora` becomes the window's program, or for a command the command line's, which loads
@@ -11,6 +13,8 @@ class TstCommandLineProgram : public QObject
 private Q_SLOTS:
     void programLoadsOnlyWhatItNeeds_data();
     void programLoadsOnlyWhatItNeeds();
+    void programLoadsNothingFromTheWorkingFolder_data();
+    void programLoadsNothingFromTheWorkingFolder();
 };
 
 namespace {
@@ -73,6 +77,51 @@ void TstCommandLineProgram::programLoadsOnlyWhatItNeeds()
         QVERIFY2(
             window || !library.startsWith(QLatin1String("libQt6Multimedia")), qPrintable(library));
         QVERIFY2(window || !library.startsWith(QLatin1String("libQCoro6Qml")), qPrintable(library));
+    }
+}
+
+void TstCommandLineProgram::programLoadsNothingFromTheWorkingFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("command") << QStringList {QStringLiteral("ask"), QStringLiteral("你好")};
+    QTest::newRow("window") << QStringList {};
+}
+
+// A library someone left in the folder a command is run from must never be loaded in place of
+// the system's.
+void TstCommandLineProgram::programLoadsNothingFromTheWorkingFolder()
+{
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList planted {QStringLiteral("libQt6Core.so.6"), QStringLiteral("libc.so.6"),
+        QStringLiteral("libsqlite3.so.0"), QStringLiteral("libQt6Gui.so.6")};
+    for (const QString &name : planted) {
+        const QString system = QStringLiteral("/lib/x86_64-linux-gnu/") + name;
+        QVERIFY2(QFile::copy(system, folder.filePath(name)), qPrintable(system));
+    }
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.path());
+    program.start(QStringLiteral(QUILLORA_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const QByteArray listing = program.readAllStandardOutput();
+    QVERIFY2(listing.contains("libQt6Core.so.6"), listing.constData());
+    // "name => path (address)", or "path (address)" where the loader took the name as a path.
+    for (const QByteArray &line : listing.split('\n')) {
+        const QByteArray entry = line.trimmed();
+        if (entry.isEmpty() || entry.startsWith("linux-vdso"))
+            continue;
+        const int arrow = entry.indexOf("=>");
+        const QByteArray path
+            = (arrow < 0 ? entry : entry.mid(arrow + 2).trimmed()).split(' ').value(0);
+        QVERIFY2(
+            path.startsWith('/') && !path.startsWith(folder.path().toUtf8()), entry.constData());
     }
 }
 
