@@ -3,6 +3,7 @@
 #include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
 #include "app/logging.h"
+#include "app/script_adaptor.h"
 #include "app/single_instance.h"
 #include "store/core_data_stack.h"
 

@@ -1,8 +1,8 @@
 #include "app/intent_entry.h"
 
 #include "app/intents/intent_command.h"
-#include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
+#include "app/intents/service_lock.h"
 #include "app/intents/terminal_text.h"
 #include "app/logging.h"
 #include "app/module_wiring.h"
@@ -14,7 +14,6 @@
 #include "store/core_data_stack.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QLoggingCategory>
 #include <cstdio>
 #include <unistd.h>
@@ -44,7 +43,7 @@ int runIntentCommandLine(int argc, char *argv[])
     bool local = false;
     const int status = runIntentCommand(
         app.arguments(), terminal, [&local, &err]() -> std::unique_ptr<IntentBackend> {
-            if (const std::optional<QDBusConnection> bus = runningServiceBus()) {
+            if (SessionBus *bus = runningServiceBus()) {
                 qCDebug(lcApp) << "asking the running program";
                 return makeBusBackend(*bus);
             }

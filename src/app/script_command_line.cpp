@@ -2,15 +2,16 @@
 
 #include "app/intent_entry.h"
 #include "app/intents/intents_service.h"
+#include "app/intents/service_lock.h"
 #include "app/intents/terminal_text.h"
 #include "app/logging.h"
 #include "app/program_files.h"
 #include "app/script_command.h"
 #include "platform/secret_store.h"
+#include "platform/session_bus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
@@ -31,27 +32,25 @@ constexpr auto kScriptInterface = "org.quillora.Quillora.Script";
 class BusScriptBackend : public ScriptBackend
 {
 public:
-    explicit BusScriptBackend(QDBusConnection connection)
-        : m_connection(std::move(connection))
+    explicit BusScriptBackend(SessionBus &bus)
+        : m_bus(bus)
     {
     }
 
     QString run(const QString &text, const QString &title) override
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
+        const SessionBus::Reply reply = m_bus.call(QLatin1String(dbus_names::kService),
             QLatin1String(dbus_names::kObjectPath), QLatin1String(kScriptInterface),
-            QStringLiteral("Run"));
-        call.setArguments({text, title});
-        const QDBusMessage reply = m_connection.call(call, QDBus::Block, kBusCallTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            return reply.arguments().first().toString();
-        return scriptError(reply.errorMessage().isEmpty()
+            QStringLiteral("Run"), {text, title}, kBusCallTimeoutMs);
+        if (reply.type == SessionBus::Reply::Type::Reply && !reply.arguments.isEmpty())
+            return reply.arguments.first().toString();
+        return scriptError(reply.errorMessage.isEmpty()
                 ? QCoreApplication::translate("Intents", "程序没有回答")
-                : reply.errorMessage());
+                : reply.errorMessage);
     }
 
 private:
-    QDBusConnection m_connection;
+    SessionBus &m_bus;
 };
 
 class LocalScriptBackend : public ScriptBackend
@@ -86,9 +85,9 @@ private:
 };
 
 // The jump needs the window, so a program is started when none runs.
-std::unique_ptr<ScriptBackend> startProgramForJump(const QDBusConnection &bus)
+std::unique_ptr<ScriptBackend> startProgramForJump(SessionBus *bus)
 {
-    if (!bus.isConnected())
+    if (!bus || !bus->isConnected())
         return std::make_unique<RefusingScriptBackend>(scriptError(
             QCoreApplication::translate("Script", "没有会话总线，无法跳转到正在运行的 Quillora")));
     QProcess program;
@@ -104,13 +103,13 @@ std::unique_ptr<ScriptBackend> startProgramForJump(const QDBusConnection &bus)
             scriptError(QCoreApplication::translate("Script", "无法启动 Quillora")));
     qCDebug(lcApp) << "started the program for the jump, process" << pid;
     const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!isServiceRunning(bus)) {
+    while (!bus->hasOwner(QLatin1String(dbus_names::kService))) {
         if (deadline.hasExpired())
             return std::make_unique<RefusingScriptBackend>(scriptError(
                 QCoreApplication::translate("Script", "Quillora 没有在会话总线上出现")));
         QThread::msleep(50);
     }
-    return makeBusScriptBackend(bus);
+    return makeBusScriptBackend(*bus);
 }
 
 int usageError(const CommandTerminal &t, const QString &message, const QCommandLineParser &parser)
@@ -124,9 +123,9 @@ int usageError(const CommandTerminal &t, const QString &message, const QCommandL
 
 } // namespace
 
-std::unique_ptr<ScriptBackend> makeBusScriptBackend(const QDBusConnection &connection)
+std::unique_ptr<ScriptBackend> makeBusScriptBackend(SessionBus &bus)
 {
-    return std::make_unique<BusScriptBackend>(connection);
+    return std::make_unique<BusScriptBackend>(bus);
 }
 
 std::unique_ptr<ScriptBackend> makeLocalScriptBackend(IntentServices services)
@@ -203,10 +202,10 @@ int runScriptCommandLine(int argc, char *argv[])
     bool local = false;
     const int status = runScriptCommand(
         app.arguments(), terminal, [&](bool jump) -> std::unique_ptr<ScriptBackend> {
-            if (const std::optional<QDBusConnection> bus = runningServiceBus())
+            if (SessionBus *bus = runningServiceBus())
                 return makeBusScriptBackend(*bus);
             if (jump)
-                return startProgramForJump(QDBusConnection::sessionBus());
+                return startProgramForJump(sessionBusMayBeReachable() ? sessionBus() : nullptr);
             local = true;
             return makeLocalScriptBackend(startWindowless(err));
         });

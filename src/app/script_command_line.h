@@ -3,7 +3,6 @@
 #include "app/intents/conversation_engine.h"
 #include "app/intents/intent_command.h"
 
-#include <QDBusConnection>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -19,7 +18,7 @@ public:
     virtual QString run(const QString &text, const QString &title) = 0;
 };
 
-std::unique_ptr<ScriptBackend> makeBusScriptBackend(const QDBusConnection &connection);
+std::unique_ptr<ScriptBackend> makeBusScriptBackend(SessionBus &bus);
 std::unique_ptr<ScriptBackend> makeLocalScriptBackend(IntentServices services);
 
 // "script" as the first argument after the program name.

@@ -83,3 +83,7 @@ void AppearancePortal::apply(int scheme)
 }
 
 } // namespace quillora
+
+// Its meta-object sits with its code: a program that takes the platform without the portal (the
+// command line) takes none of its D-Bus calls.
+#include "moc_appearance_portal.cpp"

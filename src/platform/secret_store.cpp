@@ -1,13 +1,9 @@
 #include "platform/secret_store.h"
 
 #include "platform/regular_file.h"
+#include "platform/session_bus.h"
 
 #include <QCoro/QCoroSignal>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +12,6 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <qt6keychain/keychain.h>
 
 Q_LOGGING_CATEGORY(lcSecrets, "quillora.platform.secrets", QtInfoMsg)
 
@@ -24,124 +19,59 @@ namespace quillora {
 
 namespace {
 
-class KeyringBackend final : public SecretBackend
+// The keyring over the session bus module, which the first call that finds a bus loads.
+class KeyringOnBus final : public SecretBackend
 {
 public:
-    KeyringBackend(QString service, QString key, std::chrono::milliseconds timeout)
-        : m_service(std::move(service))
-        , m_key(std::move(key))
-        , m_timeout(timeout)
+    using Make = std::function<std::unique_ptr<SecretBackend>(SessionBus &)>;
+    explicit KeyringOnBus(Make make)
+        : m_make(std::move(make))
     {
     }
 
     QCoro::Task<ReadResult> read() override
     {
-        if (!sessionBusReachable() || !co_await keyringToUse())
+        SecretBackend *keyring = onBus();
+        if (!keyring)
             co_return ReadResult {Status::Unavailable, {}};
-        auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
-        job->setAutoDelete(false);
-        job->setKey(m_key);
-        job->start();
-        if (!co_await finished(job))
-            co_return ReadResult {Status::Unavailable, {}};
-        switch (job->error()) {
-        case QKeychain::NoError:
-            co_return ReadResult {Status::Ok, job->binaryData()};
-        case QKeychain::EntryNotFound:
-            co_return ReadResult {Status::Missing, {}};
-        default:
-            qCDebug(lcSecrets) << "keyring read failed:" << job->errorString();
-            co_return ReadResult {Status::Unavailable, {}};
-        }
+        co_return co_await keyring->read();
     }
 
     QCoro::Task<Status> write(QByteArray data) override
     {
-        if (!sessionBusReachable() || !co_await keyringToUse())
+        SecretBackend *keyring = onBus();
+        if (!keyring)
             co_return Status::Unavailable;
-        auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
-        job->setAutoDelete(false);
-        job->setKey(m_key);
-        job->setBinaryData(data);
-        job->start();
-        if (!co_await finished(job)) {
-            qCDebug(lcSecrets) << "keyring write failed: no answer in time";
-            co_return Status::Unavailable;
-        }
-        if (job->error() != QKeychain::NoError) {
-            qCDebug(lcSecrets) << "keyring write failed:" << job->errorString();
-            co_return Status::Unavailable;
-        }
-        co_return Status::Ok;
+        co_return co_await keyring->write(std::move(data));
     }
 
     QCoro::Task<Status> remove() override
     {
-        if (!sessionBusReachable() || !co_await keyringToUse())
+        SecretBackend *keyring = onBus();
+        if (!keyring)
             co_return Status::Unavailable;
-        auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
-        job->setAutoDelete(false);
-        job->setKey(m_key);
-        job->start();
-        if (!co_await finished(job))
-            co_return Status::Unavailable;
-        const auto e = job->error();
-        co_return (e == QKeychain::NoError || e == QKeychain::EntryNotFound) ? Status::Ok
-                                                                             : Status::Unavailable;
+        co_return co_await keyring->remove();
     }
 
 private:
     // Every keyring QtKeychain knows is reached over the session bus. Without one none can
-    // answer, and asking would only load the keyring client libraries for nothing.
-    static bool sessionBusReachable()
+    // answer, and asking would only load the bus and keyring client libraries for nothing.
+    SecretBackend *onBus()
     {
-        if (QDBusConnection::sessionBus().isConnected())
-            return true;
-        qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
-        return false;
-    }
-
-    // A Secret Service without a default keyring answers a read or a write with its
-    // create-a-keyring prompt, which then takes the keystrokes meant for the program. We never
-    // make a keyring: without one the secrets stay in the file. A service that is not there or
-    // does not know aliases is left to QtKeychain as before.
-    QCoro::Task<bool> keyringToUse()
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
-        call << QStringLiteral("default");
-        QDBusPendingCallWatcher watcher(
-            QDBusConnection::sessionBus().asyncCall(call, int(m_timeout.count())));
-        if (!watcher.isFinished())
-            co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
-        const QDBusPendingReply<QDBusObjectPath> alias = watcher;
-        if (alias.isError())
-            co_return true;
-        if (alias.value().path() == QLatin1String("/")) {
-            qCDebug(lcSecrets) << "the Secret Service has no default keyring: none is made";
-            co_return false;
+        if (!m_make)
+            return m_keyring.get();
+        const Make make = std::exchange(m_make, nullptr);
+        if (!sessionBusMayBeReachable()) {
+            qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
+            return nullptr;
         }
-        co_return true;
+        if (SessionBus *bus = sessionBus())
+            m_keyring = make(*bus);
+        return m_keyring.get();
     }
 
-    // False when the job gave no answer in time. Such a job is still running: the keyring's
-    // late answer (a prompt left open past the timeout) calls back into it, so it is left to
-    // delete itself then instead of with the caller's pointer.
-    template<class Job> QCoro::Task<bool> finished(std::unique_ptr<Job> &job)
-    {
-        const auto result = co_await qCoro(
-            static_cast<QKeychain::Job *>(job.get()), &QKeychain::Job::finished, m_timeout);
-        if (result.has_value())
-            co_return true;
-        job->setAutoDelete(true);
-        job.release();
-        co_return false;
-    }
-
-    QString m_service;
-    QString m_key;
-    std::chrono::milliseconds m_timeout;
+    Make m_make;
+    std::unique_ptr<SecretBackend> m_keyring;
 };
 
 class FileBackend final : public SecretBackend
@@ -214,7 +144,9 @@ QString defaultFallbackFile()
 std::unique_ptr<SecretBackend> makeKeyringBackend(
     const QString &service, const QString &key, std::chrono::milliseconds timeout)
 {
-    return std::make_unique<KeyringBackend>(service, key, timeout);
+    return std::make_unique<KeyringOnBus>([service, key, timeout](SessionBus &bus) {
+        return bus.makeKeyringBackend(service, key, timeout);
+    });
 }
 
 std::unique_ptr<SecretBackend> makeFileBackend(const QString &path)

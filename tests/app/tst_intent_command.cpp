@@ -164,6 +164,8 @@ private Q_SLOTS:
 
     void programAnswersWithoutARunningInstance_data();
     void programAnswersWithoutARunningInstance();
+    void programLoadsTheBusOnlyWhereOneCanAnswer_data();
+    void programLoadsTheBusOnlyWhereOneCanAnswer();
     void programFailsOnAServerError();
     void programReadsAnswersWithoutIdCreatedOrIndex_data();
     void programReadsAnswersWithoutIdCreatedOrIndex();
@@ -649,6 +651,45 @@ void TstIntentCommand::programAnswersWithoutARunningInstance()
     QVERIFY(whole);
     QCOMPARE(whole->conversationPairs->size(), 1);
     QCOMPARE(whole->conversationPairs->first().gpt, QStringLiteral("命令行的回答"));
+}
+
+void TstIntentCommand::programLoadsTheBusOnlyWhereOneCanAnswer_data()
+{
+    QTest::addColumn<bool>("withBus");
+    QTest::newRow("the bus address names no socket") << false;
+    QTest::newRow("a session bus") << true;
+}
+
+// The D-Bus and keyring client libraries cost a command more than its request does: a command
+// that finds no bus to ask never maps them, and one with a bus still asks the keyring over it.
+void TstIntentCommand::programLoadsTheBusOnlyWhereOneCanAnswer()
+{
+    QFETCH(bool, withBus);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    QTemporaryDir trace;
+    writeSettings(home.path(), modelServerSettings(server.baseUrl()));
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答"))));
+
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+    const Run r = runProgram(
+        home.path(), {QStringLiteral("ask"), QStringLiteral("你好")}, {}, withBus, extra);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("回答\n"));
+
+    QByteArray opened;
+    for (const QString &name : QDir(trace.path()).entryList(QDir::Files)) {
+        QFile file(trace.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        opened += file.readAll();
+    }
+    QVERIFY2(opened.contains("libQt6Core.so"), opened.constData());
+    QCOMPARE(opened.contains("libquillora_bus.so"), withBus);
+    QCOMPARE(opened.contains("libQt6DBus.so"), withBus);
+    QCOMPARE(opened.contains("libqt6keychain.so"), withBus);
 }
 
 void TstIntentCommand::programFailsOnAServerError()

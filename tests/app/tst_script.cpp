@@ -1,7 +1,7 @@
 #include "app/intents/continue_intent.h"
 #include "app/intents/intents_service.h"
 #include "app/intents/program_intents.h"
-#include "app/script_command.h"
+#include "app/script_adaptor.h"
 #include "app_fixtures.h"
 #include "foundation/settings_key.h"
 #include "foundation/settings_keys.h"

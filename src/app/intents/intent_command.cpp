@@ -7,11 +7,10 @@
 #include "app/logging.h"
 #include "chat/view_model.h"
 #include "foundation/qt_translations.h"
+#include "platform/session_bus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <mutex>
 #include <variant>
 
@@ -25,8 +24,8 @@ constexpr int kBusCallTimeoutMs = 30 * 60 * 1000;
 class BusBackend : public IntentBackend
 {
 public:
-    explicit BusBackend(QDBusConnection connection)
-        : m_connection(std::move(connection))
+    explicit BusBackend(SessionBus &bus)
+        : m_bus(bus)
     {
     }
 
@@ -45,24 +44,23 @@ public:
 private:
     IntentAnswer call(const QString &method, const QVariantList &arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(dbus_names::kService),
+        using Type = SessionBus::Reply::Type;
+        const SessionBus::Reply reply = m_bus.call(QLatin1String(dbus_names::kService),
             QLatin1String(dbus_names::kObjectPath), QLatin1String(dbus_names::kIntentsInterface),
-            method);
-        message.setArguments(arguments);
-        const QDBusMessage reply = m_connection.call(message, QDBus::Block, kBusCallTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            return {reply.arguments().first().toString(), true};
+            method, arguments, kBusCallTimeoutMs);
+        if (reply.type == Type::Reply && !reply.arguments.isEmpty())
+            return {reply.arguments.first().toString(), true};
         // Answered, but the running program's store did not keep the exchange.
-        if (reply.type() == QDBusMessage::ErrorMessage
-            && reply.errorName() == QLatin1String(dbus_names::kNotSavedError))
-            return {reply.errorMessage(), false};
-        if (reply.type() == QDBusMessage::ErrorMessage)
-            throw IntentError::fromDBus(reply.errorName(), reply.errorMessage());
+        if (reply.type == Type::Error
+            && reply.errorName == QLatin1String(dbus_names::kNotSavedError))
+            return {reply.errorMessage, false};
+        if (reply.type == Type::Error)
+            throw IntentError::fromDBus(reply.errorName, reply.errorMessage);
         throw IntentError(IntentError::Kind::RequestFailed,
             QCoreApplication::translate("Intents", "程序没有回答"));
     }
 
-    QDBusConnection m_connection;
+    SessionBus &m_bus;
 };
 
 using Outcome = std::variant<IntentAnswer, IntentError>;
@@ -392,9 +390,9 @@ bool helpAsked(const QCommandLineParser &parser)
     return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
 }
 
-std::unique_ptr<IntentBackend> makeBusBackend(const QDBusConnection &connection)
+std::unique_ptr<IntentBackend> makeBusBackend(SessionBus &bus)
 {
-    return std::make_unique<BusBackend>(connection);
+    return std::make_unique<BusBackend>(bus);
 }
 
 std::unique_ptr<IntentBackend> makeLocalBackend(IntentServices services)

@@ -5,12 +5,13 @@
 #include "app/intents/intent_error.h"
 
 #include <QCommandLineParser>
-#include <QDBusConnection>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
 
 namespace quillora {
+
+class SessionBus;
 
 // The command forms' exit statuses.
 namespace command_status {
@@ -33,7 +34,7 @@ public:
 };
 
 // Calls the service of the program that holds the name on the bus.
-std::unique_ptr<IntentBackend> makeBusBackend(const QDBusConnection &connection);
+std::unique_ptr<IntentBackend> makeBusBackend(SessionBus &bus);
 // Runs the intents here, over these services.
 std::unique_ptr<IntentBackend> makeLocalBackend(IntentServices services);
 

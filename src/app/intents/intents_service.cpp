@@ -5,38 +5,11 @@
 #include "app/logging.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDBusConnectionInterface>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quillora {
 
 namespace {
-
-// The session's runtime folder holds the lock; the bus address names it there, so that programs
-// on different buses of one folder do not meet. Empty when either is missing.
-QByteArray serviceLockPath()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!runtime.startsWith('/') || bus.isEmpty())
-        return {};
-    return runtime + "/quillora-"
-        + QCryptographicHash::hash(bus, QCryptographicHash::Sha1).toHex().left(16) + ".lock";
-}
-
-// The whole file; an open file description's lock, so that a test of it takes nothing.
-struct flock wholeFileLock(short type)
-{
-    struct flock lock
-    {
-    };
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    return lock;
-}
 
 // Answers one delayed call when the intent is done, on the connection the call came on.
 QCoro::Task<> answer(QCoro::Task<IntentAnswer> work, QDBusMessage call, QDBusConnection connection)
@@ -122,44 +95,6 @@ QString IntentsAdaptor::ContinueConversation(const QString &title, const QString
     return {};
 }
 
-ServiceLock::ServiceLock()
-{
-    const QByteArray path = serviceLockPath();
-    if (path.isEmpty())
-        return;
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) {
-        qCInfo(lcApp) << "no lock for commands to see:" << qt_error_string(errno);
-        return;
-    }
-    struct flock lock = wholeFileLock(F_WRLCK);
-    if (::fcntl(m_fd, F_OFD_SETLK, &lock) != 0) {
-        qCInfo(lcApp) << "the lock for commands is held elsewhere:" << qt_error_string(errno);
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
-ServiceLock::~ServiceLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-bool serviceMayBeRunning()
-{
-    const QByteArray path = serviceLockPath();
-    if (path.isEmpty())
-        return true;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return errno != ENOENT;
-    struct flock lock = wholeFileLock(F_WRLCK);
-    const bool tested = ::fcntl(fd, F_OFD_GETLK, &lock) == 0;
-    ::close(fd);
-    return !tested || lock.l_type != F_UNLCK;
-}
-
 AppService::AppService(IntentServices services, QObject *parent)
     : QObject(parent)
     , m_intents(new IntentsAdaptor(this, std::move(services)))
@@ -206,14 +141,8 @@ bool isServiceRunning(const QDBusConnection &connection)
     return connection.interface()->isServiceRegistered(QLatin1String(dbus_names::kService)).value();
 }
 
-std::optional<QDBusConnection> runningServiceBus()
-{
-    if (!serviceMayBeRunning())
-        return std::nullopt;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!isServiceRunning(bus))
-        return std::nullopt;
-    return bus;
-}
-
 } // namespace quillora
+
+// Its meta-objects sit with their code: the command line, which takes the lock from this
+// library, takes none of the adaptor's D-Bus calls.
+#include "moc_intents_service.cpp"

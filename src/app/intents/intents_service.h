@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/intents/conversation_engine.h"
+#include "app/intents/service_lock.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -51,29 +52,6 @@ private:
     QDBusConnection m_connection;
 };
 
-// The mark a program offering its service leaves for commands: an advisory lock on a file in
-// $XDG_RUNTIME_DIR named after the session bus, held while it runs, so that a command can tell
-// that none runs without connecting to the bus.
-class ServiceLock
-{
-public:
-    // Takes the lock; none is held without a runtime folder or a bus address, or when another
-    // process holds it.
-    ServiceLock();
-    ~ServiceLock();
-    ServiceLock(const ServiceLock &) = delete;
-    ServiceLock &operator=(const ServiceLock &) = delete;
-
-    [[nodiscard]] bool isHeld() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
-// False when this session's lock shows that no program offers its service here; true when one
-// holds it, or when there is no lock to tell (no runtime folder): then ask the bus.
-[[nodiscard]] bool serviceMayBeRunning();
-
 // The object of the program on the bus and its well-known name.
 class AppService : public QObject
 {
@@ -95,9 +73,5 @@ private:
 
 // True when another process holds the program's name on the session bus.
 [[nodiscard]] bool isServiceRunning(const QDBusConnection &connection);
-
-// The session bus when a program offers its service on it; the lock is asked first, since
-// connecting costs a round trip.
-[[nodiscard]] std::optional<QDBusConnection> runningServiceBus();
 
 } // namespace quillora
