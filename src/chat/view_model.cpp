@@ -712,8 +712,13 @@ QCoro::Task<ChatReply> ViewModel::runTurn(
     exchange->rowId = row.id;
     m_messages->append(std::move(row));
     Q_EMIT busyChanged();
-    auto making = outgoingLater(std::move(make));
-    OutgoingRequest out = co_await std::move(making);
+    OutgoingRequest out;
+    if (m_makesRequestsOnThePool) {
+        auto making = outgoingLater(std::move(make));
+        out = co_await std::move(making);
+    } else {
+        out = make();
+    }
     if (!self)
         co_return ChatReply::failed(exchange::translated(exchange::kCancelledText));
     exchange->snapshot = nullptr;
@@ -1153,12 +1158,17 @@ QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
         const auto *chat = std::get_if<CreateChatRequest>(&*request);
         std::optional<QString> model
             = chat && chat->bodyData ? std::optional(chat->bodyData->model) : std::nullopt;
-        auto encoding = storedRequestUtf8Later(std::move(*request));
-        QByteArray encoded = co_await std::move(encoding);
-        // A conversation closed meanwhile has its exchange stored; its next turn makes the
-        // request again from the history.
-        if (!self || !m_storeAlive)
-            co_return why.isEmpty();
+        QByteArray encoded;
+        if (m_makesRequestsOnThePool) {
+            auto encoding = storedRequestUtf8Later(std::move(*request));
+            encoded = co_await std::move(encoding);
+            // A conversation closed meanwhile has its exchange stored; its next turn makes
+            // the request again from the history.
+            if (!self || !m_storeAlive)
+                co_return why.isEmpty();
+        } else {
+            encoded = storedRequestUtf8(*request);
+        }
         m_bot.setStoredRequestUtf8(std::move(encoded), std::move(model));
         Q_EMIT initialBotChanged();
         if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)

@@ -251,6 +251,10 @@ public:
     // prompt is counted only when the answer reports no usage, once it has ended (or when its
     // progress is stored), so an answer that reports its usage never waits for the counter.
     void setEstimatesAtOnce(bool on) { m_estimatesAtOnce = on; }
+    // Off where no view must stay responsive while a request is made (the command line): the
+    // request, and the bot's request with the answer at its end, are written on this thread,
+    // with no hand-off to the pool and back.
+    void setMakesRequestsOnThePool(bool on) { m_makesRequestsOnThePool = on; }
     // What opens the sign-in sheet when the product server says the user is not signed in.
     static void setSignInPresenter(std::function<void()> presenter);
     // Opens the sign-in sheet (through the presenter, else the "JWTExpired" notification).
@@ -338,6 +342,7 @@ private:
     qsizetype m_maxAnswerLength = exchange::kMaxAnswerLength;
     bool m_parsesMarkdown = true;
     bool m_estimatesAtOnce = true;
+    bool m_makesRequestsOnThePool = true;
     QMetaObject::Connection m_sendChatConnection;
     std::function<LateStore()> m_openLateStore;
 };

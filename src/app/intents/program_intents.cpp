@@ -7,16 +7,18 @@ namespace quillora {
 
 namespace {
 
-IntentServices engineServices()
+IntentServices engineServices(bool onThePool)
 {
     IntentServices services;
     services.makeBot = [](BotAPIType apiType, QString title) -> QCoro::Task<Bot> {
         co_return createBot(apiType, title, std::nullopt);
     };
     services.makeLateEngine
-        = [](const Bot &bot,
+        = [onThePool](const Bot &bot,
               std::function<StoredBot()> storeBot) -> std::unique_ptr<ConversationEngine> {
-        return std::make_unique<ViewModelEngine>(bot, storeBot);
+        auto engine = std::make_unique<ViewModelEngine>(bot, storeBot);
+        engine->setMakesRequestsOnThePool(onThePool);
+        return engine;
     };
     return services;
 }
@@ -25,7 +27,7 @@ IntentServices engineServices()
 
 IntentServices programIntentServices(CoreDataStack &store)
 {
-    IntentServices services = engineServices();
+    IntentServices services = engineServices(true);
     services.store = &store;
     services.makeEngine = [&store](const Bot &bot) -> std::unique_ptr<ConversationEngine> {
         return std::make_unique<ViewModelEngine>(store, bot);
@@ -35,10 +37,12 @@ IntentServices programIntentServices(CoreDataStack &store)
 
 IntentServices programIntentServices(std::function<CoreDataStack &()> openStore)
 {
-    IntentServices services = engineServices();
+    IntentServices services = engineServices(false);
     services.openStore = openStore;
     services.makeEngine = [openStore](const Bot &bot) -> std::unique_ptr<ConversationEngine> {
-        return std::make_unique<ViewModelEngine>(openStore(), bot);
+        auto engine = std::make_unique<ViewModelEngine>(openStore(), bot);
+        engine->setMakesRequestsOnThePool(false);
+        return engine;
     };
     return services;
 }

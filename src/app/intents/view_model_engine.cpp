@@ -57,6 +57,11 @@ ViewModelEngine::ViewModelEngine(std::unique_ptr<ViewModel> model)
 
 ViewModelEngine::~ViewModelEngine() = default;
 
+void ViewModelEngine::setMakesRequestsOnThePool(bool on)
+{
+    m_model->setMakesRequestsOnThePool(on);
+}
+
 QCoro::Task<EngineReply> ViewModelEngine::askOnce(
     BotAPIType apiType, QString text, double temperature, bool record, std::optional<QString> model)
 {

@@ -19,6 +19,9 @@ public:
     ViewModelEngine(Bot bot, const std::function<StoredBot()> &storeBot);
     ~ViewModelEngine() override;
 
+    // Off for a command, which has no window to keep responsive: see ViewModel.
+    void setMakesRequestsOnThePool(bool on);
+
     QCoro::Task<EngineReply> askOnce(BotAPIType apiType, QString text, double temperature,
         bool record, std::optional<QString> model) override;
     QCoro::Task<EngineReply> send(QString text) override;
