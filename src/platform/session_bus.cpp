@@ -1,6 +1,6 @@
 #include "platform/session_bus.h"
 
-#include "foundation/native_module.h"
+#include "platform/native_module.h"
 
 #include <QByteArrayList>
 #include <sys/stat.h>
