@@ -183,45 +183,51 @@ void FakeModelServer::respond(Connection *c)
 
 void FakeModelServer::sendNext(Connection *c)
 {
-    if (!c->socket || c->done)
-        return;
-    const ScriptedResponse &r = c->response;
-    if (c->next >= r.chunks.size()) {
-        switch (r.ending) {
-        case ScriptedResponse::Ending::Complete:
-            if (r.chunked)
-                c->socket->write("0\r\n\r\n");
-            c->done = true;
-            c->socket->disconnectFromHost();
-            break;
-        case ScriptedResponse::Ending::CloseAbruptly:
-            c->done = true;
-            c->socket->flush();
-            c->socket->abort();
-            break;
-        case ScriptedResponse::Ending::Hang:
-            break;
-        }
-        return;
-    }
-    const ScriptedResponse::Chunk &chunk = r.chunks.at(c->next);
-    auto write = [this, c] {
-        if (!c->socket || c->done)
+    // Chunks without a pause go out in this loop: a call per chunk, each making the next,
+    // nested as deep as a long answer has chunks and ran out of stack.
+    while (c->socket && !c->done) {
+        const ScriptedResponse &r = c->response;
+        if (c->next >= r.chunks.size()) {
+            switch (r.ending) {
+            case ScriptedResponse::Ending::Complete:
+                if (r.chunked)
+                    c->socket->write("0\r\n\r\n");
+                c->done = true;
+                c->socket->disconnectFromHost();
+                break;
+            case ScriptedResponse::Ending::CloseAbruptly:
+                c->done = true;
+                c->socket->flush();
+                c->socket->abort();
+                break;
+            case ScriptedResponse::Ending::Hang:
+                break;
+            }
             return;
-        const ScriptedResponse::Chunk &chunk = c->response.chunks.at(c->next);
-        if (c->response.chunked)
-            c->socket->write(
-                QByteArray::number(chunk.bytes.size(), 16) + "\r\n" + chunk.bytes + "\r\n");
-        else
-            c->socket->write(chunk.bytes);
-        c->socket->flush();
-        ++c->next;
-        sendNext(c);
-    };
-    if (chunk.pauseBeforeMs > 0)
-        QTimer::singleShot(chunk.pauseBeforeMs, this, write);
+        }
+        if (const int pause = r.chunks.at(c->next).pauseBeforeMs; pause > 0) {
+            QTimer::singleShot(pause, this, [this, c] {
+                if (!c->socket || c->done)
+                    return;
+                writeChunk(c);
+                sendNext(c);
+            });
+            return;
+        }
+        writeChunk(c);
+    }
+}
+
+void FakeModelServer::writeChunk(Connection *c)
+{
+    const ScriptedResponse::Chunk &chunk = c->response.chunks.at(c->next);
+    if (c->response.chunked)
+        c->socket->write(
+            QByteArray::number(chunk.bytes.size(), 16) + "\r\n" + chunk.bytes + "\r\n");
     else
-        write();
+        c->socket->write(chunk.bytes);
+    c->socket->flush();
+    ++c->next;
 }
 
 } // namespace quillora::test

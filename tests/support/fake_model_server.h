@@ -89,6 +89,7 @@ private:
     void onReadyRead(Connection *c);
     void respond(Connection *c);
     void sendNext(Connection *c);
+    void writeChunk(Connection *c);
 
     QTcpServer m_server;
     QList<ScriptedResponse> m_queue;
