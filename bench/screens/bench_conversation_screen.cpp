@@ -10,7 +10,9 @@
 // an X server, drawn by the threaded render loop, and the frame times are also taken on the
 // render thread: from the start of a frame's synchronisation to its swap.
 //  - the recorded 20,000-token answer streamed into the visible screen: CPU per chunk over the
-//    first and the last thousand chunks (goal: the last within 2x of the first).
+//    first and the last thousand chunks (goal: the last within 2x of the first);
+//  - a second 1 MB answer streamed in: the longest the window's thread was held while it
+//    streamed and at its end, where its exchange and request are stored (goal: under 50 ms).
 #include "bots/default_requests.h"
 #include "foundation/settings_keys.h"
 #include "recorded_answer.h"
@@ -57,6 +59,13 @@ const int kMessages = qEnvironmentVariableIntValue("QUILLORA_BENCH_MESSAGES") > 
     ? qEnvironmentVariableIntValue("QUILLORA_BENCH_MESSAGES")
     : 10000;
 constexpr int kWindow = 1000;
+
+double threadCpuMicros()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
 
 double processCpuMicros()
 {
@@ -398,6 +407,18 @@ void BM_WheelNotch(benchmark::State &state)
 
 BENCHMARK(BM_WheelNotch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Answers come from this fake server, in own-key mode.
+bool answerFrom(FakeModelServer &server, benchmark::State &state)
+{
+    if (!server.listen()) {
+        state.SkipWithError("no fake server");
+        return false;
+    }
+    useAzureAPIKey().setValue(false);
+    customHostKey().setValue(server.baseUrl().toString());
+    return true;
+}
+
 // The argument is the server's pause before each chunk in milliseconds. Without one, the
 // chunks of a read are taken one after another without a frame between them, and the
 // answer's first thousand chunks come before its Markdown is first parsed (50 ms); with
@@ -406,12 +427,8 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
 {
     const int pauseMs = int(state.range(0));
     FakeModelServer server;
-    if (!server.listen()) {
-        state.SkipWithError("no fake server");
+    if (!answerFrom(server, state))
         return;
-    }
-    useAzureAPIKey().setValue(false);
-    customHostKey().setValue(server.baseUrl().toString());
     const QStringList pieces = bench::recordedPieces();
     QList<QByteArray> events;
     qsizetype textChunks = 0;
@@ -473,6 +490,112 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
 
 BENCHMARK(BM_StreamIntoTheScreen)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamIntoTheScreen)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A 1 MB answer, in events of 200 characters, after one as long already in the conversation:
+// the end of the answer finishes its row, stores the exchange and the bot's request (the whole
+// history, about 2 MB). A timer ticking every millisecond on the window's thread gives the
+// longest the thread was held, while the answer streamed and from its last chunk until its
+// request is stored; its processor time over that end is given too. Goal: nothing over 50 ms.
+void BM_LongAnswerEnd(benchmark::State &state)
+{
+    FakeModelServer server;
+    if (!answerFrom(server, state))
+        return;
+    const QString words
+        = QStringLiteral("the answer is a long text with **bold** words and `code` in it. ");
+    QString piece;
+    while (piece.size() < 198)
+        piece += words;
+    piece.truncate(198);
+    QList<QByteArray> events;
+    QString answer;
+    qsizetype textChunks = 0;
+    for (int i = 0; answer.size() < 1'000'000; ++i) {
+        const QString p = piece + (i % 4 == 3 ? QStringLiteral("\n\n") : QStringLiteral("  "));
+        events << bench::chunkEvent(p);
+        answer += p;
+        ++textChunks;
+    }
+    events << QByteArray("data: [DONE]\n\n");
+    answer = answer.trimmed();
+
+    QList<double> streamMax, endMax, endCpu;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = conversationWith({{QStringLiteral("讲一个很长的故事"), answer}});
+        auto view = openScreen(id);
+        view->show();
+        nextFrame(*view);
+        auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
+        ViewModel *vm = page->viewModel();
+        server.enqueue(ScriptedResponse::events(events, 0));
+        qsizetype chunks = 0;
+        bool ending = false;
+        bool requestStored = false;
+        QElapsedTimer tick;
+        double longest = 0;
+        double endCpuStart = 0;
+        double streamLongest = 0;
+        QTimer heart;
+        heart.setTimerType(Qt::PreciseTimer);
+        heart.setInterval(1);
+        QObject::connect(&heart, &QTimer::timeout, [&] {
+            if (tick.isValid())
+                longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
+            tick.start();
+        });
+        QObject::connect(vm->messages(), &QAbstractItemModel::dataChanged, vm,
+            [&](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (!roles.contains(MessageListModel::ResponseTextRole) || ending)
+                    return;
+                if (++chunks == textChunks) {
+                    // The last chunk: what comes now is the answer's end.
+                    streamLongest = longest;
+                    longest = 0;
+                    ending = true;
+                    endCpuStart = threadCpuMicros();
+                }
+            });
+        const auto stored = QObject::connect(&CoreDataStack::shared(), &CoreDataStack::changed, vm,
+            [&](CoreDataStack::Changes changes) {
+                if (ending && (changes & CoreDataStack::BotsChanged))
+                    requestStored = true;
+            });
+        vm->setInputMessage(QStringLiteral("再讲一个一样长的"));
+        state.ResumeTiming();
+
+        heart.start();
+        vm->submitInput();
+        QElapsedTimer guard;
+        guard.start();
+        while (!requestStored && guard.elapsed() < 600'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // What the store's change set going on this thread belongs to the end too.
+        idle(300);
+        heart.stop();
+
+        state.PauseTiming();
+        QObject::disconnect(stored);
+        const MessageRow *row = vm->messages()->last();
+        if (!requestStored || !row || row->returnSuccess != std::optional(true)
+            || row->responseText != answer) {
+            state.SkipWithError("the answer did not stream or was not stored");
+            return;
+        }
+        streamMax << streamLongest;
+        endMax << longest;
+        endCpu << (threadCpuMicros() - endCpuStart) / 1e3;
+        view.reset();
+        idle(100);
+        state.ResumeTiming();
+    }
+    state.counters["stream_longest_run_ms"] = percentile(streamMax, 0.5);
+    state.counters["end_longest_run_ms"] = percentile(endMax, 0.5);
+    state.counters["end_longest_run_max_ms"] = percentile(endMax, 1.0);
+    state.counters["end_thread_cpu_ms"] = percentile(endCpu, 0.5);
+}
+
+BENCHMARK(BM_LongAnswerEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
