@@ -399,13 +399,13 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id, int newestPairs) const
     const auto row = d->resolve(StoreEntity::Bot, id);
     if (!row)
         return noTask(id);
-    QSqlQuery &q = d->query(QUILLORA_BOT_COLUMNS "WHERE id = ?");
+    QSqlQuery q = d->statementOnce(QUILLORA_BOT_COLUMNS "WHERE id = ?");
     if (!d->exec(q, {*row}))
         return d->failure(q);
     if (!q.next())
         return noTask(id);
     Bot bot = d->botFrom(q);
-    q.finish();
+    q = QSqlQuery();
 
     QSqlQuery &words = d->query("SELECT id, display_name, content, timestamp FROM common_word"
                                 " WHERE bot_id = ? ORDER BY timestamp, id");
@@ -419,10 +419,10 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id, int newestPairs) const
     words.finish();
 
     // The newest ones are the last ones taken (7 and 1 are the time and the row).
-    QSqlQuery &pairs = newestPairs < 0
-        ? d->query(QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ? ORDER BY p.timestamp, p.id")
-        : d->query("SELECT * FROM (" QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ?"
-                   " ORDER BY p.timestamp DESC, p.id DESC LIMIT ?) ORDER BY 7, 1");
+    QSqlQuery pairs = newestPairs < 0
+        ? d->statementOnce(QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ? ORDER BY p.timestamp, p.id")
+        : d->statementOnce("SELECT * FROM (" QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ?"
+                           " ORDER BY p.timestamp DESC, p.id DESC LIMIT ?) ORDER BY 7, 1");
     if (!(newestPairs < 0 ? d->exec(pairs, {*row}) : d->exec(pairs, {*row, newestPairs})))
         return d->failure(pairs);
     QList<UserChatGPTPair> pairList = readPairs(pairs, d->storeId);

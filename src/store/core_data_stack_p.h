@@ -126,6 +126,18 @@ public:
         return *slot;
     }
 
+    // A statement for one read of long values: a kept one holds what it read last (the
+    // driver's copies of the first row and of the current one) until it runs again, which
+    // kept a conversation's request and newest answer for the session after it was opened.
+    QSqlQuery statementOnce(const char *sql)
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QString::fromLatin1(sql)))
+            qCWarning(lcStore) << "statement does not prepare:" << sql << q.lastError().text();
+        return q;
+    }
+
     StoreError failure(const QSqlQuery &q) { return StoreSql::queryFailure(q); }
 
     [[nodiscard]] sqlite3 *handle() const
