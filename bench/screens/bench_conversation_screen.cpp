@@ -10,14 +10,19 @@
 // an X server, drawn by the threaded render loop, and the frame times are also taken on the
 // render thread: from the start of a frame's synchronisation to its swap.
 //  - the recorded 20,000-token answer streamed into the visible screen: CPU per chunk over the
-//    first and the last thousand chunks (goal: the last within 2x of the first).
+//    first and the last thousand chunks (goal: the last within 2x of the first);
+//  - a second 1 MB answer streamed in: the longest the window's thread was held while it
+//    streamed and at its end, where its exchange and request are stored (goal: under 50 ms);
+//  - three 1 MB answers in turn: the heap the third holds beyond the second (goal: 4x).
 #include "bots/default_requests.h"
+#include "foundation/freed_memory.h"
 #include "foundation/settings_keys.h"
 #include "recorded_answer.h"
 #include "screens/conversation_page.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 #include "support/fake_model_server.h"
+#include "support/process_memory.h"
 #include "support/temp_environment.h"
 
 #include <QElapsedTimer>
@@ -36,6 +41,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <malloc.h>
 #include <mutex>
 
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
@@ -57,6 +63,13 @@ const int kMessages = qEnvironmentVariableIntValue("QUILLORA_BENCH_MESSAGES") > 
     ? qEnvironmentVariableIntValue("QUILLORA_BENCH_MESSAGES")
     : 10000;
 constexpr int kWindow = 1000;
+
+double threadCpuMicros()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
 
 double processCpuMicros()
 {
@@ -398,6 +411,18 @@ void BM_WheelNotch(benchmark::State &state)
 
 BENCHMARK(BM_WheelNotch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Answers come from this fake server, in own-key mode.
+bool answerFrom(FakeModelServer &server, benchmark::State &state)
+{
+    if (!server.listen()) {
+        state.SkipWithError("no fake server");
+        return false;
+    }
+    useAzureAPIKey().setValue(false);
+    customHostKey().setValue(server.baseUrl().toString());
+    return true;
+}
+
 // The argument is the server's pause before each chunk in milliseconds. Without one, the
 // chunks of a read are taken one after another without a frame between them, and the
 // answer's first thousand chunks come before its Markdown is first parsed (50 ms); with
@@ -406,12 +431,8 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
 {
     const int pauseMs = int(state.range(0));
     FakeModelServer server;
-    if (!server.listen()) {
-        state.SkipWithError("no fake server");
+    if (!answerFrom(server, state))
         return;
-    }
-    useAzureAPIKey().setValue(false);
-    customHostKey().setValue(server.baseUrl().toString());
     const QStringList pieces = bench::recordedPieces();
     QList<QByteArray> events;
     qsizetype textChunks = 0;
@@ -474,10 +495,201 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
 BENCHMARK(BM_StreamIntoTheScreen)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamIntoTheScreen)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A 1 MB answer in events of 200 characters, every fourth ending a paragraph: Markdown-rich
+// (bold and code in every sentence) or plain words. The answer as the row shows it is left in
+// `answer`; the last event is the end.
+QList<QByteArray> megabyteAnswer(bool rich, QString *answer)
+{
+    const QString words = rich
+        ? QStringLiteral("the answer is a long text with **bold** words and `code` in it. ")
+        : QStringLiteral("the answer is a long text of plain words, one sentence after another. ");
+    QString piece;
+    while (piece.size() < 198)
+        piece += words;
+    piece.truncate(198);
+    QList<QByteArray> events;
+    answer->clear();
+    for (int i = 0; answer->size() < 1'000'000; ++i) {
+        const QString p = piece + (i % 4 == 3 ? QStringLiteral("\n\n") : QStringLiteral("  "));
+        events << bench::chunkEvent(p);
+        *answer += p;
+    }
+    events << QByteArray("data: [DONE]\n\n");
+    *answer = answer->trimmed();
+    return events;
+}
+
+// A 1 MB answer, in events of 200 characters, after one as long already in the conversation:
+// the end of the answer finishes its row, stores the exchange and the bot's request (the whole
+// history, about 2 MB). A timer ticking every millisecond on the window's thread gives the
+// longest the thread was held, while the answer streamed and from its last chunk until its
+// request is stored; its processor time over that end is given too. Goal: nothing over 50 ms.
+void BM_LongAnswerEnd(benchmark::State &state)
+{
+    FakeModelServer server;
+    if (!answerFrom(server, state))
+        return;
+    QString answer;
+    const QList<QByteArray> events = megabyteAnswer(true, &answer);
+    const qsizetype textChunks = events.size() - 1;
+
+    QList<double> streamMax, endMax, endCpu;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = conversationWith({{QStringLiteral("讲一个很长的故事"), answer}});
+        auto view = openScreen(id);
+        view->show();
+        nextFrame(*view);
+        auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
+        ViewModel *vm = page->viewModel();
+        server.enqueue(ScriptedResponse::events(events, 0));
+        qsizetype chunks = 0;
+        bool ending = false;
+        bool requestStored = false;
+        QElapsedTimer tick;
+        double longest = 0;
+        double endCpuStart = 0;
+        double streamLongest = 0;
+        QTimer heart;
+        heart.setTimerType(Qt::PreciseTimer);
+        heart.setInterval(1);
+        QObject::connect(&heart, &QTimer::timeout, [&] {
+            if (tick.isValid())
+                longest = std::max(longest, double(tick.nsecsElapsed()) / 1e6);
+            tick.start();
+        });
+        QObject::connect(vm->messages(), &QAbstractItemModel::dataChanged, vm,
+            [&](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (!roles.contains(MessageListModel::ResponseTextRole) || ending)
+                    return;
+                if (++chunks == textChunks) {
+                    // The last chunk: what comes now is the answer's end.
+                    streamLongest = longest;
+                    longest = 0;
+                    ending = true;
+                    endCpuStart = threadCpuMicros();
+                }
+            });
+        const auto stored = QObject::connect(&CoreDataStack::shared(), &CoreDataStack::changed, vm,
+            [&](CoreDataStack::Changes changes) {
+                if (ending && (changes & CoreDataStack::BotsChanged))
+                    requestStored = true;
+            });
+        vm->setInputMessage(QStringLiteral("再讲一个一样长的"));
+        state.ResumeTiming();
+
+        heart.start();
+        vm->submitInput();
+        QElapsedTimer guard;
+        guard.start();
+        while (!requestStored && guard.elapsed() < 600'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // What the store's change set going on this thread belongs to the end too.
+        idle(300);
+        heart.stop();
+
+        state.PauseTiming();
+        QObject::disconnect(stored);
+        const MessageRow *row = vm->messages()->last();
+        if (!requestStored || !row || row->returnSuccess != std::optional(true)
+            || row->responseText != answer) {
+            state.SkipWithError("the answer did not stream or was not stored");
+            return;
+        }
+        streamMax << streamLongest;
+        endMax << longest;
+        endCpu << (threadCpuMicros() - endCpuStart) / 1e3;
+        view.reset();
+        idle(100);
+        state.ResumeTiming();
+    }
+    state.counters["stream_longest_run_ms"] = percentile(streamMax, 0.5);
+    state.counters["end_longest_run_ms"] = percentile(endMax, 0.5);
+    state.counters["end_longest_run_max_ms"] = percentile(endMax, 1.0);
+    state.counters["end_thread_cpu_ms"] = percentile(endCpu, 0.5);
+}
+
+BENCHMARK(BM_LongAnswerEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// What the allocator has handed out and not been given back, in MB: unlike the resident size,
+// the same whatever was freed before.
+double heapMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1e6;
+}
+
+// Three 1 MB answers streamed one after another into one screen (the argument: 1 Markdown-rich,
+// 0 plain words). Once each answer's end has settled (its request stored, half a second idle,
+// freed pages given back), the heap in use and the resident size are read. The first answer
+// pays what a first long answer costs once per process; the third against the second is what
+// an answer holds. Goal: at most 4x the answer's size in memory, two bytes a character (the
+// row's text is UTF-16: one copy of the answer is already 2 bytes a character).
+void BM_LongAnswersHeld(benchmark::State &state)
+{
+    const bool rich = state.range(0) == 1;
+    FakeModelServer server;
+    if (!answerFrom(server, state))
+        return;
+    QString answer;
+    const QList<QByteArray> events = megabyteAnswer(rich, &answer);
+    QList<double> heldHeap, heldRss;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = storedConversation(3);
+        auto view = openScreen(id);
+        view->show();
+        nextFrame(*view);
+        auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
+        ViewModel *vm = page->viewModel();
+        QList<double> heap, rss;
+        for (int n = 0; n < 3; ++n) {
+            server.enqueue(ScriptedResponse::events(events, 0));
+            vm->setInputMessage(QStringLiteral("再讲一个一样长的"));
+            vm->submitInput();
+            QElapsedTimer guard;
+            guard.start();
+            QCoreApplication::processEvents();
+            while (vm->isBusy() && guard.elapsed() < 600'000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            // Reading the bot waits for the request given to the store's writer.
+            if (!CoreDataStack::shared().bot(vm->initialBot().id, 0)) {
+                state.SkipWithError("the conversation is not stored");
+                return;
+            }
+            // The server's copy of the request is not the program's.
+            server.forgetRequests();
+            idle(500);
+            returnFreedMemory();
+            heap << heapMb();
+            rss << double(quillora::test::processStatusKiB("VmRSS")) / 1e3;
+        }
+        const MessageRow *row = vm->messages()->last();
+        if (!row || row->returnSuccess != std::optional(true) || row->responseText != answer) {
+            state.SkipWithError("the answer did not stream");
+            return;
+        }
+        heldHeap << heap[2] - heap[1];
+        heldRss << rss[2] - rss[1];
+        view.reset();
+        idle(100);
+        state.ResumeTiming();
+    }
+    const double answerMb = double(answer.size()) * 2 / 1e6;
+    state.counters["answer_mb_utf16"] = answerMb;
+    state.counters["heap_held_mb"] = percentile(heldHeap, 0.5);
+    state.counters["rss_held_mb"] = percentile(heldRss, 0.5);
+    state.counters["heap_over_answer"] = percentile(heldHeap, 0.5) / answerMb;
+}
+
+BENCHMARK(BM_LongAnswersHeld)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The heap as the program sets it up.
+    keepHeapThresholds();
     // Settings and store go to a throwaway home, never the user's.
     QTemporaryDir home;
     quillora::test::useThrowawayHome(home.path());

@@ -1171,7 +1171,11 @@ QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
         }
         m_bot.setStoredRequestUtf8(std::move(encoded), std::move(model));
         Q_EMIT initialBotChanged();
-        if (const StoreResult<Bot> updated = m_store->updateBot(m_bot); !updated)
+        // The store writes the request (the whole history) on its writer thread.
+        const StoreResult<Bot> updated = co_await botStoredLater();
+        if (!self)
+            co_return why.isEmpty() && updated.ok();
+        if (!updated)
             why = updated.error().message;
     }
     if (why.isEmpty())
@@ -1179,6 +1183,31 @@ QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
     // One banner for the exchange, whichever of its writes failed.
     reportSaveFailure(QStringLiteral("exchange"), why);
     co_return m_bot.id.kind() != WrappedID::Kind::ObjectID;
+}
+
+QFuture<StoreResult<Bot>> ViewModel::botStoredLater()
+{
+    // Finished whatever comes: a store that goes first gives the closed store's answer.
+    struct Settled
+    {
+        QPromise<StoreResult<Bot>> promise;
+        ~Settled()
+        {
+            if (promise.future().isFinished())
+                return;
+            promise.addResult(
+                StoreError {StoreError::Kind::Unavailable, QStringLiteral("the store was closed")});
+            promise.finish();
+        }
+    };
+    auto settled = std::make_shared<Settled>();
+    settled->promise.start();
+    QFuture<StoreResult<Bot>> future = settled->promise.future();
+    m_store->updateBotInBackground(m_bot, this, [settled](StoreResult<Bot> updated) {
+        settled->promise.addResult(std::move(updated));
+        settled->promise.finish();
+    });
+    return future;
 }
 
 void ViewModel::mergeUser(const QJsonObject &user)

@@ -10,6 +10,7 @@
 #include "store/store_result.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -305,6 +306,8 @@ private:
     // False when the store did not take the exchange.
     QCoro::Task<bool> saveExchange(std::shared_ptr<Exchange> exchange,
         std::optional<TypedRequest> request, std::optional<UserChatGPTPair> pair, QUuid rowId);
+    // The bot as it is now, written by the store off this thread.
+    QFuture<StoreResult<Bot>> botStoredLater();
     // The question of a new exchange, marked unfinished, then what has arrived of its answer.
     void storeQuestion(Exchange &exchange);
     void openLateStore();

@@ -8,6 +8,7 @@
 #include "store/store_worker_reads.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -77,23 +78,52 @@ StoreError botRowError(const StoreError &error, const WrappedID &botId)
 
 } // namespace
 
-StoreResult<void> CoreDataStack::Private::updateBotRow(const Bot &bot, qint64 row, qint64 stamp)
-{
+namespace {
+
+// The bot's own fields as updateBot() writes them, through the given connection's statement
+// for a request of that length.
 #define QUILLORA_UPDATE_BOT(request)                                                               \
     "UPDATE bot SET title = ?, favorited = ?, accompany_with_context = ?, context_num = ?,"        \
     " stored_request = " request ", base_prompt = CAST(? AS TEXT), timestamp = ? WHERE id = ?"
-    const LongColumnText request = LongColumnText::fromUtf8(bot.storedRequestUtf8());
-    QSqlQuery &q = query(request.isLong() ? QUILLORA_UPDATE_BOT(QUILLORA_LONG_PLACEHOLDER)
-                                          : QUILLORA_UPDATE_BOT(QUILLORA_SHORT_PLACEHOLDER));
+constexpr char kUpdateBotLongSql[] = QUILLORA_UPDATE_BOT(QUILLORA_LONG_PLACEHOLDER);
+constexpr char kUpdateBotShortSql[] = QUILLORA_UPDATE_BOT(QUILLORA_SHORT_PLACEHOLDER);
 #undef QUILLORA_UPDATE_BOT
-    if (!exec(q,
-            {optionalText(bot.title), bot.favorited, bot.accompanyWithContext.value_or(true),
-                bot.contextNum.value_or(3), request.binding(), longText(bot.basePrompt), stamp,
-                row}))
-        return failure(q);
+
+const char *updateBotSql(const LongColumnText &request)
+{
+    return request.isLong() ? kUpdateBotLongSql : kUpdateBotShortSql;
+}
+
+} // namespace
+
+StoreResult<void> CoreDataStack::Private::writeBotRow(QSqlQuery &q, sqlite3 *h, const Bot &bot,
+    const LongColumnText &request, qint64 row, qint64 stamp)
+{
+    const QVariantList values {optionalText(bot.title), bot.favorited,
+        bot.accompanyWithContext.value_or(true), bot.contextNum.value_or(3), request.binding(),
+        longText(bot.basePrompt), stamp, row};
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    const bool ok = q.exec();
+    releaseValues(q, int(values.size()));
+    if (!ok)
+        return queryFailure(q);
     if (q.numRowsAffected() == 0)
         return noTask(bot.id);
-    return writeLong(request, "bot", "stored_request", row);
+    if (!request.isLong())
+        return {};
+    if (!h)
+        return StoreError {StoreError::Kind::Database, QStringLiteral("no SQLite handle")};
+    auto written = request.writeInto(h, "bot", "stored_request", row);
+    if (!written)
+        qCWarning(lcStore).noquote() << "context save error:" << written.error().message;
+    return written;
+}
+
+StoreResult<void> CoreDataStack::Private::updateBotRow(const Bot &bot, qint64 row, qint64 stamp)
+{
+    const LongColumnText request = LongColumnText::fromUtf8(bot.storedRequestUtf8());
+    return writeBotRow(query(updateBotSql(request)), handle(), bot, request, row, stamp);
 }
 
 std::optional<qint64> CoreDataStack::Private::resolve(StoreEntity entity, const WrappedID &id)
@@ -221,10 +251,12 @@ void CoreDataStack::releaseCachedPages()
         sqlite3_db_release_memory(db);
 }
 
-std::optional<StoreError> CoreDataStack::refuseChange()
+std::optional<StoreError> CoreDataStack::refuseChange(bool afterWrites)
 {
     if (auto wrong = offThread(this))
         return wrong;
+    // A change never overtakes one given to the writer.
+    d->settleWrites(afterWrites);
     awaitIntegrityCheck();
     if (!m_readOnly)
         return std::nullopt;
@@ -362,16 +394,18 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id, int newestPairs) const
 {
     if (auto wrong = offThread(this))
         return *wrong;
+    // A whole record is what callers change and write back: it holds what the writer was given.
+    d->settleWrites(true);
     const auto row = d->resolve(StoreEntity::Bot, id);
     if (!row)
         return noTask(id);
-    QSqlQuery &q = d->query(QUILLORA_BOT_COLUMNS "WHERE id = ?");
+    QSqlQuery q = d->statementOnce(QUILLORA_BOT_COLUMNS "WHERE id = ?");
     if (!d->exec(q, {*row}))
         return d->failure(q);
     if (!q.next())
         return noTask(id);
     Bot bot = d->botFrom(q);
-    q.finish();
+    q = QSqlQuery();
 
     QSqlQuery &words = d->query("SELECT id, display_name, content, timestamp FROM common_word"
                                 " WHERE bot_id = ? ORDER BY timestamp, id");
@@ -385,10 +419,10 @@ StoreResult<Bot> CoreDataStack::bot(const WrappedID &id, int newestPairs) const
     words.finish();
 
     // The newest ones are the last ones taken (7 and 1 are the time and the row).
-    QSqlQuery &pairs = newestPairs < 0
-        ? d->query(QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ? ORDER BY p.timestamp, p.id")
-        : d->query("SELECT * FROM (" QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ?"
-                   " ORDER BY p.timestamp DESC, p.id DESC LIMIT ?) ORDER BY 7, 1");
+    QSqlQuery pairs = newestPairs < 0
+        ? d->statementOnce(QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ? ORDER BY p.timestamp, p.id")
+        : d->statementOnce("SELECT * FROM (" QUILLORA_PAIR_COLUMNS "WHERE p.bot_id = ?"
+                           " ORDER BY p.timestamp DESC, p.id DESC LIMIT ?) ORDER BY 7, 1");
     if (!(newestPairs < 0 ? d->exec(pairs, {*row}) : d->exec(pairs, {*row, newestPairs})))
         return d->failure(pairs);
     QList<UserChatGPTPair> pairList = readPairs(pairs, d->storeId);
@@ -702,6 +736,57 @@ StoreResult<Bot> CoreDataStack::updateBot(const std::optional<Bot> &bot)
         return r.error();
     Q_EMIT changed(BotsChanged);
     return d->updatedBot(*bot, *row, stamp);
+}
+
+void CoreDataStack::updateBotInBackground(
+    const std::optional<Bot> &bot, QObject *receiver, std::function<void(StoreResult<Bot>)> done)
+{
+    // In memory no other connection reaches the store; a transaction held open for the next
+    // change would keep the writer waiting on this thread.
+    if (m_inMemory || !d->writer || d->held || d->holdNextCommit || offThread(this)) {
+        done(updateBot(bot));
+        return;
+    }
+    if (auto wrong = refuseChange(false)) {
+        done(*wrong);
+        return;
+    }
+    if (!bot) {
+        done(noInput(QStringLiteral("No Bot Input")));
+        return;
+    }
+    const auto row = d->resolve(StoreEntity::Bot, bot->id);
+    if (!row) {
+        done(noTask(bot->id));
+        return;
+    }
+    const qint64 stamp = d->nextStamp();
+    Bot written = *bot;
+    // Only the bot's own fields go: its exchanges and phrases are not the writer's.
+    written.conversationPairs.reset();
+    written.commonWords.reset();
+    auto pending = std::make_shared<Private::PendingWrite>();
+    pending->written = d->writer->write(
+        [written, row = *row, stamp](QSqlDatabase &db, sqlite3 *handle) -> StoreResult<void> {
+            const LongColumnText request = LongColumnText::fromUtf8(written.storedRequestUtf8());
+            QSqlQuery q(db);
+            if (!q.prepare(QString::fromLatin1(updateBotSql(request))))
+                return queryFailure(q);
+            return Private::writeBotRow(q, handle, written, request, row, stamp);
+        });
+    pending->settle = [this, receiver = QPointer<QObject>(receiver), done = std::move(done),
+                          bot = *bot, row = *row, stamp](StoreResult<void> result) {
+        if (result)
+            Q_EMIT changed(BotsChanged);
+        if (!receiver)
+            return;
+        if (result)
+            done(d->updatedBot(bot, row, stamp));
+        else
+            done(result.error());
+    };
+    d->pendingWrites.append(pending);
+    pending->written.then(this, [this](const StoreResult<void> &) { d->settleWrites(false); });
 }
 
 StoreResult<Bot> CoreDataStack::saveBotEdits(

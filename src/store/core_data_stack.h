@@ -20,9 +20,10 @@ namespace quillora {
 
 // The program's one persistent store: SQLite in the application's data folder, WAL journal,
 // foreign keys on. Every operation runs on the thread that made the stack (the GUI thread),
-// returns what it stored or why it could not, and writes each multi-row change in one
-// transaction. After every committed change changed() is emitted; list models refresh from it
-// on a later turn of the event loop.
+// but the write of updateBotInBackground() and the WAL's checkpoints, which run on the store's
+// writer thread. Each returns what it stored or why it could not, and writes each multi-row
+// change in one transaction. After every committed change changed() is emitted; list models
+// refresh from it on a later turn of the event loop.
 class CoreDataStack : public QObject
 {
     Q_OBJECT
@@ -127,6 +128,12 @@ public:
     // Writes title, favourite, context flag and count (true and 3 when absent), request and
     // base prompt, and stamps the bot with now; exchanges and phrases are not touched.
     StoreResult<Bot> updateBot(const std::optional<Bot> &bot);
+    // updateBot() for a long stored request: the write and the checkpoint after it run on the
+    // store's writer thread, and this thread goes on. `done` gets the bot as updateBot() gives
+    // it on this thread, after changed(), unless `receiver` is gone by then. Changes and reads
+    // of a whole bot wait for it first, and so does the close. A store in memory writes at once.
+    void updateBotInBackground(const std::optional<Bot> &bot, QObject *receiver,
+        std::function<void(StoreResult<Bot>)> done);
     // The bot editor's save, in one transaction: the bot's fields as updateBot writes them, and
     // its phrases made to be the given list by id: stored ones updated, new ones added, the
     // others deleted. A phrase without a title is left out. Gives the bot with its phrases.
@@ -171,7 +178,8 @@ private:
     [[nodiscard]] QString noticeText() const;
     // The refusal of a change: off the store's thread, or a read-only store. A change waits
     // for the check of the file first.
-    [[nodiscard]] std::optional<StoreError> refuseChange();
+    // A change waits for what was given to the writer, unless it goes to the writer itself.
+    [[nodiscard]] std::optional<StoreError> refuseChange(bool afterWrites = true);
     // A file opened after a clean end is checked beside the program's start; one found broken
     // is moved aside then, as at opening.
     void startIntegrityCheck();

@@ -6,6 +6,7 @@
 #include "store/logging.h"
 #include "store/long_column_text.h"
 #include "store/store_sql.h"
+#include "store/store_writer.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -45,11 +46,46 @@ public:
     bool holdNextCommit = false;
     bool held = false;
     bool joined = false;
+    // Writes and checkpoints of a file store, on the writer's thread; this connection never
+    // checkpoints before its close.
+    std::unique_ptr<StoreWriter> writer;
+    // Writes given to the writer, oldest first, each settled on this thread once it ran.
+    struct PendingWrite
+    {
+        QFuture<StoreResult<void>> written;
+        std::function<void(StoreResult<void>)> settle;
+    };
+    QList<std::shared_ptr<PendingWrite>> pendingWrites;
 
     ~Private() { close(); }
 
+    // Settles the writes that have run, in the order given; with `wait`, all of them.
+    void settleWrites(bool wait)
+    {
+        while (!pendingWrites.isEmpty()) {
+            const std::shared_ptr<PendingWrite> first = pendingWrites.first();
+            if (!wait && !first->written.isFinished())
+                return;
+            first->written.waitForFinished();
+            pendingWrites.removeFirst();
+            first->settle(first->written.result());
+        }
+    }
+
+    // After each commit: past SQLite's usual thousand pages the WAL is copied into the file
+    // on the writer's thread, not here.
+    static int walCommitted(void *self, sqlite3 *, const char *, int pages)
+    {
+        auto *d = static_cast<Private *>(self);
+        if (pages >= 1000 && d->writer)
+            d->writer->checkpoint();
+        return SQLITE_OK;
+    }
+
     void close()
     {
+        if (writer)
+            writer->waitForDone();
         if (connection.isEmpty())
             return;
         queries.clear();
@@ -88,6 +124,18 @@ public:
                     << "statement does not prepare:" << sql << slot->lastError().text();
         }
         return *slot;
+    }
+
+    // A statement for one read of long values: a kept one holds what it read last (the
+    // driver's copies of the first row and of the current one) until it runs again, which
+    // kept a conversation's request and newest answer for the session after it was opened.
+    QSqlQuery statementOnce(const char *sql)
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QString::fromLatin1(sql)))
+            qCWarning(lcStore) << "statement does not prepare:" << sql << q.lastError().text();
+        return q;
     }
 
     StoreError failure(const QSqlQuery &q) { return StoreSql::queryFailure(q); }
@@ -250,6 +298,10 @@ public:
     StoreResult<qint64> insertWordRow(qint64 botRow, const UserCommonWord &word, qint64 stamp);
     StoreResult<void> deleteRow(StoreEntity entity, qint64 row, const QString &what);
     StoreResult<void> updateBotRow(const Bot &bot, qint64 row, qint64 stamp);
+    // updateBotRow() through the given statement (updateBotSql() of the request) and
+    // connection, which may be the writer's.
+    static StoreResult<void> writeBotRow(QSqlQuery &q, sqlite3 *h, const Bot &bot,
+        const LongColumnText &request, qint64 row, qint64 stamp);
     // The bot as updateBotRow() left it.
     Bot updatedBot(const Bot &bot, qint64 row, qint64 stamp) const
     {

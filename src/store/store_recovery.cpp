@@ -157,6 +157,13 @@ bool CoreDataStack::Private::open(const QString &path, bool inMemory, QString *p
     if (auto last = scalar(QStringLiteral("SELECT MAX(timestamp) FROM bot")))
         lastStamp = last->toLongLong();
     q.finish();
+    if (!inMemory) {
+        if (!writer)
+            writer = std::make_unique<StoreWriter>(path);
+        // In place of SQLite's own checkpoint after a commit, which would run on this thread.
+        if (sqlite3 *h = handle())
+            sqlite3_wal_hook(h, &Private::walCommitted, this);
+    }
     return true;
 }
 
@@ -430,6 +437,8 @@ void CoreDataStack::joinNextWrite()
 
 void CoreDataStack::closeFile()
 {
+    // What the writer was given is stored before the file closes.
+    d->settleWrites(true);
     if (auto r = d->commitHeld(); !r)
         qCWarning(lcStore).noquote() << "a change was not committed:" << r.error().message;
     // Only a WAL with frames is worth leaving; an empty one goes with the close. Each start

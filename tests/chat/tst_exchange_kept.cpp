@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 using namespace quillora;
 using quillora::test::FakeModelServer;
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void requestMadeOffTheWindowsThread();
     void closedAsTheAnswerEnds_data();
     void closedAsTheAnswerEnds();
+    void requestStoredOffTheWindowsThread_data();
+    void requestStoredOffTheWindowsThread();
 
 private:
     Bot storedBot();
@@ -478,6 +481,65 @@ void TstExchangeKept::closedAsTheAnswerEnds()
     QCOMPARE(kept.first().gpt, QStringLiteral("完整的回答"));
     QVERIFY(kept.first().resSuccess);
     QVERIFY(!kept.first().gptError);
+}
+
+void TstExchangeKept::requestStoredOffTheWindowsThread_data()
+{
+    QTest::addColumn<bool>("letGo");
+    QTest::newRow("the other program lets go") << true;
+    QTest::newRow("the other program holds on") << false;
+}
+
+void TstExchangeKept::requestStoredOffTheWindowsThread()
+{
+    QFETCH(bool, letGo);
+    const Bot bot = storedBot();
+    auto engine = engineFor(bot);
+    QSignalSpy failed(engine.get(), &ViewModel::saveFailed);
+    m_server->enqueue(ScriptedResponse::events({chunk(QStringLiteral("完整的回答")), kDone}));
+    // Another program takes the store's write lock as soon as the whole answer is stored: the
+    // bot's request (the whole history) is written after that.
+    QSqlDatabase other
+        = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    other.setDatabaseName(m_dir.filePath(QStringLiteral("kept-%1.sqlite").arg(m_run)));
+    QVERIFY(other.open());
+    const auto closeOther = qScopeGuard([&other] {
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    });
+    QSqlQuery lock(other);
+    bool held = false;
+    connect(m_store.get(), &CoreDataStack::changed, this, [&] {
+        const QList<UserChatGPTPair> kept = pairs(bot);
+        if (!held && !kept.isEmpty() && kept.first().resSuccess)
+            held = lock.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    });
+    auto task = engine->send(QStringLiteral("问题"));
+    QTRY_VERIFY(held);
+
+    // This thread goes on while the request waits for the lock.
+    int turns = 0;
+    QTimer ticking;
+    connect(&ticking, &QTimer::timeout, this, [&turns] { ++turns; });
+    ticking.start(5);
+    QTRY_VERIFY(turns >= 20);
+    QVERIFY(!task.isReady());
+    QVERIFY(failed.isEmpty());
+    if (!letGo) {
+        // Past the store's patience: said, not passed over.
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("❌ 对话保存失败"));
+    }
+    QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+    const ChatReply reply = QCoro::waitFor(std::move(task));
+    QVERIFY(reply.isAnswer());
+    QCOMPARE(failed.count(), letGo ? 0 : 1);
+
+    const Bot stored = m_store->bot(bot.id).value();
+    QCOMPARE(stored.conversationPairs.value_or(QList<UserChatGPTPair>()).value(0).gpt,
+        QStringLiteral("完整的回答"));
+    QCOMPARE(stored.storedRequestUtf8().contains("完整的回答"), letGo);
 }
 
 QTEST_GUILESS_MAIN(TstExchangeKept)

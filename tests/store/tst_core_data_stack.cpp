@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <malloc.h>
 #include <sqlite3.h>
 
 using namespace quillora;
@@ -22,6 +23,13 @@ using namespace quillora::test;
 namespace {
 
 constexpr qint64 kLongFrom = LongColumnText::kPiecewiseFrom;
+
+// What the allocator has handed out and not been given back.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
 
 } // namespace
 
@@ -37,6 +45,7 @@ private Q_SLOTS:
     void insertBotFillsContextDefaults();
     void insertChatPairStampsNowAndKeepsUsage();
     void writtenTextsAreNotHeldAfterTheWrite();
+    void readTextsAreHeldByTheRecordAlone();
     void longValuesAreNotCopiedOnTheWrite();
     void cachedPagesAreGivenBackAndReadAgain();
     void longTextsStayTextsAndEmptyStaysApartFromNull_data();
@@ -176,6 +185,30 @@ void TstCoreDataStack::writtenTextsAreNotHeldAfterTheWrite()
     QVERIFY(answer.isDetached());
     // What remains is the page cache, far below one copy of the 4 MiB text.
     QCOMPARE_LT(sqlite3_memory_used() - before, qint64(2 * 1024 * 1024));
+}
+
+// A conversation read is held by its record alone: the statements the store keeps hold no copy
+// of its request or its answers, which would stay for the session once the record moves on.
+void TstCoreDataStack::readTextsAreHeldByTheRecordAlone()
+{
+    Bot bot = makeBot(QStringLiteral("chat"));
+    bot.setStoredRequestUtf8(QByteArray(2 * kLongFrom, 'r'));
+    UserChatGPTPair pair = makePair(QStringLiteral("hi"), at(1, 0));
+    pair.gpt = QString(kLongFrom, QLatin1Char('a'));
+    bot.conversationPairs = QList {pair};
+    const WrappedID id = m_stack->insertBot(bot, BotType::conversaion()).value().id;
+    bot = Bot();
+    pair = UserChatGPTPair();
+    for (const int newest : {-1, 1}) {
+        const qint64 before = heapInUse();
+        {
+            const Bot read = m_stack->bot(id, newest).value();
+            QCOMPARE(read.storedRequestUtf8().size(), 2 * kLongFrom);
+            QCOMPARE(read.conversationPairs->first().gpt.size(), kLongFrom);
+        }
+        // What remains is the page cache's, far below one copy of the request.
+        QCOMPARE_LT(heapInUse() - before, kLongFrom / 2);
+    }
 }
 
 // A long answer or stored request goes into the file in pieces: SQLite never holds a copy of it,

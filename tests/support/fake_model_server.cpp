@@ -120,9 +120,11 @@ void FakeModelServer::onReadyRead(Connection *c)
 {
     if (!c->socket)
         return;
-    c->buffer += c->socket->readAll();
-    if (c->responding)
+    if (c->responding) {
+        c->socket->readAll();
         return;
+    }
+    c->buffer += c->socket->readAll();
     const qsizetype headEnd = c->buffer.indexOf("\r\n\r\n");
     if (headEnd < 0)
         return;
@@ -146,6 +148,8 @@ void FakeModelServer::onReadyRead(Connection *c)
     if (c->buffer.size() < headEnd + 4 + length)
         return;
     request.body = c->buffer.mid(headEnd + 4, length);
+    // One request a connection: what it read is not kept twice for the server's life.
+    c->buffer = QByteArray();
     m_requests.append(request);
     c->responding = true;
     Q_EMIT requestReceived();

@@ -76,6 +76,8 @@ public:
 
     void enqueue(ScriptedResponse response);
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
+    // For a benchmark of the client's memory: the requests recorded so far are dropped.
+    void forgetRequests() { m_requests.clear(); }
     // Connections the client closed while the server was still sending.
     [[nodiscard]] int clientAborts() const { return m_clientAborts; }
 
