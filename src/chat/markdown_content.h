@@ -181,7 +181,10 @@ struct ParsedBlock
     MarkdownBlock block;
     qsizetype startOffset = 0;
 };
-QList<ParsedBlock> parseBlocks(const QString &text);
+// With `shareText`, the code of a block shown as written is a stretch of `text` where the text
+// holds it as it stands (the line break after its last line left out while that line is still
+// arriving): for a text whose storage is only ever written past its end.
+QList<ParsedBlock> parseBlocks(const QString &text, bool shareText = false);
 
 // Quotes and lists nested deeper than this inside one block, and paragraphs longer than this
 // (in characters), show their lines as written, as plain text.

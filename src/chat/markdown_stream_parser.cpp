@@ -20,6 +20,34 @@ QThreadPool &parsePool()
     return *pool;
 }
 
+// Writes `fresh` after the first `stored` characters of a store that only ever grows at its
+// end. When it must grow it keeps only what stands from `keepFrom` on, with room for `growth`
+// times that, and gives how many characters it left out before; the pages not yet written
+// take no memory. The old storage stays with the stretches that share it, until they go.
+qsizetype appendToStore(
+    QString &store, qsizetype &stored, qsizetype keepFrom, QStringView fresh, double growth)
+{
+    qsizetype dropped = 0;
+    // One character more for a terminating null, as every text has.
+    const qsizetype needed = stored + fresh.size() + 1;
+    if (store.size() < needed) {
+        const qsizetype kept = stored - keepFrom;
+        QString grown(std::max<qsizetype>(qsizetype(double(needed - keepFrom) * growth), 256),
+            Qt::Uninitialized);
+        std::copy_n(store.constData() + keepFrom, kept, grown.data());
+        store = std::move(grown);
+        stored = kept;
+        dropped = keepFrom;
+    }
+    // Written through the pointer taken while the store had no other holder, past the end of
+    // every stretch handed out, so no stretch (nor a worker reading one) sees a change.
+    char16_t *raw = store.data_ptr().data();
+    std::copy_n(fresh.utf16(), fresh.size(), raw + stored);
+    stored += fresh.size();
+    raw[stored] = u'\0';
+    return dropped;
+}
+
 } // namespace
 
 // What the worker tells once done, on the application's thread; a job keeps it alive.
@@ -56,6 +84,9 @@ void MarkdownStreamParser::reset()
     m_contentLength = 0;
     m_content = MarkdownContent();
     m_fence = {};
+    m_store = QString();
+    m_storeStart = 0;
+    m_stored = 0;
 }
 
 // The whole earlier text is compared: a byte comparison costs little next to parsing, and a
@@ -177,10 +208,11 @@ const MarkdownContent &MarkdownStreamParser::finish(const QString &text)
     return m_content;
 }
 
-MarkdownStreamParser::WindowParse MarkdownStreamParser::parseWindow(const QString &window)
+MarkdownStreamParser::WindowParse MarkdownStreamParser::parseWindow(
+    const QString &window, bool shareText)
 {
     WindowParse out;
-    out.parsed = markdown_detail::parseBlocks(window);
+    out.parsed = markdown_detail::parseBlocks(window, shareText);
     // Only the last line can still change, and it can reach back at most into the block before
     // the one it stands in; every block before those two is final. The cut is taken only when
     // the two sides parse on their own into the same blocks, so a wrong line number from the
@@ -219,6 +251,11 @@ void MarkdownStreamParser::take(WindowParse result, qsizetype windowStart, qsize
     m_fence = {};
     for (MarkdownBlock &block : result.finals) {
         block.sourceStart += windowStart;
+        // A final block keeps its code for good: a short one does not keep the store too.
+        if (block.asWritten && !m_store.isNull() && 2 * block.code.size() < m_store.size()
+            && block.code.constData() >= m_store.constData()
+            && block.code.constData() < m_store.constData() + m_store.size())
+            block.code = QStringView(block.code).toString();
         appendFinal(std::move(block));
     }
     m_windowStart = windowStart + result.cut;
@@ -231,6 +268,23 @@ void MarkdownStreamParser::collect(bool wait)
     if (!wait && m_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     take(m_job.get(), m_jobStart, m_jobLength);
+}
+
+QString MarkdownStreamParser::storedWindow(const QString &text)
+{
+    // The text before the window is no longer read: a store that holds much of it starts anew
+    // when it next grows, and one from another window starts anew at once.
+    if (m_store.isNull() || m_storeStart > m_windowStart
+        || m_storeStart + m_stored < m_windowStart) {
+        m_store = QString();
+        m_storeStart = m_windowStart;
+        m_stored = 0;
+    }
+    // Room for half as much again, so a growing window is copied a few times only.
+    m_storeStart += appendToStore(m_store, m_stored, m_windowStart - m_storeStart,
+        QStringView(text).sliced(m_storeStart + m_stored), 1.5);
+    return markdown_detail::sharedSlice(
+        m_store, m_windowStart - m_storeStart, m_stored - (m_windowStart - m_storeStart));
 }
 
 // previousLength: how much of the text the last update saw, or -1 when it is all new.
@@ -269,15 +323,13 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(
             return m_content;
     }
 
-    // A window from the start is the text itself: a copy would hold a long block twice. The
-    // worker gets a copy, since the caller appends to the text.
+    // The window is read from the parser's own store: the caller appends to the text, so a
+    // block sharing the text would make each append copy it whole.
     const qsizetype windowLength = text.size() - m_windowStart;
     m_lastParsed += windowLength;
     if (background && windowLength > kBackgroundWindow) {
         auto task = std::make_shared<std::packaged_task<WindowParse()>>(
-            [window = QStringView(text).sliced(m_windowStart).toString()] {
-                return parseWindow(window);
-            });
+            [window = storedWindow(text)] { return parseWindow(window, true); });
         m_job = task->get_future();
         m_jobStart = m_windowStart;
         m_jobLength = text.size();
@@ -295,8 +347,7 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(
         });
         return m_content;
     }
-    const QString window = m_windowStart == 0 ? text : text.sliced(m_windowStart);
-    take(parseWindow(window), m_windowStart, text.size());
+    take(parseWindow(storedWindow(text), true), m_windowStart, text.size());
     return m_content;
 }
 
@@ -404,21 +455,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
 QString MarkdownStreamParser::fenceCode(QStringView text, qsizetype length)
 {
     OpenFence &f = m_fence;
-    const QStringView fresh = text.sliced(f.codeStart + f.stored);
-    // One character more for a terminating null, as every text has.
-    const qsizetype needed = f.stored + fresh.size() + 1;
-    if (f.store.size() < needed) {
-        // Room for as much again: the pages not yet written take no memory.
-        QString grown(std::max<qsizetype>(2 * needed, 256), Qt::Uninitialized);
-        std::copy_n(f.store.constData(), f.stored, grown.data());
-        f.store = std::move(grown);
-    }
-    // Written through the pointer taken while the store had no other holder, past the end of
-    // every stretch handed out, so no stretch sees a change.
-    char16_t *raw = f.store.data_ptr().data();
-    std::copy_n(fresh.utf16(), fresh.size(), raw + f.stored);
-    f.stored += fresh.size();
-    raw[f.stored] = u'\0';
+    appendToStore(f.store, f.stored, 0, text.sliced(f.codeStart + f.stored), 2);
     return markdown_detail::sharedSlice(f.store, 0, length);
 }
 

@@ -63,7 +63,8 @@ public:
         QList<MarkdownBlock> finals;
         qsizetype cut = 0;
     };
-    [[nodiscard]] static WindowParse parseWindow(const QString &window);
+    // With `shareText`, blocks shown as written share the window's storage for their code.
+    [[nodiscard]] static WindowParse parseWindow(const QString &window, bool shareText = false);
 
 private:
     // A fenced code block the content ends in, still open: more text only extends it, or
@@ -90,6 +91,10 @@ private:
     void watchFence(QStringView text);
     [[nodiscard]] bool extendFence(const QString &text);
 
+    // The window from m_windowStart to the text's end, in the parser's own storage: the worker
+    // reads it where it stands, and long blocks shown as written share it, while new text is
+    // only ever written past the end of every stretch handed out.
+    [[nodiscard]] QString storedWindow(const QString &text);
     [[nodiscard]] bool extendsPrevious(const QString &text) const;
     const MarkdownContent &parseFrom(
         const QString &text, qsizetype previousLength, bool background);
@@ -115,6 +120,9 @@ private:
     OpenFence m_fence;
     qsizetype m_jobStart = 0;
     qsizetype m_jobLength = 0;
+    QString m_store; // the text from m_storeStart on, m_stored characters of it written
+    qsizetype m_storeStart = 0;
+    qsizetype m_stored = 0;
 };
 
 } // namespace quillora
