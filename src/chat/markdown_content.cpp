@@ -452,7 +452,13 @@ QString sharedSlice(const QString &text, qsizetype from, qsizetype length)
 
 qsizetype codeBlockHtmlSize(const QString &language, QStringView code)
 {
-    qsizetype size = codeHtmlStart(language).size() + qsizetype(sizeof("</code></pre>\n") - 1);
+    return codeHtmlStart(language).size() + qsizetype(sizeof("</code></pre>\n") - 1)
+        + escapedHtmlSize(code);
+}
+
+qsizetype escapedHtmlSize(QStringView code)
+{
+    qsizetype size = 0;
     for (const QChar c : code) {
         const char16_t u = c.unicode();
         if (u == u'&')

@@ -204,6 +204,9 @@ void shareText(MarkdownBlock &block, const QString &text);
 QByteArray codeBlockHtml(const QString &language, QStringView code);
 // Its size in UTF-8, without making it.
 qsizetype codeBlockHtmlSize(const QString &language, QStringView code);
+// What the code takes of it, escaped: the sum of its characters' shares, so code that grows at
+// its end is counted by its new characters alone.
+qsizetype escapedHtmlSize(QStringView code);
 
 // A stretch of `text` that shares its storage instead of copying it: the whole of that storage
 // lives as long as the stretch does.

@@ -491,8 +491,14 @@ bool MarkdownStreamParser::extendFence(const QString &text)
         block.code = fenceCode(all, length);
         block.codeLineOpen = length > 0 && !all.endsWith(u'\n');
         block.sourceLength = linesEnd(all) - start;
-        block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code)
-            + (block.codeLineOpen ? 1 : 0);
+        // Counted for the new characters only: a long block grows by a chunk at a time.
+        if (block.code.size() < m_fence.sized)
+            m_fence.sized = m_fence.escapedSize = 0;
+        m_fence.escapedSize
+            += markdown_detail::escapedHtmlSize(QStringView(block.code).sliced(m_fence.sized));
+        m_fence.sized = block.code.size();
+        block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, {})
+            + m_fence.escapedSize + (block.codeLineOpen ? 1 : 0);
         QList<MarkdownBlock> tail = m_fence.before;
         tail << std::move(block);
         m_content = MarkdownContent(m_final, std::move(tail));

@@ -84,6 +84,9 @@ private:
         // Text is only ever written past the end of every stretch handed out.
         QString store;
         qsizetype stored = 0;
+        // The escaped size of the code's first `sized` characters, counted as they came.
+        qsizetype sized = 0;
+        qsizetype escapedSize = 0;
     };
     // Adds the fence's code up to the text's end to the store, and gives its first `length`
     // characters.
