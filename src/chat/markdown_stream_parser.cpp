@@ -87,6 +87,7 @@ void MarkdownStreamParser::reset()
     m_store = QString();
     m_storeStart = 0;
     m_stored = 0;
+    m_lineStart = 0;
 }
 
 // The whole earlier text is compared: a byte comparison costs little next to parsing, and a
@@ -292,14 +293,23 @@ QString MarkdownStreamParser::storedWindow(const QString &text)
 const MarkdownContent &MarkdownStreamParser::parseFrom(
     const QString &text, qsizetype previousLength, bool background)
 {
+    // Where the previous text's last line starts, found again from the new text alone: a long
+    // line would otherwise be walked back over at each update.
+    const auto lastLineAfter = [&text](qsizetype scanFrom, qsizetype otherwise) {
+        for (qsizetype i = text.size(); i > scanFrom; --i) {
+            if (text[i - 1] == u'\n' || text[i - 1] == u'\r')
+                return i;
+        }
+        return otherwise;
+    };
     if (previousLength < 0) {
         m_references = markdown_detail::mayDefineReference(text);
+        m_lineStart = lastLineAfter(0, 0);
     } else if (!m_references) {
         // The line the previous text ended in may have grown into a definition.
-        qsizetype from = previousLength;
-        while (from > m_windowStart && text[from - 1] != u'\n' && text[from - 1] != u'\r')
-            --from;
+        const qsizetype from = std::max(m_lineStart, m_windowStart);
         m_references = markdown_detail::mayDefineReference(QStringView(text).sliced(from));
+        m_lineStart = lastLineAfter(previousLength, from);
     }
     m_length = text.size();
     m_parsed = true;
@@ -465,14 +475,18 @@ QString MarkdownStreamParser::fenceCode(QStringView text, qsizetype length)
 bool MarkdownStreamParser::extendFence(const QString &text)
 {
     const QStringView all(text);
-    const QStringView fresh = all.sliced(m_fence.scanFrom);
+    // The last line as far as it was read before holds nothing of these and no line break: a
+    // long line is read once, not again at each update. (A text ending in half a surrogate
+    // pair was not read on.)
+    const qsizetype from = std::max(m_fence.scanFrom, m_fence.readTo);
+    const QStringView fresh = all.sliced(from);
     // Carriage returns and NULs the parser changes; half a surrogate pair it replaces.
     if (fresh.contains(u'\r') || fresh.contains(QChar(0)) || !fresh.isValidUtf16())
         return false;
     qsizetype closing = -1;
     qsizetype closingEnd = -1;
     for (qsizetype at = m_fence.scanFrom; at < text.size();) {
-        qsizetype end = text.indexOf(u'\n', at);
+        qsizetype end = text.indexOf(u'\n', at == m_fence.scanFrom ? from : at);
         const bool broken = end >= 0;
         if (!broken)
             end = text.size();
@@ -503,7 +517,9 @@ bool MarkdownStreamParser::extendFence(const QString &text)
         tail << std::move(block);
         m_content = MarkdownContent(m_final, std::move(tail));
         m_contentLength = text.size();
-        m_fence.scanFrom = std::max(m_fence.scanFrom, lastLineStart(all));
+        if (const qsizetype lineBreak = fresh.lastIndexOf(u'\n'); lineBreak >= 0)
+            m_fence.scanFrom = std::max(m_fence.scanFrom, from + lineBreak + 1);
+        m_fence.readTo = text.size();
         return true;
     }
     block.code = fenceCode(all, closing - m_fence.codeStart);
@@ -520,6 +536,7 @@ bool MarkdownStreamParser::extendFence(const QString &text)
         m_content = MarkdownContent(m_final, std::move(tail));
         m_contentLength = text.size();
         m_fence.scanFrom = closing;
+        m_fence.readTo = text.size();
         return true;
     }
     // Closed: nothing after the fence can change it or the blocks before it.

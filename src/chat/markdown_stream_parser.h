@@ -77,6 +77,7 @@ private:
         qsizetype length = 0; // of the opening fence
         qsizetype codeStart = 0; // where its first line of code starts in the text
         qsizetype scanFrom = 0; // lines before this are known to be code
+        qsizetype readTo = 0; // the text read on up to here
         MarkdownBlock block; // the block as parsed, its code and lines to be extended
         QList<MarkdownBlock> before; // the tail's blocks before it, which it made final
         // The code read so far, in storage the blocks' code shares: each content's block is
@@ -126,6 +127,7 @@ private:
     QString m_store; // the text from m_storeStart on, m_stored characters of it written
     qsizetype m_storeStart = 0;
     qsizetype m_stored = 0;
+    qsizetype m_lineStart = 0; // where the last line of the text last parsed starts
 };
 
 } // namespace quillora
