@@ -229,6 +229,7 @@ void showAsWritten(MarkdownBlock &b, QStringView lines)
 {
     b.kind = MarkdownBlock::Kind::CodeBlock;
     b.asWritten = true;
+    b.codeLineOpen = false;
     const qsizetype pairs = lines.count(QLatin1String("\r\n"));
     b.code = QString(lines.size() - pairs + 1, Qt::Uninitialized);
     QChar *out = b.code.data();
@@ -244,6 +245,26 @@ void showAsWritten(MarkdownBlock &b, QStringView lines)
     *out = u'\n';
     b.htmlFromCode = true;
     b.htmlLength = markdown_detail::codeBlockHtmlSize(QString(), b.code);
+}
+
+// The same, its code a stretch of the text where the text holds it as is: a growing answer's
+// contents then hold one copy of a long block between them, not one each.
+void showAsWrittenShared(MarkdownBlock &b, const QString &text)
+{
+    const QStringView lines = QStringView(text).sliced(b.sourceStart, b.sourceLength);
+    const qsizetype end = b.sourceStart + b.sourceLength;
+    const bool broken = end < text.size() && text[end] == u'\n';
+    if (lines.contains(u'\r') || (!broken && end < text.size()) || lines.isEmpty()) {
+        showAsWritten(b, lines);
+        return;
+    }
+    b.kind = MarkdownBlock::Kind::CodeBlock;
+    b.asWritten = true;
+    b.codeLineOpen = !broken;
+    b.code = markdown_detail::sharedSlice(text, b.sourceStart, b.sourceLength + (broken ? 1 : 0));
+    b.htmlFromCode = true;
+    b.htmlLength
+        = markdown_detail::codeBlockHtmlSize(QString(), b.code) + (b.codeLineOpen ? 1 : 0);
 }
 
 QList<MarkdownImage> imagesOf(cmark_node *block)
@@ -431,7 +452,13 @@ QString sharedSlice(const QString &text, qsizetype from, qsizetype length)
 
 qsizetype codeBlockHtmlSize(const QString &language, QStringView code)
 {
-    qsizetype size = codeHtmlStart(language).size() + qsizetype(sizeof("</code></pre>\n") - 1);
+    return codeHtmlStart(language).size() + qsizetype(sizeof("</code></pre>\n") - 1)
+        + escapedHtmlSize(code);
+}
+
+qsizetype escapedHtmlSize(QStringView code)
+{
+    qsizetype size = 0;
     for (const QChar c : code) {
         const char16_t u = c.unicode();
         if (u == u'&')
@@ -541,7 +568,7 @@ bool mayDefineReference(QStringView text)
     return false;
 }
 
-QList<ParsedBlock> parseBlocks(const QString &text)
+QList<ParsedBlock> parseBlocks(const QString &text, bool shareText)
 {
     QList<ParsedBlock> out;
     if (text.isEmpty())
@@ -656,7 +683,10 @@ QList<ParsedBlock> parseBlocks(const QString &text)
             || nestingDepth(node) > markdown_detail::kMaxNesting
             || (kindOf(node) == MarkdownBlock::Kind::Paragraph
                 && b.sourceLength > markdown_detail::kMaxParagraph)) {
-            showAsWritten(b, QStringView(text).sliced(b.sourceStart, b.sourceLength));
+            if (shareText)
+                showAsWrittenShared(b, text);
+            else
+                showAsWritten(b, QStringView(text).sliced(b.sourceStart, b.sourceLength));
             out << parsed;
             continue;
         }

@@ -181,7 +181,10 @@ struct ParsedBlock
     MarkdownBlock block;
     qsizetype startOffset = 0;
 };
-QList<ParsedBlock> parseBlocks(const QString &text);
+// With `shareText`, the code of a block shown as written is a stretch of `text` where the text
+// holds it as it stands (the line break after its last line left out while that line is still
+// arriving): for a text whose storage is only ever written past its end.
+QList<ParsedBlock> parseBlocks(const QString &text, bool shareText = false);
 
 // Quotes and lists nested deeper than this inside one block, and paragraphs longer than this
 // (in characters), show their lines as written, as plain text.
@@ -201,6 +204,9 @@ void shareText(MarkdownBlock &block, const QString &text);
 QByteArray codeBlockHtml(const QString &language, QStringView code);
 // Its size in UTF-8, without making it.
 qsizetype codeBlockHtmlSize(const QString &language, QStringView code);
+// What the code takes of it, escaped: the sum of its characters' shares, so code that grows at
+// its end is counted by its new characters alone.
+qsizetype escapedHtmlSize(QStringView code);
 
 // A stretch of `text` that shares its storage instead of copying it: the whole of that storage
 // lives as long as the stretch does.

@@ -20,6 +20,34 @@ QThreadPool &parsePool()
     return *pool;
 }
 
+// Writes `fresh` after the first `stored` characters of a store that only ever grows at its
+// end. When it must grow it keeps only what stands from `keepFrom` on, with room for `growth`
+// times that, and gives how many characters it left out before; the pages not yet written
+// take no memory. The old storage stays with the stretches that share it, until they go.
+qsizetype appendToStore(
+    QString &store, qsizetype &stored, qsizetype keepFrom, QStringView fresh, double growth)
+{
+    qsizetype dropped = 0;
+    // One character more for a terminating null, as every text has.
+    const qsizetype needed = stored + fresh.size() + 1;
+    if (store.size() < needed) {
+        const qsizetype kept = stored - keepFrom;
+        QString grown(std::max<qsizetype>(qsizetype(double(needed - keepFrom) * growth), 256),
+            Qt::Uninitialized);
+        std::copy_n(store.constData() + keepFrom, kept, grown.data());
+        store = std::move(grown);
+        stored = kept;
+        dropped = keepFrom;
+    }
+    // Written through the pointer taken while the store had no other holder, past the end of
+    // every stretch handed out, so no stretch (nor a worker reading one) sees a change.
+    char16_t *raw = store.data_ptr().data();
+    std::copy_n(fresh.utf16(), fresh.size(), raw + stored);
+    stored += fresh.size();
+    raw[stored] = u'\0';
+    return dropped;
+}
+
 } // namespace
 
 // What the worker tells once done, on the application's thread; a job keeps it alive.
@@ -56,6 +84,10 @@ void MarkdownStreamParser::reset()
     m_contentLength = 0;
     m_content = MarkdownContent();
     m_fence = {};
+    m_store = QString();
+    m_storeStart = 0;
+    m_stored = 0;
+    m_lineStart = 0;
 }
 
 // The whole earlier text is compared: a byte comparison costs little next to parsing, and a
@@ -177,10 +209,11 @@ const MarkdownContent &MarkdownStreamParser::finish(const QString &text)
     return m_content;
 }
 
-MarkdownStreamParser::WindowParse MarkdownStreamParser::parseWindow(const QString &window)
+MarkdownStreamParser::WindowParse MarkdownStreamParser::parseWindow(
+    const QString &window, bool shareText)
 {
     WindowParse out;
-    out.parsed = markdown_detail::parseBlocks(window);
+    out.parsed = markdown_detail::parseBlocks(window, shareText);
     // Only the last line can still change, and it can reach back at most into the block before
     // the one it stands in; every block before those two is final. The cut is taken only when
     // the two sides parse on their own into the same blocks, so a wrong line number from the
@@ -219,6 +252,11 @@ void MarkdownStreamParser::take(WindowParse result, qsizetype windowStart, qsize
     m_fence = {};
     for (MarkdownBlock &block : result.finals) {
         block.sourceStart += windowStart;
+        // A final block keeps its code for good: a short one does not keep the store too.
+        if (block.asWritten && !m_store.isNull() && 2 * block.code.size() < m_store.size()
+            && block.code.constData() >= m_store.constData()
+            && block.code.constData() < m_store.constData() + m_store.size())
+            block.code = QStringView(block.code).toString();
         appendFinal(std::move(block));
     }
     m_windowStart = windowStart + result.cut;
@@ -233,19 +271,45 @@ void MarkdownStreamParser::collect(bool wait)
     take(m_job.get(), m_jobStart, m_jobLength);
 }
 
+QString MarkdownStreamParser::storedWindow(const QString &text)
+{
+    // The text before the window is no longer read: a store that holds much of it starts anew
+    // when it next grows, and one from another window starts anew at once.
+    if (m_store.isNull() || m_storeStart > m_windowStart
+        || m_storeStart + m_stored < m_windowStart) {
+        m_store = QString();
+        m_storeStart = m_windowStart;
+        m_stored = 0;
+    }
+    // Room for half as much again, so a growing window is copied a few times only.
+    m_storeStart += appendToStore(m_store, m_stored, m_windowStart - m_storeStart,
+        QStringView(text).sliced(m_storeStart + m_stored), 1.5);
+    return markdown_detail::sharedSlice(
+        m_store, m_windowStart - m_storeStart, m_stored - (m_windowStart - m_storeStart));
+}
+
 // previousLength: how much of the text the last update saw, or -1 when it is all new.
 // background: a long window may go to the worker.
 const MarkdownContent &MarkdownStreamParser::parseFrom(
     const QString &text, qsizetype previousLength, bool background)
 {
+    // Where the previous text's last line starts, found again from the new text alone: a long
+    // line would otherwise be walked back over at each update.
+    const auto lastLineAfter = [&text](qsizetype scanFrom, qsizetype otherwise) {
+        for (qsizetype i = text.size(); i > scanFrom; --i) {
+            if (text[i - 1] == u'\n' || text[i - 1] == u'\r')
+                return i;
+        }
+        return otherwise;
+    };
     if (previousLength < 0) {
         m_references = markdown_detail::mayDefineReference(text);
+        m_lineStart = lastLineAfter(0, 0);
     } else if (!m_references) {
         // The line the previous text ended in may have grown into a definition.
-        qsizetype from = previousLength;
-        while (from > m_windowStart && text[from - 1] != u'\n' && text[from - 1] != u'\r')
-            --from;
+        const qsizetype from = std::max(m_lineStart, m_windowStart);
         m_references = markdown_detail::mayDefineReference(QStringView(text).sliced(from));
+        m_lineStart = lastLineAfter(previousLength, from);
     }
     m_length = text.size();
     m_parsed = true;
@@ -269,15 +333,13 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(
             return m_content;
     }
 
-    // A window from the start is the text itself: a copy would hold a long block twice. The
-    // worker gets a copy, since the caller appends to the text.
+    // The window is read from the parser's own store: the caller appends to the text, so a
+    // block sharing the text would make each append copy it whole.
     const qsizetype windowLength = text.size() - m_windowStart;
     m_lastParsed += windowLength;
     if (background && windowLength > kBackgroundWindow) {
         auto task = std::make_shared<std::packaged_task<WindowParse()>>(
-            [window = QStringView(text).sliced(m_windowStart).toString()] {
-                return parseWindow(window);
-            });
+            [window = storedWindow(text)] { return parseWindow(window, true); });
         m_job = task->get_future();
         m_jobStart = m_windowStart;
         m_jobLength = text.size();
@@ -295,8 +357,7 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(
         });
         return m_content;
     }
-    const QString window = m_windowStart == 0 ? text : text.sliced(m_windowStart);
-    take(parseWindow(window), m_windowStart, text.size());
+    take(parseWindow(storedWindow(text), true), m_windowStart, text.size());
     return m_content;
 }
 
@@ -404,21 +465,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
 QString MarkdownStreamParser::fenceCode(QStringView text, qsizetype length)
 {
     OpenFence &f = m_fence;
-    const QStringView fresh = text.sliced(f.codeStart + f.stored);
-    // One character more for a terminating null, as every text has.
-    const qsizetype needed = f.stored + fresh.size() + 1;
-    if (f.store.size() < needed) {
-        // Room for as much again: the pages not yet written take no memory.
-        QString grown(std::max<qsizetype>(2 * needed, 256), Qt::Uninitialized);
-        std::copy_n(f.store.constData(), f.stored, grown.data());
-        f.store = std::move(grown);
-    }
-    // Written through the pointer taken while the store had no other holder, past the end of
-    // every stretch handed out, so no stretch sees a change.
-    char16_t *raw = f.store.data_ptr().data();
-    std::copy_n(fresh.utf16(), fresh.size(), raw + f.stored);
-    f.stored += fresh.size();
-    raw[f.stored] = u'\0';
+    appendToStore(f.store, f.stored, 0, text.sliced(f.codeStart + f.stored), 2);
     return markdown_detail::sharedSlice(f.store, 0, length);
 }
 
@@ -428,14 +475,18 @@ QString MarkdownStreamParser::fenceCode(QStringView text, qsizetype length)
 bool MarkdownStreamParser::extendFence(const QString &text)
 {
     const QStringView all(text);
-    const QStringView fresh = all.sliced(m_fence.scanFrom);
+    // The last line as far as it was read before holds nothing of these and no line break: a
+    // long line is read once, not again at each update. (A text ending in half a surrogate
+    // pair was not read on.)
+    const qsizetype from = std::max(m_fence.scanFrom, m_fence.readTo);
+    const QStringView fresh = all.sliced(from);
     // Carriage returns and NULs the parser changes; half a surrogate pair it replaces.
     if (fresh.contains(u'\r') || fresh.contains(QChar(0)) || !fresh.isValidUtf16())
         return false;
     qsizetype closing = -1;
     qsizetype closingEnd = -1;
     for (qsizetype at = m_fence.scanFrom; at < text.size();) {
-        qsizetype end = text.indexOf(u'\n', at);
+        qsizetype end = text.indexOf(u'\n', at == m_fence.scanFrom ? from : at);
         const bool broken = end >= 0;
         if (!broken)
             end = text.size();
@@ -454,13 +505,21 @@ bool MarkdownStreamParser::extendFence(const QString &text)
         block.code = fenceCode(all, length);
         block.codeLineOpen = length > 0 && !all.endsWith(u'\n');
         block.sourceLength = linesEnd(all) - start;
-        block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, block.code)
-            + (block.codeLineOpen ? 1 : 0);
+        // Counted for the new characters only: a long block grows by a chunk at a time.
+        if (block.code.size() < m_fence.sized)
+            m_fence.sized = m_fence.escapedSize = 0;
+        m_fence.escapedSize
+            += markdown_detail::escapedHtmlSize(QStringView(block.code).sliced(m_fence.sized));
+        m_fence.sized = block.code.size();
+        block.htmlLength = markdown_detail::codeBlockHtmlSize(block.language, {})
+            + m_fence.escapedSize + (block.codeLineOpen ? 1 : 0);
         QList<MarkdownBlock> tail = m_fence.before;
         tail << std::move(block);
         m_content = MarkdownContent(m_final, std::move(tail));
         m_contentLength = text.size();
-        m_fence.scanFrom = std::max(m_fence.scanFrom, lastLineStart(all));
+        if (const qsizetype lineBreak = fresh.lastIndexOf(u'\n'); lineBreak >= 0)
+            m_fence.scanFrom = std::max(m_fence.scanFrom, from + lineBreak + 1);
+        m_fence.readTo = text.size();
         return true;
     }
     block.code = fenceCode(all, closing - m_fence.codeStart);
@@ -477,6 +536,7 @@ bool MarkdownStreamParser::extendFence(const QString &text)
         m_content = MarkdownContent(m_final, std::move(tail));
         m_contentLength = text.size();
         m_fence.scanFrom = closing;
+        m_fence.readTo = text.size();
         return true;
     }
     // Closed: nothing after the fence can change it or the blocks before it.

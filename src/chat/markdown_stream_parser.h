@@ -63,7 +63,8 @@ public:
         QList<MarkdownBlock> finals;
         qsizetype cut = 0;
     };
-    [[nodiscard]] static WindowParse parseWindow(const QString &window);
+    // With `shareText`, blocks shown as written share the window's storage for their code.
+    [[nodiscard]] static WindowParse parseWindow(const QString &window, bool shareText = false);
 
 private:
     // A fenced code block the content ends in, still open: more text only extends it, or
@@ -76,6 +77,7 @@ private:
         qsizetype length = 0; // of the opening fence
         qsizetype codeStart = 0; // where its first line of code starts in the text
         qsizetype scanFrom = 0; // lines before this are known to be code
+        qsizetype readTo = 0; // the text read on up to here
         MarkdownBlock block; // the block as parsed, its code and lines to be extended
         QList<MarkdownBlock> before; // the tail's blocks before it, which it made final
         // The code read so far, in storage the blocks' code shares: each content's block is
@@ -83,6 +85,9 @@ private:
         // Text is only ever written past the end of every stretch handed out.
         QString store;
         qsizetype stored = 0;
+        // The escaped size of the code's first `sized` characters, counted as they came.
+        qsizetype sized = 0;
+        qsizetype escapedSize = 0;
     };
     // Adds the fence's code up to the text's end to the store, and gives its first `length`
     // characters.
@@ -90,6 +95,10 @@ private:
     void watchFence(QStringView text);
     [[nodiscard]] bool extendFence(const QString &text);
 
+    // The window from m_windowStart to the text's end, in the parser's own storage: the worker
+    // reads it where it stands, and long blocks shown as written share it, while new text is
+    // only ever written past the end of every stretch handed out.
+    [[nodiscard]] QString storedWindow(const QString &text);
     [[nodiscard]] bool extendsPrevious(const QString &text) const;
     const MarkdownContent &parseFrom(
         const QString &text, qsizetype previousLength, bool background);
@@ -115,6 +124,10 @@ private:
     OpenFence m_fence;
     qsizetype m_jobStart = 0;
     qsizetype m_jobLength = 0;
+    QString m_store; // the text from m_storeStart on, m_stored characters of it written
+    qsizetype m_storeStart = 0;
+    qsizetype m_stored = 0;
+    qsizetype m_lineStart = 0; // where the last line of the text last parsed starts
 };
 
 } // namespace quillora

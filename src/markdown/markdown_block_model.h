@@ -24,8 +24,9 @@ class MarkdownBlockModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(
-        quillora::MarkdownContent content READ content WRITE setContent NOTIFY contentChanged)
+    // Undefined (a reset) leaves the content as it is: a view shows a text instead by setting it.
+    Q_PROPERTY(quillora::MarkdownContent content READ content WRITE setContent RESET keepContent
+            NOTIFY contentChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY contentChanged)
     // Links in the rich text take this colour; a change re-colours the rows in place.
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY linkColorChanged)
@@ -57,6 +58,7 @@ public:
 
     [[nodiscard]] const MarkdownContent &content() const { return m_content; }
     void setContent(const MarkdownContent &content);
+    void keepContent() { }
     [[nodiscard]] QString text() const { return m_text; }
     // Parses the text and shows it as content: a short text at once, a long one (a reopened
     // long answer) on a worker thread, its rows shown once it is parsed.

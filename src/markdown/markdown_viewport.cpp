@@ -78,10 +78,10 @@ void MarkdownViewport::markShownRows()
     QList<QPointer<QQuickItem>> near;
     int made = 0;
     bool more = false;
-    // Chunks are laid out whole, every glyph of them held while near: half a screenful
-    // either way is enough for what a frame scrolls, and holds a third less.
-    const qreal chunkTop = seen.top() - seen.height() / 2;
-    const qreal chunkBottom = seen.bottom() + seen.height() / 2;
+    // Chunks are laid out whole, every glyph of them held while near: a quarter of a
+    // screenful either way is more than a frame scrolls, and holds far less than a screenful.
+    const qreal chunkTop = seen.top() - seen.height() / 4;
+    const qreal chunkBottom = seen.bottom() + seen.height() / 4;
     for (; it != children.end() && (*it)->y() <= bottom; ++it) {
         if (auto *row = qobject_cast<MarkdownRow *>(*it)) {
             row->setShown(true);

@@ -17,7 +17,7 @@ std::optional<QRectF> scrolledSight(const QQuickItem *item);
 // row scrolled into sight is marked before it is drawn. A long answer in a list shows a small
 // part of its rows; work such as highlighting code waits for the rows someone may see.
 // Children that are not rows (the chunks of a long code block) have a `near` property instead,
-// true only while they are within half a screenful of what is shown.
+// true only while they are within a quarter of a screenful of what is shown.
 class MarkdownViewport : public QQuickItem
 {
     Q_OBJECT

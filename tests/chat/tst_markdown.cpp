@@ -41,6 +41,21 @@ const char *const kStreamDocuments[] = {
     "中文段落，包含**粗体**和`代码`。\n\n## 二级标题\n\n- 第一项\n- 第二项\n\n```\n代码块\n```\n",
 };
 
+using Handed = QList<std::pair<QString, MarkdownContent>>;
+
+// Streams an answer as the engine appends it, a chunk at a time: each text with the content
+// the parser handed out for it.
+Handed streamInChunks(MarkdownStreamParser &parser, const QString &answer, qsizetype chunk)
+{
+    Handed handed;
+    QString text;
+    for (qsizetype at = 0; at < answer.size(); at += chunk) {
+        text += QStringView(answer).sliced(at, std::min(chunk, answer.size() - at));
+        handed.append({text, parser.extend(text)});
+    }
+    return handed;
+}
+
 } // namespace
 
 class TstMarkdown : public QObject
@@ -81,6 +96,8 @@ private Q_SLOTS:
     void growingCodeBlockHoldsItsCodeOnce();
     void finishParsesOnlyTextNotYetSeen_data();
     void finishParsesOnlyTextNotYetSeen();
+    void growingBlockShownAsWrittenHoldsItsLinesOnce_data();
+    void growingBlockShownAsWrittenHoldsItsLinesOnce();
 };
 
 void TstMarkdown::blockKinds_data()
@@ -723,14 +740,10 @@ void TstMarkdown::growingCodeBlockHoldsItsCodeOnce()
     const QString answer = u"Intro.\n\n```js\n"_qs + code + u"\n```\n\nAfter.\n"_qs;
     const qsizetype codeEnd = answer.indexOf(u"\n```\n\n") + 1;
     MarkdownStreamParser parser;
-    QList<std::pair<QString, MarkdownContent>> handed;
-    QString text;
+    const Handed handed = streamInChunks(parser, answer, chunk);
     QList<const QChar *> stores;
     qsizetype updates = 0;
-    for (qsizetype at = 0; at < answer.size(); at += chunk) {
-        text += QStringView(answer).sliced(at, std::min(chunk, answer.size() - at));
-        const MarkdownContent &content = parser.extend(text);
-        handed.append({text, content});
+    for (const auto &[text, content] : handed) {
         if (text.size() <= answer.indexOf(u"```js\n") + 6 + 2 * chunk || text.size() > codeEnd)
             continue;
         const MarkdownBlock &block = content.block(content.blockCount() - 1);
@@ -827,4 +840,56 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     QVERIFY(finished == streamed);
     QVERIFY(finished == full);
     QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
+}
+
+void TstMarkdown::growingBlockShownAsWrittenHoldsItsLinesOnce_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<qsizetype>("chunk");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("quotes past the depth on one line")
+        << QString(60'000, u'>') + u" deep\n"_qs << qsizetype(500) << true;
+    QTest::newRow("quotes past the depth, line by line")
+        << (QString(40, u'>') + u" line\n"_qs).repeated(1200) << qsizetype(613) << true;
+    QTest::newRow("a paragraph past the length")
+        << u"word *word* word\n"_qs.repeated(3000) << qsizetype(777) << true;
+    // Carriage returns become line feeds in the block's code, which so is a copy of its own.
+    QTest::newRow("quotes past the depth with carriage returns")
+        << (QString(40, u'>') + u" line\r\n"_qs).repeated(1000) << qsizetype(613) << false;
+}
+
+// A long block shown as written, while it grows, shares one storage with the blocks of the
+// updates before it (but for the few times that storage grows) instead of a copy each, and
+// what later updates add changes none of the contents handed out before.
+void TstMarkdown::growingBlockShownAsWrittenHoldsItsLinesOnce()
+{
+    QFETCH(QString, answer);
+    QFETCH(qsizetype, chunk);
+    QFETCH(bool, shared);
+    MarkdownStreamParser parser;
+    const Handed handed = streamInChunks(parser, answer, chunk);
+    QList<const QChar *> stores;
+    qsizetype updates = 0;
+    for (const auto &[text, content] : handed) {
+        const MarkdownBlock &block = content.block(content.blockCount() - 1);
+        if (!block.asWritten)
+            continue;
+        ++updates;
+        if (!stores.contains(block.code.constData()))
+            stores << block.code.constData();
+    }
+    QVERIFY(updates > 40);
+    if (shared)
+        QVERIFY2(stores.size() <= 16, qPrintable(u"%1 copies"_qs.arg(stores.size())));
+    else
+        QCOMPARE(stores.size(), updates);
+    for (const auto &[prefix, content] : handed) {
+        const MarkdownContent whole = MarkdownContent::parse(prefix);
+        QVERIFY2(content == whole, qPrintable(u"at %1"_qs.arg(prefix.size())));
+        const MarkdownBlock &block = content.block(content.blockCount() - 1);
+        QCOMPARE(block.codeText(), whole.block(whole.blockCount() - 1).code);
+        QCOMPARE(block.htmlText(), whole.block(whole.blockCount() - 1).htmlText());
+    }
+    const MarkdownContent finished = parser.finish(answer);
+    QVERIFY(finished == MarkdownContent::parse(answer));
 }

@@ -1,3 +1,4 @@
+#include "chat/markdown_stream_parser.h"
 #include "markdown/image_network_factory.h"
 #include "tls_relay.h"
 #include "ui/theme.h"
@@ -115,6 +116,23 @@ public:
                     : QVariant()}};
     }
 
+    // Hands a view a parsed answer from C++, as a message row does, keeping only a weak hold
+    // on its blocks; contentHeld() tells whether anything still holds them.
+    Q_INVOKABLE void showTrackedContent(QQuickItem *view, const QString &text)
+    {
+        // Blocks made final by the first update come in the second's segments.
+        MarkdownStreamParser parser;
+        parser.extend(text.first(text.size() / 2));
+        const MarkdownContent content = parser.extend(text);
+        m_tracked = content.segments().isEmpty() ? nullptr : content.segments().first();
+        view->setProperty("content", QVariant::fromValue(content));
+    }
+    Q_INVOKABLE void showOtherContent(QQuickItem *view, const QString &text)
+    {
+        view->setProperty("content", QVariant::fromValue(MarkdownContent::parse(text)));
+    }
+    Q_INVOKABLE bool contentTracked() const { return !m_tracked.expired(); }
+
     Q_INVOKABLE QString screenshotPath(const QString &name, bool dark) const
     {
         QDir().mkpath(QStringLiteral(SCREENSHOT_FOLDER));
@@ -138,6 +156,7 @@ private:
     std::unique_ptr<TlsRelay> m_relay;
     QByteArray m_png;
     QStringList m_opened;
+    std::weak_ptr<const QList<MarkdownBlock>> m_tracked;
 };
 
 class Setup : public QObject

@@ -100,8 +100,11 @@ Rectangle {
 
         Repeater {
             model: highlighted.chunks
-            delegate: Item {
-                id: chunk
+            // A loader, not a repeater: a long block has hundreds of chunks, and a repeater's
+            // delegate model costs more than the chunk's text. The loader is the chunk itself,
+            // no item around it: each item a chunk holds is held hundreds of times. The text is
+            // a file of its own, as a component of this file would be bound to this context.
+            delegate: Loader {
                 required property int index
                 // Its text item reads the text through the block's highlighter, again at each
                 // revision.
@@ -111,14 +114,8 @@ Rectangle {
                 property bool near: false
                 width: chunks.width
                 height: chunkLines * block.lineStep
-
-                // A loader, not a repeater: a long block has hundreds of chunks, and a
-                // repeater's delegate model costs more than the chunk's text. The text is a
-                // file of its own, as a component of this file would be bound to this context.
-                Loader {
-                    active: chunk.near
-                    source: "MarkdownCodeChunk.qml"
-                }
+                active: near
+                source: "MarkdownCodeChunk.qml"
             }
         }
     }

@@ -7,9 +7,9 @@ import Quillora.Markdown
 TextEdit {
     id: codeText
 
-    // The chunk (the loader's parent: a delegate of the block, with its index and revision),
-    // in the column that names its block and highlighter.
-    readonly property var chunk: parent ? parent.parent : null
+    // The chunk (its loader: a delegate of the block, with its index and revision), in the
+    // column that names its block and highlighter.
+    readonly property var chunk: parent
     readonly property MarkdownCodeBlock codeBlock: chunk?.parent?.codeBlock ?? null
     readonly property HighlightedCode highlighter: chunk?.parent?.highlighter ?? null
 

@@ -11,8 +11,10 @@ import Quillora.Markdown
 Item {
     id: markdownView
 
-    // A MarkdownContent, as a message row carries it; or set text instead.
-    property var content
+    // A MarkdownContent, as a message row carries it; or set text instead. Held by the model
+    // alone: a script value would keep each streamed content until the script heap is
+    // collected. Undefined leaves what is shown as it is.
+    property alias content: blockModel.content
     property string text
     // Off by default; a selection runs across the blocks of the view, code included.
     property bool selectable: false
@@ -29,15 +31,9 @@ Item {
     // a binding on it in every block would re-run in all of them for each block added.
     implicitHeight: column.implicitHeight - column.lastMarginBelow
 
-    onContentChanged: {
-        if (content !== undefined && content !== null)
-            blockModel.content = content
-    }
     onTextChanged: blockModel.text = text
     Component.onCompleted: {
-        if (content !== undefined && content !== null)
-            blockModel.content = content
-        else if (text.length > 0)
+        if (blockModel.content.blockCount === 0 && text.length > 0)
             blockModel.text = text
         column.updateRows()
     }

@@ -72,6 +72,21 @@ Item {
             verify(view.height >= 0)
         }
 
+        // A content handed over and then replaced is let go with the replacement, not when
+        // the script heap is next collected: a streamed answer hands over one per update.
+        function test_replacedContentIsLetGo() {
+            const view = createTemporaryObject(viewComponent, root)
+            let answer = ""
+            for (let i = 0; i < 200; ++i)
+                answer += "段落 " + i + "\n\n"
+            MarkdownTestHelper.showTrackedContent(view, answer)
+            verify(MarkdownTestHelper.contentTracked())
+            verify(view.blockCount > 10)
+            MarkdownTestHelper.showOtherContent(view, "另一个回答")
+            compare(view.blockCount, 1)
+            verify(!MarkdownTestHelper.contentTracked())
+        }
+
         // Chunks of a streamed answer: the blocks before the growing one keep their items.
         function test_growingTextKeepsEarlierBlocks() {
             const view = createTemporaryObject(viewComponent, root)
