@@ -39,7 +39,16 @@ public:
         return QFile::copy(storeFile, data + QStringLiteral("/App.sqlite"));
     }
 
+    // The environment with no session bus: the command runs alone and never loads the bus.
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+
     [[nodiscard]] QProcessEnvironment environment() const
+    {
+        return environment(QStringLiteral("unix:path=/nonexistent"));
+    }
+
+    // The environment of a desktop whose session bus is at `busAddress`.
+    [[nodiscard]] QProcessEnvironment environment(const QString &busAddress) const
     {
         const QString home = m_dir.path();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -48,9 +57,7 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-        // No running instance to hand the command to: it runs alone.
-        env.insert(
-            QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         return env;

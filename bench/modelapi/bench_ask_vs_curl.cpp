@@ -6,6 +6,8 @@
 // "no-usage" it reports none, and the command line counts the tokens itself. Two Qt programs
 // that only send the same request are spawned in the same rounds: the floor of this stack, with
 // Qt's core and network libraries, and with the libraries the program links for its window.
+// The command and curl then run the same rounds again on a desktop's session bus, with a
+// keyring unlocked and no window running, and that ratio is printed on a line of its own.
 //
 // Each runner's processor time (user and system, median) is printed beside its wall time, since
 // a loaded machine stretches wall time. QUILLORA_BENCH_BASELINE names another command-line
@@ -70,6 +72,56 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+// A session bus of the bench's own, started in the home's environment so that the keyring it
+// activates keeps its files there, with the keyring unlocked by a password as a login does.
+// Both end with the bench: the keyring leaves when its bus goes.
+class SessionBusWithKeyring
+{
+public:
+    explicit SessionBusWithKeyring(const bench::CommandLineHome &home)
+        : m_env(home.environment())
+    {
+        m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
+
+    ~SessionBusWithKeyring()
+    {
+        m_bus.terminate();
+        m_bus.waitForFinished(5000);
+    }
+
+    bool start()
+    {
+        m_bus.setProcessEnvironment(m_env);
+        m_bus.setStandardErrorFile(QProcess::nullDevice());
+        m_bus.start(QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--print-address"),
+                QStringLiteral("--nofork")});
+        while (m_address.isEmpty() && m_bus.waitForReadyRead(5000))
+            m_address = QString::fromUtf8(m_bus.readLine().trimmed());
+        if (m_address.isEmpty())
+            return false;
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        QProcess unlock;
+        unlock.setProcessEnvironment(env);
+        unlock.setStandardOutputFile(QProcess::nullDevice());
+        unlock.start(QStringLiteral("gnome-keyring-daemon"),
+            {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        unlock.write("bench");
+        unlock.closeWriteChannel();
+        return unlock.waitForFinished(10000) && unlock.exitStatus() == QProcess::NormalExit
+            && unlock.exitCode() == 0;
+    }
+
+    [[nodiscard]] QString address() const { return m_address; }
+
+private:
+    QProcessEnvironment m_env;
+    QProcess m_bus;
+    QString m_address;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -131,24 +183,32 @@ int main(int argc, char **argv)
     // One run of each first: the page cache and the store's first creation are not measured.
     ScriptedResponse delayed = ScriptedResponse::whole(200, answer);
     delayed.chunks.first().pauseBeforeMs = delayMs;
-    for (int round = -1; round < rounds; ++round) {
-        // Every other round backwards: no runner always follows the same one.
-        for (qsizetype i = 0; i < runners.size(); ++i) {
-            Runner &runner = runners[round % 2 == 0 ? runners.size() - 1 - i : i];
-            server.enqueue(delayed);
-            double cpuMs = 0;
-            const double ms = timeOf(runner.program, runner.arguments,
-                (runner.home ? runner.home : &home)->environment(), &cpuMs);
-            if (ms < 0) {
-                std::fprintf(stderr, "a run of %s failed\n", runner.name);
-                return 1;
-            }
-            if (round >= 0) {
-                runner.times << ms;
-                runner.cpuTimes << cpuMs;
+    const auto runRounds = [&](QList<Runner> &runners, const QString &busAddress) {
+        for (int round = -1; round < rounds; ++round) {
+            // Every other round backwards: no runner always follows the same one.
+            for (qsizetype i = 0; i < runners.size(); ++i) {
+                Runner &runner = runners[round % 2 == 0 ? runners.size() - 1 - i : i];
+                server.enqueue(delayed);
+                const bench::CommandLineHome &runnerHome = runner.home ? *runner.home : home;
+                double cpuMs = 0;
+                const double ms = timeOf(runner.program, runner.arguments,
+                    busAddress.isEmpty() ? runnerHome.environment()
+                                         : runnerHome.environment(busAddress),
+                    &cpuMs);
+                if (ms < 0) {
+                    std::fprintf(stderr, "a run of %s failed\n", runner.name);
+                    return false;
+                }
+                if (round >= 0) {
+                    runner.times << ms;
+                    runner.cpuTimes << cpuMs;
+                }
             }
         }
-    }
+        return true;
+    };
+    if (!runRounds(runners, {}))
+        return 1;
     const double askMs = median(runners.at(0).times);
     const double curlMs = median(runners.at(1).times);
     const double ratio = askMs / curlMs;
@@ -156,13 +216,41 @@ int main(int argc, char **argv)
                 "(medians): %.2fx (goal at most 1.5x: %s)\n",
         delayMs, reportsUsage ? "usage reported" : "no usage reported", rounds, askMs, curlMs,
         ratio, ratio <= 1.5 ? "met" : "NOT met");
-    for (qsizetype i = 2; i < runners.size(); ++i) {
-        const double ms = median(runners.at(i).times);
-        std::printf("  %s: %.1f ms, %.2fx curl\n", runners.at(i).name, ms, ms / curlMs);
+    // The runners after the first two against curl, then every runner's processor time.
+    const auto printRest = [](const QList<Runner> &runners, double curlMs) {
+        for (qsizetype i = 2; i < runners.size(); ++i) {
+            const double ms = median(runners.at(i).times);
+            std::printf("  %s: %.1f ms, %.2fx curl\n", runners.at(i).name, ms, ms / curlMs);
+        }
+        std::printf("  processor time (medians):");
+        for (const Runner &runner : runners)
+            std::printf(" %s %.1f ms;", runner.name, median(runner.cpuTimes));
+        std::printf("\n");
+    };
+    printRest(runners, curlMs);
+
+    // The same rounds on a desktop: a session bus of its own with the keyring unlocked, as a
+    // login leaves it, and no window running, so the command loads the bus module, asks the
+    // keyring for its key and looks for a window before it runs alone.
+    SessionBusWithKeyring desktop(home);
+    if (!desktop.start()) {
+        std::fprintf(stderr, "no private session bus with a keyring\n");
+        return 1;
     }
-    std::printf("  processor time (medians):");
-    for (const Runner &runner : runners)
-        std::printf(" %s %.1f ms;", runner.name, median(runner.cpuTimes));
-    std::printf("\n");
-    return ratio <= 1.5 ? 0 : 1;
+    QList<Runner> onBus;
+    for (const Runner &runner : std::as_const(runners)) {
+        if (runner.program != QStringLiteral(BARE_QT_REQUEST)
+            && runner.program != QStringLiteral(BARE_QT_REQUEST_WINDOW_LIBS))
+            onBus.append({runner.name, runner.program, runner.arguments, {}, {}, runner.home});
+    }
+    if (!runRounds(onBus, desktop.address()))
+        return 1;
+    const double busAskMs = median(onBus.at(0).times);
+    const double busCurlMs = median(onBus.at(1).times);
+    const double busRatio = busAskMs / busCurlMs;
+    std::printf("on a session bus with a keyring, no window running; %d rounds: quillora ask "
+                "%.1f ms, curl %.1f ms (medians): %.2fx (goal at most 1.5x: %s)\n",
+        rounds, busAskMs, busCurlMs, busRatio, busRatio <= 1.5 ? "met" : "NOT met");
+    printRest(onBus, busCurlMs);
+    return ratio <= 1.5 && busRatio <= 1.5 ? 0 : 1;
 }
