@@ -344,13 +344,14 @@ void TstBotListModel::cardsReadOnlyTheTextsTheyShow()
     QFETCH(bool, question);
     Bot bot = makeBot(QStringLiteral("提示"), true);
     bot.basePrompt = QStringLiteral(R"([{"role":"system","content":"你是助手"}])");
-    const BotType type = listKey == QLatin1String("templet") ? BotType::templet()
-                                                             : BotType::conversaion();
+    const BotType type
+        = listKey == QLatin1String("templet") ? BotType::templet() : BotType::conversaion();
     auto stored = m_stack->insertBot(bot, type);
     QVERIFY(stored.ok());
-    QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("问题"), QStringLiteral("回答")),
-                       stored->id)
-                .ok());
+    QVERIFY(
+        m_stack->insertChatPair(
+                   makePair(QStringLiteral("问题"), QStringLiteral("回答")), stored->id)
+            .ok());
 
     BotListModel model(m_stack.get());
     model.setCards(true);
@@ -624,8 +625,8 @@ void TstBotListModel::longCardListShowsItsFirstScreenfulFirst()
     // The same cards in the same order as the list read whole.
     for (int i = 0; i < kBots; ++i) {
         QCOMPARE(model.bot(i).id, whole->at(i).bot.id);
-        QCOMPARE(role(model, i, BotListModel::LastAnswerRole).toString(),
-            *whole->at(i).card.lastAnswer);
+        QCOMPARE(
+            role(model, i, BotListModel::LastAnswerRole).toString(), *whole->at(i).card.lastAnswer);
     }
 }
 
