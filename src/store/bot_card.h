@@ -26,7 +26,8 @@ struct BotCardDetails
     // Longest question or answer kept for a card, in characters: it shows two lines at most.
     static constexpr qsizetype kTextLength = 400;
 
-    // The newest exchange; none for a bot without exchanges (or whose list is absent).
+    // The newest exchange; none for a bot without exchanges (or whose list is absent). A card
+    // of the conversations (or the favourites) shows no question and reads none.
     std::optional<QString> lastQuestion;
     std::optional<QString> lastAnswer;
     // The saved phrases' titles in stored order; none when the bot has no phrase list.
@@ -43,8 +44,8 @@ struct BotCardDetails
     [[nodiscard]] static BotCardDetails of(const Bot &bot);
 };
 
-// A bot of a list with its card. A card of the store carries no stored request: its bot is
-// never written back.
+// A bot of a list with its card. A card of the store carries neither a stored request nor a
+// base prompt: its bot is never written back, and a conversation reads its own record.
 struct ListedBot
 {
     Bot bot;

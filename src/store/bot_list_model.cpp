@@ -89,7 +89,7 @@ QVariant BotListModel::data(const QModelIndex &index, int role) const
     case LastAnswerRole:
         return row.card.lastAnswer.value_or(QString());
     case HasExchangeRole:
-        return row.card.lastQuestion.has_value();
+        return row.card.revision.exchangeCount > 0;
     case PhraseTitlesRole:
         return row.card.phraseTitles.value_or(QStringList());
     case HasPhrasesRole:

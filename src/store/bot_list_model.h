@@ -98,7 +98,7 @@ public:
     }
 
     // The row's bot as listed (its phrases and exchanges are not loaded, nor a card's stored
-    // request: it is not to be written back).
+    // request and base prompt: it is not to be written back).
     [[nodiscard]] const Bot &bot(int row) const { return m_rows.at(row).bot; }
     [[nodiscard]] Q_INVOKABLE QString idAt(int row) const;
     [[nodiscard]] Q_INVOKABLE int indexOfId(const QString &id) const;

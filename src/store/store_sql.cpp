@@ -76,10 +76,14 @@ const char *botListSql(BotFetchRequest::Predicate predicate)
 const char *botCardListSql(BotFetchRequest::Predicate predicate)
 {
     static const char *const kLists[] = {
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_NOT_TEMPLATE QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_TEMPLATE QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_STARRED QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
-        QUILLORA_BOT_CARD_COLUMNS QUILLORA_IN_GROUP QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
+        // A conversation's card shows its newest answer, a template's its newest question.
+        QUILLORA_BOT_CARD_COLUMNS("NULL")
+            QUILLORA_NOT_TEMPLATE QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
+        QUILLORA_BOT_CARD_COLUMNS(QUILLORA_CARD_QUESTION)
+            QUILLORA_TEMPLATE QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
+        QUILLORA_BOT_CARD_COLUMNS("NULL") QUILLORA_STARRED QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
+        QUILLORA_BOT_CARD_COLUMNS(QUILLORA_CARD_QUESTION)
+            QUILLORA_IN_GROUP QUILLORA_NEWEST_FIRST QUILLORA_LIMITED,
     };
     return kLists[int(predicate)];
 }
@@ -182,7 +186,7 @@ StoreResult<QList<ListedBot>> readBotCards(QSqlQuery &q, QSqlQuery &titles,
         // A stored bot always has its lists, perhaps empty.
         card.phraseTitles = QStringList();
         if (!q.value(11).isNull()) {
-            card.lastQuestion = q.value(9).toString();
+            card.lastQuestion = textOrNone(q.value(9));
             card.lastAnswer = q.value(10).toString();
             card.revision.lastExchangeAt = timeFrom(q.value(11));
         }

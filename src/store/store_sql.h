@@ -20,16 +20,17 @@
     "SELECT id, title, api_type, base_prompt, stored_request, timestamp,"                          \
     " accompany_with_context, context_num, favorited FROM bot "
 
-// The list's columns with the card's: the newest exchange's question, answer and time
-// stamp, the number of exchanges and the model the stored request's body names. A long answer
-// is stored as a BLOB of UTF-8, where substr would count bytes: it is cut as text. The stored
-// request (the whole history) is not read: a card shows only its model, and a body written as
-// a JSON text or as an object names it alike; JSON that does not parse names none.
+// The list's columns with the card's: the newest exchange's question (or NULL where the cards
+// do not show it), answer and time stamp, the number of exchanges and the model the stored
+// request's body names. A long answer is stored as a BLOB of UTF-8, where substr would count
+// bytes: it is cut as text. Neither the base prompt nor the stored request (the whole history)
+// is read: no card shows the one, and a card shows only the other's model, which a body written
+// as a JSON text or as an object names alike; JSON that does not parse names none.
 #define QUILLORA_CARD_TEXT_LENGTH "400"
-#define QUILLORA_BOT_CARD_COLUMNS                                                                  \
-    "SELECT b.id, b.title, b.api_type, b.base_prompt, NULL, b.timestamp,"                          \
-    " b.accompany_with_context, b.context_num, b.favorited,"                                       \
-    " substr(p.user, 1, " QUILLORA_CARD_TEXT_LENGTH "),"                                           \
+#define QUILLORA_CARD_QUESTION "substr(p.user, 1, " QUILLORA_CARD_TEXT_LENGTH ")"
+#define QUILLORA_BOT_CARD_COLUMNS(question)                                                        \
+    "SELECT b.id, b.title, b.api_type, NULL, NULL, b.timestamp,"                                   \
+    " b.accompany_with_context, b.context_num, b.favorited, " question ","                         \
     " substr(CAST(p.gpt AS TEXT), 1, " QUILLORA_CARD_TEXT_LENGTH "), p.timestamp,"                 \
     " (SELECT COUNT(*) FROM chat_pair c WHERE c.bot_id = b.id),"                                   \
     " (SELECT CASE WHEN json_valid(body) THEN json_extract(body, '$.model') END FROM"              \

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void missingGroupIsReported();
     void mockBotsAreShownWithoutTheStore();
     void cardsCarryNewestExchangeAndPhraseTitles();
+    void cardsReadOnlyTheTextsTheyShow_data();
+    void cardsReadOnlyTheTextsTheyShow();
     void cardsFollowExchangesAndPhrases();
     void fixedListCardsTellAbsentFromEmpty_data();
     void fixedListCardsTellAbsentFromEmpty();
@@ -315,7 +317,6 @@ void TstBotListModel::cardsCarryNewestExchangeAndPhraseTitles()
 
     QCOMPARE(role(model, 1, BotListModel::HasTitleRole).toBool(), true);
     QCOMPARE(role(model, 1, BotListModel::HasExchangeRole).toBool(), true);
-    QCOMPARE(role(model, 1, BotListModel::LastQuestionRole).toString(), QStringLiteral("q2"));
     QCOMPARE(role(model, 1, BotListModel::LastAnswerRole).toString(),
         QString(BotCardDetails::kTextLength, u'长'));
     QCOMPARE(role(model, 1, BotListModel::PhraseTitlesRole).toStringList(),
@@ -324,6 +325,46 @@ void TstBotListModel::cardsCarryNewestExchangeAndPhraseTitles()
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                 .match(role(model, 1, BotListModel::DateTimeTextRole).toString())
                 .hasMatch());
+}
+
+void TstBotListModel::cardsReadOnlyTheTextsTheyShow_data()
+{
+    QTest::addColumn<QString>("listKey");
+    QTest::addColumn<bool>("question");
+    // A conversation's card shows its newest answer, a template's its newest question; none
+    // shows the base prompt, which the conversation reads with its own record.
+    QTest::newRow("conversations") << QStringLiteral("conversaion") << false;
+    QTest::newRow("favourites") << QStringLiteral("star") << false;
+    QTest::newRow("templates") << QStringLiteral("templet") << true;
+}
+
+void TstBotListModel::cardsReadOnlyTheTextsTheyShow()
+{
+    QFETCH(QString, listKey);
+    QFETCH(bool, question);
+    Bot bot = makeBot(QStringLiteral("提示"), true);
+    bot.basePrompt = QStringLiteral(R"([{"role":"system","content":"你是助手"}])");
+    const BotType type
+        = listKey == QLatin1String("templet") ? BotType::templet() : BotType::conversaion();
+    auto stored = m_stack->insertBot(bot, type);
+    QVERIFY(stored.ok());
+    QVERIFY(
+        m_stack->insertChatPair(
+                   makePair(QStringLiteral("问题"), QStringLiteral("回答")), stored->id)
+            .ok());
+
+    BotListModel model(m_stack.get());
+    model.setCards(true);
+    model.setListKey(listKey);
+    QTRY_COMPARE(model.rowCount(), 1);
+    QCOMPARE(role(model, 0, BotListModel::HasExchangeRole).toBool(), true);
+    QCOMPARE(role(model, 0, BotListModel::LastAnswerRole).toString(), QStringLiteral("回答"));
+    QCOMPARE(role(model, 0, BotListModel::LastQuestionRole).toString(),
+        question ? QStringLiteral("问题") : QString());
+    QCOMPARE(model.bot(0).basePrompt, QString());
+    // The record the conversation opens with still has them.
+    QCOMPARE(m_stack->bot(stored->id)->basePrompt, bot.basePrompt);
+    QCOMPARE(m_stack->bot(stored->id)->conversationPairs->last().user, QStringLiteral("问题"));
 }
 
 void TstBotListModel::cardsFollowExchangesAndPhrases()
@@ -584,8 +625,8 @@ void TstBotListModel::longCardListShowsItsFirstScreenfulFirst()
     // The same cards in the same order as the list read whole.
     for (int i = 0; i < kBots; ++i) {
         QCOMPARE(model.bot(i).id, whole->at(i).bot.id);
-        QCOMPARE(role(model, i, BotListModel::LastQuestionRole).toString(),
-            *whole->at(i).card.lastQuestion);
+        QCOMPARE(
+            role(model, i, BotListModel::LastAnswerRole).toString(), *whole->at(i).card.lastAnswer);
     }
 }
 

@@ -256,7 +256,7 @@ void TstCoreDataStack::cachedPagesAreGivenBackAndReadAgain()
     QCOMPARE(after->size(), before->size());
     for (qsizetype i = 0; i < after->size(); ++i) {
         QCOMPARE(after->at(i).bot.id, before->at(i).bot.id);
-        QCOMPARE(after->at(i).bot.basePrompt, before->at(i).bot.basePrompt);
+        QCOMPARE(after->at(i).bot.title, before->at(i).bot.title);
     }
 }
 
