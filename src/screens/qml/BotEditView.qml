@@ -65,6 +65,9 @@ Popup {
                 flat: true
                 palette.buttonText: Theme.systemRed
                 palette.windowText: Theme.systemRed
+                // Return and Enter answer with the button that has the keys, as Space does.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: sheet.cancel()
             }
             Label {
@@ -80,6 +83,8 @@ Popup {
                 objectName: "saveButton"
                 text: qsTr("保存")
                 enabled: botEditor.canSave
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 palette.buttonText: "white"
                 background: Rectangle {
                     implicitWidth: 80

@@ -187,6 +187,27 @@ Item {
             compare(screen.controller.phrases.count, 1)
         }
 
+        // "保存" and "取消" with the keys take Return and Enter as Space.
+        function test_header_buttons_take_return_and_enter_data() {
+            return [
+                { tag: "save, Return", button: "saveButton", key: Qt.Key_Return, saved: true },
+                { tag: "save, Enter", button: "saveButton", key: Qt.Key_Enter, saved: true },
+                { tag: "cancel, Return", button: "cancelButton", key: Qt.Key_Return, saved: false },
+                { tag: "cancel, Enter", button: "cancelButton", key: Qt.Key_Enter, saved: false },
+            ]
+        }
+        function test_header_buttons_take_return_and_enter(data) {
+            openSheet({ body: { temperature: "0.7" } })
+            one("slider_temperature").value = 0.35
+            one("slider_temperature").moved()
+            const button = one(data.button)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.activeFocus)
+            keyClick(data.key)
+            tryCompare(GlobalKeys, "showBotEditing", false)
+            compare(Number(Library.storedBot(botId).body.temperature), data.saved ? 0.35 : 0.7)
+        }
+
         function test_titled_phrase_is_saved_untitled_one_dropped() {
             openSheet({ phrases: [{ displayName: "旧", content: "旧内容" }] })
             one("phraseRow_0").forceActiveFocus()
