@@ -25,6 +25,10 @@ Popup {
     height: parent.height - 60
     modal: true
     closePolicy: Popup.NoAutoClose
+    // The keys come into the sheet, never left on the conversation under it.
+    focus: true
+    readonly property SheetKeys keys: SheetKeys {}
+    onOpened: keys.give(contentItem)
     padding: 0
     font.family: Theme.fontFamily
     background: Rectangle {

@@ -187,6 +187,29 @@ Item {
             compare(screen.controller.phrases.count, 1)
         }
 
+        // The sheet opens with the keys at its first text field, never on the conversation under
+        // it, and Tab walks its own controls.
+        function test_opens_with_the_keys_in_the_sheet() {
+            openSheet({})
+            // Opened again over a conversation screen that has settled, its editor holding the keys.
+            GlobalKeys.showBotEditing = false
+            tryVerify(() => screen.inputBar.editor.activeFocus)
+            reopen()
+            const inSheet = item => {
+                for (let at = item; at; at = at.parent) {
+                    if (at === sheet.contentItem)
+                        return true
+                }
+                return false
+            }
+            tryVerify(() => inSheet(sheet.contentItem.Window.activeFocusItem))
+            const first = sheet.contentItem.Window.activeFocusItem
+            verify(first.cursorPosition !== undefined && !first.readOnly, String(first))
+            verify(!screen.inputBar.editor.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(inSheet(sheet.contentItem.Window.activeFocusItem))
+        }
+
         // "保存" and "取消" with the keys take Return and Enter as Space.
         function test_header_buttons_take_return_and_enter_data() {
             return [
