@@ -73,6 +73,8 @@ Popup {
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 onClicked: sheet.cancel()
+                // Flat, it draws no background, so no ring of its own while it has the keys.
+                FocusMark { objectName: "focusMark" }
             }
             Label {
                 Layout.fillWidth: true
@@ -96,6 +98,8 @@ Popup {
                     radius: 8
                     color: Theme.brandOrange
                     opacity: saveButton.enabled ? (saveButton.down ? 0.8 : 1) : 0.4
+                    // Apart from the button by a gap: the ring is of the button's own colour.
+                    FocusMark { objectName: "focusMark"; target: saveButton; anchors.margins: -4; radius: 10 }
                 }
                 onClicked: sheet.save()
             }

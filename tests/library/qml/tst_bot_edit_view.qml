@@ -226,6 +226,8 @@ Item {
             const button = one(data.button)
             button.forceActiveFocus(Qt.TabFocusReason)
             verify(button.activeFocus)
+            // The keyboard user sees which button has the keys.
+            verify(one("focusMark", button).visible)
             keyClick(data.key)
             tryCompare(GlobalKeys, "showBotEditing", false)
             compare(Number(Library.storedBot(botId).body.temperature), data.saved ? 0.35 : 0.7)
