@@ -56,6 +56,9 @@ Dialog {
                 font.family: Theme.fontFamily
                 palette.button: Theme.dark ? "#3a3a3c" : "#e5e5ea"
                 palette.buttonText: Theme.systemLabel
+                // Return and Enter answer with the button that has the keys, as Space does.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: {
                     field.selectAll()
                     field.copy()
@@ -73,6 +76,8 @@ Dialog {
             text: qsTr("好")
             font.family: Theme.fontFamily
             DialogButtonBox.buttonRole: Dialog.AcceptRole
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
         }
     }
 }

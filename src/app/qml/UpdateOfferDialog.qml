@@ -24,11 +24,16 @@ Dialog {
             id: acceptButton
             objectName: "acceptUpdate"
             DialogButtonBox.buttonRole: Dialog.AcceptRole
+            // Return and Enter answer with the button that has the keys, as Space does.
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
         }
         Button {
             id: laterButton
             objectName: "laterUpdate"
             DialogButtonBox.buttonRole: Dialog.RejectRole
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
         }
     }
 }

@@ -42,6 +42,9 @@ Dialog {
             text: confirmation.confirmText
             palette.buttonText: Theme.systemRed
             DialogButtonBox.buttonRole: Dialog.DestructiveRole
+            // Return and Enter answer with the button that has the keys, as Space does.
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: {
                 const id = confirmation.botId
                 confirmation.close()
@@ -52,6 +55,8 @@ Dialog {
             objectName: "cancelDeleteButton"
             text: qsTr("取消")
             DialogButtonBox.buttonRole: Dialog.RejectRole
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
         }
     }
 }

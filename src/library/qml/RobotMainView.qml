@@ -40,6 +40,7 @@ Item {
             objectName: "searchField"
             Layout.fillWidth: true
             Layout.margins: 12
+            passesEscape: browser.creating
         }
 
         ListView {
@@ -73,6 +74,9 @@ Item {
             // Sheets do not take the window's palette.
             palette.button: Theme.dark ? "#3a3a3c" : "#e5e5ea"
             palette.buttonText: Theme.systemLabel
+            // Return and Enter answer with the button that has the keys, as Space does.
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: GlobalKeys.showCharactorSelectView = false
         }
     }

@@ -16,7 +16,14 @@ TextField {
     selectByMouse: true
     leftPadding: 10
     rightPadding: 10
-    Keys.onEscapePressed: focus = false
+    // In a sheet Escape goes on to the sheet and closes it at once; elsewhere it leaves the field.
+    property bool passesEscape: false
+    Keys.onEscapePressed: event => {
+        if (field.passesEscape)
+            event.accepted = false
+        else
+            field.focus = false
+    }
     background: Rectangle {
         implicitHeight: 34
         radius: 8

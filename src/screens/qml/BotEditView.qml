@@ -25,6 +25,10 @@ Popup {
     height: parent.height - 60
     modal: true
     closePolicy: Popup.NoAutoClose
+    // The keys come into the sheet, never left on the conversation under it.
+    focus: true
+    readonly property SheetKeys keys: SheetKeys {}
+    onOpened: keys.give(contentItem)
     padding: 0
     font.family: Theme.fontFamily
     background: Rectangle {
@@ -65,7 +69,12 @@ Popup {
                 flat: true
                 palette.buttonText: Theme.systemRed
                 palette.windowText: Theme.systemRed
+                // Return and Enter answer with the button that has the keys, as Space does.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: sheet.cancel()
+                // Flat, it draws no background, so no ring of its own while it has the keys.
+                FocusMark { objectName: "focusMark" }
             }
             Label {
                 Layout.fillWidth: true
@@ -80,6 +89,8 @@ Popup {
                 objectName: "saveButton"
                 text: qsTr("保存")
                 enabled: botEditor.canSave
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 palette.buttonText: "white"
                 background: Rectangle {
                     implicitWidth: 80
@@ -87,6 +98,8 @@ Popup {
                     radius: 8
                     color: Theme.brandOrange
                     opacity: saveButton.enabled ? (saveButton.down ? 0.8 : 1) : 0.4
+                    // Apart from the button by a gap: the ring is of the button's own colour.
+                    FocusMark { objectName: "focusMark"; target: saveButton; anchors.margins: -4; radius: 10 }
                 }
                 onClicked: sheet.save()
             }

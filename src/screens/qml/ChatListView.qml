@@ -412,11 +412,16 @@ Item {
                 objectName: "renameOk"
                 text: qsTr("确定")
                 DialogButtonBox.buttonRole: Dialog.AcceptRole
+                // Return and Enter answer with the button that has the keys, as Space does.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
             Button {
                 objectName: "renameCancel"
                 text: qsTr("取消")
                 DialogButtonBox.buttonRole: Dialog.RejectRole
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
         }
         onAccepted: screen.rename(tempName)

@@ -187,11 +187,17 @@ Item {
                 text: qsTr("删除")
                 palette.buttonText: Theme.alertRed
                 DialogButtonBox.buttonRole: Dialog.DestructiveRole
+                // Return and Enter answer with the button that has the keys, as Space does.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: { confirm.close(); root.page.deleteAllMessages() }
             }
             Button {
+                objectName: "cancelDelete"
                 text: qsTr("取消")
                 DialogButtonBox.buttonRole: Dialog.RejectRole
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
         }
     }

@@ -218,7 +218,12 @@ Item {
             radius: height / 2
             color: keyPrompt.down ? Qt.darker(Theme.brandOrange, 1.15) : Theme.brandOrange
         }
-        onClicked: root.vm.input.openKeySettings()
+        onClicked: {
+            // The prompt hides at once; the sheet gives the keys back to whatever had them
+            // when it opened, so that must be the editor, where the unsent text waits.
+            root.editor.forceActiveFocus()
+            root.vm.input.openKeySettings()
+        }
     }
 
     // The editor's cursor blinks for a while after the last key or click, then rests solid, as

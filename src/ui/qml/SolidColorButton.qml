@@ -18,6 +18,9 @@ AbstractButton {
     font.pixelSize: 15
     padding: 0
     Accessible.name: text
+    // Return and Enter answer with the button that has the keys, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     background: null
     contentItem: RoundedBackground {
         color: root.bkgColor

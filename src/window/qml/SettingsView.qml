@@ -42,6 +42,9 @@ Item {
             objectName: "cancelButton"
             text: qsTr("取消")
             font.family: Theme.fontFamily
+            // Return and Enter answer with the button that has the keys, as Space does.
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: GlobalKeys.showSettings = false
         }
     }

@@ -45,6 +45,14 @@ Popup {
             sheet.dismissed()
     }
 
+    // The keys go into the sheet as it opens, whether its content is made before or after.
+    readonly property SheetKeys keys: SheetKeys {}
+    onOpened: giveKeys()
+    function giveKeys() {
+        if (sheet.opened)
+            keys.give(sheet.body)
+    }
+
     background: Rectangle {
         color: Theme.appBkgColor
         radius: 12
@@ -81,6 +89,7 @@ Popup {
             active: sheet.shown
             clip: true
             sourceComponent: sheet.resolved
+            onLoaded: sheet.giveKeys()
         }
         // Popups draw above the window's own HUD container, so the sheet carries one: banners
         // raised while it is open show over it, not hidden under it until it closes.

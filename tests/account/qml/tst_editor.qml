@@ -102,6 +102,26 @@ Rectangle {
             verify(fill.width > 0 && fill.height > 0)
         }
 
+        // With the keys, "取消" takes Return and Enter as Space, and "保存" sends the name.
+        function test_buttons_take_return_and_enter_data() {
+            return [
+                { tag: "cancel, Return", name: "editorCancel", key: Qt.Key_Return, sends: 0 },
+                { tag: "cancel, Enter", name: "editorCancel", key: Qt.Key_Enter, sends: 0 },
+                { tag: "save, Return", name: "editorSave", key: Qt.Key_Return, sends: 1 },
+            ]
+        }
+        function test_buttons_take_return_and_enter(data) {
+            const sheet = open()
+            sheet.view.editor.username = "新名字"
+            const before = AccountTestHelper.requests("/updateUserInfo")
+            const button = named(sheet, data.name)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.activeFocus)
+            keyClick(data.key)
+            tryCompare(sheet, "closes", 1, 15000)
+            compare(AccountTestHelper.requests("/updateUserInfo"), before + data.sends)
+        }
+
         function test_starts_with_the_stored_name() {
             AccountTestHelper.signIn({ UserID: "u1", UserName: "旧名字", Avatar: "http://127.0.0.1:1/old.png" })
             ignoreWarning(/Connection refused/)

@@ -27,6 +27,16 @@ Item {
         id: sheetComponent
         CharacterPickerSheet { anchors.fill: parent }
     }
+    // The picker in the window's sheet, as the program shows it.
+    Component {
+        id: pickerSheetComponent
+        WindowSheet {
+            readonly property var browser: body ? body.browser : null
+            content: sheetComponent
+            shown: GlobalKeys.showCharactorSelectView
+            onDismissed: GlobalKeys.showCharactorSelectView = false
+        }
+    }
 
     TestCase {
         name: "Characters"
@@ -132,6 +142,63 @@ Item {
             mouseClick(cancel)
             compare(GlobalKeys.showCharactorSelectView, false)
             compare(LibraryFixture.newChatPosts, posts + 1)
+        }
+
+        function openPickerSheet() {
+            GlobalKeys.showCharactorSelectView = true
+            const sheet = createTemporaryObject(pickerSheetComponent, root)
+            tryCompare(sheet, "opened", true)
+            waitForRendering(sheet.browser)
+            return sheet
+        }
+
+        // The sheet opens with the keys in its search field: typing searches at once.
+        function test_pickerSheetOpensWithTheKeysInTheSearch() {
+            const sheet = openPickerSheet()
+            tryVerify(() => sheet.browser.searchField.activeFocus)
+            keyClick(Qt.Key_X)
+            compare(sheet.browser.searchField.text, "x")
+            GlobalKeys.showCharactorSelectView = false
+            tryCompare(sheet, "visible", false)
+        }
+
+        // One Escape closes the picker wherever its keys are, and starts no chat.
+        function test_oneEscapeClosesThePicker_data() {
+            return [
+                { tag: "in the search field", holder: "searchField", typed: "" },
+                { tag: "in the search field with a search", holder: "searchField", typed: "翻译" },
+                { tag: "on 取消", holder: "cancelButton", typed: "" },
+            ]
+        }
+        function test_oneEscapeClosesThePicker(data) {
+            const posts = LibraryFixture.newChatPosts
+            const sheet = openPickerSheet()
+            sheet.browser.searchField.text = data.typed
+            const holder = findChild(sheet.browser, data.holder)
+            holder.forceActiveFocus()
+            verify(holder.activeFocus)
+            keyClick(Qt.Key_Escape)
+            compare(GlobalKeys.showCharactorSelectView, false)
+            tryCompare(sheet, "visible", false)
+            compare(LibraryFixture.newChatPosts, posts)
+        }
+
+        // "取消" with the keys takes Return and Enter as Space.
+        function test_cancelTakesReturnAndEnter_data() {
+            return [
+                { tag: "Return", key: Qt.Key_Return },
+                { tag: "Enter", key: Qt.Key_Enter },
+            ]
+        }
+        function test_cancelTakesReturnAndEnter(data) {
+            const posts = LibraryFixture.newChatPosts
+            const sheet = openPickerSheet()
+            const cancel = findChild(sheet.browser, "cancelButton")
+            cancel.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            compare(GlobalKeys.showCharactorSelectView, false)
+            tryCompare(sheet, "visible", false)
+            compare(LibraryFixture.newChatPosts, posts)
         }
 
         function test_searchRegroups_data() {

@@ -396,6 +396,30 @@ Item {
             compare(Fixture.titles("conversaion"), ["b"])
         }
 
+        // A keyboard user tabs to the question's buttons and answers with Return or Enter.
+        function test_questionAnsweredByReturnOrEnter_data() {
+            return [
+                { tag: "Return on delete", tabs: 1, key: Qt.Key_Return, left: [] },
+                { tag: "Enter on delete", tabs: 1, key: Qt.Key_Enter, left: [] },
+                { tag: "Return on cancel", tabs: 2, key: Qt.Key_Return, left: ["a"] },
+            ]
+        }
+        function test_questionAnsweredByReturnOrEnter(data) {
+            const a = Fixture.storeBot({ title: "a" })
+            show("mine")
+            mouseClick(row(0))
+            compare(ThreeStore.detailID.botId, a)
+            keyClick(Qt.Key_Delete)
+            const dialog = screen.confirmation
+            tryCompare(dialog, "opened", true)
+            for (let i = 0; i < data.tabs; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(one(dialog.footer, data.tabs === 1 ? "confirmDeleteButton" : "cancelDeleteButton").activeFocus)
+            keyClick(data.key)
+            tryCompare(dialog, "visible", false)
+            compare(Fixture.titles("conversaion"), data.left)
+        }
+
         function test_arrowKeysMoveTheSelection() {
             const a = Fixture.storeBot({ title: "a" })
             const b = Fixture.storeBot({ title: "b" })

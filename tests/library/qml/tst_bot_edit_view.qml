@@ -187,6 +187,52 @@ Item {
             compare(screen.controller.phrases.count, 1)
         }
 
+        // The sheet opens with the keys at its first text field, never on the conversation under
+        // it, and Tab walks its own controls.
+        function test_opens_with_the_keys_in_the_sheet() {
+            openSheet({})
+            // Opened again over a conversation screen that has settled, its editor holding the keys.
+            GlobalKeys.showBotEditing = false
+            tryVerify(() => screen.inputBar.editor.activeFocus)
+            reopen()
+            const inSheet = item => {
+                for (let at = item; at; at = at.parent) {
+                    if (at === sheet.contentItem)
+                        return true
+                }
+                return false
+            }
+            tryVerify(() => inSheet(sheet.contentItem.Window.activeFocusItem))
+            const first = sheet.contentItem.Window.activeFocusItem
+            verify(first.cursorPosition !== undefined && !first.readOnly, String(first))
+            verify(!screen.inputBar.editor.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(inSheet(sheet.contentItem.Window.activeFocusItem))
+        }
+
+        // "保存" and "取消" with the keys take Return and Enter as Space.
+        function test_header_buttons_take_return_and_enter_data() {
+            return [
+                { tag: "save, Return", button: "saveButton", key: Qt.Key_Return, saved: true },
+                { tag: "save, Enter", button: "saveButton", key: Qt.Key_Enter, saved: true },
+                { tag: "cancel, Return", button: "cancelButton", key: Qt.Key_Return, saved: false },
+                { tag: "cancel, Enter", button: "cancelButton", key: Qt.Key_Enter, saved: false },
+            ]
+        }
+        function test_header_buttons_take_return_and_enter(data) {
+            openSheet({ body: { temperature: "0.7" } })
+            one("slider_temperature").value = 0.35
+            one("slider_temperature").moved()
+            const button = one(data.button)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.activeFocus)
+            // The keyboard user sees which button has the keys.
+            verify(one("focusMark", button).visible)
+            keyClick(data.key)
+            tryCompare(GlobalKeys, "showBotEditing", false)
+            compare(Number(Library.storedBot(botId).body.temperature), data.saved ? 0.35 : 0.7)
+        }
+
         function test_titled_phrase_is_saved_untitled_one_dropped() {
             openSheet({ phrases: [{ displayName: "旧", content: "旧内容" }] })
             one("phraseRow_0").forceActiveFocus()

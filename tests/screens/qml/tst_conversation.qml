@@ -394,6 +394,8 @@ Item {
             mouseClick(prompt)
             verify(GlobalKeys.showSettings)
             verify(!prompt.visible)
+            // The keys are the editor's, not the hidden prompt's, for the send after the key.
+            verify(one("inputEditor").editor.activeFocus)
             GlobalKeys.showSettings = false
             Fixture.setDark(false)
         }

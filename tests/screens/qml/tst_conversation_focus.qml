@@ -72,6 +72,46 @@ Item {
             compare(screen.controller.title, "新名")
         }
 
+        // Tabbed to, each button of the screen's dialogs answers Return and Enter as Space.
+        function test_dialogButtonsAnswerReturnAndEnter_data() {
+            return [
+                { tag: "rename OK, Return", dialog: "rename", button: "renameOk", key: Qt.Key_Return, title: "新名", rows: 1 },
+                { tag: "rename OK, Enter", dialog: "rename", button: "renameOk", key: Qt.Key_Enter, title: "新名", rows: 1 },
+                { tag: "rename cancel, Return", dialog: "rename", button: "renameCancel", key: Qt.Key_Return, title: "旧名", rows: 1 },
+                { tag: "delete all, Return", dialog: "deleteAll", button: "confirmDelete", key: Qt.Key_Return, title: "旧名", rows: 0 },
+                { tag: "delete all, Enter", dialog: "deleteAll", button: "confirmDelete", key: Qt.Key_Enter, title: "旧名", rows: 0 },
+                { tag: "delete all cancel, Enter", dialog: "deleteAll", button: "cancelDelete", key: Qt.Key_Enter, title: "旧名", rows: 1 },
+            ]
+        }
+        function test_dialogButtonsAnswerReturnAndEnter(data) {
+            const id = Fixture.storeBot({ title: "旧名", pairs: [{ user: "问", gpt: "答" }] })
+            screen = createTemporaryObject(screenComponent, root, { botId: id })
+            tryVerify(() => screen.inputBar.editor.activeFocus)
+            let dialog
+            if (data.dialog === "rename") {
+                screen.header.renameRequested()
+                dialog = findChild(screen, "renameDialog")
+                tryCompare(dialog, "opened", true)
+                const field = findChild(dialog.contentItem, "renameField")
+                tryVerify(() => field.activeFocus)
+                field.selectAll()
+                Fixture.commit("新名")
+            } else {
+                dialog = findChild(screen, "keyboardToolbar").deleteAlert
+                dialog.open()
+                tryCompare(dialog, "opened", true)
+            }
+            const button = findChild(dialog.footer, data.button)
+            verify(button)
+            for (let i = 0; i < 4 && !button.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(button.activeFocus)
+            keyClick(data.key)
+            tryCompare(dialog, "visible", false)
+            compare(screen.controller.title, data.title)
+            compare(screen.list.count, data.rows)
+        }
+
         function test_typingAfterASendGoesIntoTheEditor() {
             screen = createTemporaryObject(screenComponent, root, { botId: Fixture.storeBot({}) })
             tryVerify(() => screen.inputBar.editor.activeFocus)

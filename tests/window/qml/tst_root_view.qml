@@ -534,6 +534,85 @@ Item {
             compare(under.tapsBelow, 1)
         }
 
+        // Sheets of a button and a text field, of buttons only, and of content that places
+        // the keys itself.
+        Component {
+            id: keysSheet
+            Item {
+                property alias sheet: sheet
+                property Component body
+                width: 1000
+                height: 940
+                WindowSheet {
+                    id: sheet
+                    shown: true
+                    content: parent.body
+                }
+            }
+        }
+        Component {
+            id: buttonThenField
+            Column {
+                Button { objectName: "close"; text: "取消" }
+                TextField { objectName: "first" }
+                TextField { objectName: "second" }
+            }
+        }
+        Component {
+            id: buttonsOnly
+            Row {
+                Label { text: "说明" }
+                Button { objectName: "first"; text: "好" }
+                Button { objectName: "second"; text: "取消" }
+            }
+        }
+        Component {
+            id: placesItsKeys
+            Column {
+                TextField { objectName: "second" }
+                TextField { objectName: "first"; Component.onCompleted: forceActiveFocus() }
+            }
+        }
+
+        // As a desktop dialog does, an opened sheet has the keys at its first text field, else
+        // at its first control: typing needs no Tab first.
+        function test_an_opened_sheet_gives_the_keys_to_its_first_control_data() {
+            return [
+                { tag: "first text field", body: buttonThenField },
+                { tag: "first control without a field", body: buttonsOnly },
+                { tag: "content that placed them", body: placesItsKeys },
+            ]
+        }
+        function test_an_opened_sheet_gives_the_keys_to_its_first_control(data) {
+            const holder = createTemporaryObject(keysSheet, host, { body: data.body })
+            tryCompare(holder.sheet, "opened", true)
+            const first = findChild(holder.sheet.body, "first")
+            tryVerify(() => first.activeFocus)
+            verify(!findChild(holder.sheet.body, "second").activeFocus)
+        }
+
+        function test_settings_sheet_opens_with_the_keys_at_the_key_field_and_cancel_takes_return() {
+            const root = makeRoot()
+            const sheet = findChild(root, "settingsSheet")
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            tryCompare(sheet, "opened", true)
+            const field = findChild(sheet.body, "apiKeyField")
+            tryVerify(() => field.activeFocus)
+            // And a second opening, made afresh, has them there again.
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+            compare(GlobalKeys.showSettings, false)
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            tryCompare(sheet, "opened", true)
+            tryVerify(() => findChild(sheet.body, "apiKeyField").activeFocus)
+            // One Shift-Tab back is "取消", which Return presses.
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(findChild(sheet.body, "cancelButton").activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(GlobalKeys.showSettings, false)
+            tryCompare(sheet, "visible", false)
+        }
+
         // A banner raised while a window sheet is open shows over that sheet, not under it;
         // once the sheet has closed, banners go to the window again.
         function test_banner_shows_over_an_open_sheet_data() {
