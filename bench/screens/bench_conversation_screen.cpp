@@ -13,7 +13,8 @@
 //    first and the last thousand chunks (goal: the last within 2x of the first);
 //  - a second 1 MB answer streamed in: the longest the window's thread was held while it
 //    streamed and at its end, where its exchange and request are stored (goal: under 50 ms);
-//  - three 1 MB answers in turn: the heap the third holds beyond the second (goal: 4x).
+//  - five 1 MB answers in turn: the heap the third holds beyond the second (goal: 4x), and the
+//    fourth and fifth beyond the one before.
 #include "bots/default_requests.h"
 #include "foundation/freed_memory.h"
 #include "foundation/settings_keys.h"
@@ -619,11 +620,12 @@ double heapMb()
     return double(info.uordblks + info.hblkhd) / 1e6;
 }
 
-// Three 1 MB answers streamed one after another into one screen (the argument: 1 Markdown-rich,
+// Five 1 MB answers streamed one after another into one screen (the argument: 1 Markdown-rich,
 // 0 plain words). Once each answer's end has settled (its request stored, half a second idle,
 // freed pages given back), the heap in use and the resident size are read. The first answer
 // pays what a first long answer costs once per process; the third against the second is what
-// an answer holds. Goal: at most 4x the answer's size in memory, two bytes a character (the
+// an answer holds, and the fourth and fifth show whether each later one holds as much again
+// (a cost of the answer) or less (a pool or cache filling once). Goal: at most 4x the answer's size in memory, two bytes a character (the
 // row's text is UTF-16: one copy of the answer is already 2 bytes a character).
 void BM_LongAnswersHeld(benchmark::State &state)
 {
@@ -633,7 +635,7 @@ void BM_LongAnswersHeld(benchmark::State &state)
         return;
     QString answer;
     const QList<QByteArray> events = megabyteAnswer(rich, &answer);
-    QList<double> heldHeap, heldRss;
+    QList<double> heldHeap, heldRss, heldLater[2];
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = storedConversation(3);
@@ -643,7 +645,7 @@ void BM_LongAnswersHeld(benchmark::State &state)
         auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
         ViewModel *vm = page->viewModel();
         QList<double> heap, rss;
-        for (int n = 0; n < 3; ++n) {
+        for (int n = 0; n < 5; ++n) {
             server.enqueue(ScriptedResponse::events(events, 0));
             vm->setInputMessage(QStringLiteral("再讲一个一样长的"));
             vm->submitInput();
@@ -671,6 +673,8 @@ void BM_LongAnswersHeld(benchmark::State &state)
         }
         heldHeap << heap[2] - heap[1];
         heldRss << rss[2] - rss[1];
+        heldLater[0] << heap[3] - heap[2];
+        heldLater[1] << heap[4] - heap[3];
         view.reset();
         idle(100);
         state.ResumeTiming();
@@ -680,6 +684,8 @@ void BM_LongAnswersHeld(benchmark::State &state)
     state.counters["heap_held_mb"] = percentile(heldHeap, 0.5);
     state.counters["rss_held_mb"] = percentile(heldRss, 0.5);
     state.counters["heap_over_answer"] = percentile(heldHeap, 0.5) / answerMb;
+    state.counters["heap_held_4th_mb"] = percentile(heldLater[0], 0.5);
+    state.counters["heap_held_5th_mb"] = percentile(heldLater[1], 0.5);
 }
 
 BENCHMARK(BM_LongAnswersHeld)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,6 @@
 #include "markdown/markdown_row_column.h"
 
 #include "markdown/markdown_block_model.h"
-#include "markdown/markdown_viewport.h"
 
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -302,13 +301,23 @@ std::optional<MarkdownRowColumn::Sight> MarkdownRowColumn::sight() const
         return Sight {true, {}};
     if (!isVisible())
         return std::nullopt;
-    const std::optional<QRectF> shown = scrolledSight(this);
-    if (!shown)
+    // What the scrolling views show, in the column's terms, also where it lies beyond the
+    // column: an answer scrolled far out of sight lets go of the rows it showed last.
+    QRectF shown;
+    bool first = true;
+    for (const QQuickItem *a = parentItem(); a; a = a->parentItem()) {
+        if (!a->inherits("QQuickFlickable"))
+            continue;
+        const QRectF bounds = a->mapRectToScene(QRectF(0, 0, a->width(), a->height()));
+        shown = first ? bounds : shown & bounds;
+        first = false;
+    }
+    if (first)
         return Sight {true, {}};
-    // Nothing in sight: what is made stays, nothing more is made.
-    if (shown->isEmpty())
+    // Views that show nothing: what is made stays, nothing more is made.
+    if (shown.isEmpty())
         return std::nullopt;
-    return Sight {false, *shown};
+    return Sight {false, mapRectFromScene(shown)};
 }
 
 void MarkdownRowColumn::updateRows()
@@ -331,7 +340,7 @@ void MarkdownRowColumn::updateRows()
             = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, top) - m_tops.cbegin() - 1;
         for (qsizetype row = std::max<qsizetype>(0, first);
              row < m_slots.size() && m_tops.at(row) <= bottom; ++row) {
-            if (!m_slots.at(row).item) {
+            if (!m_slots.at(row).item && m_tops.at(row + 1) >= top) {
                 make(int(row));
                 made = true;
             }

@@ -79,8 +79,8 @@ private:
     void release(int row);
     void rowHeightChanged(QQuickItem *item);
     void place();
-    // The stretch of the column the scrolling views around it show, or everything when none
-    // holds it; none while it is hidden or scrolled out of sight.
+    // What the scrolling views around the column show, in its terms (beyond its ends when it is
+    // scrolled out of sight), or everything when none holds it; none while it is hidden.
     struct Sight
     {
         bool everything = false;

@@ -31,6 +31,30 @@ Item {
         }
     }
 
+    // An answer in a list with more below it, as in a conversation.
+    Component {
+        id: answerAboveComponent
+        Flickable {
+            readonly property alias view: answerView
+            width: root.width
+            height: 300
+            contentHeight: answerColumn.height
+            clip: true
+            Column {
+                id: answerColumn
+                width: parent.width
+                ThemedMarkdownView {
+                    id: answerView
+                    width: parent.width
+                }
+                Item {
+                    width: 1
+                    height: 5000
+                }
+            }
+        }
+    }
+
     TestCase {
         name: "ThemedMarkdownView"
         when: windowShown
@@ -275,6 +299,42 @@ Item {
             // Back at the top, the first rows are made again and the last go.
             flick.contentY = 0
             tryVerify(() => flick.view.blockItem(0) !== null && flick.view.blockItem(last) === null)
+        }
+
+        // An answer scrolled far out of sight lets go of the rows it showed last, and makes
+        // them again as it comes back; one just out of sight keeps them.
+        function test_rowsGoWhenTheAnswerIsFarOutOfSight_data() {
+            return [
+                { tag: "far below the answer", past: 2000, kept: false },
+                { tag: "just below the answer", past: 10, kept: true },
+            ]
+        }
+        function test_rowsGoWhenTheAnswerIsFarOutOfSight(data) {
+            let answer = ""
+            for (let i = 0; i < 60; ++i)
+                answer += "段落 " + i + "\n\n```\ncode " + i + "\n```\n\n"
+            const flick = createTemporaryObject(answerAboveComponent, root)
+            flick.view.text = answer
+            tryVerify(() => flick.view.blockCount === 120)
+            const last = flick.view.blockCount - 1
+            tryVerify(() => {
+                flick.contentY = flick.view.height - flick.height
+                return flick.view.blockItem(last) !== null
+            })
+            compare(flick.view.blockItem(0), null)
+            const shownLast = flick.view.blockItem(last)
+            flick.contentY = flick.view.height + data.past
+            waitForRendering(flick)
+            if (data.kept) {
+                verify(flick.view.blockItem(last) === shownLast)
+                return
+            }
+            tryVerify(() => flick.view.blockItem(last) === null)
+            for (let i = 0; i <= last; ++i)
+                compare(flick.view.blockItem(i), null, "row " + i)
+            flick.contentY = flick.view.height - flick.height
+            tryVerify(() => flick.view.blockItem(last) !== null)
+            compare(flick.view.blockItem(last).item.code.trim(), "code 59")
         }
 
         // A long block makes the items of its lines only near what the window shows; a line
