@@ -53,8 +53,30 @@ void BM_StreamChunkFullParse(benchmark::State &state)
     }
 }
 
+// A megabyte of one-line code streamed in 16 KB steps, as the engine appends it: each update
+// should cost its new characters, not the length of the line they join.
+void BM_StreamLongCodeLine(benchmark::State &state)
+{
+    QString line;
+    for (int i = 0; line.size() < state.range(0); ++i)
+        line += QStringLiteral("var a%1=function(b){return b+\"x%1\"/2;};").arg(i);
+    const QString answer
+        = QStringLiteral("```js\n") + line.first(state.range(0)) + QStringLiteral("\n```\n");
+    constexpr qsizetype kStep = 16 * 1024;
+    for (auto _ : state) {
+        MarkdownStreamParser parser;
+        QString text;
+        for (qsizetype at = 0; at < answer.size(); at += kStep) {
+            appendToAnswer(text, QStringView(answer).sliced(at, std::min(kStep, answer.size() - at)));
+            benchmark::DoNotOptimize(parser.extend(text).blockCount());
+        }
+        benchmark::DoNotOptimize(parser.finish(text).blockCount());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_StreamLongCodeLine)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StreamChunkIncremental)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StreamChunkFullParse)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

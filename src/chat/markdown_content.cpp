@@ -518,51 +518,62 @@ void shareText(MarkdownBlock &block, const QString &text)
     }
 }
 
+ReferenceLine referenceLine(QStringView line)
+{
+    // Skip indentation, block-quote markers and a list marker: a definition may sit in any
+    // container. Then it reads "[label]:".
+    const qsizetype n = line.size();
+    qsizetype p = 0;
+    const auto skipBlanks = [&] {
+        while (p < n && (line[p] == u' ' || line[p] == u'\t'))
+            ++p;
+    };
+    skipBlanks();
+    while (p < n && line[p] == u'>') {
+        ++p;
+        skipBlanks();
+    }
+    if (p == n)
+        return ReferenceLine::OnlyMarkers;
+    if (line[p] == u'-' || line[p] == u'*' || line[p] == u'+') {
+        ++p;
+        skipBlanks();
+    } else {
+        qsizetype d = p;
+        while (d < n && line[d].isDigit())
+            ++d;
+        if (d == n)
+            return ReferenceLine::May;
+        if (d > p && (line[d] == u'.' || line[d] == u')')) {
+            p = d + 1;
+            skipBlanks();
+        }
+    }
+    if (p == n)
+        return ReferenceLine::May;
+    if (line[p] != u'[')
+        return ReferenceLine::Never;
+    // The first closing bracket decides, once the character after it has come.
+    for (qsizetype q = p + 1; q + 1 < n; ++q) {
+        if (line[q] == u'\\') {
+            ++q;
+            continue;
+        }
+        if (line[q] == u']')
+            return line[q + 1] == u':' ? ReferenceLine::Defines : ReferenceLine::Never;
+    }
+    return ReferenceLine::May;
+}
+
 bool mayDefineReference(QStringView text)
 {
-    qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n) {
+    for (qsizetype i = 0; i < n;) {
         qsizetype end = i;
         while (end < n && text[end] != u'\n' && text[end] != u'\r')
             ++end;
-        // Skip indentation, block-quote markers and a list marker: a definition may sit in any
-        // container. Then it reads "[label]:".
-        qsizetype p = i;
-        auto skipBlanks = [&] {
-            while (p < end && (text[p] == u' ' || text[p] == u'\t'))
-                ++p;
-        };
-        skipBlanks();
-        while (p < end && text[p] == u'>') {
-            ++p;
-            skipBlanks();
-        }
-        if (p < end && (text[p] == u'-' || text[p] == u'*' || text[p] == u'+')) {
-            ++p;
-            skipBlanks();
-        } else {
-            qsizetype d = p;
-            while (d < end && text[d].isDigit())
-                ++d;
-            if (d > p && d < end && (text[d] == u'.' || text[d] == u')')) {
-                p = d + 1;
-                skipBlanks();
-            }
-        }
-        if (p < end && text[p] == u'[') {
-            for (qsizetype q = p + 1; q + 1 < end; ++q) {
-                if (text[q] == u'\\') {
-                    ++q;
-                    continue;
-                }
-                if (text[q] == u']') {
-                    if (text[q + 1] == u':')
-                        return true;
-                    break;
-                }
-            }
-        }
+        if (referenceLine(text.sliced(i, end - i)) == ReferenceLine::Defines)
+            return true;
         i = end + 1;
     }
     return false;

@@ -215,6 +215,11 @@ QString sharedSlice(const QString &text, qsizetype from, qsizetype length);
 // True when the text holds a line that may be a link reference definition: such a line can
 // change links anywhere in the document, so nothing parsed before it stays final.
 bool mayDefineReference(QStringView text);
+// What one line (without its line break) is to that: a line that may be a definition
+// (Defines); one that more text on it can never make one (Never); one that stays none while
+// only blanks and quote markers follow (OnlyMarkers); or one that more text may make one (May).
+enum class ReferenceLine { Defines, Never, OnlyMarkers, May };
+ReferenceLine referenceLine(QStringView line);
 
 // Links and images whose address may be followed or loaded.
 bool isAllowedLink(const QString &url);

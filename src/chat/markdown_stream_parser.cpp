@@ -1,6 +1,7 @@
 #include "chat/markdown_stream_parser.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QThreadPool>
 
 namespace quillora {
@@ -88,6 +89,7 @@ void MarkdownStreamParser::reset()
     m_storeStart = 0;
     m_stored = 0;
     m_lineStart = 0;
+    m_lineState = markdown_detail::ReferenceLine::May;
 }
 
 // The whole earlier text is compared: a byte comparison costs little next to parsing, and a
@@ -305,11 +307,28 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(
     if (previousLength < 0) {
         m_references = markdown_detail::mayDefineReference(text);
         m_lineStart = lastLineAfter(0, 0);
+        m_lineState = markdown_detail::referenceLine(QStringView(text).sliced(m_lineStart));
     } else if (!m_references) {
-        // The line the previous text ended in may have grown into a definition.
+        // The line the previous text ended in may have grown into a definition, unless what it
+        // held already rules that out whatever follows: then only the new text is read.
         const qsizetype from = std::max(m_lineStart, m_windowStart);
-        m_references = markdown_detail::mayDefineReference(QStringView(text).sliced(from));
-        m_lineStart = lastLineAfter(previousLength, from);
+        const QStringView fresh = QStringView(text).sliced(previousLength);
+        const qsizetype lineBreak = fresh.indexOf(u'\n') < 0 ? fresh.indexOf(u'\r')
+            : fresh.indexOf(u'\r') < 0 ? fresh.indexOf(u'\n')
+                                        : std::min(fresh.indexOf(u'\n'), fresh.indexOf(u'\r'));
+        const qsizetype lineEnd = lineBreak < 0 ? text.size() : previousLength + lineBreak;
+        const bool sameLine = from == m_lineStart;
+        bool settled = sameLine && m_lineState == markdown_detail::ReferenceLine::Never;
+        if (sameLine && m_lineState == markdown_detail::ReferenceLine::OnlyMarkers) {
+            settled = std::all_of(fresh.begin(), fresh.begin() + (lineEnd - previousLength),
+                [](QChar c) { return c == u' ' || c == u'\t' || c == u'>'; });
+        }
+        m_references = markdown_detail::mayDefineReference(
+            QStringView(text).sliced(settled ? lineEnd : from));
+        const qsizetype lineStart = lastLineAfter(previousLength, from);
+        if (lineStart != m_lineStart || !settled)
+            m_lineState = markdown_detail::referenceLine(QStringView(text).sliced(lineStart));
+        m_lineStart = lineStart;
     }
     m_length = text.size();
     m_parsed = true;

@@ -128,6 +128,8 @@ private:
     qsizetype m_storeStart = 0;
     qsizetype m_stored = 0;
     qsizetype m_lineStart = 0; // where the last line of the text last parsed starts
+    // What that line is to a reference definition, as far as it has come.
+    markdown_detail::ReferenceLine m_lineState = markdown_detail::ReferenceLine::May;
 };
 
 } // namespace quillora
