@@ -7,6 +7,11 @@
 // answer. Before the first case a short answer of every kind is shown once in a view of its
 // own (warmup_MB): what the first view of a process pays once (compiling the view's
 // components, styles, fonts, the code it runs for the first time) is not an answer's cost.
+// Before each case a short answer of the same kind, one screenful (78 lines of 100 characters),
+// is shown the same way (screen_MB): what a view holds to show one screen of such text (Qt's
+// text engine takes some 70-100 bytes a character shown) is a cost of the screen, whatever the
+// answer's length. The heap peak is reported whole (heap_peak_MB, heap_x) and beyond that
+// screenful (beyond_screen_MB, beyond_screen_x).
 //
 // To see what is held at a moment, run it under heaptrack with HOSTILE_SAMPLES=1, which prints
 // each heap sample (the first of a view is taken before its answer comes), and then with
@@ -246,7 +251,10 @@ QString everyKind()
         + QStringLiteral("\nEnd.\n");
 }
 
-void showHostile(benchmark::State &state, const QString &answer)
+// One screen of the window: 78 lines of 100 characters.
+constexpr qsizetype kScreenful = 78 * 100;
+
+void showHostile(benchmark::State &state, const QString &answer, const QString &screenful)
 {
     // Once a process, before the first case: what the first view pays.
     // HOSTILE_NO_WARMUP=1 leaves it out, to see what the first view costs a case.
@@ -258,6 +266,12 @@ void showHostile(benchmark::State &state, const QString &answer)
         showAnswer(everyKind(), &error);
         return double(statusKb("VmRSS:") - before) / 1024.0;
     }();
+    QString screenError;
+    const std::optional<Figures> screen = showAnswer(screenful, &screenError);
+    if (!screen) {
+        state.SkipWithError(screenError.toStdString().c_str());
+        return;
+    }
     for (auto _ : state) {
         QString error;
         const std::optional<Figures> figures = showAnswer(answer, &error);
@@ -275,23 +289,28 @@ void showHostile(benchmark::State &state, const QString &answer)
         state.counters["peak_x"]
             = double(figures->peakGrowthKb) * 1024.0 / double(answer.size() * 2);
         state.counters["heap_peak_MB"] = double(figures->heapPeakKb) / 1024.0;
+        state.counters["heap_x"] = double(figures->heapPeakKb) * 1024.0 / double(answer.size() * 2);
+        state.counters["screen_MB"] = double(screen->heapPeakKb) / 1024.0;
+        const qint64 beyondKb = figures->heapPeakKb - screen->heapPeakKb;
+        state.counters["beyond_screen_MB"] = double(beyondKb) / 1024.0;
+        state.counters["beyond_screen_x"] = double(beyondKb) * 1024.0 / double(answer.size() * 2);
         state.counters["warmup_MB"] = warmUp;
     }
 }
 
 void BM_OneLineCodeBlock(benchmark::State &state)
 {
-    showHostile(state, oneLineCode(state.range(0)));
+    showHostile(state, oneLineCode(state.range(0)), oneLineCode(kScreenful));
 }
 
 void BM_LongAnswer(benchmark::State &state)
 {
-    showHostile(state, longAnswer(state.range(0)));
+    showHostile(state, longAnswer(state.range(0)), longAnswer(kScreenful));
 }
 
 void BM_NestedQuotes(benchmark::State &state)
 {
-    showHostile(state, nestedQuotes(int(state.range(0))));
+    showHostile(state, nestedQuotes(int(state.range(0))), nestedQuotes(int(kScreenful)));
 }
 
 } // namespace
@@ -313,6 +332,11 @@ int main(int argc, char **argv)
     benchmark::AddCustomContext("measured",
         "after a warm-up view (warmup_MB, paid once a process); peak_growth_MB is RSS growth, "
         "smaller where earlier cases left freed memory to reuse; heap_peak_MB is what the case "
-        "holds on the heap at most (reserved room counted), whatever ran before");
+        "holds on the heap at most (reserved room counted), whatever ran before; screen_MB is "
+        "the heap peak of one screenful of the same kind of text, shown before the case");
+    benchmark::AddCustomContext("goals",
+        "worst_ms at most 50 (the window's thread never blocked longer in a frame); memory at "
+        "most four times the answer: heap_x is the whole peak against the answer, "
+        "beyond_screen_x the peak beyond what one screenful of such text holds in any view");
     return runQuickBenchmarks(argc, argv);
 }
