@@ -67,7 +67,7 @@ void BM_StreamLongCodeLine(benchmark::State &state)
         MarkdownStreamParser parser;
         QString text;
         for (qsizetype at = 0; at < answer.size(); at += kStep) {
-            appendToAnswer(text, QStringView(answer).sliced(at, std::min(kStep, answer.size() - at)));
+            text += QStringView(answer).sliced(at, std::min(kStep, answer.size() - at));
             benchmark::DoNotOptimize(parser.extend(text).blockCount());
         }
         benchmark::DoNotOptimize(parser.finish(text).blockCount());

@@ -625,8 +625,9 @@ double heapMb()
 // freed pages given back), the heap in use and the resident size are read. The first answer
 // pays what a first long answer costs once per process; the third against the second is what
 // an answer holds, and the fourth and fifth show whether each later one holds as much again
-// (a cost of the answer) or less (a pool or cache filling once). Goal: at most 4x the answer's size in memory, two bytes a character (the
-// row's text is UTF-16: one copy of the answer is already 2 bytes a character).
+// (a cost of the answer) or less (a pool or cache filling once). Goal: at most 4x the answer's size
+// in memory, two bytes a character (the row's text is UTF-16: one copy of the answer is already 2
+// bytes a character).
 void BM_LongAnswersHeld(benchmark::State &state)
 {
     const bool rich = state.range(0) == 1;

@@ -263,8 +263,7 @@ void showAsWrittenShared(MarkdownBlock &b, const QString &text)
     b.codeLineOpen = !broken;
     b.code = markdown_detail::sharedSlice(text, b.sourceStart, b.sourceLength + (broken ? 1 : 0));
     b.htmlFromCode = true;
-    b.htmlLength
-        = markdown_detail::codeBlockHtmlSize(QString(), b.code) + (b.codeLineOpen ? 1 : 0);
+    b.htmlLength = markdown_detail::codeBlockHtmlSize(QString(), b.code) + (b.codeLineOpen ? 1 : 0);
 }
 
 QList<MarkdownImage> imagesOf(cmark_node *block)

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 #include <memory>
 
 namespace quillora {
@@ -131,10 +132,11 @@ public:
 class MarkdownContent
 {
     Q_GADGET
+    QML_VALUE_TYPE(markdownContent)
     Q_PROPERTY(QList<MarkdownBlock> blocks READ blocks)
     Q_PROPERTY(QString html READ html)
-    Q_PROPERTY(qsizetype blockCount READ blockCount)
-    Q_PROPERTY(qsizetype stableBlockCount READ stableBlockCount)
+    Q_PROPERTY(int blockCount READ blockCount)
+    Q_PROPERTY(int stableBlockCount READ stableBlockCount)
 
 public:
     using Segment = std::shared_ptr<const QList<MarkdownBlock>>;

@@ -1,8 +1,8 @@
 #include "chat/markdown_stream_parser.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QThreadPool>
+#include <algorithm>
 
 namespace quillora {
 
@@ -314,8 +314,8 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(
         const qsizetype from = std::max(m_lineStart, m_windowStart);
         const QStringView fresh = QStringView(text).sliced(previousLength);
         const qsizetype lineBreak = fresh.indexOf(u'\n') < 0 ? fresh.indexOf(u'\r')
-            : fresh.indexOf(u'\r') < 0 ? fresh.indexOf(u'\n')
-                                        : std::min(fresh.indexOf(u'\n'), fresh.indexOf(u'\r'));
+            : fresh.indexOf(u'\r') < 0                       ? fresh.indexOf(u'\n')
+                                       : std::min(fresh.indexOf(u'\n'), fresh.indexOf(u'\r'));
         const qsizetype lineEnd = lineBreak < 0 ? text.size() : previousLength + lineBreak;
         const bool sameLine = from == m_lineStart;
         bool settled = sameLine && m_lineState == markdown_detail::ReferenceLine::Never;
