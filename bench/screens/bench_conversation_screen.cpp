@@ -2,6 +2,9 @@
 //  - a conversation of 10,000 messages opened at its end: time to the first frame, until every
 //    row is in, and the longest the window's thread was held meanwhile (goal: well below the
 //    370 ms a read of the whole conversation on it took);
+//  - the same conversation opened as a click on its card opens it (ThreeStore::openChat, the
+//    screen given the page it makes): time in openChat, to the first frame, until every row
+//    is in, and the longest the window's thread was held from the click on;
 //  - scrolled from its end to its start: frame times (median, 95th and 99th percentile,
 //    maximum) and the most delegates alive at once (the list must stay virtualised);
 //  - a 200 KB answer on screen, left alone: frames drawn and CPU over 5 s (goal: no frame);
@@ -25,6 +28,7 @@
 #include "support/fake_model_server.h"
 #include "support/process_memory.h"
 #include "support/temp_environment.h"
+#include "window/three_store.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -173,17 +177,23 @@ QString storedConversation(int messages)
     return conversationWith(exchanges);
 }
 
-std::unique_ptr<QQuickView> openScreen(const QString &botId)
+// The screen of a conversation given by its id, or by the page a click on its card made.
+std::unique_ptr<QQuickView> openScreen(const QVariantMap &properties)
 {
     auto view = std::make_unique<QQuickView>();
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setInitialProperties({{QStringLiteral("botId"), botId}});
+    view->setInitialProperties(properties);
     view->resize(1000, 940);
     view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/ChatListView.qml")));
     if (view->status() != QQuickView::Ready)
         qFatal("screen did not load");
     return view;
+}
+
+std::unique_ptr<QQuickView> openScreen(const QString &botId)
+{
+    return openScreen({{QStringLiteral("botId"), botId}});
 }
 
 // Waits for the next frame the window shows; answers the milliseconds since the timer
@@ -222,10 +232,63 @@ double percentile(QList<double> values, double p)
         : values.at(qMin(values.size() - 1, qsizetype(p * double(values.size() - 1))));
 }
 
+// The window's thread turns its event loop between the ticks of a zero timer; the longest
+// gap is the longest the window could not answer, from the click until every row is in.
+class HeldThread
+{
+public:
+    explicit HeldThread(const QElapsedTimer &since)
+        : m_since(since)
+    {
+        m_ticks.setInterval(0);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { tick(); });
+        m_ticks.start();
+    }
+    void tick()
+    {
+        const double now = double(m_since.nsecsElapsed()) / 1e6;
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    double longest()
+    {
+        m_ticks.stop();
+        return m_longest;
+    }
+
+private:
+    const QElapsedTimer &m_since;
+    QTimer m_ticks;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
 const QString &longConversation()
 {
     static const QString id = storedConversation(kMessages);
     return id;
+}
+
+// Shows the screen of a long conversation: adds the time to its first frame, until every row
+// is in and the longest block; answers the delegates alive at the first frame.
+int watchOpening(QQuickView &view, const QElapsedTimer &timer, HeldThread &held,
+    benchmark::State &state, double &firstFrame, double &allRows, double &longestBlock)
+{
+    view.show();
+    nextFrame(view, timer);
+    firstFrame += double(timer.nsecsElapsed()) / 1e6;
+    QQuickItem *list = messageList(view);
+    const int alive = delegatesAlive(list);
+    if (!list->property("atYEnd").toBool())
+        state.SkipWithError("the conversation did not open at its end");
+    while (list->property("count").toInt() < kMessages)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    nextFrame(view);
+    allRows += double(timer.nsecsElapsed()) / 1e6;
+    longestBlock += held.longest();
+    if (!list->property("atYEnd").toBool())
+        state.SkipWithError("the older rows moved the view from the end");
+    return alive;
 }
 
 void BM_OpenAtTheEnd(benchmark::State &state)
@@ -238,34 +301,9 @@ void BM_OpenAtTheEnd(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        // The window's thread turns its event loop between the ticks of this timer; the longest
-        // gap is the longest the window could not answer, from the click until every row is in.
-        double lastTick = 0;
-        double block = 0;
-        QTimer ticks;
-        ticks.setInterval(0);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            const double now = double(timer.nsecsElapsed()) / 1e6;
-            block = std::max(block, now - lastTick);
-            lastTick = now;
-        });
-        ticks.start();
+        HeldThread held(timer);
         auto view = openScreen(id);
-        view->show();
-        nextFrame(*view);
-        total += double(timer.nsecsElapsed()) / 1e6;
-        QQuickItem *list = messageList(*view);
-        alive = delegatesAlive(list);
-        if (!list->property("atYEnd").toBool())
-            state.SkipWithError("the conversation did not open at its end");
-        while (list->property("count").toInt() < kMessages)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        nextFrame(*view);
-        allRows += double(timer.nsecsElapsed()) / 1e6;
-        ticks.stop();
-        longestBlock += block;
-        if (!list->property("atYEnd").toBool())
-            state.SkipWithError("the older rows moved the view from the end");
+        alive = watchOpening(*view, timer, held, state, total, allRows, longestBlock);
     }
     state.counters["first_frame_ms"] = total / double(state.iterations());
     state.counters["all_rows_ms"] = allRows / double(state.iterations());
@@ -274,6 +312,51 @@ void BM_OpenAtTheEnd(benchmark::State &state)
 }
 
 BENCHMARK(BM_OpenAtTheEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// As a click on the conversation's card opens it: the selection makes the page, the detail
+// column's screen takes it.
+void BM_OpenChatAtTheEnd(benchmark::State &state)
+{
+    const QString id = longConversation();
+    ThreeStore &selection = ThreeStore::shared();
+    double inOpenChat = 0;
+    double total = 0;
+    double longestBlock = 0;
+    double allRows = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        ++rounds;
+        selection.setDetailID(std::nullopt);
+        QElapsedTimer timer;
+        timer.start();
+        HeldThread held(timer);
+        selection.openChat(id);
+        inOpenChat += double(timer.nsecsElapsed()) / 1e6;
+        // The time in openChat is part of the first frame and of the longest block, as the
+        // user sees them from the click.
+        held.tick();
+        if (!selection.detailID()) {
+            state.SkipWithError("openChat made no page");
+            break;
+        }
+        auto view
+            = openScreen({{QStringLiteral("page"), QVariant::fromValue(*selection.detailID())}});
+        watchOpening(*view, timer, held, state, total, allRows, longestBlock);
+    }
+    selection.setDetailID(std::nullopt);
+    // Printed also when a check above failed, since the counters then are not.
+    const double runs = std::max(1, rounds);
+    fprintf(stderr,
+        "open chat: in openChat %.1f ms, first frame %.1f ms, all rows %.1f ms, longest block "
+        "%.1f ms\n",
+        inOpenChat / runs, total / runs, allRows / runs, longestBlock / runs);
+    state.counters["open_chat_ms"] = inOpenChat / double(state.iterations());
+    state.counters["first_frame_ms"] = total / double(state.iterations());
+    state.counters["all_rows_ms"] = allRows / double(state.iterations());
+    state.counters["longest_block_ms"] = longestBlock / double(state.iterations());
+}
+
+BENCHMARK(BM_OpenChatAtTheEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollEndToStart(benchmark::State &state)
 {

@@ -36,8 +36,8 @@ bool openFirstConversation(CoreDataStack &store, const ScriptWindow &window)
     const QList<Bot> conversations = fetchConversationBots(store);
     if (conversations.isEmpty())
         return false;
-    // The list holds summaries; the detail column shows the conversation with its exchanges.
-    StoreResult<Bot> whole = store.bot(conversations.first().id);
+    // The list holds summaries; the conversation screen reads the exchanges itself.
+    StoreResult<Bot> whole = store.bot(conversations.first().id, 0);
     if (!whole) {
         qCWarning(lcApp) << "the newest conversation could not be read:" << whole.error().message;
         return false;

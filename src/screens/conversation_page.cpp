@@ -539,7 +539,19 @@ QUrl ConversationPage::writeBotFile()
 {
     if (!m_viewModel)
         return {};
-    const BotExport written = exportBot(m_viewModel->initialBot());
+    Bot bot = m_viewModel->initialBot();
+    // The older exchanges may still be on their way to the screen: the file holds all of them.
+    if (m_viewModel->olderExchangesPending()) {
+        CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();
+        const StoreResult<Bot> whole = store->bot(bot.id);
+        if (!whole) {
+            qCWarning(lcScreens).noquote() << "bot file not written:" << whole.error().message;
+            notice(whole.error().message);
+            return {};
+        }
+        bot.conversationPairs = whole->conversationPairs;
+    }
+    const BotExport written = exportBot(bot);
     if (!written.ok()) {
         qCWarning(lcScreens).noquote() << "bot file not written:" << written.error;
         notice(written.error);

@@ -7,9 +7,9 @@ namespace quillora {
 
 namespace {
 
-std::optional<Bot> storedBot(const QString &botId)
+std::optional<Bot> storedBot(const QString &botId, int newestPairs = -1)
 {
-    StoreResult<Bot> bot = ThreeStore::shared().store().bot(wrappedIdFromText(botId));
+    StoreResult<Bot> bot = ThreeStore::shared().store().bot(wrappedIdFromText(botId), newestPairs);
     if (!bot)
         return std::nullopt;
     return std::move(bot).value();
@@ -30,7 +30,8 @@ Page Pages::charactor(RobotPushType pushType) const
 }
 Page Pages::chatlist(const QString &botId) const
 {
-    return Page::chatlist(storedBot(botId));
+    // The conversation screen reads the exchanges itself, off the window's thread.
+    return Page::chatlist(storedBot(botId, 0));
 }
 
 Page Pages::botDetail(const QString &botId) const

@@ -75,7 +75,9 @@ void ThreeStore::selectContent(const QVariant &page)
 
 void ThreeStore::openChat(const QString &botId)
 {
-    StoreResult<Bot> bot = store().bot(wrappedIdFromText(botId));
+    // Without its exchanges: the conversation screen reads them itself, the newest at once and
+    // the older ones off this thread.
+    StoreResult<Bot> bot = store().bot(wrappedIdFromText(botId), 0);
     if (!bot) {
         notify(bot.error().message);
         return;

@@ -187,9 +187,9 @@ void TstScript::jumpOpensTheNewestConversation()
     } else {
         QTRY_COMPARE(m_shown.size(), 1);
         QCOMPARE(m_shown.first().title, shown);
-        // The detail column gets the whole record, exchanges included.
-        QVERIFY(m_shown.first().conversationPairs);
-        QCOMPARE(m_shown.first().conversationPairs->size(), 1);
+        // The detail column gets the record without its exchanges: its screen reads them, the
+        // older ones off the window's thread.
+        QCOMPARE(m_shown.first().conversationPairs.value_or(QList<UserChatGPTPair>()).size(), 0);
     }
     QCOMPARE(m_server->requests().size(), 0);
 }

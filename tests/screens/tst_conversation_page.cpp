@@ -1,6 +1,7 @@
 // The conversation page's own work: the bot it reads, select mode and what it does with the
 // ticked rows, the menu's and the bar's actions, the phrase gate, pictures and the export's
 // bookkeeping. Over a temporary store; no network.
+#include "bots/bot_file.h"
 #include "bots/bot_request.h"
 #include "bots/default_requests.h"
 #include "foundation/native_module.h"
@@ -13,6 +14,8 @@
 #include "support/account_table_translator.h"
 #include "support/fake_recognizer.h"
 #include "support/heif_sample.h"
+#include "support/stored_pairs.h"
+#include "window/three_store.h"
 
 #include <QDir>
 #include <QImage>
@@ -79,6 +82,7 @@ private Q_SLOTS:
     void leavingEndsListeningAndTheEngine();
     void longConversationShowsItsEndFirst_data();
     void longConversationShowsItsEndFirst();
+    void cardClickShowsTheEndAndSharesEveryExchange();
 
 private:
     Bot storedBot(int pairs, BotAPIType type = BotAPIType::chatgpt, const QString &basePrompt = {});
@@ -116,17 +120,8 @@ Bot TstConversationPage::storedBot(int pairs, BotAPIType type, const QString &ba
     const StoreResult<Bot> stored = m_store->insertBot(bot, BotType::conversaion());
     if (!stored)
         qFatal("bot not stored");
-    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-100);
-    for (int i = 1; i <= pairs; ++i) {
-        UserChatGPTPair pair;
-        pair.id = WrappedID::makeUuid();
-        pair.user = QStringLiteral("问%1").arg(i);
-        pair.gpt = QStringLiteral("答%1").arg(i);
-        pair.timestamp = start.addSecs(i);
-        pair.resSuccess = true;
-        if (!m_store->insertChatPair(pair, stored->id))
-            qFatal("pair not stored");
-    }
+    if (!test::storeExchanges(*m_store, stored->id, pairs))
+        qFatal("pair not stored");
     return stored.value();
 }
 
@@ -731,6 +726,41 @@ void TstConversationPage::longConversationShowsItsEndFirst()
     // The history has them all: delete all takes all of them from the store.
     vm->deleteAllMessages();
     QCOMPARE(storedCount(), before.isEmpty() ? 0 : 120);
+}
+
+void TstConversationPage::cardClickShowsTheEndAndSharesEveryExchange()
+{
+    const Bot bot = storedBot(120);
+    ThreeStore selection(m_store.get());
+    selection.openChat(bot.idString());
+    QVERIFY(selection.detailID());
+    ConversationPage p;
+    p.setStore(m_store.get());
+    p.setPage(*selection.detailID());
+    ViewModel *vm = p.viewModel();
+    QVERIFY(vm);
+    // The newest at once, the older ones still on their way.
+    const qsizetype first = vm->messages()->count();
+    QVERIFY2(first > 0 && first < 120, qPrintable(QString::number(first)));
+    QCOMPARE(vm->messages()->rows().last().sendText, QStringLiteral("问120"));
+    QVERIFY(vm->olderExchangesPending());
+
+    // Shared before they arrived, the file still holds every exchange.
+    const QUrl file = p.writeBotFile();
+    QVERIFY(file.isLocalFile());
+    QFile written(file.toLocalFile());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const std::optional<Bot> read = readBotFile(written.readAll());
+    QVERIFY(read);
+    const QList<UserChatGPTPair> pairs = read->conversationPairs.value_or(QList<UserChatGPTPair>());
+    QCOMPARE(pairs.size(), 120);
+    QCOMPARE(pairs.first().user, QStringLiteral("问1"));
+    QCOMPARE(pairs.last().user, QStringLiteral("问120"));
+    written.remove();
+
+    QTRY_VERIFY(!vm->olderExchangesPending());
+    QCOMPARE(vm->messages()->count(), 120);
+    QCOMPARE(vm->messages()->rows().first().sendText, QStringLiteral("问1"));
 }
 
 QTEST_MAIN(TstConversationPage)

@@ -4,6 +4,7 @@
 #include "bots/default_requests.h"
 #include "foundation/notification_bus.h"
 #include "store/core_data_stack.h"
+#include "support/stored_pairs.h"
 #include "window/three_store.h"
 
 #include <QSignalSpy>
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void clearDetailIfShowing_data();
     void clearDetailIfShowing();
     void openChatCarriesTheWholeRecord();
+    void openChatLeavesTheExchangesToTheScreen();
 
 private:
     [[nodiscard]] int conversationCount() const;
@@ -299,6 +301,21 @@ void TstThreeStore::openChatCarriesTheWholeRecord()
     m_three->openChat(QStringLiteral("x-quillora://nowhere/C_Bot/p999"));
     QCOMPARE(m_three->detailID(), detail);
     QCOMPARE(m_notices.size(), 1);
+}
+
+void TstThreeStore::openChatLeavesTheExchangesToTheScreen()
+{
+    const Bot bot = storedBot(*m_stack, QStringLiteral("长对话"));
+    QVERIFY(test::storeExchanges(*m_stack, bot.id, 80));
+
+    // A click on the card reads none of them on the window's thread.
+    m_three->openChat(bot.idString());
+    const std::optional<Page> detail = m_three->detailID();
+    QVERIFY(detail && detail->bot());
+    QCOMPARE(detail->bot()->id, bot.id);
+    QCOMPARE(detail->bot()->title, std::optional(QStringLiteral("长对话")));
+    QCOMPARE(detail->bot()->conversationPairs.value_or(QList<UserChatGPTPair>()).size(), 0);
+    QVERIFY(m_notices.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstThreeStore)
