@@ -1,5 +1,5 @@
 # Features whose native libraries the first frame does not need live in modules of their own,
-# loaded on first use (foundation/native_module.h): installed as <libdir>/quillora/libquillora_<name>.so,
+# loaded on first use (platform/native_module.h): installed as <libdir>/quillora/libquillora_<name>.so,
 # built into <build>/lib/quillora so a program run from the build tree finds them the same way.
 include(GNUInstallDirs)
 set(QUILLORA_MODULE_BUILD_DIR ${CMAKE_BINARY_DIR}/lib/quillora)

@@ -1,6 +1,6 @@
 #include "chat/audio_module.h"
 
-#include "foundation/native_module.h"
+#include "platform/native_module.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "markdown/code_highlighter.h"
 
 #include "chat/markdown_content.h"
-#include "foundation/native_module.h"
 #include "markdown/highlight_engine.h"
+#include "platform/native_module.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "screens/heif_image.h"
 
 #include "chat/image_attachment.h"
-#include "foundation/native_module.h"
+#include "platform/native_module.h"
 #include "screens/heif_decoder.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/native_module.h"
+#include "platform/native_module.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "ui/web_profile.h"
 
-#include "foundation/native_module.h"
+#include "platform/native_module.h"
 #include "server/main_user.h"
 #include "server/network_api.h"
 #include "server/network_cookies.h"

@@ -1,7 +1,7 @@
 #include "chat/audio_module.h"
 #include "chat/pocket_sphinx_recognizer.h"
 #include "chat/wav_audio.h"
-#include "foundation/native_module.h"
+#include "platform/native_module.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "chat/speech_synthesizer.h"
 #include "chat/wav_audio.h"
 #include "foundation/chat_config.h"
-#include "foundation/native_module.h"
 #include "platform/bounded_reply.h"
+#include "platform/native_module.h"
 #include "platform/secret_store.h"
 #include "support/endless_server.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/native_module.h"
+#include "platform/native_module.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
-#include "foundation/native_module.h"
 #include "markdown/code_highlighter.h"
+#include "platform/native_module.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

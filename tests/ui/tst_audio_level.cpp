@@ -1,4 +1,4 @@
-#include "foundation/native_module.h"
+#include "platform/native_module.h"
 #include "ui/audio_visualizer.h"
 #include "ui/signal_processing.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/native_module.h"
+#include "platform/native_module.h"
 #include "ui/bezier3.h"
 
 #include <QRegularExpression>
