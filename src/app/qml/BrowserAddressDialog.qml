@@ -50,15 +50,12 @@ Dialog {
                     border.color: Theme.dark ? "#545458" : "#c7c7cc"
                 }
             }
-            Button {
+            KeyButton {
                 objectName: "copyAddress"
                 text: qsTr("拷贝")
                 font.family: Theme.fontFamily
                 palette.button: Theme.dark ? "#3a3a3c" : "#e5e5ea"
                 palette.buttonText: Theme.systemLabel
-                // Return and Enter answer with the button that has the keys, as Space does.
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: {
                     field.selectAll()
                     field.copy()
@@ -71,13 +68,11 @@ Dialog {
         palette.button: Theme.dark ? "#3a3a3c" : "#e5e5ea"
         palette.buttonText: Theme.systemLabel
         background: Rectangle { color: Theme.appBkgColor }
-        Button {
+        KeyButton {
             objectName: "closeAddress"
             text: qsTr("好")
             font.family: Theme.fontFamily
             DialogButtonBox.buttonRole: Dialog.AcceptRole
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quillora.Ui
 
 // The offer of a newer release over the window (the opener sets the parent, its overlay);
 // what accepting does is the opener's.
@@ -20,20 +21,15 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        KeyButton {
             id: acceptButton
             objectName: "acceptUpdate"
             DialogButtonBox.buttonRole: Dialog.AcceptRole
-            // Return and Enter answer with the button that has the keys, as Space does.
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
         }
-        Button {
+        KeyButton {
             id: laterButton
             objectName: "laterUpdate"
             DialogButtonBox.buttonRole: Dialog.RejectRole
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
         }
     }
 }

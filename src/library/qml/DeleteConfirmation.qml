@@ -37,26 +37,21 @@ Dialog {
         font.family: Theme.fontFamily
     }
     footer: DialogButtonBox {
-        Button {
+        KeyButton {
             objectName: "confirmDeleteButton"
             text: confirmation.confirmText
             palette.buttonText: Theme.systemRed
             DialogButtonBox.buttonRole: Dialog.DestructiveRole
-            // Return and Enter answer with the button that has the keys, as Space does.
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: {
                 const id = confirmation.botId
                 confirmation.close()
                 confirmation.confirmed(id)
             }
         }
-        Button {
+        KeyButton {
             objectName: "cancelDeleteButton"
             text: qsTr("取消")
             DialogButtonBox.buttonRole: Dialog.RejectRole
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
         }
     }
 }

@@ -64,7 +64,7 @@ Item {
             }
         }
 
-        Button {
+        KeyButton {
             objectName: "cancelButton"
             visible: browser.creating
             Layout.alignment: Qt.AlignHCenter
@@ -74,9 +74,6 @@ Item {
             // Sheets do not take the window's palette.
             palette.button: Theme.dark ? "#3a3a3c" : "#e5e5ea"
             palette.buttonText: Theme.systemLabel
-            // Return and Enter answer with the button that has the keys, as Space does.
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: GlobalKeys.showCharactorSelectView = false
         }
     }

@@ -63,15 +63,12 @@ Popup {
             objectName: "sheetHeader"
             Layout.fillWidth: true
             Layout.margins: 12
-            Button {
+            KeyButton {
                 objectName: "cancelButton"
                 text: qsTr("取消")
                 flat: true
                 palette.buttonText: Theme.systemRed
                 palette.windowText: Theme.systemRed
-                // Return and Enter answer with the button that has the keys, as Space does.
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: sheet.cancel()
                 // Flat, it draws no background, so no ring of its own while it has the keys.
                 FocusMark { objectName: "focusMark" }
@@ -84,13 +81,11 @@ Popup {
                 font.pixelSize: 17
                 font.bold: true
             }
-            Button {
+            KeyButton {
                 id: saveButton
                 objectName: "saveButton"
                 text: qsTr("保存")
                 enabled: botEditor.canSave
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 palette.buttonText: "white"
                 background: Rectangle {
                     implicitWidth: 80

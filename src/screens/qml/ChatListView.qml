@@ -408,20 +408,15 @@ Item {
             }
         }
         footer: DialogButtonBox {
-            Button {
+            KeyButton {
                 objectName: "renameOk"
                 text: qsTr("确定")
                 DialogButtonBox.buttonRole: Dialog.AcceptRole
-                // Return and Enter answer with the button that has the keys, as Space does.
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
             }
-            Button {
+            KeyButton {
                 objectName: "renameCancel"
                 text: qsTr("取消")
                 DialogButtonBox.buttonRole: Dialog.RejectRole
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
             }
         }
         onAccepted: screen.rename(tempName)

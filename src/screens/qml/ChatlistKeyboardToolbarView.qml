@@ -182,22 +182,17 @@ Item {
         title: qsTr("确定全部删除吗？")
         font.family: Theme.fontFamily
         footer: DialogButtonBox {
-            Button {
+            KeyButton {
                 objectName: "confirmDelete"
                 text: qsTr("删除")
                 palette.buttonText: Theme.alertRed
                 DialogButtonBox.buttonRole: Dialog.DestructiveRole
-                // Return and Enter answer with the button that has the keys, as Space does.
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: { confirm.close(); root.page.deleteAllMessages() }
             }
-            Button {
+            KeyButton {
                 objectName: "cancelDelete"
                 text: qsTr("取消")
                 DialogButtonBox.buttonRole: Dialog.RejectRole
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
             }
         }
     }

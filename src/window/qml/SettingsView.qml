@@ -38,13 +38,10 @@ Item {
             font.pixelSize: 20
             font.bold: true
         }
-        Button {
+        KeyButton {
             objectName: "cancelButton"
             text: qsTr("取消")
             font.family: Theme.fontFamily
-            // Return and Enter answer with the button that has the keys, as Space does.
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: GlobalKeys.showSettings = false
         }
     }
