@@ -147,6 +147,16 @@ QString MarkdownBlockModel::typeName(MarkdownBlock::Kind kind)
     return QStringLiteral("other");
 }
 
+QString MarkdownBlockModel::rowType(const MarkdownBlock &block)
+{
+    if (isText(block))
+        return QStringLiteral("text");
+    // Lines past the reading depth or length are plain text, never highlighted as code.
+    if (block.asWritten)
+        return QStringLiteral("plain");
+    return typeName(block.kind);
+}
+
 bool MarkdownBlockModel::isText(const MarkdownBlock &block)
 {
     switch (block.kind) {
@@ -505,7 +515,7 @@ MarkdownBlockModel::RowSize MarkdownBlockModel::rowSize(int row) const
     const Span span = m_rows.at(row);
     const MarkdownBlock &block = m_content.block(span.first);
     const MarkdownBlock &last = m_content.block(span.end() - 1);
-    size.type = isText(block) ? QStringLiteral("text") : typeName(block.kind);
+    size.type = rowType(block);
     for (qsizetype i = span.first; i < span.end(); ++i)
         size.characters += m_content.block(i).sourceLength;
     if (block.kind == MarkdownBlock::Kind::CodeBlock)
@@ -550,7 +560,7 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     case LanguageRole:
         return block.language;
     case TypeRole:
-        return isText(block) ? QStringLiteral("text") : typeName(block.kind);
+        return rowType(block);
     case RichTextRole:
         if (isText(block))
             return rowRichText(span);

@@ -40,7 +40,8 @@ public:
         HtmlRole,
         CodeRole,
         LanguageRole,
-        TypeRole, // "text" for a row of text blocks, else the kind as a word: "code", "quote", ...
+        TypeRole, // "text" for a row of text blocks, "plain" for lines shown as written, else
+                  // the kind as a word: "code", "quote", ...
         RichTextRole, // the text for a rich-text item: styled, no pictures, no outer element; a
                       // whole table
         ImagesRole, // [{url, alt}]
@@ -73,6 +74,8 @@ public:
     [[nodiscard]] static QString richText(
         const QString &html, MarkdownBlock::Kind kind, const QColor &linkColor);
     [[nodiscard]] static QString typeName(MarkdownBlock::Kind kind);
+    // The type of the row a block starts (TypeRole).
+    [[nodiscard]] static QString rowType(const MarkdownBlock &block);
     // True for the kinds that share a row with their text neighbours.
     [[nodiscard]] static bool isText(const MarkdownBlock &block);
 

@@ -80,7 +80,7 @@ void MarkdownRow::setCode(const QString &code)
     if (!assign(m_code, code))
         return;
     emit codeChanged();
-    if (m_item && m_itemType == u"code")
+    if (m_item && (m_itemType == u"code" || m_itemType == u"plain"))
         m_item->setProperty("code", m_code);
 }
 
@@ -176,7 +176,8 @@ void MarkdownRow::rebuild()
     }
     // Code too: the script engine would keep each version of a long block it was handed until
     // it collects.
-    if (m_item && kind == u"code" && m_item->property("code").toString() != m_code)
+    if (m_item && (kind == u"code" || kind == u"plain")
+        && m_item->property("code").toString() != m_code)
         m_item->setProperty("code", m_code);
     if (m_images.isEmpty() != !m_pictures) {
         delete m_pictures;

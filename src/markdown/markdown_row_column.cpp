@@ -207,7 +207,7 @@ qreal MarkdownRowColumn::guess(int row) const
     const qreal em = m_textSize;
     const qreal lineWidth = std::max<qreal>(width(), 10 * em);
     qreal height = 0;
-    if (size.type == u"code") {
+    if (size.type == u"code" || size.type == u"plain") {
         height = 16 + size.lines * std::ceil(em * 0.85 * 1.4) + 16 + 27;
     } else if (size.type == u"table") {
         height = size.lines * (em * 1.4 + 12);

@@ -1,5 +1,7 @@
 #include "markdown/markdown_selection_area.h"
 
+#include "markdown/markdown_plain_text.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,7 +14,8 @@ namespace {
 
 bool isText(const QQuickItem *item)
 {
-    return item->inherits("QQuickTextEdit") && item->isVisible();
+    return (item->inherits("QQuickTextEdit") || qobject_cast<const MarkdownPlainText *>(item))
+        && item->isVisible();
 }
 
 // Items in reading order: top to bottom, then left to right, as the view shows them.

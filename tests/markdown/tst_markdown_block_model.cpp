@@ -225,6 +225,12 @@ void TestMarkdownBlockModel::rowsHoldNeighbouringTextBlocks_data()
     QTest::newRow("code between text")
         << "p\n\n```\nc\n```\n\nq"
         << QStringList {"text: paragraph", "code: code", "text: paragraph"};
+    // Lines shown as written are plain text in a row of their own, not code to highlight.
+    QTest::newRow("quotes past the reading depth are plain lines")
+        << "p\n\n" + QString(">").repeated(40) + " deep\n\nq"
+        << QStringList {"text: paragraph", "plain: code", "text: paragraph"};
+    QTest::newRow("a paragraph past its length is plain lines")
+        << QString("word ").repeated(5000) << QStringList {"plain: code"};
     QTest::newRow("a task list stands alone")
         << "p\n\n- [ ] t\n\nq" << QStringList {"text: paragraph", "list: list", "text: paragraph"};
     QTest::newRow("a quote stands alone")

@@ -50,6 +50,7 @@ Item {
         switch (type) {
         case "pictures": return pictures
         case "code": return codeBlock
+        case "plain": return plainBlock
         case "table": return table
         case "quote": return quote
         case "list": return list
@@ -76,6 +77,17 @@ Item {
             readonly property Item block: parent
             width: block?.width ?? 0
             language: block?.language ?? ""
+            shown: block?.shown ?? false
+            selectable: markdownView.selectable
+            textSize: markdownView.textSize
+        }
+    }
+    Component {
+        id: plainBlock
+        // Lines shown as written; its row puts them into it.
+        MarkdownPlainBlock {
+            readonly property Item block: parent
+            width: block?.width ?? 0
             shown: block?.shown ?? false
             selectable: markdownView.selectable
             textSize: markdownView.textSize

@@ -311,12 +311,15 @@ Item {
                           && shown.view.blockItem(1).item !== null)
                 const quote = shown.view.blockItem(0).item
                 const code = shown.view.blockItem(1).item
-                compare(shown.view.blockItem(0).type, "code")
-                compare(quote.highlighter.lineCount, 31)
+                // The quotes are plain lines: Text items, no document or highlighter behind them.
+                compare(shown.view.blockItem(0).type, "plain")
+                compare(quote.lines.lineCount, 31)
                 compare(code.highlighter.lineCount, Math.ceil(endless.length / 100))
-                tryVerify(() => findChild(quote, "codeChunk") !== null)
-                const first = findChild(quote, "codeChunk")
+                tryVerify(() => findChild(quote, "plainChunk") !== null)
+                compare(findChild(quote, "codeChunk"), null)
+                const first = findChild(quote, "plainChunk")
                 compare(first.text.split("\n")[0], ">".repeat(100))
+                compare(first.textItem.textFormat, Text.PlainText)
                 for (const line of first.text.split("\n"))
                     verify(line.length <= 100, line.length)
                 // The code's chunks are made within half a screenful of sight, no further.

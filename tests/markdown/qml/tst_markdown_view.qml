@@ -389,6 +389,65 @@ Item {
             compare(flick.contentY, 0)
         }
 
+        // Lines shown as written are selected with the text around them and copied as they
+        // stand; the copy button copies all of them.
+        function test_plainLinesAreSelectableAndCopied() {
+            const deep = ">".repeat(40) + " 深处"
+            const view = createTemporaryObject(viewComponent, root,
+                { text: "开头\n\n" + deep + "\n\n结尾的段落", selectable: true })
+            waitForRendering(view)
+            compare(view.blockItem(1).type, "plain")
+            const block = view.blockItem(1).item
+            tryVerify(() => findChild(block, "plainChunk") !== null)
+            const chunk = findChild(block, "plainChunk")
+            compare(chunk.text, deep)
+            const end = view.blockItem(2).item
+            const start = chunk.mapToItem(view, 1, block.lineStep / 2)
+            const stop = end.mapToItem(view, end.contentWidth + 4, end.height / 2)
+            mousePress(view, start.x, start.y)
+            mouseMove(view, (start.x + stop.x) / 2, (start.y + stop.y) / 2)
+            mouseMove(view, stop.x, stop.y)
+            mouseRelease(view, stop.x, stop.y)
+            compare(chunk.selectedText, deep)
+            compare(view.selectedText, deep + "\n结尾的段落")
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            compare(PasteBoard.read(), deep + "\n结尾的段落")
+            // A drag within the line selects from where it starts to where it ends.
+            mouseDrag(view, start.x, start.y, chunk.width / 2, 0)
+            verify(chunk.selectedText.length > 10 && chunk.selectedText.length < deep.length,
+                   chunk.selectedText)
+            verify(deep.startsWith(chunk.selectedText), chunk.selectedText)
+            mouseClick(findChild(block, "copy"))
+            compare(PasteBoard.read(), deep + "\n")
+        }
+
+        // Of a long block shown as written, only the lines in sight (and a few either way)
+        // are laid out, where they stand; scrolled, the lines in sight take their place.
+        function test_plainLinesLayOutOnlyWhatIsInSight() {
+            const flick = createTemporaryObject(scrolledComponent, root)
+            const lines = []
+            for (let i = 0; i < 300; ++i)
+                lines.push(">".repeat(40) + " 行" + i)
+            flick.view.text = lines.join("\n")
+            compare(flick.view.blockItem(0).type, "plain")
+            const block = flick.view.blockItem(0).item
+            tryVerify(() => findChild(block, "plainChunk") !== null)
+            const chunk = findChild(block, "plainChunk")
+            const label = chunk.textItem
+            const inSight = Math.ceil(flick.height / block.lineStep)
+            tryVerify(() => label.lineCount > inSight)
+            verify(label.lineCount <= inSight + 16, label.lineCount)
+            compare(label.text.split("\n")[0], lines[0])
+            compare(chunk.text.split("\n").length, 40)
+            flick.contentY = 20 * block.lineStep
+            tryVerify(() => chunk.firstShownLine() > 0)
+            const first = chunk.firstShownLine()
+            verify(first <= 20, first)
+            compare(label.text.split("\n")[0], lines[first])
+            compare(label.y, first * block.lineStep)
+            verify(label.lineCount <= inSight + 16, label.lineCount)
+        }
+
         // The block's frame is a faint rounded outline shadowed inwards, not a border, in
         // blocks of any height.
         function test_codeFrameIsAnInnerShadow_data() {

@@ -1,0 +1,44 @@
+import QtQuick
+import Quillora.Ui
+import Quillora.Markdown
+
+// The lines of one chunk of a block shown as written, made by the chunk's loader while the
+// chunk is near sight: one plain Text of the lines in sight, its selection drawn under it by
+// the item around it.
+MarkdownPlainText {
+    id: chunkText
+
+    // The chunk (its loader, with its index and revision), in the column that names its block.
+    readonly property var chunk: parent
+    readonly property MarkdownPlainBlock plainBlock: chunk?.parent?.plainBlock ?? null
+
+    objectName: "plainChunk"
+    width: chunk ? chunk.width : label.implicitWidth
+    height: chunk ? chunk.height : label.implicitHeight
+    textItem: label
+    font: plainBlock ? plainBlock.codeFont : Qt.font({ family: "monospace" })
+    lineStep: plainBlock ? plainBlock.lineStep : 16
+    selectionColor: Theme.appAccent
+
+    function fill() {
+        if (plainBlock && chunk)
+            plainBlock.lines.fill(chunkText, chunk.index)
+    }
+    Component.onCompleted: fill()
+    Connections {
+        target: chunkText.chunk
+        function onChunkRevisionChanged() { chunkText.fill() }
+    }
+    HoverHandler {
+        cursorShape: chunkText.plainBlock && chunkText.plainBlock.selectable ? Qt.IBeamCursor : Qt.ArrowCursor
+    }
+
+    Text {
+        id: label
+        textFormat: Text.PlainText
+        font: chunkText.font
+        color: MarkdownTheme.codeText
+        lineHeightMode: Text.FixedHeight
+        lineHeight: chunkText.lineStep
+    }
+}
