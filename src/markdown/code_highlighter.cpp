@@ -111,12 +111,17 @@ struct CodeHighlighter::Private
     std::string file;
     std::unique_ptr<LineHighlighter> highlighter;
 
-    // The code last highlighted and where its lines start: the lines are compared in place,
-    // so the code is not held again line by line.
-    QString source;
-    qsizetype length = 0;
-    QList<qsizetype> starts;
-    QList<CodeLine> lines; // their runs
+    // The runs of the lines last highlighted, which hold their text, so the code itself is
+    // not kept once its job ends (a growing block's earlier code would stay with the
+    // highlighter until its next job). A line too long to highlight keeps no run, only its
+    // length and hash: the state after it is the same whatever it holds.
+    struct Plain
+    {
+        qsizetype length = -1; // -1: the line was highlighted
+        size_t hash = 0;
+    };
+    QList<CodeLine> lines;
+    QList<Plain> plain;
     qsizetype fresh = 0;
 
     bool load(HighlightEngine &engine, const std::string &dir, const std::string &name)
@@ -192,28 +197,61 @@ QStringView lineAt(QStringView code, const QList<qsizetype> &starts, qsizetype i
 
 } // namespace
 
-const QList<CodeLine> &CodeHighlighter::highlight(const QString &text, qsizetype length)
+namespace {
+
+// The runs cover the line exactly.
+bool sameText(const CodeLine &runs, QStringView line)
+{
+    qsizetype at = 0;
+    for (const CodeRun &run : runs) {
+        if (run.text.size() > line.size() - at || line.sliced(at, run.text.size()) != run.text)
+            return false;
+        at += run.text.size();
+    }
+    return at == line.size();
+}
+
+} // namespace
+
+QList<CodeLine> CodeHighlighter::highlight(const QString &text, qsizetype length)
 {
     const QStringView code = QStringView(text).first(length);
-    const QStringView old = QStringView(d->source).first(d->length);
     const QList<qsizetype> starts = startsOf(code);
+    const auto unchanged = [&](qsizetype i) {
+        const QStringView line = lineAt(code, starts, i);
+        const Private::Plain &kept = d->plain.at(i);
+        if (kept.length >= 0)
+            return line.size() == kept.length && qHash(line) == kept.hash;
+        return line.size() <= kMaxHighlightedLine && sameText(d->lines.at(i), line);
+    };
     qsizetype same = 0;
-    while (same < starts.size() && same < d->starts.size()
-        && lineAt(code, starts, same) == lineAt(old, d->starts, same))
+    while (same < starts.size() && same < d->lines.size() && unchanged(same))
         ++same;
     d->lines.resize(same);
+    d->plain.resize(same);
     d->fresh = starts.size() - same;
     for (qsizetype i = same; i < starts.size(); ++i) {
         const QStringView line = lineAt(code, starts, i);
         d->lines.append(d->highlightLine(i, text, starts.at(i), line.size()));
+        d->plain.append(line.size() > kMaxHighlightedLine
+                ? Private::Plain {line.size(), qHash(line)}
+                : Private::Plain {});
     }
-    d->source = text;
-    d->length = length;
-    d->starts = starts;
-    return d->lines;
+    // The lines too long to highlight are the code's own text: given out, not kept.
+    QList<CodeLine> out = d->lines;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        if (d->plain.at(i).length < 0)
+            continue;
+        const qsizetype size = d->plain.at(i).length;
+        out[i] = size > 0
+            ? CodeLine {{markdown_detail::sharedSlice(text, starts.at(i), size), CodeToken::Plain}}
+            : CodeLine {};
+        d->lines[i] = CodeLine {};
+    }
+    return out;
 }
 
-const QList<CodeLine> &CodeHighlighter::lines() const
+QList<CodeLine> CodeHighlighter::lines() const
 {
     return d->lines;
 }

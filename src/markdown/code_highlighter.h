@@ -59,10 +59,12 @@ public:
     [[nodiscard]] static QString genericDefinition();
 
     // Highlights the whole code, reusing the lines that are unchanged since the last call.
-    const QList<CodeLine> &highlight(const QString &code) { return highlight(code, code.size()); }
-    // The same for the first `length` characters of `code`, which is kept, not copied.
-    const QList<CodeLine> &highlight(const QString &code, qsizetype length);
-    [[nodiscard]] const QList<CodeLine> &lines() const;
+    QList<CodeLine> highlight(const QString &code) { return highlight(code, code.size()); }
+    // The same for the first `length` characters of `code`. A line too long to highlight is
+    // one plain run of the code's own text, not a copy; the code is not kept after the call.
+    QList<CodeLine> highlight(const QString &code, qsizetype length);
+    // The lines of the last call as kept: a line too long to highlight has no run.
+    [[nodiscard]] QList<CodeLine> lines() const;
     // How many lines the last call highlighted afresh.
     [[nodiscard]] qsizetype lastHighlightedLineCount() const;
 

@@ -51,6 +51,8 @@ private slots:
     void emptyBlock();
     void longLineStaysPlainAndKeepsTheState_data();
     void longLineStaysPlainAndKeepsTheState();
+    void codeIsNotKeptOnceHighlighted_data();
+    void codeIsNotKeptOnceHighlighted();
     void lineByLineEqualsWholeBlock_data();
     void lineByLineEqualsWholeBlock();
     void coloursFollowAppearance_data();
@@ -222,6 +224,36 @@ void TestCodeHighlighter::longLineStaysPlainAndKeepsTheState()
     // Just under the cap the line is tokenised.
     line.truncate(kMaxHighlightedLine);
     QVERIFY(highlighter.highlight(line).first().size() > 1);
+}
+
+void TestCodeHighlighter::codeIsNotKeptOnceHighlighted_data()
+{
+    QTest::addColumn<QString>("code");
+    QString line;
+    while (line.size() <= kMaxHighlightedLine)
+        line += QStringLiteral("var a=function(b){return b+\"x\"/2;};");
+    QTest::newRow("lines highlighted") << QStringLiteral("var x = 1;\nreturn x;");
+    QTest::newRow("a line too long to highlight")
+        << QStringLiteral("var x = 1;\n") + line + QStringLiteral("\nreturn x;");
+}
+
+// Once the lines are handed out the highlighter holds no part of the code: a growing block's
+// earlier code would otherwise stay with it until its next job. It still knows which lines
+// are unchanged, and only a new line is highlighted.
+void TestCodeHighlighter::codeIsNotKeptOnceHighlighted()
+{
+    QFETCH(QString, code);
+    CodeHighlighter highlighter(QStringLiteral("javascript"));
+    const QString text(code.constData(), code.size()); // storage of its own
+    {
+        const QList<CodeLine> lines = highlighter.highlight(text);
+        QCOMPARE(lines.size(), code.count(u'\n') + 1);
+    }
+    QVERIFY(text.isDetached());
+    const QString grown = text + QStringLiteral("\nlet y = 2;");
+    const QList<CodeLine> lines = highlighter.highlight(grown);
+    QCOMPARE(highlighter.lastHighlightedLineCount(), 1);
+    QCOMPARE(lines, CodeHighlighter(QStringLiteral("javascript")).highlight(grown));
 }
 
 void TestCodeHighlighter::emptyBlock()
