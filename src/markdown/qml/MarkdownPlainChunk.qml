@@ -18,7 +18,9 @@ MarkdownPlainText {
     textItem: label
     font: plainBlock ? plainBlock.codeFont : Qt.font({ family: "monospace" })
     lineStep: plainBlock ? plainBlock.lineStep : 16
-    selectionColor: Theme.appAccent
+    // The lines keep their colour when selected (a Text has no colour for a part of it), so the
+    // selection is a tint of the accent they stay legible on, in both looks.
+    selectionColor: Qt.rgba(Theme.appAccent.r, Theme.appAccent.g, Theme.appAccent.b, 0.55)
 
     function fill() {
         if (plainBlock && chunk)

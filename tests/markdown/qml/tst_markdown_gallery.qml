@@ -320,6 +320,9 @@ Item {
                 const first = findChild(quote, "plainChunk")
                 compare(first.text.split("\n")[0], ">".repeat(100))
                 compare(first.textItem.textFormat, Text.PlainText)
+                // A selection shows under the lines, legible in both looks.
+                first.select(150, 580)
+                compare(first.selectedText, first.text.slice(150, 580))
                 for (const line of first.text.split("\n"))
                     verify(line.length <= 100, line.length)
                 // The code's chunks are made within half a screenful of sight, no further.
