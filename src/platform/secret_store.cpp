@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -23,23 +24,21 @@ namespace {
 class KeyringOnBus final : public SecretBackend
 {
 public:
-    using Make = std::function<std::unique_ptr<SecretBackend>(SessionBus &)>;
-    explicit KeyringOnBus(Make make)
-        : m_make(std::move(make))
+    KeyringOnBus(QString service, QString key, std::chrono::milliseconds timeout)
+        : m_bus(std::make_shared<Bus>(std::move(service), std::move(key), timeout))
     {
     }
 
     QCoro::Task<ReadResult> read() override
     {
-        SecretBackend *keyring = onBus();
-        if (!keyring)
-            co_return ReadResult {Status::Unavailable, {}};
-        co_return co_await keyring->read();
+        if (std::optional<ReadResult> direct = m_bus->readAtOnce())
+            co_return *std::move(direct);
+        co_return co_await m_bus->keyring()->read();
     }
 
     QCoro::Task<Status> write(QByteArray data) override
     {
-        SecretBackend *keyring = onBus();
+        SecretBackend *keyring = m_bus->keyring();
         if (!keyring)
             co_return Status::Unavailable;
         co_return co_await keyring->write(std::move(data));
@@ -47,31 +46,73 @@ public:
 
     QCoro::Task<Status> remove() override
     {
-        SecretBackend *keyring = onBus();
+        SecretBackend *keyring = m_bus->keyring();
         if (!keyring)
             co_return Status::Unavailable;
         co_return co_await keyring->remove();
     }
 
 private:
-    // Every keyring QtKeychain knows is reached over the session bus. Without one none can
-    // answer, and asking would only load the bus and keyring client libraries for nothing.
-    SecretBackend *onBus()
+    // The bus module and QtKeychain's backend over it, loaded on first use.
+    class Bus
     {
-        if (!m_make)
-            return m_keyring.get();
-        const Make make = std::exchange(m_make, nullptr);
-        if (!sessionBusMayBeReachable()) {
-            qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
-            return nullptr;
+    public:
+        Bus(QString service, QString key, std::chrono::milliseconds timeout)
+            : m_service(std::move(service))
+            , m_key(std::move(key))
+            , m_timeout(timeout)
+        {
         }
-        if (SessionBus *bus = sessionBus())
-            m_keyring = make(*bus);
-        return m_keyring.get();
-    }
 
-    Make m_make;
-    std::unique_ptr<SecretBackend> m_keyring;
+        // Every keyring QtKeychain knows is reached over the session bus. Without one none
+        // can answer, and asking would only load the bus and keyring client libraries for
+        // nothing. Told without loading anything, once.
+        bool mayBeReachable()
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_reachable) {
+                m_reachable = sessionBusMayBeReachable();
+                if (!*m_reachable)
+                    qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
+            }
+            return *m_reachable;
+        }
+
+        // QtKeychain's backend over the module; null without a bus or the module.
+        SecretBackend *keyring()
+        {
+            if (!mayBeReachable())
+                return nullptr;
+            QMutexLocker lock(&m_mutex);
+            if (!m_loaded) {
+                m_loaded = true;
+                m_module = sessionBus();
+                if (m_module)
+                    m_keyring = m_module->makeKeyringBackend(m_service, m_key, m_timeout);
+            }
+            return m_keyring.get();
+        }
+
+        // The entry read at once, blocking; std::nullopt when QtKeychain must read it.
+        std::optional<ReadResult> readAtOnce()
+        {
+            if (!keyring())
+                return ReadResult {Status::Unavailable, {}};
+            return m_module->readKeyringEntry(m_service, m_key, m_timeout);
+        }
+
+    private:
+        const QString m_service;
+        const QString m_key;
+        const std::chrono::milliseconds m_timeout;
+        QMutex m_mutex;
+        std::optional<bool> m_reachable;
+        bool m_loaded = false;
+        SessionBus *m_module = nullptr;
+        std::unique_ptr<SecretBackend> m_keyring;
+    };
+
+    std::shared_ptr<Bus> m_bus;
 };
 
 class FileBackend final : public SecretBackend
@@ -144,9 +185,7 @@ QString defaultFallbackFile()
 std::unique_ptr<SecretBackend> makeKeyringBackend(
     const QString &service, const QString &key, std::chrono::milliseconds timeout)
 {
-    return std::make_unique<KeyringOnBus>([service, key, timeout](SessionBus &bus) {
-        return bus.makeKeyringBackend(service, key, timeout);
-    });
+    return std::make_unique<KeyringOnBus>(service, key, timeout);
 }
 
 std::unique_ptr<SecretBackend> makeFileBackend(const QString &path)

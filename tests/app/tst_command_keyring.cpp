@@ -1,0 +1,74 @@
+#include "app_fixtures.h"
+#include "support/bus_monitor.h"
+#include "support/chat_fixtures.h"
+#include "support/fake_model_server.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillora;
+using namespace quillora::test;
+
+// `quillora ask` on a desktop whose keyring is unlocked and where no window runs: the key it
+// sends is the keyring's, asked for over the command's one connection to the bus, in an
+// encrypted session. Runs under a session bus of its own with an unlocked keyring.
+class TstCommandKeyring : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void askSendsTheKeyringsKeyOverOneConnection();
+};
+
+void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
+{
+    const QByteArray key = "sk-keyring-key-5150";
+    QVERIFY(writeKeychainEntry(QStringLiteral("Quillora"), QStringLiteral("secrets"), {},
+        "{\"open_ai_api_key\":\"" + key + "\"}"));
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答"))));
+    QTemporaryDir home;
+    writeSettings(home.path(), modelServerSettings(server.baseUrl()));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("run"))));
+
+    BusMonitor monitor;
+    QVERIFY(monitor.start());
+
+    QProcess program;
+    QProcessEnvironment env = homeEnvironment(home.path(), true);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    program.setProcessEnvironment(env);
+    // The model server answers from this thread's event loop.
+    QSignalSpy finished(&program, &QProcess::finished);
+    program.start(
+        QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("ask"), QStringLiteral("你好")});
+    QVERIFY(finished.wait(30000));
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(program.exitCode() == 0, err.constData());
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("回答\n"));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().header("Authorization"), "Bearer " + key);
+
+    const QByteArray seen = monitor.stop();
+    QSet<QString> askers;
+    const QRegularExpression toKeyring(QStringLiteral(
+        R"(method call .* sender=(\S+) -> .* interface=org\.freedesktop\.Secret\.)"));
+    for (const QString &line : QString::fromUtf8(seen).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = toKeyring.match(line);
+        if (match.hasMatch())
+            askers.insert(match.captured(1));
+    }
+    QCOMPARE(askers.size(), 1);
+    QVERIFY(seen.contains("dh-ietf1024-sha256-aes128-cbc-pkcs7"));
+    QVERIFY(!seen.contains(key));
+    QVERIFY(!seen.contains(QByteArray("{\"open_ai_api_key\":\"" + key + "\"}").toBase64()));
+}
+
+QTEST_GUILESS_MAIN(TstCommandKeyring)
+#include "tst_command_keyring.moc"
