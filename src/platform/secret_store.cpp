@@ -3,6 +3,7 @@
 #include "platform/regular_file.h"
 #include "platform/session_bus.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,10 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcSecrets, "quillora.platform.secrets", QtInfoMsg)
 
@@ -29,9 +32,20 @@ public:
     {
     }
 
+    // On a thread of its own: the module's loading, the bus's handshake and the key exchange
+    // are the longest part of a command's start, and the caller's thread goes on meanwhile.
     QCoro::Task<ReadResult> read() override
     {
-        if (std::optional<ReadResult> direct = m_bus->readAtOnce())
+        if (!m_bus->mayBeReachable())
+            co_return ReadResult {Status::Unavailable, {}};
+        auto promise = std::make_shared<QPromise<std::optional<ReadResult>>>();
+        QFuture<std::optional<ReadResult>> future = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([bus = m_bus, promise] {
+            promise->addResult(bus->readAtOnce());
+            promise->finish();
+        });
+        if (std::optional<ReadResult> direct = co_await future)
             co_return *std::move(direct);
         co_return co_await m_bus->keyring()->read();
     }
@@ -53,7 +67,7 @@ public:
     }
 
 private:
-    // The bus module and QtKeychain's backend over it, loaded on first use.
+    // What a read on another thread shares with its caller, which may go first.
     class Bus
     {
     public:
