@@ -92,6 +92,7 @@ IntentServices startWindowlessStoreLater(QTextStream &err)
     AppInit::configure(makeCommandLineHooks(), nullptr);
     // Read on a thread of its own where a keyring is asked over the bus, while the start goes
     // on; what needs a secret waits for it.
+    SecretStore::shared().readFileFirst();
     (void)SecretStore::shared().load();
     CoreDataStack::shareForOneCommand();
     return programIntentServices([&err, told = std::make_shared<bool>(false)]() -> CoreDataStack & {

@@ -45,7 +45,8 @@ public:
             promise->addResult(bus->readAtOnce());
             promise->finish();
         });
-        if (std::optional<ReadResult> direct = co_await future)
+        std::optional<ReadResult> direct = co_await future;
+        if (direct)
             co_return *std::move(direct);
         co_return co_await m_bus->keyring()->read();
     }
@@ -285,24 +286,40 @@ QCoro::Task<> SecretStore::runLoad()
 {
     m_loading = true;
     QHash<QString, QString> stored;
-    const auto fromKeyring = co_await m_keyring->read();
-    if (fromKeyring.status == SecretBackend::Status::Unavailable) {
+    // The file is read once, whichever way it is wanted.
+    std::optional<SecretBackend::ReadResult> fromFile;
+    bool fromFileAlone = false;
+    if (m_fileFirst) {
+        fromFile = co_await m_file->read();
+        if (fromFile->status == SecretBackend::Status::Ok) {
+            fromFileAlone = true;
+            stored = parse(fromFile->data);
+        }
+    }
+    SecretBackend::ReadResult fromKeyring;
+    if (!fromFileAlone)
+        fromKeyring = co_await m_keyring->read();
+    if (fromFileAlone) {
+        qCDebug(lcSecrets) << "the secrets file holds the secrets: the keyring is not asked";
+        m_place = Place::File;
+    } else if (fromKeyring.status == SecretBackend::Status::Unavailable) {
         useFile("read");
-        const auto fromFile = co_await m_file->read();
-        if (fromFile.status == SecretBackend::Status::Ok)
-            stored = parse(fromFile.data);
+        if (!fromFile)
+            fromFile = co_await m_file->read();
+        if (fromFile->status == SecretBackend::Status::Ok)
+            stored = parse(fromFile->data);
     } else {
         m_place = Place::Keyring;
         if (fromKeyring.status == SecretBackend::Status::Ok)
             stored = parse(fromKeyring.data);
-        // Secrets kept in the file while no keyring answered move into the keyring.
-        const auto fromFile = co_await m_file->read();
-        if (fromFile.status == SecretBackend::Status::Ok) {
-            const auto old = parse(fromFile.data);
-            for (auto it = old.begin(); it != old.end(); ++it) {
-                if (!stored.contains(it.key()))
-                    stored.insert(it.key(), it.value());
-            }
+        // Secrets kept in the file while no keyring answered move into the keyring. The file
+        // was saved after the keyring (a save to the keyring removes it): its values win.
+        if (!fromFile)
+            fromFile = co_await m_file->read();
+        if (fromFile->status == SecretBackend::Status::Ok) {
+            const auto saved = parse(fromFile->data);
+            for (auto it = saved.begin(); it != saved.end(); ++it)
+                stored.insert(it.key(), it.value());
             m_migrateFile = true;
         }
     }

@@ -4,6 +4,7 @@
 #include "support/fake_model_server.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -23,6 +24,7 @@ class TstCommandKeyring : public QObject
 
 private Q_SLOTS:
     void askSendsTheKeyringsKeyOverOneConnection();
+    void askLeavesTheBusAloneWhereTheSecretsFileLies();
 };
 
 void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
@@ -68,6 +70,53 @@ void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
     QVERIFY(seen.contains("dh-ietf1024-sha256-aes128-cbc-pkcs7"));
     QVERIFY(!seen.contains(key));
     QVERIFY(!seen.contains(QByteArray("{\"open_ai_api_key\":\"" + key + "\"}").toBase64()));
+}
+
+// Secrets in the file mean the last save found no keyring: the command reads them there and
+// loads nothing of the bus, though a keyring answers now. The window moves them into it.
+void TstCommandKeyring::askLeavesTheBusAloneWhereTheSecretsFileLies()
+{
+    QVERIFY(writeKeychainEntry(QStringLiteral("Quillora"), QStringLiteral("secrets"), {},
+        R"({"open_ai_api_key":"sk-keyring-older"})"));
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答"))));
+    QTemporaryDir home;
+    writeSettings(home.path(), modelServerSettings(server.baseUrl()));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("run"))));
+    QFile secrets(home.filePath(QStringLiteral(".config/Quillora/quillora/secrets.json")));
+    QVERIFY(secrets.open(QIODevice::WriteOnly));
+    secrets.write(R"({"open_ai_api_key":"sk-from-the-file"})");
+    secrets.close();
+    QTemporaryDir trace;
+
+    QProcess program;
+    QProcessEnvironment env = homeEnvironment(home.path(), true);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+    program.setProcessEnvironment(env);
+    QSignalSpy finished(&program, &QProcess::finished);
+    program.start(
+        QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("ask"), QStringLiteral("你好")});
+    QVERIFY(finished.wait(30000));
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(program.exitCode() == 0, err.constData());
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("回答\n"));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(
+        server.requests().first().header("Authorization"), QByteArray("Bearer sk-from-the-file"));
+    QVERIFY(secrets.exists());
+
+    QByteArray opened;
+    for (const QString &name : QDir(trace.path()).entryList(QDir::Files)) {
+        QFile file(trace.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        opened += file.readAll();
+    }
+    QVERIFY2(opened.contains("libQt6Core.so"), opened.constData());
+    QVERIFY(!opened.contains("libquillora_bus.so"));
+    QVERIFY(!opened.contains("libQt6DBus.so"));
 }
 
 QTEST_GUILESS_MAIN(TstCommandKeyring)

@@ -61,6 +61,32 @@ public:
     }
 };
 
+// A keyring holding `data`, counting its reads.
+class HoldingKeyring final : public SecretBackend
+{
+public:
+    explicit HoldingKeyring(QByteArray data, int *reads)
+        : m_data(std::move(data))
+        , m_reads(reads)
+    {
+    }
+    QCoro::Task<ReadResult> read() override
+    {
+        ++*m_reads;
+        co_return ReadResult {Status::Ok, m_data};
+    }
+    QCoro::Task<Status> write(QByteArray data) override
+    {
+        m_data = std::move(data);
+        co_return Status::Ok;
+    }
+    QCoro::Task<Status> remove() override { co_return Status::Ok; }
+
+private:
+    QByteArray m_data;
+    int *m_reads;
+};
+
 // A keyring that answers when the test lets it.
 class GatedKeyring final : public QObject, public SecretBackend
 {
@@ -115,6 +141,9 @@ private Q_SLOTS:
     void entriesAreReadAsQtKeychainKeepsThem_data();
     void entriesAreReadAsQtKeychainKeepsThem();
     void secretsCrossTheBusOnlyEncrypted();
+    void fileSavedAfterTheKeyringWins();
+    void fileFirstLeavesTheKeyringAlone_data();
+    void fileFirstLeavesTheKeyringAlone();
 
 private:
     [[nodiscard]] bool expectKeyring() const { return m_expect == "keyring"; }
@@ -552,6 +581,66 @@ void TstSecretStore::secretsCrossTheBusOnlyEncrypted()
     for (const QByteArray &form : {QByteArray("sk-seen-by-none-7781"), secret.toBase64(),
              secret.toBase64().left(24), hex.left(3 * 12)})
         QVERIFY2(!seen.contains(form), form.constData());
+}
+
+// A key typed while the keyring refused went to the file: when the keyring answers again, the
+// file's value is the newer one and moves into it.
+void TstSecretStore::fileSavedAfterTheKeyringWins()
+{
+    {
+        QFile file(m_fallback);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"open_ai_api_key":"sk-typed-later"})");
+    }
+    int reads = 0;
+    SecretStore store(std::make_unique<HoldingKeyring>(
+                          R"({"open_ai_api_key":"sk-before","cookies":"kept"})", &reads),
+        m_fallback);
+    await(store.load());
+    QCOMPARE(store.place(), SecretStore::Place::Keyring);
+    QCOMPARE(store.value(QStringLiteral("open_ai_api_key")),
+        std::optional<QString>(QStringLiteral("sk-typed-later")));
+    QCOMPARE(
+        store.value(QStringLiteral("cookies")), std::optional<QString>(QStringLiteral("kept")));
+    await(store.flush());
+    QVERIFY(!QFile::exists(m_fallback));
+}
+
+void TstSecretStore::fileFirstLeavesTheKeyringAlone_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file
+    QTest::addColumn<int>("keyringReads");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<SecretStore::Place>("place");
+
+    QTest::newRow("the file holds the secrets") << QByteArray(R"({"open_ai_api_key":"sk-file"})")
+                                                << 0 << "sk-file" << SecretStore::Place::File;
+    QTest::newRow("no file") << QByteArray() << 1 << "sk-keyring" << SecretStore::Place::Keyring;
+    QTest::newRow("a file that is not the secrets'")
+        << QByteArray(2 * 1024 * 1024, 'x') << 1 << "sk-keyring" << SecretStore::Place::Keyring;
+}
+
+void TstSecretStore::fileFirstLeavesTheKeyringAlone()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, keyringReads);
+    QFETCH(QString, key);
+    QFETCH(SecretStore::Place, place);
+    if (!file.isNull()) {
+        QFile out(m_fallback);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    int reads = 0;
+    SecretStore store(
+        std::make_unique<HoldingKeyring>(R"({"open_ai_api_key":"sk-keyring"})", &reads),
+        m_fallback);
+    store.readFileFirst();
+    await(store.load());
+    QCOMPARE(reads, keyringReads);
+    QCOMPARE(store.place(), place);
+    QCOMPARE(store.value(QStringLiteral("open_ai_api_key")), std::optional<QString>(key));
+    QCOMPARE(g_secretWarnings, file.size() > 1024 * 1024 ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TstSecretStore)
