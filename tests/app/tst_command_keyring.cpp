@@ -25,26 +25,25 @@ class TstCommandKeyring : public QObject
 private Q_SLOTS:
     void askSendsTheKeyringsKeyOverOneConnection();
     void askLeavesTheBusAloneWhereTheSecretsFileLies();
+
+private:
+    // Runs `quillora ask` in `home` against `server` as on a desktop with no window running;
+    // the key it sent, or a failure.
+    void ask(const QString &home, FakeModelServer &server, const QProcessEnvironment &extra,
+        QByteArray *authorization);
 };
 
-void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
+void TstCommandKeyring::ask(const QString &home, FakeModelServer &server,
+    const QProcessEnvironment &extra, QByteArray *authorization)
 {
-    const QByteArray key = "sk-keyring-key-5150";
-    QVERIFY(writeKeychainEntry(QStringLiteral("Quillora"), QStringLiteral("secrets"), {},
-        "{\"open_ai_api_key\":\"" + key + "\"}"));
-    FakeModelServer server;
-    QVERIFY(server.listen());
     server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答"))));
-    QTemporaryDir home;
-    writeSettings(home.path(), modelServerSettings(server.baseUrl()));
-    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("run"))));
-
-    BusMonitor monitor;
-    QVERIFY(monitor.start());
-
+    writeSettings(home, modelServerSettings(server.baseUrl()));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/run")));
     QProcess program;
-    QProcessEnvironment env = homeEnvironment(home.path(), true);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    QProcessEnvironment env = homeEnvironment(home, true);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    for (const QString &name : extra.keys())
+        env.insert(name, extra.value(name));
     program.setProcessEnvironment(env);
     // The model server answers from this thread's event loop.
     QSignalSpy finished(&program, &QProcess::finished);
@@ -55,7 +54,24 @@ void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
     QVERIFY2(program.exitCode() == 0, err.constData());
     QCOMPARE(program.readAllStandardOutput(), QByteArray("回答\n"));
     QCOMPARE(server.requests().size(), 1);
-    QCOMPARE(server.requests().first().header("Authorization"), "Bearer " + key);
+    *authorization = server.requests().first().header("Authorization");
+}
+
+void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
+{
+    const QByteArray key = "sk-keyring-key-5150";
+    QVERIFY(writeKeychainEntry(QStringLiteral("Quillora"), QStringLiteral("secrets"), {},
+        "{\"open_ai_api_key\":\"" + key + "\"}"));
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    BusMonitor monitor;
+    QVERIFY(monitor.start());
+    QByteArray authorization;
+    ask(home.path(), server, {}, &authorization);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(authorization, "Bearer " + key);
 
     const QByteArray seen = monitor.stop();
     QSet<QString> askers;
@@ -80,40 +96,25 @@ void TstCommandKeyring::askLeavesTheBusAloneWhereTheSecretsFileLies()
         R"({"open_ai_api_key":"sk-keyring-older"})"));
     FakeModelServer server;
     QVERIFY(server.listen());
-    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答"))));
     QTemporaryDir home;
-    writeSettings(home.path(), modelServerSettings(server.baseUrl()));
-    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("run"))));
-    QFile secrets(home.filePath(QStringLiteral(".config/Quillora/quillora/secrets.json")));
+    const QString folder = home.filePath(QStringLiteral(".config/Quillora/quillora"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile secrets(folder + QStringLiteral("/secrets.json"));
     QVERIFY(secrets.open(QIODevice::WriteOnly));
     secrets.write(R"({"open_ai_api_key":"sk-from-the-file"})");
     secrets.close();
     QTemporaryDir trace;
-
-    QProcess program;
-    QProcessEnvironment env = homeEnvironment(home.path(), true);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
-    program.setProcessEnvironment(env);
-    QSignalSpy finished(&program, &QProcess::finished);
-    program.start(
-        QStringLiteral(QUILLORA_PROGRAM), {QStringLiteral("ask"), QStringLiteral("你好")});
-    QVERIFY(finished.wait(30000));
-    const QByteArray err = program.readAllStandardError();
-    QVERIFY2(program.exitCode() == 0, err.constData());
-    QCOMPARE(program.readAllStandardOutput(), QByteArray("回答\n"));
-    QCOMPARE(server.requests().size(), 1);
-    QCOMPARE(
-        server.requests().first().header("Authorization"), QByteArray("Bearer sk-from-the-file"));
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+    QByteArray authorization;
+    ask(home.path(), server, extra, &authorization);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(authorization, QByteArray("Bearer sk-from-the-file"));
     QVERIFY(secrets.exists());
 
-    QByteArray opened;
-    for (const QString &name : QDir(trace.path()).entryList(QDir::Files)) {
-        QFile file(trace.filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        opened += file.readAll();
-    }
+    const QByteArray opened = loaderTrace(trace.path());
     QVERIFY2(opened.contains("libQt6Core.so"), opened.constData());
     QVERIFY(!opened.contains("libquillora_bus.so"));
     QVERIFY(!opened.contains("libQt6DBus.so"));
