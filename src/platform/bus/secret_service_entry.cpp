@@ -383,7 +383,11 @@ std::optional<ReadResult> readEntry(const QDBusConnection &bus, const QString &s
     QByteArray iv;
     QByteArray cipherText;
     QString contentType;
-    const QDBusArgument secret = reply.arguments().value(0).value<QDBusArgument>();
+    const QVariant answered = reply.arguments().value(0);
+    if (answered.metaType() != QMetaType::fromType<QDBusArgument>()
+        || answered.value<QDBusArgument>().currentSignature() != QLatin1String("(oayays)"))
+        return std::nullopt;
+    const QDBusArgument secret = answered.value<QDBusArgument>();
     secret.beginStructure();
     secret >> secretSession >> iv >> cipherText >> contentType;
     secret.endStructure();
