@@ -48,7 +48,13 @@ int runIntentCommandLine(int argc, char *argv[])
                 return makeBusBackend(*bus);
             }
             local = true;
-            return makeLocalBackend(startWindowlessStoreLater(err));
+            IntentServices services = startWindowlessStoreLater(err);
+            // The request needs the key; the store, which would open once the request is out,
+            // opens while the keyring answers.
+            if (!SecretStore::shared().isLoaded())
+                (void)services.openStore();
+            QCoro::waitFor(SecretStore::shared().load());
+            return makeLocalBackend(std::move(services));
         });
     if (local)
         QCoro::waitFor(SecretStore::shared().flush());
@@ -84,7 +90,10 @@ IntentServices startWindowlessStoreLater(QTextStream &err)
         [&err](const QString &title, double) { err << terminalSafe(title) << Qt::endl; }, {});
     wireModules();
     AppInit::configure(makeCommandLineHooks(), nullptr);
-    QCoro::waitFor(SecretStore::shared().load());
+    // Read on a thread of its own where a keyring is asked over the bus, while the start goes
+    // on; what needs a secret waits for it.
+    SecretStore::shared().readFileFirst();
+    (void)SecretStore::shared().load();
     CoreDataStack::shareForOneCommand();
     return programIntentServices([&err, told = std::make_shared<bool>(false)]() -> CoreDataStack & {
         CoreDataStack &store = CoreDataStack::shared();
@@ -104,6 +113,7 @@ IntentServices startWindowless(QTextStream &err)
 {
     IntentServices services = startWindowlessStoreLater(err);
     services.store = &services.openStore();
+    QCoro::waitFor(SecretStore::shared().load());
     return services;
 }
 

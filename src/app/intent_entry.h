@@ -30,7 +30,8 @@ void quietCommandLog();
 // must outlive the command.
 [[nodiscard]] IntentServices startWindowless(QTextStream &err);
 // The same, but the store opens on first use (IntentServices::openedStore()), so that an ask's
-// request leaves before it.
+// request leaves before it, and the secrets may still be being read: await
+// SecretStore::shared().load() before anything that needs one.
 [[nodiscard]] IntentServices startWindowlessStoreLater(QTextStream &err);
 
 } // namespace quillora

@@ -3,6 +3,7 @@
 #include "platform/regular_file.h"
 #include "platform/session_bus.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcSecrets, "quillora.platform.secrets", QtInfoMsg)
 
@@ -23,23 +27,33 @@ namespace {
 class KeyringOnBus final : public SecretBackend
 {
 public:
-    using Make = std::function<std::unique_ptr<SecretBackend>(SessionBus &)>;
-    explicit KeyringOnBus(Make make)
-        : m_make(std::move(make))
+    KeyringOnBus(QString service, QString key, std::chrono::milliseconds timeout)
+        : m_bus(std::make_shared<Bus>(std::move(service), std::move(key), timeout))
     {
     }
 
+    // On a thread of its own: the module's loading, the bus's handshake and the key exchange
+    // are the longest part of a command's start, and the caller's thread goes on meanwhile.
     QCoro::Task<ReadResult> read() override
     {
-        SecretBackend *keyring = onBus();
-        if (!keyring)
+        if (!m_bus->mayBeReachable())
             co_return ReadResult {Status::Unavailable, {}};
-        co_return co_await keyring->read();
+        auto promise = std::make_shared<QPromise<std::optional<ReadResult>>>();
+        QFuture<std::optional<ReadResult>> future = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([bus = m_bus, promise] {
+            promise->addResult(bus->readAtOnce());
+            promise->finish();
+        });
+        std::optional<ReadResult> direct = co_await future;
+        if (direct)
+            co_return *std::move(direct);
+        co_return co_await m_bus->keyring()->read();
     }
 
     QCoro::Task<Status> write(QByteArray data) override
     {
-        SecretBackend *keyring = onBus();
+        SecretBackend *keyring = m_bus->keyring();
         if (!keyring)
             co_return Status::Unavailable;
         co_return co_await keyring->write(std::move(data));
@@ -47,31 +61,73 @@ public:
 
     QCoro::Task<Status> remove() override
     {
-        SecretBackend *keyring = onBus();
+        SecretBackend *keyring = m_bus->keyring();
         if (!keyring)
             co_return Status::Unavailable;
         co_return co_await keyring->remove();
     }
 
 private:
-    // Every keyring QtKeychain knows is reached over the session bus. Without one none can
-    // answer, and asking would only load the bus and keyring client libraries for nothing.
-    SecretBackend *onBus()
+    // What a read on another thread shares with its caller, which may go first.
+    class Bus
     {
-        if (!m_make)
-            return m_keyring.get();
-        const Make make = std::exchange(m_make, nullptr);
-        if (!sessionBusMayBeReachable()) {
-            qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
-            return nullptr;
+    public:
+        Bus(QString service, QString key, std::chrono::milliseconds timeout)
+            : m_service(std::move(service))
+            , m_key(std::move(key))
+            , m_timeout(timeout)
+        {
         }
-        if (SessionBus *bus = sessionBus())
-            m_keyring = make(*bus);
-        return m_keyring.get();
-    }
 
-    Make m_make;
-    std::unique_ptr<SecretBackend> m_keyring;
+        // Every keyring QtKeychain knows is reached over the session bus. Without one none
+        // can answer, and asking would only load the bus and keyring client libraries for
+        // nothing. Told without loading anything, once.
+        bool mayBeReachable()
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_reachable) {
+                m_reachable = sessionBusMayBeReachable();
+                if (!*m_reachable)
+                    qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
+            }
+            return *m_reachable;
+        }
+
+        // QtKeychain's backend over the module; null without a bus or the module.
+        SecretBackend *keyring()
+        {
+            if (!mayBeReachable())
+                return nullptr;
+            QMutexLocker lock(&m_mutex);
+            if (!m_loaded) {
+                m_loaded = true;
+                m_module = sessionBus();
+                if (m_module)
+                    m_keyring = m_module->makeKeyringBackend(m_service, m_key, m_timeout);
+            }
+            return m_keyring.get();
+        }
+
+        // The entry read at once, blocking; std::nullopt when QtKeychain must read it.
+        std::optional<ReadResult> readAtOnce()
+        {
+            if (!keyring())
+                return ReadResult {Status::Unavailable, {}};
+            return m_module->readKeyringEntry(m_service, m_key, m_timeout);
+        }
+
+    private:
+        const QString m_service;
+        const QString m_key;
+        const std::chrono::milliseconds m_timeout;
+        QMutex m_mutex;
+        std::optional<bool> m_reachable;
+        bool m_loaded = false;
+        SessionBus *m_module = nullptr;
+        std::unique_ptr<SecretBackend> m_keyring;
+    };
+
+    std::shared_ptr<Bus> m_bus;
 };
 
 class FileBackend final : public SecretBackend
@@ -144,9 +200,7 @@ QString defaultFallbackFile()
 std::unique_ptr<SecretBackend> makeKeyringBackend(
     const QString &service, const QString &key, std::chrono::milliseconds timeout)
 {
-    return std::make_unique<KeyringOnBus>([service, key, timeout](SessionBus &bus) {
-        return bus.makeKeyringBackend(service, key, timeout);
-    });
+    return std::make_unique<KeyringOnBus>(service, key, timeout);
 }
 
 std::unique_ptr<SecretBackend> makeFileBackend(const QString &path)
@@ -232,24 +286,40 @@ QCoro::Task<> SecretStore::runLoad()
 {
     m_loading = true;
     QHash<QString, QString> stored;
-    const auto fromKeyring = co_await m_keyring->read();
-    if (fromKeyring.status == SecretBackend::Status::Unavailable) {
+    // The file is read once, whichever way it is wanted.
+    std::optional<SecretBackend::ReadResult> fromFile;
+    bool fromFileAlone = false;
+    if (m_fileFirst) {
+        fromFile = co_await m_file->read();
+        if (fromFile->status == SecretBackend::Status::Ok) {
+            fromFileAlone = true;
+            stored = parse(fromFile->data);
+        }
+    }
+    SecretBackend::ReadResult fromKeyring;
+    if (!fromFileAlone)
+        fromKeyring = co_await m_keyring->read();
+    if (fromFileAlone) {
+        qCDebug(lcSecrets) << "the secrets file holds the secrets: the keyring is not asked";
+        m_place = Place::File;
+    } else if (fromKeyring.status == SecretBackend::Status::Unavailable) {
         useFile("read");
-        const auto fromFile = co_await m_file->read();
-        if (fromFile.status == SecretBackend::Status::Ok)
-            stored = parse(fromFile.data);
+        if (!fromFile)
+            fromFile = co_await m_file->read();
+        if (fromFile->status == SecretBackend::Status::Ok)
+            stored = parse(fromFile->data);
     } else {
         m_place = Place::Keyring;
         if (fromKeyring.status == SecretBackend::Status::Ok)
             stored = parse(fromKeyring.data);
-        // Secrets kept in the file while no keyring answered move into the keyring.
-        const auto fromFile = co_await m_file->read();
-        if (fromFile.status == SecretBackend::Status::Ok) {
-            const auto old = parse(fromFile.data);
-            for (auto it = old.begin(); it != old.end(); ++it) {
-                if (!stored.contains(it.key()))
-                    stored.insert(it.key(), it.value());
-            }
+        // Secrets kept in the file while no keyring answered move into the keyring. The file
+        // was saved after the keyring (a save to the keyring removes it): its values win.
+        if (!fromFile)
+            fromFile = co_await m_file->read();
+        if (fromFile->status == SecretBackend::Status::Ok) {
+            const auto saved = parse(fromFile->data);
+            for (auto it = saved.begin(); it != saved.end(); ++it)
+                stored.insert(it.key(), it.value());
             m_migrateFile = true;
         }
     }

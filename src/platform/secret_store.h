@@ -70,6 +70,11 @@ public:
     QCoro::Task<> loadFinished();
     // Waits until every write so far has been persisted.
     QCoro::Task<> flush();
+    // For a command's start, before load(): where the fallback file holds secrets, the last
+    // save found no keyring (a save to the keyring removes the file), so they are read from it
+    // alone and the keyring is neither asked nor its client loaded. The window, which does not
+    // ask this, moves them into the keyring once one answers.
+    void readFileFirst() { m_fileFirst = true; }
     [[nodiscard]] Place place() const { return m_place; }
     [[nodiscard]] QString fallbackFile() const { return m_fallbackFile; }
 
@@ -98,6 +103,7 @@ private:
     bool m_dirty = false;
     bool m_writing = false;
     bool m_migrateFile = false;
+    bool m_fileFirst = false;
     bool m_warned = false;
 };
 

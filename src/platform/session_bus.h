@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace quillora {
 
@@ -35,6 +36,13 @@ public:
         = 0;
     // The keyring backend (see makeKeyringBackend()) over this bus.
     [[nodiscard]] virtual std::unique_ptr<SecretBackend> makeKeyringBackend(
+        const QString &service, const QString &key, std::chrono::milliseconds timeout)
+        = 0;
+    // The keyring entry `key` of `service` as QtKeychain keeps it, read at once (blocking, each
+    // call on the bus waiting at most `timeout`; any thread) without QtKeychain's keyring
+    // client. std::nullopt where only QtKeychain can tell (a KDE session, a locked entry, ...):
+    // then read it through the backend.
+    [[nodiscard]] virtual std::optional<SecretBackend::ReadResult> readKeyringEntry(
         const QString &service, const QString &key, std::chrono::milliseconds timeout)
         = 0;
 };

@@ -48,6 +48,17 @@ QProcessEnvironment homeEnvironment(const QString &home, bool withBus)
     return env;
 }
 
+QByteArray loaderTrace(const QString &folder)
+{
+    QByteArray opened;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        QFile file(QDir(folder).filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            opened += file.readAll();
+    }
+    return opened;
+}
+
 void writeSettings(const QString &home, const QJsonObject &settings)
 {
     const QString dir = home + QStringLiteral("/.config/Quillora/quillora");

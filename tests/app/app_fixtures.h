@@ -28,6 +28,10 @@ Bot storeConversation(CoreDataStack &store, const QString &title,
 // false points it at a session bus where nothing answers.
 [[nodiscard]] QProcessEnvironment homeEnvironment(const QString &home, bool withBus);
 
+// The files the dynamic loader opened for a program run with LD_DEBUG=files and its
+// LD_DEBUG_OUTPUT in `folder`: every trace file there, joined.
+[[nodiscard]] QByteArray loaderTrace(const QString &folder);
+
 // The settings file of a program run in `home`.
 void writeSettings(const QString &home, const QJsonObject &settings);
 // Own-key mode against a model server of the test.

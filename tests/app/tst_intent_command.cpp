@@ -680,12 +680,7 @@ void TstIntentCommand::programLoadsTheBusOnlyWhereOneCanAnswer()
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QCOMPARE(r.out, QStringLiteral("回答\n"));
 
-    QByteArray opened;
-    for (const QString &name : QDir(trace.path()).entryList(QDir::Files)) {
-        QFile file(trace.filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        opened += file.readAll();
-    }
+    const QByteArray opened = loaderTrace(trace.path());
     QVERIFY2(opened.contains("libQt6Core.so"), opened.constData());
     QCOMPARE(opened.contains("libquillora_bus.so"), withBus);
     QCOMPARE(opened.contains("libQt6DBus.so"), withBus);

@@ -1,6 +1,8 @@
 #include "foundation/secret_key.h"
 #include "foundation/settings_key.h"
 #include "platform/secret_store.h"
+#include "platform/session_bus.h"
+#include "support/bus_monitor.h"
 #include "support/hostile_files.h"
 
 #include <QCoro/QCoroSignal>
@@ -59,6 +61,32 @@ public:
     }
 };
 
+// A keyring holding `data`, counting its reads.
+class HoldingKeyring final : public SecretBackend
+{
+public:
+    explicit HoldingKeyring(QByteArray data, int *reads)
+        : m_data(std::move(data))
+        , m_reads(reads)
+    {
+    }
+    QCoro::Task<ReadResult> read() override
+    {
+        ++*m_reads;
+        co_return ReadResult {Status::Ok, m_data};
+    }
+    QCoro::Task<Status> write(QByteArray data) override
+    {
+        m_data = std::move(data);
+        co_return Status::Ok;
+    }
+    QCoro::Task<Status> remove() override { co_return Status::Ok; }
+
+private:
+    QByteArray m_data;
+    int *m_reads;
+};
+
 // A keyring that answers when the test lets it.
 class GatedKeyring final : public QObject, public SecretBackend
 {
@@ -110,6 +138,12 @@ private Q_SLOTS:
     void keyringAnswerAfterTheTimeout();
     void noDefaultKeyringIsNeverMade();
     void refusedKeyringIsNotAskedAgain();
+    void entriesAreReadAsQtKeychainKeepsThem_data();
+    void entriesAreReadAsQtKeychainKeepsThem();
+    void secretsCrossTheBusOnlyEncrypted();
+    void fileSavedAfterTheKeyringWins();
+    void fileFirstLeavesTheKeyringAlone_data();
+    void fileFirstLeavesTheKeyringAlone();
 
 private:
     [[nodiscard]] bool expectKeyring() const { return m_expect == "keyring"; }
@@ -441,6 +475,172 @@ void TstSecretStore::refusedKeyringIsNotAskedAgain()
     QCOMPARE(store.value(QStringLiteral("open_ai_api_key")),
         std::optional<QString>(QStringLiteral("sk-1")));
     QVERIFY(QFile::exists(m_fallback));
+}
+
+namespace {
+
+SecretBackend::ReadResult readWithQtKeychain(const QString &service, const QString &key)
+{
+    QKeychain::ReadPasswordJob job(service);
+    job.setAutoDelete(false);
+    job.setKey(key);
+    QSignalSpy done(&job, &QKeychain::Job::finished);
+    job.start();
+    if (!done.wait(10000))
+        return {SecretBackend::Status::Unavailable, {}};
+    if (job.error() == QKeychain::EntryNotFound)
+        return {SecretBackend::Status::Missing, {}};
+    if (job.error() != QKeychain::NoError)
+        return {SecretBackend::Status::Unavailable, {}};
+    return {SecretBackend::Status::Ok, job.binaryData()};
+}
+
+} // namespace
+
+void TstSecretStore::entriesAreReadAsQtKeychainKeepsThem_data()
+{
+    QTest::addColumn<QString>("writtenKey");
+    QTest::addColumn<QByteArray>("text"); // null: not written
+    QTest::addColumn<QByteArray>("binary"); // null: not written
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray binary("{\"k\":\"v\"}\0\xff\x01", 12);
+    const QByteArray text = QStringLiteral("sk-文本-1234").toUtf8();
+    QTest::newRow("binary data") << "secrets" << QByteArray() << binary << true << binary;
+    QTest::newRow("text") << "secrets" << text << QByteArray() << true << text;
+    QTest::newRow("text and binary: the text") << "secrets" << text << binary << true << text;
+    QTest::newRow("another key's entry") << "other" << text << binary << false << QByteArray();
+    QTest::newRow("no entry") << "" << QByteArray() << QByteArray() << false << QByteArray();
+}
+
+// Read without QtKeychain, an entry must still be the one QtKeychain's own lookup finds.
+void TstSecretStore::entriesAreReadAsQtKeychainKeepsThem()
+{
+    if (!expectKeyring())
+        QSKIP("needs the keyring");
+    QFETCH(QString, writtenKey);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, binary);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, expected);
+    if (!text.isNull())
+        QVERIFY(test::writeKeychainEntry(m_service, writtenKey, text, {}));
+    if (!binary.isNull())
+        QVERIFY(test::writeKeychainEntry(m_service, writtenKey, {}, binary));
+
+    SessionBus *bus = sessionBus();
+    QVERIFY(bus);
+    const std::optional<SecretBackend::ReadResult> read
+        = bus->readKeyringEntry(m_service, QStringLiteral("secrets"), std::chrono::seconds(5));
+    QVERIFY(read.has_value());
+    const SecretBackend::ReadResult theirs
+        = readWithQtKeychain(m_service, QStringLiteral("secrets"));
+    QCOMPARE(read->status, theirs.status);
+    QCOMPARE(read->data, theirs.data);
+    QCOMPARE(read->status, found ? SecretBackend::Status::Ok : SecretBackend::Status::Missing);
+    QCOMPARE(read->data, expected);
+    // The store's own read takes the same way.
+    auto store = makeStore();
+    await(store->load());
+    QCOMPARE(store->place(), SecretStore::Place::Keyring);
+}
+
+// Everything a keyring read says on the bus, as another client of the bus sees it: the secret
+// travels only in an encrypted session, never in the clear.
+void TstSecretStore::secretsCrossTheBusOnlyEncrypted()
+{
+    if (!expectKeyring())
+        QSKIP("needs the keyring");
+    const QByteArray secret = "{\"open_ai_api_key\":\"sk-seen-by-none-7781\"}";
+    QVERIFY(test::writeKeychainEntry(m_service, QStringLiteral("secrets"), {}, secret));
+    QVERIFY(test::writeKeychainEntry(m_service, QStringLiteral("text"), secret, {}));
+
+    test::BusMonitor monitor;
+    QVERIFY(monitor.start());
+
+    SessionBus *bus = sessionBus();
+    QVERIFY(bus);
+    for (const char *key : {"secrets", "text"}) {
+        const auto read
+            = bus->readKeyringEntry(m_service, QString::fromLatin1(key), std::chrono::seconds(5));
+        QVERIFY(read.has_value());
+        QCOMPARE(read->data, secret);
+    }
+    auto store = makeStore();
+    await(store->load());
+    QCOMPARE(store->value(QStringLiteral("open_ai_api_key")),
+        std::optional<QString>(QStringLiteral("sk-seen-by-none-7781")));
+    const QByteArray seen = monitor.stop();
+
+    QVERIFY2(seen.contains("member=OpenSession"), seen.constData());
+    QVERIFY(seen.contains("dh-ietf1024-sha256-aes128-cbc-pkcs7"));
+    QVERIFY(!seen.contains("string \"plain\""));
+    QVERIFY(seen.contains("member=GetSecret"));
+    const QByteArray hex = secret.toHex(' ');
+    for (const QByteArray &form : {QByteArray("sk-seen-by-none-7781"), secret.toBase64(),
+             secret.toBase64().left(24), hex.left(3 * 12)})
+        QVERIFY2(!seen.contains(form), form.constData());
+}
+
+// A key typed while the keyring refused went to the file: when the keyring answers again, the
+// file's value is the newer one and moves into it.
+void TstSecretStore::fileSavedAfterTheKeyringWins()
+{
+    {
+        QFile file(m_fallback);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"open_ai_api_key":"sk-typed-later"})");
+    }
+    int reads = 0;
+    SecretStore store(std::make_unique<HoldingKeyring>(
+                          R"({"open_ai_api_key":"sk-before","cookies":"kept"})", &reads),
+        m_fallback);
+    await(store.load());
+    QCOMPARE(store.place(), SecretStore::Place::Keyring);
+    QCOMPARE(store.value(QStringLiteral("open_ai_api_key")),
+        std::optional<QString>(QStringLiteral("sk-typed-later")));
+    QCOMPARE(
+        store.value(QStringLiteral("cookies")), std::optional<QString>(QStringLiteral("kept")));
+    await(store.flush());
+    QVERIFY(!QFile::exists(m_fallback));
+}
+
+void TstSecretStore::fileFirstLeavesTheKeyringAlone_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file
+    QTest::addColumn<int>("keyringReads");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<SecretStore::Place>("place");
+
+    QTest::newRow("the file holds the secrets") << QByteArray(R"({"open_ai_api_key":"sk-file"})")
+                                                << 0 << "sk-file" << SecretStore::Place::File;
+    QTest::newRow("no file") << QByteArray() << 1 << "sk-keyring" << SecretStore::Place::Keyring;
+    QTest::newRow("a file that is not the secrets'")
+        << QByteArray(2 * 1024 * 1024, 'x') << 1 << "sk-keyring" << SecretStore::Place::Keyring;
+}
+
+void TstSecretStore::fileFirstLeavesTheKeyringAlone()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, keyringReads);
+    QFETCH(QString, key);
+    QFETCH(SecretStore::Place, place);
+    if (!file.isNull()) {
+        QFile out(m_fallback);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    int reads = 0;
+    SecretStore store(
+        std::make_unique<HoldingKeyring>(R"({"open_ai_api_key":"sk-keyring"})", &reads),
+        m_fallback);
+    store.readFileFirst();
+    await(store.load());
+    QCOMPARE(reads, keyringReads);
+    QCOMPARE(store.place(), place);
+    QCOMPARE(store.value(QStringLiteral("open_ai_api_key")), std::optional<QString>(key));
+    QCOMPARE(g_secretWarnings, file.size() > 1024 * 1024 ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TstSecretStore)
