@@ -50,8 +50,12 @@ int runIntentCommandLine(int argc, char *argv[])
             local = true;
             return makeLocalBackend(startWindowlessStoreLater(err));
         });
-    if (local)
+    if (local) {
+        // The store began to open with the command: one that failed before it used the store
+        // waits for it, so that it closes as the program ends.
+        CoreDataStack::shared();
         QCoro::waitFor(SecretStore::shared().flush());
+    }
     return status;
 }
 
@@ -79,13 +83,16 @@ void quietCommandLog()
 
 IntentServices startWindowlessStoreLater(QTextStream &err)
 {
+    // The store opens beside everything before its first use: the settings, the secrets and,
+    // for an ask, the request until its answer is in.
+    CoreDataStack::shareForOneCommand();
+    CoreDataStack::openSharedBeside();
     // No HUD here: a banner is a line on standard error.
     Banners::setPresenter(
         [&err](const QString &title, double) { err << terminalSafe(title) << Qt::endl; }, {});
     wireModules();
     AppInit::configure(makeCommandLineHooks(), nullptr);
     QCoro::waitFor(SecretStore::shared().load());
-    CoreDataStack::shareForOneCommand();
     return programIntentServices([&err, told = std::make_shared<bool>(false)]() -> CoreDataStack & {
         CoreDataStack &store = CoreDataStack::shared();
         if (!*told) {

@@ -49,6 +49,11 @@ public:
     // the file as it opens, on its own connection (the command's first change would wait for
     // a check beside it anyway), and leaves its WAL at the exit (leaveWalAtExit()).
     static void shareForOneCommand();
+    // Starts opening the shared store on a worker thread at once, so that what the program does
+    // before its first use runs beside the opening; shared() waits for it then, and gives the
+    // store to the application's thread as ever. Once, before shared() is first used, with an
+    // application object.
+    static void openSharedBeside();
 
     // Opens (or creates) the store at filePath; an empty path or ":memory:" keeps it in memory.
     explicit CoreDataStack(const QString &filePath, QObject *parent = nullptr);
@@ -169,6 +174,8 @@ private:
     // Closes the connection (the shared store's at the program's end); a command's store
     // leaves its WAL then.
     void closeFile();
+    // Gives the store, its connection and its writer to `thread`, from the thread that opened it.
+    void handTo(QThread *thread);
     // Puts back the copy kept before a WAL that failed the full check (or changed the store's
     // identity) was replayed, leaving that WAL aside; false when the copy could not be put back
     // or does not open.
