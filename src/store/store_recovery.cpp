@@ -183,8 +183,10 @@ CoreDataStack &CoreDataStack::shared()
         qAddPostRoutine([] { CoreDataStack::shared().closeFile(); });
         auto *shared
             = new CoreDataStack(dir + QStringLiteral("/App.sqlite"), s_sharedForOneCommand);
-        if (s_sharedForOneCommand)
+        if (s_sharedForOneCommand) {
             shared->leaveWalAtExit();
+            shared->m_writesAtOnce = true;
+        }
         // Opened beside the start (openSharedBeside()): it is used on the application's thread.
         if (const QCoreApplication *app = QCoreApplication::instance();
             app && app->thread() != QThread::currentThread())
