@@ -49,15 +49,16 @@ int runIntentCommandLine(int argc, char *argv[])
             }
             local = true;
             IntentServices services = startWindowlessStoreLater(err);
-            // The request needs the key; the store, which would open once the request is out,
-            // opens while the keyring answers.
-            if (!SecretStore::shared().isLoaded())
-                (void)services.openStore();
+            // The request needs the key; the store goes on opening beside it.
             QCoro::waitFor(SecretStore::shared().load());
             return makeLocalBackend(std::move(services));
         });
-    if (local)
+    if (local) {
+        // The store began to open with the command: one that failed before it used the store
+        // waits for it, so that it closes as the program ends.
+        CoreDataStack::shared();
         QCoro::waitFor(SecretStore::shared().flush());
+    }
     return status;
 }
 
@@ -85,6 +86,10 @@ void quietCommandLog()
 
 IntentServices startWindowlessStoreLater(QTextStream &err)
 {
+    // The store opens beside everything before its first use: the settings, the secrets and,
+    // for an ask, the request until its answer is in.
+    CoreDataStack::shareForOneCommand();
+    CoreDataStack::openSharedBeside();
     // No HUD here: a banner is a line on standard error.
     Banners::setPresenter(
         [&err](const QString &title, double) { err << terminalSafe(title) << Qt::endl; }, {});
@@ -94,7 +99,6 @@ IntentServices startWindowlessStoreLater(QTextStream &err)
     // on; what needs a secret waits for it.
     SecretStore::shared().readFileFirst();
     (void)SecretStore::shared().load();
-    CoreDataStack::shareForOneCommand();
     return programIntentServices([&err, told = std::make_shared<bool>(false)]() -> CoreDataStack & {
         CoreDataStack &store = CoreDataStack::shared();
         if (!*told) {

@@ -593,7 +593,17 @@ StoreResult<Bot> CoreDataStack::insertBotUnlessFound(
     if (auto r = d->commit(); !r)
         return r.error();
     Q_EMIT changed(BotsChanged | CommonWordsChanged | ChatPairsChanged);
-    return this->bot(d->objectId(StoreEntity::Bot, row));
+    if (!bot.commonWords.value_or(QList<UserCommonWord> {}).isEmpty()
+        || !bot.conversationPairs.value_or(QList<UserChatGPTPair> {}).isEmpty())
+        return this->bot(d->objectId(StoreEntity::Bot, row));
+    // Nothing but its own row: the bot as written, without reading it back.
+    Bot stored = d->updatedBot(bot, row, stamp);
+    stored.extra.reset(); // not a column
+    if (stored.title && stored.title->isNull())
+        stored.title.reset(); // a null text is bound as NULL
+    stored.commonWords = QList<UserCommonWord> {};
+    stored.conversationPairs = QList<UserChatGPTPair> {};
+    return stored;
 }
 
 StoreResult<UserChatGPTPair> CoreDataStack::insertChatPair(
@@ -743,7 +753,8 @@ void CoreDataStack::updateBotInBackground(
 {
     // In memory no other connection reaches the store; a transaction held open for the next
     // change would keep the writer waiting on this thread.
-    if (m_inMemory || !d->writer || d->held || d->holdNextCommit || offThread(this)) {
+    if (m_inMemory || m_writesAtOnce || !d->writer || d->held || d->holdNextCommit
+        || offThread(this)) {
         done(updateBot(bot));
         return;
     }

@@ -47,8 +47,15 @@ public:
     static CoreDataStack &shared();
     // Before shared() is first used, by a program that serves one command: its store checks
     // the file as it opens, on its own connection (the command's first change would wait for
-    // a check beside it anyway), and leaves its WAL at the exit (leaveWalAtExit()).
+    // a check beside it anyway), and leaves its WAL at the exit (leaveWalAtExit()). What the
+    // window gives its writer it writes at once on its own connection: the command waits for
+    // each write anyway, and the writer's connection would read the schema once more.
     static void shareForOneCommand();
+    // Starts opening the shared store on a worker thread at once, so that what the program does
+    // before its first use runs beside the opening; shared() waits for it then, and gives the
+    // store to the application's thread as ever. Once, before shared() is first used, with an
+    // application object.
+    static void openSharedBeside();
 
     // Opens (or creates) the store at filePath; an empty path or ":memory:" keeps it in memory.
     explicit CoreDataStack(const QString &filePath, QObject *parent = nullptr);
@@ -131,7 +138,8 @@ public:
     // updateBot() for a long stored request: the write and the checkpoint after it run on the
     // store's writer thread, and this thread goes on. `done` gets the bot as updateBot() gives
     // it on this thread, after changed(), unless `receiver` is gone by then. Changes and reads
-    // of a whole bot wait for it first, and so does the close. A store in memory writes at once.
+    // of a whole bot wait for it first, and so does the close. A store in memory writes at once,
+    // and so does a command's (shareForOneCommand()).
     void updateBotInBackground(const std::optional<Bot> &bot, QObject *receiver,
         std::function<void(StoreResult<Bot>)> done);
     // The bot editor's save, in one transaction: the bot's fields as updateBot writes them, and
@@ -169,6 +177,8 @@ private:
     // Closes the connection (the shared store's at the program's end); a command's store
     // leaves its WAL then.
     void closeFile();
+    // Gives the store, its connection and its writer to `thread`, from the thread that opened it.
+    void handTo(QThread *thread);
     // Puts back the copy kept before a WAL that failed the full check (or changed the store's
     // identity) was replayed, leaving that WAL aside; false when the copy could not be put back
     // or does not open.
@@ -200,6 +210,7 @@ private:
     // Read-only because nothing can be written where the store lies (not a newer store).
     bool m_readOnlyMedium = false;
     bool m_leaveWal = false;
+    bool m_writesAtOnce = false;
     // What reading connections open: the path, or an immutable URI of it on a read-only medium.
     QString m_readerPath;
     [[nodiscard]] QString readerPath() const

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace quillora {
@@ -182,8 +183,14 @@ CoreDataStack &CoreDataStack::shared()
         qAddPostRoutine([] { CoreDataStack::shared().closeFile(); });
         auto *shared
             = new CoreDataStack(dir + QStringLiteral("/App.sqlite"), s_sharedForOneCommand);
-        if (s_sharedForOneCommand)
+        if (s_sharedForOneCommand) {
             shared->leaveWalAtExit();
+            shared->m_writesAtOnce = true;
+        }
+        // Opened beside the start (openSharedBeside()): it is used on the application's thread.
+        if (const QCoreApplication *app = QCoreApplication::instance();
+            app && app->thread() != QThread::currentThread())
+            shared->handTo(app->thread());
         return shared;
     }();
     return *stack;
@@ -192,6 +199,22 @@ CoreDataStack &CoreDataStack::shared()
 void CoreDataStack::shareForOneCommand()
 {
     s_sharedForOneCommand = true;
+}
+
+void CoreDataStack::openSharedBeside()
+{
+    // A caller of shared() meanwhile waits for the opening as for any first use. The
+    // application waits for the pool's threads before it goes.
+    QThreadPool::globalInstance()->start([] { CoreDataStack::shared(); });
+}
+
+void CoreDataStack::handTo(QThread *thread)
+{
+    if (QSqlDriver *driver = d->db.driver())
+        driver->moveToThread(thread);
+    if (d->writer)
+        d->writer->moveToThread(thread);
+    moveToThread(thread);
 }
 
 CoreDataStack::CoreDataStack(const QString &filePath, QObject *parent)

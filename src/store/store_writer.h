@@ -33,6 +33,8 @@ public:
     // checkpoint is waiting to run already.
     void checkpoint();
     void waitForDone();
+    // For a store opened on another thread than the one that keeps it.
+    void moveToThread(QThread *thread) { m_thread.moveToThread(thread); }
 
 private:
     QString m_path;

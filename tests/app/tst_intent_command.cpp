@@ -167,6 +167,7 @@ private Q_SLOTS:
     void programLoadsTheBusOnlyWhereOneCanAnswer_data();
     void programLoadsTheBusOnlyWhereOneCanAnswer();
     void programFailsOnAServerError();
+    void programThatFailsBeforeItsStoreIsUsedClosesIt();
     void programReadsAnswersWithoutIdCreatedOrIndex_data();
     void programReadsAnswersWithoutIdCreatedOrIndex();
     void programContinuesFromStandardInput();
@@ -703,6 +704,30 @@ void TstIntentCommand::programFailsOnAServerError()
     QCOMPARE(r.out, QString());
     // Once, as the command's error; no log line repeats it.
     QVERIFY2(r.err.count(QStringLiteral("服务器坏了")) == 1, qPrintable(r.err));
+}
+
+// The store opens beside the command from its start: a command that fails before it uses the
+// store still closes it as a command's close leaves it, not as a crash would.
+void TstIntentCommand::programThatFailsBeforeItsStoreIsUsedClosesIt()
+{
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), modelServerSettings(server.baseUrl()));
+    // A long answer: the next start checks the whole file as it opens, which takes a while.
+    const QString answer(3 * 1024 * 1024, u'x');
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(answer)));
+    Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("第一问")});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+
+    // No prompt on standard input: refused before anything is sent or stored.
+    r = runProgram(home.path(), {QStringLiteral("ask")}, "\n");
+    QCOMPARE(r.status, 1);
+    QCOMPARE(server.requests().size(), 1);
+    const QString path = storePath(home.path());
+    QVERIFY(StoreAdmission::takeWalLeft(path) || StoreAdmission::endedCleanly(path));
+    CoreDataStack store(path);
+    QCOMPARE(filterBotsByTitle(fetchConversationBots(store), QStringLiteral("来自Siri")).size(), 1);
 }
 
 // Several OpenAI-style servers leave out "id", "created" and a choice's "index".

@@ -20,6 +20,8 @@
 using namespace quillora;
 using namespace quillora::test;
 
+Q_DECLARE_METATYPE(quillora::Bot)
+
 namespace {
 
 constexpr qint64 kLongFrom = LongColumnText::kPiecewiseFrom;
@@ -43,6 +45,8 @@ private Q_SLOTS:
 
     void insertBotKeepsHistoryAndPhraseTimes();
     void insertBotFillsContextDefaults();
+    void insertedBotIsTheBotReadBack_data();
+    void insertedBotIsTheBotReadBack();
     void insertChatPairStampsNowAndKeepsUsage();
     void writtenTextsAreNotHeldAfterTheWrite();
     void readTextsAreHeldByTheRecordAlone();
@@ -145,6 +149,58 @@ void TstCoreDataStack::insertBotFillsContextDefaults()
     // An empty history reads back as present and empty.
     QCOMPARE(stored->conversationPairs, std::optional(QList<UserChatGPTPair> {}));
     QCOMPARE(stored->commonWords, std::optional(QList<UserCommonWord> {}));
+}
+
+// A bot stored without exchanges or phrases comes back as written, not read again: it must be
+// the bot a read gives.
+void TstCoreDataStack::insertedBotIsTheBotReadBack_data()
+{
+    QTest::addColumn<Bot>("bot");
+    Bot bare = makeBot(QString());
+    bare.title.reset();
+    bare.basePrompt = QString();
+    bare.conversationPairs.reset();
+    bare.commonWords.reset();
+    QTest::newRow("nothing but its identifier") << bare;
+    Bot full = makeBot(QStringLiteral("翻译"));
+    full.apiType = BotAPIType::completions;
+    full.favorited = true;
+    full.accompanyWithContext = false;
+    full.contextNum = 7;
+    full.extra = BotExtra {QStringLiteral("你好")};
+    full.setStoredRequestEncodeString(QStringLiteral(R"({"method":"POST"})"));
+    full.conversationPairs = QList<UserChatGPTPair> {};
+    full.commonWords = QList<UserCommonWord> {};
+    QTest::newRow("every field") << full;
+    Bot empty = makeBot(QString());
+    empty.setStoredRequestEncodeString(QString());
+    QTest::newRow("empty title and request") << empty;
+    Bot longValues = makeBot(QStringLiteral("长"));
+    longValues.basePrompt = QString(kLongFrom + 1, u'提');
+    longValues.setStoredRequestUtf8(QByteArray(kLongFrom + 1, 'r'));
+    QTest::newRow("long request and base prompt") << longValues;
+}
+
+void TstCoreDataStack::insertedBotIsTheBotReadBack()
+{
+    QFETCH(Bot, bot);
+    const StoreResult<Bot> stored = m_stack->insertBot(bot, BotType::conversaion());
+    QVERIFY(stored.ok());
+    const StoreResult<Bot> read = m_stack->bot(stored->id);
+    QVERIFY(read.ok());
+    QCOMPARE(stored->id, read->id);
+    QCOMPARE(stored->timestamp, read->timestamp);
+    QCOMPARE(stored->apiType, read->apiType);
+    QCOMPARE(stored->title, read->title);
+    QCOMPARE(stored->favorited, read->favorited);
+    QCOMPARE(stored->accompanyWithContext, read->accompanyWithContext);
+    QCOMPARE(stored->contextNum, read->contextNum);
+    QCOMPARE(stored->basePrompt, read->basePrompt);
+    QCOMPARE(stored->storedRequestUtf8().isNull(), read->storedRequestUtf8().isNull());
+    QCOMPARE(stored->storedRequestUtf8(), read->storedRequestUtf8());
+    QCOMPARE(bool(stored->extra), bool(read->extra));
+    QCOMPARE(stored->commonWords, read->commonWords);
+    QCOMPARE(stored->conversationPairs, read->conversationPairs);
 }
 
 void TstCoreDataStack::insertChatPairStampsNowAndKeepsUsage()
