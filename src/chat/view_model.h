@@ -314,6 +314,8 @@ private:
     void storeProgress(Exchange &exchange);
     // Stops every running exchange and stores it with what had arrived and the cancel mark.
     void settleRunning();
+    // An exchange another engine stored in this conversation joins its rows and history.
+    void takeStoredExchange(const UserChatGPTPair &pair);
     static void mergeUser(const QJsonObject &user);
     void speakAnswer(const QString &text, bool streamed);
     void autoSendFromSpeech();

@@ -137,6 +137,7 @@ private Q_SLOTS:
     void pictureWithoutAnUploadHost();
     void sendChatReachesOnlyTheFocusedConversation();
     void rowsRebuiltFromStoredExchanges();
+    void exchangeStoredByAnotherEngineJoinsTheOpenConversation();
     void contextSettingsAreSaved();
     void submitWarningsComeOnce();
     void sendWithoutAKeyLeadsToTheSettings();
@@ -772,6 +773,44 @@ void TstViewModel::rowsRebuiltFromStoredExchanges()
     // Rows deleted from the conversation where they were sent reach the store too.
     vm->deleteAllMessages();
     QVERIFY(storedPairs(bot).isEmpty());
+}
+
+void TstViewModel::exchangeStoredByAnotherEngineJoinsTheOpenConversation()
+{
+    // The window shows the conversation while a bus call (the command line) sends into it.
+    const Bot bot = storedChatBot();
+    const Bot elsewhere = storedChatBot(QStringLiteral("别的对话"));
+    auto shown = makeViewModel(bot);
+    auto otherConversation = makeViewModel(elsewhere);
+    QAbstractItemModelTester tester(
+        shown->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    {
+        auto bus = makeViewModel(bot);
+        m_server->enqueue(ScriptedResponse::whole(200, wholeChat("来自总线的回答")));
+        QVERIFY(wait(bus->send(QStringLiteral("总线的问题"), {}, false)).isAnswer());
+    }
+
+    QCOMPARE(shown->messages()->count(), 1);
+    const MessageRow row = shown->messages()->rows().first();
+    QCOMPARE(row.sendText, QStringLiteral("总线的问题"));
+    QCOMPARE(row.responseText, QStringLiteral("来自总线的回答"));
+    QCOMPARE(row.returnSuccess, std::optional(true));
+    QCOMPARE(otherConversation->messages()->count(), 0);
+
+    // The open conversation's next turn carries it as context and stores only its own pair.
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("窗口的回答")), kDone}));
+    QVERIFY(wait(shown->send(QStringLiteral("窗口的问题"))).isAnswer());
+    const QJsonArray sent = bodyOf(m_server->requests().at(1)).value("messages").toArray();
+    QVERIFY(sent.size() >= 3);
+    QCOMPARE(lastText(QJsonArray {sent.at(sent.size() - 3)}), QStringLiteral("总线的问题"));
+    QCOMPARE(lastText(QJsonArray {sent.at(sent.size() - 2)}), QStringLiteral("来自总线的回答"));
+    QCOMPARE(storedPairs(bot).size(), 2);
+    QCOMPARE(shown->messages()->count(), 2);
+
+    // Its row reaches the stored exchange when deleted.
+    shown->deleteMessages({row});
+    QCOMPARE(storedPairs(bot).size(), 1);
+    QCOMPARE(storedPairs(bot).first().user, QStringLiteral("窗口的问题"));
 }
 
 void TstViewModel::contextSettingsAreSaved()
