@@ -116,6 +116,7 @@ Item {
 
         TextField {
             id: search
+            TextEditMenu { editor: search }
             objectName: "searchField"
             anchors.top: parent.top
             anchors.left: parent.left
