@@ -380,6 +380,11 @@ void ViewModel::prependHistory(const QList<UserChatGPTPair> &older)
 
 void ViewModel::takeStoredExchange(const UserChatGPTPair &pair)
 {
+    // After the running exchange, which was stored first: the rows keep the store's order.
+    if (m_exchangeRunning) {
+        m_storedElsewhere.append(pair);
+        return;
+    }
     QList<UserChatGPTPair> pairs = m_bot.conversationPairs.value_or(QList<UserChatGPTPair>());
     pairs.append(pair);
     m_bot.conversationPairs = std::move(pairs);
@@ -609,6 +614,10 @@ void ViewModel::setExchangeRunning(bool on)
     m_exchangeRunning = on;
     // The bar's busy state is the engine's too (it forwards the signal).
     m_input->exchangeStateChanged();
+    if (!on) {
+        for (const UserChatGPTPair &pair : std::exchange(m_storedElsewhere, {}))
+            takeStoredExchange(pair);
+    }
 }
 
 void ViewModel::notice(const QString &title, double seconds)

@@ -341,6 +341,8 @@ private:
     bool m_clearedWhilePending = false;
     bool m_deletedWhilePending = false;
     QList<std::shared_ptr<Exchange>> m_running;
+    // Exchanges other engines stored in this conversation while one of its own ran.
+    QList<UserChatGPTPair> m_storedElsewhere;
     ClientFactory m_clientFactory;
     SpeechRecognizer *m_recognizer = nullptr;
     NoticeSink m_noticeSink;

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void sendChatReachesOnlyTheFocusedConversation();
     void rowsRebuiltFromStoredExchanges();
     void exchangeStoredByAnotherEngineJoinsTheOpenConversation();
+    void exchangeStoredElsewhereFollowsTheRunningOne();
     void contextSettingsAreSaved();
     void submitWarningsComeOnce();
     void sendWithoutAKeyLeadsToTheSettings();
@@ -811,6 +812,32 @@ void TstViewModel::exchangeStoredByAnotherEngineJoinsTheOpenConversation()
     shown->deleteMessages({row});
     QCOMPARE(storedPairs(bot).size(), 1);
     QCOMPARE(storedPairs(bot).first().user, QStringLiteral("窗口的问题"));
+}
+
+void TstViewModel::exchangeStoredElsewhereFollowsTheRunningOne()
+{
+    const Bot bot = storedChatBot();
+    auto shown = makeViewModel(bot);
+    auto bus = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::events(
+        {sse(chatChunk("窗口")), sse(chatChunk("的回答")), sse(chatChunk("。")), kDone}, 300));
+    m_server->enqueue(ScriptedResponse::whole(200, wholeChat("总线的回答")));
+    auto streaming = shown->send(QStringLiteral("窗口的问题"));
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    QVERIFY(wait(bus->send(QStringLiteral("总线的问题"), {}, false)).isAnswer());
+    // The answer on its way stays the last row while it streams.
+    QVERIFY(shown->isBusy());
+    QCOMPARE(shown->messages()->count(), 1);
+
+    QCOMPARE(wait(std::move(streaming)), ChatReply::answer(QStringLiteral("窗口的回答。")));
+    QCOMPARE(shown->messages()->count(), 2);
+    QCOMPARE(shown->messages()->rows().at(0).sendText, QStringLiteral("窗口的问题"));
+    QCOMPARE(shown->messages()->rows().at(1).sendText, QStringLiteral("总线的问题"));
+    // As the store keeps them: the window's was stored as it was sent.
+    const QList<UserChatGPTPair> pairs = storedPairs(bot);
+    QCOMPARE(pairs.size(), 2);
+    QCOMPARE(pairs.at(0).user, QStringLiteral("窗口的问题"));
+    QCOMPARE(pairs.at(1).user, QStringLiteral("总线的问题"));
 }
 
 void TstViewModel::contextSettingsAreSaved()
