@@ -98,6 +98,15 @@ UserChatGPTPair markedPair(const QString &question, const QStringList &imageURLs
     return pair;
 }
 
+// Every engine alive in this process: an exchange one of them stores (a bus call's, from the
+// command line) reaches the others over the same conversation, so an open screen shows it and
+// carries it as context.
+QList<ViewModel *> &liveEngines()
+{
+    static QList<ViewModel *> engines;
+    return engines;
+}
+
 } // namespace
 
 // One turn's request as it goes out: made on a pool thread, since a long history takes longer
@@ -312,6 +321,7 @@ void ViewModel::init(bool enableSpeech)
     // Quitting mid-answer keeps the exchange as a stop would, while the store is still open.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ViewModel::settleRunning);
+    liveEngines().append(this);
     m_sendChatConnection = connect(&NotificationBus::shared(), &NotificationBus::posted, this,
         [this](const QString &name, const QVariant &) {
             if (name == QLatin1String("SendChat"))
@@ -322,6 +332,7 @@ void ViewModel::init(bool enableSpeech)
 ViewModel::~ViewModel()
 {
     qCDebug(lcChat) << "ViewModel deinit";
+    liveEngines().removeOne(this);
     disconnect(m_sendChatConnection);
     // An exchange that cannot go on without its engine is kept as a stop keeps it.
     settleRunning();
@@ -365,6 +376,21 @@ void ViewModel::prependHistory(const QList<UserChatGPTPair> &older)
     for (const UserChatGPTPair &pair : older)
         rows.append(MessageRow::fromPair(pair, avatar));
     m_messages->prepend(std::move(rows));
+}
+
+void ViewModel::takeStoredExchange(const UserChatGPTPair &pair)
+{
+    // After the running exchange, which was stored first: the rows keep the store's order.
+    if (m_exchangeRunning) {
+        m_storedElsewhere.append(pair);
+        return;
+    }
+    QList<UserChatGPTPair> pairs = m_bot.conversationPairs.value_or(QList<UserChatGPTPair>());
+    pairs.append(pair);
+    m_bot.conversationPairs = std::move(pairs);
+    if (m_prompter)
+        m_prompter->historyList().append(pair);
+    m_messages->append(MessageRow::fromPair(pair, ChatConfig::avatarURL()));
 }
 
 void ViewModel::attach(const Bot &stored)
@@ -588,6 +614,10 @@ void ViewModel::setExchangeRunning(bool on)
     m_exchangeRunning = on;
     // The bar's busy state is the engine's too (it forwards the signal).
     m_input->exchangeStateChanged();
+    if (!on) {
+        for (const UserChatGPTPair &pair : std::exchange(m_storedElsewhere, {}))
+            takeStoredExchange(pair);
+    }
 }
 
 void ViewModel::notice(const QString &title, double seconds)
@@ -1139,6 +1169,13 @@ QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
                 : m_store->insertChatPair(*pair, m_bot.id)) {
             // Later deletes reach the stored exchange by its store identifier.
             prompter().adoptStoredPair(pair->id, stored.value());
+            if (m_bot.id.kind() == WrappedID::Kind::ObjectID) {
+                const QList<ViewModel *> others = liveEngines();
+                for (ViewModel *other : others) {
+                    if (other != this && other->m_bot.id == m_bot.id)
+                        other->takeStoredExchange(stored.value());
+                }
+            }
             const QDateTime storedAt = stored.value().timestamp;
             m_messages->update(rowId, std::function<void(RowEdit &)>([&](RowEdit &r) {
                 r.set(&MessageRow::timeStamp, storedAt, MessageListModel::TimeStampRole);

@@ -314,6 +314,8 @@ private:
     void storeProgress(Exchange &exchange);
     // Stops every running exchange and stores it with what had arrived and the cancel mark.
     void settleRunning();
+    // An exchange another engine stored in this conversation joins its rows and history.
+    void takeStoredExchange(const UserChatGPTPair &pair);
     static void mergeUser(const QJsonObject &user);
     void speakAnswer(const QString &text, bool streamed);
     void autoSendFromSpeech();
@@ -339,6 +341,8 @@ private:
     bool m_clearedWhilePending = false;
     bool m_deletedWhilePending = false;
     QList<std::shared_ptr<Exchange>> m_running;
+    // Exchanges other engines stored in this conversation while one of its own ran.
+    QList<UserChatGPTPair> m_storedElsewhere;
     ClientFactory m_clientFactory;
     SpeechRecognizer *m_recognizer = nullptr;
     NoticeSink m_noticeSink;

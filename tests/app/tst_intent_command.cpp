@@ -161,6 +161,8 @@ private Q_SLOTS:
     void controlCharactersBecomeVisible();
     void outsideTextCannotDriveTheTerminal_data();
     void outsideTextCannotDriveTheTerminal();
+    void candidatesReadAsTheyDoThroughTheBus_data();
+    void candidatesReadAsTheyDoThroughTheBus();
 
     void programAnswersWithoutARunningInstance_data();
     void programAnswersWithoutARunningInstance();
@@ -553,6 +555,50 @@ void TstIntentCommand::outsideTextCannotDriveTheTerminal()
                 || (c >= u' ' && c != QChar(0x7f) && (c < QChar(0x80) || c > QChar(0x9f))),
             qPrintable(QStringLiteral("raw control character U+%1 on standard error")
                            .arg(c.unicode(), 4, 16)));
+}
+
+void TstIntentCommand::candidatesReadAsTheyDoThroughTheBus_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("interactive");
+    QTest::newRow("listed") << "" << false;
+    QTest::newRow("to choose from, on a terminal") << "9\n" << true;
+}
+
+// A command run alone meets the conversations' answers whole; through the running window they
+// come one line each, at most 80 characters. The list reads the same either way.
+void TstIntentCommand::candidatesReadAsTheyDoThroughTheBus()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, interactive);
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    const IntentError alone = IntentError::ambiguous({
+        {QStringLiteral("x-quillora://s/C_Bot/p2"), QStringLiteral("周报"), when,
+            QStringLiteral("下面是代码：\n\n```python\nprint(1)\n```\n") + QString(100, u'长')},
+        {QStringLiteral("x-quillora://s/C_Bot/p1"), QStringLiteral("周报"), when,
+            QStringLiteral("短的回答")},
+    });
+    const QStringList arguments {"continue", "--title", "周报", "问题"};
+    Script direct;
+    direct.replies.append(alone);
+    const Transcript ranAlone = runScripted(arguments, direct, input, interactive);
+    Script bus;
+    bus.replies.append(IntentError::fromDBus(alone.dbusName(), alone.dbusMessage()));
+    const Transcript ranThroughTheBus = runScripted(arguments, bus, input, interactive);
+
+    QCOMPARE(ranAlone.status, ranThroughTheBus.status);
+    QCOMPARE(ranAlone.err, ranThroughTheBus.err);
+    // Each candidate on one line: none of the answer's own lines stands alone.
+    const QStringList lines = ranAlone.err.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.contains(QStringLiteral("print(1)")), qPrintable(ranAlone.err));
+    for (const QString &line : lines) {
+        if (!line.contains(QStringLiteral("C_Bot/p2")))
+            continue;
+        QVERIFY2(line.contains(QStringLiteral("下面是代码：  ```python print(1) ``` 长")),
+            qPrintable(line));
+        QVERIFY2(line.contains(u'…'), qPrintable(line));
+    }
+    QVERIFY2(ranAlone.err.contains(QStringLiteral("短的回答")), qPrintable(ranAlone.err));
 }
 
 void TstIntentCommand::addRuntimeFolderColumn()

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void pictureWithoutAnUploadHost();
     void sendChatReachesOnlyTheFocusedConversation();
     void rowsRebuiltFromStoredExchanges();
+    void exchangeStoredByAnotherEngineJoinsTheOpenConversation();
+    void exchangeStoredElsewhereFollowsTheRunningOne();
     void contextSettingsAreSaved();
     void submitWarningsComeOnce();
     void sendWithoutAKeyLeadsToTheSettings();
@@ -772,6 +774,70 @@ void TstViewModel::rowsRebuiltFromStoredExchanges()
     // Rows deleted from the conversation where they were sent reach the store too.
     vm->deleteAllMessages();
     QVERIFY(storedPairs(bot).isEmpty());
+}
+
+void TstViewModel::exchangeStoredByAnotherEngineJoinsTheOpenConversation()
+{
+    // The window shows the conversation while a bus call (the command line) sends into it.
+    const Bot bot = storedChatBot();
+    const Bot elsewhere = storedChatBot(QStringLiteral("别的对话"));
+    auto shown = makeViewModel(bot);
+    auto otherConversation = makeViewModel(elsewhere);
+    QAbstractItemModelTester tester(
+        shown->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    {
+        auto bus = makeViewModel(bot);
+        m_server->enqueue(ScriptedResponse::whole(200, wholeChat("来自总线的回答")));
+        QVERIFY(wait(bus->send(QStringLiteral("总线的问题"), {}, false)).isAnswer());
+    }
+
+    QCOMPARE(shown->messages()->count(), 1);
+    const MessageRow row = shown->messages()->rows().first();
+    QCOMPARE(row.sendText, QStringLiteral("总线的问题"));
+    QCOMPARE(row.responseText, QStringLiteral("来自总线的回答"));
+    QCOMPARE(row.returnSuccess, std::optional(true));
+    QCOMPARE(otherConversation->messages()->count(), 0);
+
+    // The open conversation's next turn carries it as context and stores only its own pair.
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("窗口的回答")), kDone}));
+    QVERIFY(wait(shown->send(QStringLiteral("窗口的问题"))).isAnswer());
+    const QJsonArray sent = bodyOf(m_server->requests().at(1)).value("messages").toArray();
+    QVERIFY(sent.size() >= 3);
+    QCOMPARE(lastText(QJsonArray {sent.at(sent.size() - 3)}), QStringLiteral("总线的问题"));
+    QCOMPARE(lastText(QJsonArray {sent.at(sent.size() - 2)}), QStringLiteral("来自总线的回答"));
+    QCOMPARE(storedPairs(bot).size(), 2);
+    QCOMPARE(shown->messages()->count(), 2);
+
+    // Its row reaches the stored exchange when deleted.
+    shown->deleteMessages({row});
+    QCOMPARE(storedPairs(bot).size(), 1);
+    QCOMPARE(storedPairs(bot).first().user, QStringLiteral("窗口的问题"));
+}
+
+void TstViewModel::exchangeStoredElsewhereFollowsTheRunningOne()
+{
+    const Bot bot = storedChatBot();
+    auto shown = makeViewModel(bot);
+    auto bus = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::events(
+        {sse(chatChunk("窗口")), sse(chatChunk("的回答")), sse(chatChunk("。")), kDone}, 300));
+    m_server->enqueue(ScriptedResponse::whole(200, wholeChat("总线的回答")));
+    auto streaming = shown->send(QStringLiteral("窗口的问题"));
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    QVERIFY(wait(bus->send(QStringLiteral("总线的问题"), {}, false)).isAnswer());
+    // The answer on its way stays the last row while it streams.
+    QVERIFY(shown->isBusy());
+    QCOMPARE(shown->messages()->count(), 1);
+
+    QCOMPARE(wait(std::move(streaming)), ChatReply::answer(QStringLiteral("窗口的回答。")));
+    QCOMPARE(shown->messages()->count(), 2);
+    QCOMPARE(shown->messages()->rows().at(0).sendText, QStringLiteral("窗口的问题"));
+    QCOMPARE(shown->messages()->rows().at(1).sendText, QStringLiteral("总线的问题"));
+    // As the store keeps them: the window's was stored as it was sent.
+    const QList<UserChatGPTPair> pairs = storedPairs(bot);
+    QCOMPARE(pairs.size(), 2);
+    QCOMPARE(pairs.at(0).user, QStringLiteral("窗口的问题"));
+    QCOMPARE(pairs.at(1).user, QStringLiteral("总线的问题"));
 }
 
 void TstViewModel::contextSettingsAreSaved()

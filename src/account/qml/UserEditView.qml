@@ -58,6 +58,7 @@ Item {
 
         TextField {
             id: nameField
+            TextEditMenu { editor: nameField }
             objectName: "editorName"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(400, root.width - 32)

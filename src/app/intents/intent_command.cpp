@@ -149,7 +149,7 @@ void printError(const CommandTerminal &t, const IntentError &e)
         errLine(t,
             QStringLiteral("  ") + c.identifier + QStringLiteral("  ")
                 + c.timestamp.toLocalTime().toString(Qt::ISODate) + QStringLiteral("  ")
-                + c.lastAnswer.value_or(QString()));
+                + candidateExcerpt(c.lastAnswer.value_or(QString())));
     }
 }
 
@@ -179,8 +179,8 @@ QString chooseCandidate(const CommandTerminal &t, const IntentError &e)
         errLine(t,
             QString::number(i + 1) + QStringLiteral(") ")
                 + c.timestamp.toLocalTime().toString(Qt::ISODate) + QStringLiteral("  ")
-                + c.lastAnswer.value_or(QString()) + QStringLiteral("  [") + c.identifier
-                + QLatin1Char(']'));
+                + candidateExcerpt(c.lastAnswer.value_or(QString())) + QStringLiteral("  [")
+                + c.identifier + QLatin1Char(']'));
     }
     const QString choice = t.in->readLine().trimmed();
     bool isNumber = false;

@@ -25,18 +25,6 @@ constexpr KindName kKindNames[] = {
     {IntentError::Kind::TitleTooLong, "TitleTooLong"},
 };
 
-// One line per candidate; an answer's own line breaks and tabs would break the form.
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    constexpr qsizetype kExcerpt = 80;
-    if (text.size() > kExcerpt)
-        text = text.left(kExcerpt) + QStringLiteral("…");
-    return text;
-}
-
 QString parameterForDialog(const QString &dialog)
 {
     if (dialog == intentText(intent_texts::kNeedsTitle))
@@ -49,6 +37,18 @@ QString parameterForDialog(const QString &dialog)
 }
 
 } // namespace
+
+// One line per candidate; an answer's own line breaks and tabs would break the form.
+QString candidateExcerpt(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    constexpr qsizetype kExcerpt = 80;
+    if (text.size() > kExcerpt)
+        text = text.left(kExcerpt) + QStringLiteral("…");
+    return text;
+}
 
 QString intentText(const char *source)
 {
@@ -142,7 +142,7 @@ QString IntentError::dbusMessage() const
         lines.append(value);
     for (const ConversationCandidate &c : m_candidates) {
         lines.append(c.identifier + QLatin1Char('\t') + c.timestamp.toUTC().toString(Qt::ISODate)
-            + QLatin1Char('\t') + oneLine(c.lastAnswer.value_or(QString())));
+            + QLatin1Char('\t') + candidateExcerpt(c.lastAnswer.value_or(QString())));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -22,6 +22,8 @@ inline constexpr auto kNoAnswer
 
 // One of the texts above in the user's language.
 [[nodiscard]] QString intentText(const char *source);
+// A candidate's last answer as it is listed: one line of at most 80 characters and "…".
+[[nodiscard]] QString candidateExcerpt(QString text);
 
 // The refusal of a temperature the model API does not take (it allows 0 to 2).
 [[nodiscard]] QString temperatureRangeText();

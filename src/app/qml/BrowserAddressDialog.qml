@@ -37,6 +37,7 @@ Dialog {
             Layout.fillWidth: true
             TextField {
                 id: field
+                TextEditMenu { editor: field }
                 objectName: "addressField"
                 Layout.fillWidth: true
                 readOnly: true

@@ -52,6 +52,39 @@ Item {
         ThreeStore.openChat(filter.idAt(next))
     }
 
+    // Tab walks the rows in the order they show, from the search field in and out past the
+    // new-chat button: a row added on top is made after the rows below it, and the focus
+    // chain follows the order rows were made.
+    function focusRow(at, forward) {
+        if (at < 0 || at >= filter.count)
+            return false
+        list.positionViewAtIndex(at, ListView.Contain)
+        const item = list.itemAtIndex(at)
+        if (!item)
+            return false
+        item.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        return true
+    }
+    function focusBeside(card, at, forward) {
+        if (focusRow(at + (forward ? 1 : -1), forward))
+            return true
+        const inList = item => {
+            for (let p = item; p; p = p.parent) {
+                if (p === list)
+                    return true
+            }
+            return false
+        }
+        for (let item = card.nextItemInFocusChain(forward); item && item !== card;
+             item = item.nextItemInFocusChain(forward)) {
+            if (!inList(item)) {
+                item.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return true
+            }
+        }
+        return false
+    }
+
     function deleteSelected() {
         // Resolved now: the row's bot, not whatever sits at that index later. A whole
         // conversation goes for good, so the key asks first.
@@ -83,6 +116,7 @@ Item {
 
         TextField {
             id: search
+            TextEditMenu { editor: search }
             objectName: "searchField"
             anchors.top: parent.top
             anchors.left: parent.left
@@ -93,6 +127,7 @@ Item {
             font.family: Theme.fontFamily
             selectByMouse: true
             onActiveFocusChanged: if (activeFocus) filter.prepareSearch()
+            Keys.onTabPressed: event => event.accepted = root.focusRow(0, true)
         }
 
         Item {
@@ -127,8 +162,11 @@ Item {
                     id: card
                     ConversationCard {
                         id: row
+                        required property int index
                         objectName: "conversationCard"
                         width: ListView.view.width
+                        Keys.onTabPressed: event => event.accepted = root.focusBeside(row, index, true)
+                        Keys.onBacktabPressed: event => event.accepted = root.focusBeside(row, index, false)
                         highlighted: botId === root.selectedId
                         onTapped: {
                             list.forceActiveFocus()
@@ -238,6 +276,7 @@ Item {
         anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
         bkgColor: Theme.brandOrange
         toolTipText: qsTr("新建对话")
+        Keys.onBacktabPressed: event => event.accepted = root.focusRow(filter.count - 1, false)
         onClicked: GlobalKeys.showCharactorSelectView = true
         Image {
             anchors.centerIn: parent

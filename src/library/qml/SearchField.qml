@@ -6,6 +6,7 @@ import Quillora.Ui
 // from the theme, so it reads the same in the window's columns and in its sheets.
 TextField {
     id: field
+    TextEditMenu { editor: field }
 
     placeholderText: qsTr("支持多个关键字，以空格分割")
     placeholderTextColor: Qt.rgba(Theme.systemLabel.r, Theme.systemLabel.g, Theme.systemLabel.b, 0.4)

@@ -6,6 +6,7 @@ import Quillora.Ui
 // typing is reported (edited): the host keeps the text in its own list.
 TextField {
     id: field
+    TextEditMenu { editor: field }
 
     signal edited(string text)
 

@@ -398,6 +398,7 @@ Item {
             }
             TextField {
                 id: nameField
+                TextEditMenu { editor: nameField }
                 objectName: "renameField"
                 width: 260
                 placeholderText: qsTr("修改名称")

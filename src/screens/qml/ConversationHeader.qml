@@ -26,6 +26,7 @@ ToolBar {
         spacing: 8
         TextField {
             id: titleField
+            TextEditMenu { editor: titleField }
             objectName: "titleField"
             // Never under the buttons: in a narrow column (select mode's three buttons) the
             // field gives way, down to nothing, rather than lying beneath them.

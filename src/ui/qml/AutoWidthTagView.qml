@@ -30,6 +30,7 @@ Item {
     }
     TextField {
         id: field
+        TextEditMenu { editor: field }
         x: 2
         y: 2
         width: root.minTextWidth

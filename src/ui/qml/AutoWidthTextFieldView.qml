@@ -23,6 +23,7 @@ Item {
     }
     TextField {
         id: field
+        TextEditMenu { editor: field }
         width: root.implicitWidth
         leftPadding: 6
         rightPadding: 11

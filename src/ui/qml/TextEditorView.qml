@@ -48,6 +48,7 @@ Item {
     }
     TextArea {
         id: editor
+        TextEditMenu { editor: root.editor }
         anchors.fill: parent
         padding: 14
         rightPadding: root.auto === TextEditorView.Height ? 14 : 12 // room for the cursor

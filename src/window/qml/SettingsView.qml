@@ -96,7 +96,9 @@ Item {
                         + qsTr("3. 点击 ") + "\"Create new secret key\"\n    " + qsTr("4. 复制 API Key 到上方输入框")
 
                 TextField {
+                    id: apiKeyInput
                     objectName: "apiKeyField"
+                    TextEditMenu { editor: apiKeyInput }
                     Layout.fillWidth: true
                     // The stored key is never read back into the screen.
                     placeholderText: AppSettings.hasOpenAiApiKey ? "••••••••" : "key"
@@ -131,7 +133,9 @@ Item {
                 footer: qsTr("如果你是开发者，并且反向代理到了自己的域名，可以在这里填入。如果没有请不要填写，不然对话将无法回复")
 
                 TextField {
+                    id: customHostInput
                     objectName: "customHostField"
+                    TextEditMenu { editor: customHostInput }
                     Layout.fillWidth: true
                     placeholderText: qsTr("请输入代理域名")
                     placeholderTextColor: Theme.systemGray
@@ -141,7 +145,9 @@ Item {
                     onTextEdited: view.screen.customHost = text
                 }
                 TextField {
+                    id: organizationInput
                     objectName: "organizationField"
+                    TextEditMenu { editor: organizationInput }
                     Layout.fillWidth: true
                     placeholderText: "organization"
                     placeholderTextColor: Theme.systemGray

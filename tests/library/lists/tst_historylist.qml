@@ -436,6 +436,34 @@ Item {
             tryVerify(() => row(0).highlighted)
         }
 
+        // Rows stored while the list shows come on top, though the list makes them after the
+        // rows below: Tab still walks them in the order they show, then leaves the list.
+        function test_tabWalksTheRowsInTheOrderTheyShow() {
+            const a = Fixture.storeBot({ title: "a" })
+            show("mine")
+            const b = Fixture.storeBot({ title: "b" })
+            const c = Fixture.storeBot({ title: "c" })
+            tryCompare(screen.filter, "count", 3)
+            tryVerify(() => screen.list.itemAtIndex(0) !== null && screen.list.itemAtIndex(0).botId === c)
+            const focused = () => {
+                const item = root.Window.activeFocusItem
+                return item && item.objectName === "conversationCard" ? item.botId : (item ? item.objectName : "")
+            }
+            one(screen, "searchField").forceActiveFocus()
+            const forward = []
+            for (let i = 0; i < 4; ++i) {
+                keyClick(Qt.Key_Tab)
+                forward.push(focused())
+            }
+            compare(forward, [c, b, a, "newChatButton"])
+            const back = []
+            for (let i = 0; i < 4; ++i) {
+                keyClick(Qt.Key_Backtab)
+                back.push(focused())
+            }
+            compare(back, [a, b, c, "searchField"])
+        }
+
         function test_menuKeyOpensTheOpenRowsMenu() {
             Fixture.storeBot({ title: "a" })
             const b = Fixture.storeBot({ title: "b" })
