@@ -218,6 +218,11 @@ const QList<CodeLine> &CodeHighlighter::lines() const
     return d->lines;
 }
 
+const QList<qsizetype> &CodeHighlighter::lineStarts() const
+{
+    return d->starts;
+}
+
 qsizetype CodeHighlighter::lastHighlightedLineCount() const
 {
     return d->fresh;

@@ -63,6 +63,8 @@ public:
     // The same for the first `length` characters of `code`, which is kept, not copied.
     const QList<CodeLine> &highlight(const QString &code, qsizetype length);
     [[nodiscard]] const QList<CodeLine> &lines() const;
+    // Where the lines of the code last highlighted start.
+    [[nodiscard]] const QList<qsizetype> &lineStarts() const;
     // How many lines the last call highlighted afresh.
     [[nodiscard]] qsizetype lastHighlightedLineCount() const;
 
