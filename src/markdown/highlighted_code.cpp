@@ -420,14 +420,20 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
         key += ';' + QByteArray::number(span.from) + ',' + QByteArray::number(span.to) + ','
             + QByteArray::number(int(span.token));
     const QString text = m_chunks.text(chunk);
-    if (doc->toPlainText() == text && doc->property("quilloraColours").toByteArray() == key)
+    const bool sameText = doc->toPlainText() == text;
+    if (sameText && doc->property("quilloraColours").toByteArray() == key)
         return;
-    if (doc->toPlainText() != text)
-        doc->setPlainText(text);
     doc->setProperty("quilloraColours", key);
+    // Text and colours change in one edit, so the text is laid out once. Nobody undoes a
+    // read-only text.
+    doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
+    if (!sameText) {
+        cursor.insertText(text);
+        cursor.select(QTextCursor::Document);
+    }
     QTextBlockFormat block;
     block.setLineHeight(lineStep, QTextBlockFormat::FixedHeight);
     cursor.mergeBlockFormat(block);
