@@ -122,6 +122,7 @@ struct CodeHighlighter::Private
     };
     QList<CodeLine> lines;
     QList<Plain> plain;
+    QList<qsizetype> starts; // where the lines start
     qsizetype fresh = 0;
 
     bool load(HighlightEngine &engine, const std::string &dir, const std::string &name)
@@ -248,12 +249,18 @@ QList<CodeLine> CodeHighlighter::highlight(const QString &text, qsizetype length
             : CodeLine {};
         d->lines[i] = CodeLine {};
     }
+    d->starts = starts;
     return out;
 }
 
 QList<CodeLine> CodeHighlighter::lines() const
 {
     return d->lines;
+}
+
+const QList<qsizetype> &CodeHighlighter::lineStarts() const
+{
+    return d->starts;
 }
 
 qsizetype CodeHighlighter::lastHighlightedLineCount() const

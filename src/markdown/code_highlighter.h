@@ -65,6 +65,8 @@ public:
     QList<CodeLine> highlight(const QString &code, qsizetype length);
     // The lines of the last call as kept: a line too long to highlight has no run.
     [[nodiscard]] QList<CodeLine> lines() const;
+    // Where the lines of the code last highlighted start.
+    [[nodiscard]] const QList<qsizetype> &lineStarts() const;
     // How many lines the last call highlighted afresh.
     [[nodiscard]] qsizetype lastHighlightedLineCount() const;
 

@@ -62,36 +62,75 @@ QStringView lineOf(QStringView code, const QList<qsizetype> &starts, qsizetype l
 
 } // namespace
 
-void CodeChunkModel::setCode(const QString &text, qsizetype length)
+void CodeChunkModel::setCode(const QString &text, qsizetype length, bool grown)
 {
     const QString oldCode = m_code;
+    const QStringView old = QStringView(oldCode).first(m_length);
     const QStringView code = QStringView(text).first(length);
-    const QList<qsizetype> starts = lineStarts(code);
-    QList<Chunk> chunks;
+    // Code that grew at its end keeps the lines before its last one, and the chunks before
+    // the one that last line's cut starts in: only those are cut again, so a streamed block
+    // costs what arrives, not all it holds.
+    const bool grew = grown && !m_chunks.isEmpty() && code.size() >= old.size();
+    qsizetype from = 0; // the first chunk cut again
+    if (grew) {
+        const qsizetype last = m_starts.size() - 1;
+        from = m_chunks.size() - 1;
+        // A line short enough to highlight is cut in longer stretches than one too long to:
+        // grown past that, all of it is cut again, from a chunk that begins with an earlier
+        // line, whose end its new, shorter first stretch can move.
+        if (old.size() - m_starts.at(last) <= kMaxHighlightedLine) {
+            while (from > 0 && m_chunks.at(from).segments.first().line == last)
+                --from;
+        }
+        for (qsizetype i = old.size(); i < code.size(); ++i) {
+            if (code[i] == u'\n')
+                m_starts << i + 1;
+        }
+    } else {
+        m_starts = quillora::lineStarts(code);
+    }
+
+    QList<Chunk> chunks; // the chunks from `from` on
     Chunk chunk;
     qsizetype characters = 0;
     qsizetype columns = 0;
     qsizetype shownLines = 0;
+    qsizetype line = 0;
+    qsizetype at = 0; // where in its line the cut starts
+    if (from > 0) {
+        const Chunk &before = m_chunks.at(from - 1);
+        shownLines = before.firstLine + before.segments.size();
+        columns = before.columnsThrough;
+    }
+    if (grew) {
+        const Segment &first = m_chunks.at(from).segments.first();
+        line = first.line;
+        at = first.start - m_starts.at(line);
+    }
     const auto close = [&] {
-        if (!chunk.segments.isEmpty())
+        if (!chunk.segments.isEmpty()) {
+            chunk.columnsThrough = columns;
             chunks << std::exchange(chunk, Chunk {});
+        }
         characters = 0;
     };
-    for (qsizetype line = 0; line < starts.size(); ++line) {
-        const QStringView text = lineOf(code, starts, line);
+    for (; line < m_starts.size(); ++line, at = 0) {
+        const QStringView text = lineOf(code, m_starts, line);
         const qsizetype step
             = text.size() > kMaxHighlightedLine ? kPlainSegmentLength : kSegmentLength;
-        qsizetype from = 0;
         do {
-            const qsizetype length = std::min(step, text.size() - from);
+            const qsizetype length = std::min(step, text.size() - at);
             if (chunk.segments.size() >= kChunkLines || characters + length > kChunkCharacters)
                 close();
-            chunk.segments << Segment {line, starts.at(line) + from, length};
+            if (chunk.segments.isEmpty())
+                chunk.firstLine = shownLines;
+            chunk.segments << Segment {line, m_starts.at(line) + at, length};
             characters += length + 1;
-            columns = std::max(columns, cells(text.sliced(from, length)));
+            columns = std::max(columns, cells(text.sliced(at, length)));
             ++shownLines;
-            from += length;
-        } while (from < text.size());
+            ++m_cutLines;
+            at += length;
+        } while (at < text.size());
     }
     close();
 
@@ -113,23 +152,24 @@ void CodeChunkModel::setCode(const QString &text, qsizetype length)
     m_length = length;
     m_lineCount = shownLines;
     m_columns = columns;
-    const qsizetype common = std::min(m_chunks.size(), chunks.size());
-    qsizetype kept = 0;
-    while (kept < common && same(m_chunks.at(kept), chunks.at(kept)))
+    const qsizetype count = from + chunks.size();
+    const qsizetype common = std::min(m_chunks.size(), count);
+    qsizetype kept = from;
+    while (kept < common && same(m_chunks.at(kept), chunks.at(kept - from)))
         ++kept;
-    for (qsizetype i = 0; i < common; ++i) {
-        chunks[i].revision = m_chunks.at(i).revision + (i >= kept ? 1 : 0);
-        m_chunks[i] = chunks.at(i);
+    for (qsizetype i = from; i < common; ++i) {
+        chunks[i - from].revision = m_chunks.at(i).revision + (i >= kept ? 1 : 0);
+        m_chunks[i] = chunks.at(i - from);
     }
     if (kept < common)
         emit dataChanged(index(int(kept)), index(int(common - 1)));
-    if (chunks.size() > m_chunks.size()) {
-        beginInsertRows({}, int(m_chunks.size()), int(chunks.size() - 1));
-        m_chunks.append(chunks.sliced(m_chunks.size()));
+    if (count > m_chunks.size()) {
+        beginInsertRows({}, int(m_chunks.size()), int(count - 1));
+        m_chunks.append(chunks.sliced(m_chunks.size() - from));
         endInsertRows();
-    } else if (chunks.size() < m_chunks.size()) {
-        beginRemoveRows({}, int(chunks.size()), int(m_chunks.size() - 1));
-        m_chunks.resize(chunks.size());
+    } else if (count < m_chunks.size()) {
+        beginRemoveRows({}, int(count), int(m_chunks.size() - 1));
+        m_chunks.resize(count);
         endRemoveRows();
     }
 }
@@ -257,17 +297,25 @@ void HighlightedCode::update()
 {
     if (!m_complete)
         return;
-    // The fence's closing line break is not a line of code. Tabs as four spaces.
-    const qsizetype length = m_code.endsWith(u'\n') ? m_code.size() - 1 : m_code.size();
-    if (m_code.contains(u'\t')) {
-        QString code = m_code.first(length);
-        code.replace(u'\t', QLatin1String("    "));
-        m_shownCode = {code, code.size()};
+    // The fence's closing line break is not a line of code. Tabs as four spaces: of code that
+    // grew, only what it gained is looked through and replaced.
+    const QString previous = std::exchange(m_source, m_code);
+    const bool grew = m_code.size() >= previous.size()
+        && QStringView(m_code).first(previous.size()) == QStringView(previous);
+    const QStringView added = QStringView(m_code).sliced(grew ? previous.size() : 0);
+    const bool tabs = (grew && m_tabs) || added.contains(u'\t');
+    const qsizetype closing = m_code.endsWith(u'\n') ? 1 : 0;
+    if (tabs) {
+        const bool kept = grew && m_tabs;
+        QString fresh = (kept ? added : QStringView(m_code)).toString();
+        fresh.replace(u'\t', QLatin1String("    "));
+        QString code = kept ? m_shownCode.text + fresh : fresh;
+        m_shownCode = {code, code.size() - closing};
     } else {
-        m_shownCode = {m_code, length};
+        m_shownCode = {m_code, m_code.size() - closing};
     }
-    m_shownStarts = lineStarts(m_shownCode.view());
-    m_chunks.setCode(m_shownCode.text, m_shownCode.length);
+    m_tabs = tabs;
+    m_chunks.setCode(m_shownCode.text, m_shownCode.length, grew);
     if (m_shown)
         request();
     ++m_revision;
@@ -288,26 +336,29 @@ void HighlightedCode::request()
         if (!work->highlighter)
             work->highlighter = std::make_unique<CodeHighlighter>(work->language);
         QList<CodeLine> lines = work->highlighter->highlight(code.text, code.length);
+        QList<qsizetype> starts = work->highlighter->lineStarts();
         const qsizetype fresh = work->highlighter->lastHighlightedLineCount();
         std::lock_guard lock(work->mutex);
         if (HighlightedCode *owner = work->owner) {
             QMetaObject::invokeMethod(
                 owner,
-                [owner, work, code, lines = std::move(lines), fresh]() mutable {
+                [owner, work, code, lines = std::move(lines), starts = std::move(starts),
+                    fresh]() mutable {
                     if (owner->m_work == work)
-                        owner->receive(code, std::move(lines), fresh);
+                        owner->receive(code, std::move(lines), std::move(starts), fresh);
                 },
                 Qt::QueuedConnection);
         }
     });
 }
 
-void HighlightedCode::receive(const Shown &code, QList<CodeLine> lines, qsizetype fresh)
+void HighlightedCode::receive(
+    const Shown &code, QList<CodeLine> lines, QList<qsizetype> starts, qsizetype fresh)
 {
     m_pending = false;
     m_lines = std::move(lines);
     m_linesCode = code;
-    m_tokenStarts = lineStarts(m_linesCode.view());
+    m_tokenStarts = std::move(starts);
     m_highlightedLines += int(fresh);
     ++m_revision;
     emit revisionChanged();
@@ -337,7 +388,7 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
     };
     QList<Span> spans;
     static const QList<qsizetype> none;
-    const QList<qsizetype> &shownStarts = m_shown ? m_shownStarts : none;
+    const QList<qsizetype> &shownStarts = m_shown ? m_chunks.lineStarts() : none;
     const QList<qsizetype> &tokenStarts = m_shown ? m_tokenStarts : none;
     qsizetype at = 0; // where the segment starts in the document
     for (const CodeChunkModel::Segment &s : p.segments) {
@@ -369,14 +420,20 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
         key += ';' + QByteArray::number(span.from) + ',' + QByteArray::number(span.to) + ','
             + QByteArray::number(int(span.token));
     const QString text = m_chunks.text(chunk);
-    if (doc->toPlainText() == text && doc->property("quilloraColours").toByteArray() == key)
+    const bool sameText = doc->toPlainText() == text;
+    if (sameText && doc->property("quilloraColours").toByteArray() == key)
         return;
-    if (doc->toPlainText() != text)
-        doc->setPlainText(text);
     doc->setProperty("quilloraColours", key);
+    // Text and colours change in one edit, so the text is laid out once. Nobody undoes a
+    // read-only text.
+    doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
+    if (!sameText) {
+        cursor.insertText(text);
+        cursor.select(QTextCursor::Document);
+    }
     QTextBlockFormat block;
     block.setLineHeight(lineStep, QTextBlockFormat::FixedHeight);
     cursor.mergeBlockFormat(block);

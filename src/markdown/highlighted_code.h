@@ -37,13 +37,22 @@ public:
     {
         QList<Segment> segments;
         int revision = 0;
+        // Its first shown line's number, and the widest shown line up to its end: where a
+        // cut that starts again after it begins.
+        qsizetype firstLine = 0;
+        qsizetype columnsThrough = 0;
     };
 
     using QAbstractListModel::QAbstractListModel;
 
     // Cut the first `length` characters of `code` into chunks; chunks that stay the same keep
-    // their rows.
-    void setCode(const QString &code, qsizetype length);
+    // their rows. Where the code `grown` starts with the code last set (the caller knows, so
+    // it is not compared again), it is cut again only from its last chunks on.
+    void setCode(const QString &code, qsizetype length, bool grown);
+    // Where the code's lines start.
+    [[nodiscard]] const QList<qsizetype> &lineStarts() const { return m_starts; }
+    // How many shown lines were cut, since the model was made.
+    [[nodiscard]] qsizetype cutLines() const { return m_cutLines; }
     [[nodiscard]] const Chunk &chunk(int row) const { return m_chunks.at(row); }
     [[nodiscard]] QString text(int row) const;
     [[nodiscard]] qsizetype lineCount() const { return m_lineCount; }
@@ -56,7 +65,9 @@ public:
 private:
     QString m_code; // shared with the block: the chunks name stretches of it
     qsizetype m_length = 0;
+    QList<qsizetype> m_starts;
     QList<Chunk> m_chunks;
+    qsizetype m_cutLines = 0;
     qsizetype m_lineCount = 0;
     qsizetype m_columns = 0;
 };
@@ -139,9 +150,12 @@ private:
     };
     void update();
     void request();
-    void receive(const Shown &code, QList<CodeLine> lines, qsizetype fresh);
+    void receive(
+        const Shown &code, QList<CodeLine> lines, QList<qsizetype> starts, qsizetype fresh);
 
     QString m_code;
+    QString m_source; // the code m_shownCode was made from
+    bool m_tabs = false; // whether it holds tabs
     QString m_language;
     bool m_dark = false;
     bool m_shown = true;
@@ -151,8 +165,7 @@ private:
     // The tokens of m_linesCode, which trails the shown code while the worker runs.
     QList<CodeLine> m_lines;
     Shown m_linesCode;
-    // Where the lines of the shown code and of m_linesCode start.
-    QList<qsizetype> m_shownStarts;
+    // Where the lines of m_linesCode start (those of the shown code are the chunks').
     QList<qsizetype> m_tokenStarts;
     int m_highlightedLines = 0;
     int m_revision = 0;

@@ -13,16 +13,18 @@ void MarkdownPlainLines::setCode(const QString &code)
 {
     if (code == m_code)
         return;
+    // A streamed block only grows: the lines cut before are kept.
+    const bool grown = code.startsWith(m_code);
     m_code = code;
     // Shown as a code block shows it: the closing line break is no line, tabs take four cells.
     const qsizetype length = code.endsWith(u'\n') ? code.size() - 1 : code.size();
     if (code.contains(u'\t')) {
         m_shown = code.first(length);
         m_shown.replace(u'\t', QLatin1String("    "));
-        m_chunks.setCode(m_shown, m_shown.size());
+        m_chunks.setCode(m_shown, m_shown.size(), grown);
     } else {
         m_shown.clear();
-        m_chunks.setCode(m_code, length);
+        m_chunks.setCode(m_code, length, grown);
     }
     emit codeChanged();
 }

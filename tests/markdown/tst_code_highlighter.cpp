@@ -53,6 +53,8 @@ private slots:
     void longLineStaysPlainAndKeepsTheState();
     void codeIsNotKeptOnceHighlighted_data();
     void codeIsNotKeptOnceHighlighted();
+    void lineThePatternsGiveUpOnStaysPlain_data();
+    void lineThePatternsGiveUpOnStaysPlain();
     void lineByLineEqualsWholeBlock_data();
     void lineByLineEqualsWholeBlock();
     void coloursFollowAppearance_data();
@@ -254,6 +256,30 @@ void TestCodeHighlighter::codeIsNotKeptOnceHighlighted()
     const QList<CodeLine> lines = highlighter.highlight(grown);
     QCOMPARE(highlighter.lastHighlightedLineCount(), 1);
     QCOMPARE(lines, CodeHighlighter(QStringLiteral("javascript")).highlight(grown));
+}
+
+void TestCodeHighlighter::lineThePatternsGiveUpOnStaysPlain_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("line");
+    // Short enough to be highlighted, yet Boost.Regex stops matching them as too costly.
+    QTest::newRow("python, one long word") << QStringLiteral("python") << QString(1500, u'd');
+    QTest::newRow("python, a long word after a call")
+        << QStringLiteral("python") << QStringLiteral("f(") + QString(1900, u'w');
+}
+
+void TestCodeHighlighter::lineThePatternsGiveUpOnStaysPlain()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, line);
+    CodeHighlighter highlighter(language);
+    const QList<CodeLine> &lines
+        = highlighter.highlight(QStringLiteral("x = 1\n") + line + QStringLiteral("\nreturn x"));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(1), CodeLine({CodeRun {line, CodeToken::Plain}}));
+    // The lines around it are highlighted as ever.
+    QCOMPARE(lines.at(0).last().token, CodeToken::Number);
+    QCOMPARE(lines.at(2).first().token, CodeToken::Keyword);
 }
 
 void TestCodeHighlighter::emptyBlock()

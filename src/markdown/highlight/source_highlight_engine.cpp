@@ -114,7 +114,22 @@ public:
             restore(index);
         CodeLine line;
         m_sink = &line;
-        m_highlighter.highlightParagraph(text.toStdString());
+        try {
+            m_highlighter.highlightParagraph(text.toStdString());
+        } catch (const std::exception &e) {
+            // Boost.Regex gives up on a line whose matching grows too costly: the line shows
+            // plain, and the next starts from the state before it.
+            qCDebug(lcHighlight) << "a line stays plain:" << e.what();
+            // What the highlighter holds back of the line goes with it (an empty line lets it
+            // go), then its state is that before the line.
+            CodeLine dropped;
+            m_sink = &dropped;
+            m_highlighter.highlightParagraph(std::string());
+            restore(index);
+            line.clear();
+            if (!text.isEmpty())
+                line.append({text, CodeToken::Plain});
+        }
         m_sink = nullptr;
         SavedState saved;
         saved.current = m_highlighter.getCurrentState();
