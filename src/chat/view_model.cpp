@@ -396,6 +396,7 @@ void ViewModel::takeStoredExchange(const UserChatGPTPair &pair)
 void ViewModel::attach(const Bot &stored)
 {
     m_detached = false;
+    m_requestInStore = false;
     Bot bot = stored;
     bot.conversationPairs = m_bot.conversationPairs;
     if (!bot.extra)
@@ -420,6 +421,8 @@ Prompter &ViewModel::prompter()
         BotBinding binding;
         binding.get = [this]() -> std::optional<Bot> { return m_bot; };
         binding.modify = [this](const std::function<void(Bot &)> &change) {
+            // A change may reach into the request (deleted exchanges leave its history).
+            holdRequest();
             change(m_bot);
             Q_EMIT initialBotChanged();
         };
@@ -437,7 +440,36 @@ Model::GPT3 ViewModel::model() const
 
 std::optional<TypedRequest> ViewModel::request() const
 {
+    if (m_requestInStore) {
+        if (!m_storeAlive)
+            return std::nullopt;
+        const StoreResult<Bot> stored = m_store->bot(m_bot.id, 0);
+        return stored ? typedRequest(m_kind == PairKind::Chat, stored.value().storedRequestUtf8())
+                      : std::nullopt;
+    }
     return typedRequest(m_kind == PairKind::Chat, m_bot.storedRequestUtf8());
+}
+
+const Bot &ViewModel::botWithRequest()
+{
+    holdRequest();
+    return m_bot;
+}
+
+bool ViewModel::holdRequest()
+{
+    if (!m_requestInStore)
+        return true;
+    if (!m_storeAlive)
+        return false;
+    const StoreResult<Bot> stored = m_store->bot(m_bot.id, 0);
+    if (!stored) {
+        qCWarning(lcChat).noquote() << "stored request not read:" << stored.error().message;
+        return false;
+    }
+    m_bot.restoreStoredRequestUtf8(stored.value().storedRequestUtf8());
+    m_requestInStore = false;
+    return true;
 }
 
 // --- properties
@@ -466,6 +498,11 @@ void ViewModel::setContextNum(qint64 count)
 
 bool ViewModel::saveBot()
 {
+    // Written whole: the request the engine let go of goes back with the rest.
+    if (!holdRequest()) {
+        reportSaveFailure(QStringLiteral("bot"), QStringLiteral("the stored request was not read"));
+        return false;
+    }
     const StoreResult<Bot> saved = m_store->updateBot(m_bot);
     if (saved)
         return true;
@@ -539,6 +576,10 @@ bool ViewModel::setBasePrompt(const QString &basePrompt)
 
 bool ViewModel::selectModel(const QString &modelName)
 {
+    if (!holdRequest()) {
+        reportSaveFailure(QStringLiteral("bot"), QStringLiteral("the stored request was not read"));
+        return false;
+    }
     // The stored request announces the change, so the per-bot model cache follows.
     updateStoredRequest(m_bot, QStringLiteral("model"), modelName);
     Q_EMIT initialBotChanged();
@@ -686,10 +727,28 @@ QCoro::Task<ChatReply> ViewModel::send(
     if (text.isEmpty())
         co_return ChatReply::failed(emptyInputText());
     // A bot the engine cannot send for says why rather than failing without a word.
-    if (m_bot.storedRequestUtf8().isEmpty())
+    if (!m_requestInStore && m_bot.storedRequestUtf8().isEmpty())
         co_return ChatReply::failed(sendRefusal(m_bot));
     if (m_exchangeRunning)
         co_return ChatReply::failed(busyText());
+    if (m_requestInStore) {
+        if (m_storeAlive) {
+            // Read off this thread, busy meanwhile so that no other message starts.
+            QPointer<ViewModel> self(this);
+            setExchangeRunning(true);
+            auto reading = storedRequestLater();
+            const StoreResult<QByteArray> read = co_await std::move(reading);
+            if (!self)
+                co_return ChatReply::nothing();
+            setExchangeRunning(false);
+            if (read && m_requestInStore) {
+                m_bot.restoreStoredRequestUtf8(read.value());
+                m_requestInStore = false;
+            }
+        }
+        if (!holdRequest() || m_bot.storedRequestUtf8().isEmpty())
+            co_return ChatReply::failed(sendRefusal(m_bot));
+    }
     RequestDraft draft;
     draft.chat = m_kind == PairKind::Chat;
     draft.apiType = m_bot.apiType;
@@ -1207,13 +1266,22 @@ QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
             encoded = storedRequestUtf8(*request);
         }
         m_bot.setStoredRequestUtf8(std::move(encoded), std::move(model));
+        m_requestInStore = false;
+        const QByteArray written = m_bot.storedRequestUtf8();
         Q_EMIT initialBotChanged();
         // The store writes the request (the whole history) on its writer thread.
         const StoreResult<Bot> updated = co_await botStoredLater();
         if (!self)
             co_return why.isEmpty() && updated.ok();
-        if (!updated)
+        if (!updated) {
             why = updated.error().message;
+        } else if (m_makesRequestsOnThePool && m_bot.id.objectID()
+            && m_bot.storedRequestUtf8().constData() == written.constData()) {
+            // Stored, and not changed since: the store's copy serves the next message, the
+            // editor and the bot file, so the engine lets go of its own (the whole history).
+            m_bot.restoreStoredRequestUtf8({});
+            m_requestInStore = true;
+        }
     }
     if (why.isEmpty())
         co_return true;
@@ -1222,28 +1290,46 @@ QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
     co_return m_bot.id.kind() != WrappedID::Kind::ObjectID;
 }
 
+namespace {
+
+// A store's answer as a future that is finished whatever comes: a store that goes first
+// gives the closed store's answer.
+template<class T> struct StoreAnswer
+{
+    QPromise<StoreResult<T>> promise;
+    ~StoreAnswer()
+    {
+        if (promise.future().isFinished())
+            return;
+        promise.addResult(
+            StoreError {StoreError::Kind::Unavailable, QStringLiteral("the store was closed")});
+        promise.finish();
+    }
+    // What the store's callback is given.
+    static std::pair<QFuture<StoreResult<T>>, std::function<void(StoreResult<T>)>> make()
+    {
+        auto settled = std::make_shared<StoreAnswer>();
+        settled->promise.start();
+        return {settled->promise.future(), [settled](StoreResult<T> answer) {
+                    settled->promise.addResult(std::move(answer));
+                    settled->promise.finish();
+                }};
+    }
+};
+
+} // namespace
+
 QFuture<StoreResult<Bot>> ViewModel::botStoredLater()
 {
-    // Finished whatever comes: a store that goes first gives the closed store's answer.
-    struct Settled
-    {
-        QPromise<StoreResult<Bot>> promise;
-        ~Settled()
-        {
-            if (promise.future().isFinished())
-                return;
-            promise.addResult(
-                StoreError {StoreError::Kind::Unavailable, QStringLiteral("the store was closed")});
-            promise.finish();
-        }
-    };
-    auto settled = std::make_shared<Settled>();
-    settled->promise.start();
-    QFuture<StoreResult<Bot>> future = settled->promise.future();
-    m_store->updateBotInBackground(m_bot, this, [settled](StoreResult<Bot> updated) {
-        settled->promise.addResult(std::move(updated));
-        settled->promise.finish();
-    });
+    auto [future, done] = StoreAnswer<Bot>::make();
+    m_store->updateBotInBackground(m_bot, this, std::move(done));
+    return future;
+}
+
+QFuture<StoreResult<QByteArray>> ViewModel::storedRequestLater()
+{
+    auto [future, done] = StoreAnswer<QByteArray>::make();
+    m_store->storedRequestInBackground(m_bot.id, this, std::move(done));
     return future;
 }
 
@@ -1341,6 +1427,7 @@ void ViewModel::deleteMessages(const QList<MessageRow> &rows)
 
 std::optional<Bot> ViewModel::saveAsTemplate()
 {
+    holdRequest();
     const std::optional<TypedRequest> current = request();
     if (!current)
         return std::nullopt;
@@ -1361,6 +1448,7 @@ std::optional<Bot> ViewModel::saveAsTemplate()
 
 std::optional<Bot> ViewModel::saveAsNewConversation()
 {
+    holdRequest();
     const std::optional<TypedRequest> current = request();
     const std::optional<QString> text
         = current ? storedRequestEncodeString(*current) : std::nullopt;

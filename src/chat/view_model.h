@@ -114,7 +114,11 @@ public:
     ~ViewModel() override;
 
     [[nodiscard]] PairKind pairKind() const { return m_kind; }
+    // The bot as the engine holds it. Once an exchange's request is stored, the store alone
+    // holds that request (it is the whole history): this bot then has none, and
+    // botWithRequest() reads it back.
     [[nodiscard]] const Bot &initialBot() const { return m_bot; }
+    [[nodiscard]] const Bot &botWithRequest();
     [[nodiscard]] QString title() const { return m_bot.title.value_or(QString()); }
     [[nodiscard]] bool favorited() const { return m_bot.favorited; }
     [[nodiscard]] QString modelName() const;
@@ -308,6 +312,11 @@ private:
         std::optional<TypedRequest> request, std::optional<UserChatGPTPair> pair, QUuid rowId);
     // The bot as it is now, written by the store off this thread.
     QFuture<StoreResult<Bot>> botStoredLater();
+    // The stored request the engine let go of, read off this thread.
+    QFuture<StoreResult<QByteArray>> storedRequestLater();
+    // Takes back the stored request the engine let go of, read on this thread; false when the
+    // store could not give it.
+    bool holdRequest();
     // The question of a new exchange, marked unfinished, then what has arrived of its answer.
     void storeQuestion(Exchange &exchange);
     void openLateStore();
@@ -350,6 +359,8 @@ private:
     bool m_parsesMarkdown = true;
     bool m_estimatesAtOnce = true;
     bool m_makesRequestsOnThePool = true;
+    // The bot's stored request is in the store only (see initialBot()).
+    bool m_requestInStore = false;
     QMetaObject::Connection m_sendChatConnection;
     std::function<LateStore()> m_openLateStore;
 };

@@ -353,8 +353,24 @@ void MarkdownRowColumn::updateRows()
             }
         }
         place();
+        if (!made || round == 3)
+            draw(*s);
         if (!made)
             break;
+    }
+}
+
+void MarkdownRowColumn::draw(const Sight &sight)
+{
+    // A row made near sight but out of it stays out of the scene: the renderer would upload
+    // its glyphs each time the scene changes (every streamed chunk) and keep buffers for them.
+    // Opacity rather than visibility, so a row out of sight keeps its focus and selection.
+    for (int row = 0; row < m_slots.size(); ++row) {
+        if (QQuickItem *item = m_slots.at(row).item) {
+            const bool inSight = sight.everything
+                || (m_tops.at(row + 1) > sight.rect.top() && m_tops.at(row) < sight.rect.bottom());
+            item->setOpacity(inSight ? 1 : 0);
+        }
     }
 }
 

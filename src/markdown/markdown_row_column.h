@@ -87,6 +87,8 @@ private:
         QRectF rect;
     };
     [[nodiscard]] std::optional<Sight> sight() const;
+    // Only the made rows within sight are drawn.
+    void draw(const Sight &sight);
 
     QPointer<MarkdownBlockModel> m_model;
     QPointer<QQmlComponent> m_delegate;

@@ -90,7 +90,7 @@ void BotEditor::setViewModel(ViewModel *viewModel)
         return;
     m_viewModel = viewModel;
     if (viewModel)
-        open(viewModel->initialBot());
+        open(viewModel->botWithRequest());
     else
         emit botChanged();
 }

@@ -539,7 +539,7 @@ QUrl ConversationPage::writeBotFile()
 {
     if (!m_viewModel)
         return {};
-    Bot bot = m_viewModel->initialBot();
+    Bot bot = m_viewModel->botWithRequest();
     // The older exchanges may still be on their way to the screen: the file holds all of them.
     if (m_viewModel->olderExchangesPending()) {
         CoreDataStack *store = m_store ? m_store : &CoreDataStack::shared();

@@ -47,12 +47,17 @@ void Bot::setStoredRequestEncodeString(
     setStoredRequestUtf8(json::Utf8Text::from(text).bytes, modelName);
 }
 
-void Bot::setStoredRequestUtf8(QByteArray bytes, const std::optional<QString> &modelName)
+void Bot::restoreStoredRequestUtf8(QByteArray bytes)
 {
     if (bytes.isNull())
         m_storedRequest.reset();
     else
         m_storedRequest = json::Utf8Text {std::move(bytes)};
+}
+
+void Bot::setStoredRequestUtf8(QByteArray bytes, const std::optional<QString> &modelName)
+{
+    restoreStoredRequestUtf8(std::move(bytes));
     if (!id.objectID() || !m_storedRequest)
         return;
     QVariantMap change {{QStringLiteral("id"), QVariant::fromValue(id)},

@@ -62,6 +62,9 @@ public:
         const std::optional<QString> &text, const std::optional<QString> &modelName = std::nullopt);
     void setStoredRequestUtf8(
         QByteArray bytes, const std::optional<QString> &modelName = std::nullopt);
+    // Puts back the request the store holds for this bot, after the bot let go of its copy: the
+    // request has not changed, so nothing is announced.
+    void restoreStoredRequestUtf8(QByteArray bytes);
 
     // The object address of a stored bot, otherwise the identifier's text.
     [[nodiscard]] QString idString() const;

@@ -477,6 +477,45 @@ void CoreDataStack::chatPairsBeforeInBackground(const WrappedID &botId, const Wr
         std::move(done));
 }
 
+void CoreDataStack::storedRequestInBackground(const WrappedID &botId, QObject *receiver,
+    std::function<void(StoreResult<QByteArray>)> done) const
+{
+    if (auto wrong = offThread(this)) {
+        done(*wrong);
+        return;
+    }
+    const auto row = d->resolve(StoreEntity::Bot, botId);
+    if (!row) {
+        done(noStoredObject(botId.description()));
+        return;
+    }
+    constexpr char kRequestSql[] = "SELECT stored_request FROM bot WHERE id = ?";
+    // Null bytes when the bot has no request; the bot gone is an error.
+    const auto read = [](QSqlQuery &q) -> StoreResult<QByteArray> {
+        if (!q.exec())
+            return queryFailure(q);
+        if (!q.next())
+            return StoreError {StoreError::Kind::NotFound, QStringLiteral("no such bot")};
+        QByteArray bytes = q.value(0).isNull() ? QByteArray() : q.value(0).toByteArray();
+        q.finish();
+        return bytes;
+    };
+    if (m_inMemory) {
+        QSqlQuery &q = d->query(kRequestSql);
+        q.bindValue(0, *row);
+        done(read(q));
+        return;
+    }
+    readOnWorker<QByteArray>(
+        readerPath(), receiver,
+        [bot = *row, kRequestSql, read](const ReadConnection &connection) {
+            QSqlQuery q = connection.statement(kRequestSql);
+            q.addBindValue(bot);
+            return read(q);
+        },
+        std::move(done));
+}
+
 bool CoreDataStack::containsBot(const WrappedID &id) const
 {
     if (offThread(this))

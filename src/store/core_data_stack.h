@@ -112,6 +112,11 @@ public:
     // them on this thread, unless `receiver` is gone by then.
     void chatPairsBeforeInBackground(const WrappedID &botId, const WrappedID &before,
         QObject *receiver, std::function<void(StoreResult<QList<UserChatGPTPair>>)> done) const;
+    // The bot's stored request as the store holds it (null bytes for none), read on a worker
+    // thread over a connection of its own (a store in memory answers at once); `done` gets it
+    // on this thread, unless `receiver` is gone by then.
+    void storedRequestInBackground(const WrappedID &botId, QObject *receiver,
+        std::function<void(StoreResult<QByteArray>)> done) const;
     // Whether the store holds this bot, without reading it; false when the store cannot tell.
     [[nodiscard]] bool containsBot(const WrappedID &id) const;
     [[nodiscard]] StoreResult<QList<BotGroup>> groups() const;

@@ -162,6 +162,8 @@ private Q_SLOTS:
     void unreadableEventEndsTheAnswerAndKeepsItsText();
     void requestGoesOutAsItDidWhenMadeOnTheWindowsThread_data();
     void requestGoesOutAsItDidWhenMadeOnTheWindowsThread();
+    void storedRequestIsLetGoOfOnceStored_data();
+    void storedRequestIsLetGoOfOnceStored();
 
 private:
     Bot storedChatBot(const QString &title = QStringLiteral("对话"));
@@ -1456,6 +1458,61 @@ void TstViewModel::unreadableEventEndsTheAnswerAndKeepsItsText()
     QCOMPARE(pairs.size(), 1);
     QCOMPARE(pairs.first().gpt, QStringLiteral("Hello"));
     QCOMPARE(pairs.first().gptError, std::optional(reply.text));
+}
+
+// Once an exchange's request (the whole history) is stored, the engine lets go of its copy;
+// whatever needs it then reads it back from the store: the next message (off the window's
+// thread), a save of the bot, a model chosen, the editor and a new conversation.
+void TstViewModel::storedRequestIsLetGoOfOnceStored_data()
+{
+    QTest::addColumn<QString>("then");
+    for (const char *then : {"next message", "favourite", "model", "editor", "new conversation"})
+        QTest::newRow(then) << QString::fromLatin1(then);
+}
+
+void TstViewModel::storedRequestIsLetGoOfOnceStored()
+{
+    QFETCH(QString, then);
+    const Bot bot = storedChatBot();
+    auto vm = makeViewModel(bot);
+    m_server->enqueue(ScriptedResponse::events({sse(chatChunk("第一个回答")), kDone}));
+    QVERIFY(wait(vm->send(QStringLiteral("第一个问题"))).isAnswer());
+    QTRY_VERIFY(vm->initialBot().storedRequestUtf8().isNull());
+    const QByteArray stored = m_store->bot(bot.id)->storedRequestUtf8();
+    QCOMPARE(lastText(storedMessages(*m_store->bot(bot.id))), QStringLiteral("第一个回答"));
+    const auto storedModel = [this, &bot] {
+        const auto request = storedRequest(*m_store->bot(bot.id));
+        return QJsonDocument::fromJson(request->bodyData->toUtf8()).object().value("model");
+    };
+    const QJsonValue model = storedModel();
+
+    if (then == u"next message") {
+        m_server->enqueue(ScriptedResponse::events({sse(chatChunk("第二个回答")), kDone}));
+        QVERIFY(wait(vm->send(QStringLiteral("第二个问题"))).isAnswer());
+        const QJsonObject sent = bodyOf(m_server->requests().last());
+        QCOMPARE(sent.value("model"), model);
+        const QJsonArray messages = sent.value("messages").toArray();
+        QVERIFY(messages.size() >= 3);
+        QCOMPARE(messages.at(messages.size() - 2).toObject().value("content").toString(),
+            QStringLiteral("第一个回答"));
+        QCOMPARE(lastText(messages), QStringLiteral("第二个问题"));
+        QTRY_VERIFY(vm->initialBot().storedRequestUtf8().isNull());
+        QCOMPARE(lastText(storedMessages(*m_store->bot(bot.id))), QStringLiteral("第二个回答"));
+    } else if (then == u"favourite") {
+        QVERIFY(vm->toggleFavorite());
+        QVERIFY(m_store->bot(bot.id)->favorited);
+        QCOMPARE(m_store->bot(bot.id)->storedRequestUtf8(), stored);
+    } else if (then == u"model") {
+        QVERIFY(vm->selectModel(QStringLiteral("gpt-4")));
+        QCOMPARE(storedModel(), QJsonValue("gpt-4"));
+        QCOMPARE(lastText(storedMessages(*m_store->bot(bot.id))), QStringLiteral("第一个回答"));
+    } else if (then == u"editor") {
+        QCOMPARE(vm->botWithRequest().storedRequestUtf8(), stored);
+    } else {
+        const std::optional<Bot> fresh = vm->saveAsNewConversation();
+        QVERIFY(fresh);
+        QCOMPARE(m_store->bot(fresh->id)->storedRequestUtf8(), stored);
+    }
 }
 
 QTEST_MAIN(TstViewModel)

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void missingExchangeIsReported();
     void newestFirstThenTheOlderOffThread_data();
     void newestFirstThenTheOlderOffThread();
+    void storedRequestReadOffThread_data();
+    void storedRequestReadOffThread();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -197,6 +199,50 @@ void TstExchangeRecords::newestFirstThenTheOlderOffThread()
         [&refused](StoreResult<QList<UserChatGPTPair>> r) { refused = std::move(r); });
     QTRY_VERIFY(refused);
     QVERIFY(!*refused);
+}
+
+// The request a conversation let go of is read back off the store's thread as it was stored:
+// long ones (written in pieces, as BLOBs) as UTF-8 too; none is null; a bot gone is an error.
+void TstExchangeRecords::storedRequestReadOffThread_data()
+{
+    QTest::addColumn<bool>("inMemory");
+    QTest::addColumn<QByteArray>("request");
+    const QByteArray shortRequest = R"({"body":{"model":"gpt-4","messages":[]},"note":"短"})";
+    const QByteArray longRequest = R"({"body":{"messages":[{"content":")"
+        + QByteArray("长回答").repeated(int(LongColumnText::kPiecewiseFrom / 6) + 10) + R"("}]}})";
+    QTest::newRow("short, from the file on a worker") << false << shortRequest;
+    QTest::newRow("long, from the file on a worker") << false << longRequest;
+    QTest::newRow("long, from a store in memory") << true << longRequest;
+    QTest::newRow("none") << false << QByteArray();
+}
+
+void TstExchangeRecords::storedRequestReadOffThread()
+{
+    QFETCH(bool, inMemory);
+    QFETCH(QByteArray, request);
+    if (inMemory)
+        m_store = std::make_unique<CoreDataStack>(QString());
+    Bot bot;
+    bot.title = QStringLiteral("对话");
+    bot.setStoredRequestUtf8(request);
+    const Bot stored = m_store->insertBot(bot, BotType::conversaion()).value();
+    QCOMPARE(m_store->bot(stored.id)->storedRequestUtf8(), request);
+
+    QObject receiver;
+    std::optional<StoreResult<QByteArray>> read;
+    m_store->storedRequestInBackground(
+        stored.id, &receiver, [&read](StoreResult<QByteArray> r) { read = std::move(r); });
+    QTRY_VERIFY(read);
+    QVERIFY(*read);
+    QCOMPARE(read->value().isNull(), request.isNull());
+    QCOMPARE(read->value(), request);
+
+    std::optional<StoreResult<QByteArray>> gone;
+    QVERIFY(m_store->deleteBot(stored));
+    m_store->storedRequestInBackground(
+        stored.id, &receiver, [&gone](StoreResult<QByteArray> r) { gone = std::move(r); });
+    QTRY_VERIFY(gone);
+    QVERIFY(!*gone);
 }
 
 QTEST_GUILESS_MAIN(TstExchangeRecords)

@@ -337,6 +337,73 @@ Item {
             compare(flick.view.blockItem(last).item.code.trim(), "code 59")
         }
 
+        // Of the rows made near sight only those within it are drawn, wherever the view is
+        // scrolled to; a selection across rows keeps its rows out of sight and copies whole.
+        function test_onlyRowsInSightAreDrawn_data() {
+            return [
+                { tag: "at the top", at: 0 },
+                { tag: "in the middle", at: 0.5 },
+                { tag: "at the end", at: 1 },
+            ]
+        }
+        function test_onlyRowsInSightAreDrawn(data) {
+            let answer = ""
+            for (let i = 0; i < 80; ++i)
+                answer += "段落 " + i + "，一句话说完。\n\n---\n\n"
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.selectable = true
+            flick.view.text = answer + "结尾"
+            tryVerify(() => flick.view.blockCount === 161)
+            const column = findChild(flick.view, "selection").rows
+            const drawnAsSeen = () => {
+                let hidden = 0
+                for (let i = 0; i < flick.view.blockCount; ++i) {
+                    const row = flick.view.blockItem(i)
+                    if (!row)
+                        continue
+                    const top = row.mapToItem(flick, 0, 0).y
+                    const seen = top + row.height > 0 && top < flick.height
+                    if ((row.opacity > 0) !== seen)
+                        return false
+                    if (!seen)
+                        ++hidden
+                }
+                return hidden > 0
+            }
+            tryVerify(() => {
+                flick.contentY = data.at * (flick.contentHeight - flick.height)
+                return drawnAsSeen()
+            })
+            verify(column.madeCount() < flick.view.blockCount)
+            // A drag over the first rows in sight, then a scroll that takes them out of it.
+            let first = -1
+            for (let i = 0; i < flick.view.blockCount && first < 0; ++i) {
+                const row = flick.view.blockItem(i)
+                if (row && row.opacity > 0 && row.item && row.type === "text"
+                        && row.mapToItem(flick, 0, 0).y >= 0)
+                    first = i
+            }
+            verify(first >= 0)
+            const from = flick.view.blockItem(first).item
+            const to = flick.view.blockItem(first + 2).item
+            const start = from.mapToItem(flick.view, 1, from.height / 2)
+            const end = to.mapToItem(flick.view, to.width - 1, to.height / 2)
+            mouseDrag(flick.view, start.x, start.y, end.x - start.x, end.y - start.y)
+            const selected = flick.view.selectedText
+            verify(selected.indexOf("段落 " + (first / 2)) >= 0, selected)
+            verify(selected.indexOf("段落 " + (first / 2 + 1)) >= 0, selected)
+            const back = flick.contentY
+            tryVerify(() => {
+                flick.contentY = data.at > 0.5 ? back - flick.height - 10 : back + flick.height + 10
+                return drawnAsSeen() && flick.view.blockItem(first) !== null
+                    && flick.view.blockItem(first).opacity === 0
+            })
+            compare(flick.view.selectedText, selected)
+            flick.contentY = back
+            tryVerify(drawnAsSeen)
+            compare(flick.view.selectedText, selected)
+        }
+
         // A long block makes the items of its lines only near what the window shows; a line
         // without end is cut, so no item lays it out whole, and it is not tokenised.
         function test_longCodeMakesOnlyChunksInSight() {
