@@ -745,14 +745,14 @@ void TstIntentCommand::programRunAloneKeepsNotesOffStandardError_data()
     QTest::addColumn<QString>("rules");
     QTest::addColumn<QStringList>("expected");
     const QStringList ask {QStringLiteral("ask"), QStringLiteral("你好")};
-    const QStringList resume {QStringLiteral("continue"), QStringLiteral("--title"),
-        QStringLiteral("笔记")};
+    const QStringList resume {
+        QStringLiteral("continue"), QStringLiteral("--title"), QStringLiteral("笔记")};
     QTest::newRow("ask") << ask << QByteArray() << QString() << QStringList();
     QTest::newRow("continue") << resume << QByteArray("你好\n") << QString() << QStringList();
     QTest::newRow("notes asked for")
         << ask << QByteArray() << QStringLiteral("quillora.*.info=true")
-        << QStringList {QStringLiteral("no product server address"),
-               QStringLiteral("no keyring answered")};
+        << QStringList {
+               QStringLiteral("no product server address"), QStringLiteral("no keyring answered")};
 }
 
 void TstIntentCommand::programRunAloneKeepsNotesOffStandardError()
