@@ -36,8 +36,9 @@ void AppInit::configure(
             [](const QUrl &url) { return AppInit::handleOpenURL(url); }});
     call(hooks.setAccentColor, "accent colour", brandOrange());
 
+    // A note, not an error: an own key with its own host needs no product server.
     if (deployment.serverBaseUrl.isEmpty())
-        qCWarning(lcFoundation) << "no product server address in the deployment settings";
+        qCInfo(lcFoundation) << "no product server address in the deployment settings";
     call(hooks.setServerBaseUrl, "server base address", deployment.serverBaseUrl);
 
     AppEnviroment::setAppName(QStringLiteral("洛禾"));

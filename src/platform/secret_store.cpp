@@ -278,8 +278,9 @@ void SecretStore::useFile(const char *why)
     if (m_warned)
         return;
     m_warned = true;
-    qCWarning(lcSecrets).nospace() << "no keyring answered (" << why << "); secrets are kept in "
-                                   << m_fallbackFile << ", readable by this user only";
+    // A note, not an error: the secrets are kept all the same.
+    qCInfo(lcSecrets).nospace() << "no keyring answered (" << why << "); secrets are kept in "
+                                << m_fallbackFile << ", readable by this user only";
 }
 
 QCoro::Task<> SecretStore::runLoad()

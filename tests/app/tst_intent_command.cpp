@@ -168,6 +168,8 @@ private Q_SLOTS:
     void programAnswersWithoutARunningInstance();
     void programLoadsTheBusOnlyWhereOneCanAnswer_data();
     void programLoadsTheBusOnlyWhereOneCanAnswer();
+    void programRunAloneKeepsNotesOffStandardError_data();
+    void programRunAloneKeepsNotesOffStandardError();
     void programFailsOnAServerError();
     void programThatFailsBeforeItsStoreIsUsedClosesIt();
     void programReadsAnswersWithoutIdCreatedOrIndex_data();
@@ -734,6 +736,49 @@ void TstIntentCommand::programLoadsTheBusOnlyWhereOneCanAnswer()
     QCOMPARE(opened.contains("libqt6keychain.so"), withBus);
 }
 
+// Standard error carries the command's errors: start-up's notes (no product server, secrets
+// kept in a file) stay out of it unless the logging rules ask for them.
+void TstIntentCommand::programRunAloneKeepsNotesOffStandardError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList ask {QStringLiteral("ask"), QStringLiteral("你好")};
+    const QStringList resume {
+        QStringLiteral("continue"), QStringLiteral("--title"), QStringLiteral("笔记")};
+    QTest::newRow("ask") << ask << QByteArray() << QString() << QStringList();
+    QTest::newRow("continue") << resume << QByteArray("你好\n") << QString() << QStringList();
+    QTest::newRow("notes asked for")
+        << ask << QByteArray() << QStringLiteral("quillora.*.info=true")
+        << QStringList {
+               QStringLiteral("no product server address"), QStringLiteral("no keyring answered")};
+}
+
+void TstIntentCommand::programRunAloneKeepsNotesOffStandardError()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, rules);
+    QFETCH(QStringList, expected);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    writeSettings(home.path(), modelServerSettings(server.baseUrl()));
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答"))));
+    QProcessEnvironment extra;
+    if (!rules.isEmpty())
+        extra.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+
+    const Run r = runProgram(home.path(), arguments, input, false, extra);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("回答\n"));
+    if (expected.isEmpty())
+        QCOMPARE(r.err, QString());
+    for (const QString &note : expected)
+        QVERIFY2(r.err.contains(note), qPrintable(r.err));
+}
+
 void TstIntentCommand::programFailsOnAServerError()
 {
     FakeModelServer server;
@@ -1122,7 +1167,7 @@ void TstIntentCommand::programKeepsAPartialAnswer()
     const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
     QCOMPARE(r.status, 1);
     QCOMPARE(r.out, partial.isEmpty() ? QString() : partial + QLatin1Char('\n'));
-    QVERIFY2(r.err.endsWith(QLatin1Char('\n') + error + QLatin1Char('\n')), qPrintable(r.err));
+    QCOMPARE(r.err, error + QLatin1Char('\n'));
 
     CoreDataStack store(storePath(home.path()));
     const QList<Bot> asked
@@ -1188,7 +1233,7 @@ void TstIntentCommand::programJoinsSplitSurrogates()
     const Run r = runProgram(home.path(), {QStringLiteral("ask"), QStringLiteral("你好")});
     QCOMPARE(r.status, err.isEmpty() ? 0 : 1);
     QCOMPARE(r.out, out);
-    QVERIFY2(r.err.endsWith(QLatin1Char('\n') + err), qPrintable(r.err));
+    QCOMPARE(r.err, err);
 }
 
 QTEST_GUILESS_MAIN(TstIntentCommand)

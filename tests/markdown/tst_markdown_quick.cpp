@@ -76,6 +76,10 @@ public:
         emit openedLinksChanged();
     }
     Q_INVOKABLE void setDark(bool dark) { Theme::shared().setDark(dark); }
+    Q_INVOKABLE qreal contrast(const QColor &foreground, const QColor &background) const
+    {
+        return Theme::contrastRatio(foreground, background);
+    }
     // The size of the picture a file holds; empty when it holds none.
     Q_INVOKABLE QSize imageSize(const QUrl &file) const
     {

@@ -23,14 +23,20 @@ Q_DECLARE_METATYPE(quillora::test::HostileFile)
 
 namespace {
 
-// Counts the warnings of the secrets category, so a test can say "exactly one".
+// Counts the warnings of the secrets category, and its notes that the secrets are kept in
+// the file, so a test can say "exactly one".
 int g_secretWarnings = 0;
+int g_fileNotes = 0;
 QtMessageHandler g_previous = nullptr;
 
 void countWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && qstrcmp(context.category, "quillora.platform.secrets") == 0)
-        ++g_secretWarnings;
+    if (qstrcmp(context.category, "quillora.platform.secrets") == 0) {
+        if (type == QtWarningMsg)
+            ++g_secretWarnings;
+        else if (type == QtInfoMsg && message.startsWith(QLatin1String("no keyring answered")))
+            ++g_fileNotes;
+    }
     g_previous(type, context, message);
 }
 
@@ -176,6 +182,7 @@ void TstSecretStore::init()
         = QStringLiteral("QuilloraTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_fallback = m_dir.filePath(m_service + QStringLiteral(".json"));
     g_secretWarnings = 0;
+    g_fileNotes = 0;
 }
 
 QByteArray TstSecretStore::keyringContents() const
@@ -218,6 +225,7 @@ void TstSecretStore::secretGoesToItsPlaceNotToSettings()
         QVERIFY(keyringContents().contains("sk-test-5678"));
         QVERIFY(!QFile::exists(m_fallback));
         QCOMPARE(g_secretWarnings, 0);
+        QCOMPARE(g_fileNotes, 0);
     } else {
         QFile file(m_fallback);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -226,7 +234,8 @@ void TstSecretStore::secretGoesToItsPlaceNotToSettings()
                 & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
                     | QFileDevice::WriteOther),
             QFileDevice::Permissions());
-        QCOMPARE(g_secretWarnings, 1); // said once, not per write
+        QCOMPARE(g_fileNotes, 1); // said once, not per write
+        QCOMPARE(g_secretWarnings, 0); // a note, not an error
     }
 }
 

@@ -134,7 +134,9 @@ Item {
                     y: card.hasTitle ? titleLabel.height + 7 : 0
                     width: parent.width
                     visible: card.hasExchange
-                    text: "AI：" + card.lastAnswer
+                    // One run of text whatever breaks the answer holds: a break would end the
+                    // summary early and leave its "…" alone on the next line.
+                    text: "AI：" + card.lastAnswer.trim().replace(/\s*[\n\r\v\f\u2028\u2029]\s*/g, " ")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2

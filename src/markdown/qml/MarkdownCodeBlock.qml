@@ -139,7 +139,7 @@ Rectangle {
                 height: parent.height
                 verticalAlignment: Text.AlignVCenter
                 text: block.language
-                color: MarkdownTheme.tertiaryText
+                color: MarkdownTheme.plainText
                 font.family: "monospace"
                 font.pixelSize: block.textSize * 0.8
             }
@@ -149,7 +149,7 @@ Rectangle {
                 height: parent.height
                 verticalAlignment: Text.AlignVCenter
                 text: qsTr("复制")
-                color: copyArea.containsMouse ? MarkdownTheme.text : MarkdownTheme.tertiaryText
+                color: copyArea.containsMouse ? MarkdownTheme.text : MarkdownTheme.plainText
                 font.family: Theme.fontFamily
                 font.pixelSize: block.textSize * 0.8
                 Accessible.role: Accessible.Button

@@ -277,6 +277,30 @@ Item {
             verify(label.contentWidth <= label.width, label.contentWidth + " > " + label.width)
         }
 
+        // The answer reads as one run of text, cut with "…" at the end of the card's last line.
+        function test_cardAnswerReadsAsOneRun_data() {
+            return [
+                { tag: "text, then code", answer: "下面是代码：\n```\nx\n```",
+                  shown: "AI：下面是代码： ``` x ```", lines: 1 },
+                { tag: "leading breaks", answer: "\n\n答案", shown: "AI：答案", lines: 1 },
+                { tag: "trailing breaks", answer: "答案\n\n", shown: "AI：答案", lines: 1 },
+                { tag: "CR LF", answer: "第一行\r\n\r\n第二行", shown: "AI：第一行 第二行", lines: 1 },
+                { tag: "line separator", answer: "第一行\u2028第二行", shown: "AI：第一行 第二行", lines: 1 },
+                { tag: "only breaks", answer: "\n\r\n\n", shown: "AI：", lines: 1 },
+                { tag: "long first line", answer: "长".repeat(200) + "\n第二行",
+                  shown: "AI：" + "长".repeat(200) + " 第二行", lines: 2 },
+            ]
+        }
+        function test_cardAnswerReadsAsOneRun(data) {
+            const holder = createTemporaryObject(hiddenCard, root)
+            holder.card.lastAnswer = data.answer
+            holder.visible = true
+            const label = one(holder.card, "answerLabel")
+            compare(label.text, data.shown)
+            compare(label.lineCount, data.lines)
+            compare(label.truncated, data.lines === 2)
+        }
+
         function test_search_data() {
             return [
                 { tag: "case", text: "hello", expected: ["HELLO World"] },

@@ -194,6 +194,29 @@ Item {
             compare(PasteBoard.read(), "echo 1\n")
         }
 
+        // The language and copy button below the code read against the block's fill, on the
+        // rows that show answers and questions, in either look.
+        function test_codeFooterIsLegible_data() {
+            // A translucent row lies on the window's background.
+            return [
+                { tag: "answer, light", dark: false, row: Qt.rgba(0.5, 0.5, 0.5, 0.1) },
+                { tag: "answer, dark", dark: true, row: Qt.rgba(52 / 255, 53 / 255, 65 / 255, 1) },
+                { tag: "question, light", dark: false, row: "white" },
+                { tag: "question, dark", dark: true, row: Qt.rgba(52 / 255, 53 / 255, 65 / 255, 0.5) },
+            ]
+        }
+        function test_codeFooterIsLegible(data) {
+            MarkdownTestHelper.setDark(data.dark)
+            const view = createTemporaryObject(viewComponent, root, { text: "```python\nx = 1\n```" })
+            const block = view.blockItem(0).item
+            const ground = Qt.tint(Qt.tint(Theme.appBkgColor, data.row), block.color)
+            for (const name of ["language", "copy"]) {
+                const ratio = MarkdownTestHelper.contrast(findChild(view, name).color, ground)
+                verify(ratio >= 4.5, name + ": " + ratio.toFixed(2))
+            }
+            MarkdownTestHelper.setDark(false)
+        }
+
         // Code wider than the view scrolls sideways; narrow code has nothing to scroll.
         function test_wideCodeScrolls_data() {
             return [
