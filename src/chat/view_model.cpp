@@ -1213,6 +1213,10 @@ QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
     if (exchange.settled)
         co_return true;
     QString why;
+    // Where the request is written at once after it, the answer commits with it: one commit,
+    // and a process killed between the two keeps neither half (its answer was not shown yet).
+    if (pair && request && m_store->writesAtOnce())
+        m_store->joinNextWrite();
     // The exchange goes first and the stored request after it: each holds the whole answer
     // once more while the store writes it, and the request stays with the bot, so the two
     // copies are never in memory at the same time.

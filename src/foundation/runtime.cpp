@@ -1,8 +1,9 @@
 #include "foundation/runtime.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroFuture>
 #include <QDateTime>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 #include <QThread>
@@ -65,7 +66,13 @@ void runOnMainAfter(std::function<void()> action, double seconds)
 QCoro::Task<> sleepSeconds(double seconds)
 {
     const auto ms = std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000.0));
-    co_await QCoro::sleepFor(ms);
+    // A timer's future rather than QCoro's timer awaiter, which lives in a library of its own
+    // that a command would load for it alone.
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    QTimer::singleShot(ms, [promise] { promise->finish(); });
+    co_await done;
 }
 
 QString randomEmoji()

@@ -7,7 +7,7 @@
 #include "server/network_cookies.h"
 #include "server/network_custom_plugin.h"
 
-#include <QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -40,8 +40,10 @@ QCoro::Task<NetworkResult> sendRequest(
             });
     }
 
+    // The reply's signal, not QCoro's reply awaiter: that one lives in a library of its own that
+    // a command would load for it alone.
     if (!raw->isFinished())
-        co_await raw;
+        co_await qCoro(raw, &QNetworkReply::finished);
 
     NetworkResult result;
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);

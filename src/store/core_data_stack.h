@@ -147,6 +147,8 @@ public:
     // and so does a command's (shareForOneCommand()).
     void updateBotInBackground(const std::optional<Bot> &bot, QObject *receiver,
         std::function<void(StoreResult<Bot>)> done);
+    // True where updateBotInBackground() writes at once on this thread (a command's store).
+    [[nodiscard]] bool writesAtOnce() const { return m_writesAtOnce; }
     // The bot editor's save, in one transaction: the bot's fields as updateBot writes them, and
     // its phrases made to be the given list by id: stored ones updated, new ones added, the
     // others deleted. A phrase without a title is left out. Gives the bot with its phrases.

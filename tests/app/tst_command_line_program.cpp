@@ -76,8 +76,11 @@ void TstCommandLineProgram::programLoadsOnlyWhatItNeeds()
             window || !library.startsWith(QLatin1String("libQt6WebEngine")), qPrintable(library));
         QVERIFY2(
             window || !library.startsWith(QLatin1String("libQt6Multimedia")), qPrintable(library));
-        QVERIFY2(window || !library.startsWith(QLatin1String("libQCoro6Qml")), qPrintable(library));
     }
+    // A command's coroutines are QCoro's headers alone: none of its libraries is mapped for the
+    // few awaiters they hold.
+    for (const QString &library : libraries)
+        QVERIFY2(window || !library.startsWith(QLatin1String("libQCoro6")), qPrintable(library));
     // A command loads the session bus's libraries only when it finds a bus to ask.
     for (const char *name : {"libQt6DBus.so.6", "libdbus-1.so.3", "libqt6keychain.so.1"}) {
         QVERIFY2(window || !libraries.contains(QLatin1String(name)),

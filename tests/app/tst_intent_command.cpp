@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <pty.h>
 #include <unistd.h>
 #include <variant>
@@ -137,6 +138,28 @@ bool fillStore(const QString &path)
     return ok;
 }
 
+// The transactions committed in a store's WAL, as SQLite left it: the frames of its current
+// run (the header's salt) that end a commit, giving the file's size in pages.
+int walCommits(const QString &storeFile)
+{
+    QFile wal(storeFile + QStringLiteral("-wal"));
+    if (!wal.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray all = wal.readAll();
+    if (all.size() < 32)
+        return 0;
+    const qsizetype pageSize = qFromBigEndian<quint32>(all.constData() + 8);
+    const QByteArray salt = all.mid(16, 8);
+    int commits = 0;
+    for (qsizetype at = 32; at + 24 + pageSize <= all.size(); at += 24 + pageSize) {
+        if (all.mid(at + 8, 8) != salt)
+            break;
+        if (qFromBigEndian<quint32>(all.constData() + at + 4) != 0)
+            ++commits;
+    }
+    return commits;
+}
+
 const QString kTwoCandidates
     = QStringLiteral("哪一个？\n"
                      "x-quillora://s/C_Bot/p2\t2026-01-02T10:00:00Z\t较新的回答\n"
@@ -177,6 +200,8 @@ private Q_SLOTS:
     void programContinuesFromStandardInput();
     void programAsksTheRunningInstance_data();
     void programAsksTheRunningInstance();
+    void programCommitsTheAnswerWithTheRequest_data();
+    void programCommitsTheAnswerWithTheRequest();
     void programReportsAnExchangeItCouldNotKeep_data();
     void programReportsAnExchangeItCouldNotKeep();
     void runningInstanceReportsAnExchangeItCouldNotKeep_data();
@@ -195,6 +220,9 @@ private:
     Run runProgram(const QString &home, const QStringList &arguments, const QByteArray &input = {},
         bool withBus = false, const QProcessEnvironment &extra = {});
     QProcessEnvironment environment(const QString &home, bool withBus) const;
+    // Points the program run in `home` at `server`, and keeps a conversation `title` there with
+    // one exchange, answered "一". False when that run failed.
+    bool keepOneExchange(const QString &home, FakeModelServer &server, const QString &title);
     // Starts the program with its window (offscreen) in `home` and waits for its bus name.
     void startInstance(QProcess &instance, const QString &home) const;
     // Runs with and without a runtime folder; every program of one test shares it, as the
@@ -645,6 +673,19 @@ void TstIntentCommand::startInstance(QProcess &instance, const QString &home) co
         20000);
 }
 
+bool TstIntentCommand::keepOneExchange(const QString &home, FakeModelServer &server, const QString &title)
+{
+    writeSettings(home,
+        {{QStringLiteral("use_azure_api"), false},
+            {QStringLiteral("customHost"), server.baseUrl().toString()}});
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
+    return runProgram(home,
+               {QStringLiteral("continue"), QStringLiteral("--title"), title,
+                   QStringLiteral("第一问")})
+               .status
+        == 0;
+}
+
 TstIntentCommand::Run TstIntentCommand::runProgram(const QString &home,
     const QStringList &arguments, const QByteArray &input, bool withBus,
     const QProcessEnvironment &extra)
@@ -929,6 +970,47 @@ void TstIntentCommand::programAsksTheRunningInstance()
     QVERIFY(!QFile::exists(storePath(clientHome.path())));
 }
 
+void TstIntentCommand::programCommitsTheAnswerWithTheRequest_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addRow("ask") << QStringList {QStringLiteral("ask"), QStringLiteral("第二问")};
+    QTest::addRow("continue") << QStringList {QStringLiteral("continue"), QStringLiteral("--title"),
+        QStringLiteral("笔记"), QStringLiteral("第二问")};
+}
+
+// A command stores its exchange in two commits: the question as it is sent, and the answer
+// together with the conversation's request, so that no kill leaves one without the other.
+void TstIntentCommand::programCommitsTheAnswerWithTheRequest()
+{
+    QFETCH(QStringList, arguments);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    QVERIFY(keepOneExchange(home.path(), server, QStringLiteral("笔记")));
+    const QString file = storePath(home.path());
+    const int before = walCommits(file);
+    QVERIFY(before > 0);
+
+    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答二"))));
+    const Run r = runProgram(home.path(), arguments);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("回答二\n"));
+    QCOMPARE(walCommits(file) - before, 2);
+
+    CoreDataStack store(file);
+    bool found = false;
+    for (const Bot &bot : fetchConversationBots(store)) {
+        const StoreResult<Bot> whole = store.bot(bot.id);
+        QVERIFY(whole);
+        if (whole->conversationPairs->isEmpty()
+            || whole->conversationPairs->last().gpt != QStringLiteral("回答二"))
+            continue;
+        found = true;
+        QVERIFY(QString::fromUtf8(whole->storedRequestUtf8()).contains(QStringLiteral("回答二")));
+    }
+    QVERIFY(found);
+}
+
 void TstIntentCommand::programReportsAnExchangeItCouldNotKeep_data()
 {
     QTest::addColumn<QString>("command");
@@ -950,19 +1032,14 @@ void TstIntentCommand::programReportsAnExchangeItCouldNotKeep()
     FakeModelServer server;
     QVERIFY(server.listen());
     QTemporaryDir home;
-    writeSettings(home.path(),
-        {{QStringLiteral("use_azure_api"), false},
-            {QStringLiteral("customHost"), server.baseUrl().toString()}});
     const QString title = QStringLiteral("笔记");
     const QStringList arguments = command == QLatin1String("ask")
         ? QStringList {QStringLiteral("ask"), QStringLiteral("第二问")}
         : QStringList {
             QStringLiteral("continue"), QStringLiteral("--title"), title, QStringLiteral("第二问")};
     // A conversation with one kept exchange, made before the fault.
-    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("一"))));
-    Run r = runProgram(home.path(),
-        {QStringLiteral("continue"), QStringLiteral("--title"), title, QStringLiteral("第一问")});
-    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(keepOneExchange(home.path(), server, title));
+    Run r;
 
     QProcessEnvironment extra;
     QString immutable;
