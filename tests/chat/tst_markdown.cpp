@@ -206,8 +206,9 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten_data()
         list += QString(level * 2, u' ') + QStringLiteral("- item\n");
     QTest::newRow("lists nested past the depth show their lines")
         << list << Kind::CodeBlock << QStringLiteral("\n  - item\n");
+    // Longer than the length, so that its first kMaxParagraph characters are all text.
     const QString paragraph
-        = QStringLiteral("*word* ").repeated(markdown_detail::kMaxParagraph / 7);
+        = QStringLiteral("*word* ").repeated(markdown_detail::kMaxParagraph / 7 + 1);
     QTest::newRow("a paragraph at the length keeps its look") << paragraph.first(
         markdown_detail::kMaxParagraph) << Kind::Paragraph << QStringLiteral("<em>word</em>");
     QTest::newRow("a longer paragraph shows its lines")
