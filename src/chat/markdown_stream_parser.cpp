@@ -21,32 +21,26 @@ QThreadPool &parsePool()
     return *pool;
 }
 
-// Writes `fresh` after the first `stored` characters of a store that only ever grows at its
-// end. When it must grow it keeps only what stands from `keepFrom` on, with room for `growth`
-// times that, and gives how many characters it left out before; the pages not yet written
-// take no memory. The old storage stays with the stretches that share it, until they go.
-qsizetype appendToStore(
-    QString &store, qsizetype &stored, qsizetype keepFrom, QStringView fresh, double growth)
+// Appends `fresh` to a store that only ever grows at its end. Storage that a stretch handed out
+// still shares is never written again: the store then moves to storage of its own, keeping only
+// what stands from `keepFrom` on, and gives how many characters it left out before. The old
+// storage stays with the stretches, unchanged, until they go; a worker reading one sees no
+// write. A full store that nothing shares grows with room for `growth` times what it keeps; a
+// shared one is most likely shared again at the next append, so room would only be held.
+qsizetype appendToStore(QString &store, qsizetype keepFrom, QStringView fresh, double growth)
 {
-    qsizetype dropped = 0;
-    // One character more for a terminating null, as every text has.
-    const qsizetype needed = stored + fresh.size() + 1;
-    if (store.size() < needed) {
-        const qsizetype kept = stored - keepFrom;
-        QString grown(std::max<qsizetype>(qsizetype(double(needed - keepFrom) * growth), 256),
-            Qt::Uninitialized);
-        std::copy_n(store.constData() + keepFrom, kept, grown.data());
-        store = std::move(grown);
-        stored = kept;
-        dropped = keepFrom;
+    const bool shared = !store.isDetached();
+    if (!shared && store.data_ptr().freeSpaceAtEnd() >= fresh.size()) {
+        store.append(fresh);
+        return 0;
     }
-    // Written through the pointer taken while the store had no other holder, past the end of
-    // every stretch handed out, so no stretch (nor a worker reading one) sees a change.
-    char16_t *raw = store.data_ptr().data();
-    std::copy_n(fresh.utf16(), fresh.size(), raw + stored);
-    stored += fresh.size();
-    raw[stored] = u'\0';
-    return dropped;
+    const qsizetype kept = store.size() - keepFrom + fresh.size();
+    QString grown;
+    grown.reserve(shared ? kept : std::max<qsizetype>(qsizetype(double(kept) * growth), 256));
+    grown.append(QStringView(store).sliced(keepFrom));
+    grown.append(fresh);
+    store = std::move(grown);
+    return keepFrom;
 }
 
 } // namespace
@@ -87,7 +81,6 @@ void MarkdownStreamParser::reset()
     m_fence = {};
     m_store = QString();
     m_storeStart = 0;
-    m_stored = 0;
     m_lineStart = 0;
     m_lineState = markdown_detail::ReferenceLine::May;
 }
@@ -254,10 +247,9 @@ void MarkdownStreamParser::take(WindowParse result, qsizetype windowStart, qsize
     m_fence = {};
     for (MarkdownBlock &block : result.finals) {
         block.sourceStart += windowStart;
-        // A final block keeps its code for good: a short one does not keep the store too.
-        if (block.asWritten && !m_store.isNull() && 2 * block.code.size() < m_store.size()
-            && block.code.constData() >= m_store.constData()
-            && block.code.constData() < m_store.constData() + m_store.size())
+        // A final block keeps its code for good: a short one does not keep the storage it is a
+        // stretch of too (the store, or an earlier text of the caller's).
+        if (block.asWritten && 2 * block.code.size() < block.code.capacity())
             block.code = QStringView(block.code).toString();
         appendFinal(std::move(block));
     }
@@ -273,21 +265,25 @@ void MarkdownStreamParser::collect(bool wait)
     take(m_job.get(), m_jobStart, m_jobLength);
 }
 
-QString MarkdownStreamParser::storedWindow(const QString &text)
+QString MarkdownStreamParser::storedWindow(const QString &text, bool forWorker)
 {
+    const qsizetype length = text.size() - m_windowStart;
+    if (!forWorker && sharesText(text, length)) {
+        m_store = QString();
+        return markdown_detail::sharedSlice(text, m_windowStart, length);
+    }
     // The text before the window is no longer read: a store that holds much of it starts anew
     // when it next grows, and one from another window starts anew at once.
     if (m_store.isNull() || m_storeStart > m_windowStart
-        || m_storeStart + m_stored < m_windowStart) {
+        || m_storeStart + m_store.size() < m_windowStart) {
         m_store = QString();
         m_storeStart = m_windowStart;
-        m_stored = 0;
     }
     // Room for half as much again, so a growing window is copied a few times only.
-    m_storeStart += appendToStore(m_store, m_stored, m_windowStart - m_storeStart,
-        QStringView(text).sliced(m_storeStart + m_stored), 1.5);
+    m_storeStart += appendToStore(m_store, m_windowStart - m_storeStart,
+        QStringView(text).sliced(m_storeStart + m_store.size()), 1.5);
     return markdown_detail::sharedSlice(
-        m_store, m_windowStart - m_storeStart, m_stored - (m_windowStart - m_storeStart));
+        m_store, m_windowStart - m_storeStart, m_store.size() - (m_windowStart - m_storeStart));
 }
 
 // previousLength: how much of the text the last update saw, or -1 when it is all new.
@@ -358,7 +354,7 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(
     m_lastParsed += windowLength;
     if (background && windowLength > kBackgroundWindow) {
         auto task = std::make_shared<std::packaged_task<WindowParse()>>(
-            [window = storedWindow(text)] { return parseWindow(window, true); });
+            [window = storedWindow(text, true)] { return parseWindow(window, true); });
         m_job = task->get_future();
         m_jobStart = m_windowStart;
         m_jobLength = text.size();
@@ -376,7 +372,7 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(
         });
         return m_content;
     }
-    take(parseWindow(storedWindow(text), true), m_windowStart, text.size());
+    take(parseWindow(storedWindow(text, false), true), m_windowStart, text.size());
     return m_content;
 }
 
@@ -481,10 +477,14 @@ void MarkdownStreamParser::watchFence(QStringView text)
     }
 }
 
-QString MarkdownStreamParser::fenceCode(QStringView text, qsizetype length)
+QString MarkdownStreamParser::fenceCode(const QString &text, qsizetype length)
 {
     OpenFence &f = m_fence;
-    appendToStore(f.store, f.stored, 0, text.sliced(f.codeStart + f.stored), 2);
+    if (sharesText(text, text.size() - f.codeStart)) {
+        f.store = QString();
+        return markdown_detail::sharedSlice(text, f.codeStart, length);
+    }
+    appendToStore(f.store, 0, text.sliced(f.codeStart + f.store.size()), 2);
     return markdown_detail::sharedSlice(f.store, 0, length);
 }
 
@@ -521,7 +521,7 @@ bool MarkdownStreamParser::extendFence(const QString &text)
     const qsizetype start = block.sourceStart;
     if (closing < 0) {
         const qsizetype length = text.size() - m_fence.codeStart;
-        block.code = fenceCode(all, length);
+        block.code = fenceCode(text, length);
         block.codeLineOpen = length > 0 && !all.endsWith(u'\n');
         block.sourceLength = linesEnd(all) - start;
         // Counted for the new characters only: a long block grows by a chunk at a time.
@@ -541,9 +541,9 @@ bool MarkdownStreamParser::extendFence(const QString &text)
         m_fence.readTo = text.size();
         return true;
     }
-    block.code = fenceCode(all, closing - m_fence.codeStart);
+    block.code = fenceCode(text, closing - m_fence.codeStart);
     // A closed block keeps its code for good: a short one does not keep the store's room too.
-    const qsizetype spare = m_fence.store.size() - block.code.size();
+    const qsizetype spare = block.code.capacity() - block.code.size();
     if (spare > block.code.size() && spare > 1024)
         block.code = QStringView(block.code).toString();
     block.sourceLength = closingEnd - start;

@@ -34,8 +34,8 @@ public:
 
     const MarkdownContent &update(const QString &text);
     // The same for a caller that only ever appends to the text it gives: the earlier text is
-    // taken as unchanged, so the parser neither compares nor keeps it (keeping it would make
-    // the caller's next append copy the whole answer).
+    // taken as unchanged, so the parser neither compares nor keeps it; its blocks share it only
+    // where they are most of it (see sharesText).
     const MarkdownContent &extend(const QString &text);
     // The last update of a complete answer, whose text must not change from now on: its
     // blocks share the text and make their HTML when asked (markdown_detail::shareText), and
@@ -81,24 +81,32 @@ private:
         MarkdownBlock block; // the block as parsed, its code and lines to be extended
         QList<MarkdownBlock> before; // the tail's blocks before it, which it made final
         // The code read so far, in storage the blocks' code shares: each content's block is
-        // a stretch from its start, so the code is held once however many contents hold it.
-        // Text is only ever written past the end of every stretch handed out.
+        // a stretch from its start. Storage a stretch shares is never written again.
         QString store;
-        qsizetype stored = 0;
         // The escaped size of the code's first `sized` characters, counted as they came.
         qsizetype sized = 0;
         qsizetype escapedSize = 0;
     };
     // Adds the fence's code up to the text's end to the store, and gives its first `length`
     // characters.
-    [[nodiscard]] QString fenceCode(QStringView text, qsizetype length);
+    [[nodiscard]] QString fenceCode(const QString &text, qsizetype length);
     void watchFence(QStringView text);
     [[nodiscard]] bool extendFence(const QString &text);
 
-    // The window from m_windowStart to the text's end, in the parser's own storage: the worker
-    // reads it where it stands, and long blocks shown as written share it, while new text is
-    // only ever written past the end of every stretch handed out.
-    [[nodiscard]] QString storedWindow(const QString &text);
+    // The window from m_windowStart to the text's end, in storage that is never written again
+    // while blocks share it: the worker reads it where it stands, and long blocks shown as
+    // written share it. The worker's is always the store's: while it parses, the caller's text
+    // grows and the view shows older blocks, and a copy of the caller's whole text for each
+    // would hold more than the window.
+    [[nodiscard]] QString storedWindow(const QString &text, bool forWorker);
+    // True when blocks share the caller's text itself for the `length` characters at its end:
+    // when they are most of it. The caller's next append then copies the text, as Qt copies
+    // any text it shares, and the store's copy is saved; a shorter stretch goes to the store,
+    // so that append copies only it, not the whole answer.
+    [[nodiscard]] static bool sharesText(const QString &text, qsizetype length)
+    {
+        return 2 * length >= text.size();
+    }
     [[nodiscard]] bool extendsPrevious(const QString &text) const;
     const MarkdownContent &parseFrom(
         const QString &text, qsizetype previousLength, bool background);
@@ -124,9 +132,8 @@ private:
     OpenFence m_fence;
     qsizetype m_jobStart = 0;
     qsizetype m_jobLength = 0;
-    QString m_store; // the text from m_storeStart on, m_stored characters of it written
+    QString m_store; // the text from m_storeStart on
     qsizetype m_storeStart = 0;
-    qsizetype m_stored = 0;
     qsizetype m_lineStart = 0; // where the last line of the text last parsed starts
     // What that line is to a reference definition, as far as it has come.
     markdown_detail::ReferenceLine m_lineState = markdown_detail::ReferenceLine::May;

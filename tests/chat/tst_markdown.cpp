@@ -43,17 +43,54 @@ const char *const kStreamDocuments[] = {
 
 using Handed = QList<std::pair<QString, MarkdownContent>>;
 
+// The code of a content's last block as it stood when the content was handed out, with the
+// character its storage held after it (a null where that storage ends).
+struct HeldCode
+{
+    qsizetype length = 0; // of the text the content stands for
+    QString code; // shares the content's storage
+    QString copy;
+    QChar after;
+};
+
 // Streams an answer as the engine appends it, a chunk at a time: each text with the content
 // the parser handed out for it.
-Handed streamInChunks(MarkdownStreamParser &parser, const QString &answer, qsizetype chunk)
+Handed streamInChunks(MarkdownStreamParser &parser, const QString &answer, qsizetype chunk,
+    QList<HeldCode> *held = nullptr)
 {
     Handed handed;
     QString text;
     for (qsizetype at = 0; at < answer.size(); at += chunk) {
         text += QStringView(answer).sliced(at, std::min(chunk, answer.size() - at));
         handed.append({text, parser.extend(text)});
+        const MarkdownContent &content = handed.last().second;
+        if (!held)
+            continue;
+        HeldCode h {parser.contentLength(), {}, {}, {}};
+        if (content.blockCount() > 0) {
+            h.code = content.block(content.blockCount() - 1).code;
+            h.copy = QString(h.code.constData(), h.code.size());
+            // Storage holds one character more than its text, for the terminating null.
+            h.after = h.code.constData()[h.code.size()];
+        }
+        held->append(h);
     }
     return handed;
+}
+
+// Nothing later updates add is written into storage a content handed out shares (a worker may
+// be reading it): neither its characters nor the one after them changed.
+void verifyHeldCodeUnchanged(const QList<HeldCode> &held)
+{
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const HeldCode &h = held[i];
+        if (h.code.isEmpty())
+            continue;
+        QVERIFY2(h.code == h.copy, qPrintable(u"update %1"_qs.arg(i)));
+        QVERIFY2(h.code.constData()[h.code.size()] == h.after,
+            qPrintable(u"update %1: storage written after its %2 characters"_qs.arg(i).arg(
+                h.code.size())));
+    }
 }
 
 } // namespace
@@ -92,12 +129,12 @@ private Q_SLOTS:
     void openCodeBlockReadsOnLikeAWholeParse_data();
     void openCodeBlockReadsOnLikeAWholeParse();
     void growingCodeBlockIsNotParsedAgain();
-    void growingCodeBlockHoldsItsCodeOnce_data();
-    void growingCodeBlockHoldsItsCodeOnce();
+    void growingCodeBlockChangesNoContentHandedOut_data();
+    void growingCodeBlockChangesNoContentHandedOut();
     void finishParsesOnlyTextNotYetSeen_data();
     void finishParsesOnlyTextNotYetSeen();
-    void growingBlockShownAsWrittenHoldsItsLinesOnce_data();
-    void growingBlockShownAsWrittenHoldsItsLinesOnce();
+    void growingBlockShownAsWrittenChangesNoContentHandedOut_data();
+    void growingBlockShownAsWrittenChangesNoContentHandedOut();
 };
 
 void TstMarkdown::blockKinds_data()
@@ -169,8 +206,9 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten_data()
         list += QString(level * 2, u' ') + QStringLiteral("- item\n");
     QTest::newRow("lists nested past the depth show their lines")
         << list << Kind::CodeBlock << QStringLiteral("\n  - item\n");
+    // Longer than the length, so that its first kMaxParagraph characters are all text.
     const QString paragraph
-        = QStringLiteral("*word* ").repeated(markdown_detail::kMaxParagraph / 7);
+        = QStringLiteral("*word* ").repeated(markdown_detail::kMaxParagraph / 7 + 1);
     QTest::newRow("a paragraph at the length keeps its look") << paragraph.first(
         markdown_detail::kMaxParagraph) << Kind::Paragraph << QStringLiteral("<em>word</em>");
     QTest::newRow("a longer paragraph shows its lines")
@@ -714,7 +752,7 @@ void TstMarkdown::growingCodeBlockIsNotParsedAgain()
     QCOMPARE(parser.finish(answer).html(), MarkdownContent::parse(answer).html());
 }
 
-void TstMarkdown::growingCodeBlockHoldsItsCodeOnce_data()
+void TstMarkdown::growingCodeBlockChangesNoContentHandedOut_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<qsizetype>("chunk");
@@ -728,32 +766,26 @@ void TstMarkdown::growingCodeBlockHoldsItsCodeOnce_data()
     QTest::newRow("many lines, cut mid-line") << lines << qsizetype(777);
 }
 
-// Each update's block shares the code of the one before instead of copying it (but for the few
-// times its storage grows), and what later
-// updates add changes none of the contents handed out before: each still shows its own text,
-// its unfinished last line as a parse of that text ends it. The fence closing it keeps the
-// same code.
-void TstMarkdown::growingCodeBlockHoldsItsCodeOnce()
+// While the block grows, what later updates add changes none of the contents handed out
+// before, nor storage they share: each still shows its own text, its unfinished last line as a
+// parse of that text ends it. The fence closing it keeps the same code.
+void TstMarkdown::growingCodeBlockChangesNoContentHandedOut()
 {
     QFETCH(QString, code);
     QFETCH(qsizetype, chunk);
     const QString answer = u"Intro.\n\n```js\n"_qs + code + u"\n```\n\nAfter.\n"_qs;
     const qsizetype codeEnd = answer.indexOf(u"\n```\n\n") + 1;
     MarkdownStreamParser parser;
-    const Handed handed = streamInChunks(parser, answer, chunk);
-    QList<const QChar *> stores;
+    QList<HeldCode> held;
+    const Handed handed = streamInChunks(parser, answer, chunk, &held);
     qsizetype updates = 0;
     for (const auto &[text, content] : handed) {
-        if (text.size() <= answer.indexOf(u"```js\n") + 6 + 2 * chunk || text.size() > codeEnd)
+        if (text.size() <= answer.indexOf(u"```js\n"_qs) + 6 + 2 * chunk || text.size() > codeEnd)
             continue;
-        const MarkdownBlock &block = content.block(content.blockCount() - 1);
-        QCOMPARE(block.kind, Kind::CodeBlock);
+        QCOMPARE(content.block(content.blockCount() - 1).kind, Kind::CodeBlock);
         ++updates;
-        if (!stores.contains(block.code.constData()))
-            stores << block.code.constData();
     }
     QVERIFY(updates > 20);
-    QVERIFY2(stores.size() <= 8, qPrintable(u"%1 copies"_qs.arg(stores.size())));
     for (const auto &[prefix, content] : handed) {
         const MarkdownContent whole = MarkdownContent::parse(prefix);
         QVERIFY2(content == whole, qPrintable(u"at %1"_qs.arg(prefix.size())));
@@ -762,7 +794,7 @@ void TstMarkdown::growingCodeBlockHoldsItsCodeOnce()
     const MarkdownContent finished = parser.finish(answer);
     QVERIFY(finished == MarkdownContent::parse(answer));
     QCOMPARE(finished.block(1).code, code + u'\n');
-    QCOMPARE(finished.block(1).code.constData(), stores.last());
+    verifyHeldCodeUnchanged(held);
 }
 
 void TstMarkdown::finishParsesOnlyTextNotYetSeen_data()
@@ -842,54 +874,49 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
 }
 
-void TstMarkdown::growingBlockShownAsWrittenHoldsItsLinesOnce_data()
+void TstMarkdown::growingBlockShownAsWrittenChangesNoContentHandedOut_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<qsizetype>("chunk");
-    QTest::addColumn<bool>("shared");
     QTest::newRow("quotes past the depth on one line")
-        << QString(60'000, u'>') + u" deep\n"_qs << qsizetype(500) << true;
+        << QString(60'000, u'>') + u" deep\n"_qs << qsizetype(500);
+    // Past the worker's window: the worker reads the storage while more text arrives.
+    QTest::newRow("quotes past the depth, parsed on the worker")
+        << QString(MarkdownStreamParser::kBackgroundWindow + 40'000, u'>') + u" deep\n"_qs
+        << qsizetype(2048);
     QTest::newRow("quotes past the depth, line by line")
-        << (QString(40, u'>') + u" line\n"_qs).repeated(1200) << qsizetype(613) << true;
+        << (QString(40, u'>') + u" line\n"_qs).repeated(1200) << qsizetype(613);
     QTest::newRow("a paragraph past the length")
-        << u"word *word* word\n"_qs.repeated(3000) << qsizetype(777) << true;
+        << u"word *word* word\n"_qs.repeated(3000) << qsizetype(777);
     // Carriage returns become line feeds in the block's code, which so is a copy of its own.
     QTest::newRow("quotes past the depth with carriage returns")
-        << (QString(40, u'>') + u" line\r\n"_qs).repeated(1000) << qsizetype(613) << false;
+        << (QString(40, u'>') + u" line\r\n"_qs).repeated(1000) << qsizetype(613);
 }
 
-// A long block shown as written, while it grows, shares one storage with the blocks of the
-// updates before it (but for the few times that storage grows) instead of a copy each, and
-// what later updates add changes none of the contents handed out before.
-void TstMarkdown::growingBlockShownAsWrittenHoldsItsLinesOnce()
+// While a long block shown as written grows, what later updates add changes none of the
+// contents handed out before, nor storage they share.
+void TstMarkdown::growingBlockShownAsWrittenChangesNoContentHandedOut()
 {
     QFETCH(QString, answer);
     QFETCH(qsizetype, chunk);
-    QFETCH(bool, shared);
     MarkdownStreamParser parser;
-    const Handed handed = streamInChunks(parser, answer, chunk);
-    QList<const QChar *> stores;
+    QList<HeldCode> held;
+    const Handed handed = streamInChunks(parser, answer, chunk, &held);
     qsizetype updates = 0;
-    for (const auto &[text, content] : handed) {
-        const MarkdownBlock &block = content.block(content.blockCount() - 1);
-        if (!block.asWritten)
+    for (qsizetype i = 0; i < handed.size(); ++i) {
+        const auto &[text, content] = handed[i];
+        // A content the worker has not caught up with yet stands for an earlier text.
+        const MarkdownContent whole = MarkdownContent::parse(text.first(held[i].length));
+        QVERIFY2(content == whole, qPrintable(u"at %1"_qs.arg(text.size())));
+        if (content.blockCount() == 0 || !content.block(content.blockCount() - 1).asWritten)
             continue;
         ++updates;
-        if (!stores.contains(block.code.constData()))
-            stores << block.code.constData();
-    }
-    QVERIFY(updates > 40);
-    if (shared)
-        QVERIFY2(stores.size() <= 16, qPrintable(u"%1 copies"_qs.arg(stores.size())));
-    else
-        QCOMPARE(stores.size(), updates);
-    for (const auto &[prefix, content] : handed) {
-        const MarkdownContent whole = MarkdownContent::parse(prefix);
-        QVERIFY2(content == whole, qPrintable(u"at %1"_qs.arg(prefix.size())));
         const MarkdownBlock &block = content.block(content.blockCount() - 1);
         QCOMPARE(block.codeText(), whole.block(whole.blockCount() - 1).code);
         QCOMPARE(block.htmlText(), whole.block(whole.blockCount() - 1).htmlText());
     }
+    QVERIFY(updates > 40);
     const MarkdownContent finished = parser.finish(answer);
     QVERIFY(finished == MarkdownContent::parse(answer));
+    verifyHeldCodeUnchanged(held);
 }
