@@ -6,7 +6,8 @@ Each program runs once under callgrind, threads apart (--separate-threads=yes), 
 holding the start-up benchmark's store (bench_app_fixture). The window's thread is cut where it
 says "first frame" (a dump before the slot that says it); the other threads are dumped as the line
 arrives. Each thread is named by the work it is known for (the QML loader, the font and picture
-lists, the store's workers); the window's thread holds the render loop offscreen.
+lists, the store's workers, the render thread and the software GL rasteriser's threads on xcb);
+offscreen the window's thread renders too.
 
 usage: startup_instructions.py QUILLORA_WINDOW BLANK FIXTURE [--platform NAME]
 """
@@ -23,7 +24,9 @@ KINDS = [
     ("QQmlTypeLoader::", "QML loader"),
     ("readFontAndPictureLists", "font and picture lists"),
     ("StoreWorker::", "store worker"),
-    ("QSGRenderThread", "render thread"),
+    ("QRhi", "render thread"),
+    # Mesa's software rasteriser (xcb under Xvfb) works on threads of its own.
+    ("swrast_dri", "software GL rasteriser"),
     ("QDBusConnectionManager", "bus connection"),
     ("QQuickPixmapReader", "picture reader"),
 ]
