@@ -29,6 +29,8 @@ import subprocess
 import tempfile
 import time
 
+from startup_order import bench_environment
+
 
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as status:
@@ -113,17 +115,7 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as keep:
-        env = dict(os.environ)
-        env.update({
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "QT_QPA_PLATFORM": args.platform,
-            "QT_LOGGING_RULES": "quillora.startup.debug=true",
-            # No bus: the program runs alone and reaches no keyring.
-            "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/quillora-bench",
-        })
+        env = bench_environment(home, args.platform)
         subprocess.run([args.fixture], env=env, check=True)
         snapshot_store(home, keep)
         commands = {"blank": [args.blank], "bare": [args.blank, "--bare"], "quillora": [args.quillora]}

@@ -20,33 +20,46 @@ import tempfile
 import time
 
 
-def run_profiled(program, fixture, idle, out_dir):
+def bench_environment(home, platform="offscreen"):
+    """The start-up benchmarks' environment: a home folder of their own, and no bus, so the
+    program runs alone and reaches no keyring."""
     env = dict(os.environ)
-    home = os.path.join(out_dir, "home")
-    os.makedirs(home)
     env.update({
         "HOME": home,
         "XDG_CONFIG_HOME": os.path.join(home, ".config"),
         "XDG_DATA_HOME": os.path.join(home, ".local/share"),
         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-        "QT_QPA_PLATFORM": "offscreen",
+        "QT_QPA_PLATFORM": platform,
         "QT_LOGGING_RULES": "quillora.startup.debug=true",
         "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/quillora-bench",
     })
+    return env
+
+
+def wait_for_first_frame(process, timeout=300):
+    """Reads the program's log until it says "first frame"; a program that ends or takes longer
+    than `timeout` seconds first is an error."""
+    seen = b""
+    deadline = time.monotonic() + timeout
+    while b"first frame" not in seen:
+        if time.monotonic() > deadline or process.poll() is not None:
+            raise RuntimeError("the window never showed a frame:\n" + seen.decode(errors="replace")[-2000:])
+        ready, _, _ = select.select([process.stderr], [], [], 1.0)
+        if ready:
+            seen += os.read(process.stderr.fileno(), 65536)
+
+
+def run_profiled(program, fixture, idle, out_dir):
+    home = os.path.join(out_dir, "home")
+    os.makedirs(home)
+    env = bench_environment(home)
     subprocess.run([fixture], env=env, check=True)
     profile = os.path.join(out_dir, "callgrind.out")
     process = subprocess.Popen(
         ["valgrind", "--tool=callgrind", "--demangle=no", f"--callgrind-out-file={profile}", program],
         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    seen = b""
-    deadline = time.monotonic() + 300
     try:
-        while b"first frame" not in seen:
-            if time.monotonic() > deadline or process.poll() is not None:
-                raise RuntimeError("the window never showed a frame:\n" + seen.decode(errors="replace")[-2000:])
-            ready, _, _ = select.select([process.stderr], [], [], 1.0)
-            if ready:
-                seen += os.read(process.stderr.fileno(), 65536)
+        wait_for_first_frame(process)
         # The settled start (its garbage released, the rest of the lists read) is part of it.
         end = time.monotonic() + idle
         while time.monotonic() < end:

@@ -160,6 +160,11 @@ struct HudLayout
     // Its raw text, for the environment of the views shown.
     Q_PROPERTY(QString displayTypeName READ displayTypeName)
     Q_PROPERTY(int alignment MEMBER alignment)
+    // Where the views sit in the room the insets leave, across and down: 0 at the leading or top
+    // edge, 0.5 centred, 1 at the trailing or bottom edge. (Read in QML, the alignment's flags
+    // were looked up by name, which builds the table of every one of Qt's enumerations.)
+    Q_PROPERTY(double horizontalPlacement READ horizontalPlacement)
+    Q_PROPERTY(double verticalPlacement READ verticalPlacement)
     // The newest view sits nearest to the edge the row or column is anchored to.
     Q_PROPERTY(bool reversed MEMBER reversed)
     Q_PROPERTY(double spacing MEMBER spacing)
@@ -191,6 +196,14 @@ public:
     [[nodiscard]] int displayTypeValue() const { return int(displayType); }
     [[nodiscard]] int backgroundTransitionValue() const { return int(backgroundTransition); }
     [[nodiscard]] QString displayTypeName() const;
+    [[nodiscard]] double horizontalPlacement() const
+    {
+        return alignment & Qt::AlignRight ? 1 : alignment & Qt::AlignHCenter ? 0.5 : 0;
+    }
+    [[nodiscard]] double verticalPlacement() const
+    {
+        return alignment & Qt::AlignBottom ? 1 : alignment & Qt::AlignVCenter ? 0.5 : 0;
+    }
     [[nodiscard]] static HudLayout from(const ContainerConfiguration &configuration);
 };
 

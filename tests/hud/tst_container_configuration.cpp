@@ -32,6 +32,8 @@ private Q_SLOTS:
     void typedGestures();
     void typedLayout_data();
     void typedLayout();
+    void layoutPlacement_data();
+    void layoutPlacement();
     void typedDecorations();
 };
 
@@ -367,6 +369,35 @@ void TstContainerConfiguration::typedLayout()
     QCOMPARE(layout.backgroundTransition, backgroundTransition);
     QCOMPARE(layout.spacing, 10.0);
     QVERIFY(!containerViewDisplayTypeFromRaw(u"Stacking"));
+}
+
+void TstContainerConfiguration::layoutPlacement_data()
+{
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<double>("across");
+    QTest::addColumn<double>("down");
+    QTest::newRow("no alignment: top leading corner") << 0 << 0.0 << 0.0;
+    QTest::newRow("top, centred across") << int(Qt::AlignTop | Qt::AlignHCenter) << 0.5 << 0.0;
+    QTest::newRow("bottom trailing corner") << int(Qt::AlignBottom | Qt::AlignRight) << 1.0 << 1.0;
+    QTest::newRow("centred both ways") << int(Qt::AlignCenter) << 0.5 << 0.5;
+    QTest::newRow("left, centred down") << int(Qt::AlignLeft | Qt::AlignVCenter) << 0.0 << 0.5;
+}
+
+void TstContainerConfiguration::layoutPlacement()
+{
+    QFETCH(int, alignment);
+    QFETCH(double, across);
+    QFETCH(double, down);
+    HudLayout layout;
+    layout.alignment = alignment;
+    QCOMPARE(layout.horizontalPlacement(), across);
+    QCOMPARE(layout.verticalPlacement(), down);
+    // QML reads them by name.
+    QCOMPARE(HudLayout::staticMetaObject.property(
+                 HudLayout::staticMetaObject.indexOfProperty("horizontalPlacement"))
+                 .readOnGadget(&layout)
+                 .toDouble(),
+        across);
 }
 
 void TstContainerConfiguration::typedDecorations()

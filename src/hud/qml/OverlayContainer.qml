@@ -65,7 +65,6 @@ Item {
 
         readonly property real availableWidth: Math.max(0, container.width - container.layout.insetLeft - container.layout.insetRight)
         readonly property real availableHeight: Math.max(0, container.height - container.layout.insetTop - container.layout.insetBottom)
-        readonly property int alignment: container.layout.alignment
 
         z: 2
         visible: !container.stacking
@@ -92,10 +91,8 @@ Item {
         Timer { id: remeasure; interval: 0; onTriggered: list.measure() }
         width: Math.min(container.horizontal ? contentWidth : crossExtent, availableWidth)
         height: Math.min(container.horizontal ? crossExtent : contentHeight, availableHeight)
-        x: container.layout.insetLeft + ((alignment & Qt.AlignRight) ? availableWidth - width
-                                         : (alignment & Qt.AlignHCenter) ? (availableWidth - width) / 2 : 0)
-        y: container.layout.insetTop + ((alignment & Qt.AlignBottom) ? availableHeight - height
-                                        : (alignment & Qt.AlignVCenter) ? (availableHeight - height) / 2 : 0)
+        x: container.layout.insetLeft + (availableWidth - width) * container.layout.horizontalPlacement
+        y: container.layout.insetTop + (availableHeight - height) * container.layout.verticalPlacement
 
         displaced: Transition {
             NumberAnimation { properties: "x,y"; duration: 200; easing.type: Easing.InOutQuad }

@@ -67,7 +67,8 @@ Item {
         id: split
         objectName: "columns"
         anchors.fill: parent
-        orientation: Qt.Horizontal
+        // Side by side, the split view's own orientation: named here, Qt.Horizontal was looked up
+        // at start, and that builds the table of every one of Qt's enumerations.
 
         // A window narrower than the columns' preferred widths takes the room from the sidebar
         // first, then from the content column, each down to its minimum, so the conversation
