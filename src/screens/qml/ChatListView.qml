@@ -171,6 +171,14 @@ Item {
             onMovementEnded: followIfAtEnd()
             onHeightChanged: view.showLastRow()
             onCountChanged: view.showLastRow()
+            // A row above the last one that grows or shrinks (laid out anew at the list's width,
+            // its text laid out late) moves the end while the list follows: it is brought back
+            // in the same layout, before the frame shows it.
+            onContentHeightChanged: if (following && lastRowInView()) view.showLastRow()
+            function lastRowInView() {
+                const last = itemAtIndex(count - 1);
+                return last !== null && last.y < contentY + height;
+            }
             Component.onCompleted: view.showLastRow()
 
             // A notch of the wheel moves the list by the desktop's lines per notch; a touchpad
@@ -460,10 +468,14 @@ Item {
         Qt.callLater(showLastRow);
     }
 
-    // After the row has been laid out anew, so its bottom is what comes into view.
+    // After the row has been laid out anew, so its bottom is what comes into view. Rows above
+    // it that changed height since the last layout (a new width, text laid out late) would
+    // leave it where they had put it: the list lays them out first.
     function showLastRow() {
-        if (list.count > 0 && list.following)
+        if (list.count > 0 && list.following) {
+            list.forceLayout();
             list.positionViewAtIndex(list.count - 1, ListView.End);
+        }
     }
 
     function revealFocus() {
@@ -521,6 +533,8 @@ Item {
             followEnd();
             return;
         }
+        // Not followed back while it moves: the rows it makes may change the content's height.
+        list.following = false;
         list.contentY = y;
         list.followIfAtEnd();
         if (list.following)
