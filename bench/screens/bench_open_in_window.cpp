@@ -1,5 +1,5 @@
 // The program's window as it opens, then a click on a conversation's card, as a user makes it a
-// second after the window shows: the time from the click to the frame that shows the
+// second after the window shows, the pointer over the card 0.3 s before it clicks: the time from the click to the frame that shows the
 // conversation, until every row is in, and the longest the window's thread was held from the
 // click on (goal: under 50 ms). The first click after start makes the conversation screen for
 // the first time; the second, on another card, makes it again. Each round opens the window
@@ -96,6 +96,9 @@ Opening clickCard(QQuickWindow &window, const QString &botId, const QString &tit
         return opening;
     }
     const QPoint at = target->mapToScene(QPointF(target->width() / 2, 20)).toPoint();
+    // The pointer comes over the card a moment before it clicks, as a hand moves it there.
+    QTest::mouseMove(&window, at);
+    idle(300);
     QElapsedTimer timer;
     timer.start();
     HeldThread held(timer);
