@@ -56,7 +56,7 @@ Item {
         objectName: "conversationHeader"
         width: parent.width
         page: screen
-        onRenameRequested: renameDialog.open()
+        onRenameRequested: view.openRenameDialog()
         onExportRequested: view.exportImages()
     }
 
@@ -387,48 +387,58 @@ Item {
         onFinished: (saved, outcome) => screen.imageExportSaved(saved, outcome === ImageSaver.NoFileChosen)
     }
 
-    Dialog {
-        id: renameDialog
-        objectName: "renameDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("修改名称")
-        font.family: Theme.fontFamily
-        property string tempName
-        onAboutToShow: nameField.text = tempName
-        Column {
-            spacing: 8
-            Text {
-                text: qsTr("修改对话的标题")
-                font.family: Theme.fontFamily
-                color: Theme.systemLabel
+    // "修改名称": made the first time it is asked for, then kept.
+    property Dialog renameDialog: null
+    Component {
+        id: renameComponent
+        Dialog {
+            id: dialog
+            objectName: "renameDialog"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            title: qsTr("修改名称")
+            font.family: Theme.fontFamily
+            property string tempName
+            onAboutToShow: nameField.text = tempName
+            Column {
+                spacing: 8
+                Text {
+                    text: qsTr("修改对话的标题")
+                    font.family: Theme.fontFamily
+                    color: Theme.systemLabel
+                }
+                TextField {
+                    id: nameField
+                    objectName: "renameField"
+                    width: 260
+                    placeholderText: qsTr("修改名称")
+                    focus: true
+                    onTextEdited: dialog.tempName = text
+                    // Return confirms, as "OK" does.
+                    onAccepted: dialog.accept()
+                }
             }
-            TextField {
-                id: nameField
-                objectName: "renameField"
-                width: 260
-                placeholderText: qsTr("修改名称")
-                focus: true
-                onTextEdited: renameDialog.tempName = text
-                // Return confirms, as "OK" does.
-                onAccepted: renameDialog.accept()
+            footer: DialogButtonBox {
+                KeyButton {
+                    objectName: "renameOk"
+                    text: qsTr("确定")
+                    DialogButtonBox.buttonRole: Dialog.AcceptRole
+                }
+                KeyButton {
+                    objectName: "renameCancel"
+                    text: qsTr("取消")
+                    DialogButtonBox.buttonRole: Dialog.RejectRole
+                }
             }
+            onAccepted: screen.rename(tempName)
+            Component.onCompleted: tempName = screen.title
         }
-        footer: DialogButtonBox {
-            KeyButton {
-                objectName: "renameOk"
-                text: qsTr("确定")
-                DialogButtonBox.buttonRole: Dialog.AcceptRole
-            }
-            KeyButton {
-                objectName: "renameCancel"
-                text: qsTr("取消")
-                DialogButtonBox.buttonRole: Dialog.RejectRole
-            }
-        }
-        onAccepted: screen.rename(tempName)
-        Component.onCompleted: tempName = screen.title
+    }
+    function openRenameDialog() {
+        if (!renameDialog)
+            renameDialog = renameComponent.createObject(view) as Dialog;
+        renameDialog.open();
     }
 
     Component.onCompleted: focusEditorLater()
