@@ -29,6 +29,9 @@
 #include "support/process_memory.h"
 #include "support/temp_environment.h"
 #include "window/three_store.h"
+#include "screen_bench_main.h"
+#include "stored_conversations.h"
+#include "window_thread.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -59,14 +62,17 @@ Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
 using namespace quillora;
 using quillora::test::FakeModelServer;
 using quillora::test::ScriptedResponse;
+using quillora::bench::HeldThread;
+using quillora::bench::nextFrame;
+using quillora::bench::conversationWith;
+using quillora::bench::idle;
+using quillora::bench::storedConversation;
 
 namespace {
 
 // QUILLORA_BENCH_MESSAGES overrides the count for a quick look.
-const bool kRealWindow = qEnvironmentVariable("QUILLORA_BENCH_PLATFORM") == QLatin1String("xcb");
-const int kMessages = qEnvironmentVariableIntValue("QUILLORA_BENCH_MESSAGES") > 0
-    ? qEnvironmentVariableIntValue("QUILLORA_BENCH_MESSAGES")
-    : 10000;
+const bool kRealWindow = quillora::bench::realWindow();
+const int kMessages = quillora::bench::benchMessages();
 constexpr int kWindow = 1000;
 
 double threadCpuMicros()
@@ -131,52 +137,6 @@ private:
     QList<double> m_times;
 };
 
-// Runs the event loop for a while, as an idle window sits in it.
-void idle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// A stored conversation of these exchanges, each answer with its usage line.
-QString conversationWith(const QList<QPair<QString, QString>> &exchanges)
-{
-    CoreDataStack &store = CoreDataStack::shared();
-    const Bot bot = store
-                        .insertBot(makeChatBot(QStringLiteral("长对话"), {}, {}, true, 3),
-                            BotType::conversaion())
-                        .value();
-    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-exchanges.size());
-    int i = 0;
-    for (const auto &[question, answer] : exchanges) {
-        UserChatGPTPair pair;
-        pair.id = WrappedID::makeUuid();
-        pair.user = question;
-        pair.gpt = answer;
-        pair.timestamp = start.addSecs(i++);
-        pair.resSuccess = true;
-        pair.coreUsage
-            = UserChatCoreUsage {WrappedID(), 20, 40, 60, QStringLiteral("gpt-3.5-turbo")};
-        if (!store.insertChatPair(pair, bot.id))
-            qFatal("pair not stored");
-    }
-    return bot.idString();
-}
-
-QString storedConversation(int messages)
-{
-    QList<QPair<QString, QString>> exchanges;
-    exchanges.reserve(messages);
-    for (int i = 0; i < messages; ++i)
-        exchanges << qMakePair(QStringLiteral("第 %1 个问题：这一段说的是什么？").arg(i),
-            QStringLiteral(
-                "这是第 %1 个回答。它有 **粗体**、`代码` 和两段文字。\n\n第二段稍长一些，"
-                "好让每一行的高度不同。")
-                .arg(i));
-    return conversationWith(exchanges);
-}
-
 // The screen of a conversation given by its id, or by the page a click on its card made.
 std::unique_ptr<QQuickView> openScreen(const QVariantMap &properties)
 {
@@ -194,23 +154,6 @@ std::unique_ptr<QQuickView> openScreen(const QVariantMap &properties)
 std::unique_ptr<QQuickView> openScreen(const QString &botId)
 {
     return openScreen({{QStringLiteral("botId"), botId}});
-}
-
-// Waits for the next frame the window shows; answers the milliseconds since the timer
-// started (now, unless the caller started it before the change the frame shows).
-double nextFrame(QQuickView &view, QElapsedTimer timer = {})
-{
-    if (!timer.isValid())
-        timer.start();
-    // The threaded render loop swaps on its own thread.
-    std::atomic<bool> swapped = false;
-    const auto connection = QObject::connect(
-        &view, &QQuickWindow::frameSwapped, &view, [&] { swapped = true; }, Qt::DirectConnection);
-    view.update();
-    while (!swapped)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    QObject::disconnect(connection);
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 QQuickItem *messageList(QQuickView &view)
@@ -231,37 +174,6 @@ double percentile(QList<double> values, double p)
         ? 0
         : values.at(qMin(values.size() - 1, qsizetype(p * double(values.size() - 1))));
 }
-
-// The window's thread turns its event loop between the ticks of a zero timer; the longest
-// gap is the longest the window could not answer, from the click until every row is in.
-class HeldThread
-{
-public:
-    explicit HeldThread(const QElapsedTimer &since)
-        : m_since(since)
-    {
-        m_ticks.setInterval(0);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] { tick(); });
-        m_ticks.start();
-    }
-    void tick()
-    {
-        const double now = double(m_since.nsecsElapsed()) / 1e6;
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    double longest()
-    {
-        m_ticks.stop();
-        return m_longest;
-    }
-
-private:
-    const QElapsedTimer &m_since;
-    QTimer m_ticks;
-    double m_last = 0;
-    double m_longest = 0;
-};
 
 const QString &longConversation()
 {
@@ -778,24 +690,5 @@ BENCHMARK(BM_LongAnswersHeld)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    // The heap as the program sets it up.
-    keepHeapThresholds();
-    // Settings and store go to a throwaway home, never the user's.
-    QTemporaryDir home;
-    quillora::test::useThrowawayHome(home.path());
-    if (!kRealWindow) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Frames are drawn on this thread, so each one is counted where it costs.
-        qputenv("QSG_RENDER_LOOP", "basic");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    keys::autoSpeakResponse().setValue(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillora::bench::runScreenBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -136,6 +137,39 @@ private Q_SLOTS:
             QCOMPARE(ThreeStore::shared().detailID()->title(), QStringLiteral("未命名"));
         }
     }
+    // Once the pointer comes over the conversation list, the conversation screen is compiled,
+    // so a click on a card only makes it; an idle window compiles none, and none is made
+    // before the click.
+    void conversationScreenIsCompiledBeforeTheClick()
+    {
+        // The conversation an earlier case opened is not shown.
+        ThreeStore::shared().setDetailID(std::nullopt);
+        QObject *rootView = m_window->property("rootView").value<QObject *>();
+        QVERIFY(rootView);
+        QTRY_VERIFY(rootView->property("firstFrameShown").toBool());
+        // Over the detail column: nothing is compiled, nor begun.
+        QTest::mouseMove(m_window, QPoint(m_window->width() - 20, m_window->height() / 2));
+        QVERIFY(!rootView->property("conversationScreen").value<QObject *>());
+        QQuickItem *column = firstVisible(root(), QStringLiteral("contentColumn"));
+        QVERIFY(column);
+        QTest::mouseMove(m_window, column->mapToScene(QPointF(column->width() / 2, 200)).toPoint());
+        QTRY_VERIFY(rootView->property("conversationScreenCompiled").toBool());
+        QQmlEngine *engine = qmlEngine(m_window);
+        QVERIFY(engine);
+        // Asked for again, the engine hands it over at once, compiled.
+        QQmlComponent again(engine,
+            QUrl(QStringLiteral("qrc:/qt/qml/Quillora/Screens/qml/ChatListView.qml")),
+            QQmlComponent::Asynchronous);
+        QCOMPARE(again.status(), QQmlComponent::Ready);
+        QVERIFY(!firstVisible(root(), QStringLiteral("messageList")));
+
+        // The click makes it at the column's size, at its end, with the keys in its editor.
+        openConversation();
+        QQuickItem *list = firstVisible(detail(), QStringLiteral("messageList"));
+        QVERIFY(list);
+        QVERIFY(list->property("atYEnd").toBool());
+    }
+
     // Tab goes on from the editor through the window's controls and comes back round, each
     // stop marked where it is; Shift+Tab goes back; Ctrl+Tab types a tab into the editor.
     void tabMovesTheFocusThroughTheWindow()

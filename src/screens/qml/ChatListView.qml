@@ -56,7 +56,7 @@ Item {
         objectName: "conversationHeader"
         width: parent.width
         page: screen
-        onRenameRequested: renameDialog.open()
+        onRenameRequested: view.openRenameDialog()
         onExportRequested: view.exportImages()
     }
 
@@ -171,6 +171,14 @@ Item {
             onMovementEnded: followIfAtEnd()
             onHeightChanged: view.showLastRow()
             onCountChanged: view.showLastRow()
+            // A row above the last one that grows or shrinks (laid out anew at the list's width,
+            // its text laid out late) moves the end while the list follows: it is brought back
+            // in the same layout, before the frame shows it.
+            onContentHeightChanged: if (following && lastRowInView()) view.showLastRow()
+            function lastRowInView() {
+                const last = itemAtIndex(count - 1);
+                return last !== null && last.y < contentY + height;
+            }
             Component.onCompleted: view.showLastRow()
 
             // A notch of the wheel moves the list by the desktop's lines per notch; a touchpad
@@ -379,49 +387,59 @@ Item {
         onFinished: (saved, outcome) => screen.imageExportSaved(saved, outcome === ImageSaver.NoFileChosen)
     }
 
-    Dialog {
-        id: renameDialog
-        objectName: "renameDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("修改名称")
-        font.family: Theme.fontFamily
-        property string tempName
-        onAboutToShow: nameField.text = tempName
-        Column {
-            spacing: 8
-            Text {
-                text: qsTr("修改对话的标题")
-                font.family: Theme.fontFamily
-                color: Theme.systemLabel
+    // "修改名称": made the first time it is asked for, then kept.
+    property Dialog renameDialog: null
+    Component {
+        id: renameComponent
+        Dialog {
+            id: dialog
+            objectName: "renameDialog"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            title: qsTr("修改名称")
+            font.family: Theme.fontFamily
+            property string tempName
+            onAboutToShow: nameField.text = tempName
+            Column {
+                spacing: 8
+                Text {
+                    text: qsTr("修改对话的标题")
+                    font.family: Theme.fontFamily
+                    color: Theme.systemLabel
+                }
+                TextField {
+                    id: nameField
+                    TextEditMenu { editor: nameField }
+                    objectName: "renameField"
+                    width: 260
+                    placeholderText: qsTr("修改名称")
+                    focus: true
+                    onTextEdited: dialog.tempName = text
+                    // Return confirms, as "OK" does.
+                    onAccepted: dialog.accept()
+                }
             }
-            TextField {
-                id: nameField
-                TextEditMenu { editor: nameField }
-                objectName: "renameField"
-                width: 260
-                placeholderText: qsTr("修改名称")
-                focus: true
-                onTextEdited: renameDialog.tempName = text
-                // Return confirms, as "OK" does.
-                onAccepted: renameDialog.accept()
+            footer: DialogButtonBox {
+                KeyButton {
+                    objectName: "renameOk"
+                    text: qsTr("确定")
+                    DialogButtonBox.buttonRole: Dialog.AcceptRole
+                }
+                KeyButton {
+                    objectName: "renameCancel"
+                    text: qsTr("取消")
+                    DialogButtonBox.buttonRole: Dialog.RejectRole
+                }
             }
+            onAccepted: screen.rename(tempName)
+            Component.onCompleted: tempName = screen.title
         }
-        footer: DialogButtonBox {
-            KeyButton {
-                objectName: "renameOk"
-                text: qsTr("确定")
-                DialogButtonBox.buttonRole: Dialog.AcceptRole
-            }
-            KeyButton {
-                objectName: "renameCancel"
-                text: qsTr("取消")
-                DialogButtonBox.buttonRole: Dialog.RejectRole
-            }
-        }
-        onAccepted: screen.rename(tempName)
-        Component.onCompleted: tempName = screen.title
+    }
+    function openRenameDialog() {
+        if (!renameDialog)
+            renameDialog = renameComponent.createObject(view) as Dialog;
+        renameDialog.open();
     }
 
     Component.onCompleted: focusEditorLater()
@@ -461,10 +479,14 @@ Item {
         Qt.callLater(showLastRow);
     }
 
-    // After the row has been laid out anew, so its bottom is what comes into view.
+    // After the row has been laid out anew, so its bottom is what comes into view. Rows above
+    // it that changed height since the last layout (a new width, text laid out late) would
+    // leave it where they had put it: the list lays them out first.
     function showLastRow() {
-        if (list.count > 0 && list.following)
+        if (list.count > 0 && list.following) {
+            list.forceLayout();
             list.positionViewAtIndex(list.count - 1, ListView.End);
+        }
     }
 
     function revealFocus() {
@@ -522,6 +544,8 @@ Item {
             followEnd();
             return;
         }
+        // Not followed back while it moves: the rows it makes may change the content's height.
+        list.following = false;
         list.contentY = y;
         list.followIfAtEnd();
         if (list.following)

@@ -107,15 +107,25 @@ ToolBar {
             Accessible.name: qsTr("更多")
             ToolTip.visible: hovered
             ToolTip.text: qsTr("更多")
-            onClicked: menu.popup(menuButton, 0, menuButton.height)
+            onClicked: root.openMenu()
         }
     }
 
-    ConversationMenu {
-        id: menu
-        objectName: "conversationMenu"
-        page: root.page
-        onRenameRequested: root.renameRequested()
-        onExportRequested: root.exportRequested()
+    // Made the first time it opens, then kept: most conversations are opened without it, and
+    // its entries were a good part of what a click on a card made.
+    property ConversationMenu menu: null
+    Component {
+        id: menuComponent
+        ConversationMenu {
+            objectName: "conversationMenu"
+            page: root.page
+            onRenameRequested: root.renameRequested()
+            onExportRequested: root.exportRequested()
+        }
+    }
+    function openMenu() {
+        if (!menu)
+            menu = menuComponent.createObject(root) as ConversationMenu
+        menu.popup(menuButton, 0, menuButton.height)
     }
 }

@@ -46,7 +46,9 @@ Item {
             console.error("page screen not loaded:", component.errorString())
             return
         }
-        const made = component.createObject(column, { page: page })
+        // Made at the column's size: a screen made without one lays its lists out for no
+        // width first, then again for the column's.
+        const made = component.createObject(column, { page: page, width: column.width, height: column.height })
         if (!made)
             return
         made.anchors.fill = column

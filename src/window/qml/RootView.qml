@@ -103,6 +103,10 @@ Item {
             SplitView.preferredWidth: split.contentColumnWidth
             SplitView.minimumWidth: 340
 
+            HoverHandler {
+                id: contentHover
+            }
+
             HeaderBar {
                 id: contentHeader
                 objectName: "contentHeader"
@@ -272,6 +276,20 @@ Item {
     readonly property bool hiddenPartsWanted: firstFrameShown || controller.signInRequired
         || GlobalKeys.showSettings || GlobalKeys.showCharactorSelectView || GlobalKeys.showAutoGPTView
         || GlobalKeys.showImageViewer
+    // The conversation screen, compiled on the loader thread once the pointer comes over the
+    // conversation list, so the click on a card that follows only makes it. Not at start: its
+    // modules (the file dialogs, the graphical effects) would add some 11 MiB to an idle
+    // window. Held here: the engine lets compiled files go that nothing holds.
+    property Component conversationScreen: null
+    readonly property bool conversationScreenCompiled: conversationScreen !== null
+        && conversationScreen.status === Component.Ready
+    // After the first frame, which a pointer resting there at start would otherwise delay.
+    readonly property bool conversationScreenWanted: firstFrameShown && contentHover.hovered
+    onConversationScreenWantedChanged: {
+        if (conversationScreenWanted && !conversationScreen)
+            conversationScreen = Qt.createComponent(WindowRegistry.pageSource(Pages.Chatlist),
+                                                    Component.Asynchronous)
+    }
     Loader {
         id: hiddenParts
         objectName: "hiddenParts"

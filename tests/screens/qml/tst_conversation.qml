@@ -489,16 +489,43 @@ Item {
                 fuzzyCompare(exported[channel], shown[channel], 0.02, channel)
         }
 
+        // The conversation's menu is made when it first opens, from its button.
+        function openMenu() {
+            const menu = screen.header.menu
+            if (!menu || !menu.opened)
+                mouseClick(one("menuButton"))
+            tryCompare(screen.header.menu, "opened", true)
+            return screen.header.menu
+        }
+
+        function test_menuIsMadeWhenItFirstOpens() {
+            open({})
+            compare(screen.header.menu, null)
+            compare(named(screen, "conversationMenu").length, 0)
+            compare(named(screen, "favouriteItem").length, 0)
+            const menu = openMenu()
+            compare(menu.objectName, "conversationMenu")
+            compare(named(menu, "favouriteItem").length, 1)
+            menu.close()
+            tryCompare(menu, "visible", false)
+            // Opened again, it is the same menu.
+            verify(openMenu() === menu)
+            menu.close()
+        }
+
         function test_favouriteMarkFollowsTheMenu() {
             open({})
             verify(!one("favouriteMark").visible)
-            named(screen, "favouriteItem")[0].triggered()
+            const menu = openMenu()
+            menu.close()
+            const item = named(menu, "favouriteItem")[0]
+            item.triggered()
             verify(one("favouriteMark").visible)
-            compare(named(screen, "favouriteItem")[0].text, "取消收藏")
-            verify(String(named(screen, "favouriteItem")[0].icon.source).endsWith("/bookmark-fill.svg"))
-            named(screen, "favouriteItem")[0].triggered()
+            compare(item.text, "取消收藏")
+            verify(String(item.icon.source).endsWith("/bookmark-fill.svg"))
+            item.triggered()
             verify(!one("favouriteMark").visible)
-            verify(String(named(screen, "favouriteItem")[0].icon.source).endsWith("/bookmark.svg"))
+            verify(String(item.icon.source).endsWith("/bookmark.svg"))
         }
 
         // Made and opened, the menu and its share entries write no bot file; the file is
@@ -506,7 +533,10 @@ Item {
         function test_shareWritesTheBotFileOnlyWhenPicked() {
             Fixture.clearDocuments()
             open({ title: "分享的对话" })
-            const menu = named(screen, "exportItem")[0].menu
+            const menu = openMenu()
+            menu.close()
+            tryCompare(menu, "visible", false)
+            compare(named(menu, "exportItem")[0].menu, menu)
             let share = null
             for (let i = 0; i < menu.count; ++i)
                 if (menu.itemAt(i).subMenu && menu.itemAt(i).subMenu.objectName === "shareMenu")
@@ -528,10 +558,12 @@ Item {
 
         function test_menuEntriesAreTheirTextsWithAPicture() {
             open({})
+            const menu = openMenu()
+            menu.close()
             const entries = [["renameItem", "修改名称"], ["selectItem", "选择对话"], ["templateItem", "保存到模板"],
                              ["favouriteItem", "收藏"], ["parametersItem", "修改参数"], ["exportItem", "导出成图片"]]
             for (const [name, text] of entries) {
-                const item = named(screen, name)[0]
+                const item = named(menu, name)[0]
                 compare(item.text, text)
                 const picture = createTemporaryQmlObject("import QtQuick; Image {}", root)
                 picture.source = item.icon.source

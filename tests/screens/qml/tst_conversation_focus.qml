@@ -60,6 +60,8 @@ Item {
 
         function test_returnConfirmsTheRename() {
             screen = createTemporaryObject(screenComponent, root, { botId: Fixture.storeBot({ title: "旧名" }) })
+            // Made when it is first asked for, not with the screen.
+            compare(findChild(screen, "renameDialog"), null)
             screen.header.renameRequested()
             const dialog = findChild(screen, "renameDialog")
             tryCompare(dialog, "opened", true)

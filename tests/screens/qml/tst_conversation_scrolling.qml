@@ -168,6 +168,41 @@ Item {
             screen.vm.stop()
         }
 
+        // Rows above the last one change height while the list follows its end (the column
+        // narrows or widens, so their text wraps anew; the last exchange is short and keeps its
+        // height, and so does the list): the end stays in view, in the frame that shows the new
+        // heights.
+        function test_rowsAboveTheLastKeepTheEndInView_data() {
+            return [
+                { tag: "the column narrows", width: 900 },
+                { tag: "the column widens", width: 1000, from: 900 },
+            ]
+        }
+        function test_rowsAboveTheLastKeepTheEndInView(data) {
+            const pairs = conversation(12)
+            pairs.push({ user: "讲长一点", gpt: "说得长一些，好让它换行。".repeat(60) })
+            pairs.push({ user: "好", gpt: "好的" })
+            open({ pairs: pairs })
+            screen.anchors.fill = undefined
+            screen.height = root.height
+            screen.width = data.from || root.width
+            waitForRendering(screen)
+            tryVerify(showsTheEnd)
+            const list = screen.list
+            const rowHeight = at => list.itemAtIndex(list.count - at).height
+            const lastHeight = rowHeight(1)
+            const aboveHeight = rowHeight(2)
+            const listHeight = list.height
+
+            screen.width = data.width
+            waitForRendering(screen)
+            compare(list.height, listHeight)
+            verify(rowHeight(2) !== aboveHeight, "the row above was laid out anew")
+            compare(rowHeight(1), lastHeight)
+            verify(showsTheEnd(), "the last row's bottom is the list's bottom")
+            verify(screen.list.following)
+        }
+
         // A very long answer: its question's 复制 lies above the view when it opens at the end,
         // the answer's own below it when it is read from the top. Tab to it brings it, ring and
         // all, into view.

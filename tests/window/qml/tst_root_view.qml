@@ -35,6 +35,27 @@ Item {
 
         SignalSpy { id: noticeSpy; signalName: "noticed" }
 
+        Component {
+            id: sizedPage
+            Item {
+                required property var page
+                property size sizeWhenComplete
+                Component.onCompleted: sizeWhenComplete = Qt.size(width, height)
+            }
+        }
+        Component {
+            id: sizedColumn
+            Item {
+                width: 420
+                height: 360
+                PageColumn {
+                    objectName: "sizedColumn"
+                    anchors.fill: parent
+                    page: Pages.tutorial()
+                }
+            }
+        }
+
         // A column whose page comes while it is being made, as the window's first appearance
         // announces the conversations.
         Component {
@@ -287,6 +308,20 @@ Item {
             compare(findChild(findChild(holder, "earlyColumn"), "placeholderTitle").text, "对话")
             // Not one made and replaced at once, which lived on reading its lists until deleted.
             compare(holder.screensMade, 1)
+        }
+
+        // A screen is made at its column's size: one made without a size laid its lists out
+        // for no width first, then again for the column's.
+        function test_screen_is_made_at_its_columns_size() {
+            WindowRegistry.registerPageComponent(Pages.Tutorial, sizedPage)
+            const holder = createTemporaryObject(sizedColumn, host)
+            const screen = findChild(holder, "sizedColumn").screen
+            verify(screen)
+            compare(screen.sizeWhenComplete, Qt.size(420, 360))
+            compare(screen.width, 420)
+            holder.width = 500
+            compare(screen.width, 500)
+            WindowRegistry.registerPageComponent(Pages.Tutorial, null)
         }
 
         function test_equal_page_keeps_its_screen() {
