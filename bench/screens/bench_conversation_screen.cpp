@@ -22,15 +22,15 @@
 #include "foundation/freed_memory.h"
 #include "foundation/settings_keys.h"
 #include "recorded_answer.h"
+#include "screen_bench_main.h"
 #include "screens/conversation_page.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
+#include "stored_conversations.h"
 #include "support/fake_model_server.h"
 #include "support/process_memory.h"
 #include "support/temp_environment.h"
 #include "window/three_store.h"
-#include "screen_bench_main.h"
-#include "stored_conversations.h"
 #include "window_thread.h"
 
 #include <QElapsedTimer>
@@ -60,13 +60,13 @@ Q_IMPORT_QML_PLUGIN(Quillora_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_FoundationPlugin)
 
 using namespace quillora;
+using quillora::bench::conversationWith;
+using quillora::bench::HeldThread;
+using quillora::bench::idle;
+using quillora::bench::nextFrame;
+using quillora::bench::storedConversation;
 using quillora::test::FakeModelServer;
 using quillora::test::ScriptedResponse;
-using quillora::bench::HeldThread;
-using quillora::bench::nextFrame;
-using quillora::bench::conversationWith;
-using quillora::bench::idle;
-using quillora::bench::storedConversation;
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The program's window as it opens, then a click on a conversation's card, as a user makes it a
-// second after the window shows, the pointer over the card 0.3 s before it clicks: the time from the click to the frame that shows the
-// conversation, until every row is in, and the longest the window's thread was held from the
-// click on (goal: under 50 ms). The first click after start makes the conversation screen for
-// the first time; the second, on another card, makes it again. Each round opens the window
-// anew, with an engine of its own, as a start of the program does.
-// With QUILLORA_BENCH_PLATFORM=xcb (run-under-xvfb with BENCH=bench_open_in_window) the window is
-// a real one on an X server, drawn by the threaded render loop.
+// second after the window shows, the pointer over the card 0.3 s before it clicks: the time from
+// the click to the frame that shows the conversation, until every row is in, and the longest the
+// window's thread was held from the click on (goal: under 50 ms). The first click after start makes
+// the conversation screen for the first time; the second, on another card, makes it again. Each
+// round opens the window anew, with an engine of its own, as a start of the program does. With
+// QUILLORA_BENCH_PLATFORM=xcb (run-under-xvfb with BENCH=bench_open_in_window) the window is a real
+// one on an X server, drawn by the threaded render loop.
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
 #include "app/window_wiring.h"
@@ -24,8 +24,8 @@
 
 using namespace quillora;
 using quillora::bench::HeldThread;
-using quillora::bench::nextFrame;
 using quillora::bench::idle;
+using quillora::bench::nextFrame;
 using quillora::bench::storedConversation;
 
 namespace {
@@ -58,14 +58,14 @@ QQuickItem *shownList(QQuickWindow &window, const QString &title)
 {
     QQuickItem *detail = findVisible(window.contentItem(),
         [](QQuickItem *item) { return item->objectName() == QLatin1String("detailPage"); });
-    QQuickItem *screen = detail ? findVisible(detail, [](QQuickItem *item) {
-        return item->property("controller").value<QObject *>() != nullptr
-            && item->property("list").value<QObject *>() != nullptr;
-    })
+    QQuickItem *screen = detail ? findVisible(detail,
+                             [](QQuickItem *item) {
+                                 return item->property("controller").value<QObject *>() != nullptr
+                                     && item->property("list").value<QObject *>() != nullptr;
+                             })
                                 : nullptr;
     if (!screen
-        || screen->property("controller").value<QObject *>()->property("title").toString()
-            != title)
+        || screen->property("controller").value<QObject *>()->property("title").toString() != title)
         return nullptr;
     return qobject_cast<QQuickItem *>(screen->property("list").value<QObject *>());
 }
@@ -136,8 +136,8 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
     int rounds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto noUpdates
-            = std::make_unique<CheckForUpdatesViewModel>(nullptr, CheckForUpdatesViewModel::Banner {});
+        auto noUpdates = std::make_unique<CheckForUpdatesViewModel>(
+            nullptr, CheckForUpdatesViewModel::Banner {});
         auto engine = std::make_unique<QQmlApplicationEngine>();
         QQuickWindow *window = openMainWindow(*engine, noUpdates.get());
         if (!window) {
@@ -158,7 +158,8 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
             figures[click][1] << o.allRows;
             figures[click][2] << o.longestBlock;
             if (fault.isEmpty() && !o.fault.isEmpty())
-                fault = (click == 0 ? QStringLiteral("first click: ") : QStringLiteral("second click: "))
+                fault = (click == 0 ? QStringLiteral("first click: ")
+                                    : QStringLiteral("second click: "))
                     + o.fault;
         }
         fprintf(stderr,

@@ -673,7 +673,8 @@ void TstIntentCommand::startInstance(QProcess &instance, const QString &home) co
         20000);
 }
 
-bool TstIntentCommand::keepOneExchange(const QString &home, FakeModelServer &server, const QString &title)
+bool TstIntentCommand::keepOneExchange(
+    const QString &home, FakeModelServer &server, const QString &title)
 {
     writeSettings(home,
         {{QStringLiteral("use_azure_api"), false},

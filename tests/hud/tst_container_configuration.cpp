@@ -393,8 +393,8 @@ void TstContainerConfiguration::layoutPlacement()
     QCOMPARE(layout.horizontalPlacement(), across);
     QCOMPARE(layout.verticalPlacement(), down);
     // QML reads them by name.
-    QCOMPARE(HudLayout::staticMetaObject.property(
-                 HudLayout::staticMetaObject.indexOfProperty("horizontalPlacement"))
+    QCOMPARE(HudLayout::staticMetaObject
+                 .property(HudLayout::staticMetaObject.indexOfProperty("horizontalPlacement"))
                  .readOnGadget(&layout)
                  .toDouble(),
         across);

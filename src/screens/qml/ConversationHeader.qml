@@ -118,14 +118,14 @@ ToolBar {
         id: menuComponent
         ConversationMenu {
             objectName: "conversationMenu"
-            page: root.page
-            onRenameRequested: root.renameRequested()
-            onExportRequested: root.exportRequested()
         }
     }
     function openMenu() {
-        if (!menu)
-            menu = menuComponent.createObject(root) as ConversationMenu
+        if (!menu) {
+            menu = menuComponent.createObject(root, {page: root.page}) as ConversationMenu
+            menu.renameRequested.connect(root.renameRequested)
+            menu.exportRequested.connect(root.exportRequested)
+        }
         menu.popup(menuButton, 0, menuButton.height)
     }
 }
