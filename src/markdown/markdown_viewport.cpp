@@ -69,7 +69,10 @@ void MarkdownViewport::markShownRows()
     // A screenful either way, so that scrolling rarely meets a row before it is ready.
     const qreal top = seen.top() - seen.height();
     const qreal bottom = seen.bottom() + seen.height();
-    const QList<QQuickItem *> children = rows->childItems();
+    // The column's repeater is its last child, at its top and of no size: it would break the
+    // order the search needs, and left in, the last rows or chunks in sight were never reached.
+    QList<QQuickItem *> children = rows->childItems();
+    children.removeIf([](const QQuickItem *child) { return child->height() <= 0; });
     auto it = std::partition_point(children.begin(), children.end(),
         [top](const QQuickItem *child) { return child->y() + child->height() < top; });
     // Rows stay shown; other items (chunks of a long block) are near only while in range, so

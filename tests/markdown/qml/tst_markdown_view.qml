@@ -31,6 +31,33 @@ Item {
         }
     }
 
+    // An answer at the end of a list, to which an exchange is added below, as in a
+    // conversation.
+    Component {
+        id: answerThenMoreComponent
+        Flickable {
+            readonly property alias view: lastAnswer
+            readonly property alias below: more
+            width: root.width
+            height: 300
+            contentHeight: lastColumn.height
+            clip: true
+            Column {
+                id: lastColumn
+                width: parent.width
+                ThemedMarkdownView {
+                    id: lastAnswer
+                    width: parent.width
+                }
+                Item {
+                    id: more
+                    width: 1
+                    height: 0
+                }
+            }
+        }
+    }
+
     // An answer in a list with more below it, as in a conversation.
     Component {
         id: answerAboveComponent
@@ -536,6 +563,94 @@ Item {
             compare(label.text.split("\n")[0], lines[first])
             compare(label.y, first * block.lineStep)
             verify(label.lineCount <= inSight + 16, label.lineCount)
+        }
+
+        // A long block at the end of a conversation shows every line in sight after an
+        // exchange is added below it and the list moves to the end, and after a small scroll:
+        // each chunk in sight is made, lays out its lines in sight, and they are drawn.
+        function test_longBlockShowsEveryLineInSightAsTheListMoves_data() {
+            const quoted = []
+            for (let i = 0; i < 200; ++i)
+                quoted.push(">".repeat(40) + " 行" + i)
+            const code = []
+            for (let i = 0; i < 200; ++i)
+                code.push("print(" + i + ")")
+            return [
+                { tag: "quotes past the reading depth", text: quoted.join("\n"), kind: "plain", chunk: "plainChunk" },
+                { tag: "paragraph past its length", text: "abc ".repeat(12000).trim(), kind: "plain", chunk: "plainChunk" },
+                { tag: "code block", text: "```python\n" + code.join("\n") + "\n```", kind: "code", chunk: "codeChunk" },
+            ]
+        }
+        function test_longBlockShowsEveryLineInSightAsTheListMoves(data) {
+            const flick = createTemporaryObject(answerThenMoreComponent, root)
+            flick.view.text = data.text
+            tryVerify(() => flick.view.blockItem(0) !== null && flick.view.blockItem(0).item !== null)
+            compare(flick.view.blockItem(0).type, data.kind)
+            const row = flick.view.blockItem(0)
+            const block = row.item
+            const column = findChild(block, data.kind === "code" ? "code" : "plain")
+            const chunks = Array.from(column.children).filter(child => child.chunkLines !== undefined)
+            verify(chunks.length > 3, chunks.length)
+            // The lines of the column in sight, each made, laid out and drawn.
+            const linesInSight = () => {
+                const top = Math.max(0, column.mapFromItem(flick, 0, 0).y)
+                const bottom = Math.min(column.height, column.mapFromItem(flick, 0, flick.height).y)
+                return { first: Math.floor(top / block.lineStep), end: Math.ceil(bottom / block.lineStep) }
+            }
+            const laidOut = () => {
+                const seen = linesInSight()
+                if (seen.end <= seen.first || row.opacity !== 1)
+                    return false
+                let line = 0
+                for (const chunk of chunks) {
+                    const from = line
+                    line += chunk.chunkLines
+                    if (line <= seen.first || from >= seen.end)
+                        continue
+                    const item = findChild(chunk, data.chunk)
+                    if (!item || !item.visible)
+                        return false
+                    if (data.kind === "plain"
+                            && (from + item.firstShownLine() > Math.max(seen.first, from)
+                                || from + item.shownLineEnd() < Math.min(seen.end, line)))
+                        return false
+                }
+                return true
+            }
+            const drawn = () => {
+                waitForRendering(flick)
+                const shot = grabImage(flick)
+                const ground = shot.pixel(Math.round(block.mapToItem(flick, 4, 0).x),
+                                          Math.round(Math.max(1, block.mapToItem(flick, 0, 0).y + 1)))
+                const seen = linesInSight()
+                const right = Math.min(flick.width, column.mapToItem(flick, column.width, 0).x)
+                const blank = []
+                // Each line whose glyphs' middle is in sight holds some ink across it.
+                for (let i = seen.first; i < seen.end; ++i) {
+                    const ys = [0.35, 0.5, 0.65].map(dy => Math.round(column.mapToItem(flick, 0, (i + dy) * block.lineStep).y))
+                    if (ys[0] < 0 || ys[2] >= flick.height)
+                        continue
+                    let ink = false
+                    for (const y of ys) {
+                        for (let x = Math.round(column.mapToItem(flick, 0, 0).x); x < right && !ink; ++x)
+                            ink = Math.abs(shot.pixel(x, y).r - ground.r) > 0.25
+                    }
+                    if (!ink)
+                        blank.push(i)
+                }
+                return blank
+            }
+            const toEnd = () => flick.contentY = flick.contentHeight - flick.height
+            tryVerify(() => { toEnd(); return laidOut() })
+            compare(drawn(), [])
+            // An exchange comes in below; the list moves to it, the block's end still in sight.
+            flick.below.height = 200
+            tryVerify(() => { toEnd(); return laidOut() }, 2000, "after an exchange below")
+            compare(drawn(), [], "after an exchange below")
+            // A small step up.
+            flick.contentY -= 10
+            tryVerify(laidOut, 2000, "after a small scroll")
+            compare(drawn(), [], "after a small scroll")
         }
 
         // The block's frame is a faint rounded outline shadowed inwards, not a border, in
