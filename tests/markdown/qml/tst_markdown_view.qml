@@ -617,8 +617,8 @@ Item {
                 }
                 return true
             }
+            // Grabbing draws the scene as it stands.
             const drawn = () => {
-                waitForRendering(flick)
                 const shot = grabImage(flick)
                 const ground = shot.pixel(Math.round(block.mapToItem(flick, 4, 0).x),
                                           Math.round(Math.max(1, block.mapToItem(flick, 0, 0).y + 1)))
