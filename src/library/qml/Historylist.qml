@@ -13,7 +13,7 @@ import Quillora.Window
 Item {
     id: root
 
-    required property var page
+    required property page page
     readonly property bool favourites: page.kind === Pages.Star
     readonly property string kindName: favourites ? qsTr("精选") : qsTr("对话")
     readonly property alias bots: bots
