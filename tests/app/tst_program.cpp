@@ -112,7 +112,8 @@ void TstProgram::firstFrameCompilesWhatItShows_data()
 {
     // What the QML loader reads before the first frame of a window that opens narrower than its
     // sidebar (the offscreen screen is 800 pixels wide): neither its hidden sheets nor the
-    // sidebar, nor the layouts module that only later screens use.
+    // sidebar, nor the layouts module that only later screens use, nor the conversation list's
+    // cards, which are made as the list fades in after that frame.
     QTest::addColumn<QString>("notBefore");
     QTest::newRow("layouts module") << "\"QtQuick.Layouts\"";
     QTest::newRow("sheets") << "Quillora/Window/WindowSheets.qml";
@@ -120,6 +121,7 @@ void TstProgram::firstFrameCompilesWhatItShows_data()
     QTest::newRow("image viewer") << "Quillora/Window/ImageViewer.qml";
     QTest::newRow("sidebar") << "Quillora/Window/Sidebar.qml";
     QTest::newRow("sidebar's user banner") << "Quillora/Account/qml/UserBanner.qml";
+    QTest::newRow("conversation card") << "Quillora/Library/qml/ConversationCard.qml";
 }
 
 void TstProgram::firstFrameCompilesWhatItShows()

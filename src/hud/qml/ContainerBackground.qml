@@ -12,7 +12,7 @@ Item {
     signal tapped()
 
     // Material strengths as translucent fills over the window colour.
-    function materialOpacity(material) {
+    function materialOpacity(material: int): real {
         switch (material) {
         case HudValue.UltraThin: return 0.35
         case HudValue.Thin: return 0.5

@@ -13,7 +13,7 @@ import Quillora.Window
 Item {
     id: root
 
-    required property var page
+    required property page page
     readonly property bool favourites: page.kind === Pages.Star
     readonly property string kindName: favourites ? qsTr("精选") : qsTr("对话")
     readonly property alias bots: bots
@@ -85,6 +85,24 @@ Item {
         return false
     }
 
+    // The rows' file compiles once the window has shown its first frame, which has no row to
+    // show (on the turn after the swap, as the frame is out): the cards are ready as the list
+    // fades in.
+    function compileRows() {
+        if (!list.rows)
+            list.rows = Qt.createComponent("ConversationRow.qml", Component.Asynchronous, list)
+    }
+    Connections {
+        target: root.Window.window
+        enabled: list.rows === null
+        function onFrameSwapped() { rowsLater.start() }
+    }
+    Timer {
+        id: rowsLater
+        interval: 0
+        onTriggered: root.compileRows()
+    }
+
     function deleteSelected() {
         // Resolved now: the row's bot, not whatever sits at that index later. A whole
         // conversation goes for good, so the key asks first.
@@ -137,7 +155,7 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
 
-            ListView {
+            ConversationListView {
                 id: list
                 // A highlight chasing the current row's size would keep the window drawing.
                 highlightFollowsCurrentItem: false
@@ -157,28 +175,24 @@ Item {
                 // for its cards. (A model given later would make its first row current.)
                 property bool rowsWanted: false
                 onOpacityChanged: if (opacity > 0) rowsWanted = true
-                delegate: rowsWanted ? card : null
-                Component {
-                    id: card
-                    ConversationCard {
-                        id: row
-                        required property int index
-                        objectName: "conversationCard"
-                        width: ListView.view.width
-                        Keys.onTabPressed: event => event.accepted = root.focusBeside(row, index, true)
-                        Keys.onBacktabPressed: event => event.accepted = root.focusBeside(row, index, false)
-                        highlighted: botId === root.selectedId
-                        onTapped: {
-                            list.forceActiveFocus()
-                            // The open one stays as it is, though an exchange renewed its stamp.
-                            if (botId !== root.selectedId)
-                                ThreeStore.openChat(botId)
-                        }
-                        onMenuRequested: (x, y) => {
-                            root.menuBotId = botId
-                            root.popupRowMenu(row, x, y)
-                        }
-                    }
+                onRowsWantedChanged: root.compileRows()
+                // Compiled on the loader thread once the window's first frame is out (see below).
+                property Component rows: null
+                readonly property bool rowsCompiled: rows !== null && rows.status === Component.Ready
+                delegate: rowsWanted && rowsCompiled ? rows : null
+                selectedId: root.selectedId
+                onRowTapped: botId => {
+                    list.forceActiveFocus()
+                    // The open one stays as it is, though an exchange renewed its stamp.
+                    if (botId !== root.selectedId)
+                        ThreeStore.openChat(botId)
+                }
+                onRowMenuRequested: (row, x, y, botId) => {
+                    root.menuBotId = botId
+                    root.popupRowMenu(row, x, y)
+                }
+                onRowTabPressed: (row, index, forward, event) => {
+                    event.accepted = root.focusBeside(row, index, forward)
                 }
                 Keys.onDeletePressed: root.deleteSelected()
                 Keys.onMenuPressed: root.openSelectedMenu()
