@@ -12,12 +12,16 @@
 #include "window/three_store.h"
 
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace quillora;
 
@@ -43,6 +47,53 @@ bool isInside(const QQuickItem *item, const QQuickItem *ancestor)
             return true;
     }
     return false;
+}
+
+// What the font database tells fonts apart by: a text asking for one not asked for before has
+// it looked up, matched and opened.
+QString fontKey(const QFont &font)
+{
+    return QStringLiteral("%1 %2px %3pt weight %4%5")
+        .arg(font.families().value(0, font.family()))
+        .arg(font.pixelSize())
+        .arg(font.pointSizeF())
+        .arg(font.weight())
+        .arg(font.italic() ? QStringLiteral(" italic") : QString());
+}
+
+// The fonts the texts under an item ask for, hidden ones too (a hidden text is laid out
+// as well), with those of the formats inside rich text.
+QSet<QString> fontsOf(QObject *top)
+{
+    QSet<QString> keys;
+    QList<QObject *> objects = top->findChildren<QObject *>();
+    objects << top;
+    for (QObject *object : objects) {
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            for (QQuickItem *child : item->childItems()) {
+                if (!objects.contains(child))
+                    objects << child << child->findChildren<QObject *>();
+            }
+        }
+    }
+    for (QObject *object : std::as_const(objects)) {
+        // A control's own font reaches the screen only through the texts it holds.
+        if (!object->isQuickItemType() || object->inherits("QQuickControl"))
+            continue;
+        const QVariant font = object->property("font");
+        if (font.metaType() != QMetaType::fromType<QFont>())
+            continue;
+        keys << fontKey(font.value<QFont>());
+        const auto *document = object->property("textDocument").value<QQuickTextDocument *>();
+        if (!document)
+            continue;
+        const QTextDocument *text = document->textDocument();
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                keys << fontKey(it.fragment().charFormat().font().resolve(text->defaultFont()));
+        }
+    }
+    return keys;
 }
 
 } // namespace
@@ -78,6 +129,28 @@ private:
             QTRY_VERIFY(isInside(m_window->activeFocusItem(), input));
         }();
         return answer;
+    }
+
+    // The window's root view once its first frame is shown, no conversation open (an earlier
+    // case may have left one), the pointer over the detail column.
+    QObject *restingRootView()
+    {
+        ThreeStore::shared().setDetailID(std::nullopt);
+        QObject *rootView = m_window->property("rootView").value<QObject *>();
+        if (!rootView
+            || !QTest::qWaitFor([&] { return rootView->property("firstFrameShown").toBool(); }))
+            return nullptr;
+        QTest::mouseMove(m_window, QPoint(m_window->width() - 20, m_window->height() / 2));
+        return rootView;
+    }
+    // The pointer comes over the conversation list, as on its way to a card.
+    bool pointAtConversations()
+    {
+        QQuickItem *column = firstVisible(root(), QStringLiteral("contentColumn"));
+        if (!column)
+            return false;
+        QTest::mouseMove(m_window, column->mapToScene(QPointF(column->width() / 2, 200)).toPoint());
+        return true;
     }
 
 private Q_SLOTS:
@@ -142,17 +215,11 @@ private Q_SLOTS:
     // before the click.
     void conversationScreenIsCompiledBeforeTheClick()
     {
-        // The conversation an earlier case opened is not shown.
-        ThreeStore::shared().setDetailID(std::nullopt);
-        QObject *rootView = m_window->property("rootView").value<QObject *>();
+        QObject *rootView = restingRootView();
         QVERIFY(rootView);
-        QTRY_VERIFY(rootView->property("firstFrameShown").toBool());
         // Over the detail column: nothing is compiled, nor begun.
-        QTest::mouseMove(m_window, QPoint(m_window->width() - 20, m_window->height() / 2));
         QVERIFY(!rootView->property("conversationScreen").value<QObject *>());
-        QQuickItem *column = firstVisible(root(), QStringLiteral("contentColumn"));
-        QVERIFY(column);
-        QTest::mouseMove(m_window, column->mapToScene(QPointF(column->width() / 2, 200)).toPoint());
+        QVERIFY(pointAtConversations());
         QTRY_VERIFY(rootView->property("conversationScreenCompiled").toBool());
         QQmlEngine *engine = qmlEngine(m_window);
         QVERIFY(engine);
@@ -168,6 +235,38 @@ private Q_SLOTS:
         QQuickItem *list = firstVisible(detail(), QStringLiteral("messageList"));
         QVERIFY(list);
         QVERIFY(list->property("atYEnd").toBool());
+    }
+
+    // Once the pointer comes over the conversation list, every font the conversation's texts
+    // ask for (its answer's bold and code too) is loaded, so the click that shows one opens
+    // none on the window's thread; an idle window loads none of them.
+    void conversationFontsAreLoadedBeforeTheClick()
+    {
+        QObject *rootView = restingRootView();
+        QVERIFY(rootView);
+        // Over the detail column: none is loaded.
+        QVERIFY(!rootView->property("conversationFonts").value<QObject *>());
+        QVERIFY(pointAtConversations());
+        QObject *fonts = nullptr;
+        QTRY_VERIFY((fonts = rootView->property("conversationFonts").value<QObject *>()));
+        QTRY_VERIFY(fonts->property("loaded").toBool());
+        const QSet<QString> loaded = fontsOf(fonts);
+
+        const QString id = m_fixture.storeBot({{"title", "字体对话"},
+            {"pairs",
+                QVariantList {QVariantMap {
+                    {"user", "问一个问题"}, {"gpt", "回答有 **粗体**、*斜体* 和 `代码`。"}}}}});
+        ThreeStore::shared().openChat(id);
+        QQuickItem *answer = nullptr;
+        QTRY_VERIFY((answer = firstVisible(detail(), QStringLiteral("answerText"))));
+        // Its rich text is made once the answer is laid out.
+        QTRY_VERIFY(fontsOf(answer).size() > 1);
+        QQuickItem *screen = detail()->property("screen").value<QQuickItem *>();
+        QVERIFY(screen);
+        const QSet<QString> shown = fontsOf(screen);
+        QVERIFY(shown.size() > 5);
+        const QStringList missing = (shown - loaded).values();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String("; "))));
     }
 
     // Tab goes on from the editor through the window's controls and comes back round, each

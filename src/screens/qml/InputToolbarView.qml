@@ -42,10 +42,14 @@ Item {
             height: root.liveChat ? 50 : 30
             readonly property string badgeKind: root.imageurl === "quillora_icon" ? "logo"
                                               : (root.imageurl.startsWith("http") && String(RowImages.source(root.imageurl, false)).length > 0) ? "picture" : ""
-            AudioDotAnimation {
-                objectName: "liveSpeech"
-                anchors.fill: parent
-                visible: root.liveChat
+            // Made while the live voice is on: its texts fit themselves by trying one font size
+            // after another, each opened on the window's thread.
+            Repeater {
+                model: root.liveChat ? 1 : 0
+                delegate: AudioDotAnimation {
+                    objectName: "liveSpeech"
+                    anchors.fill: parent
+                }
             }
             Image {
                 objectName: "logo"

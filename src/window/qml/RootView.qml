@@ -286,9 +286,22 @@ Item {
     // After the first frame, which a pointer resting there at start would otherwise delay.
     readonly property bool conversationScreenWanted: firstFrameShown && contentHover.hovered
     onConversationScreenWantedChanged: {
-        if (conversationScreenWanted && !conversationScreen)
-            conversationScreen = Qt.createComponent(WindowRegistry.pageSource(Pages.Chatlist),
-                                                    Component.Asynchronous)
+        if (!conversationScreenWanted || conversationScreen)
+            return
+        const source = WindowRegistry.pageSource(Pages.Chatlist)
+        conversationScreen = Qt.createComponent(source, Component.Asynchronous)
+        const fonts = new URL("ConversationFonts.qml", String(source)).toString()
+        conversationFontsComponent = Qt.createComponent(fonts, Component.Asynchronous)
+    }
+    // The fonts the conversation's texts ask for, from then on loaded one a turn of the event
+    // loop: the click would otherwise look each one up, match and open it on this thread.
+    property Component conversationFontsComponent: null
+    property Item conversationFonts: null
+    readonly property bool conversationFontsCompiled: conversationFontsComponent !== null
+        && conversationFontsComponent.status === Component.Ready
+    onConversationFontsCompiledChanged: {
+        if (conversationFontsCompiled)
+            conversationFonts = conversationFontsComponent.createObject(root)
     }
     Loader {
         id: hiddenParts
