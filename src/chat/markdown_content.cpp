@@ -578,6 +578,117 @@ bool mayDefineReference(QStringView text)
     return false;
 }
 
+namespace {
+
+// A line's depth of quote and list markers, read up to past the reading depth: where the
+// marker past it stands, or -1 when the line stays within it. `end` is where the line's
+// text ends, before its line break.
+qsizetype markerPastDepth(QStringView text, qsizetype from, qsizetype end)
+{
+    const QChar *s = text.data();
+    qsizetype p = from;
+    int depth = 0;
+    while (p < end) {
+        while (p < end && (s[p] == u' ' || s[p] == u'\t'))
+            ++p;
+        const qsizetype marker = p;
+        if (p < end && s[p] == u'>') {
+            ++p;
+        } else if (p + 1 < end && (s[p] == u'-' || s[p] == u'*' || s[p] == u'+')
+            && (s[p + 1] == u' ' || s[p + 1] == u'\t')) {
+            ++p;
+        } else {
+            qsizetype d = p;
+            while (d < end && d - p < 9 && s[d].isDigit())
+                ++d;
+            if (d == p || d + 1 >= end || (s[d] != u'.' && s[d] != u')')
+                || (s[d + 1] != u' ' && s[d + 1] != u'\t'))
+                return -1;
+            p = d + 1;
+        }
+        if (++depth > kMaxNesting)
+            return marker;
+    }
+    return -1;
+}
+
+// Where the text's line that starts at `from` ends, before its line break ("\n", "\r\n" or
+// "\r"), and where the next one starts.
+std::pair<qsizetype, qsizetype> lineEndAt(QStringView text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    qsizetype end = from;
+    while (end < n && text[end] != u'\n' && text[end] != u'\r')
+        ++end;
+    if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
+        return {end, end + 2};
+    return {end, std::min(end + 1, n)};
+}
+
+// Past the marker of a line too deep, a run of one character is read as at most this many:
+// the text there only says where its block ends (it shows as written), and nothing that can
+// end a block, a table row's cells or an HTML block repeats a character more than twice.
+// Pipes and backslashes, which cells and escapes count, are read whole.
+constexpr qsizetype kReadRun = 4;
+
+template<typename Read>
+void readLine(QStringView text, qsizetype from, qsizetype marker, qsizetype end, Read read)
+{
+    read(text.sliced(from, marker - from));
+    read(QStringView(u"x"));
+    for (qsizetype i = marker + 1; i < end;) {
+        qsizetype run = i + 1;
+        while (run < end && text[run] == text[i])
+            ++run;
+        const bool whole = text[i] == u'|' || text[i] == u'\\';
+        read(text.sliced(i, whole ? run - i : std::min(run - i, kReadRun)));
+        i = run;
+    }
+}
+
+// The text as cmark reads it, or null when no line is too deep; the lines too deep are listed.
+QString readingText(QStringView text, QList<int> *cappedLines)
+{
+    QString out;
+    const auto append = [&out](QStringView part) { out += part; };
+    int line = 0;
+    for (qsizetype i = 0; i < text.size(); ++line) {
+        const auto [end, next] = lineEndAt(text, i);
+        const qsizetype marker = markerPastDepth(text, i, end);
+        if (marker >= 0) {
+            if (out.isNull())
+                out = text.first(i).toString();
+            readLine(text, i, marker, end, append);
+            out += text.sliced(end, next - end);
+            if (cappedLines)
+                *cappedLines << line;
+        } else if (!out.isNull()) {
+            out += text.sliced(i, next - i);
+        }
+        i = next;
+    }
+    return out;
+}
+
+} // namespace
+
+qsizetype readingLength(QStringView text)
+{
+    qsizetype length = 0;
+    const auto count = [&length](QStringView part) { length += part.size(); };
+    for (qsizetype i = 0; i < text.size();) {
+        const auto [end, next] = lineEndAt(text, i);
+        const qsizetype marker = markerPastDepth(text, i, end);
+        if (marker < 0)
+            length += end - i;
+        else
+            readLine(text, i, marker, end, count);
+        length += next - end;
+        i = next;
+    }
+    return length;
+}
+
 QList<ParsedBlock> parseBlocks(const QString &text, bool shareText)
 {
     QList<ParsedBlock> out;
@@ -585,51 +696,9 @@ QList<ParsedBlock> parseBlocks(const QString &text, bool shareText)
         return out;
     // Lines that open quotes and lists past the reading depth: cmark would build every level
     // before a block could be found too deep, so it reads them with the marker past the depth
-    // taken as text (the same length, so lines and offsets stay), and their blocks show as
-    // written.
-    QString capped;
+    // taken as text and their blocks show as written (see readingText).
     QList<int> cappedLines;
-    {
-        const QChar *s = text.constData();
-        const qsizetype n = text.size();
-        int line = 0;
-        for (qsizetype i = 0; i < n;) {
-            qsizetype p = i;
-            int depth = 0;
-            while (p < n) {
-                while (p < n && (s[p] == u' ' || s[p] == u'\t'))
-                    ++p;
-                qsizetype marker = p;
-                if (p < n && s[p] == u'>') {
-                    ++p;
-                } else if (p + 1 < n && (s[p] == u'-' || s[p] == u'*' || s[p] == u'+')
-                    && (s[p + 1] == u' ' || s[p + 1] == u'\t')) {
-                    ++p;
-                } else {
-                    qsizetype d = p;
-                    while (d < n && d - p < 9 && s[d].isDigit())
-                        ++d;
-                    if (d == p || d + 1 >= n || (s[d] != u'.' && s[d] != u')')
-                        || (s[d + 1] != u' ' && s[d + 1] != u'\t'))
-                        break;
-                    p = d + 1;
-                }
-                if (++depth > kMaxNesting) {
-                    if (capped.isNull())
-                        capped = text;
-                    capped[marker] = u'x';
-                    cappedLines << line;
-                    break;
-                }
-            }
-            while (p < n && s[p] != u'\n' && s[p] != u'\r')
-                ++p;
-            if (p < n && s[p] == u'\r' && p + 1 < n && s[p + 1] == u'\n')
-                ++p;
-            i = p + 1;
-            ++line;
-        }
-    }
+    const QString capped = readingText(text, &cappedLines);
     Parser p(capped.isNull() ? text.toUtf8() : capped.toUtf8());
     if (!p.document)
         return out;

@@ -192,6 +192,9 @@ QList<ParsedBlock> parseBlocks(const QString &text, bool shareText = false);
 // (in characters), show their lines as written, as plain text.
 inline constexpr int kMaxNesting = 32;
 inline constexpr qsizetype kMaxParagraph = 20000;
+// How many characters of the text parseBlocks hands cmark: of lines past the reading depth it
+// reads only what says where their blocks end.
+qsizetype readingLength(QStringView text);
 
 // Lets a block that keeps its HTML make it from its lines instead, keeping them in UTF-8, when
 // they alone give the very same HTML; `lines` are the block's lines in the text it came from.

@@ -352,7 +352,10 @@ const MarkdownContent &MarkdownStreamParser::parseFrom(
     // block sharing the text would make each append copy it whole.
     const qsizetype windowLength = text.size() - m_windowStart;
     m_lastParsed += windowLength;
-    if (background && windowLength > kBackgroundWindow) {
+    // What takes long is what cmark reads: lines too deep it reads only in part.
+    if (background && windowLength > kBackgroundWindow
+        && markdown_detail::readingLength(QStringView(text).sliced(m_windowStart))
+            > kBackgroundWindow) {
         auto task = std::make_shared<std::packaged_task<WindowParse()>>(
             [window = storedWindow(text, true)] { return parseWindow(window, true); });
         m_job = task->get_future();

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void codeBlockKeepsLiteralAndLanguage();
     void pastDepthOrLengthShowsAsWritten_data();
     void pastDepthOrLengthShowsAsWritten();
+    void pastDepthReadsWhereBlocksEnd_data();
+    void pastDepthReadsWhereBlocksEnd();
     void unsafeContentIsDropped_data();
     void unsafeContentIsDropped();
     void streamingEqualsFullParse_data();
@@ -634,6 +636,64 @@ void TstMarkdown::finishedAnswerMakesItsHtmlOnDemand()
     QVERIFY(onDemand > 0);
 }
 
+void TstMarkdown::pastDepthReadsWhereBlocksEnd_data()
+{
+    QTest::addColumn<QString>("markdown");
+    // Each block's kind, first line and line count.
+    QTest::addColumn<QList<Kind>>("kinds");
+    QTest::addColumn<QList<int>>("firstLines");
+    QTest::addColumn<QList<int>>("lineCounts");
+    const QString deep = QString(markdown_detail::kMaxNesting + 8, u'>');
+    const QString atDepth = QString(markdown_detail::kMaxNesting, u'>');
+    // A long cell, past the window a worker would parse.
+    const QString cell = u" a"_qs + QString(MarkdownStreamParser::kBackgroundWindow + 4000, u'c');
+    QTest::newRow("a hundred thousand quotes on a line")
+        << QString(100'000, u'>') + u" deep\n"_qs << QList<Kind> {Kind::CodeBlock} << QList<int> {0}
+        << QList<int> {1};
+    // A table is no paragraph: the line after it is not one of its lines. A head whose cells
+    // the delimiter row does not match leaves a paragraph that takes it.
+    const auto headed = [&](const char *name, const QString &head, const QString &delimiter,
+                            bool table) {
+        QTest::newRow(name) << deep + cell + head + u'\n' + atDepth + delimiter + u"\nlazy\n"_qs
+                            << (table ? QList<Kind> {Kind::CodeBlock, Kind::Paragraph}
+                                      : QList<Kind> {Kind::CodeBlock})
+                            << (table ? QList<int> {0, 2} : QList<int> {0})
+                            << (table ? QList<int> {2, 1} : QList<int> {3});
+    };
+    headed("a table's head past the depth ends its quote", u" | b"_qs, u" |---|---|"_qs, true);
+    headed(
+        "an escaped pipe leaves a paragraph that goes on", u" \\| b"_qs, u" |---|---|"_qs, false);
+    headed("a run of pipes counts every cell", u" ||||| b"_qs, u" |-|-|-|-|-|-|"_qs, true);
+    headed("a run of pipes one cell short of the delimiter row", u" |||| b"_qs,
+        u" |-|-|-|-|-|-|"_qs, false);
+}
+
+// Of a line past the reading depth only what says where its block ends is read, so a long one
+// costs no parse to wait for, while its block ends where a whole reading ends it.
+void TstMarkdown::pastDepthReadsWhereBlocksEnd()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QList<Kind>, kinds);
+    QFETCH(QList<int>, firstLines);
+    QFETCH(QList<int>, lineCounts);
+    const MarkdownContent c = MarkdownContent::parse(markdown);
+    QCOMPARE(c.blockCount(), kinds.size());
+    const QStringList lines = markdown.split(u'\n');
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        const MarkdownBlock &b = c.block(i);
+        QCOMPARE(b.kind, kinds[i]);
+        QCOMPARE(b.asWritten, i == 0);
+        const QString expected = lines.mid(firstLines[i], lineCounts[i]).join(u'\n');
+        QCOMPARE(b.sourceStart, markdown.indexOf(expected));
+        QCOMPARE(b.sourceIn(markdown), expected);
+    }
+    MarkdownStreamParser parser;
+    parser.extend(markdown.first(10));
+    QVERIFY(parser.extend(markdown) == c);
+    QVERIFY(!parser.parsing());
+    QCOMPARE(parser.contentLength(), markdown.size());
+}
+
 // While the answer grows, the blocks no further text can change keep their lines in UTF-8
 // rather than their HTML (which is larger) and show what the whole text parsed at once shows.
 // After the last update the parser holds no block of its own, so what the streamed blocks kept
@@ -649,8 +709,12 @@ void TstMarkdown::longTailParsesOnTheWorker_data()
     QTest::newRow("long code block")
         << QStringLiteral("Intro.\n\n") + code + QStringLiteral("\nAfter.\n\nEnd.\n") << true
         << true;
-    QTest::newRow("long nested quotes")
-        << QString(150'000, u'>') + QStringLiteral(" deep\n") << true << false;
+    // Of quotes past the reading depth only where their block ends is read: no parse to wait
+    // for. List markers past it are read whole.
+    QTest::newRow("long nested quotes are read at once")
+        << QString(150'000, u'>') + QStringLiteral(" deep\n") << false << false;
+    QTest::newRow("long nested list markers")
+        << QStringLiteral("- ").repeated(75'000) + QStringLiteral("deep\n") << true << false;
     QTest::newRow("short answer stays at once")
         << QStringLiteral("# Title\n\nA *short* answer.\n") << false << false;
 }
@@ -881,7 +945,10 @@ void TstMarkdown::growingBlockShownAsWrittenChangesNoContentHandedOut_data()
     QTest::newRow("quotes past the depth on one line")
         << QString(60'000, u'>') + u" deep\n"_qs << qsizetype(500);
     // Past the worker's window: the worker reads the storage while more text arrives.
-    QTest::newRow("quotes past the depth, parsed on the worker")
+    QTest::newRow("list markers past the depth, parsed on the worker")
+        << u"- "_qs.repeated((MarkdownStreamParser::kBackgroundWindow + 40'000) / 2) + u"deep\n"_qs
+        << qsizetype(2048);
+    QTest::newRow("quotes past the depth, past the worker's window")
         << QString(MarkdownStreamParser::kBackgroundWindow + 40'000, u'>') + u" deep\n"_qs
         << qsizetype(2048);
     QTest::newRow("quotes past the depth, line by line")
