@@ -216,8 +216,9 @@ std::optional<Figures> showAnswer(const QString &answer, QString *error)
     }
     watch.start();
     step.start();
-    // As the engine settles the row, the text keeps no room to grow.
-    text.squeeze();
+    // As the engine settles the row, the text keeps no room to grow, unless blocks share it.
+    if (text.isDetached())
+        text.squeeze();
     const MarkdownContent &finished = parser.finish(text);
     hand(finished, step.nsecsElapsed());
     // The engine lets go of its parser with the exchange: the row keeps what it was handed.

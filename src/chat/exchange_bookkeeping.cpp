@@ -374,7 +374,10 @@ void Tally::settle(RowEdit &row)
     // No next piece can complete a half pair now.
     if (json::containsLoneSurrogate(row.row().responseText))
         json::replaceLoneSurrogates(row.touch(MessageListModel::ResponseTextRole).responseText);
-    row.unseen().responseText.squeeze();
+    // Text its blocks share is not squeezed: that copies it, and they keep the old copy.
+    QString &text = row.unseen().responseText;
+    if (text.isDetached())
+        text.squeeze();
 }
 
 std::optional<FailureText> Tally::complete(const QString &shown,

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void tallyOfAStreamedAnswer();
     void tallyParsesByTimeOrLength();
     void tallyShowsLongTailOnceParsed();
+    void tallyKeepsOneCopyOfAFinishedAnswer();
     void tallyOfAWholeAnswer();
 };
 
@@ -436,6 +437,32 @@ void TstExchangeBookkeeping::tallyShowsLongTailOnceParsed()
     QCOMPARE(ready, 1);
     QVERIFY(lateRoles.isEmpty());
     QVERIFY(*row.markdownContent == MarkdownContent::parse(row.responseText));
+}
+
+// An answer whose blocks share its text ends holding that text once: settling the row copies
+// no text its blocks share, so the row's blocks and its text stay one storage.
+void TstExchangeBookkeeping::tallyKeepsOneCopyOfAFinishedAnswer()
+{
+    Tally tally(std::nullopt, std::nullopt, std::numeric_limits<qint64>::max());
+    MessageRow row;
+    // Each piece is parsed as it comes, so the last parse saw the whole answer.
+    const QString answer = QString(3 * kMarkdownStepLength - 5, u'>') + QStringLiteral(" deep");
+    for (qsizetype at = 0; at < answer.size(); at += kMarkdownStepLength) {
+        RowEdit edit(row);
+        QVERIFY(tally.addStreamed(piece(answer.sliced(at, kMarkdownStepLength)), edit));
+        QVERIFY(edit.roles().contains(MessageListModel::MarkdownRole));
+    }
+    RowEdit settled(row);
+    tally.settle(settled);
+    RowEdit finish(row);
+    tally.finishAnswered(finish, QDateTime::fromSecsSinceEpoch(1, Qt::UTC));
+    QCOMPARE(row.responseText, answer);
+    QVERIFY(row.markdownContent);
+    QVERIFY(*row.markdownContent == MarkdownContent::parse(row.responseText));
+    QCOMPARE(row.markdownContent->blockCount(), 1);
+    const MarkdownBlock &block = row.markdownContent->block(0);
+    QVERIFY(block.asWritten);
+    QCOMPARE(block.code.constData(), row.responseText.constData() + block.sourceStart);
 }
 
 void TstExchangeBookkeeping::tallyParsesByTimeOrLength()
