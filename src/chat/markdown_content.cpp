@@ -696,7 +696,8 @@ QList<ParsedBlock> parseBlocks(const QString &text, bool shareText)
         return out;
     // Lines that open quotes and lists past the reading depth: cmark would build every level
     // before a block could be found too deep, so it reads them with the marker past the depth
-    // taken as text and their blocks show as written (see readingText).
+    // taken as text, and their blocks show as written (see readingText). Every line stays a
+    // line, so the blocks' lines are found in the text by cmark's line numbers.
     QList<int> cappedLines;
     const QString capped = readingText(text, &cappedLines);
     Parser p(capped.isNull() ? text.toUtf8() : capped.toUtf8());
