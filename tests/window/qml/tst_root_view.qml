@@ -302,6 +302,31 @@ Item {
             compare(findChild(root, "contentHeader").title, "对话")
         }
 
+        // The ring marks the keyboard's place: a row clicked with the mouse shows none, a row
+        // reached with Tab does.
+        function test_sidebar_row_rings_only_for_the_keyboard() {
+            const root = makeRoot()
+            const ring = row => {
+                for (let i = 0; i < row.children.length; ++i) {
+                    if (row.children[i] instanceof FocusMark)
+                        return row.children[i]
+                }
+                return null
+            }
+            for (const name of ["sidebarRow0", "sidebarRow2"]) {
+                const row = findChild(root, name)
+                mouseClick(row)
+                waitForRendering(root)
+                verify(!ring(row).visible, name + " rings after a click")
+            }
+            const clicked = findChild(root, "sidebarRow2")
+            clicked.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            const next = findChild(root, "sidebarRow3")
+            tryVerify(() => next.activeFocus)
+            verify(ring(next).visible)
+        }
+
         function test_page_announced_while_made_gets_one_screen() {
             const holder = createTemporaryObject(earlyPage, host)
             verify(findChild(holder, "earlyColumn").screen)
