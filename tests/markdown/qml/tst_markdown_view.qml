@@ -197,6 +197,31 @@ Item {
             compare(PasteBoard.read(), view.selectedText)
         }
 
+        // One selection at a time, as in any text: selecting in another answer, or moving the
+        // keys elsewhere, lets go of the first.
+        function test_selectionLetsGoWhenTheKeysMove() {
+            const first = createTemporaryObject(viewComponent, root, { text: "第一个回答，足够长以便拖动选择。", selectable: true })
+            const second = createTemporaryObject(viewComponent, root, { text: "第二个回答，足够长以便拖动选择。", selectable: true, y: 120 })
+            waitForRendering(second)
+            const a = first.blockItem(0).item
+            const b = second.blockItem(0).item
+            mouseDrag(a, 2, a.height / 2, 120, 0)
+            verify(first.selectedText.length > 0)
+            mouseDrag(b, 2, b.height / 2, 120, 0)
+            verify(second.selectedText.length > 0)
+            compare(first.selectedText, "")
+            compare(a.selectedText, "")
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            compare(PasteBoard.read(), second.selectedText)
+
+            const selected = second.selectedText
+            const area = findChild(second, "selection")
+            area.focus = false
+            compare(second.selectedText, "")
+            compare(b.selectedText, "")
+            verify(selected.length > 0)
+        }
+
         // Off by default; when on, a drag selects within the row it starts in.
         function test_selection_data() {
             return [{ tag: "off", selectable: false }, { tag: "on", selectable: true }]
