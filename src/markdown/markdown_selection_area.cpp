@@ -216,4 +216,13 @@ void MarkdownSelectionArea::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
+// One selection in the window, as in any text: the keys going elsewhere (a press on another
+// answer, Tab) let go of it. The window losing the keys, or a menu taking them, keeps it.
+void MarkdownSelectionArea::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        clear();
+    QQuickItem::focusOutEvent(event);
+}
+
 } // namespace quillora

@@ -7,6 +7,7 @@
 #include "foundation/chat_config.h"
 #include "foundation/notification_bus.h"
 #include "foundation/settings_keys.h"
+#include "foundation/visible_text.h"
 #include "hud/container_manager.h"
 #include "screens/heif_image.h"
 #include "screens/logging.h"
@@ -321,7 +322,7 @@ void ConversationPage::updateWindowTitle()
 {
     // The window's title follows the conversation in front.
     if (m_viewModel && m_current && m_window)
-        m_window->setTitle(title());
+        m_window->setTitle(shownTitle());
 }
 
 void ConversationPage::updateFocus()
@@ -352,6 +353,11 @@ QString ConversationPage::title() const
     if (!m_viewModel)
         return untitledText();
     return m_viewModel->initialBot().title.value_or(untitledText());
+}
+
+QString ConversationPage::shownTitle() const
+{
+    return withVisibleFormatCharacters(title());
 }
 
 bool ConversationPage::favorited() const

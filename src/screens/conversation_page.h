@@ -49,6 +49,8 @@ class ConversationPage : public QObject
 
     // The bot as the screen shows it; every one follows the engine's bot.
     Q_PROPERTY(QString title READ title NOTIFY botEdited)
+    // The title as it is shown: its invisible characters made visible.
+    Q_PROPERTY(QString shownTitle READ shownTitle NOTIFY botEdited)
     Q_PROPERTY(bool favorited READ favorited NOTIFY botEdited)
     Q_PROPERTY(QString emptyStateHint READ emptyStateHint NOTIFY botEdited)
     // The bot's saved phrases, in list order.
@@ -96,6 +98,7 @@ public:
     void setWindow(QQuickWindow *window);
 
     [[nodiscard]] QString title() const;
+    [[nodiscard]] QString shownTitle() const;
     [[nodiscard]] bool favorited() const;
     [[nodiscard]] QString emptyStateHint() const;
     [[nodiscard]] PhraseListModel *phrases() { return &m_phrases; }

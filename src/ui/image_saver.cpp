@@ -115,4 +115,9 @@ QVariantMap ImageSaver::save(const QImage &image, const QUrl &file) const
         {QStringLiteral("outcome"), int(result.outcome)}, {QStringLiteral("error"), result.error}};
 }
 
+bool ImageSaver::exists(const QUrl &file) const
+{
+    return file.isLocalFile() && QFileInfo::exists(file.toLocalFile());
+}
+
 } // namespace quillora

@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE QUrl defaultFolder() const;
     // For the dialog's answer: an empty url is "no file chosen". Answers {saved, outcome, error}.
     Q_INVOKABLE QVariantMap save(const QImage &image, const QUrl &file) const;
+    // Whether the dialog's answer names a file there already, which a save would replace.
+    Q_INVOKABLE bool exists(const QUrl &file) const;
 };
 
 } // namespace quillora

@@ -259,7 +259,9 @@ QPalette Theme::controlPalette(bool dark, const QPalette &systemPalette)
             {QPalette::Button, QColor(0xE5, 0xE5, 0xEA), QColor(0xEF, 0xEF, 0xF2)},
             {QPalette::ButtonText, QColor(0x1C, 0x1C, 0x1E), disabledLabel(false)},
             {QPalette::BrightText, Qt::white, QColor(0xF2, 0xF2, 0xF5)},
-            {QPalette::Light, Qt::white, Qt::white},
+            // Qt's controls fill a highlighted menu or list entry with it: white vanished on
+            // the window's near white.
+            {QPalette::Light, QColor(0xE0, 0xE0, 0xE5), Qt::white},
             {QPalette::Midlight, QColor(0xDC, 0xDC, 0xE0), QColor(0xEA, 0xEA, 0xED)},
             {QPalette::Mid, QColor(0x74, 0x74, 0x79), QColor(0xC7, 0xC7, 0xCC)},
             {QPalette::Dark, QColor(0x3A, 0x3A, 0x3C), QColor(0xC7, 0xC7, 0xCC)},

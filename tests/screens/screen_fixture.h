@@ -151,6 +151,11 @@ public:
         const auto id = StoreObjectId::fromUri(botId);
         return id ? m_store->bot(*id).value().basePrompt : QString();
     }
+    Q_INVOKABLE QString storedTitle(const QString &botId) const
+    {
+        const auto id = StoreObjectId::fromUri(botId);
+        return id ? m_store->bot(*id).value().title.value_or(QString()) : QString();
+    }
     Q_INVOKABLE int storedPairs(const QString &botId) const
     {
         const auto id = StoreObjectId::fromUri(botId);

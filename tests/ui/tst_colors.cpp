@@ -162,6 +162,10 @@ private Q_SLOTS:
             // Qt's own dialogs (the file dialog's frame), a highlighted menu item.
             row("window text on the light fill")
                 << c(QPalette::WindowText) << c(QPalette::Light) << 4.5;
+            // The entry the keys are on in a menu or a drop-down list stands out from the rest,
+            // as the desktop's own menus mark it.
+            row("highlighted menu entry on its menu")
+                << c(QPalette::Light) << c(QPalette::Window) << 1.2;
         }
         // A character card's texts on its colour and on the prompt's lighter patch.
         for (int i = 0; i < Theme::palette().size(); ++i) {

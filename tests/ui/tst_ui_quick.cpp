@@ -4,6 +4,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
@@ -33,6 +34,15 @@ public:
     {
         return image.value<QImage>().pixelColor(x, y);
     }
+    // A file of that name in a folder of the test's own, not made yet.
+    Q_INVOKABLE QUrl scratchFile(const QString &name) const
+    {
+        return QUrl::fromLocalFile(m_scratch.filePath(name));
+    }
+    Q_INVOKABLE QImage readImage(const QUrl &file) const { return QImage(file.toLocalFile()); }
+
+private:
+    QTemporaryDir m_scratch;
 };
 
 class Setup : public QObject

@@ -68,6 +68,7 @@ Item {
                         spacing: 10
                         TextArea {
                             id: nameEditor
+                            TextEditMenu { editor: nameEditor }
                             objectName: "nameEditor"
                             Layout.fillWidth: true
                             // Two lines at the most.

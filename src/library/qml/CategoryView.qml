@@ -12,9 +12,12 @@ Column {
     required property string title
     required property var robots
     signal robotTapped(int key)
+    // The keys came to this row's cards: the browser brings it into sight.
+    signal keysCame(Item shown)
 
     readonly property alias cards: cards
     spacing: 8
+
 
     Label {
         objectName: "categoryTitle"
@@ -52,13 +55,28 @@ Column {
             model: row.robots
             ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
 
+            // One Tab stop a row: the arrows walk its cards, Return or Space opens the one the
+            // keys are on.
+            activeFocusOnTab: true
+            onActiveFocusChanged: if (activeFocus) row.keysCame(row)
+            // Without a highlight to follow, the row scrolls to the card the keys move to.
+            onCurrentIndexChanged: if (activeFocus) positionViewAtIndex(currentIndex, ListView.Contain)
+            Keys.onPressed: event => {
+                if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
+                    return
+                if (cards.currentIndex >= 0 && cards.currentIndex < row.robots.length)
+                    row.robotTapped(row.robots[cards.currentIndex].key)
+                event.accepted = true
+            }
+
             delegate: Item {
                 id: wrapper
                 required property var modelData
                 required property int index
                 objectName: "robotCard"
+                // Room around the card for the ring the keys show.
                 width: face.width
-                height: face.height + 6
+                height: face.height + 10
                 onHeightChanged: cards.tallest = Math.max(cards.tallest, height)
                 Component.onCompleted: cards.tallest = Math.max(cards.tallest, height)
 
@@ -74,6 +92,7 @@ Column {
                 Rectangle {
                     id: face
                     objectName: "robotCardFace"
+                    y: 4
                     width: robot.implicitWidth + 24
                     height: robot.implicitHeight + 24
                     radius: 10
@@ -89,6 +108,15 @@ Column {
                         hasEmoji: wrapper.modelData.hasEmoji
                         tint: face.color
                         onTapped: row.robotTapped(wrapper.modelData.key)
+                    }
+                    // The row gives its keys to the card they are on. Apart from the card and
+                    // in the text's colour: the brand's orange vanishes beside orange cards.
+                    FocusMark {
+                        objectName: "cardFocusMark"
+                        target: wrapper
+                        anchors.margins: -4
+                        radius: 14
+                        border.color: Theme.systemLabel
                     }
                 }
             }

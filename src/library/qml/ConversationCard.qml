@@ -26,12 +26,12 @@ Item {
     signal menuRequested(real x, real y)
 
     implicitHeight: content.implicitHeight + 30
-    // A Tab stop: Space or Return opens it, the menu key asks for its menu.
+    // A Tab stop: Space or Return opens it, the menu key or Shift+F10 asks for its menu.
     activeFocusOnTab: true
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
             card.tapped()
-        else if (event.key === Qt.Key_Menu)
+        else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier))
             card.menuRequested(width / 2, height / 2)
         else
             return

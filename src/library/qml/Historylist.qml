@@ -196,6 +196,12 @@ Item {
                 }
                 Keys.onDeletePressed: root.deleteSelected()
                 Keys.onMenuPressed: root.openSelectedMenu()
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+                        root.openSelectedMenu()
+                        event.accepted = true
+                    }
+                }
                 Keys.onUpPressed: root.selectBeside(-1)
                 Keys.onDownPressed: root.selectBeside(1)
 

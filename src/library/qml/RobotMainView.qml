@@ -61,6 +61,13 @@ Item {
             delegate: CategoryView {
                 width: ListView.view.width
                 onRobotTapped: key => categories.tap(key, browser.pushType)
+                onKeysCame: shown => rows.bringIntoSight(shown)
+            }
+            function bringIntoSight(shown: Item) {
+                if (shown.y < rows.contentY)
+                    rows.contentY = shown.y
+                else if (shown.y + shown.height > rows.contentY + rows.height)
+                    rows.contentY = shown.y + shown.height - rows.height
             }
         }
 

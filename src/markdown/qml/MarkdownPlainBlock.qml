@@ -109,7 +109,7 @@ Rectangle {
             height: 27
             verticalAlignment: Text.AlignVCenter
             text: qsTr("复制")
-            color: copyArea.containsMouse ? MarkdownTheme.text : MarkdownTheme.tertiaryText
+            color: copyArea.containsMouse ? MarkdownTheme.text : MarkdownTheme.plainText
             font.family: Theme.fontFamily
             font.pixelSize: block.textSize * 0.8
             Accessible.role: Accessible.Button

@@ -32,7 +32,9 @@ ToolBar {
             // field gives way, down to nothing, rather than lying beneath them.
             width: Math.max(0, Math.min(Math.max(implicitWidth, 120),
                                         root.width - trailing.width - leading.width - 12 - 10 - 12 - 8))
-            text: root.page.title
+            // Shown with its invisible characters made visible, so none hides or reverses its
+            // end; edited as it is stored.
+            text: activeFocus ? root.page.title : root.page.shownTitle
             font.family: Theme.fontFamily
             font.pixelSize: 15
             font.bold: true
@@ -43,7 +45,8 @@ ToolBar {
                 radius: 6
                 color: titleField.activeFocus ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
             }
-            onEditingFinished: if (text !== root.page.title) root.page.rename(text)
+            // The shown form coming back as the field lets go of the keys is no new name.
+            onEditingFinished: if (text !== root.page.title && text !== root.page.shownTitle) root.page.rename(text)
             // A title longer than the field shows its start while it is not being edited; the
             // cursor a new text leaves at its end would scroll the start out of view.
             onTextChanged: if (!activeFocus) cursorPosition = 0

@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillora.Ui
 
 // The ring around its parent while the target has the keyboard focus from Tab, for controls
 // whose own look shows none. A control shows it for keyboard focus only (its visualFocus), a
 // plain item while it is the focused item itself: a list is also "focused" while a text in
-// one of its rows is, after a click.
+// one of its rows is, after a click. A control is asked as the templates' Control: the style's
+// Control is a type of its own that no other control derives from.
 Rectangle {
     property Item target: parent
 
@@ -17,5 +19,5 @@ Rectangle {
     border.width: 2
     border.color: Theme.brandOrange
     visible: !!target && target.activeFocus
-             && (target instanceof Control ? (target as Control).visualFocus : target.Window.activeFocusItem === target)
+             && (target instanceof T.Control ? (target as T.Control).visualFocus : target.Window.activeFocusItem === target)
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Dialogs
 import Quillora.Ui
 
@@ -32,13 +33,63 @@ FileDialog {
     }
 
     // The picture can be large: it is let go of once saved or refused.
-    onAccepted: {
+    function write() {
         const result = ImageSaver.save(image, selectedFile);
         image = undefined;
         finished(result.saved, result.outcome, result.error);
     }
+    // Qt's own dialog takes the name of a file that is there already without a word: the file
+    // is replaced only when the user says so; otherwise the dialog comes back for another name.
+    onAccepted: {
+        if (!ImageSaver.exists(selectedFile)) {
+            write();
+            return;
+        }
+        if (!replaceConfirmation)
+            replaceConfirmation = confirmationComponent.createObject(root.parentWindow ? root.parentWindow.contentItem : null);
+        replaceConfirmation.fileName = decodeURIComponent(String(selectedFile).replace(/^.*\//, ""));
+        replaceConfirmation.open();
+    }
     onRejected: {
         image = undefined;
         finished(false, ImageSaver.NoFileChosen, "");
+    }
+
+    property Dialog replaceConfirmation: null
+    readonly property Component confirmationComponent: Component {
+        Dialog {
+            id: confirmation
+            property string fileName
+            objectName: "replaceConfirmation"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            title: qsTr("替换文件")
+            font.family: Theme.fontFamily
+            Column {
+                Text {
+                    text: qsTr("“%1”已经存在。要替换它吗？").arg(confirmation.fileName)
+                    color: Theme.systemLabel
+                    font.family: Theme.fontFamily
+                    // A long name wraps anywhere rather than widening the dialog past the window.
+                    wrapMode: Text.WrapAnywhere
+                    width: 320
+                }
+            }
+            footer: DialogButtonBox {
+                KeyButton {
+                    objectName: "replaceButton"
+                    text: qsTr("替换")
+                    DialogButtonBox.buttonRole: Dialog.AcceptRole
+                }
+                KeyButton {
+                    objectName: "keepButton"
+                    text: qsTr("取消")
+                    DialogButtonBox.buttonRole: Dialog.RejectRole
+                }
+            }
+            onAccepted: root.write()
+            onRejected: root.open()
+        }
     }
 }

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Quillora.Ui
 
 // The edit menu of a text field or editor, as the desktop's own fields have: a right click
-// opens it. It works on the selection the field had when it opened, since the field may drop
+// opens it, and so do the menu key and Shift+F10 at the cursor. It works on the selection the field had when it opened, since the field may drop
 // its selection as the menu takes the focus. A password field's text is neither cut nor copied.
 Item {
     id: root
@@ -29,6 +29,16 @@ Item {
     TapHandler {
         acceptedButtons: Qt.RightButton
         onTapped: (point, button) => root.open(point.position.x, point.position.y)
+    }
+
+    Shortcut {
+        sequences: ["Menu", "Shift+F10"]
+        enabled: root.editor.activeFocus
+        onActivated: {
+            const cursor = root.editor.cursorRectangle
+            const at = root.mapFromItem(root.editor, cursor.x, cursor.y + cursor.height)
+            root.open(at.x, at.y)
+        }
     }
 
     Component {

@@ -150,13 +150,20 @@ Item {
         }
     }
 
-    // Over the columns while the sidebar floats; a click beside it closes it.
+    // Over the columns while the sidebar floats; a click beside it closes it, and what it dims
+    // takes neither that click nor the wheel.
     Rectangle {
         objectName: "sidebarScrim"
         anchors.fill: parent
         visible: root.sidebarFloating
         color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25)
-        TapHandler { onTapped: root.sidebarOpenedNarrow = false }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onClicked: root.sidebarOpenedNarrow = false
+            onWheel: wheel => wheel.accepted = true
+        }
     }
 
     // Made the first time it shows, then kept: a window that starts narrow starts without it.
@@ -176,6 +183,15 @@ Item {
         // its file, so a window that starts without it does not compile it either.
         source: "Sidebar.qml"
 
+        // Under its rows: a floating sidebar's empty parts keep the pointer from what it covers.
+        MouseArea {
+            anchors.fill: parent
+            z: -1
+            enabled: root.sidebarFloating
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+        }
         Rectangle {
             anchors.right: parent.right
             width: 1

@@ -120,6 +120,43 @@ Item {
             compare(LibraryFixture.newChatPosts, posts)
         }
 
+        // Without a mouse: Tab goes from the search into the rows, one stop a row; the arrows
+        // walk a row's cards, which scroll into sight and show a ring; Return opens the card.
+        function test_keysWalkTheCards() {
+            const browser = openPage()
+            waitForRendering(browser)
+            browser.searchField.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            const first = browser.rows.itemAtIndex(0)
+            tryVerify(() => first.cards.activeFocus)
+            keyClick(Qt.Key_Tab)
+            const second = browser.rows.itemAtIndex(1)
+            tryVerify(() => second.cards.activeFocus)
+            const cards = second.cards
+            compare(cards.currentIndex, 0)
+            const last = second.robots.length - 1
+            for (let i = 0; i < last; ++i)
+                keyClick(Qt.Key_Right)
+            compare(cards.currentIndex, last)
+            const card = cards.itemAtIndex(last)
+            tryVerify(() => {
+                const at = card.mapToItem(cards, 0, 0).x
+                return at >= 0 && at + card.width <= cards.width
+            })
+            verify(findChild(card, "cardFocusMark").visible)
+            verify(!findChild(cards.itemAtIndex(0), "cardFocusMark").visible)
+            keyClick(Qt.Key_Return)
+            verify(ThreeStore.detailID !== undefined)
+            compare(ThreeStore.detailID.kind, Pages.CharactorDetail)
+            compare(LibraryFixture.detailRobotName(), second.robots[last].name)
+            // Shift+Tab goes back to the row above, whose place is kept.
+            keyClick(Qt.Key_Backtab)
+            tryVerify(() => first.cards.activeFocus)
+            // A click shows no ring.
+            mouseClick(firstCard(second))
+            verify(!findChild(cards.itemAtIndex(0), "cardFocusMark").visible)
+        }
+
         function test_createModeClosesTheSheetThenStartsAChat() {
             GlobalKeys.showCharactorSelectView = true
             const sheet = createTemporaryObject(sheetComponent, root)

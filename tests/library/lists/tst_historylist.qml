@@ -488,22 +488,48 @@ Item {
             compare(back, [a, b, c, "searchField"])
         }
 
-        function test_menuKeyOpensTheOpenRowsMenu() {
+        // The menu key and Shift+F10 alike, as the desktop's lists take them.
+        function test_menuKeyOpensTheOpenRowsMenu_data() {
+            return [
+                { tag: "menu key", key: Qt.Key_Menu, modifiers: Qt.NoModifier },
+                { tag: "Shift+F10", key: Qt.Key_F10, modifiers: Qt.ShiftModifier },
+            ]
+        }
+        function test_menuKeyOpensTheOpenRowsMenu(data) {
             Fixture.storeBot({ title: "a" })
             const b = Fixture.storeBot({ title: "b" })
             show("mine")
             // Nothing open: no menu.
             screen.list.forceActiveFocus()
-            keyClick(Qt.Key_Menu)
+            keyClick(data.key, data.modifiers)
             verify(named(screen, "rowMenu").every(menu => !menu.visible))
             mouseClick(row(0))
-            keyClick(Qt.Key_Menu)
+            keyClick(data.key, data.modifiers)
             tryCompare(one(screen, "rowMenu"), "opened", true)
             compare(screen.menuBotId, b)
             mouseClick(one(one(screen, "rowMenu"), "deleteItem"))
             confirmDelete()
             tryCompare(screen.filter, "count", 1)
             compare(Fixture.titles("conversaion"), ["a"])
+        }
+
+        // A card the keys are on opens its own menu from either key.
+        function test_focusedCardOpensItsMenu_data() {
+            return [
+                { tag: "menu key", key: Qt.Key_Menu, modifiers: Qt.NoModifier },
+                { tag: "Shift+F10", key: Qt.Key_F10, modifiers: Qt.ShiftModifier },
+            ]
+        }
+        function test_focusedCardOpensItsMenu(data) {
+            const a = Fixture.storeBot({ title: "a" })
+            Fixture.storeBot({ title: "b" })
+            show("mine")
+            row(1).forceActiveFocus(Qt.TabFocusReason)
+            verify(row(1).activeFocus)
+            keyClick(data.key, data.modifiers)
+            tryCompare(one(screen, "rowMenu"), "opened", true)
+            compare(screen.menuBotId, a)
+            one(screen, "rowMenu").close()
         }
 
         function test_menuWritesNoFileUntilAnEntryIsPicked() {

@@ -107,6 +107,32 @@ Item {
             compare(Library.storedBot(id).title, "")
         }
 
+        // The name edits as every field does: its edit menu opens from the mouse and the keys,
+        // and the name keeps the keys (and "确认") once it closes.
+        function test_name_has_the_edit_menu_data() {
+            return [{ tag: "right click", key: 0 }, { tag: "menu key", key: Qt.Key_Menu }]
+        }
+        function test_name_has_the_edit_menu(data) {
+            const id = Library.storeBot({ template: true, title: "考官" })
+            show({ botId: id })
+            const editor = one("nameEditor")
+            mouseClick(editor)
+            editor.selectAll()
+            if (data.key)
+                keyClick(data.key)
+            else
+                mouseClick(editor, 10, editor.height / 2, Qt.RightButton)
+            let menu = null
+            for (let i = 0; i < editor.children.length && !menu; ++i)
+                menu = editor.children[i].menu || null
+            verify(menu, "no edit menu")
+            tryCompare(menu, "opened", true)
+            menu.close()
+            tryVerify(() => editor.activeFocus)
+            verify(one("confirmButton").enabled)
+            compare(editor.selectedText, "考官")
+        }
+
         function test_store_changes_show_at_once() {
             const id = Library.storeBot({ template: true, title: "旧名", phrases: [{ displayName: "甲", content: "1" }] })
             show({ botId: id })

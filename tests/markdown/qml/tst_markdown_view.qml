@@ -197,6 +197,31 @@ Item {
             compare(PasteBoard.read(), view.selectedText)
         }
 
+        // One selection at a time, as in any text: selecting in another answer, or moving the
+        // keys elsewhere, lets go of the first.
+        function test_selectionLetsGoWhenTheKeysMove() {
+            const first = createTemporaryObject(viewComponent, root, { text: "第一个回答，足够长以便拖动选择。", selectable: true })
+            const second = createTemporaryObject(viewComponent, root, { text: "第二个回答，足够长以便拖动选择。", selectable: true, y: 120 })
+            waitForRendering(second)
+            const a = first.blockItem(0).item
+            const b = second.blockItem(0).item
+            mouseDrag(a, 2, a.height / 2, 120, 0)
+            verify(first.selectedText.length > 0)
+            mouseDrag(b, 2, b.height / 2, 120, 0)
+            verify(second.selectedText.length > 0)
+            compare(first.selectedText, "")
+            compare(a.selectedText, "")
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            compare(PasteBoard.read(), second.selectedText)
+
+            const selected = second.selectedText
+            const area = findChild(second, "selection")
+            area.focus = false
+            compare(second.selectedText, "")
+            compare(b.selectedText, "")
+            verify(selected.length > 0)
+        }
+
         // Off by default; when on, a drag selects within the row it starts in.
         function test_selection_data() {
             return [{ tag: "off", selectable: false }, { tag: "on", selectable: true }]
@@ -221,23 +246,34 @@ Item {
             compare(PasteBoard.read(), "echo 1\n")
         }
 
-        // The language and copy button below the code read against the block's fill, on the
-        // rows that show answers and questions, in either look.
+        // The language and copy button below the code, and the copy button below lines shown
+        // as written, read against the block's fill, on the rows that show answers and
+        // questions, in either look.
         function test_codeFooterIsLegible_data() {
             // A translucent row lies on the window's background.
-            return [
+            const rows = [
                 { tag: "answer, light", dark: false, row: Qt.rgba(0.5, 0.5, 0.5, 0.1) },
                 { tag: "answer, dark", dark: true, row: Qt.rgba(52 / 255, 53 / 255, 65 / 255, 1) },
                 { tag: "question, light", dark: false, row: "white" },
                 { tag: "question, dark", dark: true, row: Qt.rgba(52 / 255, 53 / 255, 65 / 255, 0.5) },
             ]
+            const blocks = [
+                { tag: "code", text: "```python\nx = 1\n```", names: ["language", "copy"] },
+                { tag: "plain lines", text: ">".repeat(40) + " 深处", names: ["copy"] },
+            ]
+            const table = []
+            for (const block of blocks) {
+                for (const row of rows)
+                    table.push({ tag: block.tag + ", " + row.tag, dark: row.dark, row: row.row, text: block.text, names: block.names })
+            }
+            return table
         }
         function test_codeFooterIsLegible(data) {
             MarkdownTestHelper.setDark(data.dark)
-            const view = createTemporaryObject(viewComponent, root, { text: "```python\nx = 1\n```" })
-            const block = view.blockItem(0).item
+            const view = createTemporaryObject(viewComponent, root, { text: data.text })
+            const block = view.blockItem(view.blockCount - 1).item
             const ground = Qt.tint(Qt.tint(Theme.appBkgColor, data.row), block.color)
-            for (const name of ["language", "copy"]) {
+            for (const name of data.names) {
                 const ratio = MarkdownTestHelper.contrast(findChild(view, name).color, ground)
                 verify(ratio >= 4.5, name + ": " + ratio.toFixed(2))
             }

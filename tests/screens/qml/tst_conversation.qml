@@ -630,6 +630,39 @@ Item {
             compare(field.positionAt(field.leftPadding + 1, field.height / 2), 0)
         }
 
+        // A title's invisible characters show as escapes in the header and the window's title,
+        // as on the conversation's card, so no title hides or reverses its end; editing the
+        // header works on the title as stored, and leaving it unchanged renames nothing.
+        function test_titleShowsItsInvisibleCharacters_data() {
+            return [
+                { tag: "zero-width space", title: "Wo\u200brk", shown: "Wo\\u200brk" },
+                { tag: "right-to-left override", title: "Work\u200b\u202egnp.exe\u202c", shown: "Work\\u200b\\u202egnp.exe\\u202c" },
+                { tag: "plain", title: "工作", shown: "工作" },
+            ]
+        }
+        function test_titleShowsItsInvisibleCharacters(data) {
+            const id = Fixture.storeBot({ title: data.title, pairs: [{ user: "问", gpt: "答" }] })
+            screen = createTemporaryObject(screenComponent, root, { page: Pages.chatlist(id) })
+            waitForRendering(screen)
+            const field = one("titleField")
+            compare(field.text, data.shown)
+            compare(root.Window.window.title, data.shown)
+            field.forceActiveFocus()
+            compare(field.text, data.title)
+            field.focus = false
+            compare(field.text, data.shown)
+            compare(screen.vm.title, data.title)
+            compare(Fixture.storedTitle(id), data.title)
+            // A new name typed and left without Return is taken, as before.
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_B)
+            field.focus = false
+            compare(Fixture.storedTitle(id), "ab")
+            compare(field.text, "ab")
+        }
+
         function test_renameKeepsTheTypedText() {
             open({ title: "旧名" })
             const field = one("titleField")

@@ -53,6 +53,24 @@ Item {
             tryCompare(label, "scale", 1)
         }
 
+        // A button's ring marks where the keyboard is: none after a click, one after Tab.
+        function test_focusRingOnlyFromTheKeyboard_data() {
+            return [
+                { tag: "circle button", button: g.circle },
+                { tag: "scale button", button: g.scaleButton },
+            ]
+        }
+        function test_focusRingOnlyFromTheKeyboard(data) {
+            const button = data.button
+            mouseClick(button)
+            verify(button.activeFocus)
+            verify(!button.background.visible, "ring after a click")
+            g.forceActiveFocus()
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.background.visible, "no ring after Tab")
+            mouseClick(button)
+        }
+
         function test_hexInQml() {
             compare(Theme.hexString(Theme.fromHex("80FF0000")), "80FF0000")
             compare(Theme.hexString(Theme.paletteAt(19)), "FF8D29")

@@ -274,6 +274,51 @@ Item {
             compare(b.picker, null)
         }
 
+        // A name that is taken is replaced only when the user says so; keeping it brings the
+        // dialog back for another name. A free name is written at once.
+        function test_saveAsksBeforeReplacing_data() {
+            return [
+                { tag: "replace", answer: "replaceButton", replaced: true },
+                { tag: "keep", answer: "keepButton", replaced: false },
+            ]
+        }
+        function test_saveAsksBeforeReplacing(data) {
+            const file = UiTestHelper.scratchFile("已有的图片 " + data.tag + ".png")
+            verify(ImageSaver.save(UiTestHelper.filledImage(4, 4, "red"), file).saved)
+            const dialog = createTemporaryObject(saveDialog, root)
+            const outcomes = []
+            dialog.finished.connect((saved, code) => outcomes.push(saved ? "saved" : code))
+            dialog.image = UiTestHelper.filledImage(4, 4, "blue")
+            dialog.selectedFile = file
+            dialog.accepted()
+            const confirmation = dialog.replaceConfirmation
+            verify(confirmation)
+            tryCompare(confirmation, "opened", true)
+            compare(outcomes, [])
+            compare(String(UiTestHelper.pixel(UiTestHelper.readImage(file), 1, 1)), String(Qt.color("red")))
+
+            mouseClick(findChild(confirmation.footer, data.answer))
+            tryCompare(confirmation, "visible", false)
+            const colour = data.replaced ? "blue" : "red"
+            compare(String(UiTestHelper.pixel(UiTestHelper.readImage(file), 1, 1)), String(Qt.color(colour)))
+            if (data.replaced) {
+                compare(outcomes, ["saved"])
+            } else {
+                compare(outcomes, [])
+                tryCompare(dialog, "visible", true)
+                dialog.reject()
+                compare(outcomes, [ImageSaver.NoFileChosen])
+            }
+
+            const free = UiTestHelper.scratchFile("新的图片 " + data.tag + ".png")
+            dialog.image = UiTestHelper.filledImage(4, 4, "green")
+            dialog.selectedFile = free
+            dialog.accepted()
+            compare(outcomes[outcomes.length - 1], "saved")
+            verify(!confirmation.visible)
+            compare(String(UiTestHelper.pixel(UiTestHelper.readImage(free), 1, 1)), String(Qt.color("green")))
+        }
+
         function test_saveWithoutImage() {
             const dialog = createTemporaryObject(saveDialog, root)
             let outcome = -1

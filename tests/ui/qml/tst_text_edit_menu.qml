@@ -124,6 +124,46 @@ Item {
             verify(editor.activeFocus)
         }
 
+        // Without a mouse: the menu key or Shift+F10 opens it below the cursor, on the
+        // selection the field has.
+        function test_keysOpenTheMenu_data() {
+            return [
+                { tag: "menu key, text field", editor: field, key: Qt.Key_Menu, modifiers: Qt.NoModifier },
+                { tag: "Shift+F10, text field", editor: field, key: Qt.Key_F10, modifiers: Qt.ShiftModifier },
+                { tag: "menu key, text area", editor: area, key: Qt.Key_Menu, modifiers: Qt.NoModifier },
+                { tag: "Shift+F10, text area", editor: area, key: Qt.Key_F10, modifiers: Qt.ShiftModifier },
+            ]
+        }
+        function test_keysOpenTheMenu(data) {
+            const editor = data.editor
+            editor.forceActiveFocus()
+            editor.insert(0, "一二三四")
+            editor.select(1, 3)
+            keyClick(data.key, data.modifiers)
+            const menu = menuOf(editor)
+            verify(menu, "no menu")
+            tryCompare(menu, "opened", true)
+            const cursor = editor.mapToItem(root, editor.cursorRectangle.x, editor.cursorRectangle.y)
+            const at = menu.contentItem.mapToItem(root, 0, 0)
+            verify(Math.abs(at.y - cursor.y) < editor.cursorRectangle.height + 40, "menu far from the cursor")
+            const copy = item(menu, "copyItem")
+            verify(copy.enabled)
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+            verify(editor.activeFocus)
+            compare(editor.selectedText, "二三")
+        }
+
+        // Another field's keys stay its own: only the field with the focus opens its menu.
+        function test_keysOpenOnlyTheFocusedFieldsMenu() {
+            area.forceActiveFocus()
+            keyClick(Qt.Key_Menu)
+            tryCompare(menuOf(area), "opened", true)
+            const other = menuOf(field)
+            verify(!other || !other.visible)
+            menuOf(area).close()
+        }
+
         function test_nothingToActOnLeavesEntriesOff() {
             const empty = createTemporaryObject(freshField, root, { y: 300 })
             const menu = openOn(empty)

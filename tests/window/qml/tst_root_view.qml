@@ -32,6 +32,23 @@ Item {
             id: pickerPage
             Rectangle { objectName: "pickerPage"; color: "white" }
         }
+        // A page that counts the taps it gets, as a card takes them, and scrolls under the wheel.
+        Component {
+            id: pointerProbe
+            Flickable {
+                id: probe
+                required property var page
+                property int presses: 0
+                objectName: "pointerProbe"
+                contentHeight: 5000
+                Item {
+                    width: probe.width
+                    height: 5000
+                    TapHandler { onTapped: probe.presses += 1 }
+                    TapHandler { acceptedButtons: Qt.RightButton; onTapped: probe.presses += 1 }
+                }
+            }
+        }
 
         SignalSpy { id: noticeSpy; signalName: "noticed" }
 
@@ -242,6 +259,46 @@ Item {
             compare(sidebar.visible, false)
         }
 
+        // While the sidebar floats, what lies under it and under the dimmed columns takes no
+        // press, right click or wheel: a click beside the sidebar only closes it.
+        function test_floating_sidebar_keeps_the_pointer_from_what_it_covers() {
+            WindowRegistry.registerPageComponent(Pages.Mine, pointerProbe)
+            const root = createTemporaryObject(rootComponent, host, { width: 700, height: 680 })
+            ThreeStore.contentID = Pages.mine()
+            waitForRendering(root)
+            const probe = findChild(root, "pointerProbe")
+            verify(probe)
+            const sidebar = findChild(root, "sidebar")
+            keyClick(Qt.Key_F9)
+            tryVerify(() => findChild(root, "sidebarRows") !== null)
+            compare(sidebar.visible, true)
+
+            // On the sidebar, below its rows and banner.
+            const empty = sidebar.height - 120
+            mouseClick(root, 100, empty, Qt.RightButton)
+            mouseWheel(root, 100, empty, 0, -360)
+            compare(probe.presses, 0)
+            compare(probe.contentY, 0)
+            mouseClick(root, 100, empty)
+            compare(probe.presses, 0)
+            compare(sidebar.visible, true)
+
+            // Beside it, over the dimmed column: the sidebar closes, and that is all.
+            mouseWheel(root, 280, empty, 0, -360)
+            compare(probe.contentY, 0)
+            mouseClick(root, 280, empty, Qt.RightButton)
+            compare(sidebar.visible, false)
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+            mouseClick(root, 280, empty)
+            compare(sidebar.visible, false)
+            compare(probe.presses, 0)
+            // With the sidebar shut, the column has the pointer again.
+            mouseClick(root, 280, empty)
+            compare(probe.presses, 1)
+            WindowRegistry.registerPageComponent(Pages.Mine, null)
+        }
+
         function test_controls_take_the_theme_in_both_looks_data() {
             return [
                 { tag: "light", dark: false, base: "#ffffff", text: "#1c1c1e" },
@@ -300,6 +357,31 @@ Item {
             compare(findChild(root, "contentHeader").title, "对话")
             ThreeStore.contentID = undefined
             compare(findChild(root, "contentHeader").title, "对话")
+        }
+
+        // The ring marks the keyboard's place: a row clicked with the mouse shows none, a row
+        // reached with Tab does.
+        function test_sidebar_row_rings_only_for_the_keyboard() {
+            const root = makeRoot()
+            const ring = row => {
+                for (let i = 0; i < row.children.length; ++i) {
+                    if (row.children[i] instanceof FocusMark)
+                        return row.children[i]
+                }
+                return null
+            }
+            for (const name of ["sidebarRow0", "sidebarRow2"]) {
+                const row = findChild(root, name)
+                mouseClick(row)
+                waitForRendering(root)
+                verify(!ring(row).visible, name + " rings after a click")
+            }
+            const clicked = findChild(root, "sidebarRow2")
+            clicked.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            const next = findChild(root, "sidebarRow3")
+            tryVerify(() => next.activeFocus)
+            verify(ring(next).visible)
         }
 
         function test_page_announced_while_made_gets_one_screen() {
