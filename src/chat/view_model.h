@@ -112,6 +112,12 @@ public:
     // is stored, and must give a store. Speech is off.
     ViewModel(PairKind kind, Bot bot, std::function<LateStore()> open, QObject *parent = nullptr);
     ~ViewModel() override;
+    // For a conversation opened late, whether `open` would wait for its store: false when it
+    // would not; otherwise true, and `ready` is called on this thread once it would not, unless
+    // `context` is gone by then. The answer is read while the store opens, and the question is
+    // stored once the store is open, or with the answer when that comes first.
+    using LateStoreOpening = std::function<bool(QObject *context, std::function<void()> ready)>;
+    void setLateStoreOpening(LateStoreOpening opening) { m_lateStoreOpening = std::move(opening); }
 
     [[nodiscard]] PairKind pairKind() const { return m_kind; }
     // The bot as the engine holds it. Once an exchange's request is stored, the store alone
@@ -363,6 +369,7 @@ private:
     bool m_requestInStore = false;
     QMetaObject::Connection m_sendChatConnection;
     std::function<LateStore()> m_openLateStore;
+    LateStoreOpening m_lateStoreOpening;
 };
 
 } // namespace quillora

@@ -3,6 +3,7 @@
 #include "app/intents/one_shot_ask.h"
 #include "app/logging.h"
 #include "chat/view_model.h"
+#include "store/core_data_stack.h"
 
 namespace quillora {
 
@@ -40,6 +41,8 @@ ViewModelEngine::ViewModelEngine(Bot bot, const std::function<StoredBot()> &stor
             return {stored.store, std::move(stored.bot)};
         }))
 {
+    // A command's store opens beside its request (CoreDataStack::openSharedBeside()).
+    m_model->setLateStoreOpening(&CoreDataStack::whenSharedOpened);
 }
 
 ViewModelEngine::ViewModelEngine(std::unique_ptr<ViewModel> model)
