@@ -699,6 +699,14 @@ Client ViewModel::makeClient() const
     return m_clientFactory ? m_clientFactory() : Client::fromSettings();
 }
 
+QCoro::Task<> ViewModel::readyForClient() const
+{
+    if (m_waitBeforeClient) {
+        auto waiting = m_waitBeforeClient();
+        co_await std::move(waiting);
+    }
+}
+
 // --- submitting
 
 void ViewModel::handleSendChat()
@@ -827,6 +835,10 @@ QCoro::Task<ChatReply> ViewModel::runTurn(
         co_return ChatReply::nothing();
     }
 
+    auto ready = readyForClient();
+    co_await std::move(ready);
+    if (!self)
+        co_return ChatReply::failed(exchange::translated(exchange::kCancelledText));
     const Client client = makeClient();
     const bool flag = out.streamFlag;
     std::optional<TypedRequest> request = std::move(out.request);

@@ -118,6 +118,9 @@ public:
     // stored once the store is open, or with the answer when that comes first.
     using LateStoreOpening = std::function<bool(QObject *context, std::function<void()> ready)>;
     void setLateStoreOpening(LateStoreOpening opening) { m_lateStoreOpening = std::move(opening); }
+    // What a request waits for before its client is made (a command's secrets, read while its
+    // request is made); requests wait for nothing without it.
+    void setWaitBeforeClient(std::function<QCoro::Task<>()> wait) { m_waitBeforeClient = std::move(wait); }
 
     [[nodiscard]] PairKind pairKind() const { return m_kind; }
     // The bot as the engine holds it. Once an exchange's request is stored, the store alone
@@ -248,6 +251,8 @@ public:
     void setClientFactory(ClientFactory factory) { m_clientFactory = std::move(factory); }
     // The model-API client this conversation's requests go through.
     [[nodiscard]] Client makeClient() const;
+    // Done once what makeClient() needs is in (setWaitBeforeClient()).
+    [[nodiscard]] QCoro::Task<> readyForClient() const;
     void setImageUploader(NetworkAPIInteractor *uploader) { m_input->setUploader(uploader); }
     void setSpeechRecognizer(SpeechRecognizer *recognizer) { m_recognizer = recognizer; }
     // Banners (title, seconds); the HUD by default.
@@ -370,6 +375,7 @@ private:
     QMetaObject::Connection m_sendChatConnection;
     std::function<LateStore()> m_openLateStore;
     LateStoreOpening m_lateStoreOpening;
+    std::function<QCoro::Task<>()> m_waitBeforeClient;
 };
 
 } // namespace quillora

@@ -20,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QPromise>
+#include <QCoro/QCoroFuture>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -83,6 +85,8 @@ private Q_SLOTS:
 
     void oneShotAskWithoutRecording();
     void oneShotAskRecorded();
+    void requestWaitsForItsSecretsOnlyAsItsClientIsMade_data();
+    void requestWaitsForItsSecretsOnlyAsItsClientIsMade();
     void newConversationReadsTheAnswerWhileItsStoreOpens_data();
     void newConversationReadsTheAnswerWhileItsStoreOpens();
     void oneShotAskOfAnotherKindSendsNothing();
@@ -750,6 +754,43 @@ void TstIntents::oneShotAskRecorded()
         ChatReply::failed(QStringLiteral("boom")));
     QCOMPARE(vm->messages()->rows().last().responseError,
         std::optional<QString>(QStringLiteral("boom")));
+}
+
+void TstIntents::requestWaitsForItsSecretsOnlyAsItsClientIsMade_data()
+{
+    QTest::addColumn<bool>("record");
+    QTest::newRow("recorded") << true;
+    QTest::newRow("not recorded") << false;
+}
+
+// A command's secrets are read while its request is made: the request leaves with the key
+// that was read, however late it came, and never without it.
+void TstIntents::requestWaitsForItsSecretsOnlyAsItsClientIsMade()
+{
+    QFETCH(bool, record);
+    auto vm = conversationModel(storeConversation(QStringLiteral("来自Siri"), {}));
+    QPromise<void> read;
+    read.start();
+    const QFuture<void> secrets = read.future();
+    int waits = 0;
+    vm->setWaitBeforeClient([&]() -> QCoro::Task<> {
+        ++waits;
+        co_await secrets;
+    });
+    const auto keyGuard = qScopeGuard([] { keys::openAiApiKey().setValue(std::nullopt); });
+    std::optional<qsizetype> sentWhileReading;
+    QTimer::singleShot(100, [&] {
+        sentWhileReading = m_server->requests().size();
+        keys::openAiApiKey().setValue(QStringLiteral("sk-read-late"));
+        read.finish();
+    });
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案"))));
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, record)),
+        ChatReply::answer(QStringLiteral("答案")));
+    QCOMPARE(waits, 1);
+    QCOMPARE(sentWhileReading, std::optional<qsizetype>(0));
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->requests().first().header("Authorization"), QByteArray("Bearer sk-read-late"));
 }
 
 void TstIntents::newConversationReadsTheAnswerWhileItsStoreOpens_data()
