@@ -809,6 +809,9 @@ QCoro::Task<ChatReply> ViewModel::runTurn(
     exchange->rowId = row.id;
     m_messages->append(std::move(row));
     Q_EMIT busyChanged();
+    // Its client is made again once the request is: the secrets it carries may come meanwhile.
+    if (m_connectsAhead)
+        makeClient().requestHandler().connectAhead(CreateChatRequest());
     OutgoingRequest out;
     if (m_makesRequestsOnThePool) {
         auto making = outgoingLater(std::move(make));

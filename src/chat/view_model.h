@@ -121,6 +121,8 @@ public:
     // What a request waits for before its client is made (a command's secrets, read while its
     // request is made); requests wait for nothing without it.
     void setWaitBeforeClient(std::function<QCoro::Task<>()> wait) { m_waitBeforeClient = std::move(wait); }
+    // Each request opens its connection to the server as it begins to be made, not once made.
+    void setConnectsAhead(bool on) { m_connectsAhead = on; }
 
     [[nodiscard]] PairKind pairKind() const { return m_kind; }
     // The bot as the engine holds it. Once an exchange's request is stored, the store alone
@@ -376,6 +378,7 @@ private:
     std::function<LateStore()> m_openLateStore;
     LateStoreOpening m_lateStoreOpening;
     std::function<QCoro::Task<>()> m_waitBeforeClient;
+    bool m_connectsAhead = false;
 };
 
 } // namespace quillora

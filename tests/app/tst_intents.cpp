@@ -759,16 +759,22 @@ void TstIntents::oneShotAskRecorded()
 void TstIntents::requestWaitsForItsSecretsOnlyAsItsClientIsMade_data()
 {
     QTest::addColumn<bool>("record");
-    QTest::newRow("recorded") << true;
-    QTest::newRow("not recorded") << false;
+    QTest::addColumn<bool>("connectsAhead");
+    QTest::newRow("recorded, connecting ahead") << true << true;
+    QTest::newRow("recorded") << true << false;
+    QTest::newRow("not recorded") << false << false;
 }
 
 // A command's secrets are read while its request is made: the request leaves with the key
-// that was read, however late it came, and never without it.
+// that was read, however late it came, and never without it. Its connection to the server
+// may open meanwhile; the request then goes over it.
 void TstIntents::requestWaitsForItsSecretsOnlyAsItsClientIsMade()
 {
     QFETCH(bool, record);
+    QFETCH(bool, connectsAhead);
     auto vm = conversationModel(storeConversation(QStringLiteral("来自Siri"), {}));
+    vm->setConnectsAhead(connectsAhead);
+    std::optional<int> connectedWhileReading;
     QPromise<void> read;
     read.start();
     const QFuture<void> secrets = read.future();
@@ -781,6 +787,7 @@ void TstIntents::requestWaitsForItsSecretsOnlyAsItsClientIsMade()
     std::optional<qsizetype> sentWhileReading;
     QTimer::singleShot(100, [&] {
         sentWhileReading = m_server->requests().size();
+        connectedWhileReading = m_server->connectionsAccepted();
         keys::openAiApiKey().setValue(QStringLiteral("sk-read-late"));
         read.finish();
     });
@@ -791,6 +798,8 @@ void TstIntents::requestWaitsForItsSecretsOnlyAsItsClientIsMade()
     QCOMPARE(sentWhileReading, std::optional<qsizetype>(0));
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(m_server->requests().first().header("Authorization"), QByteArray("Bearer sk-read-late"));
+    QCOMPARE(connectedWhileReading, std::optional<int>(connectsAhead ? 1 : 0));
+    QCOMPARE(m_server->connectionsAccepted(), 1);
 }
 
 void TstIntents::newConversationReadsTheAnswerWhileItsStoreOpens_data()

@@ -54,6 +54,7 @@ ViewModelEngine::ViewModelEngine(std::unique_ptr<ViewModel> model)
     m_model->setEstimatesAtOnce(false);
     // A command reads its secrets while its request is made: the client waits for them.
     m_model->setWaitBeforeClient([]() -> QCoro::Task<> { co_await SecretStore::shared().load(); });
+    m_model->setConnectsAhead(true);
     m_model->setNoticeSink(
         [](const QString &title, double) { qCInfo(lcApp).noquote() << "notice:" << title; });
     // The banner of a failed save is not seen here; the caller tells the user instead.
