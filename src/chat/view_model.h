@@ -120,7 +120,10 @@ public:
     void setLateStoreOpening(LateStoreOpening opening) { m_lateStoreOpening = std::move(opening); }
     // What a request waits for before its client is made (a command's secrets, read while its
     // request is made); requests wait for nothing without it.
-    void setWaitBeforeClient(std::function<QCoro::Task<>()> wait) { m_waitBeforeClient = std::move(wait); }
+    void setWaitBeforeClient(std::function<QCoro::Task<>()> wait)
+    {
+        m_waitBeforeClient = std::move(wait);
+    }
     // Each request opens its connection to the server as it begins to be made, not once made.
     void setConnectsAhead(bool on) { m_connectsAhead = on; }
 

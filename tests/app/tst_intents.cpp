@@ -5,14 +5,15 @@
 #include "app/intents/program_intents.h"
 #include "app_fixtures.h"
 #include "bots/bot_file.h"
-#include "chat/view_model.h"
 #include "chat/gpt3_tokenizer.h"
+#include "chat/view_model.h"
 #include "foundation/settings_key.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
 #include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -21,7 +22,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QPromise>
-#include <QCoro/QCoroFuture>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -797,7 +797,8 @@ void TstIntents::requestWaitsForItsSecretsOnlyAsItsClientIsMade()
     QCOMPARE(waits, 1);
     QCOMPARE(sentWhileReading, std::optional<qsizetype>(0));
     QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(m_server->requests().first().header("Authorization"), QByteArray("Bearer sk-read-late"));
+    QCOMPARE(
+        m_server->requests().first().header("Authorization"), QByteArray("Bearer sk-read-late"));
     QCOMPARE(connectedWhileReading, std::optional<int>(connectsAhead ? 1 : 0));
     QCOMPARE(m_server->connectionsAccepted(), 1);
 }
@@ -833,19 +834,22 @@ void TstIntents::newConversationReadsTheAnswerWhileItsStoreOpens()
         };
         return true;
     });
-    ScriptedResponse answer = ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案")));
+    ScriptedResponse answer
+        = ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案")));
     if (storeOpensFirst) {
         answer.chunks.first().pauseBeforeMs = 300;
         QTimer::singleShot(50, [&] {
             storeOpened();
             const QList<Bot> bots = m_store->fetchBots(BotFetchRequest {}).value();
-            pairsWhileAnswering = bots.isEmpty() ? 0 : whole(bots.first()).conversationPairs->size();
+            pairsWhileAnswering
+                = bots.isEmpty() ? 0 : whole(bots.first()).conversationPairs->size();
         });
     }
     m_server->enqueue(answer);
     QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
         ChatReply::answer(QStringLiteral("答案")));
-    QCOMPARE(answerWhenStored, std::optional<QString>(storeOpensFirst ? QString() : QStringLiteral("答案")));
+    QCOMPARE(answerWhenStored,
+        std::optional<QString>(storeOpensFirst ? QString() : QStringLiteral("答案")));
     QCOMPARE(pairsWhileAnswering, storeOpensFirst ? std::optional<int>(1) : std::nullopt);
     const QList<Bot> bots = m_store->fetchBots(BotFetchRequest {}).value();
     QCOMPARE(bots.size(), 1);
