@@ -48,10 +48,9 @@ int runIntentCommandLine(int argc, char *argv[])
                 return makeBusBackend(*bus);
             }
             local = true;
-            IntentServices services = startWindowlessStoreLater(err);
-            // The request needs the key; the store goes on opening beside it.
-            QCoro::waitFor(SecretStore::shared().load());
-            return makeLocalBackend(std::move(services));
+            // The request waits for the key only as its client is made (ViewModelEngine); the
+            // store goes on opening beside both.
+            return makeLocalBackend(startWindowlessStoreLater(err));
         });
     if (local) {
         // The store began to open with the command: one that failed before it used the store
@@ -86,6 +85,10 @@ void quietCommandLog()
 
 IntentServices startWindowlessStoreLater(QTextStream &err)
 {
+    // Read on a thread of its own where a keyring is asked over the bus, the longest part of
+    // the start: first, while the rest goes on; what needs a secret waits for it.
+    SecretStore::shared().readFileFirst();
+    (void)SecretStore::shared().load();
     // The store opens beside everything before its first use: the settings, the secrets and,
     // for an ask, the request until its answer is in.
     CoreDataStack::shareForOneCommand();
@@ -95,10 +98,6 @@ IntentServices startWindowlessStoreLater(QTextStream &err)
         [&err](const QString &title, double) { err << terminalSafe(title) << Qt::endl; }, {});
     wireModules();
     AppInit::configure(makeCommandLineHooks(), nullptr);
-    // Read on a thread of its own where a keyring is asked over the bus, while the start goes
-    // on; what needs a secret waits for it.
-    SecretStore::shared().readFileFirst();
-    (void)SecretStore::shared().load();
     return programIntentServices([&err, told = std::make_shared<bool>(false)]() -> CoreDataStack & {
         CoreDataStack &store = CoreDataStack::shared();
         if (!*told) {

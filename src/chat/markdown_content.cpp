@@ -10,6 +10,38 @@
 #include <mutex>
 #include <vector>
 
+// cmark-gfm is named weakly here: a program that never parses Markdown (the command line) does
+// not load it. Every other program links markdown_library.cpp, whose references load it.
+#pragma weak cmark_find_syntax_extension
+#pragma weak cmark_gfm_core_extensions_ensure_registered
+#pragma weak cmark_gfm_extensions_get_table_alignments
+#pragma weak cmark_gfm_extensions_get_table_columns
+#pragma weak cmark_gfm_extensions_get_tasklist_item_checked
+#pragma weak cmark_iter_free
+#pragma weak cmark_iter_get_node
+#pragma weak cmark_iter_new
+#pragma weak cmark_iter_next
+#pragma weak cmark_node_first_child
+#pragma weak cmark_node_free
+#pragma weak cmark_node_get_end_line
+#pragma weak cmark_node_get_fence_info
+#pragma weak cmark_node_get_heading_level
+#pragma weak cmark_node_get_literal
+#pragma weak cmark_node_get_start_line
+#pragma weak cmark_node_get_type
+#pragma weak cmark_node_get_type_string
+#pragma weak cmark_node_get_url
+#pragma weak cmark_node_insert_before
+#pragma weak cmark_node_next
+#pragma weak cmark_node_unlink
+#pragma weak cmark_parser_attach_syntax_extension
+#pragma weak cmark_parser_feed
+#pragma weak cmark_parser_finish
+#pragma weak cmark_parser_free
+#pragma weak cmark_parser_get_syntax_extensions
+#pragma weak cmark_parser_new
+#pragma weak cmark_render_html
+
 namespace quillora {
 
 namespace {
@@ -32,6 +64,9 @@ struct Parser
 
     explicit Parser(const QByteArray &utf8)
     {
+        // A program without the library parses nothing: no document.
+        if (!&cmark_parser_new)
+            return;
         ensureExtensions();
         parser = cmark_parser_new(kParseOptions);
         for (const char *name : {"table", "strikethrough", "autolink", "tasklist"}) {
@@ -45,7 +80,8 @@ struct Parser
     {
         if (document)
             cmark_node_free(document);
-        cmark_parser_free(parser);
+        if (parser)
+            cmark_parser_free(parser);
     }
     Parser(const Parser &) = delete;
     Parser &operator=(const Parser &) = delete;

@@ -699,6 +699,14 @@ Client ViewModel::makeClient() const
     return m_clientFactory ? m_clientFactory() : Client::fromSettings();
 }
 
+QCoro::Task<> ViewModel::readyForClient() const
+{
+    if (m_waitBeforeClient) {
+        auto waiting = m_waitBeforeClient();
+        co_await std::move(waiting);
+    }
+}
+
 // --- submitting
 
 void ViewModel::handleSendChat()
@@ -801,6 +809,9 @@ QCoro::Task<ChatReply> ViewModel::runTurn(
     exchange->rowId = row.id;
     m_messages->append(std::move(row));
     Q_EMIT busyChanged();
+    // Its client is made again once the request is: the secrets it carries may come meanwhile.
+    if (m_connectsAhead)
+        makeClient().requestHandler().connectAhead(CreateChatRequest());
     OutgoingRequest out;
     if (m_makesRequestsOnThePool) {
         auto making = outgoingLater(std::move(make));
@@ -827,6 +838,10 @@ QCoro::Task<ChatReply> ViewModel::runTurn(
         co_return ChatReply::nothing();
     }
 
+    auto ready = readyForClient();
+    co_await std::move(ready);
+    if (!self)
+        co_return ChatReply::failed(exchange::translated(exchange::kCancelledText));
     const Client client = makeClient();
     const bool flag = out.streamFlag;
     std::optional<TypedRequest> request = std::move(out.request);
@@ -1004,10 +1019,18 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     // The question is kept from the start, and what has arrived follows it a few seconds behind,
     // so that a program killed mid-answer loses neither. It is written once the request is out:
     // the store's write to disk then overlaps the server's work instead of delaying the request.
-    openLateStore();
-    storeQuestion(*exchange);
-    if (exchange->stored)
-        progress.start();
+    const std::function<void()> keepQuestion = [this, exchange, &progress] {
+        openLateStore();
+        storeQuestion(*exchange);
+        if (exchange->stored)
+            progress.start();
+    };
+    // A store still opening is not waited for: a local server's answer is often in before it.
+    std::optional<QObject> storeOpening;
+    storeOpening.emplace();
+    if (!m_openLateStore || !m_lateStoreOpening
+        || !m_lateStoreOpening(&*storeOpening, keepQuestion))
+        keepQuestion();
     if (m_estimatesAtOnce)
         estimate();
 
@@ -1054,6 +1077,8 @@ QCoro::Task<ViewModel::ExchangeResult> ViewModel::runExchange(std::shared_ptr<Ex
     }
     if (!self)
         co_return ExchangeResult {};
+    // Not stored yet: the question goes in with its answer (saveExchange()).
+    storeOpening.reset();
     estimate();
 
     apply([](exchange::Tally &t, RowEdit &r) {
@@ -1212,6 +1237,8 @@ QCoro::Task<bool> ViewModel::saveExchange(std::shared_ptr<Exchange> exchangeRef,
     m_running.removeAll(exchangeRef);
     if (exchange.settled)
         co_return true;
+    // A store opened only now takes the new bot, its exchange and its request in one commit.
+    openLateStore();
     QString why;
     // Where the request is written at once after it, the answer commits with it: one commit,
     // and a process killed between the two keeps neither half (its answer was not shown yet).

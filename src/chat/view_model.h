@@ -112,6 +112,20 @@ public:
     // is stored, and must give a store. Speech is off.
     ViewModel(PairKind kind, Bot bot, std::function<LateStore()> open, QObject *parent = nullptr);
     ~ViewModel() override;
+    // For a conversation opened late, whether `open` would wait for its store: false when it
+    // would not; otherwise true, and `ready` is called on this thread once it would not, unless
+    // `context` is gone by then. The answer is read while the store opens, and the question is
+    // stored once the store is open, or with the answer when that comes first.
+    using LateStoreOpening = std::function<bool(QObject *context, std::function<void()> ready)>;
+    void setLateStoreOpening(LateStoreOpening opening) { m_lateStoreOpening = std::move(opening); }
+    // What a request waits for before its client is made (a command's secrets, read while its
+    // request is made); requests wait for nothing without it.
+    void setWaitBeforeClient(std::function<QCoro::Task<>()> wait)
+    {
+        m_waitBeforeClient = std::move(wait);
+    }
+    // Each request opens its connection to the server as it begins to be made, not once made.
+    void setConnectsAhead(bool on) { m_connectsAhead = on; }
 
     [[nodiscard]] PairKind pairKind() const { return m_kind; }
     // The bot as the engine holds it. Once an exchange's request is stored, the store alone
@@ -242,6 +256,8 @@ public:
     void setClientFactory(ClientFactory factory) { m_clientFactory = std::move(factory); }
     // The model-API client this conversation's requests go through.
     [[nodiscard]] Client makeClient() const;
+    // Done once what makeClient() needs is in (setWaitBeforeClient()).
+    [[nodiscard]] QCoro::Task<> readyForClient() const;
     void setImageUploader(NetworkAPIInteractor *uploader) { m_input->setUploader(uploader); }
     void setSpeechRecognizer(SpeechRecognizer *recognizer) { m_recognizer = recognizer; }
     // Banners (title, seconds); the HUD by default.
@@ -363,6 +379,9 @@ private:
     bool m_requestInStore = false;
     QMetaObject::Connection m_sendChatConnection;
     std::function<LateStore()> m_openLateStore;
+    LateStoreOpening m_lateStoreOpening;
+    std::function<QCoro::Task<>()> m_waitBeforeClient;
+    bool m_connectsAhead = false;
 };
 
 } // namespace quillora

@@ -542,6 +542,20 @@ QUrl RequestHandler::makeURL(const Request &request) const
     return makeURL(request, modelapi_settings::relayMode());
 }
 
+void RequestHandler::connectAhead(const Request &request) const
+{
+    QUrl url;
+    try {
+        url = makeURL(request);
+    } catch (const ModelApiError &) {
+        return; // the request itself tells why
+    }
+    if (url.scheme() == QLatin1String("https"))
+        httpClient->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    else if (url.scheme() == QLatin1String("http"))
+        httpClient->connectToHost(url.host(), quint16(url.port(80)));
+}
+
 PreparedRequest RequestHandler::prepare(const Request &request, int idleTimeoutMs) const
 {
     PreparedRequest out = prepareWithoutBody(request, idleTimeoutMs);

@@ -445,6 +445,9 @@ public:
     // The URL for the mode given; throws ModelApiError(InvalidUrl).
     [[nodiscard]] QUrl makeURL(const Request &request, bool relayMode) const;
     [[nodiscard]] QUrl makeURL(const Request &request) const;
+    // Opens the connection `request` would go over, on the network's thread, so that a request
+    // made and sent later need not wait for it; nothing where its address is refused.
+    void connectAhead(const Request &request) const;
 
     // Reads the relay setting once, so headers and URL always agree; encodes the body.
     // Throws ModelApiError (InvalidUrl, InvalidValue).

@@ -56,6 +56,10 @@ public:
     // store to the application's thread as ever. Once, before shared() is first used, with an
     // application object.
     static void openSharedBeside();
+    // On the application's thread, while shared() opens beside: false when shared() would not
+    // wait for the opening (it is done, or was never started beside); otherwise true, and
+    // `opened` is called on this thread once it is done, unless `context` is gone by then.
+    static bool whenSharedOpened(QObject *context, std::function<void()> opened);
 
     // Opens (or creates) the store at filePath; an empty path or ":memory:" keeps it in memory.
     explicit CoreDataStack(const QString &filePath, QObject *parent = nullptr);
@@ -77,6 +81,7 @@ public:
     // The next change is not committed on its own: the change after it commits both in one
     // transaction (one failing leaves the other stored, as two commits would). Without a change
     // after it, it is committed when control returns to the event loop, or at the close.
+    // Called again while a change is held, the two changes after it commit with it.
     void joinNextWrite();
 
     // --- reading

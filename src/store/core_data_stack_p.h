@@ -211,6 +211,11 @@ public:
                 rollback();
                 return e;
             }
+            // Joined once more meanwhile: the change after it commits them all.
+            if (std::exchange(holdNextCommit, false)) {
+                held = true;
+                return {};
+            }
         } else if (std::exchange(holdNextCommit, false)) {
             held = true;
             return {};

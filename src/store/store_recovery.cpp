@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 
 namespace quillora {
 
@@ -26,6 +28,11 @@ namespace {
 
 int s_connectionCounter = 0;
 bool s_sharedForOneCommand = false;
+// The opening beside (openSharedBeside()): started, and done; who waits for it, on the
+// application's thread.
+bool s_openingBeside = false;
+std::atomic<bool> s_openedBeside = false;
+QList<std::pair<QPointer<QObject>, std::function<void()>>> s_waitingForOpen;
 
 } // namespace
 
@@ -205,7 +212,29 @@ void CoreDataStack::openSharedBeside()
 {
     // A caller of shared() meanwhile waits for the opening as for any first use. The
     // application waits for the pool's threads before it goes.
-    QThreadPool::globalInstance()->start([] { CoreDataStack::shared(); });
+    s_openingBeside = true;
+    QThreadPool::globalInstance()->start([] {
+        CoreDataStack::shared();
+        s_openedBeside = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                const auto waiting = std::exchange(s_waitingForOpen, {});
+                for (const auto &[context, opened] : waiting) {
+                    if (context)
+                        opened();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool CoreDataStack::whenSharedOpened(QObject *context, std::function<void()> opened)
+{
+    if (!s_openingBeside || s_openedBeside)
+        return false;
+    s_waitingForOpen.append({context, std::move(opened)});
+    return true;
 }
 
 void CoreDataStack::handTo(QThread *thread)

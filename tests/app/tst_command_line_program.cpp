@@ -81,6 +81,12 @@ void TstCommandLineProgram::programLoadsOnlyWhatItNeeds()
     // few awaiters they hold.
     for (const QString &library : libraries)
         QVERIFY2(window || !library.startsWith(QLatin1String("libQCoro6")), qPrintable(library));
+    // A command never parses Markdown: the parser's libraries are the window's alone.
+    for (const char *name :
+        {"libcmark-gfm.so.0.29.0.gfm.6", "libcmark-gfm-extensions.so.0.29.0.gfm.6"}) {
+        QVERIFY2(libraries.contains(QLatin1String(name)) == window,
+            qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), libraries.join(u' '))));
+    }
     // A command loads the session bus's libraries only when it finds a bus to ask.
     for (const char *name : {"libQt6DBus.so.6", "libdbus-1.so.3", "libqt6keychain.so.1"}) {
         QVERIFY2(window || !libraries.contains(QLatin1String(name)),

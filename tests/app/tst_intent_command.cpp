@@ -979,8 +979,10 @@ void TstIntentCommand::programCommitsTheAnswerWithTheRequest_data()
         QStringLiteral("笔记"), QStringLiteral("第二问")};
 }
 
-// A command stores its exchange in two commits: the question as it is sent, and the answer
-// together with the conversation's request, so that no kill leaves one without the other.
+// A command stores its exchange in two commits when its answer takes longer than its store's
+// opening: the question as soon as it can, and the answer together with the conversation's
+// request, so that no kill leaves one without the other. (An answer in before the store is
+// open is stored with its question at once.)
 void TstIntentCommand::programCommitsTheAnswerWithTheRequest()
 {
     QFETCH(QStringList, arguments);
@@ -992,7 +994,10 @@ void TstIntentCommand::programCommitsTheAnswerWithTheRequest()
     const int before = walCommits(file);
     QVERIFY(before > 0);
 
-    server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答二"))));
+    ScriptedResponse answer
+        = ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答二")));
+    answer.chunks.first().pauseBeforeMs = 1000;
+    server.enqueue(answer);
     const Run r = runProgram(home.path(), arguments);
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QCOMPARE(r.out, QStringLiteral("回答二\n"));

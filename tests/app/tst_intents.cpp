@@ -4,25 +4,31 @@
 #include "app/intents/one_shot_ask.h"
 #include "app/intents/program_intents.h"
 #include "app_fixtures.h"
+#include "bots/bot_file.h"
 #include "chat/gpt3_tokenizer.h"
+#include "chat/view_model.h"
 #include "foundation/settings_key.h"
 #include "foundation/settings_keys.h"
 #include "store/core_data_stack.h"
 #include "support/chat_fixtures.h"
 #include "support/fake_model_server.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace quillora;
 using namespace quillora::test;
@@ -79,6 +85,10 @@ private Q_SLOTS:
 
     void oneShotAskWithoutRecording();
     void oneShotAskRecorded();
+    void requestWaitsForItsSecretsOnlyAsItsClientIsMade_data();
+    void requestWaitsForItsSecretsOnlyAsItsClientIsMade();
+    void newConversationReadsTheAnswerWhileItsStoreOpens_data();
+    void newConversationReadsTheAnswerWhileItsStoreOpens();
     void oneShotAskOfAnotherKindSendsNothing();
     void oneShotAskStopsByItsHandle();
 
@@ -744,6 +754,110 @@ void TstIntents::oneShotAskRecorded()
         ChatReply::failed(QStringLiteral("boom")));
     QCOMPARE(vm->messages()->rows().last().responseError,
         std::optional<QString>(QStringLiteral("boom")));
+}
+
+void TstIntents::requestWaitsForItsSecretsOnlyAsItsClientIsMade_data()
+{
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<bool>("connectsAhead");
+    QTest::newRow("recorded, connecting ahead") << true << true;
+    QTest::newRow("recorded") << true << false;
+    QTest::newRow("not recorded") << false << false;
+}
+
+// A command's secrets are read while its request is made: the request leaves with the key
+// that was read, however late it came, and never without it. Its connection to the server
+// may open meanwhile; the request then goes over it.
+void TstIntents::requestWaitsForItsSecretsOnlyAsItsClientIsMade()
+{
+    QFETCH(bool, record);
+    QFETCH(bool, connectsAhead);
+    auto vm = conversationModel(storeConversation(QStringLiteral("来自Siri"), {}));
+    vm->setConnectsAhead(connectsAhead);
+    std::optional<int> connectedWhileReading;
+    QPromise<void> read;
+    read.start();
+    const QFuture<void> secrets = read.future();
+    int waits = 0;
+    vm->setWaitBeforeClient([&]() -> QCoro::Task<> {
+        ++waits;
+        co_await secrets;
+    });
+    const auto keyGuard = qScopeGuard([] { keys::openAiApiKey().setValue(std::nullopt); });
+    std::optional<qsizetype> sentWhileReading;
+    QTimer::singleShot(100, [&] {
+        sentWhileReading = m_server->requests().size();
+        connectedWhileReading = m_server->connectionsAccepted();
+        keys::openAiApiKey().setValue(QStringLiteral("sk-read-late"));
+        read.finish();
+    });
+    m_server->enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案"))));
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, record)),
+        ChatReply::answer(QStringLiteral("答案")));
+    QCOMPARE(waits, 1);
+    QCOMPARE(sentWhileReading, std::optional<qsizetype>(0));
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(
+        m_server->requests().first().header("Authorization"), QByteArray("Bearer sk-read-late"));
+    QCOMPARE(connectedWhileReading, std::optional<int>(connectsAhead ? 1 : 0));
+    QCOMPARE(m_server->connectionsAccepted(), 1);
+}
+
+void TstIntents::newConversationReadsTheAnswerWhileItsStoreOpens_data()
+{
+    QTest::addColumn<bool>("storeOpensFirst");
+    QTest::newRow("the answer comes first: stored with it, in one go") << false;
+    QTest::newRow("the store opens first: the question is kept while the answer comes") << true;
+}
+
+// A command's store opens beside its request: the answer is read meanwhile, never held up
+// by the opening, and what is stored does not depend on which of the two comes first.
+void TstIntents::newConversationReadsTheAnswerWhileItsStoreOpens()
+{
+    QFETCH(bool, storeOpensFirst);
+    std::function<void()> storeOpened;
+    std::optional<QString> answerWhenStored;
+    std::optional<int> pairsWhileAnswering;
+    std::unique_ptr<ViewModel> vm;
+    const Bot fresh = createBot(BotAPIType::chatgpt, QStringLiteral("来自Siri"));
+    vm = std::make_unique<ViewModel>(
+        ViewModel::PairKind::Chat, fresh, [&]() -> ViewModel::LateStore {
+            answerWhenStored = vm->messages()->rows().last().responseText;
+            StoreResult<Bot> stored = m_store->insertBot(fresh, BotType::conversaion());
+            return {m_store.get(), stored ? stored.value() : fresh};
+        });
+    vm->setNoticeSink([](const QString &, double) {});
+    vm->setLateStoreOpening([&](QObject *context, std::function<void()> ready) {
+        storeOpened = [context = QPointer<QObject>(context), ready] {
+            if (context)
+                ready();
+        };
+        return true;
+    });
+    ScriptedResponse answer
+        = ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("答案")));
+    if (storeOpensFirst) {
+        answer.chunks.first().pauseBeforeMs = 300;
+        QTimer::singleShot(50, [&] {
+            storeOpened();
+            const QList<Bot> bots = m_store->fetchBots(BotFetchRequest {}).value();
+            pairsWhileAnswering
+                = bots.isEmpty() ? 0 : whole(bots.first()).conversationPairs->size();
+        });
+    }
+    m_server->enqueue(answer);
+    QCOMPARE(QCoro::waitFor(askOnce(*vm, BotAPIType::chatgpt, QStringLiteral("问"), 0.5, true)),
+        ChatReply::answer(QStringLiteral("答案")));
+    QCOMPARE(answerWhenStored,
+        std::optional<QString>(storeOpensFirst ? QString() : QStringLiteral("答案")));
+    QCOMPARE(pairsWhileAnswering, storeOpensFirst ? std::optional<int>(1) : std::nullopt);
+    const QList<Bot> bots = m_store->fetchBots(BotFetchRequest {}).value();
+    QCOMPARE(bots.size(), 1);
+    const Bot kept = whole(bots.first());
+    QCOMPARE(kept.conversationPairs->size(), 1);
+    QCOMPARE(kept.conversationPairs->first().user, QStringLiteral("问"));
+    QCOMPARE(kept.conversationPairs->first().gpt, QStringLiteral("答案"));
+    QVERIFY(QString::fromUtf8(kept.storedRequestUtf8()).contains(QStringLiteral("答案")));
 }
 
 void TstIntents::oneShotAskOfAnotherKindSendsNothing()

@@ -784,6 +784,8 @@ void TstCoreDataStack::joinedWritesCommitTogether_data()
     QTest::newRow("the next change commits both") << QStringLiteral("question") << 1;
     QTest::newRow("a refused next change leaves the first stored")
         << QStringLiteral("refused question") << 0;
+    QTest::newRow("joined again: the two changes after it commit with it")
+        << QStringLiteral("joined again") << 2;
     QTest::newRow("no next change: committed by the event loop") << QStringLiteral("wait") << 0;
     QTest::newRow("no next change: committed at the close") << QStringLiteral("close") << 0;
 }
@@ -812,6 +814,12 @@ void TstCoreDataStack::joinedWritesCommitTogether()
     if (then.endsWith(QLatin1String("question"))) {
         const auto pair = m_stack->insertChatPair(makePair(QStringLiteral("q")), bot->id);
         QCOMPARE(pair.ok(), pairs == 1);
+        QCOMPARE(countOnFile("bot"), 1);
+    } else if (then == QLatin1String("joined again")) {
+        m_stack->joinNextWrite();
+        QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("q")), bot->id).ok());
+        QCOMPARE(countOnFile("bot"), 0);
+        QVERIFY(m_stack->insertChatPair(makePair(QStringLiteral("a")), bot->id).ok());
         QCOMPARE(countOnFile("bot"), 1);
     } else if (then == QLatin1String("wait")) {
         QTRY_COMPARE(countOnFile("bot"), 1);

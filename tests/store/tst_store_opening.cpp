@@ -58,6 +58,7 @@ private Q_SLOTS:
     void reopenedStoreKeepsIdentity();
     void uncreatableStoreRunsInMemory();
     void lockedFileIsLeftInPlace();
+    void sharedStoreOpenedBesideTellsWhoWaits();
     void inMemoryStoreWritesNoFile();
 
 private:
@@ -413,6 +414,29 @@ void TstStoreOpening::inMemoryStoreWritesNoFile()
     QVERIFY(stack.insertBot(makeBot(QStringLiteral("m")), BotType::conversaion()).ok());
     QVERIFY(!QFileInfo::exists(QStringLiteral(":memory:")));
     QVERIFY(stack.openReport().filePath.isEmpty());
+}
+
+// A command's store opens on a thread beside its request; what would wait for it is told on
+// this thread once it is open instead, and only while its context lives.
+void TstStoreOpening::sharedStoreOpenedBesideTellsWhoWaits()
+{
+    QObject context;
+    const auto never = [] { QFAIL("told though it did not wait"); };
+    QVERIFY(!CoreDataStack::whenSharedOpened(&context, never));
+
+    CoreDataStack::openSharedBeside();
+    int told = 0;
+    QVERIFY(CoreDataStack::whenSharedOpened(&context, [&] {
+        QVERIFY(!CoreDataStack::whenSharedOpened(&context, never));
+        ++told;
+    }));
+    auto gone = std::make_unique<QObject>();
+    QVERIFY(CoreDataStack::whenSharedOpened(gone.get(), never));
+    gone.reset();
+    QTRY_COMPARE(told, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(told, 1);
+    QVERIFY(!CoreDataStack::shared().isInMemory());
 }
 
 QTEST_GUILESS_MAIN(TstStoreOpening)

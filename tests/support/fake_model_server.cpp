@@ -103,6 +103,7 @@ void FakeModelServer::onNewConnection()
         auto *c = new Connection;
         c->socket = socket;
         m_connections.append(c);
+        ++m_connectionsAccepted;
         connect(socket, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
         connect(socket, &QTcpSocket::disconnected, this, [this, c] {
             if (c->responding && !c->done) {

@@ -80,6 +80,8 @@ public:
     void forgetRequests() { m_requests.clear(); }
     // Connections the client closed while the server was still sending.
     [[nodiscard]] int clientAborts() const { return m_clientAborts; }
+    // Connections a client opened, whether or not a request came over them.
+    [[nodiscard]] int connectionsAccepted() const { return m_connectionsAccepted; }
 
 Q_SIGNALS:
     void requestReceived();
@@ -98,6 +100,7 @@ private:
     QList<RecordedRequest> m_requests;
     QList<Connection *> m_connections;
     int m_clientAborts = 0;
+    int m_connectionsAccepted = 0;
 };
 
 } // namespace quillora::test

@@ -63,6 +63,8 @@ QCoro::Task<ChatReply> askOnce(ViewModel &conversation, BotAPIType apiType, QStr
         auto task = conversation.sendRequest(text, {}, false, std::move(*made));
         co_return co_await std::move(task);
     }
+    auto ready = conversation.readyForClient();
+    co_await std::move(ready);
     const Client client = conversation.makeClient();
     if (chat) {
         auto task = askUnrecorded<Chat>(

@@ -3,6 +3,8 @@
 #include "app/intents/one_shot_ask.h"
 #include "app/logging.h"
 #include "chat/view_model.h"
+#include "platform/secret_store.h"
+#include "store/core_data_stack.h"
 
 namespace quillora {
 
@@ -40,6 +42,8 @@ ViewModelEngine::ViewModelEngine(Bot bot, const std::function<StoredBot()> &stor
             return {stored.store, std::move(stored.bot)};
         }))
 {
+    // A command's store opens beside its request (CoreDataStack::openSharedBeside()).
+    m_model->setLateStoreOpening(&CoreDataStack::whenSharedOpened);
 }
 
 ViewModelEngine::ViewModelEngine(std::unique_ptr<ViewModel> model)
@@ -48,6 +52,9 @@ ViewModelEngine::ViewModelEngine(std::unique_ptr<ViewModel> model)
     // No view shows this engine's rows.
     m_model->setParsesMarkdown(false);
     m_model->setEstimatesAtOnce(false);
+    // A command reads its secrets while its request is made: the client waits for them.
+    m_model->setWaitBeforeClient([]() -> QCoro::Task<> { co_await SecretStore::shared().load(); });
+    m_model->setConnectsAhead(true);
     m_model->setNoticeSink(
         [](const QString &title, double) { qCInfo(lcApp).noquote() << "notice:" << title; });
     // The banner of a failed save is not seen here; the caller tells the user instead.
