@@ -186,6 +186,61 @@ QString CodeChunkModel::text(int row) const
     return out;
 }
 
+namespace {
+
+// The offset in `source` of what shows at `shown`, each tab showing as four spaces: within a
+// tab, the offset before it, or (`after`) past it.
+qsizetype sourceOffset(QStringView source, qsizetype shown, bool after)
+{
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        if (at >= shown)
+            return i;
+        const qsizetype width = source[i] == u'\t' ? 4 : 1;
+        if (at + width > shown)
+            return after ? i + 1 : i;
+        at += width;
+    }
+    return source.size();
+}
+
+} // namespace
+
+qsizetype CodeChunkModel::codeOffset(int row, qsizetype position) const
+{
+    const QList<Segment> &segments = m_chunks.at(row).segments;
+    qsizetype at = 0; // where the segment starts in the chunk's text
+    for (const Segment &s : segments) {
+        if (position <= at + s.length)
+            return s.start + std::max<qsizetype>(0, position - at);
+        at += s.length + 1;
+    }
+    return segments.isEmpty() ? 0 : segments.last().start + segments.last().length;
+}
+
+bool CodeChunkModel::continuesLine(int row) const
+{
+    if (row <= 0 || row >= m_chunks.size())
+        return false;
+    const Segment &first = m_chunks.at(row).segments.first();
+    return first.start != m_starts.at(first.line);
+}
+
+QString CodeChunkModel::copiedText(int row, qsizetype from, qsizetype to, QStringView source) const
+{
+    if (row < 0 || row >= m_chunks.size() || from >= to)
+        return {};
+    qsizetype a = codeOffset(row, from);
+    qsizetype b = codeOffset(row, to);
+    if (source.contains(u'\t')) {
+        a = sourceOffset(source, a, false);
+        b = sourceOffset(source, b, true);
+    }
+    a = std::min(a, source.size());
+    b = std::clamp(b, a, source.size());
+    return source.sliced(a, b - a).toString();
+}
+
 int CodeChunkModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_chunks.size());
@@ -446,6 +501,16 @@ void HighlightedCode::fill(QQuickTextDocument *document, int chunk, qreal lineSt
         cursor.mergeCharFormat(format);
     }
     cursor.endEditBlock();
+}
+
+QString HighlightedCode::copiedText(int chunk, int from, int to) const
+{
+    return m_chunks.copiedText(chunk, from, to, m_source);
+}
+
+bool HighlightedCode::continuesLine(int chunk) const
+{
+    return m_chunks.continuesLine(chunk);
 }
 
 } // namespace quillora

@@ -55,6 +55,14 @@ public:
     [[nodiscard]] qsizetype cutLines() const { return m_cutLines; }
     [[nodiscard]] const Chunk &chunk(int row) const { return m_chunks.at(row); }
     [[nodiscard]] QString text(int row) const;
+    // Where a position in a chunk's text stands in the code.
+    [[nodiscard]] qsizetype codeOffset(int row, qsizetype position) const;
+    // Whether a chunk's first shown line goes on with the line the chunk before it ends in.
+    [[nodiscard]] bool continuesLine(int row) const;
+    // The stretch of the code a chunk's text `from`..`to` shows, as `source` (the code as
+    // written, whose tabs show as four spaces each) holds it: the cuts between shown lines
+    // are no line breaks, and a tab partly selected is copied whole.
+    [[nodiscard]] QString copiedText(int row, qsizetype from, qsizetype to, QStringView source) const;
     [[nodiscard]] qsizetype lineCount() const { return m_lineCount; }
     [[nodiscard]] qsizetype columns() const { return m_columns; }
 
@@ -127,6 +135,9 @@ public:
     // Puts a chunk's text into its document, coloured with the kept tokens, each shown line
     // `lineStep` high.
     Q_INVOKABLE void fill(QQuickTextDocument *document, int chunk, qreal lineStep) const;
+    // What a copy of a chunk's text `from`..`to` gives: the code as written.
+    Q_INVOKABLE QString copiedText(int chunk, int from, int to) const;
+    Q_INVOKABLE bool continuesLine(int chunk) const;
 
     void classBegin() override { m_complete = false; }
     void componentComplete() override;

@@ -31,8 +31,15 @@ void MarkdownPlainLines::setCode(const QString &code)
 
 void MarkdownPlainLines::fill(MarkdownPlainText *item, int chunk) const
 {
-    if (item && chunk >= 0 && chunk < m_chunks.rowCount())
+    if (item && chunk >= 0 && chunk < m_chunks.rowCount()) {
+        item->setSource(this, chunk);
         item->setText(m_chunks.text(chunk));
+    }
+}
+
+QString MarkdownPlainLines::copiedText(int chunk, int from, int to) const
+{
+    return m_chunks.copiedText(chunk, from, to, m_code);
 }
 
 MarkdownPlainText::MarkdownPlainText(QQuickItem *parent)
@@ -104,6 +111,22 @@ void MarkdownPlainText::setText(const QString &text)
 QString MarkdownPlainText::selectedText() const
 {
     return m_text.sliced(m_start, m_end - m_start);
+}
+
+void MarkdownPlainText::setSource(const MarkdownPlainLines *lines, int chunk)
+{
+    m_lines = lines;
+    m_chunk = chunk;
+}
+
+QString MarkdownPlainText::copiedText() const
+{
+    return m_lines ? m_lines->copiedText(m_chunk, m_start, m_end) : selectedText();
+}
+
+bool MarkdownPlainText::continuesLine() const
+{
+    return m_lines && m_lines->continuesLine(m_chunk);
 }
 
 QStringView MarkdownPlainText::line(qsizetype index) const

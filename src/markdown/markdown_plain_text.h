@@ -36,6 +36,9 @@ public:
 
     // Puts a chunk's lines into its item.
     Q_INVOKABLE void fill(quillora::MarkdownPlainText *item, int chunk) const;
+    // What a copy of a chunk's text `from`..`to` gives: the lines as written.
+    [[nodiscard]] QString copiedText(int chunk, int from, int to) const;
+    [[nodiscard]] bool continuesLine(int chunk) const { return m_chunks.continuesLine(chunk); }
 
 signals:
     void codeChanged();
@@ -90,6 +93,12 @@ public:
     Q_INVOKABLE int positionAt(qreal x, qreal y) const;
     Q_INVOKABLE void select(int start, int end);
     Q_INVOKABLE void deselect();
+    // The selection as a copy gives it: the lines as written, without the cuts of the view.
+    Q_INVOKABLE QString copiedText() const;
+    // Whether its first line goes on with the line the chunk before it ends in.
+    Q_INVOKABLE bool continuesLine() const;
+    // The lines and chunk its text is filled from.
+    void setSource(const MarkdownPlainLines *lines, int chunk);
     // Plain lines hold no links.
     Q_INVOKABLE QString linkAt(qreal x, qreal y) const;
     // The lines the text item shows: first .. end - 1 (for checks).
@@ -123,6 +132,8 @@ private:
     qreal m_lineStep = 16;
     QColor m_selectionColor;
     QString m_text;
+    QPointer<const MarkdownPlainLines> m_lines;
+    int m_chunk = -1;
     QList<qsizetype> m_lineStarts;
     int m_start = 0;
     int m_end = 0;

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QStyleHints>
 #include <algorithm>
 
@@ -35,6 +36,33 @@ void collect(QQuickItem *item, QQuickItem *view, QList<QQuickItem *> &out)
         else
             collect(child, view, out);
     }
+}
+
+// Calls an item's method of no arguments where it has one.
+QVariant ask(QQuickItem *item, const char *signature)
+{
+    const QMetaObject *meta = item->metaObject();
+    const int index = meta->indexOfMethod(signature);
+    if (index < 0)
+        return {};
+    const QMetaMethod method = meta->method(index);
+    QVariant out(method.returnMetaType());
+    if (!method.invoke(item, QGenericReturnArgument(method.returnMetaType().name(), out.data())))
+        return {};
+    return out;
+}
+
+// What a copy of an item's selection gives. Lines the view cuts (a code block's, those shown
+// as written) are copied as written, by the item; a text edit's, as it holds them, its
+// paragraph breaks marked with U+2029.
+QString copiedText(QQuickItem *text)
+{
+    if (const QVariant copied = ask(text, "copiedText()"); copied.isValid())
+        return copied.toString();
+    return text->property("selectedText")
+        .toString()
+        .replace(QChar::ParagraphSeparator, u'\n')
+        .replace(QChar::LineSeparator, u'\n');
 }
 
 } // namespace
@@ -185,18 +213,24 @@ void MarkdownSelectionArea::select(QPointF to)
 
 QString MarkdownSelectionArea::selectedText() const
 {
-    QStringList parts;
+    QString out;
+    bool any = false;
     for (const QPointer<QQuickItem> &text : m_selected) {
         if (!text)
             continue;
-        const QString part = text->property("selectedText").toString();
-        if (!part.isEmpty())
-            parts << part;
+        const QString part = copiedText(text);
+        if (part.isEmpty())
+            continue;
+        // A chunk selected from its start that goes on with the line the chunk before it ends
+        // in follows that chunk's part without a break: the view cut the line there.
+        const bool goesOn = text->property("selectionStart").toInt() == 0
+            && ask(text, "continuesLine()").toBool();
+        if (any && !goesOn)
+            out += u'\n';
+        out += part;
+        any = true;
     }
-    // The rich text engine marks its paragraph breaks with U+2029.
-    return parts.join(u'\n')
-        .replace(QChar::ParagraphSeparator, u'\n')
-        .replace(QChar::LineSeparator, u'\n');
+    return out;
 }
 
 void MarkdownSelectionArea::copy() const

@@ -24,7 +24,7 @@ public:
 
     [[nodiscard]] QQuickItem *rows() const { return m_rows; }
     void setRows(QQuickItem *rows);
-    // The selected texts, in order, one a line.
+    // The selected texts, in order, one a line; lines the view cut as they were written.
     [[nodiscard]] QString selectedText() const;
     Q_INVOKABLE void copy() const;
     Q_INVOKABLE void clear();

@@ -82,6 +82,8 @@ private slots:
     void updatesShowWhatTheWholeCodeShows();
     void appendsCutOnlyTheLastChunks_data();
     void appendsCutOnlyTheLastChunks();
+    void copiesTheCodeAsWritten_data();
+    void copiesTheCodeAsWritten();
 };
 
 void TestHighlightedCode::updatesShowWhatTheWholeCodeShows_data()
@@ -177,6 +179,50 @@ void TestHighlightedCode::appendsCutOnlyTheLastChunks()
     const qsizetype bound = updates.size() * 2 * perChunk + code.lineCount();
     QVERIFY2(model.cutLines() <= bound,
         qPrintable(QStringLiteral("%1 lines cut, at most %2").arg(model.cutLines()).arg(bound)));
+}
+
+void TestHighlightedCode::copiesTheCodeAsWritten_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("from"); // in the chunk's shown text
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<bool>("continues"); // whether the chunk goes on with a cut line
+
+    QString digits; // too long to highlight: cut every 100 characters
+    for (int i = 0; i < 5000; ++i)
+        digits += QChar(u'0' + i % 10);
+    QTest::newRow("a tab selected in part, to the line's end")
+        << QStringLiteral("a\tb") << 0 << 2 << 6 << QStringLiteral("\tb") << false;
+    QTest::newRow("within a tab") << QStringLiteral("a\tb") << 0 << 2 << 3 << QStringLiteral("\t")
+                                  << false;
+    QTest::newRow("real line breaks")
+        << QStringLiteral("one\n\ntwo\n") << 0 << 0 << 8 << QStringLiteral("one\n\ntwo") << false;
+    QTest::newRow("across a cut") << digits << 0 << 99 << 102 << QStringLiteral("90") << false;
+    QTest::newRow("a chunk that goes on with a cut line")
+        << digits << 1 << 0 << 3 << QStringLiteral("012") << true;
+    QTest::newRow("a tab before a cut") << (u'\t' + digits) << 0 << 2 << 103
+                                        << (u'\t' + digits.first(98)) << false;
+}
+
+// A copy of shown lines gives the code as written: the cuts of the view are no line breaks,
+// and tabs are tabs, not the spaces they show as.
+void TestHighlightedCode::copiesTheCodeAsWritten()
+{
+    QFETCH(QString, code);
+    QFETCH(int, chunk);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, copied);
+    QFETCH(bool, continues);
+
+    HighlightedCode highlighted;
+    highlighted.setShown(false);
+    highlighted.setCode(code);
+    QVERIFY(chunk < highlighted.chunks()->rowCount());
+    QCOMPARE(highlighted.copiedText(chunk, from, to), copied);
+    QCOMPARE(highlighted.continuesLine(chunk), continues);
 }
 
 QTEST_MAIN(TestHighlightedCode)

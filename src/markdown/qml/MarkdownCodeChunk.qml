@@ -34,6 +34,15 @@ Item {
             if (holder.highlighter && holder.chunk)
                 holder.highlighter.fill(textDocument, holder.chunk.index, holder.codeBlock.lineStep)
         }
+        // A copy of the selection gives the code as written, without the cuts of the view.
+        function copiedText(): string {
+            return holder.highlighter && holder.chunk
+                ? holder.highlighter.copiedText(holder.chunk.index, selectionStart, selectionEnd)
+                : selectedText
+        }
+        function continuesLine(): bool {
+            return holder.highlighter && holder.chunk ? holder.highlighter.continuesLine(holder.chunk.index) : false
+        }
         Component.onCompleted: fill()
         Connections {
             target: holder.highlighter

@@ -574,6 +574,56 @@ Item {
             compare(PasteBoard.read(), deep + "\n")
         }
 
+        // A drag across a long line that the view cuts into shown lines, over a chunk's end,
+        // copies the stretch of the answer it covers: real line breaks stay, the cuts add
+        // none, tabs are copied as written.
+        function test_selectionAcrossCutLinesCopiesTheTrueText_data() {
+            const longLine = prefix => {
+                const words = []
+                for (let i = 0; words.join("").length < 5000; ++i)
+                    words.push(prefix + i + (i % 7 === 0 ? "\t" : " "))
+                return words.join("")
+            }
+            const code = [longLine("a"), "short line", longLine("b")]
+            const quoted = code.map(line => ">".repeat(40) + " " + line)
+            return [
+                { tag: "plain, cuts only", text: quoted.join("\n"), source: quoted.join("\n"), kind: "plain", chunk: "plainChunk", endLine: 1, breaks: 0 },
+                { tag: "plain, across real breaks", text: quoted.join("\n"), source: quoted.join("\n"), kind: "plain", chunk: "plainChunk", endLine: -1, breaks: 2 },
+                { tag: "code, cuts only", text: "```\n" + code.join("\n") + "\n```", source: code.join("\n"), kind: "code", chunk: "codeChunk", endLine: 1, breaks: 0 },
+                { tag: "code, across real breaks", text: "```\n" + code.join("\n") + "\n```", source: code.join("\n"), kind: "code", chunk: "codeChunk", endLine: -1, breaks: 2 },
+            ]
+        }
+        function test_selectionAcrossCutLinesCopiesTheTrueText(data) {
+            const view = createTemporaryObject(viewComponent, root, { text: data.text, selectable: true })
+            waitForRendering(view)
+            compare(view.blockItem(0).type, data.kind)
+            const block = view.blockItem(0).item
+            const column = findChild(block, data.kind)
+            const loaders = Array.from(column.children).filter(child => child.chunkLines !== undefined)
+            verify(loaders.length >= 2, loaders.length)
+            tryVerify(() => findChild(loaders[0], data.chunk) !== null && findChild(loaders[1], data.chunk) !== null)
+            const first = findChild(loaders[0], data.chunk)
+            const second = findChild(loaders[1], data.chunk)
+            // From the middle of the first chunk's last but one shown line to the middle of a
+            // shown line of the next chunk: its second, or the one after the short line.
+            const shownLines = second.text.split(/\n|\u2029/)
+            const endLine = data.endLine >= 0 ? data.endLine : shownLines.findIndex(line => line.endsWith("short line")) + 1
+            verify(endLine >= 1 && endLine < shownLines.length, endLine)
+            const start = first.mapToItem(view, first.width * 0.3, (loaders[0].chunkLines - 1.5) * block.lineStep)
+            const stop = second.mapToItem(view, second.width * 0.6, (endLine + 0.5) * block.lineStep)
+            mousePress(view, start.x, start.y)
+            mouseMove(view, (start.x + stop.x) / 2, (start.y + stop.y) / 2)
+            mouseMove(view, stop.x, stop.y)
+            mouseRelease(view, stop.x, stop.y)
+            const copied = view.selectedText
+            verify(copied.length > 150, copied.length)
+            compare(copied.split("\n").length - 1, data.breaks)
+            verify(copied.indexOf("\t") >= 0, copied)
+            verify(data.source.indexOf(copied) >= 0, copied)
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            compare(PasteBoard.read(), copied)
+        }
+
         // Of a long block shown as written, only the lines in sight (and a few either way)
         // are laid out, where they stand; scrolled, the lines in sight take their place.
         function test_plainLinesLayOutOnlyWhatIsInSight() {
