@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -191,6 +192,10 @@ private Q_SLOTS:
                         QMetaObject::invokeMethod(dialog, "close");
                 }
             }
+            // The engine goes with this pass. Rows a list still makes between frames would
+            // outlive it, and deleting their items in the next pass's event loop crashes.
+            if (QQmlIncubationController *incubation = engine.incubationController())
+                QTRY_COMPARE_WITH_TIMEOUT(incubation->incubatingObjectCount(), 0, 20000);
         }
         Theme::shared().setDark(false);
     }

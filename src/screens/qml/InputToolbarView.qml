@@ -244,6 +244,7 @@ Item {
     }
     Timer {
         id: blink
+        objectName: "cursorBlink"
         // Untyped: Qt 6.4 describes the style hints to the linter as a plain QObject.
         readonly property var styleHints: Qt.styleHints
         readonly property int halfPeriod: styleHints.cursorFlashTime / 2

@@ -54,7 +54,27 @@ Item {
         function openPage() {
             const screen = createTemporaryObject(pageComponent, root, { page: Pages.charactor(Pages.Detail) })
             verify(screen)
+            waitForRendering(screen.view.browser)
+            waitForRowsAhead(screen.view.browser)
             return screen.view.browser
+        }
+        // The list makes the rows just below sight ahead of time, one at a time between frames.
+        // Qt 6.4's ListView keeps the number of a row still being made when rows before it go,
+        // and cancels that stale number as it closes, with a warning. Searches come once those
+        // rows are made: the last row made ends past what the list keeps ready, or is the last.
+        function waitForRowsAhead(browser) {
+            const rows = browser.rows
+            tryVerify(() => {
+                let last = -1
+                for (let i = 0; i < rows.count; ++i) {
+                    if (rows.itemAtIndex(i))
+                        last = i
+                }
+                if (last === rows.count - 1)
+                    return true
+                const item = rows.itemAtIndex(last)
+                return item !== null && item.y + item.height + rows.spacing > rows.contentY + rows.height + rows.cacheBuffer
+            }, 5000, "rows ahead of sight made")
         }
         function titles(browser) {
             const out = []
@@ -87,7 +107,6 @@ Item {
             LibraryFixture.hold(true)
             const before = LibraryFixture.requests
             const browser = openPage()
-            waitForRendering(browser)
             tryCompare(LibraryFixture, "waiting", 1)
             compare(browser.categories.count, 17)
             verify(titles(browser).indexOf("写作(11)") >= 0)
@@ -107,7 +126,6 @@ Item {
         function test_detailModeTapOpensTheDetailPage() {
             const posts = LibraryFixture.newChatPosts
             const browser = openPage()
-            waitForRendering(browser)
             compare(browser.creating, false)
             compare(findChild(browser, "cancelButton").visible, false)
             compare(findChild(browser, "browserStack").width, browser.width)
@@ -186,6 +204,7 @@ Item {
             const sheet = createTemporaryObject(pickerSheetComponent, root)
             tryCompare(sheet, "opened", true)
             waitForRendering(sheet.browser)
+            waitForRowsAhead(sheet.browser)
             return sheet
         }
 
@@ -248,7 +267,6 @@ Item {
         }
         function test_searchRegroups(data) {
             const browser = openPage()
-            waitForRendering(browser)
             mouseClick(browser.searchField)
             keyClick(Qt.Key_A, Qt.ControlModifier)
             browser.searchField.text = data.text
@@ -264,7 +282,6 @@ Item {
 
         function test_clipboardRobot() {
             const browser = openPage()
-            waitForRendering(browser)
             const row = rowDelegate(browser, "A")
             const index = row.robots.findIndex(robot => robot.name === "从剪贴板输入")
             verify(index >= 0)
@@ -283,7 +300,6 @@ Item {
         // Every row and every card of the catalogue, scrolled end to end.
         function test_everyRowAndCardScrolled() {
             const browser = openPage()
-            waitForRendering(browser)
             const rows = browser.rows
             for (let i = 0; i < rows.count; ++i) {
                 rows.positionViewAtIndex(i, ListView.Contain)
@@ -354,11 +370,11 @@ Item {
         function test_screenshots(data) {
             LibraryFixture.setDark(data.dark)
             const page = openPage()
-            waitForRendering(page)
             grabImage(root).save(LibraryFixture.screenshotPath("characters"))
             page.visible = false
             const sheet = createTemporaryObject(sheetComponent, root)
             waitForRendering(sheet)
+            waitForRowsAhead(sheet.browser)
             grabImage(root).save(LibraryFixture.screenshotPath("character-picker"))
             sheet.browser.searchField.text = "没有这种角色"
             waitForRendering(sheet)

@@ -416,8 +416,13 @@ Item {
             waitForRendering(screen)
             screen.list.positionViewAtEnd()
             waitForRendering(screen)
-            // The editor has the focus: its cursor rests after its blinks.
+            // The editor has the focus: its cursor rests after its blinks. A blink comes every
+            // half second, give or take a coarse timer's slack, so a quiet half second alone
+            // does not show that they ended.
             verify(screen.inputBar.editor.activeFocus)
+            const blink = findChild(screen.inputBar, "cursorBlink")
+            verify(blink)
+            tryCompare(blink, "running", false, 15000)
             waitForQuiet(15)
             Fixture.countFrames(root.Window.window)
             wait(5000)
