@@ -115,9 +115,9 @@ int MarkdownSelectionArea::positionIn(QQuickItem *text, QPointF point, QQuickIte
 
 void MarkdownSelectionArea::clear()
 {
-    for (const QPointer<QQuickItem> &text : std::as_const(m_selected)) {
-        if (text)
-            QMetaObject::invokeMethod(text, "deselect");
+    for (const Selected &selected : std::as_const(m_selected)) {
+        if (selected.text)
+            QMetaObject::invokeMethod(selected.text, "deselect");
     }
     const bool had = !m_selected.isEmpty();
     m_selected.clear();
@@ -169,6 +169,8 @@ void MarkdownSelectionArea::mouseReleaseEvent(QMouseEvent *event)
         if (!link.isEmpty())
             QMetaObject::invokeMethod(m_anchorItem, "linkActivated", Q_ARG(QString, link));
     }
+    if (m_dragging)
+        keepCopies();
     m_dragging = false;
 }
 
@@ -183,9 +185,9 @@ void MarkdownSelectionArea::select(QPointF to)
     int endPosition = end ? positionIn(end, to, this) : 0;
     if (!end)
         end = all.first();
-    for (const QPointer<QQuickItem> &text : std::as_const(m_selected)) {
-        if (text)
-            QMetaObject::invokeMethod(text, "deselect");
+    for (const Selected &selected : std::as_const(m_selected)) {
+        if (selected.text)
+            QMetaObject::invokeMethod(selected.text, "deselect");
     }
     m_selected.clear();
     const qsizetype first = std::min(a, b);
@@ -206,26 +208,41 @@ void MarkdownSelectionArea::select(QPointF to)
             until = b < a ? length : endPosition;
         }
         QMetaObject::invokeMethod(text, "select", Q_ARG(int, from), Q_ARG(int, until));
-        m_selected << text;
+        m_selected << Selected {text, {}, false};
     }
     emit selectionChanged();
+}
+
+namespace {
+
+// A chunk selected from its start that goes on with the line the chunk before it ends in
+// follows that chunk's part without a break: the view cut the line there.
+bool goesOn(QQuickItem *text)
+{
+    return text->property("selectionStart").toInt() == 0 && ask(text, "continuesLine()").toBool();
+}
+
+} // namespace
+
+void MarkdownSelectionArea::keepCopies()
+{
+    for (Selected &selected : m_selected) {
+        if (selected.text) {
+            selected.copied = copiedText(selected.text);
+            selected.goesOn = goesOn(selected.text);
+        }
+    }
 }
 
 QString MarkdownSelectionArea::selectedText() const
 {
     QString out;
     bool any = false;
-    for (const QPointer<QQuickItem> &text : m_selected) {
-        if (!text)
-            continue;
-        const QString part = copiedText(text);
+    for (const Selected &selected : m_selected) {
+        const QString part = selected.text ? copiedText(selected.text) : selected.copied;
         if (part.isEmpty())
             continue;
-        // A chunk selected from its start that goes on with the line the chunk before it ends
-        // in follows that chunk's part without a break: the view cut the line there.
-        const bool goesOn = text->property("selectionStart").toInt() == 0
-            && ask(text, "continuesLine()").toBool();
-        if (any && !goesOn)
+        if (any && !(selected.text ? goesOn(selected.text) : selected.goesOn))
             out += u'\n';
         out += part;
         any = true;

@@ -49,13 +49,23 @@ private:
         const QList<QQuickItem *> &all, QPointF point, bool nearest) const;
     [[nodiscard]] static int positionIn(QQuickItem *text, QPointF point, QQuickItem *from);
     void select(QPointF to);
+    // Reads what each selected text copies, for when its item is gone.
+    void keepCopies();
 
     QPointer<QQuickItem> m_rows;
     QPointer<QQuickItem> m_anchorItem;
     int m_anchor = 0;
     QPointF m_pressed;
     bool m_dragging = false;
-    QList<QPointer<QQuickItem>> m_selected;
+    struct Selected
+    {
+        QPointer<QQuickItem> text;
+        // What it copies, read as the drag ends: a long block lets go of its chunks far out of
+        // sight, and the selection must still copy them.
+        QString copied;
+        bool goesOn = false;
+    };
+    QList<Selected> m_selected;
 };
 
 } // namespace quillora

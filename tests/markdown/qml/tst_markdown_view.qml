@@ -624,6 +624,41 @@ Item {
             compare(PasteBoard.read(), copied)
         }
 
+        // A selection in a long block is copied whole after the list scrolled far from it,
+        // though the block has let go of the chunks it selected in.
+        function test_selectionScrolledFarAwayIsCopiedWhole_data() {
+            const code = []
+            for (let i = 0; i < 1500; ++i)
+                code.push("line(" + i + ")")
+            return [
+                { tag: "code", text: "```\n" + code.join("\n") + "\n```", chunk: "codeChunk", lines: code },
+                { tag: "plain", text: code.map(line => ">".repeat(40) + " " + line).join("\n"), chunk: "plainChunk", lines: code.map(line => ">".repeat(40) + " " + line) },
+            ]
+        }
+        function test_selectionScrolledFarAwayIsCopiedWhole(data) {
+            const flick = createTemporaryObject(scrolledComponent, root)
+            flick.view.selectable = true
+            flick.view.text = data.text
+            tryVerify(() => flick.view.blockItem(0) !== null && flick.view.blockItem(0).item !== null)
+            const block = flick.view.blockItem(0).item
+            tryVerify(() => findChild(block, data.chunk) !== null)
+            const first = findChild(block, data.chunk)
+            const start = first.mapToItem(flick.view, 2, 0.5 * block.lineStep)
+            const stop = first.mapToItem(flick.view, first.width - 2, 10.5 * block.lineStep)
+            mousePress(flick.view, start.x, start.y)
+            mouseMove(flick.view, start.x, (start.y + stop.y) / 2)
+            mouseMove(flick.view, stop.x, stop.y)
+            mouseRelease(flick.view, stop.x, stop.y)
+            const copied = flick.view.selectedText
+            verify(copied.startsWith(data.lines[0].slice(0, 4)), copied)
+            verify(copied.indexOf(data.lines[10]) >= 0, copied)
+            flick.contentY = flick.contentHeight - flick.height
+            tryVerify(() => first === null || findChild(block, data.chunk) !== first, 5000, "the first chunk let go")
+            compare(flick.view.selectedText, copied)
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            compare(PasteBoard.read(), copied)
+        }
+
         // Of a long block shown as written, only the lines in sight (and a few either way)
         // are laid out, where they stand; scrolled, the lines in sight take their place.
         function test_plainLinesLayOutOnlyWhatIsInSight() {
