@@ -62,7 +62,8 @@ public:
     // The stretch of the code a chunk's text `from`..`to` shows, as `source` (the code as
     // written, whose tabs show as four spaces each) holds it: the cuts between shown lines
     // are no line breaks, and a tab partly selected is copied whole.
-    [[nodiscard]] QString copiedText(int row, qsizetype from, qsizetype to, QStringView source) const;
+    [[nodiscard]] QString copiedText(
+        int row, qsizetype from, qsizetype to, QStringView source) const;
     [[nodiscard]] qsizetype lineCount() const { return m_lineCount; }
     [[nodiscard]] qsizetype columns() const { return m_columns; }
 

@@ -202,8 +202,8 @@ void TestHighlightedCode::copiesTheCodeAsWritten_data()
     QTest::newRow("across a cut") << digits << 0 << 99 << 102 << QStringLiteral("90") << false;
     QTest::newRow("a chunk that goes on with a cut line")
         << digits << 1 << 0 << 3 << QStringLiteral("012") << true;
-    QTest::newRow("a tab before a cut") << (u'\t' + digits) << 0 << 2 << 103
-                                        << (u'\t' + digits.first(98)) << false;
+    QTest::newRow("a tab before a cut")
+        << (u'\t' + digits) << 0 << 2 << 103 << (u'\t' + digits.first(98)) << false;
 }
 
 // A copy of shown lines gives the code as written: the cuts of the view are no line breaks,

@@ -45,8 +45,11 @@ FileDialog {
             write();
             return;
         }
-        if (!replaceConfirmation)
-            replaceConfirmation = confirmationComponent.createObject(root.parentWindow ? root.parentWindow.contentItem : null);
+        if (!replaceConfirmation) {
+            replaceConfirmation = confirmationComponent.createObject(host ? host.contentItem : null);
+            replaceConfirmation.accepted.connect(root.write);
+            replaceConfirmation.rejected.connect(root.open);
+        }
         replaceConfirmation.fileName = decodeURIComponent(String(selectedFile).replace(/^.*\//, ""));
         replaceConfirmation.open();
     }
@@ -56,6 +59,8 @@ FileDialog {
     }
 
     property Dialog replaceConfirmation: null
+    // The window the dialog belongs to: a Qt Quick window, though typed as a plain one.
+    readonly property var host: parentWindow
     readonly property Component confirmationComponent: Component {
         Dialog {
             id: confirmation
@@ -88,8 +93,6 @@ FileDialog {
                     DialogButtonBox.buttonRole: Dialog.RejectRole
                 }
             }
-            onAccepted: root.write()
-            onRejected: root.open()
         }
     }
 }
