@@ -291,7 +291,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             visible: section.isResponse && text.length > 0
-            text: root.returnSuccess === true ? "✓" : (section.error !== undefined && section.error !== null ? "✕" : "")
+            // What was sent has no mark: its text is not even laid out.
+            text: !section.isResponse ? "" : root.returnSuccess === true ? "✓" : (section.error !== undefined && section.error !== null ? "✕" : "")
             color: "white"
             font.pixelSize: 15
             font.bold: true
