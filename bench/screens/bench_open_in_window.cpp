@@ -5,7 +5,9 @@
 // the conversation screen for the first time; the second, on another card, makes it again. Each
 // round opens the window anew, with an engine of its own, as a start of the program does. With
 // QUILLORA_BENCH_PLATFORM=xcb (run-under-xvfb with BENCH=bench_open_in_window) the window is a real
-// one on an X server, drawn by the threaded render loop.
+// one on an X server, drawn by the threaded render loop. Under callgrind, which runs the program
+// some 50 times slower, QUILLORA_BENCH_WAIT_SCALE stretches the user's pauses by as much, so the
+// work done ahead of a click (the screen compiled, its fonts loaded) is still done before it.
 #include "app/check_for_updates.h"
 #include "app/main_window.h"
 #include "app/window_wiring.h"
@@ -31,6 +33,13 @@ using quillora::bench::storedConversation;
 namespace {
 
 const int kMessages = quillora::bench::benchMessages();
+
+// A pause a user makes, stretched for a slowed-down run.
+void userPause(int ms)
+{
+    const int scale = qEnvironmentVariableIntValue("QUILLORA_BENCH_WAIT_SCALE");
+    idle(ms * std::max(1, scale));
+}
 
 QQuickItem *findVisible(QQuickItem *item, const std::function<bool(QQuickItem *)> &wanted)
 {
@@ -98,7 +107,7 @@ Opening clickCard(QQuickWindow &window, const QString &botId, const QString &tit
     const QPoint at = target->mapToScene(QPointF(target->width() / 2, 20)).toPoint();
     // The pointer comes over the card a moment before it clicks, as a hand moves it there.
     QTest::mouseMove(&window, at);
-    idle(300);
+    userPause(300);
     QElapsedTimer timer;
     timer.start();
     HeldThread held(timer);
@@ -147,7 +156,7 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
         window->resize(1000, 940);
         nextFrame(*window);
         // A user's first click comes a moment after the window shows.
-        idle(1000);
+        userPause(1000);
         state.ResumeTiming();
         ++rounds;
         const Opening openings[2] = {clickCard(*window, first, QStringLiteral("第一个长对话")),

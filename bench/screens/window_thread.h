@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 namespace quillora::bench {
 
@@ -47,6 +48,11 @@ public:
     {
         const double now = double(m_since.nsecsElapsed()) / 1e6;
         m_longest = std::max(m_longest, now - m_last);
+        // QUILLORA_BENCH_BLOCKS=ms prints each block at least that long: which of them
+        // holds the thread longest.
+        static const int shown = qEnvironmentVariableIntValue("QUILLORA_BENCH_BLOCKS");
+        if (shown > 0 && now - m_last >= shown)
+            fprintf(stderr, "  block %.1f ms from %.1f ms\n", now - m_last, m_last);
         m_last = now;
     }
     double longest()

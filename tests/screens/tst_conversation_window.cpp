@@ -237,6 +237,44 @@ private Q_SLOTS:
         QVERIFY(list->property("atYEnd").toBool());
     }
 
+    // Once the screen is compiled, the detail column makes one ahead, hidden, between frames:
+    // the click on a card gives it its page instead of making one. It opens at its end with the
+    // keys in its editor, and the next conversation has a screen of its own again, with none
+    // of the last one's state.
+    void clickTakesTheScreenMadeAhead()
+    {
+        QObject *rootView = restingRootView();
+        QVERIFY(rootView);
+        QVERIFY(pointAtConversations());
+        QQuickItem *column = firstVisible(root(), QStringLiteral("detailPage"));
+        QVERIFY(column);
+        QQuickItem *ahead = nullptr;
+        QTRY_VERIFY((ahead = [&]() -> QQuickItem * {
+            for (QQuickItem *child : column->childItems()) {
+                if (!child->isVisible() && child->property("controller").value<QObject *>())
+                    return child;
+            }
+            return nullptr;
+        }()));
+        QVERIFY(!ahead->property("controller").value<QObject *>()->property("hasBot").toBool());
+
+        openConversation();
+        QCOMPARE(column->property("screen").value<QQuickItem *>(), ahead);
+        QVERIFY(ahead->isVisible());
+        QCOMPARE(ahead->size(), column->size());
+        QQuickItem *list = firstVisible(ahead, QStringLiteral("messageList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+
+        QObject *controller = ahead->property("controller").value<QObject *>();
+        controller->setProperty("isEditing", true);
+        openConversation();
+        auto *next = column->property("screen").value<QQuickItem *>();
+        QVERIFY(next && next != ahead);
+        QVERIFY(!next->property("controller").value<QObject *>()->property("isEditing").toBool());
+        QTRY_VERIFY(firstVisible(next, QStringLiteral("messageList"))->property("atYEnd").toBool());
+    }
+
     // Once the pointer comes over the conversation list, every font the conversation's texts
     // ask for (its answer's bold and code too) is loaded, so the click that shows one opens
     // none on the window's thread; an idle window loads none of them.

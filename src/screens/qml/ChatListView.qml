@@ -260,32 +260,38 @@ Item {
             }
         }
 
-        BusyIndicator {
-            objectName: "exportSpinner"
-            anchors.centerIn: parent
-            running: screen.exportImage
-            visible: running
+        // Made while an export runs, and in select mode, which alone shows them.
+        Repeater {
+            model: screen.exportImage ? 1 : 0
+            delegate: BusyIndicator {
+                objectName: "exportSpinner"
+                anchors.centerIn: parent
+                running: true
+            }
         }
 
-        CircleButton {
-            id: exportButton
-            objectName: "exportButton"
-            readonly property bool shown: screen.isEditing && screen.selection.length > 0
-            focusPolicy: shown ? Qt.StrongFocus : Qt.NoFocus
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 16
-            x: shown ? parent.width - width - 16 : parent.width + 16
-            visible: x < parent.width
-            bkgColor: Theme.brandOrange
-            toolTipText: qsTr("导出成图片")
-            Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            onClicked: view.exportImages()
-            Image {
-                anchors.centerIn: parent
-                width: 30; height: 30
-                source: "qrc:/quillora/icons/text-below-photo.svg"
-                sourceSize.width: 60
-                sourceSize.height: 60
+        Repeater {
+            model: screen.isEditing ? 1 : 0
+            delegate: CircleButton {
+                id: exportButton
+                objectName: "exportButton"
+                readonly property bool shown: screen.isEditing && screen.selection.length > 0
+                focusPolicy: shown ? Qt.StrongFocus : Qt.NoFocus
+                anchors.bottom: parent ? parent.bottom : undefined
+                anchors.bottomMargin: 16
+                x: shown ? listArea.width - width - 16 : listArea.width + 16
+                visible: x < listArea.width
+                bkgColor: Theme.brandOrange
+                toolTipText: qsTr("导出成图片")
+                Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+                onClicked: view.exportImages()
+                Image {
+                    anchors.centerIn: parent
+                    width: 30; height: 30
+                    source: "qrc:/quillora/icons/text-below-photo.svg"
+                    sourceSize.width: 60
+                    sourceSize.height: 60
+                }
             }
         }
     }
@@ -331,10 +337,15 @@ Item {
         }
     }
 
-    UploadOverlay {
-        objectName: "uploadOverlay"
-        anchors.fill: parent
-        vm: view.vm
+    // Made while a picture is prepared, as the overlay shows only then.
+    Repeater {
+        model: view.vm !== null && view.vm.uploadImageProgress !== undefined && view.vm.uploadImageProgress !== null ? 1 : 0
+        delegate: UploadOverlay {
+            objectName: "uploadOverlay"
+            width: view.width
+            height: view.height
+            vm: view.vm
+        }
     }
 
     // The export's copy of the rows, built only while an export runs; the grab starts once it

@@ -86,17 +86,25 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("模型:%1").arg(root.page.modelName)
                 fill: root.page.expensiveModel ? Theme.alertRed : Theme.violet
-                MouseArea { anchors.fill: parent; onClicked: modelMenu.popup(modelLabel, 0, modelLabel.height) }
+                MouseArea { anchors.fill: parent; onClicked: modelMenu.show() }
                 KeyTap {
                     objectName: "modelLabelKey"
                     name: modelLabel.text
-                    onActivated: modelMenu.popup(modelLabel, 0, modelLabel.height)
+                    onActivated: modelMenu.show()
                 }
                 Menu {
                     id: modelMenu
                     objectName: "modelMenu"
                     title: qsTr("选择模型")
+                    // Its entries are made on its first opening, not with every conversation
+                    // opened, and then kept.
+                    property bool wanted: false
+                    function show() {
+                        wanted = true;
+                        popup(modelLabel, 0, modelLabel.height);
+                    }
                     Instantiator {
+                        active: modelMenu.wanted
                         model: root.page.modelNames
                         delegate: MenuItem {
                             id: choice

@@ -59,19 +59,25 @@ ToolBar {
         anchors.right: trailing.left
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        Button {
-            objectName: "exitSelectMode"
-            horizontalPadding: 8
-            visible: root.page.isEditing
-            text: qsTr("退出多选")
-            font.family: Theme.fontFamily
-            palette.buttonText: Theme.alertRed
-            onClicked: root.page.resetSelection()
+        // Select mode's buttons are made when it starts: most conversations are read and
+        // left without it.
+        Repeater {
+            model: root.page.isEditing ? 1 : 0
+            delegate: Button {
+                objectName: "exitSelectMode"
+                horizontalPadding: 8
+                text: qsTr("退出多选")
+                font.family: Theme.fontFamily
+                palette.buttonText: Theme.alertRed
+                onClicked: root.page.resetSelection()
+            }
         }
         Text {
             objectName: "favouriteMark"
             visible: !root.page.isEditing && root.page.favorited
-            text: "🔖"
+            // Laid out only while it shows: the emoji font's pictures are decoded anew for
+            // each layout.
+            text: visible ? "🔖" : ""
             color: "#FFC000"
             font.pixelSize: 18
             Accessible.name: qsTr("收藏")
@@ -84,22 +90,26 @@ ToolBar {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
-        Button {
-            objectName: "deleteSelected"
-            horizontalPadding: 8
-            visible: root.page.isEditing
-            text: qsTr("删除对话")
-            font.family: Theme.fontFamily
-            palette.buttonText: Theme.alertRed
-            onClicked: root.page.deleteSelectedRows()
+        Repeater {
+            model: root.page.isEditing ? 1 : 0
+            delegate: Button {
+                objectName: "deleteSelected"
+                horizontalPadding: 8
+                text: qsTr("删除对话")
+                font.family: Theme.fontFamily
+                palette.buttonText: Theme.alertRed
+                onClicked: root.page.deleteSelectedRows()
+            }
         }
-        Button {
-            objectName: "selectionAsPrompts"
-            horizontalPadding: 8
-            visible: root.page.isEditing
-            text: qsTr("作为 Prompts")
-            font.family: Theme.fontFamily
-            onClicked: root.page.useSelectionAsPrompts()
+        Repeater {
+            model: root.page.isEditing ? 1 : 0
+            delegate: Button {
+                objectName: "selectionAsPrompts"
+                horizontalPadding: 8
+                text: qsTr("作为 Prompts")
+                font.family: Theme.fontFamily
+                onClicked: root.page.useSelectionAsPrompts()
+            }
         }
         ToolButton {
             id: menuButton

@@ -98,12 +98,14 @@ Item {
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("输入图片")
                 hoverEnabled: true
-                onClicked: picker.visible ? picker.close() : picker.open()
+                onClicked: root.togglePicker()
                 contentItem: Item {
                     Text {
                         anchors.centerIn: parent
-                        visible: attach.images.length === 0
-                        text: "🖼"
+                        visible: attach.visible && attach.images.length === 0
+                        // Laid out only while it shows: the emoji font's pictures are decoded
+                        // anew for each layout.
+                        text: visible ? "🖼" : ""
                         font.pixelSize: 24
                         color: Theme.inkNavy
                     }
@@ -183,12 +185,24 @@ Item {
         }
     }
 
-    FileDialog {
-        id: picker
-        title: qsTr("输入图片")
-        fileMode: FileDialog.OpenFile
-        nameFilters: [qsTr("图片") + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic *.heif *.PNG *.JPG *.JPEG *.HEIC *.HEIF)"]
-        onAccepted: root.page.attachImages([selectedFile])
+    // Made on the first click of the picture button, then kept.
+    property FileDialog picker: null
+    Component {
+        id: pickerComponent
+        FileDialog {
+            title: qsTr("输入图片")
+            fileMode: FileDialog.OpenFile
+            nameFilters: [qsTr("图片") + " (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic *.heif *.PNG *.JPG *.JPEG *.HEIC *.HEIF)"]
+            onAccepted: root.page.attachImages([selectedFile])
+        }
+    }
+    function togglePicker() {
+        if (!picker)
+            picker = pickerComponent.createObject(root) as FileDialog;
+        if (picker.visible)
+            picker.close();
+        else
+            picker.open();
     }
 
     Connections {

@@ -52,21 +52,25 @@ Item {
         width: root.isEditing ? 40 : 0
         height: root.height
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-        Rectangle {
-            anchors.centerIn: parent
-            width: 20
-            height: 20
-            radius: 10
-            color: root.selected ? Theme.successGreen : "transparent"
-            border.width: root.selected ? 0 : 1.5
-            border.color: Theme.systemLabel
-            Text {
+        // Made in select mode only, as the rows' other occasional parts are.
+        Repeater {
+            model: root.isEditing ? 1 : 0
+            delegate: Rectangle {
                 anchors.centerIn: parent
-                visible: root.selected
-                text: "✓"
-                color: "white"
-                font.pixelSize: 13
-                font.bold: true
+                width: 20
+                height: 20
+                radius: 10
+                color: root.selected ? Theme.successGreen : "transparent"
+                border.width: root.selected ? 0 : 1.5
+                border.color: Theme.systemLabel
+                Text {
+                    anchors.centerIn: parent
+                    visible: root.selected
+                    text: "✓"
+                    color: "white"
+                    font.pixelSize: 13
+                    font.bold: true
+                }
             }
         }
     }
@@ -179,63 +183,69 @@ Item {
                     }
                 }
             }
-            Column {
-                objectName: "errorBlock"
-                visible: section.error !== undefined && section.error !== null
-                width: parent.width
-                spacing: 6
-                AnswerText {
-                    objectName: "errorText"
-                    width: parent.width
-                    text: "**Error:** " + (section.error || "")
-                    baseColor: "#FF3B30"
-                    selectable: !root.isEditing
-                }
-                Row {
-                    spacing: 12
-                    Button {
-                        id: retryButton
-                        objectName: "retryButton"
-                        text: qsTr("重试")
-                        flat: true
-                        topPadding: 6
-                        bottomPadding: 0
-                        leftPadding: 0
-                        rightPadding: 0
-                        background: null
-                        contentItem: Text {
-                            text: retryButton.text
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 14
-                            color: Theme.brandOrange
-                        }
-                        onClicked: root.retryRequested(true)
+            // What only some rows show is made only in those rows: most exchanges have
+            // no error and no streaming answer, and their parts were most of a row's making.
+            Repeater {
+                model: section.error !== undefined && section.error !== null ? 1 : 0
+                delegate: Column {
+                    objectName: "errorBlock"
+                    width: column.width
+                    spacing: 6
+                    AnswerText {
+                        objectName: "errorText"
+                        width: parent.width
+                        text: "**Error:** " + (section.error || "")
+                        baseColor: "#FF3B30"
+                        selectable: !root.isEditing
                     }
-                    Button {
-                        id: removeButton
-                        objectName: "removeButton"
-                        text: qsTr("移除")
-                        flat: true
-                        topPadding: 6
-                        bottomPadding: 0
-                        leftPadding: 0
-                        rightPadding: 0
-                        background: null
-                        contentItem: Text {
-                            text: removeButton.text
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 14
-                            color: Theme.brandOrange
+                    Row {
+                        spacing: 12
+                        Button {
+                            id: retryButton
+                            objectName: "retryButton"
+                            text: qsTr("重试")
+                            flat: true
+                            topPadding: 6
+                            bottomPadding: 0
+                            leftPadding: 0
+                            rightPadding: 0
+                            background: null
+                            contentItem: Text {
+                                text: retryButton.text
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 14
+                                color: Theme.brandOrange
+                            }
+                            onClicked: root.retryRequested(true)
                         }
-                        onClicked: root.removeRequested()
+                        Button {
+                            id: removeButton
+                            objectName: "removeButton"
+                            text: qsTr("移除")
+                            flat: true
+                            topPadding: 6
+                            bottomPadding: 0
+                            leftPadding: 0
+                            rightPadding: 0
+                            background: null
+                            contentItem: Text {
+                                text: removeButton.text
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 14
+                                color: Theme.brandOrange
+                            }
+                            onClicked: root.removeRequested()
+                        }
                     }
                 }
             }
-            DotLoadingView {
-                objectName: "dots"
-                visible: section.streaming
-                width: 60
-                height: 30
+            Repeater {
+                model: section.streaming ? 1 : 0
+                delegate: DotLoadingView {
+                    objectName: "dots"
+                    width: 60
+                    height: 30
+                }
             }
             Row {
                 spacing: 16
@@ -248,13 +258,15 @@ Item {
                     chipColor: Qt.rgba(Theme.brandOrange.r, Theme.brandOrange.g, Theme.brandOrange.b, 0.8)
                     onTapped: PasteBoard.copy(root.copyText(section.isResponse))
                 }
-                Chip {
-                    objectName: "againChip"
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: !section.isResponse
-                    text: qsTr("再来一次")
-                    chipColor: Qt.rgba(Theme.successGreen.r, Theme.successGreen.g, Theme.successGreen.b, 0.8)
-                    onTapped: root.retryRequested(false)
+                Repeater {
+                    model: section.isResponse ? 0 : 1
+                    delegate: Chip {
+                        objectName: "againChip"
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                        text: qsTr("再来一次")
+                        chipColor: Qt.rgba(Theme.successGreen.r, Theme.successGreen.g, Theme.successGreen.b, 0.8)
+                        onTapped: root.retryRequested(false)
+                    }
                 }
                 Text {
                     id: info
@@ -279,7 +291,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             visible: section.isResponse && text.length > 0
-            text: root.returnSuccess === true ? "✓" : (section.error !== undefined && section.error !== null ? "✕" : "")
+            // What was sent has no mark: its text is not even laid out.
+            text: !section.isResponse ? "" : root.returnSuccess === true ? "✓" : (section.error !== undefined && section.error !== null ? "✕" : "")
             color: "white"
             font.pixelSize: 15
             font.bold: true

@@ -25,6 +25,49 @@ Item {
     Component.onDestruction: {
         if (column.screen)
             column.screen.destroy()
+        if (column.spareMaking) {
+            // An engine must not go with an object half made.
+            column.spareMaking.forceCompletion()
+            if (column.spareMaking.object)
+                column.spareMaking.object.destroy()
+        }
+    }
+
+    // A screen of one kind made ahead, a few objects between two frames, without a page: the
+    // page that follows only gives it its page, and the rows it shows are all its click makes.
+    // Another is made once the window has shown the one taken.
+    property int spareKind: -1
+    property var spareMaking: null
+    function prepareSpare(kind) {
+        spareKind = kind
+        if (spareMaking)
+            return
+        let component = WindowRegistry.pageComponent(kind)
+        if (!component)
+            component = Qt.createComponent(WindowRegistry.pageSource(kind))
+        if (component.status !== Component.Ready)
+            return
+        spareMaking = component.incubateObject(column, { visible: false, width: column.width, height: column.height },
+                                               Qt.Asynchronous)
+    }
+    function takeSpare(kind) {
+        if (!spareMaking || spareKind !== kind)
+            return null
+        // Begun but not yet done: what is left is made now, still less than the whole.
+        if (spareMaking.status === Component.Loading)
+            spareMaking.forceCompletion()
+        const made = spareMaking.status === Component.Ready ? spareMaking.object : null
+        spareMaking = null
+        spareAgain.target = column.Window.window
+        return made
+    }
+    Connections {
+        id: spareAgain
+        target: null
+        function onFrameSwapped() {
+            spareAgain.target = null
+            column.prepareSpare(column.spareKind)
+        }
     }
 
     function rebuild() {
@@ -39,18 +82,29 @@ Item {
         const page = column.page
         if (page === undefined || page === null)
             return
-        let component = WindowRegistry.pageComponent(page.kind)
-        if (!component)
-            component = Qt.createComponent(WindowRegistry.pageSource(page.kind))
-        if (component.status !== Component.Ready) {
-            console.error("page screen not loaded:", component.errorString())
-            return
+        let made = column.takeSpare(page.kind)
+        if (made) {
+            // Given its page at no height, its list makes no rows at its top on the way to
+            // its end.
+            made.width = column.width
+            made.height = 0
+            made.page = page
+            made.height = column.height
+            made.visible = true
+        } else {
+            let component = WindowRegistry.pageComponent(page.kind)
+            if (!component)
+                component = Qt.createComponent(WindowRegistry.pageSource(page.kind))
+            if (component.status !== Component.Ready) {
+                console.error("page screen not loaded:", component.errorString())
+                return
+            }
+            // Made at the column's size: a screen made without one lays its lists out for no
+            // width first, then again for the column's.
+            made = component.createObject(column, { page: page, width: column.width, height: column.height })
+            if (!made)
+                return
         }
-        // Made at the column's size: a screen made without one lays its lists out for no
-        // width first, then again for the column's.
-        const made = component.createObject(column, { page: page, width: column.width, height: column.height })
-        if (!made)
-            return
         made.anchors.fill = column
         column.screen = made
     }

@@ -143,6 +143,7 @@ Item {
         }
 
         PageColumn {
+            id: detailColumn
             objectName: "detailPage"
             SplitView.fillWidth: true
             SplitView.minimumWidth: split.detailMinimum
@@ -319,6 +320,8 @@ Item {
         if (conversationFontsCompiled)
             conversationFonts = conversationFontsComponent.createObject(root)
     }
+    // Once compiled, a conversation screen is made ahead in the detail column, between frames.
+    onConversationScreenCompiledChanged: if (conversationScreenCompiled) detailColumn.prepareSpare(Pages.Chatlist)
     Loader {
         id: hiddenParts
         objectName: "hiddenParts"
