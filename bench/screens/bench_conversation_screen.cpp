@@ -420,9 +420,11 @@ bool answerFrom(FakeModelServer &server, benchmark::State &state)
 }
 
 // The argument is the server's pause before each chunk in milliseconds. Without one, the
-// chunks of a read are taken one after another without a frame between them, and the
-// answer's first thousand chunks come before its Markdown is first parsed (50 ms); with
-// 1 ms the screen draws and parses while the answer grows, as for a real server.
+// chunks of a read are taken without a frame between them, often several in one update of the
+// row, and the answer's first thousand chunks come before its Markdown is first parsed
+// (50 ms); with 1 ms the screen draws and parses while the answer grows, as for a real server.
+// The cost per chunk is the processor time over the first and the last thousand chunks, told
+// apart by the row's text length at each update.
 void BM_StreamIntoTheScreen(benchmark::State &state)
 {
     const int pauseMs = int(state.range(0));
@@ -431,14 +433,25 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
         return;
     const QStringList pieces = bench::recordedPieces();
     QList<QByteArray> events;
-    qsizetype textChunks = 0;
+    // The text's length after each chunk, less the blanks the row leaves out at its start.
+    QList<qsizetype> lengthAfter;
+    const QString whole = pieces.join(QString());
+    qsizetype lead = 0;
+    while (lead < whole.size() && whole.at(lead).isSpace())
+        ++lead;
+    qsizetype length = 0;
     for (const QString &piece : pieces) {
         events << bench::chunkEvent(piece);
-        if (!piece.trimmed().isEmpty())
-            ++textChunks;
+        length += piece.size();
+        lengthAfter << length - lead;
     }
-    const QString answer = pieces.join(QString()).trimmed();
+    const QString answer = whole.trimmed();
     events << QByteArray("data: [DONE]\n\n");
+    // How many chunks a text of this length holds.
+    const auto chunksIn = [&lengthAfter](qsizetype shown) {
+        return qsizetype(std::upper_bound(lengthAfter.cbegin(), lengthAfter.cend(), shown)
+            - lengthAfter.cbegin());
+    };
 
     double first = 0;
     double last = 0;
@@ -451,14 +464,21 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
         auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
         ViewModel *vm = page->viewModel();
         server.enqueue(ScriptedResponse::events(events, pauseMs));
-        // One stamp per chunk: each chunk with text grows the row's text once (a chunk of
-        // blanks only waits for the next one); the updates that finish the row do not.
-        QList<double> stamps;
+        // A stamp at each update of the row's text, with the chunks it then holds.
+        struct Stamp
+        {
+            double micros = 0;
+            qsizetype chunks = 0;
+        };
+        QList<Stamp> stamps;
         stamps.reserve(bench::kChunks);
-        QObject::connect(vm->messages(), &QAbstractItemModel::dataChanged, vm,
-            [&stamps](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
-                if (roles.contains(MessageListModel::ResponseTextRole))
-                    stamps << processCpuMicros();
+        MessageListModel *messages = vm->messages();
+        QObject::connect(messages, &QAbstractItemModel::dataChanged, vm,
+            [&](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                // No roles named: every role changed.
+                if (roles.isEmpty() || roles.contains(MessageListModel::ResponseTextRole))
+                    stamps << Stamp {
+                        processCpuMicros(), chunksIn(messages->last()->responseText.size())};
             });
         vm->setInputMessage(QStringLiteral("讲一个很长的故事"));
         state.ResumeTiming();
@@ -471,15 +491,25 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
 
         state.PauseTiming();
         const MessageRow *row = vm->messages()->last();
-        if (stamps.size() != textChunks || !row || row->returnSuccess != std::optional(true)
-            || row->responseText != answer) {
+        const qsizetype received = stamps.isEmpty() ? 0 : stamps.last().chunks;
+        // The first update past the first thousand chunks, and the last before the last
+        // thousand.
+        const auto firstEnd = std::find_if(stamps.cbegin(), stamps.cend(),
+            [&](const Stamp &s) { return s.chunks >= stamps.first().chunks + kWindow; });
+        const auto lastStart = std::find_if(stamps.crbegin(), stamps.crend(),
+            [&](const Stamp &s) { return s.chunks <= received - kWindow; });
+        if (!row || row->returnSuccess != std::optional(true) || row->responseText != answer
+            || received < pieces.size() - 2 || firstEnd == stamps.cend()
+            || lastStart == stamps.crend()) {
             state.SkipWithError(qPrintable(QStringLiteral("stream failed after %1 of %2 chunks")
-                                               .arg(stamps.size())
-                                               .arg(textChunks)));
+                                               .arg(received)
+                                               .arg(pieces.size())));
             return;
         }
-        first += (stamps.at(kWindow) - stamps.at(0)) / kWindow;
-        last += (stamps.last() - stamps.at(stamps.size() - 1 - kWindow)) / kWindow;
+        const Stamp &start = stamps.first();
+        const Stamp &end = stamps.last();
+        first += (firstEnd->micros - start.micros) / double(firstEnd->chunks - start.chunks);
+        last += (end.micros - lastStart->micros) / double(end.chunks - lastStart->chunks);
         ++runs;
         state.ResumeTiming();
     }
