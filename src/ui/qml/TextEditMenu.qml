@@ -11,15 +11,16 @@ Item {
     // A TextField, TextArea, TextInput or TextEdit, the menu made as its child; untyped, as
     // they share their editing functions but no type that declares them.
     required property var editor
-    // Made on the first right click: most fields never open it, and some show in the first frame.
-    property TextEditMenuPopup menu: null
+    // Made, and compiled, on the first right click: most fields never open it, and some show in
+    // the window's first frame, which then compiles no menu. (A TextEditMenuPopup.)
+    property var menu: null
     readonly property bool hidden: editor.echoMode !== undefined && editor.echoMode !== TextInput.Normal
 
     anchors.fill: parent
 
     function open(x, y) {
         if (!menu)
-            menu = menuComponent.createObject(root, {editor: root.editor})
+            menu = Qt.createComponent("TextEditMenuPopup.qml").createObject(root, {editor: root.editor})
         menu.hidden = hidden
         menu.selectionStart = editor.selectionStart
         menu.selectionEnd = editor.selectionEnd
@@ -29,10 +30,5 @@ Item {
     TapHandler {
         acceptedButtons: Qt.RightButton
         onTapped: (point, button) => root.open(point.position.x, point.position.y)
-    }
-
-    Component {
-        id: menuComponent
-        TextEditMenuPopup {}
     }
 }

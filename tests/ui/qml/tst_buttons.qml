@@ -13,6 +13,23 @@ Item {
         source: testDataFolder + "/ButtonsGallery.qml"
     }
 
+    // A round button around a white square of `side`, `offset` right of its centre.
+    Component {
+        id: circleAround
+        CircleButton {
+            id: made
+            property real side: 30
+            property real offset: 0
+            Rectangle {
+                anchors.centerIn: parent
+                anchors.horizontalCenterOffset: made.offset
+                width: made.side
+                height: made.side
+                color: "white"
+            }
+        }
+    }
+
     TestCase {
         name: "Buttons"
         when: windowShown && loader.status === Loader.Ready
@@ -28,6 +45,38 @@ Item {
             compare(g.circleTaps, 1)
             mouseMove(g, 990, 930)
             tryCompare(g.circle, "isHoving", false)
+        }
+
+        function named(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = named(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // The content is cut to the circle (a layer of its own) only where it reaches past it.
+        function test_circleButtonCutsOnlyWhatReachesPast_data() {
+            return [
+                { tag: "a square well inside", side: 30, offset: 0, cut: false },
+                { tag: "a square whose corners touch", side: 42, offset: 0, cut: false },
+                { tag: "a square whose corners pass", side: 44, offset: 0, cut: true },
+                { tag: "a small square off at the edge", side: 30, offset: 14, cut: true },
+                { tag: "a picture filling the button", side: 60, offset: 0, cut: true },
+            ]
+        }
+        function test_circleButtonCutsOnlyWhatReachesPast(data) {
+            const button = createTemporaryObject(circleAround, root, { side: data.side, offset: data.offset })
+            waitForRendering(button)
+            const clip = named(button, "circleButtonClip")
+            compare(clip.radius, data.cut ? 30 : 0)
+            // It follows the content as it changes.
+            button.side = 30
+            button.offset = 0
+            compare(clip.radius, 0)
         }
 
         function test_solidColorButton() {
