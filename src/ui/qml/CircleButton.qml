@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillora.Ui
 
 // A round button around the caller's content: a shadow while the pointer is away, and the
@@ -18,8 +19,10 @@ AbstractButton {
     implicitWidth: diameter
     implicitHeight: diameter
     Accessible.name: toolTipText
-    ToolTip.visible: hovered && toolTipText.length > 0
-    ToolTip.text: toolTipText
+    // Through the templates' type, which is what the tip attaches to: named through the style,
+    // its file compiled with the window's first frame, though no tip shows before a hover.
+    T.ToolTip.visible: hovered && toolTipText.length > 0
+    T.ToolTip.text: toolTipText
 
     // Around a disc of the brand's colour, a ring of the text's.
     background: FocusMark {

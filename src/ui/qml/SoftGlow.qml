@@ -5,7 +5,7 @@ import QtQuick
 // reaches glowRadius beyond it, fading as the square of the distance. Drawn as rings a pixel
 // apart, each a rounded rectangle, which the window draws with the shaders its other rounded
 // rectangles use: a shader of its own had to be compiled before the first frame could show.
-// The software renderer, the fallback where there is no GL, draws none of it.
+// The software renderer, the fallback where there is no GL, gets none: it never drew the glow.
 Item {
     id: glow
 
@@ -26,18 +26,15 @@ Item {
 
     anchors.margins: -glowRadius
 
-    Item {
-        anchors.fill: parent
-        visible: GraphicsInfo.api !== GraphicsInfo.Software
-        Repeater {
-            model: Math.ceil(glow.glowRadius)
-            Rectangle {
-                required property int index
-                anchors.fill: parent
-                anchors.margins: glow.glowRadius - index - 1
-                radius: Math.max(glow.cornerRadius - glow.glowRadius, 0) + index + 1
-                color: Qt.rgba(glow.color.r, glow.color.g, glow.color.b, glow.ringOpacity(index))
-            }
+    Repeater {
+        // None made for the software renderer (known by the time the window's content is made).
+        model: GraphicsInfo.api === GraphicsInfo.Software ? 0 : Math.ceil(glow.glowRadius)
+        Rectangle {
+            required property int index
+            anchors.fill: parent
+            anchors.margins: glow.glowRadius - index - 1
+            radius: Math.max(glow.cornerRadius - glow.glowRadius, 0) + index + 1
+            color: Qt.rgba(glow.color.r, glow.color.g, glow.color.b, glow.ringOpacity(index))
         }
     }
 }

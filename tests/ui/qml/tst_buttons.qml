@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Quillora.Ui
 
@@ -41,6 +42,9 @@ Item {
             mouseMove(g.circle, 30, 30)
             tryCompare(g.circle, "isHoving", true)
             compare(g.circle.Accessible.name, "导出图片")
+            // Its tip, the style's, made as the pointer first comes over a button.
+            tryCompare(g.circle.ToolTip.toolTip, "visible", true)
+            compare(g.circle.ToolTip.toolTip.text, "导出图片")
             mouseClick(g.circle)
             compare(g.circleTaps, 1)
             mouseMove(g, 990, 930)
