@@ -17,8 +17,13 @@ before a change) runs in every round beside the first, each start from the same 
 figures and the new-to-old ratios are printed: on a machine that others load at the same time,
 a change is measured in one run against the build it changes rather than across two runs.
 
+The rounds share one cache folder, so from the second round on every program finds the shaders
+its first start compiled (Mesa's and Qt's caches, under XDG_CACHE_HOME): those medians are of
+later starts. With --first-starts N, each program then starts N more times with an empty cache
+folder of its own, as the first start after an install does; their medians are shown apart.
+
 usage: run_startup_bench.py QUILLORA BLANK FIXTURE [--rounds N] [--idle SECONDS] [--platform NAME]
-                            [--against OLD_QUILLORA]
+                            [--against OLD_QUILLORA] [--first-starts N]
 """
 import argparse
 import os
@@ -112,6 +117,8 @@ def main():
     parser.add_argument("--platform", default=os.environ.get("QT_QPA_PLATFORM") or "offscreen")
     parser.add_argument("--against", metavar="OLD_QUILLORA",
                         help="an older build of the program, run in every round beside QUILLORA")
+    parser.add_argument("--first-starts", type=int, default=0, metavar="N",
+                        help="start each program N more times, each with an empty cache folder")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as keep:
@@ -133,6 +140,13 @@ def main():
                 if name in programs:
                     restore_store(home, keep)
                 figures[name].append(one_run(commands[name], env, args.idle))
+        first = {name: [] for name in commands}
+        for round_ in range(args.first_starts):
+            for name in commands:
+                if name in programs:
+                    restore_store(home, keep)
+                with tempfile.TemporaryDirectory() as cache:
+                    first[name].append(one_run(commands[name], dict(env, XDG_CACHE_HOME=cache), 0)[0])
 
     ms = {name: statistics.median(run[0] for run in runs) * 1000 for name, runs in figures.items()}
     rss = {name: statistics.median(run[1] for run in runs) / 1024 for name, runs in figures.items()}
@@ -155,6 +169,13 @@ def main():
         paired = [(new[0] - old[0]) * 1000 for new, old in zip(figures["quillora"], figures["old"])]
         print(f"  first frame, new minus old in the same round: median {statistics.median(paired):+.0f} ms "
               f"(from {min(paired):+.0f} to {max(paired):+.0f})")
+    if args.first_starts:
+        first_ms = {name: statistics.median(runs) * 1000 for name, runs in first.items()}
+        print(f"first starts, each with an empty cache folder (medians of {args.first_starts}): "
+              f"quillora {first_ms['quillora']:.0f} ms, blank window {first_ms['blank']:.0f} ms, "
+              f"ratio {first_ms['quillora'] / first_ms['blank']:.2f}; bare window {first_ms['bare']:.0f} ms"
+              + (f"; old {first_ms['old']:.0f} ms, new to old {first_ms['quillora'] / first_ms['old']:.2f}"
+                 if args.against else ""))
 
 
 if __name__ == "__main__":

@@ -46,9 +46,12 @@ Item {
             size: Qt.size(root.size.width * 0.7, root.size.height * 0.7)
         }
     }
+    // Cut round while the picture shows at all: the cut is a layer, a render pass of its own,
+    // and the window's first frame shows the placeholder.
     RoundedClip {
+        objectName: "avatarClip"
         anchors.fill: parent
-        radius: width / 2
+        radius: picture.opacity > 0 ? width / 2 : 0
         Image {
             id: picture
             objectName: "avatarPicture"

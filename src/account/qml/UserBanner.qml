@@ -25,44 +25,45 @@ ScaleButton {
     Accessible.name: AccountSession.signedIn ? nameText.text : qsTranslate("Localizable", "点击登录")
     onClicked: AccountSession.presentAccountPanel(true, banner.logo)
 
-    RoundedClip {
+    Item {
+        id: card
         width: banner.width
         height: banner.height
-        radius: 10
 
-        // The diagonal gradient needs shaders; the software renderer gets a vertical one. Only
-        // the one shown is made (the plain one too while the renderer is not known yet).
-        Loader {
+        // The diagonal card needs shaders; the software renderer gets a vertical blend, square
+        // corners on the right and the watermark cut at the card's edge. Only the one shown is
+        // drawn (the plain one while the renderer is not known yet).
+        readonly property bool shaded: GraphicsInfo.api !== GraphicsInfo.Software
+                                       && GraphicsInfo.api !== GraphicsInfo.Unknown
+        Rectangle {
             anchors.fill: parent
-            sourceComponent: GraphicsInfo.api === GraphicsInfo.Software || GraphicsInfo.api === GraphicsInfo.Unknown
-                             ? plainFill : shadedFill
-        }
-        Component {
-            id: plainFill
-            Rectangle {
-                radius: 10
-                gradient: Gradient {
-                    GradientStop { position: 0; color: Theme.slate }
-                    GradientStop { position: 1; color: Theme.deepNavy }
-                }
+            visible: !card.shaded
+            radius: 10
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.slate }
+                GradientStop { position: 1; color: Theme.deepNavy }
             }
         }
-        Component {
-            id: shadedFill
-            LinearGradientFill {
-                startColor: Theme.slate
-                endColor: Theme.deepNavy
-            }
+        UserBannerFill {
+            anchors.fill: parent
+            visible: card.shaded
+            mark: watermark
+            radius: 10
+            startColor: Theme.slate
+            endColor: Theme.deepNavy
         }
         Item {
             anchors.fill: parent
-            clip: true
+            clip: watermark.visible
+            // With shaders the card draws it, and so keeps it to the round corner.
             Image {
+                id: watermark
                 objectName: "bannerWatermark"
                 x: parent.width - width + 20
                 y: -30
                 width: 120
                 height: 120
+                visible: !card.shaded
                 source: banner.logo
                 sourceSize.width: 120
                 sourceSize.height: 120

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillora.Ui
 
 // A round button around the caller's content: a shadow while the pointer is away, and the
@@ -18,8 +19,10 @@ AbstractButton {
     implicitWidth: diameter
     implicitHeight: diameter
     Accessible.name: toolTipText
-    ToolTip.visible: hovered && toolTipText.length > 0
-    ToolTip.text: toolTipText
+    // Through the templates' type, which is what the tip attaches to: named through the style,
+    // its file compiled with the window's first frame, though no tip shows before a hover.
+    T.ToolTip.visible: hovered && toolTipText.length > 0
+    T.ToolTip.text: toolTipText
 
     // Around a disc of the brand's colour, a ring of the text's.
     background: FocusMark {
@@ -28,29 +31,27 @@ AbstractButton {
         border.color: Theme.systemLabel
     }
     contentItem: Item {
+        SoftGlow {
+            anchors.fill: parent
+            visible: !root.isHoving
+            glowRadius: 10
+            cornerRadius: width / 2 + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.33)
+        }
+        // Round of itself, so only the caller's content needs the cut.
         Rectangle {
-            id: disc
             anchors.fill: parent
             radius: width / 2
             color: root.bkgColor
-            visible: false
-        }
-        SoftGlow {
-            anchors.fill: disc
-            visible: !root.isHoving
-            glowRadius: 10
-            cornerRadius: disc.radius + glowRadius
-            color: Qt.rgba(0, 0, 0, 0.33)
         }
         RoundedClip {
             id: turning
+            objectName: "circleButtonClip"
             anchors.fill: parent
-            radius: width / 2
-            Rectangle {
-                anchors.fill: parent
-                radius: width / 2
-                color: root.bkgColor
-            }
+            // Content that stays inside the circle is drawn straight away: the cut is a layer,
+            // a render pass of its own with its own shaders, which the window's first frame
+            // would wait for.
+            radius: root.faceInsideCircle ? 0 : width / 2
             Item {
                 id: face
                 anchors.fill: parent
@@ -63,6 +64,15 @@ AbstractButton {
                 loops: Animation.Infinite
             }
         }
+    }
+    // Whether every corner of the content's bounds lies within the circle.
+    readonly property bool faceInsideCircle: {
+        const bounds = face.childrenRect
+        const r = face.width / 2
+        const cy = face.height / 2
+        const dx = Math.max(Math.abs(bounds.x - r), Math.abs(bounds.x + bounds.width - r))
+        const dy = Math.max(Math.abs(bounds.y - cy), Math.abs(bounds.y + bounds.height - cy))
+        return dx * dx + dy * dy <= r * r
     }
     onIsLoadingChanged: if (!isLoading) turning.rotation = 0
 }

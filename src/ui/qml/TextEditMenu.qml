@@ -3,23 +3,25 @@ import QtQuick.Controls
 import Quillora.Ui
 
 // The edit menu of a text field or editor, as the desktop's own fields have: a right click
-// opens it, and so do the menu key and Shift+F10 at the cursor. It works on the selection the field had when it opened, since the field may drop
-// its selection as the menu takes the focus. A password field's text is neither cut nor copied.
+// opens it, and so do the menu key and Shift+F10 at the cursor. It works on the selection the
+// field had when it opened, since the field may drop its selection as the menu takes the focus.
+// A password field's text is neither cut nor copied.
 Item {
     id: root
 
     // A TextField, TextArea, TextInput or TextEdit, the menu made as its child; untyped, as
     // they share their editing functions but no type that declares them.
     required property var editor
-    // Made on the first right click: most fields never open it, and some show in the first frame.
-    property TextEditMenuPopup menu: null
+    // Made, and compiled, on the first right click: most fields never open it, and some show in
+    // the window's first frame, which then compiles no menu. (A TextEditMenuPopup.)
+    property var menu: null
     readonly property bool hidden: editor.echoMode !== undefined && editor.echoMode !== TextInput.Normal
 
     anchors.fill: parent
 
     function open(x, y) {
         if (!menu)
-            menu = menuComponent.createObject(root, {editor: root.editor})
+            menu = Qt.createComponent("TextEditMenuPopup.qml").createObject(root, {editor: root.editor})
         menu.hidden = hidden
         menu.selectionStart = editor.selectionStart
         menu.selectionEnd = editor.selectionEnd
@@ -39,10 +41,5 @@ Item {
             const at = root.mapFromItem(root.editor, cursor.x, cursor.y + cursor.height)
             root.open(at.x, at.y)
         }
-    }
-
-    Component {
-        id: menuComponent
-        TextEditMenuPopup {}
     }
 }

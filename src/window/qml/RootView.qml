@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillora.Foundation
 import Quillora.Hud
 import Quillora.Store
@@ -125,9 +126,11 @@ Item {
                     icon.color: Theme.systemLabel
                     checkable: false
                     Accessible.name: root.sidebarShown ? qsTr("隐藏边栏") : qsTr("显示边栏")
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: Accessible.name + " (F9)"
+                    // The templates' type, as in CircleButton: the style's tip compiles when it
+                    // first shows, not with the window.
+                    T.ToolTip.visible: hovered
+                    T.ToolTip.delay: 600
+                    T.ToolTip.text: Accessible.name + " (F9)"
                     onClicked: root.toggleSidebar()
                     FocusMark {}
                 }

@@ -181,6 +181,68 @@ Rectangle {
             compare(avatar.edits, data.editable ? 2 : 0)
         }
 
+        function layered(item) {
+            if (item.layer.enabled)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = layered(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // The avatar is cut round (a layer, a render pass of its own) only while its picture
+        // shows; the placeholder is round of itself.
+        function test_avatar_cut_while_the_picture_shows() {
+            const avatar = createTemporaryObject(avatarComponent, root, { size: Qt.size(40, 40) })
+            waitForRendering(avatar)
+            const clip = named(avatar, "avatarClip")
+            compare(clip.radius, 0)
+            avatar.url = root.logo
+            tryCompare(avatar, "loaded", true)
+            compare(clip.radius, 20)
+            // Fading out, it stays cut until it is gone.
+            avatar.url = ""
+            verify(!avatar.loaded)
+            verify(named(avatar, "avatarPicture").opacity > 0)
+            compare(clip.radius, 20)
+            tryCompare(clip, "radius", 0)
+        }
+
+        // With shaders the card is one fill: blend, watermark and round corners, with no layer
+        // drawn first; the watermark keeps to the round corner.
+        function test_card_drawn_in_one_pass() {
+            if (GraphicsInfo.api === GraphicsInfo.Software)
+                skip("the card's shader is drawn only by a hardware scene graph")
+            AccountTestHelper.signIn({ UserID: "u1", UserName: "林小禾" })
+            const banner = createTemporaryObject(bannerComponent, sidebar)
+            tryVerify(() => Shots.drawn(grabImage(root), root, banner, sidebar.color))
+            compare(layered(banner), null)
+            const image = grabImage(root)
+            const at = (x, y) => {
+                const p = banner.mapToItem(root, x, y)
+                return image.pixel(Math.floor(p.x), Math.floor(p.y))
+            }
+            const blend = (x, y) => {
+                const t = (x * banner.width + y * banner.height)
+                        / (banner.width * banner.width + banner.height * banner.height)
+                return Qt.rgba(Theme.slate.r + (Theme.deepNavy.r - Theme.slate.r) * t,
+                               Theme.slate.g + (Theme.deepNavy.g - Theme.slate.g) * t,
+                               Theme.slate.b + (Theme.deepNavy.b - Theme.slate.b) * t, 1)
+            }
+            // The blend where nothing lies over it, the watermark's orange over it at its centre.
+            const free = [8.5, banner.height - 8.5]
+            verify(Shots.near(at(free[0], free[1]), blend(free[0], free[1])))
+            const mark = [banner.width - 40.5, 30.5]
+            const over = at(mark[0], mark[1])
+            verify(!Shots.near(over, blend(mark[0], mark[1])))
+            verify(over.r > blend(mark[0], mark[1]).r + 0.1)
+            // Both right corners, watermark and all, are cut away.
+            verify(Shots.near(at(banner.width - 1.5, 1.5), sidebar.color))
+            verify(Shots.near(at(banner.width - 1.5, banner.height - 1.5), sidebar.color))
+        }
+
         function test_screenshots_data() {
             return [ { tag: "light", dark: false }, { tag: "dark", dark: true } ]
         }

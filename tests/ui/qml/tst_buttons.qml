@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Quillora.Ui
 
@@ -13,6 +14,23 @@ Item {
         source: testDataFolder + "/ButtonsGallery.qml"
     }
 
+    // A round button around a white square of `side`, `offset` right of its centre.
+    Component {
+        id: circleAround
+        CircleButton {
+            id: made
+            property real side: 30
+            property real offset: 0
+            Rectangle {
+                anchors.centerIn: parent
+                anchors.horizontalCenterOffset: made.offset
+                width: made.side
+                height: made.side
+                color: "white"
+            }
+        }
+    }
+
     TestCase {
         name: "Buttons"
         when: windowShown && loader.status === Loader.Ready
@@ -24,10 +42,45 @@ Item {
             mouseMove(g.circle, 30, 30)
             tryCompare(g.circle, "isHoving", true)
             compare(g.circle.Accessible.name, "导出图片")
+            // Its tip, the style's, made as the pointer first comes over a button.
+            tryCompare(g.circle.ToolTip.toolTip, "visible", true)
+            compare(g.circle.ToolTip.toolTip.text, "导出图片")
             mouseClick(g.circle)
             compare(g.circleTaps, 1)
             mouseMove(g, 990, 930)
             tryCompare(g.circle, "isHoving", false)
+        }
+
+        function named(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = named(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // The content is cut to the circle (a layer of its own) only where it reaches past it.
+        function test_circleButtonCutsOnlyWhatReachesPast_data() {
+            return [
+                { tag: "a square well inside", side: 30, offset: 0, cut: false },
+                { tag: "a square whose corners touch", side: 42, offset: 0, cut: false },
+                { tag: "a square whose corners pass", side: 44, offset: 0, cut: true },
+                { tag: "a small square off at the edge", side: 30, offset: 14, cut: true },
+                { tag: "a picture filling the button", side: 60, offset: 0, cut: true },
+            ]
+        }
+        function test_circleButtonCutsOnlyWhatReachesPast(data) {
+            const button = createTemporaryObject(circleAround, root, { side: data.side, offset: data.offset })
+            waitForRendering(button)
+            const clip = named(button, "circleButtonClip")
+            compare(clip.radius, data.cut ? 30 : 0)
+            // It follows the content as it changes.
+            button.side = 30
+            button.offset = 0
+            compare(clip.radius, 0)
         }
 
         function test_solidColorButton() {
