@@ -69,8 +69,9 @@ ToolBar {
                 text: qsTr("退出多选")
                 font.family: Theme.fontFamily
                 palette.buttonText: Theme.alertRed
-                onClicked: root.page.resetSelection()
             }
+            // Wired as it is made: the delegate cannot see this file's ids.
+            onItemAdded: (index, item) => item.clicked.connect(root.page.resetSelection)
         }
         Text {
             objectName: "favouriteMark"
@@ -98,8 +99,9 @@ ToolBar {
                 text: qsTr("删除对话")
                 font.family: Theme.fontFamily
                 palette.buttonText: Theme.alertRed
-                onClicked: root.page.deleteSelectedRows()
             }
+            // Wired as it is made: the delegate cannot see this file's ids.
+            onItemAdded: (index, item) => item.clicked.connect(root.page.deleteSelectedRows)
         }
         Repeater {
             model: root.page.isEditing ? 1 : 0
@@ -108,8 +110,9 @@ ToolBar {
                 horizontalPadding: 8
                 text: qsTr("作为 Prompts")
                 font.family: Theme.fontFamily
-                onClicked: root.page.useSelectionAsPrompts()
             }
+            // Wired as it is made: the delegate cannot see this file's ids.
+            onItemAdded: (index, item) => item.clicked.connect(root.page.useSelectionAsPrompts)
         }
         ToolButton {
             id: menuButton
