@@ -319,6 +319,10 @@ bool StreamExchange::readsEvents() const
 
 QList<EventStreamDecoder::Event> StreamExchange::takeEvents()
 {
+    // Qt can put bytes in the reply before the readyRead that announces them: they are read
+    // now, so the reader is never told "nothing yet" while events wait decoded.
+    if (m_events.isEmpty())
+        pump();
     QList<EventStreamDecoder::Event> events = std::exchange(m_events, {});
     pump();
     return events;

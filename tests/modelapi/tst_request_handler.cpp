@@ -12,6 +12,8 @@
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -90,6 +92,73 @@ QString deltaText(const Chat &chat)
     return chat.choices.value(0).delta.value_or(ChatMessage()).text().value_or(QString());
 }
 
+// A reply whose bytes the test hands over, with or without the readyRead that announces them:
+// Qt's own reply can take in bytes first and announce them in a later readyRead.
+class HeldReply : public QNetworkReply
+{
+public:
+    explicit HeldReply(const QNetworkRequest &request, QObject *parent)
+        : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::CustomOperation);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setRawHeader("Content-Type", "text/event-stream");
+    }
+    void arrive(const QByteArray &bytes, bool announced)
+    {
+        m_data += bytes;
+        if (announced)
+            Q_EMIT readyRead();
+    }
+    qint64 bytesAvailable() const override
+    {
+        return m_data.size() - m_read + QNetworkReply::bytesAvailable();
+    }
+    void abort() override
+    {
+        if (isFinished())
+            return;
+        setError(OperationCanceledError, QStringLiteral("aborted"));
+        setFinished(true);
+        Q_EMIT errorOccurred(OperationCanceledError);
+        Q_EMIT finished();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_data.size() - m_read));
+        if (n <= 0)
+            return isFinished() ? -1 : 0;
+        memcpy(data, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
+
+// Answers every request with a HeldReply, its head announced on the next turn of the loop.
+class HeldReplyManager : public QNetworkAccessManager
+{
+public:
+    QPointer<HeldReply> reply;
+
+protected:
+    QNetworkReply *createRequest(Operation, const QNetworkRequest &request, QIODevice *) override
+    {
+        reply = new HeldReply(request, this);
+        QMetaObject::invokeMethod(
+            reply, [r = reply] { Q_EMIT r->metaDataChanged(); }, Qt::QueuedConnection);
+        return reply;
+    }
+};
+
 } // namespace
 
 class TstRequestHandler : public QObject
@@ -119,6 +188,8 @@ private Q_SLOTS:
     void endlessPeerIsReadNoFurtherThanItsCap();
     void burstOfEventsIsDeliveredWhole_data();
     void burstOfEventsIsDeliveredWhole();
+    void bytesInTheReplyBeforeTheirReadyReadAreDelivered_data();
+    void bytesInTheReplyBeforeTheirReadyReadAreDelivered();
     void stopAbortsTheConnection();
     void leavingTheLoopAndDroppingTheStreamAbortsIt();
     void streamTimeout();
@@ -706,6 +777,64 @@ void TstRequestHandler::burstOfEventsIsDeliveredWhole()
         QCOMPARE(deltaText(out.values.at(i)), QString::number(i));
     QCOMPARE(out.error ? std::optional(out.error->kind()) : std::nullopt, kind);
     QCOMPARE(out.headerCalls, kind ? 0 : 1);
+}
+
+// A fast server on the same machine: Qt puts bytes in the reply while the reader is busy and
+// announces them a moment later. The reader finds them as it looks for more; each of them is
+// delivered, and the answer ends, without waiting for the idle timeout.
+void TstRequestHandler::bytesInTheReplyBeforeTheirReadyReadAreDelivered_data()
+{
+    QTest::addColumn<QByteArray>("unannounced");
+    QTest::addColumn<QByteArray>("announcedLater");
+
+    QByteArray burst;
+    for (int i = 1; i < 200; ++i)
+        burst += sse(chunkJson(QString::number(i)));
+    const QByteArray done("data: [DONE]\n\n");
+    QTest::newRow("the end announced later") << burst << QByteArray(sse(chunkJson("200")) + done);
+    QTest::newRow("the end among them")
+        << QByteArray(burst + sse(chunkJson("200")) + done) << QByteArray();
+}
+
+void TstRequestHandler::bytesInTheReplyBeforeTheirReadyReadAreDelivered()
+{
+    QFETCH(QByteArray, unannounced);
+    QFETCH(QByteArray, announcedLater);
+
+    HeldReplyManager nam;
+    RequestHandler h = quillora::test::serverHandler(nam, *m_server);
+    Outcome out;
+    auto stream = h.stream<Chat>(chatRequest(), recordHeaders(out));
+    const StreamHandle handle = stream.handle();
+    QVERIFY(nam.reply);
+    QPointer<HeldReply> reply = nam.reply;
+    bool drained = false;
+    // Named: the coroutine reads its captures through this object.
+    const auto read = [&]() -> QCoro::Task<> {
+        co_await drain(stream, out, [&](qsizetype n) {
+            if (n != 1 || !reply)
+                return;
+            reply->arrive(unannounced, false);
+            if (!announcedLater.isEmpty())
+                QMetaObject::invokeMethod(
+                    reply, [&] { reply->arrive(announcedLater, true); }, Qt::QueuedConnection);
+        });
+        drained = true;
+    };
+    QCoro::Task<> reading = read();
+    // A reader left waiting is stopped before the test's objects go.
+    const auto stopReader = qScopeGuard([&] {
+        handle.stop();
+        (void)QTest::qWaitFor([&] { return drained; });
+    });
+    reply->arrive(sse(chunkJson("0")), true);
+
+    QTRY_VERIFY_WITH_TIMEOUT(drained, 10'000);
+    QVERIFY2(!out.error, out.error ? qPrintable(out.error->message()) : "");
+    QCOMPARE(out.values.size(), 201);
+    for (int i = 0; i < 201; ++i)
+        QCOMPARE(deltaText(out.values.at(i)), QString::number(i));
+    QCOMPARE(out.headerCalls, 1);
 }
 
 void TstRequestHandler::stopAbortsTheConnection()
