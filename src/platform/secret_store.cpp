@@ -1,5 +1,6 @@
 #include "platform/secret_store.h"
 
+#include "platform/bus/secret_service_entry.h"
 #include "platform/regular_file.h"
 #include "platform/session_bus.h"
 
@@ -32,8 +33,8 @@ public:
     {
     }
 
-    // On a thread of its own: the module's loading, the bus's handshake and the key exchange
-    // are the longest part of a command's start, and the caller's thread goes on meanwhile.
+    // On a thread of its own: the bus's handshake and the key exchange are the longest part of
+    // a command's start, and the caller's thread goes on meanwhile.
     QCoro::Task<ReadResult> read() override
     {
         if (!m_bus->mayBeReachable())
@@ -108,12 +109,15 @@ private:
             return m_keyring.get();
         }
 
-        // The entry read at once, blocking; std::nullopt when QtKeychain must read it.
+        // The entry read at once, blocking; std::nullopt when QtKeychain must read it, whose
+        // module is then loaded here, off the caller's thread.
         std::optional<ReadResult> readAtOnce()
         {
-            if (!keyring())
+            std::optional<ReadResult> direct
+                = secret_service::readEntry(m_service, m_key, m_timeout);
+            if (!direct && !keyring())
                 return ReadResult {Status::Unavailable, {}};
-            return m_module->readKeyringEntry(m_service, m_key, m_timeout);
+            return direct;
         }
 
     private:

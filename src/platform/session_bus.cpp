@@ -12,9 +12,9 @@ namespace {
 // What the module answers its entry point with (platform/bus/session_bus_module.cpp).
 constexpr auto kGetSessionBus = "quilloraSessionBus";
 
-// The value of `key` in one D-Bus address ("transport:key=value,key=value"), unescaped; empty
-// when the address has none.
-QByteArray addressValue(const QByteArray &address, const QByteArray &key)
+} // namespace
+
+QByteArray busAddressValue(const QByteArray &address, const QByteArray &key)
 {
     const qsizetype colon = address.indexOf(':');
     if (colon < 0)
@@ -25,8 +25,6 @@ QByteArray addressValue(const QByteArray &address, const QByteArray &key)
     }
     return {};
 }
-
-} // namespace
 
 SessionBus *sessionBus()
 {
@@ -42,7 +40,7 @@ bool sessionBusMayBeReachable()
         if (address.isEmpty())
             continue;
         // Only a socket file can be told absent; any other transport may answer.
-        const QByteArray path = addressValue(address, "path");
+        const QByteArray path = busAddressValue(address, "path");
         if (!address.startsWith("unix:") || path.isEmpty())
             return true;
         struct stat status

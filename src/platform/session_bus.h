@@ -38,13 +38,6 @@ public:
     [[nodiscard]] virtual std::unique_ptr<SecretBackend> makeKeyringBackend(
         const QString &service, const QString &key, std::chrono::milliseconds timeout)
         = 0;
-    // The keyring entry `key` of `service` as QtKeychain keeps it, read at once (blocking, each
-    // call on the bus waiting at most `timeout`; any thread) without QtKeychain's keyring
-    // client. std::nullopt where only QtKeychain can tell (a KDE session, a locked entry, ...):
-    // then read it through the backend.
-    [[nodiscard]] virtual std::optional<SecretBackend::ReadResult> readKeyringEntry(
-        const QString &service, const QString &key, std::chrono::milliseconds timeout)
-        = 0;
 };
 
 // The session bus's module; null (the failure logged once) when it does not load.
@@ -54,5 +47,9 @@ public:
 // session bus variable gives is a unix socket path where nothing lies, so a connection could
 // only fail. An unset variable leaves the choice of a bus to the D-Bus library: true.
 [[nodiscard]] bool sessionBusMayBeReachable();
+
+// The value of `key` in one D-Bus address ("transport:key=value,key=value"), unescaped; empty
+// when the address has none.
+[[nodiscard]] QByteArray busAddressValue(const QByteArray &address, const QByteArray &key);
 
 } // namespace quillora

@@ -67,11 +67,21 @@ void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
     QTemporaryDir home;
     BusMonitor monitor;
     QVERIFY(monitor.start());
+    QTemporaryDir trace;
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
     QByteArray authorization;
-    ask(home.path(), server, {}, &authorization);
+    ask(home.path(), server, extra, &authorization);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(authorization, "Bearer " + key);
+    // The command speaks to the bus itself: no D-Bus or keyring client library is mapped.
+    const QByteArray opened = loaderTrace(trace.path());
+    QVERIFY2(opened.contains("libquillora_secretcrypto.so"), opened.constData());
+    for (const char *library :
+        {"libquillora_bus.so", "libQt6DBus.so", "libdbus-1.so", "libqt6keychain.so"})
+        QVERIFY2(!opened.contains(library), library);
 
     const QByteArray seen = monitor.stop();
     QSet<QString> askers;

@@ -751,8 +751,9 @@ void TstIntentCommand::programLoadsTheBusOnlyWhereOneCanAnswer_data()
     QTest::newRow("a session bus") << true;
 }
 
-// The D-Bus and keyring client libraries cost a command more than its request does: a command
-// that finds no bus to ask never maps them, and one with a bus still asks the keyring over it.
+// The D-Bus and keyring client libraries cost a command more than its request does: it never
+// maps them. One with a bus still asks the keyring over it, mapping only the key exchange's
+// module; one that finds no bus to ask maps not even that.
 void TstIntentCommand::programLoadsTheBusOnlyWhereOneCanAnswer()
 {
     QFETCH(bool, withBus);
@@ -773,9 +774,11 @@ void TstIntentCommand::programLoadsTheBusOnlyWhereOneCanAnswer()
 
     const QByteArray opened = loaderTrace(trace.path());
     QVERIFY2(opened.contains("libQt6Core.so"), opened.constData());
-    QCOMPARE(opened.contains("libquillora_bus.so"), withBus);
-    QCOMPARE(opened.contains("libQt6DBus.so"), withBus);
-    QCOMPARE(opened.contains("libqt6keychain.so"), withBus);
+    QCOMPARE(opened.contains("libquillora_secretcrypto.so"), withBus);
+    QVERIFY(!opened.contains("libquillora_bus.so"));
+    QVERIFY(!opened.contains("libQt6DBus.so"));
+    QVERIFY(!opened.contains("libdbus-1.so"));
+    QVERIFY(!opened.contains("libqt6keychain.so"));
 }
 
 // Standard error carries the command's errors: start-up's notes (no product server, secrets

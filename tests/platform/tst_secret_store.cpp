@@ -1,5 +1,6 @@
 #include "foundation/secret_key.h"
 #include "foundation/settings_key.h"
+#include "platform/bus/secret_service_entry.h"
 #include "platform/secret_store.h"
 #include "platform/session_bus.h"
 #include "support/bus_monitor.h"
@@ -538,10 +539,8 @@ void TstSecretStore::entriesAreReadAsQtKeychainKeepsThem()
     if (!binary.isNull())
         QVERIFY(test::writeKeychainEntry(m_service, writtenKey, {}, binary));
 
-    SessionBus *bus = sessionBus();
-    QVERIFY(bus);
     const std::optional<SecretBackend::ReadResult> read
-        = bus->readKeyringEntry(m_service, QStringLiteral("secrets"), std::chrono::seconds(5));
+        = secret_service::readEntry(m_service, QStringLiteral("secrets"), std::chrono::seconds(5));
     QVERIFY(read.has_value());
     const SecretBackend::ReadResult theirs
         = readWithQtKeychain(m_service, QStringLiteral("secrets"));
@@ -568,11 +567,9 @@ void TstSecretStore::secretsCrossTheBusOnlyEncrypted()
     test::BusMonitor monitor;
     QVERIFY(monitor.start());
 
-    SessionBus *bus = sessionBus();
-    QVERIFY(bus);
     for (const char *key : {"secrets", "text"}) {
-        const auto read
-            = bus->readKeyringEntry(m_service, QString::fromLatin1(key), std::chrono::seconds(5));
+        const auto read = secret_service::readEntry(
+            m_service, QString::fromLatin1(key), std::chrono::seconds(5));
         QVERIFY(read.has_value());
         QCOMPARE(read->data, secret);
     }

@@ -2,6 +2,7 @@
 
 #include "app/intents/intents_service.h"
 #include "app/logging.h"
+#include "platform/bus/bus_connection.h"
 #include "platform/session_bus.h"
 
 #include <QCryptographicHash>
@@ -79,6 +80,10 @@ bool serviceMayBeRunning()
 SessionBus *runningServiceBus()
 {
     if (!serviceMayBeRunning() || !sessionBusMayBeReachable())
+        return nullptr;
+    // Asked first over a connection of our own: a command with no window to talk to then maps
+    // no D-Bus library.
+    if (bus_wire::nameHasOwner(dbus_names::kService, std::chrono::seconds(5)) == false)
         return nullptr;
     SessionBus *bus = sessionBus();
     if (!bus || !bus->hasOwner(QLatin1String(dbus_names::kService)))

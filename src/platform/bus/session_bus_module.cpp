@@ -1,6 +1,5 @@
 // The session bus module: the D-Bus and keyring client libraries, loaded on first use
 // (platform/session_bus.h).
-#include "platform/bus/secret_service_entry.h"
 #include "platform/session_bus.h"
 
 #include <QCoro/QCoroSignal>
@@ -176,17 +175,6 @@ public:
         const QString &service, const QString &key, std::chrono::milliseconds timeout) override
     {
         return std::make_unique<KeyringBackend>(service, key, timeout);
-    }
-
-    std::optional<SecretBackend::ReadResult> readKeyringEntry(
-        const QString &service, const QString &key, std::chrono::milliseconds timeout) override
-    {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
-            return SecretBackend::ReadResult {SecretBackend::Status::Unavailable, {}};
-        }
-        return secret_service::readEntry(bus, service, key, timeout);
     }
 };
 
