@@ -1,7 +1,6 @@
 // Reading a QtKeychain entry over the Secret Service's own interface, on a connection of our own
 // to the session bus: no D-Bus or keyring client library, every call sent at once behind the
-// authentication, and the service's side of the key exchange waited for only when there is a
-// secret to carry.
+// authentication, and the key exchange made only when there is a secret to carry.
 #include "platform/bus/secret_service_entry.h"
 
 #include "platform/bus/bus_connection.h"
@@ -11,6 +10,10 @@
 
 #include <QByteArrayList>
 #include <QLoggingCategory>
+#include <QThreadPool>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSecrets)
 
@@ -107,6 +110,58 @@ private:
     QByteArray m_path;
 };
 
+// The transfer's module loaded and a key pair made on another thread, while the service answers
+// the questions that come first; a read that finds no entry does not wait for them.
+class PreparedExchange : public std::enable_shared_from_this<PreparedExchange>
+{
+public:
+    void start()
+    {
+        // Where the pool has no thread to spare (one processor), it is done here and now.
+        auto task = [self = shared_from_this()] { self->prepare(); };
+        if (!QThreadPool::globalInstance()->tryStart(task))
+            prepare();
+    }
+
+    [[nodiscard]] TransferCrypto *crypto()
+    {
+        wait();
+        return m_crypto;
+    }
+
+    // The key pair; null when the module or the library could not make one.
+    [[nodiscard]] std::unique_ptr<TransferSession> take()
+    {
+        wait();
+        return std::move(m_session);
+    }
+
+private:
+    void prepare()
+    {
+        TransferCrypto *crypto
+            = native_module::load<TransferCrypto>("secretcrypto", "quilloraTransferCrypto");
+        std::unique_ptr<TransferSession> session = crypto ? crypto->start() : nullptr;
+        const std::lock_guard lock(m_mutex);
+        m_crypto = crypto;
+        m_session = std::move(session);
+        m_done = true;
+        m_ready.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_done; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    bool m_done = false;
+    TransferCrypto *m_crypto = nullptr;
+    std::unique_ptr<TransferSession> m_session;
+};
+
 } // namespace
 
 std::optional<ReadResult> readEntry(
@@ -125,8 +180,7 @@ std::optional<ReadResult> readEntry(
         break;
     }
 
-    // Every question that does not hang on another goes out at once; the transfer's module is
-    // loaded and the key pair made while the service answers them.
+    // Every question that does not hang on another goes out at once.
     bus.start();
     const quint32 alias
         = bus.queue(serviceCall("ReadAlias", "s", std::move(bus_wire::Body().string("default"))));
@@ -137,14 +191,8 @@ std::optional<ReadResult> readEntry(
     };
     const quint32 plainSearch = search(kTypePlain);
     const quint32 base64Search = search(kTypeBase64);
-    if (!bus.flush(timeout))
-        return ReadResult {Status::Unavailable, {}};
-    TransferCrypto *crypto
-        = native_module::load<TransferCrypto>("secretcrypto", "quilloraTransferCrypto");
-    std::unique_ptr<TransferSession> exchange = crypto ? crypto->start() : nullptr;
-    if (!exchange)
-        return std::nullopt;
-    quint32 opened = bus.queue(openSession(*exchange));
+    const auto exchange = std::make_shared<PreparedExchange>();
+    exchange->start();
     if (!bus.flush(timeout))
         return ReadResult {Status::Unavailable, {}};
     Session session(bus);
@@ -184,11 +232,17 @@ std::optional<ReadResult> readEntry(
         if (!locked.isEmpty())
             return std::nullopt;
     }
-    // Without an entry there is no secret to carry: the service's side of the exchange is not
-    // waited for, and the session it opens goes with the connection.
+    // Without an entry there is no secret to carry, and no session is opened.
     if (item.isEmpty())
         return ReadResult {Status::Missing, {}};
 
+    TransferCrypto *crypto = exchange->crypto();
+    std::unique_ptr<TransferSession> keys = exchange->take();
+    if (!keys)
+        return std::nullopt;
+    quint32 opened = bus.queue(openSession(*keys));
+    if (!bus.flush(timeout))
+        return ReadResult {Status::Unavailable, {}};
     for (int attempt = 0;; ++attempt) {
         const Message reply = bus.reply(opened, timeout);
         if (isError(reply)) {
@@ -204,16 +258,16 @@ std::optional<ReadResult> readEntry(
         if (!body.variantBytes(&theirs) || !body.objectPath(&path) || !body.atEnd())
             return std::nullopt;
         session.open(path);
-        const TransferSession::Agreed agreed = exchange->agree(theirs);
+        const TransferSession::Agreed agreed = keys->agree(theirs);
         if (agreed == TransferSession::Agreed::Yes)
             break;
         session.close();
         if (agreed == TransferSession::Agreed::Refused || attempt + 1 == kExchanges)
             return std::nullopt;
-        exchange = crypto->start();
-        if (!exchange)
+        keys = crypto->start();
+        if (!keys)
             return std::nullopt;
-        opened = bus.queue(openSession(*exchange));
+        opened = bus.queue(openSession(*keys));
         if (!bus.flush(timeout))
             return ReadResult {Status::Unavailable, {}};
     }
@@ -237,7 +291,7 @@ std::optional<ReadResult> readEntry(
     session.close();
     QByteArray plain;
     // Anything but a text secret is left to QtKeychain's own judgement.
-    if (contentType != "text/plain" || !exchange->decrypt(iv, cipherText, &plain))
+    if (contentType != "text/plain" || !keys->decrypt(iv, cipherText, &plain))
         return std::nullopt;
     // QtKeychain takes the text up to its first NUL, as a C string.
     const qsizetype end = plain.indexOf('\0');
