@@ -10,7 +10,9 @@
 
 #include <QByteArrayList>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QThreadPool>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -129,6 +131,9 @@ public:
         return m_crypto;
     }
 
+    // No key pair is wanted after all: one not begun yet is not made.
+    void abandon() { m_abandoned = true; }
+
     // The key pair; null when the module or the library could not make one.
     [[nodiscard]] std::unique_ptr<TransferSession> take()
     {
@@ -141,7 +146,8 @@ private:
     {
         TransferCrypto *crypto
             = native_module::load<TransferCrypto>("secretcrypto", "quilloraTransferCrypto");
-        std::unique_ptr<TransferSession> session = crypto ? crypto->start() : nullptr;
+        std::unique_ptr<TransferSession> session
+            = crypto && !m_abandoned ? crypto->start() : nullptr;
         const std::lock_guard lock(m_mutex);
         m_crypto = crypto;
         m_session = std::move(session);
@@ -158,6 +164,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     bool m_done = false;
+    std::atomic<bool> m_abandoned = false;
     TransferCrypto *m_crypto = nullptr;
     std::unique_ptr<TransferSession> m_session;
 };
@@ -193,6 +200,8 @@ std::optional<ReadResult> readEntry(
     const quint32 base64Search = search(kTypeBase64);
     const auto exchange = std::make_shared<PreparedExchange>();
     exchange->start();
+    // However the read ends before it asks for them, no keys are made for nothing.
+    const auto abandon = qScopeGuard([&exchange] { exchange->abandon(); });
     if (!bus.flush(timeout))
         return ReadResult {Status::Unavailable, {}};
     Session session(bus);
