@@ -1,8 +1,15 @@
 #include "platform/bus/bus_wire.h"
+#include "platform/bus/secret_service_entry.h"
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <functional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quillora::bus_wire;
 
@@ -102,7 +109,67 @@ QByteArray pathBody(bool little, QByteArrayView path)
     return Bytes(little).str(path).bytes();
 }
 
+// A session bus of one connection that answers the client's authentication and whatever follows
+// it with `script`, then stays silent until the client leaves, or closes at once (`close`).
+class FakeBus
+{
+public:
+    FakeBus(QByteArray script, bool close)
+        : m_script(std::move(script))
+        , m_close(close)
+    {
+        m_path = m_dir.filePath(QStringLiteral("bus")).toLocal8Bit();
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, m_path.constData(), size_t(m_path.size()));
+        m_listening
+            = ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::listen(m_listener, 1) == 0;
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FakeBus()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    [[nodiscard]] bool listening() const { return m_listening; }
+    [[nodiscard]] QByteArray address() const { return "unix:path=" + m_path; }
+
+private:
+    void serve()
+    {
+        const int peer = ::accept(m_listener, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        QByteArray received;
+        char chunk[4096];
+        while (!received.contains("BEGIN\r\n")) {
+            const ssize_t n = ::recv(peer, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                break;
+            received.append(chunk, n);
+        }
+        if (!m_close) {
+            ::send(peer, m_script.constData(), size_t(m_script.size()), MSG_NOSIGNAL);
+            while (::recv(peer, chunk, sizeof chunk, 0) > 0) { }
+        }
+        ::close(peer);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+    QByteArray m_script;
+    bool m_close;
+    int m_listener = -1;
+    bool m_listening = false;
+    std::thread m_thread;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<quillora::SecretBackend::Status>)
 
 class TstBusWire : public QObject
 {
@@ -114,6 +181,8 @@ private Q_SLOTS:
     void messagesAreTakenOnlyWhole();
     void bodiesAreReadOnlyAsTheirSignatureSays_data();
     void bodiesAreReadOnlyAsTheirSignatureSays();
+    void aBusThatMisbehavesIsLeftToTheKeyringLibrary_data();
+    void aBusThatMisbehavesIsLeftToTheKeyringLibrary();
 };
 
 // A call of ours, read back by the reader of the peer's bytes, is whole and well formed.
@@ -373,5 +442,73 @@ void TstBusWire::bodiesAreReadOnlyAsTheirSignatureSays()
         QVERIFY(!reader.ok());
 }
 
-QTEST_APPLESS_MAIN(TstBusWire)
+void TstBusWire::aBusThatMisbehavesIsLeftToTheKeyringLibrary_data()
+{
+    using Status = quillora::SecretBackend::Status;
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("close");
+    // Unset: only the keyring library can tell.
+    QTest::addColumn<std::optional<Status>>("expected");
+
+    const QByteArray ok = "OK 0123456789abcdef0123456789abcdef\r\n";
+    const auto answer = [](quint32 replySerial, QByteArrayView signature, const QByteArray &body) {
+        return message(true, 2, 100 + replySerial, replyFields(true, replySerial, signature), body);
+    };
+    const QByteArray alias
+        = answer(2, "o", pathBody(true, "/org/freedesktop/secrets/collection/login"));
+    QTest::newRow("the bus closes before it authenticates")
+        << QByteArray() << true << std::optional(Status::Unavailable);
+    QTest::newRow("the authentication refused")
+        << QByteArray("REJECTED EXTERNAL\r\n") << false << std::optional<Status>();
+    QTest::newRow("an endless authentication line")
+        << QByteArray(4096, 'O') << false << std::optional<Status>();
+    QTest::newRow("bytes that are no message")
+        << ok + QByteArray(64, 'x') << false << std::optional<Status>();
+    QTest::newRow("a message larger than any answer")
+        << ok + message(true, 2, 7, replyFields(true, 2, "ay"), {}, 64 << 20).left(64) << false
+        << std::optional<Status>();
+    QTest::newRow("the bus closes after it authenticates")
+        << ok << true << std::optional(Status::Unavailable);
+    QTest::newRow("no answer in time") << ok << false << std::optional(Status::Unavailable);
+    QTest::newRow("only an answer to a call never made")
+        << ok + answer(99, "o", pathBody(true, "/x")) << false
+        << std::optional(Status::Unavailable);
+    QTest::newRow("an alias of another type")
+        << ok + answer(2, "s", pathBody(true, "/x")) << false << std::optional<Status>();
+    QTest::newRow("a search answer cut inside its array")
+        << ok + alias + answer(3, "aoao", Bytes().u32(400).str("/a").u32(0).bytes()) << false
+        << std::optional<Status>();
+    QTest::newRow("no keyring behind the bus") << ok + [] {
+        Bytes f;
+        f.raw(QByteArray(16, '\0'));
+        f.field(5, "u", [](Bytes &v) { v.u32(2); });
+        f.field(4, "s", [](Bytes &v) { v.str("org.freedesktop.DBus.Error.ServiceUnknown"); });
+        return message(true, 3, 50, f.bytes().mid(16), {});
+    }() << false << std::optional(Status::Unavailable);
+}
+
+// The keyring read over a bus that does not behave: the reader neither trusts nor waits for what
+// it cannot read. A bus it cannot speak to is left to the keyring library, which judges it
+// itself; no bus, or no answer in time, is no keyring.
+void TstBusWire::aBusThatMisbehavesIsLeftToTheKeyringLibrary()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, close);
+    QFETCH(std::optional<quillora::SecretBackend::Status>, expected);
+    FakeBus bus(script, close);
+    QVERIFY(bus.listening());
+    const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    QElapsedTimer timer;
+    timer.start();
+    const auto read = quillora::secret_service::readEntry(
+        QStringLiteral("Quillora"), QStringLiteral("secrets"), std::chrono::milliseconds(300));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(read.has_value(), expected.has_value());
+    if (read)
+        QCOMPARE(read->status, *expected);
+}
+
+QTEST_GUILESS_MAIN(TstBusWire)
 #include "tst_bus_wire.moc"
