@@ -7,7 +7,9 @@
 // that only send the same request are spawned in the same rounds: the floor of this stack, with
 // Qt's core and network libraries, and with the libraries the program links for its window.
 // The command and curl then run the same rounds again on a desktop's session bus, with a
-// keyring unlocked and no window running, and that ratio is printed on a line of its own.
+// keyring unlocked and no window running, and that ratio is printed on a line of its own. Last,
+// beside the goal's lines and not counted in it, the same rounds once the key is in that
+// keyring, as it is for a user who typed one in the window.
 //
 // Each runner's processor time (user and system, median) is printed beside its wall time, since
 // a loaded machine stretches wall time. QUILLORA_BENCH_BASELINE names another command-line
@@ -115,6 +117,24 @@ public:
     }
 
     [[nodiscard]] QString address() const { return m_address; }
+
+    // Keeps `secrets` in the keyring as the program's secret store does (QtKeychain's binary
+    // entry). False when the keyring did not take it.
+    bool storeSecrets(const QByteArray &secrets) const
+    {
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        QProcess store;
+        store.setProcessEnvironment(env);
+        store.start(QStringLiteral("secret-tool"),
+            {QStringLiteral("store"), QStringLiteral("--label=Quillora"), QStringLiteral("user"),
+                QStringLiteral("secrets"), QStringLiteral("server"), QStringLiteral("Quillora"),
+                QStringLiteral("type"), QStringLiteral("base64")});
+        store.write(secrets.toBase64());
+        store.closeWriteChannel();
+        return store.waitForFinished(10000) && store.exitStatus() == QProcess::NormalExit
+            && store.exitCode() == 0;
+    }
 
 private:
     QProcessEnvironment m_env;
@@ -230,7 +250,7 @@ int main(int argc, char **argv)
     printRest(runners, curlMs);
 
     // The same rounds on a desktop: a session bus of its own with the keyring unlocked, as a
-    // login leaves it, and no window running, so the command loads the bus module, asks the
+    // login leaves it, and no window running, so the command connects to the bus, asks the
     // keyring for its key and looks for a window before it runs alone.
     SessionBusWithKeyring desktop(home);
     if (!desktop.start()) {
@@ -252,5 +272,22 @@ int main(int argc, char **argv)
                 "%.1f ms, curl %.1f ms (medians): %.2fx (goal at most 1.5x: %s)\n",
         rounds, busAskMs, busCurlMs, busRatio, busRatio <= 1.5 ? "met" : "NOT met");
     printRest(onBus, busCurlMs);
+
+    if (!desktop.storeSecrets(R"({"open_ai_api_key":"sk-bench-keyring"})")) {
+        std::fprintf(stderr, "the keyring did not keep the key\n");
+        return 1;
+    }
+    for (Runner &runner : onBus) {
+        runner.times.clear();
+        runner.cpuTimes.clear();
+    }
+    if (!runRounds(onBus, desktop.address()))
+        return 1;
+    const double keyAskMs = median(onBus.at(0).times);
+    const double keyCurlMs = median(onBus.at(1).times);
+    std::printf("  with the key in the keyring (not in the goal); %d rounds: quillora ask %.1f ms, "
+                "curl %.1f ms (medians): %.2fx\n",
+        rounds, keyAskMs, keyCurlMs, keyAskMs / keyCurlMs);
+    printRest(onBus, keyCurlMs);
     return ratio <= 1.5 && busRatio <= 1.5 ? 0 : 1;
 }
