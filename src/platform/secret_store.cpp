@@ -33,8 +33,9 @@ public:
     {
     }
 
-    // On a thread of its own: the bus's handshake and the key exchange are the longest part of
-    // a command's start, and the caller's thread goes on meanwhile.
+    // The questions go out from the caller's thread at once; their answers and the key exchange,
+    // the longest part of a command's start, are waited for on a thread of its own while the
+    // caller's thread goes on.
     QCoro::Task<ReadResult> read() override
     {
         if (!m_bus->mayBeReachable())
@@ -42,8 +43,9 @@ public:
         auto promise = std::make_shared<QPromise<std::optional<ReadResult>>>();
         QFuture<std::optional<ReadResult>> future = promise->future();
         promise->start();
-        QThreadPool::globalInstance()->start([bus = m_bus, promise] {
-            promise->addResult(bus->readAtOnce());
+        std::shared_ptr<secret_service::EntryRead> begun = m_bus->beginRead();
+        QThreadPool::globalInstance()->start([bus = m_bus, promise, begun] {
+            promise->addResult(bus->readAtOnce(*begun));
             promise->finish();
         });
         std::optional<ReadResult> direct = co_await future;
@@ -109,12 +111,17 @@ private:
             return m_keyring.get();
         }
 
+        // Its questions are sent before the thread that reads the answers has started.
+        std::unique_ptr<secret_service::EntryRead> beginRead() const
+        {
+            return secret_service::EntryRead::begin(m_service, m_key, m_timeout);
+        }
+
         // The entry read at once, blocking; std::nullopt when QtKeychain must read it, whose
         // module is then loaded here, off the caller's thread.
-        std::optional<ReadResult> readAtOnce()
+        std::optional<ReadResult> readAtOnce(secret_service::EntryRead &read)
         {
-            std::optional<ReadResult> direct
-                = secret_service::readEntry(m_service, m_key, m_timeout);
+            std::optional<ReadResult> direct = read.finish();
             if (!direct && !keyring())
                 return ReadResult {Status::Unavailable, {}};
             return direct;

@@ -171,39 +171,89 @@ private:
 
 } // namespace
 
-std::optional<ReadResult> readEntry(
+struct EntryRead::State
+{
+    ~State()
+    {
+        // However the read ends before it asks for them, no keys are made for nothing.
+        if (exchange)
+            exchange->abandon();
+    }
+
+    std::chrono::milliseconds timeout {};
+    // Told before any answer came: the read's result.
+    bool decided = false;
+    std::optional<ReadResult> early;
+    Connection bus;
+    quint32 alias = 0;
+    quint32 plainSearch = 0;
+    quint32 base64Search = 0;
+    std::shared_ptr<PreparedExchange> exchange;
+};
+
+EntryRead::EntryRead()
+    : m_state(std::make_unique<State>())
+{
+}
+
+EntryRead::~EntryRead() = default;
+
+std::unique_ptr<EntryRead> EntryRead::begin(
     const QString &service, const QString &key, std::chrono::milliseconds timeout)
 {
-    if (kdeSession())
-        return std::nullopt;
-    Connection bus;
-    switch (bus.open()) {
+    std::unique_ptr<EntryRead> read(new EntryRead);
+    State &state = *read->m_state;
+    state.timeout = timeout;
+    const auto decide = [&state](std::optional<ReadResult> result) {
+        state.decided = true;
+        state.early = std::move(result);
+    };
+    if (kdeSession()) {
+        decide(std::nullopt);
+        return read;
+    }
+    switch (state.bus.open()) {
     case Connection::Opened::NoBus:
         qCDebug(lcSecrets) << "no session bus: the keyring is not asked";
-        return ReadResult {Status::Unavailable, {}};
+        decide(ReadResult {Status::Unavailable, {}});
+        return read;
     case Connection::Opened::Unsupported:
-        return std::nullopt;
+        decide(std::nullopt);
+        return read;
     case Connection::Opened::Yes:
         break;
     }
 
     // Every question that does not hang on another goes out at once.
+    Connection &bus = state.bus;
     bus.start();
-    const quint32 alias
+    state.alias
         = bus.queue(serviceCall("ReadAlias", "s", std::move(bus_wire::Body().string("default"))));
     const auto search = [&](const char *type) {
         return bus.queue(serviceCall("SearchItems", "a{ss}",
             std::move(bus_wire::Body().stringDict(
                 {{"user", key.toUtf8()}, {"server", service.toUtf8()}, {"type", type}}))));
     };
-    const quint32 plainSearch = search(kTypePlain);
-    const quint32 base64Search = search(kTypeBase64);
-    const auto exchange = std::make_shared<PreparedExchange>();
-    exchange->start();
-    // However the read ends before it asks for them, no keys are made for nothing.
-    const auto abandon = qScopeGuard([&exchange] { exchange->abandon(); });
+    state.plainSearch = search(kTypePlain);
+    state.base64Search = search(kTypeBase64);
+    state.exchange = std::make_shared<PreparedExchange>();
+    state.exchange->start();
     if (!bus.flush(timeout))
-        return ReadResult {Status::Unavailable, {}};
+        decide(ReadResult {Status::Unavailable, {}});
+    return read;
+}
+
+std::optional<ReadResult> EntryRead::finish()
+{
+    State &state = *m_state;
+    if (state.decided)
+        return state.early;
+    Connection &bus = state.bus;
+    const std::chrono::milliseconds timeout = state.timeout;
+    const quint32 alias = state.alias;
+    const quint32 plainSearch = state.plainSearch;
+    const quint32 base64Search = state.base64Search;
+    PreparedExchange *exchange = state.exchange.get();
     Session session(bus);
 
     // A Secret Service without a default keyring would answer a later call with its
@@ -311,6 +361,12 @@ std::optional<ReadResult> readEntry(
     QByteArray data = QByteArray::fromBase64(plain);
     plain.fill('\0');
     return ReadResult {Status::Ok, std::move(data)};
+}
+
+std::optional<ReadResult> readEntry(
+    const QString &service, const QString &key, std::chrono::milliseconds timeout)
+{
+    return EntryRead::begin(service, key, timeout)->finish();
 }
 
 } // namespace quillora::secret_service

@@ -3,6 +3,7 @@
 #include "platform/secret_store.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace quillora::secret_service {
@@ -18,5 +19,26 @@ namespace quillora::secret_service {
 // or an answer of a kind it would judge itself.
 [[nodiscard]] std::optional<SecretBackend::ReadResult> readEntry(
     const QString &service, const QString &key, std::chrono::milliseconds timeout);
+
+// readEntry() in two halves: begin() connects and sends the questions that come first, on the
+// caller's thread and without waiting for any answer, so the service answers them while the
+// thread that is to finish() the read starts.
+class EntryRead
+{
+public:
+    [[nodiscard]] static std::unique_ptr<EntryRead> begin(
+        const QString &service, const QString &key, std::chrono::milliseconds timeout);
+    ~EntryRead();
+    EntryRead(const EntryRead &) = delete;
+    EntryRead &operator=(const EntryRead &) = delete;
+
+    // What readEntry() answers. Blocks; once, on any one thread.
+    [[nodiscard]] std::optional<SecretBackend::ReadResult> finish();
+
+private:
+    EntryRead();
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace quillora::secret_service
