@@ -183,6 +183,7 @@ private Q_SLOTS:
     void bodiesAreReadOnlyAsTheirSignatureSays();
     void aBusThatMisbehavesIsLeftToTheKeyringLibrary_data();
     void aBusThatMisbehavesIsLeftToTheKeyringLibrary();
+    void aBusTooBusyToTakeTheConnectionIsNotWaitedFor();
 };
 
 // A call of ours, read back by the reader of the peer's bytes, is whole and well formed.
@@ -508,6 +509,43 @@ void TstBusWire::aBusThatMisbehavesIsLeftToTheKeyringLibrary()
     QCOMPARE(read.has_value(), expected.has_value());
     if (read)
         QCOMPARE(read->status, *expected);
+}
+
+// A bus whose backlog is full cannot take the connection at once: the read, which may run on
+// the window's thread, does not wait for it and leaves it to the keyring library.
+void TstBusWire::aBusTooBusyToTakeTheConnectionIsNotWaitedFor()
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("bus")).toLocal8Bit();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    QList<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        waiting << fd;
+    }
+    QVERIFY(waiting.size() < 64);
+    const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
+    QElapsedTimer timer;
+    timer.start();
+    const auto read = quillora::secret_service::readEntry(
+        QStringLiteral("Quillora"), QStringLiteral("secrets"), std::chrono::seconds(10));
+    const qint64 took = timer.elapsed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
+    for (const int fd : std::as_const(waiting))
+        ::close(fd);
+    ::close(listener);
+    QVERIFY(!read.has_value());
+    QVERIFY2(took < 500, qPrintable(QString::number(took)));
 }
 
 QTEST_GUILESS_MAIN(TstBusWire)

@@ -50,8 +50,15 @@ Connection::Opened Connection::open()
             other = true;
             continue;
         }
-        if (connectTo(path.isEmpty() ? abstract : path, !abstract.isEmpty()))
+        switch (connectTo(path.isEmpty() ? abstract : path, !abstract.isEmpty())) {
+        case Connect::Done:
             return Opened::Yes;
+        case Connect::Busy:
+            other = true;
+            break;
+        case Connect::Refused:
+            break;
+        }
     }
     return other ? Opened::Unsupported : Opened::NoBus;
 }
@@ -141,39 +148,32 @@ Message Connection::reply(quint32 serial, std::chrono::milliseconds timeout)
     }
 }
 
-bool Connection::connectTo(const QByteArray &name, bool abstract)
+Connection::Connect Connection::connectTo(const QByteArray &name, bool abstract)
 {
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const qsizetype offset = abstract ? 1 : 0;
     if (name.size() + offset >= qsizetype(sizeof address.sun_path) || name.contains('\0'))
-        return false;
+        return Connect::Refused;
     std::memcpy(address.sun_path + offset, name.constData(), size_t(name.size()));
     const auto length = socklen_t(
         offsetof(sockaddr_un, sun_path) + size_t(offset + name.size()) + (abstract ? 0 : 1));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return false;
+        return Connect::Refused;
     int result = 0;
     do {
         result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length);
     } while (result != 0 && errno == EINTR);
-    if (result != 0 && errno == EAGAIN) {
-        // A bus too busy to take us at once (its backlog full) is given a moment.
-        pollfd one {fd, POLLOUT, 0};
-        int error = 0;
-        socklen_t size = sizeof error;
-        result = ::poll(&one, 1, 1000) == 1
-                && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0
-            ? 0
-            : -1;
-    }
     if (result != 0) {
+        // A bus too busy to take us at once (its backlog full) is left to the D-Bus library,
+        // which waits for it; this one never blocks its caller.
+        const Connect failed = errno == EAGAIN ? Connect::Busy : Connect::Refused;
         ::close(fd);
-        return false;
+        return failed;
     }
     m_fd = fd;
-    return true;
+    return Connect::Done;
 }
 
 bool Connection::wait(short events, const QDeadlineTimer &deadline)

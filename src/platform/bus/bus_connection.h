@@ -23,9 +23,9 @@ public:
     Connection &operator=(const Connection &) = delete;
     ~Connection();
 
-    // The first unix socket of the session bus's addresses that takes the connection: NoBus when
-    // none does. Other transports, and the bus libdbus finds without an address, are left to
-    // the D-Bus library (Unsupported).
+    // The first unix socket of the session bus's addresses that takes the connection at once:
+    // NoBus when none does. Other transports, the bus libdbus finds without an address, and a
+    // bus too busy to take the connection now are left to the D-Bus library (Unsupported).
     Opened open();
     // SASL EXTERNAL, BEGIN and Hello, queued.
     void start();
@@ -39,7 +39,8 @@ public:
     Message reply(quint32 serial, std::chrono::milliseconds timeout);
 
 private:
-    bool connectTo(const QByteArray &name, bool abstract);
+    enum class Connect { Done, Refused, Busy };
+    Connect connectTo(const QByteArray &name, bool abstract);
     bool wait(short events, const QDeadlineTimer &deadline);
     void receive();
 
