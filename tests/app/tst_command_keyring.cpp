@@ -25,6 +25,7 @@ class TstCommandKeyring : public QObject
 private Q_SLOTS:
     void askSendsTheKeyringsKeyOverOneConnection();
     void askLeavesTheBusAloneWhereTheSecretsFileLies();
+    void askWithoutAKeyInTheKeyringOpensNoSession();
 
 private:
     // Runs `quillora ask` in `home` against `server` as on a desktop with no window running;
@@ -128,6 +129,34 @@ void TstCommandKeyring::askLeavesTheBusAloneWhereTheSecretsFileLies()
     QVERIFY2(opened.contains("libQt6Core.so"), opened.constData());
     QVERIFY(!opened.contains("libquillora_bus.so"));
     QVERIFY(!opened.contains("libQt6DBus.so"));
+}
+
+// Without an entry there is no secret to carry: the command asks the keyring where the entry
+// would be and goes on, without waiting for the service's side of a key exchange.
+void TstCommandKeyring::askWithoutAKeyInTheKeyringOpensNoSession()
+{
+    // The tests before left an entry.
+    QKeychain::DeletePasswordJob remove(QStringLiteral("Quillora"));
+    remove.setAutoDelete(false);
+    remove.setKey(QStringLiteral("secrets"));
+    QSignalSpy removed(&remove, &QKeychain::Job::finished);
+    remove.start();
+    QVERIFY(removed.wait(10000));
+    QVERIFY(remove.error() == QKeychain::NoError || remove.error() == QKeychain::EntryNotFound);
+    FakeModelServer server;
+    QVERIFY(server.listen());
+    QTemporaryDir home;
+    BusMonitor monitor;
+    QVERIFY(monitor.start());
+    QByteArray authorization = "unset";
+    ask(home.path(), server, {}, &authorization);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!authorization.startsWith("Bearer sk-"), authorization.constData());
+    const QByteArray seen = monitor.stop();
+    QVERIFY2(seen.contains("member=SearchItems"), seen.constData());
+    QVERIFY(!seen.contains("member=OpenSession"));
+    QVERIFY(!seen.contains("member=GetSecret"));
 }
 
 QTEST_GUILESS_MAIN(TstCommandKeyring)
