@@ -652,9 +652,12 @@ double heapMb()
 // an answer holds, and the fourth and fifth show whether each later one holds as much again
 // (a cost of the answer) or less (a pool or cache filling once). Goal: at most 4x the answer's size
 // in memory, two bytes a character (the row's text is UTF-16: one copy of the answer is already 2
-// bytes a character).
+// bytes a character). Each answer's heap beyond the one before is printed too;
+// QUILLORA_BENCH_ANSWERS streams more answers (at least five), to tell a cost that recurs from
+// one paid once.
 void BM_LongAnswersHeld(benchmark::State &state)
 {
+    const int answers = std::max(5, qEnvironmentVariableIntValue("QUILLORA_BENCH_ANSWERS"));
     const bool rich = state.range(0) == 1;
     FakeModelServer server;
     if (!answerFrom(server, state))
@@ -671,7 +674,7 @@ void BM_LongAnswersHeld(benchmark::State &state)
         auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
         ViewModel *vm = page->viewModel();
         QList<double> heap, rss;
-        for (int n = 0; n < 5; ++n) {
+        for (int n = 0; n < answers; ++n) {
             server.enqueue(ScriptedResponse::events(events, 0));
             vm->setInputMessage(QStringLiteral("再讲一个一样长的"));
             vm->submitInput();
@@ -697,6 +700,11 @@ void BM_LongAnswersHeld(benchmark::State &state)
             state.SkipWithError("the answer did not stream");
             return;
         }
+        QStringList each;
+        for (qsizetype n = 1; n < heap.size(); ++n)
+            each << QString::number(heap[n] - heap[n - 1], 'f', 2);
+        fprintf(stderr, "%s answers: heap %.1f MB after the first, then held by each: %s MB\n",
+            rich ? "rich" : "plain", heap[0], qPrintable(each.join(QStringLiteral(", "))));
         heldHeap << heap[2] - heap[1];
         heldRss << rss[2] - rss[1];
         heldLater[0] << heap[3] - heap[2];

@@ -15,9 +15,11 @@ namespace quillora {
 namespace {
 
 // A row of text blocks ends after this many blocks or bytes of HTML: a longer row would
-// cost more to lay out again on each streamed chunk than another item costs to make.
+// cost more to lay out again on each streamed chunk than another item costs to make. Each row's
+// text is a batch of its own for the renderer, whose pooled batches keep buffers as large as
+// the largest row they have drawn.
 constexpr qsizetype kRowBlocks = 16;
-constexpr qsizetype kRowHtml = 4096;
+constexpr qsizetype kRowHtml = 2048;
 
 constexpr qreal kHeadingSizes[] = {2.5, 1.5, 1.25, 1, 0.875, 0.85};
 

@@ -247,9 +247,13 @@ void TestMarkdownBlockModel::rowsHoldNeighbouringTextBlocks_data()
         << many
         << QStringList {"text:" + QString(" paragraph").repeated(16),
                "text:" + QString(" paragraph").repeated(3), "text: paragraph"};
-    QTest::newRow("a row holds a few thousand characters")
+    QTest::newRow("a row takes blocks until it holds two thousand characters")
+        << QString("x").repeated(1200) + "\n\n" + QString("y").repeated(1200) + "\n\n"
+            + QString("w").repeated(1200) + "\n\nz"
+        << QStringList {"text: paragraph paragraph", "text: paragraph", "text: paragraph"};
+    QTest::newRow("a block past two thousand characters has a row of its own")
         << QString("x").repeated(3000) + "\n\n" + QString("y").repeated(3000) + "\n\nz"
-        << QStringList {"text: paragraph paragraph", "text: paragraph"};
+        << QStringList {"text: paragraph", "text: paragraph", "text: paragraph"};
 }
 
 void TestMarkdownBlockModel::rowsHoldNeighbouringTextBlocks()

@@ -61,10 +61,14 @@ Item {
 
     Component {
         id: paragraph
-        // Its row puts the text into it.
+        // Its row puts the text into it. A clip starts batches of the renderer's own, so no
+        // batch carries more than one row's glyphs: the renderer's pooled batches each keep
+        // buffers as large as the largest geometry they have carried, and with the text in sight
+        // in one batch, each of them in turn came to hold a screenful of glyphs.
         MarkdownText {
             readonly property Item block: parent
             width: block?.width ?? 0
+            clip: true
             selectable: markdownView.selectable
             color: markdownView.textColor
             textSize: markdownView.textSize
