@@ -336,9 +336,12 @@ void StreamExchange::pump(qsizetype batch)
     constexpr qint64 kReadPiece = 64 * 1024;
     while (
         m_state == State::Running && m_reply && m_reply->isReadable() && m_events.size() < batch) {
-        const QByteArray bytes = m_reply->read(kReadPiece);
-        if (bytes.isEmpty())
+        if (m_piece.size() != kReadPiece)
+            m_piece = QByteArray(kReadPiece, Qt::Uninitialized);
+        const qint64 read = m_reply->read(m_piece.data(), kReadPiece);
+        if (read <= 0)
             break;
+        const QByteArray bytes(m_piece.constData(), read);
         m_received += bytes.size();
         // What a fast server sent waits in the reply in small pieces: read, they are free.
         m_readSinceTrim += bytes.size();

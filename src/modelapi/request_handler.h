@@ -177,6 +177,10 @@ private:
     bool m_replyFinished = false; // the reply has all of the body; some may be unread
     qint64 m_readSinceTrim = 0;
     static constexpr qint64 kTrimStep = 2 * 1024 * 1024;
+    // What each read of the reply goes into, made once: a new array of a whole piece for each
+    // read, however little has come, lies past the heap's threshold and is a mapping of its own,
+    // made and unmade each time.
+    QByteArray m_piece;
     enum class TimedOut { No, Idle, Overall } m_timedOut = TimedOut::No;
     bool m_stopping = false;
     HeaderList m_headers;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -54,7 +55,9 @@ RegularFileRead readRegularFile(const QString &path, qint64 maxBytes, Overflow o
             return failed(RegularFileRead::Status::Missing, QStringLiteral("no such resource"));
         if (!file.open(QIODevice::ReadOnly))
             return failed(RegularFileRead::Status::Unreadable, file.errorString());
-        QByteArray data = file.read(maxBytes + 1);
+        // As much as it holds, and one byte more to tell it is whole: a read of the cap would
+        // allocate the cap, megabytes for a file of a few hundred bytes.
+        QByteArray data = file.read(std::min(maxBytes, file.size()) + 1);
         if (data.size() > maxBytes) {
             if (overflow == Overflow::Refuse)
                 return failed(RegularFileRead::Status::TooLarge,

@@ -111,12 +111,22 @@ void recordWalLeft(const QString &filePath)
         QFile::remove(record);
         return;
     }
-    // A record cut short matches nothing: the next start checks the WAL in full.
-    StoreFile::createForOwner(record);
-    QFile file(record);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(*print) != print->size() || !file.flush()) {
-        file.close();
+    // Written over the record the start spent, never removed and made again: freeing a file's
+    // block and allocating one costs the file system about half a millisecond each time, a
+    // write into it a few microseconds. A record cut short, or with the tail of a longer one
+    // still after it, matches nothing: the next start checks the WAL in full.
+    const QByteArray path = QFile::encodeName(record);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st
+    {
+    };
+    const bool written = fd >= 0 && ::fstat(fd, &st) == 0
+        && ((st.st_mode & 0777) == 0600 || ::fchmod(fd, 0600) == 0)
+        && ::pwrite(fd, print->constData(), size_t(print->size()), 0) == print->size()
+        && ::ftruncate(fd, print->size()) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!written) {
         QFile::remove(record);
         qCWarning(lcStore) << "could not note the WAL left beside" << filePath;
     }
@@ -125,17 +135,24 @@ void recordWalLeft(const QString &filePath)
 bool takeWalLeft(const QString &filePath)
 {
     const QString record = walRecordPath(filePath);
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(record).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
         return false;
-    const QByteArray noted = file.read(1024);
-    file.close();
-    // Used once: whatever happens next to the WAL, a later start does not trust it on this.
-    QFile::remove(record);
+    char buffer[1024];
+    const ssize_t read = ::pread(fd, buffer, sizeof buffer, 0);
+    // Used once: whatever happens next to the WAL, a later start does not trust it on this. Its
+    // first byte is overwritten, as no record begins so, rather than the file removed (see
+    // recordWalLeft()); one that cannot be overwritten goes.
+    const bool spent = read > 0 && ::pwrite(fd, "-", 1, 0) == 1;
+    ::close(fd);
+    if (!spent) {
+        QFile::remove(record);
+        return false;
+    }
     if (QFileInfo::exists(filePath + QStringLiteral("-journal")))
         return false;
     const std::optional<QByteArray> print = walFingerprint(filePath);
-    return print && *print == noted;
+    return print && *print == QByteArray(buffer, read);
 }
 
 bool hasWal(const QString &path)

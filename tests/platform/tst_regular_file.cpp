@@ -57,6 +57,13 @@ void TstRegularFile::readsOnlyRegularFilesUnderTheCap_data()
         << "unreadable" << refuse << RegularFileRead::Status::Unreadable << QByteArray();
     QTest::newRow("missing resource")
         << "resource" << refuse << RegularFileRead::Status::Missing << QByteArray();
+    QTest::newRow("resource") << "small.json" << refuse << RegularFileRead::Status::Ok
+                              << QByteArray("{\"a\": 1}");
+    QTest::newRow("resource past the cap")
+        << "past-the-cap.txt" << refuse << RegularFileRead::Status::TooLarge << QByteArray();
+    QTest::newRow("header of a larger resource")
+        << "past-the-cap.txt" << Overflow::Truncate << RegularFileRead::Status::Ok
+        << QByteArray(64, 'x');
 }
 
 void TstRegularFile::readsOnlyRegularFilesUnderTheCap()
@@ -92,6 +99,8 @@ void TstRegularFile::readsOnlyRegularFilesUnderTheCap()
         target = path + QStringLiteral("/child");
     } else if (kind == QLatin1String("resource"))
         target = QStringLiteral(":/no/such/resource");
+    else if (kind.contains(u'.'))
+        target = QStringLiteral(":/tst_regular_file/") + kind;
 
     const RegularFileRead read = readRegularFile(target, 64, overflow);
     QCOMPARE(read.status, status);

@@ -34,7 +34,14 @@ Q_DECLARE_METATYPE(WalBeside)
 
 namespace {
 // What became of a WAL a command left beside the store before the next start.
-enum class WalLeft { AsLeft, SaltsDiffer, WrittenSince, FileReplaced, OtherVersion };
+enum class WalLeft {
+    AsLeft,
+    OverLongerRecord,
+    SaltsDiffer,
+    WrittenSince,
+    FileReplaced,
+    OtherVersion
+};
 } // namespace
 Q_DECLARE_METATYPE(WalLeft)
 
@@ -457,6 +464,9 @@ void TstStoreAdmission::walLeftByACommandIsTakenOverOnlyAsLeft_data()
         QStringLiteral("历史"), QStringLiteral("命令一"), QStringLiteral("命令二")};
     QTest::newRow("our own WAL left by a command")
         << WalLeft::AsLeft << true << ours << StoreOpenReport::Outcome::Opened;
+    // The record is written over the one spent before, whose longer tail must not stay.
+    QTest::newRow("our own WAL left by a command, over a longer record")
+        << WalLeft::OverLongerRecord << true << ours << StoreOpenReport::Outcome::Opened;
     QTest::newRow("a WAL whose salts differ")
         << WalLeft::SaltsDiffer << false << QStringList {QStringLiteral("历史")}
         << StoreOpenReport::Outcome::StrayFilesMovedAside;
@@ -481,6 +491,8 @@ void TstStoreAdmission::walLeftByACommandIsTakenOverOnlyAsLeft()
     QFETCH(StoreOpenReport::Outcome, outcome);
     const QString record = path() + QStringLiteral("-wal-left");
     makeOurStore(path(), QStringLiteral("历史"));
+    if (walLeft == WalLeft::OverLongerRecord)
+        writeBytes(record, "-" + QByteArray(600, 'x'));
     {
         CoreDataStack command(path());
         command.leaveWalAtExit();
@@ -498,6 +510,7 @@ void TstStoreAdmission::walLeftByACommandIsTakenOverOnlyAsLeft()
     QByteArray wal = left;
     switch (walLeft) {
     case WalLeft::AsLeft:
+    case WalLeft::OverLongerRecord:
         break;
     case WalLeft::SaltsDiffer: {
         const QString other = m_dir->filePath(QStringLiteral("other.sqlite"));
@@ -536,8 +549,8 @@ void TstStoreAdmission::walLeftByACommandIsTakenOverOnlyAsLeft()
     }
     const QByteArray noted = bytesOf(record);
     QCOMPARE(StoreAdmission::takeWalLeft(path()), takenOver);
-    // Used once: a second look finds no record, whatever it said.
-    QVERIFY(!QFileInfo::exists(record));
+    // Used once: a second look finds the record spent, whatever it said.
+    QVERIFY(bytesOf(record) != noted);
     QVERIFY(!StoreAdmission::takeWalLeft(path()));
     writeBytes(record, noted);
     if (titles.isEmpty())
@@ -555,7 +568,7 @@ void TstStoreAdmission::walLeftByACommandIsTakenOverOnlyAsLeft()
     stack.awaitIntegrityCheck();
     QCOMPARE(stack.integrityCheck().value(), QStringLiteral("ok"));
     QVERIFY(stack.notice().isEmpty() == (outcome == StoreOpenReport::Outcome::Opened));
-    QVERIFY(!QFileInfo::exists(record));
+    QVERIFY(bytesOf(record) != noted);
 }
 
 void TstStoreAdmission::storesOfOlderReleasesOpenAndGetTheMark_data()
