@@ -45,6 +45,17 @@ qsizetype appendToStore(QString &store, qsizetype keepFrom, QStringView fresh, d
 
 } // namespace
 
+void appendStreamed(QString &text, QStringView piece)
+{
+    const qsizetype needed = text.size() + piece.size();
+    const bool moves = !text.isDetached() || text.data_ptr().freeSpaceAtEnd() < piece.size();
+    // Qt doubles a text with no room left: one nearing the threshold grows to it at most,
+    // one past it by an eighth.
+    if (moves && 2 * needed > kSteadyGrowthFrom)
+        text.reserve(std::max(needed + needed / 8, std::min(2 * needed, kSteadyGrowthFrom)));
+    text.append(piece);
+}
+
 // What the worker tells once done, on the application's thread; a job keeps it alive.
 struct MarkdownStreamParser::Notifier
 {

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void finishParsesOnlyTextNotYetSeen();
     void growingBlockShownAsWrittenChangesNoContentHandedOut_data();
     void growingBlockShownAsWrittenChangesNoContentHandedOut();
+    void streamedTextKeepsLittleRoom_data();
+    void streamedTextKeepsLittleRoom();
 };
 
 void TstMarkdown::blockKinds_data()
@@ -986,4 +988,46 @@ void TstMarkdown::growingBlockShownAsWrittenChangesNoContentHandedOut()
     const MarkdownContent finished = parser.finish(answer);
     QVERIFY(finished == MarkdownContent::parse(answer));
     verifyHeldCodeUnchanged(held);
+}
+
+void TstMarkdown::streamedTextKeepsLittleRoom_data()
+{
+    QTest::addColumn<qsizetype>("piece");
+    QTest::addColumn<bool>("shared"); // another copy holds the text before each append
+    QTest::newRow("one character at a time") << qsizetype(1) << false;
+    QTest::newRow("odd pieces") << qsizetype(4093) << false;
+    QTest::newRow("pieces of the engine's step") << qsizetype(16 * 1024) << false;
+    QTest::newRow("pieces larger than an eighth") << qsizetype(700'000) << false;
+    QTest::newRow("a copy shares the text at each append") << qsizetype(16 * 1024) << true;
+}
+
+// A long answer's text holds at most an eighth more room than it fills, however it comes, in
+// few moves (appending stays amortised constant), and never writes into a copy's storage.
+void TstMarkdown::streamedTextKeepsLittleRoom()
+{
+    QFETCH(qsizetype, piece);
+    QFETCH(bool, shared);
+    constexpr qsizetype kLength = 5 * kSteadyGrowthFrom;
+    QString answer(kLength, Qt::Uninitialized);
+    for (qsizetype i = 0; i < kLength; ++i)
+        answer[i] = QChar(char16_t(u'a' + i % 26));
+    QString text;
+    int moves = 0;
+    for (qsizetype at = 0; at < kLength; at += piece) {
+        const QString copy = shared ? text : QString();
+        const QChar *before = text.constData();
+        appendStreamed(text, QStringView(answer).sliced(at, std::min(piece, kLength - at)));
+        moves += text.constData() != before;
+        if (shared) {
+            QCOMPARE(copy.size(), at);
+            QVERIFY(copy == QStringView(answer).first(at));
+        }
+        if (text.size() > kSteadyGrowthFrom)
+            QVERIFY2(text.capacity() <= text.size() + text.size() / 8 + 8,
+                qPrintable(u"%1 held for %2"_qs.arg(text.capacity()).arg(text.size())));
+    }
+    QCOMPARE(text, answer);
+    // From the threshold on, a move at most each eighth the text grows: 1.125^14 > 5.
+    if (!shared)
+        QVERIFY2(moves <= 40, qPrintable(QString::number(moves)));
 }
