@@ -315,8 +315,9 @@ QList<MarkdownImage> imagesOf(cmark_node *block)
     return out;
 }
 
-void readTable(cmark_node *table, cmark_llist *extensions, MarkdownBlock &b)
+void readTable(cmark_node *table, cmark_llist *extensions, MarkdownBlock &block)
 {
+    MarkdownBlockParts &b = block.editParts();
     const uint16_t columns = cmark_gfm_extensions_get_table_columns(table);
     const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(table);
     for (uint16_t c = 0; c < columns; ++c) {
@@ -341,12 +342,13 @@ void readTaskItems(cmark_node *list, cmark_llist *extensions, MarkdownBlock &b)
         anyTask = anyTask || isNamed(item, "tasklist");
     if (!anyTask)
         return;
+    MarkdownBlockParts &parts = b.editParts();
     for (cmark_node *item = cmark_node_first_child(list); item; item = cmark_node_next(item)) {
         MarkdownListItem entry;
         entry.html = renderChildren(item, extensions);
         entry.task = isNamed(item, "tasklist");
         entry.checked = entry.task && cmark_gfm_extensions_get_tasklist_item_checked(item);
-        b.taskItems << entry;
+        parts.taskItems << entry;
     }
 }
 
@@ -415,9 +417,8 @@ bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
 {
     if (!(a.kind == b.kind && a.asWritten == b.asWritten && a.level == b.level && sameCode(a, b)
             && a.language == b.language && a.sourceStart == b.sourceStart
-            && a.sourceLength == b.sourceLength && a.images == b.images
-            && a.tableRows == b.tableRows && a.tableAlignments == b.tableAlignments
-            && a.taskItems == b.taskItems && a.htmlSize() == b.htmlSize()))
+            && a.sourceLength == b.sourceLength && a.parts() == b.parts()
+            && a.htmlSize() == b.htmlSize()))
         return false;
     // Code blocks that make their HTML from the same code and opening make the same HTML.
     if (a.htmlFromCode && b.htmlFromCode)
@@ -432,7 +433,20 @@ bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
 
 QString MarkdownBlock::htmlWithoutImages() const
 {
-    return images.isEmpty() ? htmlText() : stripImages(htmlText());
+    return images().isEmpty() ? htmlText() : stripImages(htmlText());
+}
+
+const MarkdownBlockParts &MarkdownBlock::parts() const
+{
+    static const MarkdownBlockParts none;
+    return m_parts ? *m_parts.constData() : none;
+}
+
+MarkdownBlockParts &MarkdownBlock::editParts()
+{
+    if (!m_parts)
+        m_parts = new MarkdownBlockParts;
+    return *m_parts;
 }
 
 namespace markdown_detail {
@@ -815,7 +829,8 @@ QList<ParsedBlock> parseBlocks(const QString &text, bool shareText)
             b.language = info.section(u' ', 0, 0, QString::SectionSkipEmpty);
         }
         b.storedHtml = renderHtml(node, extensions);
-        b.images = imagesOf(node);
+        if (QList<MarkdownImage> images = imagesOf(node); !images.isEmpty())
+            b.editParts().images = std::move(images);
         if (b.kind == MarkdownBlock::Kind::Table)
             readTable(node, extensions, b);
         else if (b.kind == MarkdownBlock::Kind::List)

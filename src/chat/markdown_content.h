@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -36,6 +38,21 @@ public:
     bool task = false; // written with a "[ ]" or "[x]" marker
     bool checked = false;
     friend bool operator==(const MarkdownListItem &, const MarkdownListItem &) = default;
+};
+
+// What a view draws itself of a block, which few blocks have. None of these HTML texts holds
+// an <img>: the block's pictures are listed in images instead.
+struct MarkdownBlockParts : QSharedData
+{
+    QList<MarkdownImage> images; // every picture of the block, in order
+    QList<QStringList> tableRows; // a table's cells as inline HTML; row 0 is the header
+    QList<Qt::Alignment> tableAlignments; // per column: left, centre, right, or none given
+    QList<MarkdownListItem> taskItems; // a list's items, when one of them is a task item
+    friend bool operator==(const MarkdownBlockParts &a, const MarkdownBlockParts &b)
+    {
+        return a.images == b.images && a.tableRows == b.tableRows
+            && a.tableAlignments == b.tableAlignments && a.taskItems == b.taskItems;
+    }
 };
 
 // One top-level block of a parsed answer, ready for a view: its kind, its safe HTML and, for
@@ -91,12 +108,17 @@ public:
     // The code lacks the line break that follows its last line: it shares the growing
     // answer's code, whose last line is still arriving (codeText() adds the break).
     bool codeLineOpen = false;
-    // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
-    // pictures are listed in images instead.
-    QList<MarkdownImage> images; // every picture of the block, in order
-    QList<QStringList> tableRows; // a table's cells as inline HTML; row 0 is the header
-    QList<Qt::Alignment> tableAlignments; // per column: left, centre, right, or none given
-    QList<MarkdownListItem> taskItems; // a list's items, when one of them is a task item
+
+    // Structure a view draws itself (see MarkdownBlockParts).
+    [[nodiscard]] const QList<MarkdownImage> &images() const { return parts().images; }
+    [[nodiscard]] const QList<QStringList> &tableRows() const { return parts().tableRows; }
+    [[nodiscard]] const QList<Qt::Alignment> &tableAlignments() const
+    {
+        return parts().tableAlignments;
+    }
+    [[nodiscard]] const QList<MarkdownListItem> &taskItems() const { return parts().taskItems; }
+    // The block's own parts, to fill in.
+    MarkdownBlockParts &editParts();
 
     [[nodiscard]] QString htmlText() const { return QString::fromUtf8(htmlUtf8()); }
     // The code as a parse of the text gives it, its last line's break included.
@@ -122,6 +144,11 @@ public:
     // Blocks are equal when they show the same: a block that makes its HTML on demand equals
     // one that keeps the same HTML.
     friend bool operator==(const MarkdownBlock &a, const MarkdownBlock &b);
+
+private:
+    [[nodiscard]] const MarkdownBlockParts &parts() const;
+    // Held apart and shared by copies: most blocks have none, and a long answer has many.
+    QSharedDataPointer<MarkdownBlockParts> m_parts;
 };
 
 // The parsed form of a message's Markdown (GitHub flavour: tables, strikethrough, autolinks).

@@ -512,16 +512,16 @@ void TstMarkdown::tableCellsWithAlignment()
     QCOMPARE(content.blockCount(), 1);
     const MarkdownBlock table = content.block(0);
     QCOMPARE(table.kind, Kind::Table);
-    QCOMPARE(table.tableAlignments,
+    QCOMPARE(table.tableAlignments(),
         (QList<Qt::Alignment> {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::Alignment()}));
-    QCOMPARE(table.tableRows.size(), 3);
-    QCOMPARE(table.tableRows.at(0), (QStringList {u"名称"_qs, u"数量"_qs, u"说明"_qs, u"x"_qs}));
+    QCOMPARE(table.tableRows().size(), 3);
+    QCOMPARE(table.tableRows().at(0), (QStringList {u"名称"_qs, u"数量"_qs, u"说明"_qs, u"x"_qs}));
     // A short row is filled up to the header's width; cells hold inline HTML only.
-    QCOMPARE(table.tableRows.at(1),
+    QCOMPARE(table.tableRows().at(1),
         (QStringList {u"<em>苹果</em>"_qs, u"1"_qs, u"<a href=\"https://example.org/r\">红</a>"_qs,
             QString()}));
-    QCOMPARE(table.tableRows.at(2).at(2), u" 黄"_qs);
-    QCOMPARE(table.images, (QList<MarkdownImage> {{u"https://example.org/p.png"_qs, u"p"_qs}}));
+    QCOMPARE(table.tableRows().at(2).at(2), u" 黄"_qs);
+    QCOMPARE(table.images(), (QList<MarkdownImage> {{u"https://example.org/p.png"_qs, u"p"_qs}}));
 }
 
 void TstMarkdown::picturesAreListedAndLeftOutOfRichText_data()
@@ -551,7 +551,7 @@ void TstMarkdown::picturesAreListedAndLeftOutOfRichText()
     QFETCH(QStringList, alts);
     const MarkdownBlock block = MarkdownContent::parse(markdown).block(0);
     QStringList gotUrls, gotAlts;
-    for (const MarkdownImage &image : block.images) {
+    for (const MarkdownImage &image : block.images()) {
         gotUrls << image.url;
         gotAlts << image.alt;
     }
@@ -583,7 +583,7 @@ void TstMarkdown::taskItemsCarryTheirState()
     const MarkdownBlock list = MarkdownContent::parse(markdown).block(0);
     QCOMPARE(list.kind, Kind::List);
     QStringList got;
-    for (const MarkdownListItem &item : list.taskItems) {
+    for (const MarkdownListItem &item : list.taskItems()) {
         QVERIFY2(!item.html.contains(u"<input"_qs), qPrintable(item.html));
         const QString mark = !item.task ? u"-"_qs : item.checked ? u"x"_qs : u"o"_qs;
         got << mark + u' '
