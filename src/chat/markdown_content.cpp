@@ -382,7 +382,7 @@ QStringView linesOf(const MarkdownBlock &block, const QString &text)
 QAnyStringView onDemandLines(const MarkdownBlock &block)
 {
     if (block.parsedText.isNull())
-        return QUtf8StringView(block.sourceUtf8);
+        return QUtf8StringView(block.sourceUtf8());
     return linesOf(block, block.parsedText);
 }
 
@@ -391,10 +391,10 @@ QAnyStringView onDemandLines(const MarkdownBlock &block)
 QByteArray MarkdownBlock::htmlUtf8() const
 {
     if (!makesHtmlOnDemand())
-        return storedHtml;
+        return storedHtml();
     if (htmlFromCode)
         return markdown_detail::codeBlockHtml(language, codeText());
-    return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8)
+    return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8())
                                : blockHtml(linesOf(*this, parsedText));
 }
 
@@ -427,13 +427,19 @@ bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
     if (a.makesHtmlOnDemand() && b.makesHtmlOnDemand() && !a.htmlFromCode && !b.htmlFromCode)
         return QAnyStringView::equal(onDemandLines(a), onDemandLines(b));
     if (!a.makesHtmlOnDemand() && !b.makesHtmlOnDemand())
-        return a.storedHtml == b.storedHtml;
+        return a.storedHtml() == b.storedHtml();
     return a.htmlUtf8() == b.htmlUtf8();
 }
 
 QString MarkdownBlock::htmlWithoutImages() const
 {
     return images().isEmpty() ? htmlText() : stripImages(htmlText());
+}
+
+const QByteArray &MarkdownBlock::none()
+{
+    static const QByteArray null;
+    return null;
 }
 
 const MarkdownBlockParts &MarkdownBlock::parts() const
@@ -528,15 +534,14 @@ qsizetype escapedHtmlSize(QStringView code)
 
 void keepLinesForHtml(MarkdownBlock &block, QStringView lines)
 {
-    if (block.storedHtml.isNull() || block.makesHtmlOnDemand() || block.asWritten)
+    if (block.storedHtml().isNull() || block.makesHtmlOnDemand() || block.asWritten)
         return;
     QByteArray utf8 = lines.toUtf8();
-    if (blockHtmlOfUtf8(utf8) != block.storedHtml)
+    if (blockHtmlOfUtf8(utf8) != block.storedHtml())
         return;
-    block.htmlLength = block.storedHtml.size();
-    block.storedHtml = QByteArray();
+    block.htmlLength = block.storedHtml().size();
     utf8.squeeze(); // the conversion reserves three bytes a character
-    block.sourceUtf8 = std::move(utf8);
+    block.setSourceUtf8(std::move(utf8));
 }
 
 void shareText(MarkdownBlock &block, const QString &text)
@@ -554,15 +559,16 @@ void shareText(MarkdownBlock &block, const QString &text)
     if (block.sourceStart < 0 || block.sourceLength < 0
         || block.sourceStart + block.sourceLength > text.size())
         return;
-    if (!block.sourceUtf8.isNull()) {
+    if (!block.sourceUtf8().isNull()) {
         // Its lines were checked when they were kept: the text they stand in takes their place.
-        if (QAnyStringView::equal(linesOf(block, text), QUtf8StringView(block.sourceUtf8))) {
-            block.sourceUtf8 = QByteArray();
+        if (QAnyStringView::equal(linesOf(block, text), QUtf8StringView(block.sourceUtf8()))) {
+            block.setSourceUtf8(QByteArray());
             block.parsedText = text;
         }
-    } else if (!block.storedHtml.isNull() && blockHtml(linesOf(block, text)) == block.storedHtml) {
-        block.htmlLength = block.storedHtml.size();
-        block.storedHtml = QByteArray();
+    } else if (!block.storedHtml().isNull()
+        && blockHtml(linesOf(block, text)) == block.storedHtml()) {
+        block.htmlLength = block.storedHtml().size();
+        block.setStoredHtml(QByteArray());
         block.parsedText = text;
     }
 }
@@ -828,7 +834,7 @@ QList<ParsedBlock> parseBlocks(const QString &text, bool shareText)
             const QString info = fromCmark(cmark_node_get_fence_info(node)).trimmed();
             b.language = info.section(u' ', 0, 0, QString::SectionSkipEmpty);
         }
-        b.storedHtml = renderHtml(node, extensions);
+        b.setStoredHtml(renderHtml(node, extensions));
         if (QList<MarkdownImage> images = imagesOf(node); !images.isEmpty())
             b.editParts().images = std::move(images);
         if (b.kind == MarkdownBlock::Kind::Table)

@@ -84,7 +84,12 @@ public:
     // The block rendered: no raw HTML, links only http(s), images http(s) or data. Kept in
     // UTF-8 as the renderer writes it, half the size of a text's characters. Null in blocks
     // that make it again from their lines when asked (parsedText or sourceUtf8).
-    QByteArray storedHtml;
+    [[nodiscard]] const QByteArray &storedHtml() const { return m_linesKept ? none() : m_utf8; }
+    void setStoredHtml(QByteArray html)
+    {
+        m_utf8 = std::move(html);
+        m_linesKept = false;
+    }
     QString code; // a code block's literal text
     QString language; // a fenced code block's language (the first word of its info text)
     // Where the block's Markdown lines stand in the text it was parsed from: a block keeps no
@@ -98,7 +103,12 @@ public:
     // The block's lines in UTF-8, kept instead of its HTML by a block that no further text can
     // change while the answer still grows (the growing text cannot be shared): the lines take
     // less memory than their HTML. Null otherwise.
-    QByteArray sourceUtf8;
+    [[nodiscard]] const QByteArray &sourceUtf8() const { return m_linesKept ? m_utf8 : none(); }
+    void setSourceUtf8(QByteArray lines)
+    {
+        m_utf8 = std::move(lines);
+        m_linesKept = true;
+    }
     qsizetype htmlLength = 0; // the size of the HTML made on demand
     // Shown as written, past a reading depth or length: its HTML is never made from its lines.
     bool asWritten = false;
@@ -108,6 +118,13 @@ public:
     // The code lacks the line break that follows its last line: it shares the growing
     // answer's code, whose last line is still arriving (codeText() adds the break).
     bool codeLineOpen = false;
+
+private:
+    // The HTML or the lines: a block keeps one of them at most, in one place.
+    bool m_linesKept = false;
+    QByteArray m_utf8;
+
+public:
 
     // Structure a view draws itself (see MarkdownBlockParts).
     [[nodiscard]] const QList<MarkdownImage> &images() const { return parts().images; }
@@ -126,12 +143,12 @@ public:
     [[nodiscard]] QByteArray htmlUtf8() const;
     [[nodiscard]] qsizetype htmlSize() const
     {
-        return makesHtmlOnDemand() ? htmlLength : storedHtml.size();
+        return makesHtmlOnDemand() ? htmlLength : storedHtml().size();
     }
     [[nodiscard]] bool makesHtmlOnDemand() const
     {
-        return storedHtml.isNull()
-            && (!parsedText.isNull() || !sourceUtf8.isNull() || htmlFromCode);
+        return storedHtml().isNull()
+            && (!parsedText.isNull() || !sourceUtf8().isNull() || htmlFromCode);
     }
     // The HTML for rich text, which must never fetch: pictures left out.
     [[nodiscard]] QString htmlWithoutImages() const;
@@ -146,6 +163,7 @@ public:
     friend bool operator==(const MarkdownBlock &a, const MarkdownBlock &b);
 
 private:
+    [[nodiscard]] static const QByteArray &none();
     [[nodiscard]] const MarkdownBlockParts &parts() const;
     // Held apart and shared by copies: most blocks have none, and a long answer has many.
     QSharedDataPointer<MarkdownBlockParts> m_parts;

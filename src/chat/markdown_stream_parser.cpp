@@ -201,7 +201,7 @@ const MarkdownContent &MarkdownStreamParser::finish(const QString &text)
         for (qsizetype j = segment.size() - 1; j >= 0 && i >= 0; --j, --i) {
             const MarkdownBlock &kept = segment[j];
             if (kept.sourceStart == tail[i].sourceStart && kept.sourceLength == tail[i].sourceLength
-                && !kept.sourceUtf8.isNull())
+                && !kept.sourceUtf8().isNull())
                 tail[i] = kept;
         }
     }
@@ -439,7 +439,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
         return;
     const MarkdownBlock &block = tail.last();
     if (block.kind != MarkdownBlock::Kind::CodeBlock || block.asWritten
-        || block.storedHtml.isNull())
+        || block.storedHtml().isNull())
         return;
     const qsizetype start = block.sourceStart;
     if (start < m_windowStart || start >= text.size())
@@ -473,7 +473,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
     if (block.code.size() != lines.size() + (broken ? 0 : 1) || !block.code.startsWith(lines)
         || (!broken && !block.code.endsWith(u'\n')) || block.sourceLength != linesEnd(text) - start)
         return;
-    if (block.storedHtml != markdown_detail::codeBlockHtml(block.language, block.code))
+    if (block.storedHtml() != markdown_detail::codeBlockHtml(block.language, block.code))
         return;
     m_fence.open = true;
     m_fence.marker = marker;
@@ -481,7 +481,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
     m_fence.codeStart = codeStart;
     m_fence.scanFrom = std::max(codeStart, lastLineStart(text));
     m_fence.block = block;
-    m_fence.block.storedHtml = QByteArray();
+    m_fence.block.setStoredHtml(QByteArray());
     m_fence.block.htmlFromCode = true;
     m_fence.block.code = QString();
     // The tail also holds the blocks its parse made final, now in m_final.

@@ -28,7 +28,7 @@ constexpr qsizetype kReleasedBeforeCollecting = 256 * 1024;
 
 qsizetype heldBy(const MarkdownBlock &block)
 {
-    return qsizetype(sizeof(MarkdownBlock)) + block.storedHtml.size() + block.sourceUtf8.size()
+    return qsizetype(sizeof(MarkdownBlock)) + block.storedHtml().size() + block.sourceUtf8().size()
         + 2 * (block.code.size() + block.language.size());
 }
 

@@ -237,7 +237,7 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten()
         QCOMPARE(b.code, lines + u'\n');
         // A long block holds its code once, at its size, and makes its escaped HTML when asked.
         QCOMPARE(b.code.capacity(), b.code.size());
-        QVERIFY(b.storedHtml.isNull());
+        QVERIFY(b.storedHtml().isNull());
         QCOMPARE(b.htmlSize(), b.htmlUtf8().size());
         QCOMPARE(b.htmlText(), u"<pre><code>"_qs + b.code.toHtmlEscaped() + u"</code></pre>\n"_qs);
     }
@@ -627,9 +627,9 @@ void TstMarkdown::finishedAnswerMakesItsHtmlOnDemand()
         QCOMPARE(block.htmlWithoutImages(), full.block(i).htmlWithoutImages());
         if (block.makesHtmlOnDemand()) {
             ++onDemand;
-            QVERIFY(block.storedHtml.isNull());
+            QVERIFY(block.storedHtml().isNull());
         } else {
-            QCOMPARE(block.storedHtml, full.block(i).storedHtml);
+            QCOMPARE(block.storedHtml(), full.block(i).storedHtml());
         }
         const bool linksElsewhere = block.sourceIn(document).contains(u"]["_qs)
             || block.sourceIn(document).contains(u"[another]"_qs);
@@ -908,9 +908,9 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     QVERIFY(streamed.stableBlockCount() > MarkdownContent::kSegmentSize);
     for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i) {
         const MarkdownBlock &block = streamed.block(i);
-        QVERIFY(block.storedHtml.isNull());
-        QCOMPARE(block.sourceUtf8, block.sourceIn(document).toUtf8());
-        QCOMPARE(block.sourceUtf8.capacity(), block.sourceUtf8.size());
+        QVERIFY(block.storedHtml().isNull());
+        QCOMPARE(block.sourceUtf8(), block.sourceIn(document).toUtf8());
+        QCOMPARE(block.sourceUtf8().capacity(), block.sourceUtf8().size());
         QCOMPARE(block.htmlText(), full.block(i).htmlText());
         QCOMPARE(block.htmlSize(), full.block(i).htmlSize());
     }
@@ -927,14 +927,14 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     QCOMPARE(finished.blockCount(), streamed.blockCount());
     for (qsizetype i = 0; i < finished.blockCount(); ++i) {
         QVERIFY(finished.block(i).makesHtmlOnDemand());
-        QVERIFY(finished.block(i).sourceUtf8.isNull());
+        QVERIFY(finished.block(i).sourceUtf8().isNull());
         QCOMPARE(finished.block(i).parsedText.constData(), document.constData());
         QCOMPARE(finished.block(i).htmlText(), full.block(i).htmlText());
     }
     for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i)
-        QVERIFY(streamed.block(i).sourceUtf8.isNull());
+        QVERIFY(streamed.block(i).sourceUtf8().isNull());
     // A copy taken of the blocks before keeps what it holds.
-    QCOMPARE(streamedBlocks.first().sourceUtf8, streamedBlocks.first().sourceIn(document).toUtf8());
+    QCOMPARE(streamedBlocks.first().sourceUtf8(), streamedBlocks.first().sourceIn(document).toUtf8());
     QVERIFY(finished == streamed);
     QVERIFY(finished == full);
     QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
