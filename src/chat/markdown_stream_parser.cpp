@@ -48,11 +48,20 @@ qsizetype appendToStore(QString &store, qsizetype keepFrom, QStringView fresh, d
 void appendStreamed(QString &text, QStringView piece)
 {
     const qsizetype needed = text.size() + piece.size();
-    const bool moves = !text.isDetached() || text.data_ptr().freeSpaceAtEnd() < piece.size();
-    // Qt doubles a text with no room left: one nearing the threshold grows to it at most,
-    // one past it by an eighth.
-    if (moves && 2 * needed > kSteadyGrowthFrom)
-        text.reserve(std::max(needed + needed / 8, std::min(2 * needed, kSteadyGrowthFrom)));
+    if (!text.isDetached()) {
+        // Storage another copy holds is left as it is: the text moves to a copy that just
+        // fits, as Qt copies a shared text with room (room a reserve kept would go along).
+        QString copy(needed, Qt::Uninitialized);
+        QChar *out = copy.data();
+        std::copy_n(text.constData(), text.size(), out);
+        std::copy_n(piece.data(), piece.size(), out + text.size());
+        text = std::move(copy);
+        return;
+    }
+    // Qt doubles a text with no room left: one nearing the threshold grows to it, one past it
+    // by an eighth.
+    if (2 * needed > kSteadyGrowthFrom && text.data_ptr().freeSpaceAtEnd() < piece.size())
+        text.reserve(needed <= kSteadyGrowthFrom ? kSteadyGrowthFrom : needed + needed / 8);
     text.append(piece);
 }
 
