@@ -492,17 +492,32 @@ QByteArray codeBlockHtml(const QString &language, QStringView code)
     return codeHtmlStart(language) + code.toString().toHtmlEscaped().toUtf8() + "</code></pre>\n";
 }
 
-QString sharedSlice(const QString &text, qsizetype from, qsizetype length)
+namespace {
+
+template <typename Text> Text sliceSharing(const Text &text, qsizetype from, qsizetype length)
 {
     if (length <= 0)
-        return QString();
-    QString::DataPointer data = text.data_ptr(); // takes a hold on the storage
+        return Text();
+    Text held = text; // QByteArray gives its data pointer to a changeable array only
+    typename Text::DataPointer data = held.data_ptr(); // takes a hold on the storage
     // Text over outside memory is not owned, so a stretch of it could outlive it.
     if (!data.d_ptr())
         return text.sliced(from, length);
     data.ptr += from;
     data.size = length;
-    return QString(std::move(data));
+    return Text(std::move(data));
+}
+
+} // namespace
+
+QString sharedSlice(const QString &text, qsizetype from, qsizetype length)
+{
+    return sliceSharing(text, from, length);
+}
+
+QByteArray sharedSlice(const QByteArray &bytes, qsizetype from, qsizetype length)
+{
+    return sliceSharing(bytes, from, length);
 }
 
 qsizetype codeBlockHtmlSize(const QString &language, QStringView code)
@@ -532,16 +547,30 @@ qsizetype escapedHtmlSize(QStringView code)
     return size;
 }
 
-void keepLinesForHtml(MarkdownBlock &block, QStringView lines)
+void keepLinesForHtml(QList<MarkdownBlock> &blocks, QStringView text)
 {
-    if (block.storedHtml().isNull() || block.makesHtmlOnDemand() || block.asWritten)
-        return;
-    QByteArray utf8 = lines.toUtf8();
-    if (blockHtmlOfUtf8(utf8) != block.storedHtml())
-        return;
-    block.htmlLength = block.storedHtml().size();
-    utf8.squeeze(); // the conversion reserves three bytes a character
-    block.setSourceUtf8(std::move(utf8));
+    // The lines of the blocks that keep them, one after another; each block's start in them.
+    QByteArray store;
+    QList<std::pair<qsizetype, qsizetype>> kept;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const MarkdownBlock &block = blocks[i];
+        if (block.storedHtml().isNull() || block.makesHtmlOnDemand() || block.asWritten)
+            continue;
+        const QByteArray utf8 = text.mid(block.sourceStart, block.sourceLength).toUtf8();
+        if (utf8.isEmpty() || blockHtmlOfUtf8(utf8) != block.storedHtml())
+            continue;
+        kept.append({i, store.size()});
+        store += utf8;
+    }
+    // Written no more once the blocks share it, and held no longer than their lines are.
+    store.squeeze();
+    for (qsizetype k = 0; k < kept.size(); ++k) {
+        const auto [i, at] = kept[k];
+        const qsizetype end = k + 1 < kept.size() ? kept[k + 1].second : store.size();
+        MarkdownBlock &block = blocks[i];
+        block.htmlLength = block.storedHtml().size();
+        block.setSourceUtf8(sharedSlice(store, at, end - at));
+    }
 }
 
 void shareText(MarkdownBlock &block, const QString &text)

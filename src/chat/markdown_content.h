@@ -241,9 +241,10 @@ inline constexpr qsizetype kMaxParagraph = 20000;
 // reads only what says where their blocks end.
 qsizetype readingLength(QStringView text);
 
-// Lets a block that keeps its HTML make it from its lines instead, keeping them in UTF-8, when
-// they alone give the very same HTML; `lines` are the block's lines in the text it came from.
-void keepLinesForHtml(MarkdownBlock &block, QStringView lines);
+// Lets blocks that keep their HTML make it from their lines instead, keeping them in UTF-8,
+// where their lines alone give the very same HTML; `text` is what their offsets stand in. The
+// lines of all of them share one storage, not one a block.
+void keepLinesForHtml(QList<MarkdownBlock> &blocks, QStringView text);
 
 // Lets a block make its HTML from the complete text it was parsed from (which must not change
 // from now on), sharing it, where its lines alone give the very same HTML; else it is left as
@@ -261,6 +262,7 @@ qsizetype escapedHtmlSize(QStringView code);
 // A stretch of `text` that shares its storage instead of copying it: the whole of that storage
 // lives as long as the stretch does.
 QString sharedSlice(const QString &text, qsizetype from, qsizetype length);
+QByteArray sharedSlice(const QByteArray &bytes, qsizetype from, qsizetype length);
 
 // True when the text holds a line that may be a link reference definition: such a line can
 // change links anywhere in the document, so nothing parsed before it stays final.

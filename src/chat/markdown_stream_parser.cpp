@@ -240,12 +240,9 @@ MarkdownStreamParser::WindowParse MarkdownStreamParser::parseWindow(
         if (cut > parsed[keep - 1].startOffset && splitsCleanly(window, cut, parsed, keep)) {
             out.cut = cut;
             out.finals.reserve(keep);
-            for (qsizetype i = 0; i < keep; ++i) {
-                MarkdownBlock block = parsed[i].block;
-                markdown_detail::keepLinesForHtml(
-                    block, QStringView(window).mid(block.sourceStart, block.sourceLength));
-                out.finals << std::move(block);
-            }
+            for (qsizetype i = 0; i < keep; ++i)
+                out.finals << parsed[i].block;
+            markdown_detail::keepLinesForHtml(out.finals, window);
         }
     }
     return out;
@@ -584,10 +581,9 @@ bool MarkdownStreamParser::extendFence(const QString &text)
     // Closed: nothing after the fence can change it or the blocks before it.
     QList<MarkdownBlock> finals = m_fence.before;
     finals << std::move(block);
-    for (MarkdownBlock &b : finals) {
-        markdown_detail::keepLinesForHtml(b, all.sliced(b.sourceStart, b.sourceLength));
+    markdown_detail::keepLinesForHtml(finals, all);
+    for (MarkdownBlock &b : finals)
         appendFinal(std::move(b));
-    }
     m_fence = {};
     m_windowStart = closingEnd + 1;
     m_content = MarkdownContent(m_final, {});

@@ -93,6 +93,13 @@ void verifyHeldCodeUnchanged(const QList<HeldCode> &held)
     }
 }
 
+// Where the storage a byte array shares ends.
+const char *storageEnd(QByteArray bytes)
+{
+    const QByteArray::DataPointer &data = bytes.data_ptr();
+    return data.data() - data.freeSpaceAtBegin() + data.constAllocatedCapacity();
+}
+
 } // namespace
 
 class TstMarkdown : public QObject
@@ -137,6 +144,7 @@ private Q_SLOTS:
     void finishParsesOnlyTextNotYetSeen();
     void growingBlockShownAsWrittenChangesNoContentHandedOut_data();
     void growingBlockShownAsWrittenChangesNoContentHandedOut();
+    void finalBlocksOfAnUpdateShareTheirLines();
     void streamedTextKeepsLittleRoom_data();
     void streamedTextKeepsLittleRoom();
 };
@@ -910,7 +918,12 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
         const MarkdownBlock &block = streamed.block(i);
         QVERIFY(block.storedHtml().isNull());
         QCOMPARE(block.sourceUtf8(), block.sourceIn(document).toUtf8());
-        QCOMPARE(block.sourceUtf8().capacity(), block.sourceUtf8().size());
+        // No room either: a block's lines end where the next block's start in the storage
+        // they share, or where that storage ends.
+        const QByteArray &lines = block.sourceUtf8();
+        const bool followed = i + 1 < streamed.stableBlockCount()
+            && streamed.block(i + 1).sourceUtf8().constData() == lines.constData() + lines.size();
+        QVERIFY(followed || lines.constData() + lines.size() == storageEnd(lines));
         QCOMPARE(block.htmlText(), full.block(i).htmlText());
         QCOMPARE(block.htmlSize(), full.block(i).htmlSize());
     }
@@ -1030,4 +1043,45 @@ void TstMarkdown::streamedTextKeepsLittleRoom()
     // From the threshold on, a move at most each eighth the text grows: 1.125^14 > 5.
     if (!shared)
         QVERIFY2(moves <= 40, qPrintable(QString::number(moves)));
+}
+
+// The blocks one update makes final keep their lines in one storage, one after another, not
+// in one allocation each: a long answer has a hundred thousand blocks.
+void TstMarkdown::finalBlocksOfAnUpdateShareTheirLines()
+{
+    QString document;
+    for (int i = 0; i < 40; ++i)
+        document += QStringLiteral("Step %1 with *stress*, `代码` and 🙂.\n\n- a\n- b\n\n"
+                                   "| x | y |\n|---|---|\n| %1 | 2 |\n\n```js\nlet a = %1;\n```\n\n")
+                        .arg(i);
+    MarkdownStreamParser parser;
+    parser.extend(document.first(10));
+    parser.extend(document);
+    // The blocks that update made final are the next one's stable blocks.
+    document += QStringLiteral("More.\n");
+    const MarkdownContent streamed = parser.extend(document);
+    const qsizetype stable = streamed.stableBlockCount();
+    QVERIFY2(stable > 100, qPrintable(QString::number(stable)));
+    qsizetype kept = 0;
+    const MarkdownBlock *previous = nullptr;
+    for (qsizetype i = 0; i < stable; ++i) {
+        const MarkdownBlock &block = streamed.block(i);
+        if (block.sourceUtf8().isNull())
+            continue;
+        ++kept;
+        QCOMPARE(block.sourceUtf8(), block.sourceIn(document).toUtf8());
+        if (previous) {
+            const QByteArray &before = previous->sourceUtf8();
+            QVERIFY2(block.sourceUtf8().constData() == before.constData() + before.size(),
+                qPrintable(u"block %1"_qs.arg(i)));
+        }
+        previous = &block;
+    }
+    QVERIFY(kept > stable / 2);
+    const QByteArray &last = previous->sourceUtf8();
+    QCOMPARE(last.constData() + last.size(), storageEnd(last));
+    QVERIFY(streamed == MarkdownContent::parse(document));
+    const MarkdownContent finished = parser.finish(document);
+    QVERIFY(finished == MarkdownContent::parse(document));
+    QCOMPARE(finished.html(), MarkdownContent::parse(document).html());
 }
