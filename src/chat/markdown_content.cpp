@@ -494,7 +494,7 @@ QByteArray codeBlockHtml(const QString &language, QStringView code)
 
 namespace {
 
-template <typename Text> Text sliceSharing(const Text &text, qsizetype from, qsizetype length)
+template<typename Text> Text sliceSharing(const Text &text, qsizetype from, qsizetype length)
 {
     if (length <= 0)
         return Text();

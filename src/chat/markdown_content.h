@@ -102,7 +102,8 @@ public:
     QString parsedText;
     // The block's lines in UTF-8, kept instead of its HTML by a block that no further text can
     // change while the answer still grows (the growing text cannot be shared): the lines take
-    // less memory than their HTML. Null otherwise.
+    // less memory than their HTML. Null otherwise. A stretch of the storage that the lines of
+    // the blocks made final with it share: no null follows it.
     [[nodiscard]] const QByteArray &sourceUtf8() const { return m_linesKept ? m_utf8 : none(); }
     void setSourceUtf8(QByteArray lines)
     {
@@ -125,7 +126,6 @@ private:
     QByteArray m_utf8;
 
 public:
-
     // Structure a view draws itself (see MarkdownBlockParts).
     [[nodiscard]] const QList<MarkdownImage> &images() const { return parts().images; }
     [[nodiscard]] const QList<QStringList> &tableRows() const { return parts().tableRows; }

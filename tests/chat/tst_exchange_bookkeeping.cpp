@@ -470,7 +470,8 @@ void TstExchangeBookkeeping::tallyKeepsOneCopyOfAFinishedAnswer()
 // twice a 2.5 MB answer while it streams.
 void TstExchangeBookkeeping::tallyKeepsLittleRoomInALongAnswer()
 {
-    Tally tally(std::nullopt, std::nullopt, kMarkdownIntervalMs, std::numeric_limits<qint64>::max());
+    Tally tally(
+        std::nullopt, std::nullopt, kMarkdownIntervalMs, std::numeric_limits<qint64>::max());
     tally.setParsesMarkdown(false);
     MessageRow row;
     const QString paragraph = QStringLiteral("Step %1 explains why.\n\n");
@@ -480,8 +481,8 @@ void TstExchangeBookkeeping::tallyKeepsLittleRoomInALongAnswer()
     answer.chop(2);
     for (qsizetype at = 0; at < answer.size(); at += kMarkdownStepLength) {
         RowEdit edit(row);
-        QVERIFY(tally.addStreamed(piece(answer.sliced(at, std::min(kMarkdownStepLength,
-                                      answer.size() - at))), edit));
+        QVERIFY(tally.addStreamed(
+            piece(answer.sliced(at, std::min(kMarkdownStepLength, answer.size() - at))), edit));
         const QString &text = row.responseText;
         if (text.size() > kSteadyGrowthFrom)
             QVERIFY2(text.capacity() <= text.size() + text.size() / 8 + 8,

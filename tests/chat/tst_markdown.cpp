@@ -947,7 +947,8 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i)
         QVERIFY(streamed.block(i).sourceUtf8().isNull());
     // A copy taken of the blocks before keeps what it holds.
-    QCOMPARE(streamedBlocks.first().sourceUtf8(), streamedBlocks.first().sourceIn(document).toUtf8());
+    QCOMPARE(
+        streamedBlocks.first().sourceUtf8(), streamedBlocks.first().sourceIn(document).toUtf8());
     QVERIFY(finished == streamed);
     QVERIFY(finished == full);
     QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
@@ -1051,9 +1052,10 @@ void TstMarkdown::finalBlocksOfAnUpdateShareTheirLines()
 {
     QString document;
     for (int i = 0; i < 40; ++i)
-        document += QStringLiteral("Step %1 with *stress*, `代码` and 🙂.\n\n- a\n- b\n\n"
-                                   "| x | y |\n|---|---|\n| %1 | 2 |\n\n```js\nlet a = %1;\n```\n\n")
-                        .arg(i);
+        document
+            += QStringLiteral("Step %1 with *stress*, `代码` and 🙂.\n\n- a\n- b\n\n"
+                              "| x | y |\n|---|---|\n| %1 | 2 |\n\n```js\nlet a = %1;\n```\n\n")
+                   .arg(i);
     MarkdownStreamParser parser;
     parser.extend(document.first(10));
     parser.extend(document);
