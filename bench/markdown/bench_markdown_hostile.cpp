@@ -205,7 +205,8 @@ std::optional<Figures> showAnswer(const QString &answer, QString *error)
         figures.worstShow = std::max(figures.worstShow, step.nsecsElapsed());
     };
     for (qsizetype at = 0; at < answer.size(); at += kStep) {
-        text += QStringView(answer).sliced(at, std::min(kStep, answer.size() - at));
+        // Grown as the engine grows the row's text.
+        appendStreamed(text, QStringView(answer).sliced(at, std::min(kStep, answer.size() - at)));
         watch.start();
         step.start();
         const MarkdownContent &content = parser.extend(text);

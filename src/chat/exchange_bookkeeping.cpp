@@ -285,8 +285,8 @@ bool Tally::append(QStringView piece, RowEdit &row)
         return true;
     }
     QString &text = row.touch(MessageListModel::ResponseTextRole).responseText;
-    text += m_pendingSpace;
-    text += piece.sliced(start, end - start);
+    appendStreamed(text, m_pendingSpace);
+    appendStreamed(text, piece.sliced(start, end - start));
     m_pendingSpace = piece.sliced(end).toString();
     return true;
 }

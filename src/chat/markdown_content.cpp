@@ -315,8 +315,9 @@ QList<MarkdownImage> imagesOf(cmark_node *block)
     return out;
 }
 
-void readTable(cmark_node *table, cmark_llist *extensions, MarkdownBlock &b)
+void readTable(cmark_node *table, cmark_llist *extensions, MarkdownBlock &block)
 {
+    MarkdownBlockParts &b = block.editParts();
     const uint16_t columns = cmark_gfm_extensions_get_table_columns(table);
     const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(table);
     for (uint16_t c = 0; c < columns; ++c) {
@@ -341,12 +342,13 @@ void readTaskItems(cmark_node *list, cmark_llist *extensions, MarkdownBlock &b)
         anyTask = anyTask || isNamed(item, "tasklist");
     if (!anyTask)
         return;
+    MarkdownBlockParts &parts = b.editParts();
     for (cmark_node *item = cmark_node_first_child(list); item; item = cmark_node_next(item)) {
         MarkdownListItem entry;
         entry.html = renderChildren(item, extensions);
         entry.task = isNamed(item, "tasklist");
         entry.checked = entry.task && cmark_gfm_extensions_get_tasklist_item_checked(item);
-        b.taskItems << entry;
+        parts.taskItems << entry;
     }
 }
 
@@ -380,7 +382,7 @@ QStringView linesOf(const MarkdownBlock &block, const QString &text)
 QAnyStringView onDemandLines(const MarkdownBlock &block)
 {
     if (block.parsedText.isNull())
-        return QUtf8StringView(block.sourceUtf8);
+        return QUtf8StringView(block.sourceUtf8());
     return linesOf(block, block.parsedText);
 }
 
@@ -389,10 +391,10 @@ QAnyStringView onDemandLines(const MarkdownBlock &block)
 QByteArray MarkdownBlock::htmlUtf8() const
 {
     if (!makesHtmlOnDemand())
-        return storedHtml;
+        return storedHtml();
     if (htmlFromCode)
         return markdown_detail::codeBlockHtml(language, codeText());
-    return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8)
+    return parsedText.isNull() ? blockHtmlOfUtf8(sourceUtf8())
                                : blockHtml(linesOf(*this, parsedText));
 }
 
@@ -415,9 +417,8 @@ bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
 {
     if (!(a.kind == b.kind && a.asWritten == b.asWritten && a.level == b.level && sameCode(a, b)
             && a.language == b.language && a.sourceStart == b.sourceStart
-            && a.sourceLength == b.sourceLength && a.images == b.images
-            && a.tableRows == b.tableRows && a.tableAlignments == b.tableAlignments
-            && a.taskItems == b.taskItems && a.htmlSize() == b.htmlSize()))
+            && a.sourceLength == b.sourceLength && a.parts() == b.parts()
+            && a.htmlSize() == b.htmlSize()))
         return false;
     // Code blocks that make their HTML from the same code and opening make the same HTML.
     if (a.htmlFromCode && b.htmlFromCode)
@@ -426,13 +427,32 @@ bool operator==(const MarkdownBlock &a, const MarkdownBlock &b)
     if (a.makesHtmlOnDemand() && b.makesHtmlOnDemand() && !a.htmlFromCode && !b.htmlFromCode)
         return QAnyStringView::equal(onDemandLines(a), onDemandLines(b));
     if (!a.makesHtmlOnDemand() && !b.makesHtmlOnDemand())
-        return a.storedHtml == b.storedHtml;
+        return a.storedHtml() == b.storedHtml();
     return a.htmlUtf8() == b.htmlUtf8();
 }
 
 QString MarkdownBlock::htmlWithoutImages() const
 {
-    return images.isEmpty() ? htmlText() : stripImages(htmlText());
+    return images().isEmpty() ? htmlText() : stripImages(htmlText());
+}
+
+const QByteArray &MarkdownBlock::none()
+{
+    static const QByteArray null;
+    return null;
+}
+
+const MarkdownBlockParts &MarkdownBlock::parts() const
+{
+    static const MarkdownBlockParts none;
+    return m_parts ? *m_parts.constData() : none;
+}
+
+MarkdownBlockParts &MarkdownBlock::editParts()
+{
+    if (!m_parts)
+        m_parts = new MarkdownBlockParts;
+    return *m_parts;
 }
 
 namespace markdown_detail {
@@ -472,17 +492,32 @@ QByteArray codeBlockHtml(const QString &language, QStringView code)
     return codeHtmlStart(language) + code.toString().toHtmlEscaped().toUtf8() + "</code></pre>\n";
 }
 
-QString sharedSlice(const QString &text, qsizetype from, qsizetype length)
+namespace {
+
+template<typename Text> Text sliceSharing(const Text &text, qsizetype from, qsizetype length)
 {
     if (length <= 0)
-        return QString();
-    QString::DataPointer data = text.data_ptr(); // takes a hold on the storage
+        return Text();
+    Text held = text; // QByteArray gives its data pointer to a changeable array only
+    typename Text::DataPointer data = held.data_ptr(); // takes a hold on the storage
     // Text over outside memory is not owned, so a stretch of it could outlive it.
     if (!data.d_ptr())
         return text.sliced(from, length);
     data.ptr += from;
     data.size = length;
-    return QString(std::move(data));
+    return Text(std::move(data));
+}
+
+} // namespace
+
+QString sharedSlice(const QString &text, qsizetype from, qsizetype length)
+{
+    return sliceSharing(text, from, length);
+}
+
+QByteArray sharedSlice(const QByteArray &bytes, qsizetype from, qsizetype length)
+{
+    return sliceSharing(bytes, from, length);
 }
 
 qsizetype codeBlockHtmlSize(const QString &language, QStringView code)
@@ -512,17 +547,30 @@ qsizetype escapedHtmlSize(QStringView code)
     return size;
 }
 
-void keepLinesForHtml(MarkdownBlock &block, QStringView lines)
+void keepLinesForHtml(QList<MarkdownBlock> &blocks, QStringView text)
 {
-    if (block.storedHtml.isNull() || block.makesHtmlOnDemand() || block.asWritten)
-        return;
-    QByteArray utf8 = lines.toUtf8();
-    if (blockHtmlOfUtf8(utf8) != block.storedHtml)
-        return;
-    block.htmlLength = block.storedHtml.size();
-    block.storedHtml = QByteArray();
-    utf8.squeeze(); // the conversion reserves three bytes a character
-    block.sourceUtf8 = std::move(utf8);
+    // The lines of the blocks that keep them, one after another; each block's start in them.
+    QByteArray store;
+    QList<std::pair<qsizetype, qsizetype>> kept;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const MarkdownBlock &block = blocks[i];
+        if (block.storedHtml().isNull() || block.makesHtmlOnDemand() || block.asWritten)
+            continue;
+        const QByteArray utf8 = text.mid(block.sourceStart, block.sourceLength).toUtf8();
+        if (utf8.isEmpty() || blockHtmlOfUtf8(utf8) != block.storedHtml())
+            continue;
+        kept.append({i, store.size()});
+        store += utf8;
+    }
+    // Written no more once the blocks share it, and held no longer than their lines are.
+    store.squeeze();
+    for (qsizetype k = 0; k < kept.size(); ++k) {
+        const auto [i, at] = kept[k];
+        const qsizetype end = k + 1 < kept.size() ? kept[k + 1].second : store.size();
+        MarkdownBlock &block = blocks[i];
+        block.htmlLength = block.storedHtml().size();
+        block.setSourceUtf8(sharedSlice(store, at, end - at));
+    }
 }
 
 void shareText(MarkdownBlock &block, const QString &text)
@@ -540,15 +588,16 @@ void shareText(MarkdownBlock &block, const QString &text)
     if (block.sourceStart < 0 || block.sourceLength < 0
         || block.sourceStart + block.sourceLength > text.size())
         return;
-    if (!block.sourceUtf8.isNull()) {
+    if (!block.sourceUtf8().isNull()) {
         // Its lines were checked when they were kept: the text they stand in takes their place.
-        if (QAnyStringView::equal(linesOf(block, text), QUtf8StringView(block.sourceUtf8))) {
-            block.sourceUtf8 = QByteArray();
+        if (QAnyStringView::equal(linesOf(block, text), QUtf8StringView(block.sourceUtf8()))) {
+            block.setSourceUtf8(QByteArray());
             block.parsedText = text;
         }
-    } else if (!block.storedHtml.isNull() && blockHtml(linesOf(block, text)) == block.storedHtml) {
-        block.htmlLength = block.storedHtml.size();
-        block.storedHtml = QByteArray();
+    } else if (!block.storedHtml().isNull()
+        && blockHtml(linesOf(block, text)) == block.storedHtml()) {
+        block.htmlLength = block.storedHtml().size();
+        block.setStoredHtml(QByteArray());
         block.parsedText = text;
     }
 }
@@ -814,8 +863,9 @@ QList<ParsedBlock> parseBlocks(const QString &text, bool shareText)
             const QString info = fromCmark(cmark_node_get_fence_info(node)).trimmed();
             b.language = info.section(u' ', 0, 0, QString::SectionSkipEmpty);
         }
-        b.storedHtml = renderHtml(node, extensions);
-        b.images = imagesOf(node);
+        b.setStoredHtml(renderHtml(node, extensions));
+        if (QList<MarkdownImage> images = imagesOf(node); !images.isEmpty())
+            b.editParts().images = std::move(images);
         if (b.kind == MarkdownBlock::Kind::Table)
             readTable(node, extensions, b);
         else if (b.kind == MarkdownBlock::Kind::List)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -38,6 +40,21 @@ public:
     friend bool operator==(const MarkdownListItem &, const MarkdownListItem &) = default;
 };
 
+// What a view draws itself of a block, which few blocks have. None of these HTML texts holds
+// an <img>: the block's pictures are listed in images instead.
+struct MarkdownBlockParts : QSharedData
+{
+    QList<MarkdownImage> images; // every picture of the block, in order
+    QList<QStringList> tableRows; // a table's cells as inline HTML; row 0 is the header
+    QList<Qt::Alignment> tableAlignments; // per column: left, centre, right, or none given
+    QList<MarkdownListItem> taskItems; // a list's items, when one of them is a task item
+    friend bool operator==(const MarkdownBlockParts &a, const MarkdownBlockParts &b)
+    {
+        return a.images == b.images && a.tableRows == b.tableRows
+            && a.tableAlignments == b.tableAlignments && a.taskItems == b.taskItems;
+    }
+};
+
 // One top-level block of a parsed answer, ready for a view: its kind, its safe HTML and, for
 // code, the literal text and language a highlighter needs.
 struct MarkdownBlock
@@ -67,7 +84,12 @@ public:
     // The block rendered: no raw HTML, links only http(s), images http(s) or data. Kept in
     // UTF-8 as the renderer writes it, half the size of a text's characters. Null in blocks
     // that make it again from their lines when asked (parsedText or sourceUtf8).
-    QByteArray storedHtml;
+    [[nodiscard]] const QByteArray &storedHtml() const { return m_linesKept ? none() : m_utf8; }
+    void setStoredHtml(QByteArray html)
+    {
+        m_utf8 = std::move(html);
+        m_linesKept = false;
+    }
     QString code; // a code block's literal text
     QString language; // a fenced code block's language (the first word of its info text)
     // Where the block's Markdown lines stand in the text it was parsed from: a block keeps no
@@ -80,8 +102,14 @@ public:
     QString parsedText;
     // The block's lines in UTF-8, kept instead of its HTML by a block that no further text can
     // change while the answer still grows (the growing text cannot be shared): the lines take
-    // less memory than their HTML. Null otherwise.
-    QByteArray sourceUtf8;
+    // less memory than their HTML. Null otherwise. A stretch of the storage that the lines of
+    // the blocks made final with it share: no null follows it.
+    [[nodiscard]] const QByteArray &sourceUtf8() const { return m_linesKept ? m_utf8 : none(); }
+    void setSourceUtf8(QByteArray lines)
+    {
+        m_utf8 = std::move(lines);
+        m_linesKept = true;
+    }
     qsizetype htmlLength = 0; // the size of the HTML made on demand
     // Shown as written, past a reading depth or length: its HTML is never made from its lines.
     bool asWritten = false;
@@ -91,12 +119,23 @@ public:
     // The code lacks the line break that follows its last line: it shares the growing
     // answer's code, whose last line is still arriving (codeText() adds the break).
     bool codeLineOpen = false;
-    // Structure a view draws itself. None of these HTML texts holds an <img>: the block's
-    // pictures are listed in images instead.
-    QList<MarkdownImage> images; // every picture of the block, in order
-    QList<QStringList> tableRows; // a table's cells as inline HTML; row 0 is the header
-    QList<Qt::Alignment> tableAlignments; // per column: left, centre, right, or none given
-    QList<MarkdownListItem> taskItems; // a list's items, when one of them is a task item
+
+private:
+    // The HTML or the lines: a block keeps one of them at most, in one place.
+    bool m_linesKept = false;
+    QByteArray m_utf8;
+
+public:
+    // Structure a view draws itself (see MarkdownBlockParts).
+    [[nodiscard]] const QList<MarkdownImage> &images() const { return parts().images; }
+    [[nodiscard]] const QList<QStringList> &tableRows() const { return parts().tableRows; }
+    [[nodiscard]] const QList<Qt::Alignment> &tableAlignments() const
+    {
+        return parts().tableAlignments;
+    }
+    [[nodiscard]] const QList<MarkdownListItem> &taskItems() const { return parts().taskItems; }
+    // The block's own parts, to fill in.
+    MarkdownBlockParts &editParts();
 
     [[nodiscard]] QString htmlText() const { return QString::fromUtf8(htmlUtf8()); }
     // The code as a parse of the text gives it, its last line's break included.
@@ -104,12 +143,12 @@ public:
     [[nodiscard]] QByteArray htmlUtf8() const;
     [[nodiscard]] qsizetype htmlSize() const
     {
-        return makesHtmlOnDemand() ? htmlLength : storedHtml.size();
+        return makesHtmlOnDemand() ? htmlLength : storedHtml().size();
     }
     [[nodiscard]] bool makesHtmlOnDemand() const
     {
-        return storedHtml.isNull()
-            && (!parsedText.isNull() || !sourceUtf8.isNull() || htmlFromCode);
+        return storedHtml().isNull()
+            && (!parsedText.isNull() || !sourceUtf8().isNull() || htmlFromCode);
     }
     // The HTML for rich text, which must never fetch: pictures left out.
     [[nodiscard]] QString htmlWithoutImages() const;
@@ -122,6 +161,12 @@ public:
     // Blocks are equal when they show the same: a block that makes its HTML on demand equals
     // one that keeps the same HTML.
     friend bool operator==(const MarkdownBlock &a, const MarkdownBlock &b);
+
+private:
+    [[nodiscard]] static const QByteArray &none();
+    [[nodiscard]] const MarkdownBlockParts &parts() const;
+    // Held apart and shared by copies: most blocks have none, and a long answer has many.
+    QSharedDataPointer<MarkdownBlockParts> m_parts;
 };
 
 // The parsed form of a message's Markdown (GitHub flavour: tables, strikethrough, autolinks).
@@ -196,9 +241,10 @@ inline constexpr qsizetype kMaxParagraph = 20000;
 // reads only what says where their blocks end.
 qsizetype readingLength(QStringView text);
 
-// Lets a block that keeps its HTML make it from its lines instead, keeping them in UTF-8, when
-// they alone give the very same HTML; `lines` are the block's lines in the text it came from.
-void keepLinesForHtml(MarkdownBlock &block, QStringView lines);
+// Lets blocks that keep their HTML make it from their lines instead, keeping them in UTF-8,
+// where their lines alone give the very same HTML; `text` is what their offsets stand in. The
+// lines of all of them share one storage, not one a block.
+void keepLinesForHtml(QList<MarkdownBlock> &blocks, QStringView text);
 
 // Lets a block make its HTML from the complete text it was parsed from (which must not change
 // from now on), sharing it, where its lines alone give the very same HTML; else it is left as
@@ -216,6 +262,7 @@ qsizetype escapedHtmlSize(QStringView code);
 // A stretch of `text` that shares its storage instead of copying it: the whole of that storage
 // lives as long as the stretch does.
 QString sharedSlice(const QString &text, qsizetype from, qsizetype length);
+QByteArray sharedSlice(const QByteArray &bytes, qsizetype from, qsizetype length);
 
 // True when the text holds a line that may be a link reference definition: such a line can
 // change links anywhere in the document, so nothing parsed before it stays final.

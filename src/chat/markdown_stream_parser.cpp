@@ -45,6 +45,26 @@ qsizetype appendToStore(QString &store, qsizetype keepFrom, QStringView fresh, d
 
 } // namespace
 
+void appendStreamed(QString &text, QStringView piece)
+{
+    const qsizetype needed = text.size() + piece.size();
+    if (!text.isDetached()) {
+        // Storage another copy holds is left as it is: the text moves to a copy that just
+        // fits, as Qt copies a shared text with room (room a reserve kept would go along).
+        QString copy(needed, Qt::Uninitialized);
+        QChar *out = copy.data();
+        std::copy_n(text.constData(), text.size(), out);
+        std::copy_n(piece.data(), piece.size(), out + text.size());
+        text = std::move(copy);
+        return;
+    }
+    // Qt doubles a text with no room left: one nearing the threshold grows to it, one past it
+    // by an eighth.
+    if (2 * needed > kSteadyGrowthFrom && text.data_ptr().freeSpaceAtEnd() < piece.size())
+        text.reserve(needed <= kSteadyGrowthFrom ? kSteadyGrowthFrom : needed + needed / 8);
+    text.append(piece);
+}
+
 // What the worker tells once done, on the application's thread; a job keeps it alive.
 struct MarkdownStreamParser::Notifier
 {
@@ -190,7 +210,7 @@ const MarkdownContent &MarkdownStreamParser::finish(const QString &text)
         for (qsizetype j = segment.size() - 1; j >= 0 && i >= 0; --j, --i) {
             const MarkdownBlock &kept = segment[j];
             if (kept.sourceStart == tail[i].sourceStart && kept.sourceLength == tail[i].sourceLength
-                && !kept.sourceUtf8.isNull())
+                && !kept.sourceUtf8().isNull())
                 tail[i] = kept;
         }
     }
@@ -220,12 +240,9 @@ MarkdownStreamParser::WindowParse MarkdownStreamParser::parseWindow(
         if (cut > parsed[keep - 1].startOffset && splitsCleanly(window, cut, parsed, keep)) {
             out.cut = cut;
             out.finals.reserve(keep);
-            for (qsizetype i = 0; i < keep; ++i) {
-                MarkdownBlock block = parsed[i].block;
-                markdown_detail::keepLinesForHtml(
-                    block, QStringView(window).mid(block.sourceStart, block.sourceLength));
-                out.finals << std::move(block);
-            }
+            for (qsizetype i = 0; i < keep; ++i)
+                out.finals << parsed[i].block;
+            markdown_detail::keepLinesForHtml(out.finals, window);
         }
     }
     return out;
@@ -428,7 +445,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
         return;
     const MarkdownBlock &block = tail.last();
     if (block.kind != MarkdownBlock::Kind::CodeBlock || block.asWritten
-        || block.storedHtml.isNull())
+        || block.storedHtml().isNull())
         return;
     const qsizetype start = block.sourceStart;
     if (start < m_windowStart || start >= text.size())
@@ -462,7 +479,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
     if (block.code.size() != lines.size() + (broken ? 0 : 1) || !block.code.startsWith(lines)
         || (!broken && !block.code.endsWith(u'\n')) || block.sourceLength != linesEnd(text) - start)
         return;
-    if (block.storedHtml != markdown_detail::codeBlockHtml(block.language, block.code))
+    if (block.storedHtml() != markdown_detail::codeBlockHtml(block.language, block.code))
         return;
     m_fence.open = true;
     m_fence.marker = marker;
@@ -470,7 +487,7 @@ void MarkdownStreamParser::watchFence(QStringView text)
     m_fence.codeStart = codeStart;
     m_fence.scanFrom = std::max(codeStart, lastLineStart(text));
     m_fence.block = block;
-    m_fence.block.storedHtml = QByteArray();
+    m_fence.block.setStoredHtml(QByteArray());
     m_fence.block.htmlFromCode = true;
     m_fence.block.code = QString();
     // The tail also holds the blocks its parse made final, now in m_final.
@@ -564,10 +581,9 @@ bool MarkdownStreamParser::extendFence(const QString &text)
     // Closed: nothing after the fence can change it or the blocks before it.
     QList<MarkdownBlock> finals = m_fence.before;
     finals << std::move(block);
-    for (MarkdownBlock &b : finals) {
-        markdown_detail::keepLinesForHtml(b, all.sliced(b.sourceStart, b.sourceLength));
+    markdown_detail::keepLinesForHtml(finals, all);
+    for (MarkdownBlock &b : finals)
         appendFinal(std::move(b));
-    }
     m_fence = {};
     m_windowStart = closingEnd + 1;
     m_content = MarkdownContent(m_final, {});

@@ -139,4 +139,11 @@ private:
     markdown_detail::ReferenceLine m_lineState = markdown_detail::ReferenceLine::May;
 };
 
+// Appends a piece to an answer's text as it streams. Past kSteadyGrowthFrom characters the text
+// grows by an eighth at a time instead of doubling, so a long answer holds little room it never
+// fills; the room stays a share of the text, so appending stays amortised constant. Storage
+// another copy shares is never written: the text then moves to storage of its own, as Qt does.
+inline constexpr qsizetype kSteadyGrowthFrom = 1024 * 1024;
+void appendStreamed(QString &text, QStringView piece);
+
 } // namespace quillora

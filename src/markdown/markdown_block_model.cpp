@@ -30,7 +30,7 @@ constexpr qsizetype kReleasedBeforeCollecting = 256 * 1024;
 
 qsizetype heldBy(const MarkdownBlock &block)
 {
-    return qsizetype(sizeof(MarkdownBlock)) + block.storedHtml.size() + block.sourceUtf8.size()
+    return qsizetype(sizeof(MarkdownBlock)) + block.storedHtml().size() + block.sourceUtf8().size()
         + 2 * (block.code.size() + block.language.size());
 }
 
@@ -166,7 +166,7 @@ bool MarkdownBlockModel::isText(const MarkdownBlock &block)
     case MarkdownBlock::Kind::Heading:
         return true;
     case MarkdownBlock::Kind::List:
-        return block.taskItems.isEmpty();
+        return block.taskItems().isEmpty();
     default:
         return false;
     }
@@ -293,7 +293,7 @@ QList<MarkdownBlockModel::Span> MarkdownBlockModel::spans(
         if (isText(content.block(i))) {
             qsizetype html = content.block(i).htmlSize();
             while (span.end() < n - 1 && span.count < kRowBlocks && html < kRowHtml
-                && content.block(span.end() - 1).images.isEmpty()
+                && content.block(span.end() - 1).images().isEmpty()
                 && isText(content.block(span.end()))) {
                 html += content.block(span.end()).htmlSize();
                 ++span.count;
@@ -376,11 +376,11 @@ QString MarkdownBlockModel::rowRichText(Span span) const
 QString MarkdownBlockModel::tableRichText(const MarkdownBlock &table) const
 {
     QString out = QStringLiteral("<table border=\"0\" cellspacing=\"2\" cellpadding=\"0\">");
-    for (qsizetype r = 0; r < table.tableRows.size(); ++r) {
+    for (qsizetype r = 0; r < table.tableRows().size(); ++r) {
         out += QStringLiteral("<tr>");
-        const QStringList &cells = table.tableRows.at(r);
+        const QStringList &cells = table.tableRows().at(r);
         for (qsizetype c = 0; c < cells.size(); ++c) {
-            const Qt::Alignment a = table.tableAlignments.value(c);
+            const Qt::Alignment a = table.tableAlignments().value(c);
             out += a == Qt::AlignHCenter ? QStringLiteral("<td align=\"center\"")
                 : a == Qt::AlignRight    ? QStringLiteral("<td align=\"right\"")
                                          : QStringLiteral("<td");
@@ -523,10 +523,10 @@ MarkdownBlockModel::RowSize MarkdownBlockModel::rowSize(int row) const
     if (block.kind == MarkdownBlock::Kind::CodeBlock)
         size.lines = block.code.count(u'\n') + (block.codeLineOpen ? 2 : 1);
     else if (block.kind == MarkdownBlock::Kind::Table)
-        size.lines = block.tableRows.size();
+        size.lines = block.tableRows().size();
     else
         size.lines = span.count;
-    size.images = last.images.size();
+    size.images = last.images().size();
     size.marginAbove = marginAbove(block);
     size.marginBelow = marginBelow(last);
     return size;
@@ -574,14 +574,14 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
         return richText(block.htmlWithoutImages(), block.kind, m_linkColor);
     case ImagesRole: {
         QVariantList images;
-        for (const MarkdownImage &image : last.images)
+        for (const MarkdownImage &image : last.images())
             images << QVariantMap {
                 {QStringLiteral("url"), image.url}, {QStringLiteral("alt"), image.alt}};
         return images;
     }
     case TableRowsRole: {
         QVariantList rows;
-        for (const QStringList &row : block.tableRows) {
+        for (const QStringList &row : block.tableRows()) {
             QStringList cells;
             for (const QString &cell : row)
                 cells << richText(cell, MarkdownBlock::Kind::Other, m_linkColor);
@@ -591,13 +591,13 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     }
     case TableAlignmentsRole: {
         QVariantList alignments;
-        for (Qt::Alignment a : block.tableAlignments)
+        for (Qt::Alignment a : block.tableAlignments())
             alignments << int(a ? a : Qt::AlignLeft);
         return alignments;
     }
     case TaskItemsRole: {
         QVariantList items;
-        for (const MarkdownListItem &item : block.taskItems)
+        for (const MarkdownListItem &item : block.taskItems())
             items << QVariantMap {{QStringLiteral("richText"),
                                       richText(item.html, MarkdownBlock::Kind::Other, m_linkColor)},
                 {QStringLiteral("task"), item.task}, {QStringLiteral("checked"), item.checked}};

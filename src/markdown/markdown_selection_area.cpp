@@ -6,7 +6,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaMethod>
+#include <QQuickTextDocument>
 #include <QStyleHints>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 #include <algorithm>
 
 namespace quillora {
@@ -52,6 +57,41 @@ QVariant ask(QQuickItem *item, const char *signature)
     return out;
 }
 
+// A text edit's selection that reaches into the cells of a table, as a spreadsheet takes it: a
+// tab between the cells of a row, a line break between rows and paragraphs. Its selected text
+// would mark the cells with the characters the document opens and closes frames with.
+QString cellsText(const QQuickItem *text)
+{
+    const auto *handle = text->property("textDocument").value<QQuickTextDocument *>();
+    const QTextDocument *document = handle ? handle->textDocument() : nullptr;
+    if (!document)
+        return {};
+    const int start = text->property("selectionStart").toInt();
+    const int end = text->property("selectionEnd").toInt();
+    QString out;
+    bool any = false;
+    int row = -1;
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const int from = std::max(start, block.position());
+        const int to = std::min(end, block.position() + block.length() - 1);
+        const QString part = block.text().mid(from - block.position(), std::max(0, to - from));
+        const QTextTable *table = QTextCursor(block).currentTable();
+        const QTextTableCell cell = table ? table->cellAt(block.position()) : QTextTableCell();
+        // An empty cell still stands in its row; an empty line outside the table does not.
+        if (part.isEmpty() && !cell.isValid())
+            continue;
+        if (any)
+            out += cell.isValid() && cell.row() == row && cell.firstPosition() == block.position()
+                ? u'\t'
+                : u'\n';
+        out += part;
+        any = true;
+        row = cell.isValid() ? cell.row() : -1;
+    }
+    return out.replace(QChar::LineSeparator, u'\n');
+}
+
 // What a copy of an item's selection gives. Lines the view cuts (a code block's, those shown
 // as written) are copied as written, by the item; a text edit's, as it holds them, its
 // paragraph breaks marked with U+2029.
@@ -59,8 +99,11 @@ QString copiedText(QQuickItem *text)
 {
     if (const QVariant copied = ask(text, "copiedText()"); copied.isValid())
         return copied.toString();
-    return text->property("selectedText")
-        .toString()
+    const QString selected = text->property("selectedText").toString();
+    // The marks of a frame's beginning and end: the cells of a table.
+    if (selected.contains(u'\xfdd0') || selected.contains(u'\xfdd1'))
+        return cellsText(text);
+    return QString(selected)
         .replace(QChar::ParagraphSeparator, u'\n')
         .replace(QChar::LineSeparator, u'\n');
 }

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void tallyParsesByTimeOrLength();
     void tallyShowsLongTailOnceParsed();
     void tallyKeepsOneCopyOfAFinishedAnswer();
+    void tallyKeepsLittleRoomInALongAnswer();
     void tallyOfAWholeAnswer();
 };
 
@@ -463,6 +464,31 @@ void TstExchangeBookkeeping::tallyKeepsOneCopyOfAFinishedAnswer()
     const MarkdownBlock &block = row.markdownContent->block(0);
     QVERIFY(block.asWritten);
     QCOMPARE(block.code.constData(), row.responseText.constData() + block.sourceStart);
+}
+
+// A long answer's text grows by little more than it fills: Qt's doubling would hold nearly
+// twice a 2.5 MB answer while it streams.
+void TstExchangeBookkeeping::tallyKeepsLittleRoomInALongAnswer()
+{
+    Tally tally(
+        std::nullopt, std::nullopt, kMarkdownIntervalMs, std::numeric_limits<qint64>::max());
+    tally.setParsesMarkdown(false);
+    MessageRow row;
+    const QString paragraph = QStringLiteral("Step %1 explains why.\n\n");
+    QString answer;
+    for (int i = 0; answer.size() < 5 * kSteadyGrowthFrom / 2; ++i)
+        answer += paragraph.arg(i);
+    answer.chop(2);
+    for (qsizetype at = 0; at < answer.size(); at += kMarkdownStepLength) {
+        RowEdit edit(row);
+        QVERIFY(tally.addStreamed(
+            piece(answer.sliced(at, std::min(kMarkdownStepLength, answer.size() - at))), edit));
+        const QString &text = row.responseText;
+        if (text.size() > kSteadyGrowthFrom)
+            QVERIFY2(text.capacity() <= text.size() + text.size() / 8 + 8,
+                qPrintable(u"%1 held for %2"_qs.arg(text.capacity()).arg(text.size())));
+    }
+    QCOMPARE(row.responseText, answer);
 }
 
 void TstExchangeBookkeeping::tallyParsesByTimeOrLength()

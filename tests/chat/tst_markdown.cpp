@@ -93,6 +93,13 @@ void verifyHeldCodeUnchanged(const QList<HeldCode> &held)
     }
 }
 
+// Where the storage a byte array shares ends.
+const char *storageEnd(QByteArray bytes)
+{
+    const QByteArray::DataPointer &data = bytes.data_ptr();
+    return data.data() - data.freeSpaceAtBegin() + data.constAllocatedCapacity();
+}
+
 } // namespace
 
 class TstMarkdown : public QObject
@@ -137,6 +144,9 @@ private Q_SLOTS:
     void finishParsesOnlyTextNotYetSeen();
     void growingBlockShownAsWrittenChangesNoContentHandedOut_data();
     void growingBlockShownAsWrittenChangesNoContentHandedOut();
+    void finalBlocksOfAnUpdateShareTheirLines();
+    void streamedTextKeepsLittleRoom_data();
+    void streamedTextKeepsLittleRoom();
 };
 
 void TstMarkdown::blockKinds_data()
@@ -235,7 +245,7 @@ void TstMarkdown::pastDepthOrLengthShowsAsWritten()
         QCOMPARE(b.code, lines + u'\n');
         // A long block holds its code once, at its size, and makes its escaped HTML when asked.
         QCOMPARE(b.code.capacity(), b.code.size());
-        QVERIFY(b.storedHtml.isNull());
+        QVERIFY(b.storedHtml().isNull());
         QCOMPARE(b.htmlSize(), b.htmlUtf8().size());
         QCOMPARE(b.htmlText(), u"<pre><code>"_qs + b.code.toHtmlEscaped() + u"</code></pre>\n"_qs);
     }
@@ -510,16 +520,16 @@ void TstMarkdown::tableCellsWithAlignment()
     QCOMPARE(content.blockCount(), 1);
     const MarkdownBlock table = content.block(0);
     QCOMPARE(table.kind, Kind::Table);
-    QCOMPARE(table.tableAlignments,
+    QCOMPARE(table.tableAlignments(),
         (QList<Qt::Alignment> {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::Alignment()}));
-    QCOMPARE(table.tableRows.size(), 3);
-    QCOMPARE(table.tableRows.at(0), (QStringList {u"名称"_qs, u"数量"_qs, u"说明"_qs, u"x"_qs}));
+    QCOMPARE(table.tableRows().size(), 3);
+    QCOMPARE(table.tableRows().at(0), (QStringList {u"名称"_qs, u"数量"_qs, u"说明"_qs, u"x"_qs}));
     // A short row is filled up to the header's width; cells hold inline HTML only.
-    QCOMPARE(table.tableRows.at(1),
+    QCOMPARE(table.tableRows().at(1),
         (QStringList {u"<em>苹果</em>"_qs, u"1"_qs, u"<a href=\"https://example.org/r\">红</a>"_qs,
             QString()}));
-    QCOMPARE(table.tableRows.at(2).at(2), u" 黄"_qs);
-    QCOMPARE(table.images, (QList<MarkdownImage> {{u"https://example.org/p.png"_qs, u"p"_qs}}));
+    QCOMPARE(table.tableRows().at(2).at(2), u" 黄"_qs);
+    QCOMPARE(table.images(), (QList<MarkdownImage> {{u"https://example.org/p.png"_qs, u"p"_qs}}));
 }
 
 void TstMarkdown::picturesAreListedAndLeftOutOfRichText_data()
@@ -549,7 +559,7 @@ void TstMarkdown::picturesAreListedAndLeftOutOfRichText()
     QFETCH(QStringList, alts);
     const MarkdownBlock block = MarkdownContent::parse(markdown).block(0);
     QStringList gotUrls, gotAlts;
-    for (const MarkdownImage &image : block.images) {
+    for (const MarkdownImage &image : block.images()) {
         gotUrls << image.url;
         gotAlts << image.alt;
     }
@@ -581,7 +591,7 @@ void TstMarkdown::taskItemsCarryTheirState()
     const MarkdownBlock list = MarkdownContent::parse(markdown).block(0);
     QCOMPARE(list.kind, Kind::List);
     QStringList got;
-    for (const MarkdownListItem &item : list.taskItems) {
+    for (const MarkdownListItem &item : list.taskItems()) {
         QVERIFY2(!item.html.contains(u"<input"_qs), qPrintable(item.html));
         const QString mark = !item.task ? u"-"_qs : item.checked ? u"x"_qs : u"o"_qs;
         got << mark + u' '
@@ -625,9 +635,9 @@ void TstMarkdown::finishedAnswerMakesItsHtmlOnDemand()
         QCOMPARE(block.htmlWithoutImages(), full.block(i).htmlWithoutImages());
         if (block.makesHtmlOnDemand()) {
             ++onDemand;
-            QVERIFY(block.storedHtml.isNull());
+            QVERIFY(block.storedHtml().isNull());
         } else {
-            QCOMPARE(block.storedHtml, full.block(i).storedHtml);
+            QCOMPARE(block.storedHtml(), full.block(i).storedHtml());
         }
         const bool linksElsewhere = block.sourceIn(document).contains(u"]["_qs)
             || block.sourceIn(document).contains(u"[another]"_qs);
@@ -906,9 +916,14 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     QVERIFY(streamed.stableBlockCount() > MarkdownContent::kSegmentSize);
     for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i) {
         const MarkdownBlock &block = streamed.block(i);
-        QVERIFY(block.storedHtml.isNull());
-        QCOMPARE(block.sourceUtf8, block.sourceIn(document).toUtf8());
-        QCOMPARE(block.sourceUtf8.capacity(), block.sourceUtf8.size());
+        QVERIFY(block.storedHtml().isNull());
+        QCOMPARE(block.sourceUtf8(), block.sourceIn(document).toUtf8());
+        // No room either: a block's lines end where the next block's start in the storage
+        // they share, or where that storage ends.
+        const QByteArray &lines = block.sourceUtf8();
+        const bool followed = i + 1 < streamed.stableBlockCount()
+            && streamed.block(i + 1).sourceUtf8().constData() == lines.constData() + lines.size();
+        QVERIFY(followed || lines.constData() + lines.size() == storageEnd(lines));
         QCOMPARE(block.htmlText(), full.block(i).htmlText());
         QCOMPARE(block.htmlSize(), full.block(i).htmlSize());
     }
@@ -925,14 +940,15 @@ void TstMarkdown::finishLetsGoOfTheStreamedBlocks()
     QCOMPARE(finished.blockCount(), streamed.blockCount());
     for (qsizetype i = 0; i < finished.blockCount(); ++i) {
         QVERIFY(finished.block(i).makesHtmlOnDemand());
-        QVERIFY(finished.block(i).sourceUtf8.isNull());
+        QVERIFY(finished.block(i).sourceUtf8().isNull());
         QCOMPARE(finished.block(i).parsedText.constData(), document.constData());
         QCOMPARE(finished.block(i).htmlText(), full.block(i).htmlText());
     }
     for (qsizetype i = 0; i < streamed.stableBlockCount(); ++i)
-        QVERIFY(streamed.block(i).sourceUtf8.isNull());
+        QVERIFY(streamed.block(i).sourceUtf8().isNull());
     // A copy taken of the blocks before keeps what it holds.
-    QCOMPARE(streamedBlocks.first().sourceUtf8, streamedBlocks.first().sourceIn(document).toUtf8());
+    QCOMPARE(
+        streamedBlocks.first().sourceUtf8(), streamedBlocks.first().sourceIn(document).toUtf8());
     QVERIFY(finished == streamed);
     QVERIFY(finished == full);
     QCOMPARE(finished.blockAt(5).htmlText(), streamed.block(5).htmlText());
@@ -986,4 +1002,88 @@ void TstMarkdown::growingBlockShownAsWrittenChangesNoContentHandedOut()
     const MarkdownContent finished = parser.finish(answer);
     QVERIFY(finished == MarkdownContent::parse(answer));
     verifyHeldCodeUnchanged(held);
+}
+
+void TstMarkdown::streamedTextKeepsLittleRoom_data()
+{
+    QTest::addColumn<qsizetype>("piece");
+    QTest::addColumn<bool>("shared"); // another copy holds the text before each append
+    QTest::newRow("one character at a time") << qsizetype(1) << false;
+    QTest::newRow("odd pieces") << qsizetype(4093) << false;
+    QTest::newRow("pieces of the engine's step") << qsizetype(16 * 1024) << false;
+    QTest::newRow("pieces larger than an eighth") << qsizetype(700'000) << false;
+    QTest::newRow("a copy shares the text at each append") << qsizetype(16 * 1024) << true;
+}
+
+// A long answer's text holds at most an eighth more room than it fills, however it comes, in
+// few moves (appending stays amortised constant), and never writes into a copy's storage.
+void TstMarkdown::streamedTextKeepsLittleRoom()
+{
+    QFETCH(qsizetype, piece);
+    QFETCH(bool, shared);
+    constexpr qsizetype kLength = 5 * kSteadyGrowthFrom;
+    QString answer(kLength, Qt::Uninitialized);
+    for (qsizetype i = 0; i < kLength; ++i)
+        answer[i] = QChar(char16_t(u'a' + i % 26));
+    QString text;
+    int moves = 0;
+    for (qsizetype at = 0; at < kLength; at += piece) {
+        const QString copy = shared ? text : QString();
+        const QChar *before = text.constData();
+        appendStreamed(text, QStringView(answer).sliced(at, std::min(piece, kLength - at)));
+        moves += text.constData() != before;
+        if (shared) {
+            QCOMPARE(copy.size(), at);
+            QVERIFY(copy == QStringView(answer).first(at));
+        }
+        if (text.size() > kSteadyGrowthFrom)
+            QVERIFY2(text.capacity() <= text.size() + text.size() / 8 + 8,
+                qPrintable(u"%1 held for %2"_qs.arg(text.capacity()).arg(text.size())));
+    }
+    QCOMPARE(text, answer);
+    // From the threshold on, a move at most each eighth the text grows: 1.125^14 > 5.
+    if (!shared)
+        QVERIFY2(moves <= 40, qPrintable(QString::number(moves)));
+}
+
+// The blocks one update makes final keep their lines in one storage, one after another, not
+// in one allocation each: a long answer has a hundred thousand blocks.
+void TstMarkdown::finalBlocksOfAnUpdateShareTheirLines()
+{
+    QString document;
+    for (int i = 0; i < 40; ++i)
+        document
+            += QStringLiteral("Step %1 with *stress*, `代码` and 🙂.\n\n- a\n- b\n\n"
+                              "| x | y |\n|---|---|\n| %1 | 2 |\n\n```js\nlet a = %1;\n```\n\n")
+                   .arg(i);
+    MarkdownStreamParser parser;
+    parser.extend(document.first(10));
+    parser.extend(document);
+    // The blocks that update made final are the next one's stable blocks.
+    document += QStringLiteral("More.\n");
+    const MarkdownContent streamed = parser.extend(document);
+    const qsizetype stable = streamed.stableBlockCount();
+    QVERIFY2(stable > 100, qPrintable(QString::number(stable)));
+    qsizetype kept = 0;
+    const MarkdownBlock *previous = nullptr;
+    for (qsizetype i = 0; i < stable; ++i) {
+        const MarkdownBlock &block = streamed.block(i);
+        if (block.sourceUtf8().isNull())
+            continue;
+        ++kept;
+        QCOMPARE(block.sourceUtf8(), block.sourceIn(document).toUtf8());
+        if (previous) {
+            const QByteArray &before = previous->sourceUtf8();
+            QVERIFY2(block.sourceUtf8().constData() == before.constData() + before.size(),
+                qPrintable(u"block %1"_qs.arg(i)));
+        }
+        previous = &block;
+    }
+    QVERIFY(kept > stable / 2);
+    const QByteArray &last = previous->sourceUtf8();
+    QCOMPARE(last.constData() + last.size(), storageEnd(last));
+    QVERIFY(streamed == MarkdownContent::parse(document));
+    const MarkdownContent finished = parser.finish(document);
+    QVERIFY(finished == MarkdownContent::parse(document));
+    QCOMPARE(finished.html(), MarkdownContent::parse(document).html());
 }

@@ -197,6 +197,26 @@ Item {
             compare(PasteBoard.read(), view.selectedText)
         }
 
+        // A drag across a table copies its cells as a spreadsheet takes them: a tab between
+        // the cells of a row, a line break between rows, none of the text's frame marks.
+        function test_selectionAcrossATableCopiesItsCells() {
+            const view = createTemporaryObject(viewComponent, root, { selectable: true,
+                text: "开头的段落\n\n| 名称 | 数量 |\n|---|---|\n| 苹果 | 3 |\n| 梨 |  |\n\n结尾的段落" })
+            waitForRendering(view)
+            compare(view.blockItem(1).type, "table")
+            const first = view.blockItem(0).item
+            const last = view.blockItem(2).item
+            const start = first.mapToItem(view, 2, first.height / 2)
+            const end = last.mapToItem(view, last.width - 1, last.height / 2)
+            mousePress(view, start.x, start.y)
+            mouseMove(view, (start.x + end.x) / 2, (start.y + end.y) / 2)
+            mouseMove(view, end.x, end.y)
+            mouseRelease(view, end.x, end.y)
+            compare(view.selectedText, "开头的段落\n名称\t数量\n苹果\t3\n梨\t\n结尾的段落")
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            compare(PasteBoard.read(), view.selectedText)
+        }
+
         // One selection at a time, as in any text: selecting in another answer, or moving the
         // keys elsewhere, lets go of the first.
         function test_selectionLetsGoWhenTheKeysMove() {
