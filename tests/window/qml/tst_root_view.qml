@@ -53,6 +53,15 @@ Item {
         SignalSpy { id: noticeSpy; signalName: "noticed" }
 
         Component {
+            id: newChatButton
+            Button {
+                text: "新建对话"
+                anchors.centerIn: parent
+                onClicked: GlobalKeys.showCharactorSelectView = true
+            }
+        }
+
+        Component {
             id: sizedPage
             Item {
                 required property var page
@@ -818,6 +827,35 @@ Item {
             keyClick(Qt.Key_Comma, Qt.ControlModifier)
             compare(GlobalKeys.showSettings, true)
             GlobalKeys.showSettings = false
+        }
+
+        // A sheet opened from the keyboard and closed with Escape gives the keys back to the
+        // button that opened it: Tab goes on from there, Space opens it again.
+        function test_closed_sheet_gives_the_keys_back_to_its_button_data() {
+            return [
+                { tag: "settings", button: "settingsButton", sheet: "settingsSheet" },
+                { tag: "new chat", button: "", sheet: "characterSheet" },
+            ]
+        }
+        function test_closed_sheet_gives_the_keys_back_to_its_button(data) {
+            WindowRegistry.registerSheetComponent(WindowRegistry.CharacterPicker, pickerPage)
+            const root = makeRoot()
+            // The new-chat button stands for a page's own, as the conversation list has.
+            const button = data.button ? findChild(root, data.button)
+                                       : createTemporaryObject(newChatButton, findChild(root, "contentPage"))
+            const sheet = findChild(root, data.sheet)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.visualFocus)
+            keyClick(Qt.Key_Space)
+            tryCompare(sheet, "opened", true)
+            verify(!button.activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+            tryVerify(() => button.activeFocus)
+            keyClick(Qt.Key_Space)
+            tryCompare(sheet, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
         }
 
         function test_registered_character_picker_opens_in_its_sheet() {
