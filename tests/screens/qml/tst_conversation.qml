@@ -389,6 +389,10 @@ Item {
             tryVerify(() => prompt.visible)
             compare(prompt.text, "未填写 API Key，点此打开设置")
             compare(screen.vm.inputMessage, "你好")
+            // It floats above the bottom bar, over none of the context bar's chips.
+            const barTop = one("keyboardToolbar").mapToItem(screen, 0, 0).y
+            const promptBottom = prompt.mapToItem(screen, 0, prompt.height).y
+            verify(promptBottom <= barTop, promptBottom + " over the bar at " + barTop)
             waitForRendering(screen)
             grabImage(screen).save(Fixture.screenshotPath("conversation-key-prompt-" + data.tag))
             mouseClick(prompt)
