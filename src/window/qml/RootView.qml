@@ -54,6 +54,52 @@ Item {
             sidebarWanted = !sidebarWanted
     }
     onNarrowChanged: sidebarOpenedNarrow = false
+
+    // A floating sidebar takes the keys as a drawer does, at its chosen row, and gives them back
+    // to what had them as it closes.
+    property Item keysBeforeSidebar: null
+    // Set after the keys' holder is noted: locking the columns takes the keys from it.
+    property bool columnsLocked: false
+    onSidebarFloatingChanged: {
+        if (sidebarFloating) {
+            keysBeforeSidebar = Window.activeFocusItem
+            columnsLocked = true
+            Qt.callLater(giveSidebarKeys)
+        } else {
+            columnsLocked = false
+            const before = keysBeforeSidebar
+            keysBeforeSidebar = null
+            if (before && before.visible && before.enabled)
+                before.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
+    function giveSidebarKeys() {
+        const content = sidebar.item
+        if (!sidebarFloating || !content)
+            return
+        let first = null
+        let item = content.nextItemInFocusChain(true)
+        for (let steps = 0; item && steps < 50 && inside(item, content); ++steps) {
+            if (item.selected === true) {
+                first = item
+                break
+            }
+            if (!first)
+                first = item
+            else if (item === first)
+                break
+            item = item.nextItemInFocusChain(true)
+        }
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function inside(item, ancestor) {
+        for (let at = item; at; at = at.parent) {
+            if (at === ancestor)
+                return true
+        }
+        return false
+    }
     // Off where the window it lies in is dressed already (MainWindow): the view inherits that
     // palette, and dressing it again set every colour of every control twice at start.
     property bool dressed: true
@@ -68,6 +114,8 @@ Item {
         id: split
         objectName: "columns"
         anchors.fill: parent
+        // Under a floating sidebar the dimmed columns take no keys: Tab stays in the sidebar.
+        enabled: !root.columnsLocked
         // Side by side, the split view's own orientation: named here, Qt.Horizontal was looked up
         // at start, and that builds the table of every one of Qt's enumerations.
 

@@ -268,6 +268,43 @@ Item {
             compare(sidebar.visible, false)
         }
 
+        // A floating sidebar has the keys as it opens, at its chosen row; Tab walks only its own
+        // controls, none of the dimmed columns, and the keys go back where they were as it closes.
+        function test_floating_sidebar_keeps_the_keys_data() {
+            return [
+                { tag: "closed by Escape", close: "escape" },
+                { tag: "closed by F9", close: "f9" },
+            ]
+        }
+        function test_floating_sidebar_keeps_the_keys(data) {
+            const root = createTemporaryObject(rootComponent, host, { width: 700, height: 680 })
+            waitForRendering(root)
+            const sidebar = findChild(root, "sidebar")
+            const toggle = findChild(root, "sidebarToggle")
+            toggle.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+            tryVerify(() => findChild(root, "sidebarRow2") && findChild(root, "sidebarRow2").activeFocus)
+            compare(ThreeStore.contentID.kind, Pages.Mine)
+            const inSidebar = item => {
+                for (let at = item; at; at = at.parent) {
+                    if (at === sidebar)
+                        return true
+                }
+                return false
+            }
+            for (let i = 0; i < 12; ++i) {
+                keyClick(Qt.Key_Tab)
+                const holder = root.Window.activeFocusItem
+                verify(inSidebar(holder), "Tab " + (i + 1) + " went to " + holder)
+            }
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(inSidebar(root.Window.activeFocusItem))
+            keyClick(data.close === "escape" ? Qt.Key_Escape : Qt.Key_F9)
+            compare(sidebar.visible, false)
+            tryVerify(() => toggle.activeFocus)
+        }
+
         // While the sidebar floats, what lies under it and under the dimmed columns takes no
         // press, right click or wheel: a click beside the sidebar only closes it.
         function test_floating_sidebar_keeps_the_pointer_from_what_it_covers() {
