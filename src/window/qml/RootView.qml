@@ -74,32 +74,10 @@ Item {
         }
     }
     function giveSidebarKeys() {
-        const content = sidebar.item
-        if (!sidebarFloating || !content)
-            return
-        let first = null
-        let item = content.nextItemInFocusChain(true)
-        for (let steps = 0; item && steps < 50 && inside(item, content); ++steps) {
-            if (item.selected === true) {
-                first = item
-                break
-            }
-            if (!first)
-                first = item
-            else if (item === first)
-                break
-            item = item.nextItemInFocusChain(true)
-        }
-        if (first)
-            first.forceActiveFocus(Qt.TabFocusReason)
+        if (sidebarFloating)
+            sidebarKeys.give(sidebar.item, item => item.selected === true)
     }
-    function inside(item, ancestor) {
-        for (let at = item; at; at = at.parent) {
-            if (at === ancestor)
-                return true
-        }
-        return false
-    }
+    SheetKeys { id: sidebarKeys }
     // Off where the window it lies in is dressed already (MainWindow): the view inherits that
     // palette, and dressing it again set every colour of every control twice at start.
     property bool dressed: true
