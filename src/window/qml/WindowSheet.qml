@@ -43,24 +43,11 @@ Popup {
     onClosed: {
         if (sheet.shown)
             sheet.dismissed()
-        giveKeysBack()
+        keysBack.giveBack(parent)
     }
-
-    // The keys go back to what had them when the sheet opened, as a desktop dialog gives them
-    // back: Qt hands them to the window's content, where Tab begins again at the first control.
-    // What took them as the sheet closed (a new conversation's editor) keeps them.
-    property Item keysBefore: null
-    onAboutToShow: keysBefore = parent ? parent.Window.activeFocusItem : null
-    function giveKeysBack() {
-        const before = keysBefore
-        keysBefore = null
-        const window = parent ? parent.Window.window : null
-        if (!before || !window || !before.visible || !before.enabled)
-            return
-        const holder = window.activeFocusItem
-        if (!holder || holder === window.contentItem)
-            before.forceActiveFocus(Qt.PopupFocusReason)
-    }
+    // The keys go back to what had them when the sheet opened.
+    readonly property KeysBack keysBack: KeysBack {}
+    onAboutToShow: keysBack.note(parent)
 
     // The keys go into the sheet as it opens, whether its content is made before or after.
     readonly property SheetKeys keys: SheetKeys {}

@@ -429,6 +429,26 @@ Item {
             compare(Fixture.storedPairs(id), 0)
         }
 
+        // The question asked from the keyboard gives the keys back to its chip as it closes, so
+        // Space asks again and Tab goes on from there; Qt gave them to the window's content.
+        function test_deleteAllQuestionGivesTheKeysBack() {
+            open({ pairs: [{ user: "a", gpt: "b" }] })
+            const chip = one("deleteAll")
+            const alert = one("keyboardToolbar").deleteAlert
+            chip.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(alert, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(alert, "visible", false)
+            tryVerify(() => chip.activeFocus)
+            verify(chip.visualFocus)
+            keyClick(Qt.Key_Space)
+            tryCompare(alert, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(alert, "visible", false)
+            compare(screen.list.count, 1)
+        }
+
         function test_ticksInOrderBecomePrompts() {
             const id = open({ pairs: [{ user: "问1", gpt: "答1" }, { user: "问2", gpt: "答2" }, { user: "问3", gpt: "答3" }] })
             screen.controller.isEditing = true

@@ -889,6 +889,7 @@ Item {
             keyClick(Qt.Key_Escape)
             tryCompare(sheet, "visible", false)
             tryVerify(() => button.activeFocus)
+            verify(button.visualFocus)
             keyClick(Qt.Key_Space)
             tryCompare(sheet, "opened", true)
             keyClick(Qt.Key_Escape)
