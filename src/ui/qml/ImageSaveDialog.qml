@@ -61,7 +61,12 @@ FileDialog {
     // Qt's own dialog opens with the keys in its file list, where Return opens the folder under
     // the cursor and empties the name, and Return in its name field saves nothing. As a
     // desktop's save dialog does, it opens with the name's stem selected, and Return there saves.
-    onVisibleChanged: if (visible) Qt.callLater(keysToName)
+    onVisibleChanged: if (visible) keysLater.start()
+    // On the next turn: Qt's dialog is made and shown as it becomes visible.
+    readonly property Timer keysLater: Timer {
+        interval: 0
+        onTriggered: root.keysToName()
+    }
     property Item keyedNameField: null
     function keysToName() {
         const overlay = host && host.contentItem ? host.contentItem.Overlay.overlay : null;

@@ -64,7 +64,7 @@ Item {
         if (sidebarFloating) {
             keysBeforeSidebar = Window.activeFocusItem
             columnsLocked = true
-            Qt.callLater(giveSidebarKeys)
+            sidebarKeysLater.start()
         } else {
             columnsLocked = false
             const before = keysBeforeSidebar
@@ -78,6 +78,12 @@ Item {
             sidebarKeys.give(sidebar.item, item => item.selected === true)
     }
     SheetKeys { id: sidebarKeys }
+    // Once the sidebar is made: it is loaded the first time it shows.
+    Timer {
+        id: sidebarKeysLater
+        interval: 0
+        onTriggered: root.giveSidebarKeys()
+    }
     // Off where the window it lies in is dressed already (MainWindow): the view inherits that
     // palette, and dressing it again set every colour of every control twice at start.
     property bool dressed: true
