@@ -61,25 +61,41 @@ FileDialog {
     // Qt's own dialog opens with the keys in its file list, where Return opens the folder under
     // the cursor and empties the name, and Return in its name field saves nothing. As a
     // desktop's save dialog does, it opens with the name's stem selected, and Return there saves.
-    onVisibleChanged: if (visible) keysLater.start()
-    // On the next turn: Qt's dialog is made and shown as it becomes visible.
+    onVisibleChanged: {
+        keysLater.tries = 0;
+        if (visible)
+            keysLater.start();
+        else
+            keysLater.stop();
+    }
+    // Until Qt's dialog shows its field: the first time, it is made a few turns later.
     readonly property Timer keysLater: Timer {
-        interval: 0
-        onTriggered: root.keysToName()
+        property int tries: 0
+        interval: 20
+        repeat: true
+        onTriggered: {
+            if (root.keysToName() || ++tries >= 50)
+                stop();
+        }
     }
     property Item keyedNameField: null
     function keysToName() {
         const overlay = host && host.contentItem ? host.contentItem.Overlay.overlay : null;
         const field = overlay ? shownChild(overlay, "fileNameTextField") : null;
         if (!visible || !field)
-            return;
+            return false;
         if (keyedNameField !== field) {
             keyedNameField = field;
             field.accepted.connect(root.pressAccept);
         }
+        // Done once the field has kept the keys a turn: the dialog gives them to its list as
+        // it finishes opening.
+        if (field.activeFocus)
+            return true;
         field.forceActiveFocus(Qt.PopupFocusReason);
         const dot = field.text.lastIndexOf(".");
         field.select(0, dot > 0 ? dot : field.text.length);
+        return false;
     }
     function pressAccept() {
         const box = keyedNameField ? shownChild(keyedNameField.parent, "", item => item instanceof DialogButtonBox) : null;
