@@ -48,10 +48,22 @@ Item {
                                : "transparent"
     }
 
-    FocusMark { anchors.margins: 4 }
+    // A click gives this card the keys (Space, the menu key), not the list's current card, and
+    // shows no ring: that is for the keyboard.
+    property bool focusedByPointer: false
+    onActiveFocusChanged: if (!activeFocus) focusedByPointer = false
+    FocusMark {
+        objectName: "focusMark"
+        anchors.margins: 4
+        pointerFocus: card.focusedByPointer
+    }
 
     TapHandler {
-        onTapped: card.tapped()
+        onTapped: {
+            card.focusedByPointer = true
+            card.forceActiveFocus(Qt.MouseFocusReason)
+            card.tapped()
+        }
         onLongPressed: card.menuRequested(point.position.x, point.position.y)
     }
     TapHandler {

@@ -182,6 +182,8 @@ Item {
                 delegate: rowsWanted && rowsCompiled ? rows : null
                 selectedId: root.selectedId
                 onRowTapped: botId => {
+                    // The tapped card holds the keys; as the current row the list keeps them there.
+                    list.currentIndex = filter.indexOfId(botId)
                     list.forceActiveFocus()
                     // The open one stays as it is, though an exchange renewed its stamp.
                     if (botId !== root.selectedId)

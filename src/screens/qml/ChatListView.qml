@@ -332,6 +332,7 @@ Item {
                 page: screen
                 imageurl: screen.avatarText
                 list: list
+                promptLift: y + bars.y
                 visible: screen.hasBot
             }
         }

@@ -189,6 +189,10 @@ Item {
         modal: true
         title: qsTr("确定全部删除吗？")
         font.family: Theme.fontFamily
+        // The keys go back to the chip that asked, or wherever they were.
+        readonly property KeysBack keysBack: KeysBack {}
+        onAboutToShow: keysBack.note(root)
+        onClosed: keysBack.giveBack(root)
         footer: DialogButtonBox {
             KeyButton {
                 objectName: "confirmDelete"

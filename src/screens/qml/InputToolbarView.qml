@@ -18,6 +18,9 @@ Item {
     property string imageurl
     // The message list, brought to its last row when a message goes.
     property ListView list
+    // How far above this bar the screen's bottom bar begins: the key prompt floats above it,
+    // not over the context bar's chips.
+    property real promptLift: 0
     // The page may go first when both are torn down.
     readonly property ViewModel vm: page ? page.viewModel : null
     readonly property alias editor: editorView.editor
@@ -217,7 +220,7 @@ Item {
         readonly property bool needed: root.vm && root.vm.input ? root.vm.input.keyNeeded : false
         visible: needed
         anchors.horizontalCenter: parent.horizontalCenter
-        y: -height - 6
+        y: -root.promptLift - height - 6
         z: 2
         text: qsTr("未填写 API Key，点此打开设置")
         font.family: Theme.fontFamily

@@ -209,7 +209,12 @@ Item {
                             bottomPadding: 0
                             leftPadding: 0
                             rightPadding: 0
-                            background: null
+                            // A click leaves the keys with the editor; Tab reaches it, with a ring.
+                            focusPolicy: Qt.TabFocus
+                            background: FocusMark {
+                                objectName: "buttonFocusMark"
+                                target: retryButton
+                            }
                             contentItem: Text {
                                 text: retryButton.text
                                 font.family: Theme.fontFamily
@@ -227,7 +232,12 @@ Item {
                             bottomPadding: 0
                             leftPadding: 0
                             rightPadding: 0
-                            background: null
+                            // A click leaves the keys with the editor; Tab reaches it, with a ring.
+                            focusPolicy: Qt.TabFocus
+                            background: FocusMark {
+                                objectName: "buttonFocusMark"
+                                target: removeButton
+                            }
                             contentItem: Text {
                                 text: removeButton.text
                                 font.family: Theme.fontFamily

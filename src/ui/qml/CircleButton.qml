@@ -16,6 +16,9 @@ AbstractButton {
     default property alias preview: face.data
 
     hoverEnabled: true
+    // Return and Enter press it too, as Space does, while it has the keys.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     implicitWidth: diameter
     implicitHeight: diameter
     Accessible.name: toolTipText

@@ -10,6 +10,8 @@ import Quillora.Ui
 // Control is a type of its own that no other control derives from.
 Rectangle {
     property Item target: parent
+    // Set by a plain item that a click gave the focus: the ring is the keyboard's.
+    property bool pointerFocus: false
 
     anchors.fill: parent
     anchors.margins: -2
@@ -18,6 +20,6 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: Theme.brandOrange
-    visible: !!target && target.activeFocus
+    visible: !!target && target.activeFocus && !pointerFocus
              && (target instanceof T.Control ? (target as T.Control).visualFocus : target.Window.activeFocusItem === target)
 }

@@ -58,6 +58,69 @@ FileDialog {
         finished(false, ImageSaver.NoFileChosen, "");
     }
 
+    // Qt's own dialog opens with the keys in its file list, where Return opens the folder under
+    // the cursor and empties the name, and Return in its name field saves nothing. As a
+    // desktop's save dialog does, it opens with the name's stem selected, and Return there saves.
+    onVisibleChanged: {
+        keysLater.tries = 0;
+        if (visible)
+            keysLater.start();
+        else
+            keysLater.stop();
+    }
+    // Until Qt's dialog shows its field: the first time, it is made a few turns later.
+    readonly property Timer keysLater: Timer {
+        property int tries: 0
+        interval: 20
+        repeat: true
+        onTriggered: {
+            if (root.keysToName() || ++tries >= 50)
+                stop();
+        }
+    }
+    property Item keyedNameField: null
+    function keysToName() {
+        const overlay = host && host.contentItem ? host.contentItem.Overlay.overlay : null;
+        const field = overlay ? shownChild(overlay, "fileNameTextField") : null;
+        if (!visible || !field)
+            return false;
+        if (keyedNameField !== field) {
+            keyedNameField = field;
+            field.accepted.connect(root.pressAccept);
+        }
+        // Done once the field has kept the keys a turn: the dialog gives them to its list as
+        // it finishes opening.
+        if (field.activeFocus)
+            return true;
+        field.forceActiveFocus(Qt.PopupFocusReason);
+        const dot = field.text.lastIndexOf(".");
+        field.select(0, dot > 0 ? dot : field.text.length);
+        return false;
+    }
+    function pressAccept() {
+        const box = keyedNameField ? shownChild(keyedNameField.parent, "", item => item instanceof DialogButtonBox) : null;
+        const buttons = box ? box.contentChildren : [];
+        for (let i = 0; i < buttons.length; ++i) {
+            if (buttons[i].DialogButtonBox.buttonRole === DialogButtonBox.AcceptRole) {
+                buttons[i].clicked();
+                return;
+            }
+        }
+    }
+    function shownChild(item, name, test) {
+        const kids = item ? item.children : [];
+        for (let i = 0; i < kids.length; ++i) {
+            if (!kids[i].visible)
+                continue;
+            if (test ? test(kids[i]) : kids[i].objectName === name)
+                return kids[i];
+            const found = shownChild(kids[i], name, test);
+            if (found)
+                return found;
+        }
+        return null;
+    }
+
     property Dialog replaceConfirmation: null
     // The window the dialog belongs to: a Qt Quick window, though typed as a plain one.
     readonly property var host: parentWindow

@@ -54,6 +54,36 @@ Item {
             sidebarWanted = !sidebarWanted
     }
     onNarrowChanged: sidebarOpenedNarrow = false
+
+    // A floating sidebar takes the keys as a drawer does, at its chosen row, and gives them back
+    // to what had them as it closes.
+    property Item keysBeforeSidebar: null
+    // Set after the keys' holder is noted: locking the columns takes the keys from it.
+    property bool columnsLocked: false
+    onSidebarFloatingChanged: {
+        if (sidebarFloating) {
+            keysBeforeSidebar = Window.activeFocusItem
+            columnsLocked = true
+            sidebarKeysLater.start()
+        } else {
+            columnsLocked = false
+            const before = keysBeforeSidebar
+            keysBeforeSidebar = null
+            if (before && before.visible && before.enabled)
+                before.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
+    function giveSidebarKeys() {
+        if (sidebarFloating)
+            sidebarKeys.give(sidebar.item, item => item.selected === true)
+    }
+    SheetKeys { id: sidebarKeys }
+    // Once the sidebar is made: it is loaded the first time it shows.
+    Timer {
+        id: sidebarKeysLater
+        interval: 0
+        onTriggered: root.giveSidebarKeys()
+    }
     // Off where the window it lies in is dressed already (MainWindow): the view inherits that
     // palette, and dressing it again set every colour of every control twice at start.
     property bool dressed: true
@@ -68,6 +98,8 @@ Item {
         id: split
         objectName: "columns"
         anchors.fill: parent
+        // Under a floating sidebar the dimmed columns take no keys: Tab stays in the sidebar.
+        enabled: !root.columnsLocked
         // Side by side, the split view's own orientation: named here, Qt.Horizontal was looked up
         // at start, and that builds the table of every one of Qt's enumerations.
 

@@ -1,9 +1,11 @@
 import QtQuick
 
-// Gives a sheet the keys as it opens, as desktop dialogs do: to its first text field, else to
-// its first control, so no Tab is needed first. Content that placed them already keeps them.
+// Gives a sheet the keys as it opens, as desktop dialogs do: to its first text field (or the
+// first item `wanted` names), else to its first control, so no Tab is needed first. Content
+// that placed them already keeps them.
 QtObject {
-    function give(content) {
+    function give(content, wanted) {
+        const want = wanted || takesText
         if (!content)
             return
         const holder = content.Window.activeFocusItem
@@ -13,7 +15,7 @@ QtObject {
         // The chain is a ring: it ends where it leaves the content or comes round again.
         let item = content.nextItemInFocusChain(true)
         for (let steps = 0; item && steps < 1000 && inside(item, content); ++steps) {
-            if (takesText(item)) {
+            if (want(item)) {
                 first = item
                 break
             }

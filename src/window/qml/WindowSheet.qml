@@ -43,7 +43,11 @@ Popup {
     onClosed: {
         if (sheet.shown)
             sheet.dismissed()
+        keysBack.giveBack(parent)
     }
+    // The keys go back to what had them when the sheet opened.
+    readonly property KeysBack keysBack: KeysBack {}
+    onAboutToShow: keysBack.note(parent)
 
     // The keys go into the sheet as it opens, whether its content is made before or after.
     readonly property SheetKeys keys: SheetKeys {}

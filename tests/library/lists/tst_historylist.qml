@@ -350,6 +350,36 @@ Item {
             verify(id.length > 0)
         }
 
+        // The keys stay with the card clicked, without the keyboard's ring: Space or Return there
+        // keeps its conversation open, and Tab goes on to the card below it. The list's first
+        // card had them, and opened its conversation under the text typed next.
+        function test_clickedCardKeepsTheKeys_data() {
+            return [
+                { tag: "Space after a click", clicks: 1, key: Qt.Key_Space },
+                { tag: "Return after a click", clicks: 1, key: Qt.Key_Return },
+                { tag: "Space after a click on the open one", clicks: 2, key: Qt.Key_Space },
+            ]
+        }
+        function test_clickedCardKeepsTheKeys(data) {
+            const a = Fixture.storeBot({ title: "a" })
+            const b = Fixture.storeBot({ title: "b" })
+            const c = Fixture.storeBot({ title: "c" })
+            show("mine")
+            compare(rowTitles(), [c, b, a])
+            for (let i = 0; i < data.clicks; ++i)
+                mouseClick(row(1))
+            compare(ThreeStore.detailID.botId, b)
+            verify(row(1).activeFocus)
+            for (let i = 0; i < 3; ++i)
+                verify(!one(row(i), "focusMark").visible, "ring on row " + i)
+            keyClick(data.key)
+            compare(ThreeStore.detailID.botId, b)
+            keyClick(Qt.Key_Tab)
+            verify(row(2).activeFocus)
+            verify(one(row(2), "focusMark").visible)
+            verify(!one(row(1), "focusMark").visible)
+        }
+
         function test_menuDeleteUnderAFilterRemovesThatBot() {
             const x1 = Fixture.storeBot({ title: "alpha 1" })
             Fixture.storeBot({ title: "beta" })

@@ -389,6 +389,10 @@ Item {
             tryVerify(() => prompt.visible)
             compare(prompt.text, "未填写 API Key，点此打开设置")
             compare(screen.vm.inputMessage, "你好")
+            // It floats above the bottom bar, over none of the context bar's chips.
+            const barTop = one("keyboardToolbar").mapToItem(screen, 0, 0).y
+            const promptBottom = prompt.mapToItem(screen, 0, prompt.height).y
+            verify(promptBottom <= barTop, promptBottom + " over the bar at " + barTop)
             waitForRendering(screen)
             grabImage(screen).save(Fixture.screenshotPath("conversation-key-prompt-" + data.tag))
             mouseClick(prompt)
@@ -423,6 +427,26 @@ Item {
             named(alert.footer, "confirmDelete")[0].clicked()
             compare(screen.list.count, 0)
             compare(Fixture.storedPairs(id), 0)
+        }
+
+        // The question asked from the keyboard gives the keys back to its chip as it closes, so
+        // Space asks again and Tab goes on from there; Qt gave them to the window's content.
+        function test_deleteAllQuestionGivesTheKeysBack() {
+            open({ pairs: [{ user: "a", gpt: "b" }] })
+            const chip = one("deleteAll")
+            const alert = one("keyboardToolbar").deleteAlert
+            chip.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryCompare(alert, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(alert, "visible", false)
+            tryVerify(() => chip.activeFocus)
+            verify(chip.visualFocus)
+            keyClick(Qt.Key_Space)
+            tryCompare(alert, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(alert, "visible", false)
+            compare(screen.list.count, 1)
         }
 
         function test_ticksInOrderBecomePrompts() {

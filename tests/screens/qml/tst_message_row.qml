@@ -240,6 +240,25 @@ Item {
             compare(tapped.count, 1)
         }
 
+        // A failed answer's buttons leave the keys where they were when clicked (the editor's
+        // text waits there), and show a ring when Tab brings the keys to them.
+        function test_errorButtonsKeepTheKeysFromAClick_data() {
+            return [{ tag: "重试", button: "retryButton" }, { tag: "移除", button: "removeButton" }]
+        }
+        function test_errorButtonsKeepTheKeysFromAClick(data) {
+            const editor = createTemporaryObject(editorComponent, root)
+            const row = createTemporaryObject(rowComponent, root, { y: 60, returnSuccess: false, responseError: "x" })
+            waitForRendering(row)
+            editor.forceActiveFocus()
+            const button = shown(row, data.button)[0]
+            mouseClick(button)
+            verify(editor.activeFocus)
+            verify(!named(button, "buttonFocusMark")[0].visible)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(named(button, "buttonFocusMark")[0].visible)
+        }
+        Component { id: editorComponent; TextInput { width: 200; height: 40; text: "未发的话" } }
+
         function test_selectModeMarksAndDims() {
             const row = createTemporaryObject(rowComponent, root, { isEditing: true, selected: false })
             compare(row.opacity, 0.6)

@@ -124,6 +124,22 @@ Item {
             mouseClick(button)
         }
 
+        // Reached by Tab, the round button is pressed by Return and Enter as by Space, as the
+        // window's other buttons and rows are (the new-chat button is one).
+        function test_circleButtonTakesReturnAndEnter_data() {
+            return [
+                { tag: "Space", key: Qt.Key_Space },
+                { tag: "Return", key: Qt.Key_Return },
+                { tag: "Enter", key: Qt.Key_Enter },
+            ]
+        }
+        function test_circleButtonTakesReturnAndEnter(data) {
+            const taps = g.circleTaps
+            g.circle.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            compare(g.circleTaps, taps + 1)
+        }
+
         function test_hexInQml() {
             compare(Theme.hexString(Theme.fromHex("80FF0000")), "80FF0000")
             compare(Theme.hexString(Theme.paletteAt(19)), "FF8D29")

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Quillora.Ui
 import Quillora.UiTest
@@ -317,6 +318,28 @@ Item {
             compare(outcomes[outcomes.length - 1], "saved")
             verify(!confirmation.visible)
             compare(String(UiTestHelper.pixel(UiTestHelper.readImage(free), 1, 1)), String(Qt.color("green")))
+        }
+
+        // The dialog opens with the keys in the name, its stem selected, and Return there saves
+        // under that name: in Qt's own dialog Return opened the folder in its list, emptying it.
+        function test_saveDialogOpensAtTheNameAndReturnSaves() {
+            const dialog = createTemporaryObject(saveDialog, root)
+            const outcomes = []
+            dialog.finished.connect((saved, code) => outcomes.push(saved ? "saved" : code))
+            dialog.currentFolder = String(UiTestHelper.scratchFile("x")).replace(/\/x$/, "")
+            dialog.saveImage(UiTestHelper.filledImage(4, 4, "blue"), "回车保存")
+            tryCompare(dialog, "visible", true)
+            const field = findChild(root.Overlay.overlay, "fileNameTextField")
+            verify(field)
+            tryVerify(() => field.activeFocus)
+            compare(field.text, "回车保存.png")
+            compare(field.selectedText, "回车保存")
+            keyClick(Qt.Key_Return)
+            tryCompare(outcomes, "length", 1)
+            compare(outcomes, ["saved"])
+            const file = decodeURIComponent(String(dialog.selectedFile))
+            verify(file.endsWith("/回车保存.png"), file)
+            compare(String(UiTestHelper.pixel(UiTestHelper.readImage(dialog.selectedFile), 1, 1)), String(Qt.color("blue")))
         }
 
         function test_saveWithoutImage() {

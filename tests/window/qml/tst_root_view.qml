@@ -53,6 +53,15 @@ Item {
         SignalSpy { id: noticeSpy; signalName: "noticed" }
 
         Component {
+            id: newChatButton
+            Button {
+                text: "新建对话"
+                anchors.centerIn: parent
+                onClicked: GlobalKeys.showCharactorSelectView = true
+            }
+        }
+
+        Component {
             id: sizedPage
             Item {
                 required property var page
@@ -257,6 +266,43 @@ Item {
             compare(sidebar.visible, true)
             keyClick(Qt.Key_Escape)
             compare(sidebar.visible, false)
+        }
+
+        // A floating sidebar has the keys as it opens, at its chosen row; Tab walks only its own
+        // controls, none of the dimmed columns, and the keys go back where they were as it closes.
+        function test_floating_sidebar_keeps_the_keys_data() {
+            return [
+                { tag: "closed by Escape", close: "escape" },
+                { tag: "closed by F9", close: "f9" },
+            ]
+        }
+        function test_floating_sidebar_keeps_the_keys(data) {
+            const root = createTemporaryObject(rootComponent, host, { width: 700, height: 680 })
+            waitForRendering(root)
+            const sidebar = findChild(root, "sidebar")
+            const toggle = findChild(root, "sidebarToggle")
+            toggle.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_F9)
+            compare(sidebar.visible, true)
+            tryVerify(() => findChild(root, "sidebarRow2") && findChild(root, "sidebarRow2").activeFocus)
+            compare(ThreeStore.contentID.kind, Pages.Mine)
+            const inSidebar = item => {
+                for (let at = item; at; at = at.parent) {
+                    if (at === sidebar)
+                        return true
+                }
+                return false
+            }
+            for (let i = 0; i < 12; ++i) {
+                keyClick(Qt.Key_Tab)
+                const holder = root.Window.activeFocusItem
+                verify(inSidebar(holder), "Tab " + (i + 1) + " went to " + holder)
+            }
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(inSidebar(root.Window.activeFocusItem))
+            keyClick(data.close === "escape" ? Qt.Key_Escape : Qt.Key_F9)
+            compare(sidebar.visible, false)
+            tryVerify(() => toggle.activeFocus)
         }
 
         // While the sidebar floats, what lies under it and under the dimmed columns takes no
@@ -818,6 +864,36 @@ Item {
             keyClick(Qt.Key_Comma, Qt.ControlModifier)
             compare(GlobalKeys.showSettings, true)
             GlobalKeys.showSettings = false
+        }
+
+        // A sheet opened from the keyboard and closed with Escape gives the keys back to the
+        // button that opened it: Tab goes on from there, Space opens it again.
+        function test_closed_sheet_gives_the_keys_back_to_its_button_data() {
+            return [
+                { tag: "settings", button: "settingsButton", sheet: "settingsSheet" },
+                { tag: "new chat", button: "", sheet: "characterSheet" },
+            ]
+        }
+        function test_closed_sheet_gives_the_keys_back_to_its_button(data) {
+            WindowRegistry.registerSheetComponent(WindowRegistry.CharacterPicker, pickerPage)
+            const root = makeRoot()
+            // The new-chat button stands for a page's own, as the conversation list has.
+            const button = data.button ? findChild(root, data.button)
+                                       : createTemporaryObject(newChatButton, findChild(root, "contentPage"))
+            const sheet = findChild(root, data.sheet)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            verify(button.visualFocus)
+            keyClick(Qt.Key_Space)
+            tryCompare(sheet, "opened", true)
+            verify(!button.activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
+            tryVerify(() => button.activeFocus)
+            verify(button.visualFocus)
+            keyClick(Qt.Key_Space)
+            tryCompare(sheet, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "visible", false)
         }
 
         function test_registered_character_picker_opens_in_its_sheet() {
