@@ -11,8 +11,10 @@
 #include "window/hot_key_manager.h"
 #include "window/three_store.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaProperty>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -20,6 +22,7 @@
 #include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -356,6 +359,39 @@ private Q_SLOTS:
         QCOMPARE(m_window->activeFocusItem(), editor);
         QTest::keyClick(m_window, Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(editor->property("text").toString(), QStringLiteral("\t"));
+    }
+
+    // The screen a click replaces leaves the window at once but is taken apart only after the
+    // window has shown the next one: a long conversation's rows and engine would otherwise go
+    // in the click's own frame. It is gone soon after.
+    void replacedScreenGoesAfterTheNextFrame()
+    {
+        QVERIFY(restingRootView());
+        openConversation();
+        QQuickItem *column = detail();
+        QVERIFY(column);
+        QPointer<QQuickItem> old = column->property("screen").value<QQuickItem *>();
+        QVERIFY(old);
+        int framesBeforeItWent = -1;
+        int frames = 0;
+        connect(m_window, &QQuickWindow::frameSwapped, old, [&] { ++frames; });
+        // The program's own event loop, as it runs after a click: a wait of the test's would
+        // put off the deletion of any object.
+        QEventLoop loop;
+        connect(old, &QObject::destroyed, &loop, [&] {
+            framesBeforeItWent = frames;
+            loop.quit();
+        });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        const QString id = m_fixture.storeBot({{"title", "下一个对话"},
+            {"pairs", QVariantList {QVariantMap {{"user", "再问"}, {"gpt", "再答。"}}}}});
+        ThreeStore::shared().openChat(id);
+        auto *next = column->property("screen").value<QQuickItem *>();
+        QVERIFY(next && next != old);
+        QVERIFY(old && !old->isVisible() && !old->parentItem());
+        loop.exec();
+        QVERIFY(!old);
+        QVERIFY2(framesBeforeItWent >= 1, qPrintable(QString::number(framesBeforeItWent)));
     }
 };
 

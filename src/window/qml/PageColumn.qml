@@ -25,6 +25,7 @@ Item {
     Component.onDestruction: {
         if (column.screen)
             column.screen.destroy()
+        column.destroyRetired()
         if (column.spareMaking) {
             // An engine must not go with an object half made.
             column.spareMaking.forceCompletion()
@@ -70,12 +71,41 @@ Item {
         }
     }
 
+    // Screens replaced, out of the tree, destroyed once the window has shown the one that
+    // follows: taking a long conversation's engine and rows apart would otherwise double the
+    // click's frame.
+    property list<Item> retired
+    Connections {
+        id: retiring
+        target: null
+        function onFrameSwapped() {
+            retiring.target = null
+            Qt.callLater(column.destroyRetired)
+        }
+    }
+    function destroyRetired() {
+        for (let i = 0; i < column.retired.length; ++i) {
+            if (column.retired[i])
+                column.retired[i].destroy()
+        }
+        column.retired = []
+    }
+    function retire(screen) {
+        screen.visible = false
+        screen.parent = null
+        const window = column.Window.window
+        // A window that draws no frame would keep it for good.
+        if (!window || !window.visible) {
+            screen.destroy()
+            return
+        }
+        column.retired.push(screen)
+        retiring.target = window
+    }
+
     function rebuild() {
         if (column.screen) {
-            // Out of the tree at once: destroy() only takes it away later.
-            column.screen.visible = false
-            column.screen.parent = null
-            column.screen.destroy()
+            column.retire(column.screen)
             column.screen = null
         }
         // Read here, not through hasPage, which may not have followed the change yet.
