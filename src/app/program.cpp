@@ -117,21 +117,16 @@ std::optional<int> handedToRunningInstance(const QDBusConnection &bus, const QLi
     return std::nullopt;
 }
 
-// The window's first texts wait for the system's font list, the fonts that stand in for what the
-// interface font lacks and the interface font's faces, its first icons for the list of picture
-// plugins and the SVG one. The lists and the stand-ins, matched once for the whole process, are
-// read on a thread of their own while the window's modules are imported; the faces are kept for
-// each thread apart, so they load on the thread that lays out the window's texts, while the
-// window compiles on the loader thread.
+// The window's first texts wait for the system's font list and the interface font's faces, its
+// first icons for the list of picture plugins and the SVG one. Both lists are read on a thread of
+// their own while the window's modules are imported; the faces load on the thread that lays out
+// the window's texts, while the window compiles on the loader thread.
 std::jthread readFontAndPictureLists()
 {
     // The platform makes its font database on first use, unguarded: here, before the thread.
     (void)QFontDatabase::standardSizes();
-    // A font of its own: a copy of the application's would share its engines with the window's
-    // thread, which lays out texts meanwhile.
-    return std::jthread([interfaceFont = QFont(QGuiApplication::font().families())] {
+    return std::jthread([] {
         (void)QFontDatabase::families();
-        (void)QFontMetricsF(interfaceFont).horizontalAdvance(QStringLiteral("洛禾 Quillora"));
         (void)QImageReader::supportedImageFormats();
         (void)QImageReader(QStringLiteral(":/quillora/icons/quillora.svg")).size();
     });
