@@ -25,10 +25,17 @@ Item {
         id: controller
     }
 
-    // The sidebar's live counts.
-    BotCount { id: templets; listKey: "templet" }
-    BotCount { id: conversations; listKey: "conversaion" }
-    BotCount { id: favourites; listKey: "star" }
+    // The sidebar's live counts, counted from when the sidebar is made: a window that starts
+    // too narrow for it reads none of them before its first frame.
+    Loader {
+        id: sidebarCounts
+        active: sidebar.active
+        sourceComponent: QtObject {
+            readonly property BotCount templets: BotCount { listKey: "templet" }
+            readonly property BotCount conversations: BotCount { listKey: "conversaion" }
+            readonly property BotCount favourites: BotCount { listKey: "star" }
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -238,9 +245,9 @@ Item {
         }
     }
     Binding { target: sidebar.item; property: "robotCount"; value: controller.robotCount }
-    Binding { target: sidebar.item; property: "templetCount"; value: templets.count }
-    Binding { target: sidebar.item; property: "conversationCount"; value: conversations.count }
-    Binding { target: sidebar.item; property: "starCount"; value: favourites.count }
+    Binding { target: sidebar.item; property: "templetCount"; value: sidebarCounts.item?.templets.count ?? 0 }
+    Binding { target: sidebar.item; property: "conversationCount"; value: sidebarCounts.item?.conversations.count ?? 0 }
+    Binding { target: sidebar.item; property: "starCount"; value: sidebarCounts.item?.favourites.count ?? 0 }
     Connections {
         target: sidebar.item
         ignoreUnknownSignals: true
