@@ -70,7 +70,7 @@ void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
     QVERIFY(monitor.start());
     QTemporaryDir trace;
     QProcessEnvironment extra;
-    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files,bindings"));
     extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
     QByteArray authorization;
     ask(home.path(), server, extra, &authorization);
@@ -80,6 +80,7 @@ void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
     // The command speaks to the bus itself: no D-Bus or keyring client library is mapped.
     const QByteArray opened = loaderTrace(trace.path());
     QVERIFY2(opened.contains("libquillora_secretcrypto.so"), opened.constData());
+    QVERIFY(opened.contains("`gcry_mpi_powm'"));
     for (const char *library :
         {"libquillora_bus.so", "libQt6DBus.so", "libdbus-1.so", "libqt6keychain.so"})
         QVERIFY2(!opened.contains(library), library);
@@ -132,7 +133,8 @@ void TstCommandKeyring::askLeavesTheBusAloneWhereTheSecretsFileLies()
 }
 
 // Without an entry there is no secret to carry: the command asks the keyring where the entry
-// would be and goes on, without waiting for the service's side of a key exchange.
+// would be and goes on, without waiting for the service's side of a key exchange, and makes no
+// key pair of its own (the loader's trace shows each library call bound on its first use).
 void TstCommandKeyring::askWithoutAKeyInTheKeyringOpensNoSession()
 {
     // The tests before left an entry.
@@ -148,11 +150,19 @@ void TstCommandKeyring::askWithoutAKeyInTheKeyringOpensNoSession()
     QTemporaryDir home;
     BusMonitor monitor;
     QVERIFY(monitor.start());
+    QTemporaryDir trace;
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("bindings"));
+    extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
     QByteArray authorization = "unset";
-    ask(home.path(), server, {}, &authorization);
+    ask(home.path(), server, extra, &authorization);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(!authorization.startsWith("Bearer sk-"), authorization.constData());
+    const QByteArray bound = loaderTrace(trace.path());
+    QVERIFY2(bound.contains("libquillora_secretcrypto.so"), "the module was not loaded ahead");
+    for (const char *call : {"`gcry_check_version'", "`gcry_mpi_powm'"})
+        QVERIFY2(!bound.contains(call), call);
     const QByteArray seen = monitor.stop();
     QVERIFY2(seen.contains("member=SearchItems"), seen.constData());
     QVERIFY(!seen.contains("member=OpenSession"));

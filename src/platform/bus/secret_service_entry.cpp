@@ -112,8 +112,10 @@ private:
     QByteArray m_path;
 };
 
-// The transfer's module loaded and a key pair made on another thread, while the service answers
-// the questions that come first; a read that finds no entry does not wait for them.
+// The transfer's module loaded on another thread while the service answers the questions that
+// come first; a read that finds no entry does not wait for it. The key pair is made only for an
+// entry to carry: made ahead, it kept the processor and the memory map busy beside the start
+// of a command that then found none.
 class PreparedExchange : public std::enable_shared_from_this<PreparedExchange>
 {
 public:
@@ -131,14 +133,11 @@ public:
         return m_crypto;
     }
 
-    // No key pair is wanted after all: one not begun yet is not made.
-    void abandon() { m_abandoned = true; }
-
-    // The key pair; null when the module or the library could not make one.
+    // A new key pair; null when the module or the library could not make one.
     [[nodiscard]] std::unique_ptr<TransferSession> take()
     {
-        wait();
-        return std::move(m_session);
+        TransferCrypto *module = crypto();
+        return module ? module->start() : nullptr;
     }
 
 private:
@@ -146,11 +145,8 @@ private:
     {
         TransferCrypto *crypto
             = native_module::load<TransferCrypto>("secretcrypto", "quilloraTransferCrypto");
-        std::unique_ptr<TransferSession> session
-            = crypto && !m_abandoned ? crypto->start() : nullptr;
         const std::lock_guard lock(m_mutex);
         m_crypto = crypto;
-        m_session = std::move(session);
         m_done = true;
         m_ready.notify_all();
     }
@@ -164,22 +160,13 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     bool m_done = false;
-    std::atomic<bool> m_abandoned = false;
     TransferCrypto *m_crypto = nullptr;
-    std::unique_ptr<TransferSession> m_session;
 };
 
 } // namespace
 
 struct EntryRead::State
 {
-    ~State()
-    {
-        // However the read ends before it asks for them, no keys are made for nothing.
-        if (exchange)
-            exchange->abandon();
-    }
-
     std::chrono::milliseconds timeout {};
     // Told before any answer came: the read's result.
     bool decided = false;
