@@ -22,9 +22,9 @@
 #include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace quillora;
 

@@ -80,8 +80,14 @@ Item {
         target: null
         function onFrameSwapped() {
             retiring.target = null
-            Qt.callLater(column.destroyRetired)
+            retireLater.start()
         }
+    }
+    // The turn after the swap, so the frame's own handling is done first.
+    Timer {
+        id: retireLater
+        interval: 0
+        onTriggered: column.destroyRetired()
     }
     function destroyRetired() {
         for (let i = 0; i < column.retired.length; ++i) {
