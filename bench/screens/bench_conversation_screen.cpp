@@ -51,6 +51,7 @@
 #include <ctime>
 #include <malloc.h>
 #include <mutex>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Quillora_ScreensPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
@@ -654,7 +655,10 @@ double heapMb()
 // in memory, two bytes a character (the row's text is UTF-16: one copy of the answer is already 2
 // bytes a character). Each answer's heap beyond the one before is printed too;
 // QUILLORA_BENCH_ANSWERS streams more answers (at least five), to tell a cost that recurs from
-// one paid once.
+// one paid once. Each window builds its renderer's pipelines as new kinds of batch show, the
+// last in the fifth answer; on software GL a plain window opened after the rich one finds its
+// shaders in the driver's on-disk shader cache and opens about 7 MB lighter, then pays those
+// megabytes back when it builds a pipeline the cache lacks.
 void BM_LongAnswersHeld(benchmark::State &state)
 {
     const int answers = std::max(5, qEnvironmentVariableIntValue("QUILLORA_BENCH_ANSWERS"));
@@ -694,6 +698,14 @@ void BM_LongAnswersHeld(benchmark::State &state)
             returnFreedMemory();
             heap << heapMb();
             rss << double(quillora::test::processStatusKiB("VmRSS")) / 1e3;
+            // For a heap profiler: QUILLORA_BENCH_STOP_AFTER=<argument>:<answer> ends the
+            // process once that answer's heap is read, to compare what two stops hold.
+            if (qEnvironmentVariable("QUILLORA_BENCH_STOP_AFTER")
+                == QStringLiteral("%1:%2").arg(state.range(0)).arg(n + 1)) {
+                fprintf(stderr, "stopped after answer %d: heap %.2f MB\n", n + 1, heap.last());
+                fflush(stderr);
+                _exit(0);
+            }
         }
         const MessageRow *row = vm->messages()->last();
         if (!row || row->returnSuccess != std::optional(true) || row->responseText != answer) {
