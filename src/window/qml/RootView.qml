@@ -54,7 +54,10 @@ Item {
     readonly property bool sidebarShown: narrow ? sidebarOpenedNarrow : sidebarWanted
     readonly property bool sidebarFloating: narrow && sidebarOpenedNarrow
 
-    function toggleSidebar() {
+    // Opened from the keyboard, the floating sidebar's row shows the focus ring; from a click, not.
+    property bool sidebarByKeys: false
+    function toggleSidebar(byKeys) {
+        sidebarByKeys = byKeys === true
         if (narrow)
             sidebarOpenedNarrow = !sidebarOpenedNarrow
         else
@@ -82,7 +85,8 @@ Item {
     }
     function giveSidebarKeys() {
         if (sidebarFloating)
-            sidebarKeys.give(sidebar.item, item => item.selected === true)
+            sidebarKeys.give(sidebar.item, item => item.selected === true,
+                             root.sidebarByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
     SheetKeys { id: sidebarKeys }
     // Once the sidebar is made: it is loaded the first time it shows.
@@ -170,7 +174,8 @@ Item {
                     T.ToolTip.visible: hovered
                     T.ToolTip.delay: 600
                     T.ToolTip.text: Accessible.name + " (F9)"
-                    onClicked: root.toggleSidebar()
+                    // Space on the button the keyboard reached counts as the keyboard's.
+                    onClicked: root.toggleSidebar(visualFocus)
                     FocusMark {}
                 }
             }
@@ -274,7 +279,7 @@ Item {
         objectName: "sidebarShortcut"
         sequence: "F9"
         context: Qt.WindowShortcut
-        onActivated: root.toggleSidebar()
+        onActivated: root.toggleSidebar(true)
     }
 
     // Made only while an import runs.

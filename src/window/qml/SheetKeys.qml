@@ -2,9 +2,10 @@ import QtQuick
 
 // Gives a sheet the keys as it opens, as desktop dialogs do: to its first text field (or the
 // first item `wanted` names), else to its first control, so no Tab is needed first. Content
-// that placed them already keeps them.
+// that placed them already keeps them. `reason` is Tab's unless given: a sheet a click opened
+// shows no focus ring.
 QtObject {
-    function give(content, wanted) {
+    function give(content, wanted, reason) {
         const want = wanted || takesText
         if (!content)
             return
@@ -26,7 +27,7 @@ QtObject {
             item = item.nextItemInFocusChain(true)
         }
         if (first)
-            first.forceActiveFocus(Qt.TabFocusReason)
+            first.forceActiveFocus(reason === undefined ? Qt.TabFocusReason : reason)
     }
     function inside(item, ancestor) {
         for (let at = item; at; at = at.parent) {

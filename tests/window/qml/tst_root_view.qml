@@ -305,6 +305,28 @@ Item {
             tryVerify(() => toggle.activeFocus)
         }
 
+        // The row the floating sidebar gives the keys to shows its ring only when the keyboard
+        // opened it.
+        function test_floating_sidebar_rings_its_row_only_for_the_keyboard_data() {
+            return [
+                { tag: "opened by a click", keys: false },
+                { tag: "opened by F9", keys: true },
+            ]
+        }
+        function test_floating_sidebar_rings_its_row_only_for_the_keyboard(data) {
+            const root = createTemporaryObject(rootComponent, host, { width: 700, height: 680 })
+            waitForRendering(root)
+            const toggle = findChild(root, "sidebarToggle")
+            if (data.keys)
+                keyClick(Qt.Key_F9)
+            else
+                mouseClick(toggle)
+            tryVerify(() => findChild(root, "sidebarRow2") && findChild(root, "sidebarRow2").activeFocus)
+            compare(findChild(root, "sidebarRow2").visualFocus, data.keys)
+            keyClick(Qt.Key_Tab)
+            verify(root.Window.activeFocusItem.visualFocus)
+        }
+
         // While the sidebar floats, what lies under it and under the dimmed columns takes no
         // press, right click or wheel: a click beside the sidebar only closes it.
         function test_floating_sidebar_keeps_the_pointer_from_what_it_covers() {
