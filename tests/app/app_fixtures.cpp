@@ -48,6 +48,14 @@ QProcessEnvironment homeEnvironment(const QString &home, bool withBus)
     return env;
 }
 
+QProcessEnvironment loaderTracing(const QString &folder, const QString &what)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LD_DEBUG"), what);
+    extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), QDir(folder).filePath(QStringLiteral("ld")));
+    return extra;
+}
+
 QByteArray loaderTrace(const QString &folder)
 {
     QByteArray opened;

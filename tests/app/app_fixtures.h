@@ -28,6 +28,10 @@ Bot storeConversation(CoreDataStack &store, const QString &title,
 // false points it at a session bus where nothing answers.
 [[nodiscard]] QProcessEnvironment homeEnvironment(const QString &home, bool withBus);
 
+// The environment that has a program's dynamic loader trace `what` (files, bindings) into
+// `folder`, for loaderTrace().
+[[nodiscard]] QProcessEnvironment loaderTracing(const QString &folder, const QString &what);
+
 // The files the dynamic loader opened for a program run with LD_DEBUG=files and its
 // LD_DEBUG_OUTPUT in `folder`: every trace file there, joined.
 [[nodiscard]] QByteArray loaderTrace(const QString &folder);

@@ -69,9 +69,7 @@ void TstCommandKeyring::askSendsTheKeyringsKeyOverOneConnection()
     BusMonitor monitor;
     QVERIFY(monitor.start());
     QTemporaryDir trace;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files,bindings"));
-    extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+    const QProcessEnvironment extra = loaderTracing(trace.path(), QStringLiteral("files,bindings"));
     QByteArray authorization;
     ask(home.path(), server, extra, &authorization);
     if (QTest::currentTestFailed())
@@ -116,9 +114,7 @@ void TstCommandKeyring::askLeavesTheBusAloneWhereTheSecretsFileLies()
     secrets.write(R"({"open_ai_api_key":"sk-from-the-file"})");
     secrets.close();
     QTemporaryDir trace;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-    extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+    const QProcessEnvironment extra = loaderTracing(trace.path(), QStringLiteral("files"));
     QByteArray authorization;
     ask(home.path(), server, extra, &authorization);
     if (QTest::currentTestFailed())
@@ -151,9 +147,7 @@ void TstCommandKeyring::askWithoutAKeyInTheKeyringOpensNoSession()
     BusMonitor monitor;
     QVERIFY(monitor.start());
     QTemporaryDir trace;
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("bindings"));
-    extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+    const QProcessEnvironment extra = loaderTracing(trace.path(), QStringLiteral("bindings"));
     QByteArray authorization = "unset";
     ask(home.path(), server, extra, &authorization);
     if (QTest::currentTestFailed())

@@ -764,9 +764,7 @@ void TstIntentCommand::programLoadsTheBusOnlyWhereOneCanAnswer()
     writeSettings(home.path(), modelServerSettings(server.baseUrl()));
     server.enqueue(ScriptedResponse::whole(200, chatCompletionBody(QStringLiteral("回答"))));
 
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-    extra.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace.filePath(QStringLiteral("ld")));
+    const QProcessEnvironment extra = loaderTracing(trace.path(), QStringLiteral("files"));
     const Run r = runProgram(
         home.path(), {QStringLiteral("ask"), QStringLiteral("你好")}, {}, withBus, extra);
     QVERIFY2(r.status == 0, qPrintable(r.err));
