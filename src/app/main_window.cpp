@@ -53,10 +53,7 @@ constexpr char kWindowImports[] = "import QtQuick\n"
                                   "import QtQuick.Controls.Basic\n"
                                   "import QtQuick.Controls.Basic.impl\n"
                                   "import Quillora.Window\n"
-                                  "import Quillora.Screens\n"
                                   "import Quillora.Library\n"
-                                  "import Quillora.Chat\n"
-                                  "import Quillora.Account\n"
                                   "import Quillora.App\n"
                                   "QtObject {}\n";
 

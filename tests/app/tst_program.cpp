@@ -113,9 +113,13 @@ void TstProgram::firstFrameCompilesWhatItShows_data()
     // What the QML loader reads before the first frame of a window that opens narrower than its
     // sidebar (the offscreen screen is 800 pixels wide): neither its hidden sheets nor the
     // sidebar, nor the layouts module that only later screens use, nor the conversation list's
-    // cards, which are made as the list fades in after that frame.
+    // cards, which are made as the list fades in after that frame. Nor are the modules of later
+    // screens imported, each import costing the loader its qmldir and its types' registration.
     QTest::addColumn<QString>("notBefore");
     QTest::newRow("layouts module") << "\"QtQuick.Layouts\"";
+    QTest::newRow("conversation screen's module") << "\"Quillora.Screens\"";
+    QTest::newRow("chat module") << "\"Quillora.Chat\"";
+    QTest::newRow("account module, for the sidebar") << "\"Quillora.Account\"";
     QTest::newRow("sheets") << "Quillora/Window/WindowSheets.qml";
     QTest::newRow("settings page") << "Quillora/Window/SettingsView.qml";
     QTest::newRow("image viewer") << "Quillora/Window/ImageViewer.qml";

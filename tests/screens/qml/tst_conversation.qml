@@ -4,6 +4,7 @@ import QtTest
 import Quillora.Foundation
 import Quillora.Screens
 import Quillora.ScreensTest
+import Quillora.Ui
 import Quillora.Window
 
 // The whole conversation screen over stored bots: the empty state, the input bar's Return
