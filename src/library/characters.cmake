@@ -1,5 +1,6 @@
 # The character browser, the character detail, the gallery and the prompt tutorial: their types
-# and views join the Quillora.Library module (qrc:/qt/qml/Quillora/Library/qml/…).
+# and views join the Quillora.Library module (qrc:/qt/qml/Quillora/Library/qml/…). The views are
+# compiled into the module's one resource with its other views (library_character_views).
 target_sources(quillora_library PRIVATE
     catalogue_network.h catalogue_network.cpp
     catalogue_search.h catalogue_search.cpp
@@ -8,8 +9,7 @@ target_sources(quillora_library PRIVATE
     gallery_apps_cache.h gallery_apps_cache.cpp
     gallery_model.h gallery_model.cpp
 )
-qt_target_qml_sources(quillora_library
-    QML_FILES
+set(library_character_views
         qml/CharactorsView.qml
         qml/CharacterBrowserPage.qml
         qml/CharacterPickerSheet.qml
@@ -23,5 +23,4 @@ qt_target_qml_sources(quillora_library
         qml/GalleryCard.qml
         qml/TutorialView.qml
         qml/PromptTutorialCard.qml
-        qml/TutorialWebPage.qml
-)
+        qml/TutorialWebPage.qml)
