@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import Quillora.Ui
 
 // The edit menu of a text field or editor, as the desktop's own fields have: a right click
 // opens it, and so do the menu key and Shift+F10 at the cursor. It works on the selection the
