@@ -106,6 +106,10 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     // The application engine sets itself up on its first load: done here, its file selector goes
     // before the window resolves any URL. It looks for a "+selector" variant of every file and
     // picture, folder by folder through every resource root, and the window ships none.
+    // Each load also looks for the loaded file's QML translations in its folder's i18n/, some 25
+    // names there for the interface language; the program's texts are translated from C++
+    // (installQtTranslations), and with no language named the engine looks for none.
+    engine.setUiLanguage(QString());
     const QList<QObject *> before = engine.rootObjects();
     engine.loadData(QByteArray(kWindowImports),
         QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/WindowImports.qml")));
