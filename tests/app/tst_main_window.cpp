@@ -438,11 +438,11 @@ void TstMainWindow::firstFrameCompilesNoHiddenPart()
             files->contains(QStringLiteral("qrc:/qt/qml/Quillora/Hud/qml/OverlayContainer.qml")),
             qPrintable(files->join(QLatin1Char('\n'))));
         // The HUD's container is there, its views and the sheet's popup are not; the application
-        // menu shows its title, not its item.
-        for (const char *hidden :
-            {"/Hud/qml/ContainerEntry.qml", "/Hud/qml/ContainerBackground.qml",
-                "/Hud/qml/SheetBody.qml", "/Controls/Basic/Popup.qml",
-                "/Controls/Basic/MenuItem.qml", "/Controls/Basic/ScrollIndicator.qml"}) {
+        // menu shows its title, not its item; a sidebar that has not floated hands out no keys.
+        for (const char *hidden : {"/Hud/qml/ContainerEntry.qml",
+                 "/Hud/qml/ContainerBackground.qml", "/Hud/qml/SheetBody.qml",
+                 "/Controls/Basic/Popup.qml", "/Controls/Basic/MenuItem.qml",
+                 "/Controls/Basic/ScrollIndicator.qml", "/Window/SheetKeys.qml"}) {
             for (const QString &file : std::as_const(*files))
                 QVERIFY2(!file.endsWith(QLatin1String(hidden)), qPrintable(file));
         }
