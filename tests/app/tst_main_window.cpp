@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLibraryInfo>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QPluginLoader>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <optional>
 
 using namespace quillora;
 using namespace quillora::test;
@@ -37,6 +40,29 @@ QStringList &warnings()
 }
 
 QtMessageHandler previousHandler = nullptr;
+
+// Notes every QML file the engine's loader asks for, on whichever thread it asks.
+class FilesAskedFor : public QQmlAbstractUrlInterceptor
+{
+public:
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        if (type == QmlFile) {
+            QMutexLocker lock(&m_mutex);
+            m_files.append(url.toString());
+        }
+        return url;
+    }
+    QStringList files()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_files;
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_files;
+};
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -85,6 +111,7 @@ private Q_SLOTS:
     void openMenuTitleIsLegible();
     void newerReleaseIsOfferedInADialog();
     void closedSheetsLoadNothing();
+    void firstFrameCompilesNoHiddenPart();
     void modulesComeWithoutStaticPlugins();
     void importPathsAreWhereModulesAre();
     void screenshots();
@@ -389,6 +416,38 @@ void TstMainWindow::closedSheetsLoadNothing()
         QCOMPARE(optionalLibrariesMapped(), QStringList());
     }
     registry.clear();
+}
+
+void TstMainWindow::firstFrameCompilesNoHiddenPart()
+{
+    CheckForUpdatesViewModel noUpdates(nullptr, {});
+    FilesAskedFor asked;
+    {
+        QQmlApplicationEngine engine;
+        engine.addUrlInterceptor(&asked);
+        QQuickWindow *window = openMainWindow(engine, &noUpdates);
+        QVERIFY(window);
+        // What was asked for by the time the first frame is on screen.
+        std::optional<QStringList> files;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            if (!files)
+                files = asked.files();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return files.has_value(); }));
+        QVERIFY2(
+            files->contains(QStringLiteral("qrc:/qt/qml/Quillora/Hud/qml/OverlayContainer.qml")),
+            qPrintable(files->join(QLatin1Char('\n'))));
+        // The HUD's container is there, its views and the sheet's popup are not; the application
+        // menu shows its title, not its item; a sidebar that has not floated hands out no keys.
+        for (const char *hidden : {"/Hud/qml/ContainerEntry.qml",
+                 "/Hud/qml/ContainerBackground.qml", "/Hud/qml/SheetBody.qml",
+                 "/Controls/Basic/Popup.qml", "/Controls/Basic/MenuItem.qml",
+                 "/Controls/Basic/ScrollIndicator.qml", "/Window/SheetKeys.qml"}) {
+            for (const QString &file : std::as_const(*files))
+                QVERIFY2(!file.endsWith(QLatin1String(hidden)), qPrintable(file));
+        }
+        engine.removeUrlInterceptor(&asked);
+    }
 }
 
 void TstMainWindow::screenshots()

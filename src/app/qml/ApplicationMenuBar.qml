@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillora.App
 import Quillora.Ui
 
@@ -20,22 +21,37 @@ MenuBar {
     palette.mid: Theme.sectionBackground
     font.family: Theme.fontFamily
 
-    Menu {
+    // The style's menu drawn here, without its item type and scroll indicator: the window's
+    // first frame shows only the menu's title, and the style's menu compiled their files with it.
+    T.Menu {
         id: applicationMenu
         objectName: "applicationMenu"
         title: qsTr("洛禾")
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                contentWidth + leftPadding + rightPadding)
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 contentHeight + topPadding + bottomPadding)
+        margins: 0
+        overlap: 1
+        contentItem: ListView {
+            implicitHeight: contentHeight
+            model: applicationMenu.contentModel
+            interactive: false
+            clip: true
+            currentIndex: applicationMenu.currentIndex
+        }
+        background: Rectangle {
+            implicitWidth: 200
+            implicitHeight: 40
+            color: applicationMenu.palette.window
+            border.color: applicationMenu.palette.dark
+        }
 
-        // The item is made as the menu first opens: laid out with the window, its emoji
-        // brought the colour emoji font into the start.
-        onAboutToShow: if (count === 0) addItem(updateItem.createObject(contentItem))
-    }
-    Component {
-        id: updateItem
-        MenuItem {
-            objectName: "checkForUpdates"
-            text: bar.updateCheck.title
-            enabled: bar.updateCheck.canCheckForUpdates
-            onTriggered: bar.updateCheck.checkForUpdates()
+        // The item is made as the menu first opens, from its own file: laid out with the
+        // window, its emoji brought the colour emoji font into the start.
+        onAboutToShow: {
+            if (count === 0)
+                addItem(Qt.createComponent("UpdateMenuItem.qml").createObject(contentItem, { updateCheck: bar.updateCheck }))
         }
     }
 

@@ -43,19 +43,36 @@ Item {
         configuration: container.configuration
     }
 
-    Component.onCompleted: queue.connect()
+    Component.onCompleted: {
+        queue.connect()
+        makeViews()
+    }
     Component.onDestruction: queue.disconnect()
 
+    // The views' files compile when the container first holds a view, not with the container:
+    // the window's container exists from the start, and its first frame shows no view.
+    property Component listedEntry: null
+    property Component stackedEntry: null
+    function makeViews() {
+        if (listedEntry || queue.count === 0)
+            return
+        listedEntry = Qt.createComponent("ListedEntry.qml")
+        stackedEntry = Qt.createComponent("StackedEntry.qml")
+        if (listedEntry.status !== Component.Ready || stackedEntry.status !== Component.Ready)
+            console.error("the container's views did not load:", listedEntry.errorString(), stackedEntry.errorString())
+        listBackground.setSource("ListBackground.qml", { container: container })
+    }
+    Connections {
+        target: queue
+        function onCountChanged() { container.makeViews() }
+    }
+    function measureListLater() { list.measureLater() }
+
     // Rows and columns: one background for the container, shown while views are.
-    ContainerBackground {
+    Loader {
+        id: listBackground
         anchors.fill: parent
         z: 1
-        visible: !container.stacking && container.layout.backgroundStyle.kind !== HudValue.NoBackground
-        style: container.layout.backgroundStyle
-        fades: container.layout.backgroundTransition === HudValue.Opacity
-        shown: queue.count > 0
-        tapEnabled: container.layout.tapToDismiss
-        onTapped: queue.dismissShowingFromBackground()
     }
 
     ListView {
@@ -98,85 +115,13 @@ Item {
             NumberAnimation { properties: "x,y"; duration: 200; easing.type: Easing.InOutQuad }
         }
 
-        delegate: ContainerEntry {
-            id: listed
-            // The entry holds its place in the view until its exit has run: the view's own
-            // remove transition is skipped for a row removed among others.
-            ListView.onRemove: {
-                leaving = true
-                exit.duration = exitDuration
-                exit.easing.type = easingType
-                exitRun.start()
-            }
-            SequentialAnimation {
-                id: exitRun
-                PropertyAction { target: listed; property: "ListView.delayRemove"; value: true }
-                NumberAnimation { id: exit; target: listed; property: "exitProgress"; to: 1 }
-                PropertyAction { target: listed; property: "ListView.delayRemove"; value: false }
-            }
-            onWidthChanged: list.measureLater()
-            onHeightChanged: list.measureLater()
-            Component.onCompleted: list.measureLater()
-            Component.onDestruction: list.measureLater()
-            handler: queue
-            containerName: container.containerName
-            containerItem: container
-            // Children of a column are centred across it, those of a row along it.
-            // The list places entries along its axis and overrides these there.
-            x: container.horizontal ? 0 : (list.width - width) / 2
-            y: container.horizontal ? (list.height - height) / 2 : 0
-        }
+        delegate: container.listedEntry
     }
 
     // Stacking: every view framed to the whole container, each with its own background.
     Repeater {
         id: stackedViews
         model: container.stacking ? queue : null
-        delegate: Item {
-            id: stacked
-
-            required property hudBackground backgroundStyle
-            required property int backgroundTransition
-            required property bool tapToDismiss
-            required property real stackOrder
-            required property int itemAlignment
-            required property var entryKey
-            required property var model
-            readonly property alias entry: stackedEntry
-
-            parent: container
-            anchors.fill: parent
-            z: 3 + stackOrder
-
-            ContainerBackground {
-                anchors.fill: parent
-                style: stacked.backgroundStyle
-                fades: stacked.backgroundTransition === HudValue.Opacity
-                shown: true
-                tapEnabled: stacked.tapToDismiss
-                onTapped: queue.dismissEntry(stacked.entryKey)
-            }
-
-            Item {
-                id: frame
-                anchors.fill: parent
-                anchors.leftMargin: container.layout.insetLeft
-                anchors.rightMargin: container.layout.insetRight
-                anchors.topMargin: container.layout.insetTop
-                anchors.bottomMargin: container.layout.insetBottom
-
-                ContainerEntry {
-                    id: stackedEntry
-                    model: stacked.model
-                    handler: queue
-                    containerName: container.containerName
-                    containerItem: container
-                    x: (stacked.itemAlignment & Qt.AlignRight) ? frame.width - width
-                       : (stacked.itemAlignment & Qt.AlignHCenter) ? (frame.width - width) / 2 : 0
-                    y: (stacked.itemAlignment & Qt.AlignBottom) ? frame.height - height
-                       : (stacked.itemAlignment & Qt.AlignVCenter) ? (frame.height - height) / 2 : 0
-                }
-            }
-        }
+        delegate: container.stackedEntry
     }
 }

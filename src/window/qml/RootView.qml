@@ -84,11 +84,15 @@ Item {
         }
     }
     function giveSidebarKeys() {
-        if (sidebarFloating)
-            sidebarKeys.give(sidebar.item, item => item.selected === true,
-                             root.sidebarByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        if (!sidebarFloating)
+            return
+        if (!sidebarKeys)
+            sidebarKeys = Qt.createComponent("SheetKeys.qml").createObject(root)
+        sidebarKeys.give(sidebar.item, item => item.selected === true,
+                         root.sidebarByKeys ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
-    SheetKeys { id: sidebarKeys }
+    // A SheetKeys, made as the sidebar first floats: most windows never float it.
+    property var sidebarKeys: null
     // Once the sidebar is made: it is loaded the first time it shows.
     Timer {
         id: sidebarKeysLater

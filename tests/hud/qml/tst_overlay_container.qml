@@ -60,6 +60,13 @@ Item {
         isPresented: true
     }
 
+    Component {
+        id: freshContainer
+        OverlayContainer {
+            anchors.fill: parent
+        }
+    }
+
     TestCase {
         name: "OverlayContainer"
         when: windowShown
@@ -178,6 +185,48 @@ Item {
             tryCompare(row.handler, "count", 1)
             alreadyTrue.isPresented = false
             tryCompare(row.handler, "count", 0)
+        }
+
+        function childList(container) {
+            for (let i = 0; i < container.children.length; ++i) {
+                if (container.children[i].orientation !== undefined)
+                    return container.children[i]
+            }
+            return null
+        }
+
+        // A container exists, registered, before it makes anything to show views with: the
+        // window's own is made with the window, and its first frame shows no view.
+        function test_viewsAreMadeWithTheFirstView_data() {
+            return [
+                { tag: "column with a background", name: "FreshColumn",
+                  configuration: { displayType: "vertical", queueType: "multiple", backgroundStyle: { color: "#40000000" } } },
+                { tag: "stacking", name: "FreshStack",
+                  configuration: { displayType: "stacking", queueType: "multiple", backgroundStyle: { color: "#40000000" } } },
+            ]
+        }
+        function test_viewsAreMadeWithTheFirstView(data) {
+            const container = createTemporaryObject(freshContainer, root,
+                                                    { containerName: data.name, configuration: data.configuration })
+            verify(ContainerManager.registered(data.name))
+            const list = childList(container)
+            compare(list.delegate, null)
+            compare(findChild(container, "containerBackground"), null)
+            waitForRendering(container)
+
+            show(data.name, "first")
+            tryVerify(() => labels(container).length === 1)
+            compare(labels(container), ["first"])
+            if (!container.stacking) {
+                // The first view fades the container's background in, as every later one does.
+                const background = findChild(container, "containerBackground")
+                verify(background.visible)
+                verify(background.opacity < 1, "the background fades in: " + background.opacity)
+                tryCompare(background, "opacity", 1)
+            }
+            tryVerify(() => container.shownEntries()[0].presence === 1, 2000)
+            ContainerManager.dismissAll([data.name], false, false)
+            tryCompare(container.handler, "count", 0)
         }
 
         function test_autoDismissOfAnEarlierDismissedViewDoesNothing() {

@@ -26,6 +26,15 @@ Item {
         }
     }
 
+    Component {
+        id: ownPresenter
+        SheetPresenter {
+            model: ShowSheetModel {
+                sheetContent: ShowSheetModelContent { component: profile; properties: ({ heading: "设置" }) }
+            }
+        }
+    }
+
     TestCase {
         name: "Sheet"
         when: windowShown
@@ -75,6 +84,24 @@ Item {
             tryCompare(host.sheetPresenter.sheet, "visible", false)
             compare(model.presented, false)
             compare(VelitraGlobalKeys.showSheetModel, model) // the same model stays
+            compare(Hud.hudContainerName, Hud.appContainerName)
+        }
+
+        // The window starts with its presenter and without the sheet's popup and body, which the
+        // first presented sheet makes.
+        function test_sheetIsMadeAsTheFirstIsPresented() {
+            const presenter = createTemporaryObject(ownPresenter, root)
+            waitForRendering(presenter)
+            compare(presenter.sheet, null)
+            compare(presenter.body, null)
+            presenter.model.presented = true
+            verify(presenter.sheet !== null)
+            tryCompare(presenter.sheet, "opened", true)
+            tryVerify(() => presenter.body !== null)
+            compare(presenter.body.content.heading, "设置")
+            compare(Hud.hudContainerName, presenter.model.containID)
+            presenter.model.presented = false
+            tryCompare(presenter.sheet, "visible", false)
             compare(Hud.hudContainerName, Hud.appContainerName)
         }
 
