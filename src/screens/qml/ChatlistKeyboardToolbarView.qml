@@ -194,6 +194,13 @@ Item {
         onAboutToShow: keysBack.note(root)
         onClosed: keysBack.giveBack(root)
         footer: DialogButtonBox {
+            id: answers
+            // Its buttons in a row rather than the style's list: a list starts a bounds
+            // animation with each layout, and the screen made ahead drew frames for it.
+            contentItem: Row {
+                spacing: answers.spacing
+                Repeater { model: answers.contentModel }
+            }
             KeyButton {
                 objectName: "confirmDelete"
                 text: qsTr("删除")
