@@ -371,6 +371,26 @@ Item {
             compare(screen.vm.contextNum, 0)
         }
 
+        // A screen given its conversation later, as the one made ahead is, shows the count at
+        // once; it grows in only as the user turns carrying on.
+        function test_contextCountGrowsOnlyWhenTurnedOn() {
+            const id = Fixture.storeBot({})
+            screen = createTemporaryObject(screenComponent, root, {})
+            waitForRendering(screen)
+            screen.botId = id
+            verify(screen.controller.hasBot)
+            const count = one("contextCount")
+            verify(count.visible)
+            compare(count.scale, 1)
+            waitForRendering(screen)
+            mouseClick(one("carryContext"))
+            verify(!count.visible)
+            mouseClick(one("carryContext"))
+            verify(count.visible)
+            verify(count.scale < 1, "it grows in")
+            tryCompare(count, "scale", 1)
+        }
+
         // A conversation that carries more than the largest choice shows its own count.
         // A send without a key towards the public API keeps the message, says where the key
         // goes, and the prompt's tap opens the settings.
