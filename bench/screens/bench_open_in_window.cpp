@@ -1,7 +1,8 @@
 // The program's window as it opens, then a click on a conversation's card, as a user makes it a
 // second after the window shows, the pointer over the card 0.3 s before it clicks: the time from
 // the click to the frame that shows the conversation, until every row is in, and the longest the
-// window's thread was held from the click on (goal: under 50 ms). The first click after start makes
+// window's thread was held from the click on (goal: under 50 ms); also the frames the window drew
+// from the pointer's coming over the card until every row was in. The first click after start makes
 // the conversation screen for the first time; the second, on another card, makes it again. Each
 // round opens the window anew, with an engine of its own, as a start of the program does. With
 // QUILLORA_BENCH_PLATFORM=xcb (run-under-xvfb with BENCH=bench_open_in_window) the window is a real
@@ -22,6 +23,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 using namespace quillora;
@@ -84,6 +86,8 @@ struct Opening
     double firstFrame = 0;
     double allRows = 0;
     double longestBlock = 0;
+    // Frames the window drew from the pointer's coming over the card until every row was in.
+    int frames = 0;
     QString fault;
 };
 
@@ -105,6 +109,10 @@ Opening clickCard(QQuickWindow &window, const QString &botId, const QString &tit
         return opening;
     }
     const QPoint at = target->mapToScene(QPointF(target->width() / 2, 20)).toPoint();
+    // Swapped on the render thread under the threaded loop.
+    std::atomic<int> frames = 0;
+    const auto counting = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; }, Qt::DirectConnection);
     // The pointer comes over the card a moment before it clicks, as a hand moves it there.
     QTest::mouseMove(&window, at);
     userPause(300);
@@ -115,6 +123,7 @@ Opening clickCard(QQuickWindow &window, const QString &botId, const QString &tit
     QQuickItem *list = shownList(window, title);
     if (!list) {
         opening.fault = QStringLiteral("the first frame after the click showed no conversation");
+        QObject::disconnect(counting);
         return opening;
     }
     if (!list->property("atYEnd").toBool())
@@ -124,6 +133,8 @@ Opening clickCard(QQuickWindow &window, const QString &botId, const QString &tit
     nextFrame(window);
     opening.allRows = double(timer.nsecsElapsed()) / 1e6;
     opening.longestBlock = held.longest();
+    QObject::disconnect(counting);
+    opening.frames = frames;
     if (opening.fault.isEmpty() && !list->property("atYEnd").toBool())
         opening.fault = QStringLiteral("the older rows moved the view from the end");
     return opening;
@@ -139,8 +150,8 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
 {
     static const QString first = storedConversation(kMessages, QStringLiteral("第一个长对话"));
     static const QString second = storedConversation(kMessages, QStringLiteral("第二个长对话"));
-    // Per click (first, second): first frame, all rows, longest block.
-    QList<double> figures[2][3];
+    // Per click (first, second): first frame, all rows, longest block, frames drawn.
+    QList<double> figures[2][4];
     QString fault;
     int rounds = 0;
     for (auto _ : state) {
@@ -166,16 +177,19 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
             figures[click][0] << o.firstFrame;
             figures[click][1] << o.allRows;
             figures[click][2] << o.longestBlock;
+            figures[click][3] << o.frames;
             if (fault.isEmpty() && !o.fault.isEmpty())
                 fault = (click == 0 ? QStringLiteral("first click: ")
                                     : QStringLiteral("second click: "))
                     + o.fault;
         }
         fprintf(stderr,
-            "round %d: first click: first frame %.1f ms, all rows %.1f ms, longest block %.1f ms; "
-            "second click: first frame %.1f ms, all rows %.1f ms, longest block %.1f ms\n",
+            "round %d: first click: first frame %.1f ms, all rows %.1f ms, longest block %.1f ms, "
+            "%d frames; second click: first frame %.1f ms, all rows %.1f ms, longest block %.1f ms, "
+            "%d frames\n",
             rounds, openings[0].firstFrame, openings[0].allRows, openings[0].longestBlock,
-            openings[1].firstFrame, openings[1].allRows, openings[1].longestBlock);
+            openings[0].frames, openings[1].firstFrame, openings[1].allRows,
+            openings[1].longestBlock, openings[1].frames);
         state.PauseTiming();
         engine.reset();
         ThreeStore::shared().setDetailID(std::nullopt);
@@ -184,9 +198,11 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
     // Printed also when a check failed, since the counters then are not.
     fprintf(stderr,
         "medians of %d rounds: first click: first frame %.1f ms, all rows %.1f ms, longest block "
-        "%.1f ms; second click: first frame %.1f ms, all rows %.1f ms, longest block %.1f ms\n",
+        "%.1f ms, %.0f frames; second click: first frame %.1f ms, all rows %.1f ms, longest block "
+        "%.1f ms, %.0f frames\n",
         rounds, median(figures[0][0]), median(figures[0][1]), median(figures[0][2]),
-        median(figures[1][0]), median(figures[1][1]), median(figures[1][2]));
+        median(figures[0][3]), median(figures[1][0]), median(figures[1][1]),
+        median(figures[1][2]), median(figures[1][3]));
     if (!fault.isEmpty()) {
         state.SkipWithError(qPrintable(fault));
         return;

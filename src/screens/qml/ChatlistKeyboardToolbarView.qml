@@ -124,7 +124,13 @@ Item {
             id: carry
             objectName: "carryContext"
             height: root.rowHeight
-            onClicked: if (root.vm) root.vm.accompanyWithContext = !root.vm.accompanyWithContext
+            onClicked: {
+                if (!root.vm)
+                    return
+                root.vm.accompanyWithContext = !root.vm.accompanyWithContext
+                if (root.vm.accompanyWithContext)
+                    countGrows.restart()
+            }
             label: [
                 Rectangle {
                     objectName: "carryCircle"
@@ -140,8 +146,15 @@ Item {
             objectName: "contextCount"
             height: root.rowHeight
             visible: root.carrying
-            scale: visible ? 1 : 0
-            Behavior on scale { NumberAnimation { duration: 200 } }
+            // Grows in as the user turns carrying on; a conversation that opens carrying shows
+            // it at once, without drawing frames while the opening one is drawn.
+            NumberAnimation on scale {
+                id: countGrows
+                running: false
+                from: 0
+                to: 1
+                duration: 200
+            }
             label: [
                 LabelText { text: qsTr("📎携带") },
                 ComboBox {
@@ -194,6 +207,13 @@ Item {
         onAboutToShow: keysBack.note(root)
         onClosed: keysBack.giveBack(root)
         footer: DialogButtonBox {
+            id: answers
+            // Its buttons in a row rather than the style's list: a list starts a bounds
+            // animation with each layout, and the screen made ahead drew frames for it.
+            contentItem: Row {
+                spacing: answers.spacing
+                Repeater { model: answers.contentModel }
+            }
             KeyButton {
                 objectName: "confirmDelete"
                 text: qsTr("删除")

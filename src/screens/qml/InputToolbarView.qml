@@ -259,42 +259,20 @@ Item {
             visible: root.editor.activeFocus && (blink.resting || blink.shown)
         }
     }
-    Timer {
+    CursorBlink {
         id: blink
         objectName: "cursorBlink"
         // Untyped: Qt 6.4 describes the style hints to the linter as a plain QObject.
         readonly property var styleHints: Qt.styleHints
-        readonly property int halfPeriod: styleHints.cursorFlashTime / 2
-        property bool shown: true
-        property bool resting: halfPeriod <= 0
-        property int left: 0
-        interval: Math.max(1, halfPeriod)
-        repeat: true
-        onTriggered: {
-            if (--left > 0) {
-                shown = !shown;
-            } else {
-                resting = true;
-                stop();
-            }
-        }
         // Twenty half periods: ten seconds at the usual rate.
-        function wake() {
-            shown = true;
-            if (halfPeriod <= 0 || !root.editor.activeFocus) {
-                stop();
-                return;
-            }
-            resting = false;
-            left = 20;
-            restart();
-        }
+        halfPeriod: styleHints.cursorFlashTime / 2
+        halfPeriods: 20
     }
     Connections {
         target: root.editor
-        function onActiveFocusChanged() { blink.wake() }
-        function onTextChanged() { blink.wake() }
-        function onCursorPositionChanged() { blink.wake() }
+        function onActiveFocusChanged() { blink.wake(root.editor.activeFocus) }
+        function onTextChanged() { blink.wake(root.editor.activeFocus) }
+        function onCursorPositionChanged() { blink.wake(root.editor.activeFocus) }
         // After the focus change that set it: the editor starts its own blinking after that.
         function onCursorVisibleChanged() {
             if (root.editor.cursorVisible)

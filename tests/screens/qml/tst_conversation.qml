@@ -372,6 +372,26 @@ Item {
             compare(screen.vm.contextNum, 0)
         }
 
+        // A screen given its conversation later, as the one made ahead is, shows the count at
+        // once; it grows in only as the user turns carrying on.
+        function test_contextCountGrowsOnlyWhenTurnedOn() {
+            const id = Fixture.storeBot({})
+            screen = createTemporaryObject(screenComponent, root, {})
+            waitForRendering(screen)
+            screen.botId = id
+            verify(screen.controller.hasBot)
+            const count = one("contextCount")
+            verify(count.visible)
+            compare(count.scale, 1)
+            waitForRendering(screen)
+            mouseClick(one("carryContext"))
+            verify(!count.visible)
+            mouseClick(one("carryContext"))
+            verify(count.visible)
+            verify(count.scale < 1, "it grows in")
+            tryCompare(count, "scale", 1)
+        }
+
         // A conversation that carries more than the largest choice shows its own count.
         // A send without a key towards the public API keeps the message, says where the key
         // goes, and the prompt's tap opens the settings.
@@ -428,6 +448,36 @@ Item {
             named(alert.footer, "confirmDelete")[0].clicked()
             compare(screen.list.count, 0)
             compare(Fixture.storedPairs(id), 0)
+        }
+
+        // The question's two buttons share its footer's width, the destructive one first, and
+        // stand in place as it opens: none slides there.
+        function test_deleteAllQuestionShowsBothButtons_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_deleteAllQuestionShowsBothButtons(data) {
+            Fixture.setDark(data.dark)
+            open({ pairs: [{ user: "a", gpt: "b" }] })
+            mouseClick(one("deleteAll"))
+            const alert = one("keyboardToolbar").deleteAlert
+            tryCompare(alert, "opened", true)
+            const confirm = named(alert.footer, "confirmDelete")[0]
+            const cancel = named(alert.footer, "cancelDelete")[0]
+            compare(confirm.text, "删除")
+            compare(cancel.text, "取消")
+            verify(confirm.visible && cancel.visible)
+            const left = confirm.mapToItem(alert.footer, 0, 0)
+            const right = cancel.mapToItem(alert.footer, 0, 0)
+            verify(left.x + confirm.width <= right.x, "删除 stands before 取消")
+            compare(left.y, right.y)
+            fuzzyCompare(confirm.width, cancel.width, 1)
+            verify(left.x >= 0 && right.x + cancel.width <= alert.footer.width)
+            verify(confirm.width > alert.footer.width / 3, "the buttons fill the footer")
+            waitForRendering(root)
+            grabImage(root.Window.window.contentItem).save(Fixture.screenshotPath("delete-all-question-" + data.tag))
+            keyClick(Qt.Key_Escape)
+            tryCompare(alert, "visible", false)
+            Fixture.setDark(false)
         }
 
         // The question asked from the keyboard gives the keys back to its chip as it closes, so
