@@ -57,13 +57,18 @@ QVariant ask(QQuickItem *item, const char *signature)
     return out;
 }
 
+QTextDocument *documentOf(const QQuickItem *text)
+{
+    const auto *handle = text->property("textDocument").value<QQuickTextDocument *>();
+    return handle ? handle->textDocument() : nullptr;
+}
+
 // A text edit's selection that reaches into the cells of a table, as a spreadsheet takes it: a
 // tab between the cells of a row, a line break between rows and paragraphs. Its selected text
 // would mark the cells with the characters the document opens and closes frames with.
 QString cellsText(const QQuickItem *text)
 {
-    const auto *handle = text->property("textDocument").value<QQuickTextDocument *>();
-    const QTextDocument *document = handle ? handle->textDocument() : nullptr;
+    const QTextDocument *document = documentOf(text);
     if (!document)
         return {};
     const int start = text->property("selectionStart").toInt();
@@ -92,6 +97,16 @@ QString cellsText(const QQuickItem *text)
     return out.replace(QChar::LineSeparator, u'\n');
 }
 
+bool startsInCell(const QQuickItem *text)
+{
+    QTextDocument *document = documentOf(text);
+    if (!document)
+        return false;
+    QTextCursor cursor(document);
+    cursor.setPosition(text->property("selectionStart").toInt());
+    return cursor.currentTable() != nullptr;
+}
+
 // What a copy of an item's selection gives. Lines the view cuts (a code block's, those shown
 // as written) are copied as written, by the item; a text edit's, as it holds them, its
 // paragraph breaks marked with U+2029.
@@ -100,8 +115,9 @@ QString copiedText(QQuickItem *text)
     if (const QVariant copied = ask(text, "copiedText()"); copied.isValid())
         return copied.toString();
     const QString selected = text->property("selectedText").toString();
-    // The marks of a frame's beginning and end: the cells of a table.
-    if (selected.contains(u'\xfdd0') || selected.contains(u'\xfdd1'))
+    // The marks of a frame's beginning and end: the cells of a table. A selection that starts
+    // in a cell has no mark before it, and its text runs the cells together.
+    if (selected.contains(u'\xfdd0') || selected.contains(u'\xfdd1') || startsInCell(text))
         return cellsText(text);
     return QString(selected)
         .replace(QChar::ParagraphSeparator, u'\n')

@@ -207,19 +207,32 @@ Item {
                 Keys.onUpPressed: root.selectBeside(-1)
                 Keys.onDownPressed: root.selectBeside(1)
 
+                // A card that grows while cards are in a transition (an answer arriving as its
+                // card comes in) is placed anew, but a card in a transition keeps going where the
+                // transition began to take it, over the card above it. Once the transitions end,
+                // the list places its cards again.
+                function placeAgain() {
+                    spacing = 1
+                    spacing = 0
+                }
+
                 add: Transition {
+                    onRunningChanged: if (!running) list.placeAgain()
                     NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.InOutQuad }
                 }
                 remove: Transition {
+                    onRunningChanged: if (!running) list.placeAgain()
                     NumberAnimation { property: "opacity"; to: 0; duration: 300; easing.type: Easing.InOutQuad }
                 }
                 // A move or displacement that interrupts a row's add or remove takes its opacity
                 // along to 1, or the row would stay as faint as the add had made it so far.
                 move: Transition {
+                    onRunningChanged: if (!running) list.placeAgain()
                     NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
                     NumberAnimation { property: "opacity"; to: 1; duration: 300; easing.type: Easing.InOutQuad }
                 }
                 displaced: Transition {
+                    onRunningChanged: if (!running) list.placeAgain()
                     NumberAnimation { properties: "x,y"; duration: 300; easing.type: Easing.InOutQuad }
                     NumberAnimation { property: "opacity"; to: 1; duration: 300; easing.type: Easing.InOutQuad }
                 }

@@ -56,6 +56,22 @@ public:
         const StoreResult<Bot> bot = store.bot(wrappedIdFromText(botId));
         return bot && store.updateBot(*bot);
     }
+    // An answered exchange added to the bot, its time stamp renewed, as a finished answer
+    // leaves them.
+    Q_INVOKABLE bool addExchange(const QString &botId, const QString &answer) const
+    {
+        CoreDataStack &store = CoreDataStack::shared();
+        const StoreResult<Bot> bot = store.bot(wrappedIdFromText(botId));
+        if (!bot)
+            return false;
+        UserChatGPTPair pair;
+        pair.id = WrappedID::makeUuid();
+        pair.user = QStringLiteral("问题");
+        pair.gpt = answer;
+        pair.resSuccess = true;
+        pair.timestamp = QDateTime::currentDateTimeUtc();
+        return store.insertChatPair(pair, bot->id) && store.updateBot(*bot);
+    }
     Q_INVOKABLE bool deleteBot(const QString &botId) const
     {
         return CoreDataStack::shared().deleteObject(wrappedIdFromText(botId)).ok();

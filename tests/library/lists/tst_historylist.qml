@@ -203,6 +203,39 @@ Item {
             }, 3000, "every row fully shown")
         }
 
+        // A card that grows while the cards below it are still moving aside (a new
+        // conversation's answer arriving as its card comes in) pushes them down all the same:
+        // none is left overlapping the one above it.
+        function test_cardsStayApartAsAnswersArrive_data() {
+            return [
+                { tag: "answer as the new card comes in", fresh: true },
+                { tag: "answer as a card moves to the top", fresh: false },
+            ]
+        }
+        function test_cardsStayApartAsAnswersArrive(data) {
+            const older = Fixture.storeBot({ title: "older", pairs: [{ user: "问", gpt: "短" }] })
+            const newer = Fixture.storeBot({ title: "newer", pairs: [{ user: "问", gpt: "短" }] })
+            show("mine")
+            const grown = data.fresh ? Fixture.storeBot({ title: "fresh" }) : older
+            if (!data.fresh)
+                verify(Fixture.renew(older))
+            tryVerify(() => screen.filter.idAt(0) === grown && screen.list.itemAtIndex(1) !== null)
+            verify(Fixture.addExchange(grown, "一个很长的回答，".repeat(20)))
+            tryVerify(() => row(0).lastAnswer.length > 100)
+            // Every card where its neighbour above ends, once the moves have run.
+            function apart() {
+                for (let i = 1; i < screen.filter.count; ++i) {
+                    const above = screen.list.itemAtIndex(i - 1)
+                    const item = screen.list.itemAtIndex(i)
+                    if (!above || !item || Math.abs(item.y - (above.y + above.height)) > 0.5)
+                        return false
+                }
+                return true
+            }
+            tryVerify(apart, 3000, "cards apart")
+            verify(screen.list.itemAtIndex(0).height > 120)
+        }
+
         function test_newChatButtonOpensThePicker() {
             show("mine")
             mouseClick(one(screen, "newChatButton"))

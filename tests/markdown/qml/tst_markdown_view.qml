@@ -217,6 +217,42 @@ Item {
             compare(PasteBoard.read(), view.selectedText)
         }
 
+        // A drag from cell to cell keeps the cells apart too: a text edit runs them together
+        // when no frame mark lies in the selection.
+        function test_selectionWithinATableCopiesItsCells_data() {
+            return [
+                { tag: "from a row's first cell", from: "苹果", to: "桃", expected: "苹果\t3\n梨\t5" },
+                { tag: "from a row's last cell", from: "3", to: "7", expected: "3\n梨\t5\n桃" },
+            ]
+        }
+        function test_selectionWithinATableCopiesItsCells(data) {
+            const view = createTemporaryObject(viewComponent, root, { selectable: true,
+                text: "| 名称 | 数量 |\n|---|---|\n| 苹果 | 3 |\n| 梨 | 5 |\n| 桃 | 7 |\n\n结尾的段落" })
+            waitForRendering(view)
+            compare(view.blockItem(0).type, "table")
+            const cells = view.blockItem(0).item.cells
+            // Where a text lies in the cells' document.
+            function at(text) {
+                for (let i = 0; i < cells.length; ++i) {
+                    if (cells.getText(i, i + text.length) === text)
+                        return i
+                }
+                fail("no " + text + " in the table")
+            }
+            const from = cells.positionToRectangle(at(data.from))
+            const start = cells.mapToItem(view, from.x + 1, from.y + from.height / 2)
+            // A drag into a cell selects up to that cell, as the highlight shows.
+            const to = cells.positionToRectangle(at(data.to))
+            const end = cells.mapToItem(view, to.x + 1, to.y + to.height / 2)
+            mousePress(view, start.x, start.y)
+            mouseMove(view, (start.x + end.x) / 2, (start.y + end.y) / 2)
+            mouseMove(view, end.x, end.y)
+            mouseRelease(view, end.x, end.y)
+            compare(view.selectedText, data.expected)
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            compare(PasteBoard.read(), data.expected)
+        }
+
         // One selection at a time, as in any text: selecting in another answer, or moving the
         // keys elsewhere, lets go of the first.
         function test_selectionLetsGoWhenTheKeysMove() {
