@@ -29,7 +29,7 @@ using quillora::test::ScriptedResponse;
 
 namespace {
 
-using quillora::bench::chunkEvent;
+using quillora::bench::answerEvents;
 using quillora::bench::kChunks;
 using quillora::bench::recordedPieces;
 
@@ -55,19 +55,17 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
     customHostKey().setValue(server.baseUrl().toString());
 
     const QStringList pieces = recordedPieces();
-    QList<QByteArray> events;
-    events.reserve(pieces.size() + 1);
-    for (const QString &piece : pieces)
-        events << chunkEvent(piece);
-    events << QByteArray("data: [DONE]\n\n");
+    const QList<QByteArray> events = answerEvents(pieces);
     // A chunk of blanks changes no row: its blanks wait for the text after them.
     const qsizetype textChunks = std::count_if(pieces.cbegin(), pieces.cend(),
         [](const QString &piece) { return !piece.trimmed().isEmpty(); });
     Gpt3Tokenizer tokenizer;
     state.counters["answer_tokens"] = double(tokenizer.count(pieces.join(QString())));
 
+    state.counters["text_chunks"] = double(textChunks);
     double firstTotal = 0;
     double lastTotal = 0;
+    qsizetype updates = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -96,6 +94,7 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
                                                .arg(textChunks)));
             return;
         }
+        updates = std::min<qsizetype>(updates ? updates : stamps.size(), stamps.size());
         // Update n is text chunk n (the last one finishes the row).
         firstTotal += (stamps.at(kWindow) - stamps.at(0)) / kWindow;
         lastTotal += (stamps.at(textChunks - 1) - stamps.at(textChunks - 1 - kWindow)) / kWindow;
@@ -107,6 +106,9 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
     state.counters["first_1000_us_per_chunk"] = first;
     state.counters["last_1000_us_per_chunk"] = last;
     state.counters["last_over_first"] = last / first;
+    // The fewest updates of the row in a run, the row's finishing updates included: at
+    // least one per text chunk.
+    state.counters["updates"] = double(updates);
 }
 
 BENCHMARK(BM_StreamRecordedAnswer)->Iterations(3)->Unit(benchmark::kMillisecond);
