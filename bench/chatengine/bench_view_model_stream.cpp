@@ -1,7 +1,9 @@
 // A recorded answer of 20,000 tokens streamed through the conversation engine from the
 // scripted model server: CPU time per chunk over the first and the last thousand chunks. The
 // engine keeps each chunk's cost flat as the answer grows (goal: the last within 2x of the
-// first).
+// first). The argument is the server's pause before each chunk in milliseconds: the server runs
+// on this thread, and without a pause its writes of the whole answer fall among the first
+// chunks' updates; with 1 ms each chunk costs the server the same, first or last.
 #include "bots/default_requests.h"
 #include "chat/gpt3_tokenizer.h"
 #include "chat/markdown_content.h"
@@ -77,7 +79,7 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
         vm.setNoticeSink([](const QString &, double) {});
         // Chunks arrive as fast as the socket carries them; the pause of 0 still lets the
         // engine's event loop run between the server's writes.
-        server.enqueue(ScriptedResponse::events(events, 0));
+        server.enqueue(ScriptedResponse::events(events, int(state.range(0))));
         QList<double> stamps;
         stamps.reserve(textChunks + 8);
         QObject::connect(vm.messages(), &QAbstractItemModel::dataChanged, &vm,
@@ -111,7 +113,8 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
     state.counters["updates"] = double(updates);
 }
 
-BENCHMARK(BM_StreamRecordedAnswer)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRecordedAnswer)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRecordedAnswer)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // For comparison: what trimming and parsing the whole answer again at every chunk would cost
 // over the same first and last thousand chunks (the rest of the answer is only appended).
