@@ -1,15 +1,17 @@
 // A recorded answer of 20,000 tokens streamed through the conversation engine from the
 // scripted model server: CPU time per chunk over the first and the last thousand chunks. The
 // engine keeps each chunk's cost flat as the answer grows (goal: the last within 2x of the
-// first). The argument is the server's pause before each chunk in milliseconds: the server runs
-// on this thread, and without a pause its writes of the whole answer fall among the first
-// chunks' updates; with 1 ms each chunk costs the server the same, first or last.
+// first). The first argument is the server's pause before each chunk in milliseconds: without
+// one its writes of the whole answer, on this thread, fall among the first chunks' updates;
+// with 1 ms each chunk costs the server the same, first or last. The second, 1, runs the server
+// on a thread of its own, so that this thread's time is the engine's alone.
 #include "bots/default_requests.h"
 #include "chat/gpt3_tokenizer.h"
 #include "chat/markdown_content.h"
 #include "chat/view_model.h"
 #include "foundation/settings_keys.h"
 #include "recorded_answer.h"
+#include "server_thread.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 #include "support/fake_model_server.h"
@@ -26,7 +28,6 @@
 #include <ctime>
 
 using namespace quillora;
-using quillora::test::FakeModelServer;
 using quillora::test::ScriptedResponse;
 
 namespace {
@@ -48,7 +49,7 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
 {
     QTemporaryDir dir;
     CoreDataStack store(dir.filePath(QStringLiteral("bench.sqlite")));
-    FakeModelServer server;
+    quillora::bench::ServerThread server(state.range(1) == 1);
     if (!server.listen()) {
         state.SkipWithError("no fake server");
         return;
@@ -113,8 +114,9 @@ void BM_StreamRecordedAnswer(benchmark::State &state)
     state.counters["updates"] = double(updates);
 }
 
-BENCHMARK(BM_StreamRecordedAnswer)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StreamRecordedAnswer)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRecordedAnswer)->Args({0, 0})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRecordedAnswer)->Args({1, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRecordedAnswer)->Args({0, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // For comparison: what trimming and parsing the whole answer again at every chunk would cost
 // over the same first and last thousand chunks (the rest of the answer is only appended).

@@ -30,6 +30,7 @@
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 #include "stored_conversations.h"
+#include "server_thread.h"
 #include "support/fake_model_server.h"
 #include "support/process_memory.h"
 #include "support/temp_environment.h"
@@ -422,7 +423,8 @@ void BM_WheelNotch(benchmark::State &state)
 BENCHMARK(BM_WheelNotch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Answers come from this fake server, in own-key mode.
-bool answerFrom(FakeModelServer &server, benchmark::State &state)
+template<typename Server>
+bool answerFrom(Server &server, benchmark::State &state)
 {
     if (!server.listen()) {
         state.SkipWithError("no fake server");
@@ -437,12 +439,15 @@ bool answerFrom(FakeModelServer &server, benchmark::State &state)
 // chunks of a read are taken without a frame between them, often several in one update of the
 // row, and the answer's first thousand chunks come before its Markdown is first parsed
 // (50 ms); with 1 ms the screen draws and parses while the answer grows, as for a real server.
+// The second argument 1 runs the server on a thread of its own: on the window's thread its
+// writes of the whole answer count as the window thread's work, and the screen reads the
+// chunks in the large batches they were written in; a real server writes beside the program.
 // The cost per chunk is the processor time over the first and the last thousand chunks, told
 // apart by the row's text length at each update: the process's, and the window's thread's alone.
 void BM_StreamIntoTheScreen(benchmark::State &state)
 {
     const int pauseMs = int(state.range(0));
-    FakeModelServer server;
+    bench::ServerThread server(state.range(1) == 1);
     if (!answerFrom(server, state))
         return;
     const QStringList pieces = bench::recordedPieces();
@@ -541,8 +546,9 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
     state.counters["window_thread_last_over_first"] = windowLast / windowFirst;
 }
 
-BENCHMARK(BM_StreamIntoTheScreen)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StreamIntoTheScreen)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoTheScreen)->Args({0, 0})->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoTheScreen)->Args({1, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoTheScreen)->Args({0, 1})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A code answer of about 6,000 chunks, a token or a blank each: a line of prose, then a block
 // of C++ lines. The answer as the row shows it is left in `answer`; the last event is the end.
@@ -573,7 +579,7 @@ QList<QByteArray> codeAnswer(QString *answer)
 // figure a user sees there.
 void BM_StreamCodeFrames(benchmark::State &state)
 {
-    FakeModelServer server;
+    bench::ServerThread server;
     if (!answerFrom(server, state))
         return;
     QString answer;
@@ -682,10 +688,12 @@ QList<QByteArray> megabyteAnswer(bool rich, QString *answer)
 // history, about 2 MB). A timer ticking every millisecond on the window's thread gives the
 // longest the thread was held, while the answer streamed and from its last chunk until its
 // request is stored; its processor time over that end is given too. In a real window the render
-// thread's longest frame over each is given as well. Goal: nothing over 50 ms.
+// thread's longest frame over each is given as well. Goal: nothing over 50 ms. The argument 1
+// runs the server on a thread of its own (0: on the window's thread, where its writes of the
+// whole answer at once are one long run of the thread's).
 void BM_LongAnswerEnd(benchmark::State &state)
 {
-    FakeModelServer server;
+    bench::ServerThread server(state.range(0) == 1);
     if (!answerFrom(server, state))
         return;
     QString answer;
@@ -780,7 +788,7 @@ void BM_LongAnswerEnd(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_LongAnswerEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongAnswerEnd)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // What the allocator has handed out and not been given back, in MB: unlike the resident size,
 // the same whatever was freed before.
