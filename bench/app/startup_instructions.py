@@ -10,6 +10,7 @@ lists, the store's workers, the render thread and the software GL rasteriser's t
 offscreen the window's thread renders too.
 
 usage: startup_instructions.py QUILLORA_WINDOW BLANK FIXTURE [--platform NAME]
+(QUILLORA_WINDOW: build/src/app/quillora-window, the program the launcher runs)
 """
 import argparse
 import os
@@ -58,6 +59,11 @@ def profile(program, fixture, platform, scratch):
         match = re.fullmatch(r"callgrind\.out\.(\d+)-(\d+)", name)
         if match:
             dumps.setdefault(int(match.group(2)), []).append((int(match.group(1)), os.path.join(scratch, name)))
+    if 1 not in dumps:
+        # The launcher (src/app/quillora) hands over to the window's program with exec, which
+        # callgrind does not follow: nothing it ran is profiled.
+        raise RuntimeError(f"{program} left no profile of its window's thread: give the window's "
+                           "program (build/src/app/quillora-window), not the launcher")
     threads = []
     for thread, parts in sorted(dumps.items()):
         part, path = min(parts)

@@ -44,4 +44,15 @@ inline QByteArray chunkEvent(const QString &piece)
     return "data: " + QJsonDocument(chunk).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
+// An event for each piece, then the stream's end.
+inline QList<QByteArray> answerEvents(const QStringList &pieces)
+{
+    QList<QByteArray> events;
+    events.reserve(pieces.size() + 1);
+    for (const QString &piece : pieces)
+        events << chunkEvent(piece);
+    events << QByteArray("data: [DONE]\n\n");
+    return events;
+}
+
 } // namespace quillora::bench

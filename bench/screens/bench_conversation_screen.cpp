@@ -13,9 +13,12 @@
 // an X server, drawn by the threaded render loop, and the frame times are also taken on the
 // render thread: from the start of a frame's synchronisation to its swap.
 //  - the recorded 20,000-token answer streamed into the visible screen: CPU per chunk over the
-//    first and the last thousand chunks (goal: the last within 2x of the first);
+//    first and the last thousand chunks, the process's and the window thread's (goal: the last
+//    within 2x of the first);
+//  - a code answer streamed in as a model writes it: frames per second while it streams;
 //  - a second 1 MB answer streamed in: the longest the window's thread was held while it
-//    streamed and at its end, where its exchange and request are stored (goal: under 50 ms);
+//    streamed and at its end, where its exchange and request are stored, and in a real window
+//    the render thread's longest frame over each (goal: under 50 ms);
 //  - five 1 MB answers in turn: the heap the third holds beyond the second (goal: 4x), and the
 //    fourth and fifth beyond the one before.
 #include "bots/default_requests.h"
@@ -27,6 +30,7 @@
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 #include "stored_conversations.h"
+#include "server_thread.h"
 #include "support/fake_model_server.h"
 #include "support/process_memory.h"
 #include "support/temp_environment.h"
@@ -155,6 +159,16 @@ std::unique_ptr<QQuickView> openScreen(const QVariantMap &properties)
 std::unique_ptr<QQuickView> openScreen(const QString &botId)
 {
     return openScreen({{QStringLiteral("botId"), botId}});
+}
+
+// Opens the screen of a conversation into `view`, shows it and waits for its first frame;
+// answers the engine its page drives.
+ViewModel *showScreen(std::unique_ptr<QQuickView> &view, const QString &botId)
+{
+    view = openScreen(botId);
+    view->show();
+    nextFrame(*view);
+    return view->rootObject()->property("controller").value<ConversationPage *>()->viewModel();
 }
 
 QQuickItem *messageList(QQuickView &view)
@@ -409,7 +423,8 @@ void BM_WheelNotch(benchmark::State &state)
 BENCHMARK(BM_WheelNotch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Answers come from this fake server, in own-key mode.
-bool answerFrom(FakeModelServer &server, benchmark::State &state)
+template<typename Server>
+bool answerFrom(Server &server, benchmark::State &state)
 {
     if (!server.listen()) {
         state.SkipWithError("no fake server");
@@ -424,12 +439,15 @@ bool answerFrom(FakeModelServer &server, benchmark::State &state)
 // chunks of a read are taken without a frame between them, often several in one update of the
 // row, and the answer's first thousand chunks come before its Markdown is first parsed
 // (50 ms); with 1 ms the screen draws and parses while the answer grows, as for a real server.
+// The second argument 1 runs the server on a thread of its own: on the window's thread its
+// writes of the whole answer count as the window thread's work, and the screen reads the
+// chunks in the large batches they were written in; a real server writes beside the program.
 // The cost per chunk is the processor time over the first and the last thousand chunks, told
-// apart by the row's text length at each update.
+// apart by the row's text length at each update: the process's, and the window's thread's alone.
 void BM_StreamIntoTheScreen(benchmark::State &state)
 {
     const int pauseMs = int(state.range(0));
-    FakeModelServer server;
+    bench::ServerThread server(state.range(1) == 1);
     if (!answerFrom(server, state))
         return;
     const QStringList pieces = bench::recordedPieces();
@@ -456,20 +474,22 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
 
     double first = 0;
     double last = 0;
+    double windowFirst = 0;
+    double windowLast = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto view = openScreen(storedConversation(3));
-        view->show();
-        nextFrame(*view);
-        auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
-        ViewModel *vm = page->viewModel();
+        std::unique_ptr<QQuickView> view;
+        ViewModel *vm = showScreen(view, storedConversation(3));
         server.enqueue(ScriptedResponse::events(events, pauseMs));
         // A stamp at each update of the row's text, with the chunks it then holds.
         struct Stamp
         {
             double micros = 0;
             qsizetype chunks = 0;
+            // The window's thread alone, without the server's, the network's and (in a real
+            // window) the render thread's time.
+            double windowMicros = 0;
         };
         QList<Stamp> stamps;
         stamps.reserve(bench::kChunks);
@@ -478,8 +498,8 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
             [&](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
                 // No roles named: every role changed.
                 if (roles.isEmpty() || roles.contains(MessageListModel::ResponseTextRole))
-                    stamps << Stamp {
-                        processCpuMicros(), chunksIn(messages->last()->responseText.size())};
+                    stamps << Stamp {processCpuMicros(),
+                        chunksIn(messages->last()->responseText.size()), threadCpuMicros()};
             });
         vm->setInputMessage(QStringLiteral("讲一个很长的故事"));
         state.ResumeTiming();
@@ -511,16 +531,133 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
         const Stamp &end = stamps.last();
         first += (firstEnd->micros - start.micros) / double(firstEnd->chunks - start.chunks);
         last += (end.micros - lastStart->micros) / double(end.chunks - lastStart->chunks);
+        windowFirst += (firstEnd->windowMicros - start.windowMicros)
+            / double(firstEnd->chunks - start.chunks);
+        windowLast
+            += (end.windowMicros - lastStart->windowMicros) / double(end.chunks - lastStart->chunks);
         ++runs;
         state.ResumeTiming();
     }
     state.counters["first_1000_us_per_chunk"] = first / runs;
     state.counters["last_1000_us_per_chunk"] = last / runs;
     state.counters["last_over_first"] = last / first;
+    state.counters["window_thread_first_1000_us_per_chunk"] = windowFirst / runs;
+    state.counters["window_thread_last_1000_us_per_chunk"] = windowLast / runs;
+    state.counters["window_thread_last_over_first"] = windowLast / windowFirst;
 }
 
-BENCHMARK(BM_StreamIntoTheScreen)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StreamIntoTheScreen)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoTheScreen)->Args({0, 0})->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoTheScreen)->Args({1, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoTheScreen)->Args({0, 1})->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A code answer of about 6,000 chunks, a token or a blank each: a line of prose, then a block
+// of C++ lines. The answer as the row shows it is left in `answer`; the last event is the end.
+QList<QByteArray> codeAnswer(QString *answer)
+{
+    QStringList pieces {QStringLiteral("Here"), QStringLiteral(" is"), QStringLiteral(" the"),
+        QStringLiteral(" code:"), QStringLiteral("\n\n```cpp\n")};
+    for (int i = 0; pieces.size() < 6000; ++i) {
+        const QString line
+            = QStringLiteral("    total = total + values[%1] * 2; // step %2\n").arg(i).arg(i % 7);
+        qsizetype from = 0;
+        for (qsizetype at = 1; at <= line.size(); ++at) {
+            if (at == line.size() || line.at(at) == u' ') {
+                pieces << line.mid(from, at - from);
+                from = at;
+            }
+        }
+    }
+    pieces << QStringLiteral("```");
+    *answer = pieces.join(QString()).trimmed();
+    return bench::answerEvents(pieces);
+}
+
+// The code answer streamed into the visible screen, the server pausing 1 ms before each chunk
+// as a model writing code does: the frames the window showed per second from the first update
+// of the row's text to the last, and the longest the window's thread was held meanwhile. In a
+// real window (run-under-xvfb) the render thread's frame times too: frames per second is the
+// figure a user sees there.
+void BM_StreamCodeFrames(benchmark::State &state)
+{
+    bench::ServerThread server;
+    if (!answerFrom(server, state))
+        return;
+    QString answer;
+    const QList<QByteArray> events = codeAnswer(&answer);
+    QList<double> perSecond, held, renderMedian, renderP99, renderMax;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QQuickView> view;
+        ViewModel *vm = showScreen(view, storedConversation(3));
+        server.enqueue(ScriptedResponse::events(events, 1));
+        std::atomic<int> frames = 0;
+        QObject::connect(
+            view.get(), &QQuickWindow::frameSwapped, view.get(), [&] { ++frames; },
+            Qt::DirectConnection);
+        RenderThreadFrames rendered(*view);
+        QElapsedTimer streaming;
+        std::unique_ptr<HeldThread> holds;
+        double seconds = 0;
+        int framesShown = 0;
+        double longestHold = 0;
+        QList<double> renderTimes;
+        QObject::connect(vm->messages(), &QAbstractItemModel::dataChanged, vm,
+            [&](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (!roles.isEmpty() && !roles.contains(MessageListModel::ResponseTextRole))
+                    return;
+                if (!streaming.isValid()) {
+                    streaming.start();
+                    holds = std::make_unique<HeldThread>(streaming);
+                    frames = 0;
+                    rendered.clear();
+                    return;
+                }
+                // Read at each update: the last one's are the stream's.
+                seconds = double(streaming.nsecsElapsed()) / 1e9;
+                framesShown = frames;
+                if (vm->messages()->last()->responseText.size() >= answer.size()) {
+                    longestHold = holds->longest();
+                    renderTimes = rendered.times();
+                }
+            });
+        vm->setInputMessage(QStringLiteral("写一段很长的代码"));
+        state.ResumeTiming();
+
+        vm->submitInput();
+        QElapsedTimer guard;
+        guard.start();
+        while (vm->isBusy() && guard.elapsed() < 600'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+
+        state.PauseTiming();
+        const MessageRow *row = vm->messages()->last();
+        if (!row || row->returnSuccess != std::optional(true) || row->responseText != answer
+            || seconds <= 0) {
+            state.SkipWithError("the code did not stream");
+            return;
+        }
+        perSecond << framesShown / seconds;
+        held << longestHold;
+        if (!renderTimes.isEmpty()) {
+            renderMedian << percentile(renderTimes, 0.5);
+            renderP99 << percentile(renderTimes, 0.99);
+            renderMax << percentile(renderTimes, 1.0);
+        }
+        view.reset();
+        idle(100);
+        state.ResumeTiming();
+    }
+    state.counters["frames_per_second"] = percentile(perSecond, 0.5);
+    state.counters["frames_per_second_min"] = percentile(perSecond, 0.0);
+    state.counters["longest_block_ms"] = percentile(held, 0.5);
+    if (kRealWindow && !renderP99.isEmpty()) {
+        state.counters["render_median_ms"] = percentile(renderMedian, 0.5);
+        state.counters["render_p99_ms"] = percentile(renderP99, 0.5);
+        state.counters["render_max_ms"] = percentile(renderMax, 1.0);
+    }
+}
+
+BENCHMARK(BM_StreamCodeFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A 1 MB answer in events of 200 characters, every fourth ending a paragraph: Markdown-rich
 // (bold and code in every sentence) or plain words. The answer as the row shows it is left in
@@ -550,26 +687,30 @@ QList<QByteArray> megabyteAnswer(bool rich, QString *answer)
 // the end of the answer finishes its row, stores the exchange and the bot's request (the whole
 // history, about 2 MB). A timer ticking every millisecond on the window's thread gives the
 // longest the thread was held, while the answer streamed and from its last chunk until its
-// request is stored; its processor time over that end is given too. Goal: nothing over 50 ms.
+// request is stored; its processor time over that end is given too. In a real window the render
+// thread's longest frame over each is given as well. Goal: nothing over 50 ms. The argument 1
+// runs the server on a thread of its own (0: on the window's thread, where its writes of the
+// whole answer at once are one long run of the thread's).
 void BM_LongAnswerEnd(benchmark::State &state)
 {
-    FakeModelServer server;
+    bench::ServerThread server(state.range(0) == 1);
     if (!answerFrom(server, state))
         return;
     QString answer;
     const QList<QByteArray> events = megabyteAnswer(true, &answer);
     const qsizetype textChunks = events.size() - 1;
 
-    QList<double> streamMax, endMax, endCpu;
+    QList<double> streamMax, endMax, endCpu, renderStreamMax, renderEndMax;
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = conversationWith({{QStringLiteral("讲一个很长的故事"), answer}});
-        auto view = openScreen(id);
-        view->show();
-        nextFrame(*view);
-        auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
-        ViewModel *vm = page->viewModel();
+        std::unique_ptr<QQuickView> view;
+        ViewModel *vm = showScreen(view, id);
         server.enqueue(ScriptedResponse::events(events, 0));
+        // In a real window the render thread draws: a frame it takes long over is a freeze
+        // too, though the window's thread is free.
+        RenderThreadFrames rendered(*view);
+        double renderStreamLongest = 0;
         qsizetype chunks = 0;
         bool ending = false;
         bool requestStored = false;
@@ -593,6 +734,9 @@ void BM_LongAnswerEnd(benchmark::State &state)
                     // The last chunk: what comes now is the answer's end.
                     streamLongest = longest;
                     longest = 0;
+                    const QList<double> frames = rendered.times();
+                    renderStreamLongest = percentile(frames, 1.0);
+                    rendered.clear();
                     ending = true;
                     endCpuStart = threadCpuMicros();
                 }
@@ -626,6 +770,8 @@ void BM_LongAnswerEnd(benchmark::State &state)
         streamMax << streamLongest;
         endMax << longest;
         endCpu << (threadCpuMicros() - endCpuStart) / 1e3;
+        renderStreamMax << renderStreamLongest;
+        renderEndMax << percentile(rendered.times(), 1.0);
         view.reset();
         idle(100);
         state.ResumeTiming();
@@ -634,9 +780,15 @@ void BM_LongAnswerEnd(benchmark::State &state)
     state.counters["end_longest_run_ms"] = percentile(endMax, 0.5);
     state.counters["end_longest_run_max_ms"] = percentile(endMax, 1.0);
     state.counters["end_thread_cpu_ms"] = percentile(endCpu, 0.5);
+    if (kRealWindow) {
+        state.counters["render_stream_longest_ms"] = percentile(renderStreamMax, 0.5);
+        state.counters["render_stream_longest_max_ms"] = percentile(renderStreamMax, 1.0);
+        state.counters["render_end_longest_ms"] = percentile(renderEndMax, 0.5);
+        state.counters["render_end_longest_max_ms"] = percentile(renderEndMax, 1.0);
+    }
 }
 
-BENCHMARK(BM_LongAnswerEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongAnswerEnd)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // What the allocator has handed out and not been given back, in MB: unlike the resident size,
 // the same whatever was freed before.
@@ -672,11 +824,8 @@ void BM_LongAnswersHeld(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = storedConversation(3);
-        auto view = openScreen(id);
-        view->show();
-        nextFrame(*view);
-        auto *page = view->rootObject()->property("controller").value<ConversationPage *>();
-        ViewModel *vm = page->viewModel();
+        std::unique_ptr<QQuickView> view;
+        ViewModel *vm = showScreen(view, id);
         QList<double> heap, rss;
         for (int n = 0; n < answers; ++n) {
             server.enqueue(ScriptedResponse::events(events, 0));
