@@ -11,6 +11,7 @@
 #include "window/hot_key_manager.h"
 #include "window/three_store.h"
 
+#include <QAnimationDriver>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaProperty>
@@ -99,6 +100,24 @@ QSet<QString> fontsOf(QObject *top)
     return keys;
 }
 
+// The animations' clock while it lives, moved on only by the test: a frame can be drawn at any
+// moment of an animation, as on a busy machine.
+class SteppedAnimations : public QAnimationDriver
+{
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    void step(qint64 ms)
+    {
+        m_elapsed += ms;
+        advance();
+    }
+    qint64 elapsed() const override { return m_elapsed; }
+
+private:
+    qint64 m_elapsed = 0;
+};
+
 } // namespace
 
 class TstConversationWindow : public QObject
@@ -145,6 +164,15 @@ private:
             return nullptr;
         QTest::mouseMove(m_window, QPoint(m_window->width() - 20, m_window->height() / 2));
         return rootView;
+    }
+    // The hidden screen the detail column has made ahead, once it has.
+    static QQuickItem *screenMadeAhead(QQuickItem *column)
+    {
+        for (QQuickItem *child : column->childItems()) {
+            if (!child->isVisible() && child->property("controller").value<QObject *>())
+                return child;
+        }
+        return nullptr;
     }
     // The pointer comes over the conversation list, as on its way to a card.
     bool pointAtConversations()
@@ -252,13 +280,7 @@ private Q_SLOTS:
         QQuickItem *column = firstVisible(root(), QStringLiteral("detailPage"));
         QVERIFY(column);
         QQuickItem *ahead = nullptr;
-        QTRY_VERIFY((ahead = [&]() -> QQuickItem * {
-            for (QQuickItem *child : column->childItems()) {
-                if (!child->isVisible() && child->property("controller").value<QObject *>())
-                    return child;
-            }
-            return nullptr;
-        }()));
+        QTRY_VERIFY((ahead = screenMadeAhead(column)));
         QVERIFY(!ahead->property("controller").value<QObject *>()->property("hasBot").toBool());
 
         openConversation();
@@ -392,6 +414,42 @@ private Q_SLOTS:
         loop.exec();
         QVERIFY(!old);
         QVERIFY2(framesBeforeItWent >= 1, qPrintable(QString::number(framesBeforeItWent)));
+    }
+
+    // The conversation a click gives the screen made ahead shows its context count at once,
+    // as a screen made for it does: it grows in only as the toggle turns it on, and a frame
+    // drawn at any moment of that growth draws its text without a warning (cleanup checks).
+    void contextCountGrowsInOnlyAsTheToggleTurnsItOn()
+    {
+        QObject *rootView = restingRootView();
+        QVERIFY(rootView);
+        QVERIFY(pointAtConversations());
+        QQuickItem *column = detail();
+        QVERIFY(column);
+        QQuickItem *ahead = nullptr;
+        QTRY_VERIFY((ahead = screenMadeAhead(column)));
+        SteppedAnimations clock;
+        openConversation();
+        QCOMPARE(column->property("screen").value<QQuickItem *>(), ahead);
+        QQuickItem *count = firstVisible(ahead, QStringLiteral("contextCount"));
+        QVERIFY(count);
+        QCOMPARE(count->scale(), 1.0);
+
+        QQuickItem *toggle = firstVisible(ahead, QStringLiteral("carryContext"));
+        QVERIFY(toggle);
+        const QPoint onToggle
+            = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint();
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, onToggle);
+        QVERIFY(!count->isVisible());
+        clock.step(300);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, onToggle);
+        QVERIFY(count->isVisible());
+        QVERIFY(count->scale() < 1.0);
+        for (int ms = 0; ms <= 200; ms += 2) {
+            m_window->grabWindow();
+            clock.step(2);
+        }
+        QCOMPARE(count->scale(), 1.0);
     }
 };
 

@@ -140,8 +140,14 @@ Item {
             objectName: "contextCount"
             height: root.rowHeight
             visible: root.carrying
-            scale: visible ? 1 : 0
-            Behavior on scale { NumberAnimation { duration: 200 } }
+            // It grows in as the toggle turns it on, not as a screen made ahead, hidden, is
+            // given its conversation. From a tenth of its size: smaller, its emoji's glyphs are
+            // less than a pixel, which the software renderer cannot draw and warns of.
+            scale: root.carrying ? 1 : 0.1
+            Behavior on scale {
+                enabled: root.visible
+                NumberAnimation { duration: 200 }
+            }
             label: [
                 LabelText { text: qsTr("📎携带") },
                 ComboBox {
