@@ -100,6 +100,14 @@ QSet<QString> fontsOf(QObject *top)
     return keys;
 }
 
+QQuickItem *rowAt(QQuickItem *list, int row)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(
+        list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+    return item;
+}
+
 // The animations' clock while it lives, moved on only by the test: a frame can be drawn at any
 // moment of an animation, as on a busy machine.
 class SteppedAnimations : public QAnimationDriver
@@ -450,6 +458,30 @@ private Q_SLOTS:
             clock.step(2);
         }
         QCOMPARE(count->scale(), 1.0);
+    }
+
+    // The window closed while the conversation list is still making the rows below its fold
+    // (made between frames, a few at a time) takes them apart without a warning.
+    void closedWhileRowsBelowTheFoldAreMade()
+    {
+        m_program.close();
+        // More than the list shows, so rows below it are made ahead.
+        for (int i = 0; i < 12; ++i) {
+            QVERIFY(
+                !m_fixture.storeBot({{"title", QStringLiteral("第%1个对话").arg(i)}}).isEmpty());
+        }
+        test::HeldIncubation held;
+        m_window = m_program.open(&held);
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY(
+            (list = firstVisible(root(), QStringLiteral("conversationList"))) && rowAt(list, 0));
+        const int before = held.incubatingObjectCount();
+        // A moment after its rows show, the list begins the first row below them.
+        QTRY_VERIFY(held.incubatingObjectCount() > before);
+        m_program.close();
+        m_window = nullptr;
     }
 };
 
