@@ -466,7 +466,7 @@ private Q_SLOTS:
     {
         m_program.close();
         // More than the list shows, so rows below it are made ahead.
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 20; ++i) {
             QVERIFY(
                 !m_fixture.storeBot({{"title", QStringLiteral("第%1个对话").arg(i)}}).isEmpty());
         }
@@ -477,9 +477,10 @@ private Q_SLOTS:
         QQuickItem *list = nullptr;
         QTRY_VERIFY(
             (list = firstVisible(root(), QStringLiteral("conversationList"))) && rowAt(list, 0));
-        const int before = held.incubatingObjectCount();
-        // A moment after its rows show, the list begins the first row below them.
-        QTRY_VERIFY(held.incubatingObjectCount() > before);
+        // The rows below the fold are begun between frames, one at a time; held, the first
+        // stays half made, and the last is not begun.
+        QTRY_VERIFY(held.incubatingObjectCount() > 0);
+        QVERIFY(!rowAt(list, list->property("count").toInt() - 1));
         m_program.close();
         m_window = nullptr;
     }
