@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
@@ -44,15 +45,23 @@ inline void collectWindowWarnings()
         });
 }
 
+// Makes nothing of what the engine makes between frames (rows below a list's fold, screens
+// made ahead): those stay half made, as on a busy machine, until the window is closed.
+using HeldIncubation = QQmlIncubationController;
+
 // The window as the program opens it, at its size, with an update check that finds nothing.
+// An incubation controller of the test's takes the place of the window's own; it must outlive
+// the window.
 class ProgramWindow
 {
 public:
-    QQuickWindow *open()
+    QQuickWindow *open(QQmlIncubationController *incubation = nullptr)
     {
         m_noUpdates = std::make_unique<CheckForUpdatesViewModel>(
             nullptr, CheckForUpdatesViewModel::Banner {});
         m_engine = std::make_unique<QQmlApplicationEngine>();
+        if (incubation)
+            m_engine->setIncubationController(incubation);
         QQuickWindow *window = openMainWindow(*m_engine, m_noUpdates.get());
         // The offscreen screen is smaller than the window's default size.
         if (window)

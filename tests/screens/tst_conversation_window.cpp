@@ -11,6 +11,7 @@
 #include "window/hot_key_manager.h"
 #include "window/three_store.h"
 
+#include <QAnimationDriver>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaProperty>
@@ -99,6 +100,32 @@ QSet<QString> fontsOf(QObject *top)
     return keys;
 }
 
+QQuickItem *rowAt(QQuickItem *list, int row)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(
+        list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+    return item;
+}
+
+// The animations' clock while it lives, moved on only by the test: a frame can be drawn at any
+// moment of an animation, as on a busy machine.
+class SteppedAnimations : public QAnimationDriver
+{
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    void step(qint64 ms)
+    {
+        m_elapsed += ms;
+        advance();
+    }
+    qint64 elapsed() const override { return m_elapsed; }
+
+private:
+    qint64 m_elapsed = 0;
+};
+
 } // namespace
 
 class TstConversationWindow : public QObject
@@ -145,6 +172,15 @@ private:
             return nullptr;
         QTest::mouseMove(m_window, QPoint(m_window->width() - 20, m_window->height() / 2));
         return rootView;
+    }
+    // The hidden screen the detail column has made ahead, once it has.
+    static QQuickItem *screenMadeAhead(QQuickItem *column)
+    {
+        for (QQuickItem *child : column->childItems()) {
+            if (!child->isVisible() && child->property("controller").value<QObject *>())
+                return child;
+        }
+        return nullptr;
     }
     // The pointer comes over the conversation list, as on its way to a card.
     bool pointAtConversations()
@@ -252,13 +288,7 @@ private Q_SLOTS:
         QQuickItem *column = firstVisible(root(), QStringLiteral("detailPage"));
         QVERIFY(column);
         QQuickItem *ahead = nullptr;
-        QTRY_VERIFY((ahead = [&]() -> QQuickItem * {
-            for (QQuickItem *child : column->childItems()) {
-                if (!child->isVisible() && child->property("controller").value<QObject *>())
-                    return child;
-            }
-            return nullptr;
-        }()));
+        QTRY_VERIFY((ahead = screenMadeAhead(column)));
         QVERIFY(!ahead->property("controller").value<QObject *>()->property("hasBot").toBool());
 
         openConversation();
@@ -392,6 +422,67 @@ private Q_SLOTS:
         loop.exec();
         QVERIFY(!old);
         QVERIFY2(framesBeforeItWent >= 1, qPrintable(QString::number(framesBeforeItWent)));
+    }
+
+    // The conversation a click gives the screen made ahead shows its context count at once,
+    // as a screen made for it does: it grows in only as the toggle turns it on, and a frame
+    // drawn at any moment of that growth draws its text without a warning (cleanup checks).
+    void contextCountGrowsInOnlyAsTheToggleTurnsItOn()
+    {
+        QObject *rootView = restingRootView();
+        QVERIFY(rootView);
+        QVERIFY(pointAtConversations());
+        QQuickItem *column = detail();
+        QVERIFY(column);
+        QQuickItem *ahead = nullptr;
+        QTRY_VERIFY((ahead = screenMadeAhead(column)));
+        SteppedAnimations clock;
+        openConversation();
+        QCOMPARE(column->property("screen").value<QQuickItem *>(), ahead);
+        QQuickItem *count = firstVisible(ahead, QStringLiteral("contextCount"));
+        QVERIFY(count);
+        QCOMPARE(count->scale(), 1.0);
+
+        QQuickItem *toggle = firstVisible(ahead, QStringLiteral("carryContext"));
+        QVERIFY(toggle);
+        const QPoint onToggle
+            = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint();
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, onToggle);
+        QVERIFY(!count->isVisible());
+        clock.step(300);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, onToggle);
+        QVERIFY(count->isVisible());
+        QVERIFY(count->scale() < 1.0);
+        for (int ms = 0; ms <= 200; ms += 2) {
+            m_window->grabWindow();
+            clock.step(2);
+        }
+        QCOMPARE(count->scale(), 1.0);
+    }
+
+    // The window closed while the conversation list is still making the rows below its fold
+    // (made between frames, a few at a time) takes them apart without a warning.
+    void closedWhileRowsBelowTheFoldAreMade()
+    {
+        m_program.close();
+        // More than the list shows, so rows below it are made ahead.
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(
+                !m_fixture.storeBot({{"title", QStringLiteral("第%1个对话").arg(i)}}).isEmpty());
+        }
+        test::HeldIncubation held;
+        m_window = m_program.open(&held);
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY(
+            (list = firstVisible(root(), QStringLiteral("conversationList"))) && rowAt(list, 0));
+        // The rows below the fold are begun between frames, one at a time; held, the first
+        // stays half made, and the last is not begun.
+        QTRY_VERIFY(held.incubatingObjectCount() > 0);
+        QVERIFY(!rowAt(list, list->property("count").toInt() - 1));
+        m_program.close();
+        m_window = nullptr;
     }
 };
 

@@ -111,6 +111,11 @@ Item {
             root.askToDelete(id)
     }
 
+    // Taken apart, the list lets its rows go before the models go: the filter empties as the
+    // bots go first, and a row below the fold still being made would then be cancelled by an
+    // index the list no longer has.
+    Component.onDestruction: list.model = null
+
     BotListModel {
         id: bots
         cards: true

@@ -147,11 +147,13 @@ Item {
             height: root.rowHeight
             visible: root.carrying
             // Grows in as the user turns carrying on; a conversation that opens carrying shows
-            // it at once, without drawing frames while the opening one is drawn.
+            // it at once, without drawing frames while the opening one is drawn. From a tenth of
+            // its size: smaller, its emoji's glyphs are less than a pixel, which the software
+            // renderer cannot draw and warns of.
             NumberAnimation on scale {
                 id: countGrows
                 running: false
-                from: 0
+                from: 0.1
                 to: 1
                 duration: 200
             }

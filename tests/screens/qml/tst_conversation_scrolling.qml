@@ -409,8 +409,12 @@ Item {
         }
         function test_idleScreenWithALongAnswerDrawsNothing(data) {
             open({ pairs: data.pairs })
-            const answer = screen.list.itemAtIndex(0)
-            verify(!answer || answer.height > 10000 || data.pairs.length > 1)
+            // A text this long is parsed off the window's thread: its row grows once the parse
+            // is back, on a busy machine after the first frame.
+            tryVerify(() => {
+                const answer = screen.list.itemAtIndex(0)
+                return !answer || answer.height > 10000 || data.pairs.length > 1
+            })
             // Scrolled once to the top and back, as a reader does.
             screen.list.positionViewAtBeginning()
             waitForRendering(screen)
