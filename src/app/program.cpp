@@ -3,6 +3,7 @@
 #include "account/url_handler.h"
 #include "app/app_service_start.h"
 #include "app/check_for_updates.h"
+#include "app/cursor_rest.h"
 #include "app/intent_entry.h"
 #include "app/intents/intent_command.h"
 #include "app/logging.h"
@@ -241,6 +242,8 @@ int runProgram(int argc, char *argv[])
 
     // Nothing reads key presses from it yet; it lives as long as the program.
     new KeyInputSubjectWrapper(&app);
+    // A field left holding the keys stops drawing its blinking cursor after a while.
+    new CursorRest(std::chrono::seconds(10), &app);
 
     auto *entry = new DesktopEntry(botFiles, &app);
     // The account module decides what a link may do; one from outside never signs anybody in.
