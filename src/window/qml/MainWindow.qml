@@ -24,7 +24,10 @@ ApplicationWindow {
         dressed: false
     }
 
-    // The menu bar and the window's own popups take the theme's palette too.
+    // The menu bar and the window's own popups take the theme's palette too. Dressing mends the
+    // file dialogs' path bars in the window's overlay, which its first popup would make: made
+    // here, as the window starts without a popup.
+    readonly property Item popupLayer: Overlay.overlay
     Component.onCompleted: Theme.dress(window)
 
     onVisibilityChanged: visibility => rootView.controller.logWindowVisibility(visibility)
