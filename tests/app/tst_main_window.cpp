@@ -91,6 +91,22 @@ QStringList optionalLibrariesMapped()
     return found;
 }
 
+// Clicks a dialog's button where it shows, as a user does. A dialog just opened lays its
+// buttons out before its first frame, not at once: until then a button may sit outside its box.
+bool clickShownButton(QQuickWindow *window, QObject *dialog, QQuickItem *button)
+{
+    auto *box = dialog->property("footer").value<QQuickItem *>();
+    const auto centre = [button] {
+        return button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    };
+    if (!box || !QTest::qWaitFor([&] {
+            return box->mapRectToScene(box->boundingRect()).contains(centre());
+        }))
+        return false;
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
+    return true;
+}
+
 } // namespace
 
 class TstMainWindow : public QObject
@@ -324,8 +340,7 @@ void TstMainWindow::newerReleaseIsOfferedInADialog()
     // "Later" only closes it.
     auto *later = offer->findChild<QQuickItem *>(QStringLiteral("laterUpdate"));
     QVERIFY(later);
-    QTest::mouseClick(window, Qt::LeftButton, {},
-        later->mapToScene(QPointF(later->width() / 2, later->height() / 2)).toPoint());
+    QVERIFY(clickShownButton(window, offer, later));
     QTRY_VERIFY(!offer->property("visible").toBool());
     QCOMPARE(feed.count(), 1);
 
@@ -339,8 +354,7 @@ void TstMainWindow::newerReleaseIsOfferedInADialog()
     QTRY_VERIFY(offer->property("opened").toBool());
     auto *accept = offer->findChild<QQuickItem *>(QStringLiteral("acceptUpdate"));
     QVERIFY(accept);
-    QTest::mouseClick(window, Qt::LeftButton, {},
-        accept->mapToScene(QPointF(accept->width() / 2, accept->height() / 2)).toPoint());
+    QVERIFY(clickShownButton(window, offer, accept));
     QObject *address = nullptr;
     QTRY_VERIFY((address = window->findChild<QObject *>(QStringLiteral("browserAddress"))));
     QTRY_VERIFY(address->property("opened").toBool());
