@@ -49,8 +49,7 @@ public:
     }
 
 private:
-    template<typename F>
-    void onServerThread(F &&work)
+    template<typename F> void onServerThread(F &&work)
     {
         QMetaObject::invokeMethod(&m_context, std::forward<F>(work), m_call);
     }

@@ -27,10 +27,10 @@
 #include "recorded_answer.h"
 #include "screen_bench_main.h"
 #include "screens/conversation_page.h"
+#include "server_thread.h"
 #include "store/core_data_stack.h"
 #include "store/model_api_settings.h"
 #include "stored_conversations.h"
-#include "server_thread.h"
 #include "support/fake_model_server.h"
 #include "support/process_memory.h"
 #include "support/temp_environment.h"
@@ -423,8 +423,7 @@ void BM_WheelNotch(benchmark::State &state)
 BENCHMARK(BM_WheelNotch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Answers come from this fake server, in own-key mode.
-template<typename Server>
-bool answerFrom(Server &server, benchmark::State &state)
+template<typename Server> bool answerFrom(Server &server, benchmark::State &state)
 {
     if (!server.listen()) {
         state.SkipWithError("no fake server");
@@ -533,8 +532,8 @@ void BM_StreamIntoTheScreen(benchmark::State &state)
         last += (end.micros - lastStart->micros) / double(end.chunks - lastStart->chunks);
         windowFirst += (firstEnd->windowMicros - start.windowMicros)
             / double(firstEnd->chunks - start.chunks);
-        windowLast
-            += (end.windowMicros - lastStart->windowMicros) / double(end.chunks - lastStart->chunks);
+        windowLast += (end.windowMicros - lastStart->windowMicros)
+            / double(end.chunks - lastStart->chunks);
         ++runs;
         state.ResumeTiming();
     }

@@ -185,7 +185,8 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
         }
         fprintf(stderr,
             "round %d: first click: first frame %.1f ms, all rows %.1f ms, longest block %.1f ms, "
-            "%d frames; second click: first frame %.1f ms, all rows %.1f ms, longest block %.1f ms, "
+            "%d frames; second click: first frame %.1f ms, all rows %.1f ms, longest block %.1f "
+            "ms, "
             "%d frames\n",
             rounds, openings[0].firstFrame, openings[0].allRows, openings[0].longestBlock,
             openings[0].frames, openings[1].firstFrame, openings[1].allRows,
@@ -201,8 +202,8 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
         "%.1f ms, %.0f frames; second click: first frame %.1f ms, all rows %.1f ms, longest block "
         "%.1f ms, %.0f frames\n",
         rounds, median(figures[0][0]), median(figures[0][1]), median(figures[0][2]),
-        median(figures[0][3]), median(figures[1][0]), median(figures[1][1]),
-        median(figures[1][2]), median(figures[1][3]));
+        median(figures[0][3]), median(figures[1][0]), median(figures[1][1]), median(figures[1][2]),
+        median(figures[1][3]));
     if (!fault.isEmpty()) {
         state.SkipWithError(qPrintable(fault));
         return;
