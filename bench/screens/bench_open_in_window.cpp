@@ -2,9 +2,10 @@
 // second after the window shows, the pointer over the card 0.3 s before it clicks: the time from
 // the click to the frame that shows the conversation, until every row is in, and the longest the
 // window's thread was held from the click on (goal: under 50 ms); also the frames the window drew
-// from the pointer's coming over the card until every row was in. The first click after start makes
-// the conversation screen for the first time; the second, on another card, makes it again. Each
-// round opens the window anew, with an engine of its own, as a start of the program does. With
+// from the pointer's coming over the card until every row was in, and how many of them came before
+// the click. The first click after start makes the conversation screen for the first time; the
+// second, on another card, makes it again. Each round opens the window anew, with an engine of its
+// own, as a start of the program does. With
 // QUILLORA_BENCH_PLATFORM=xcb (run-under-xvfb with BENCH=bench_open_in_window) the window is a real
 // one on an X server, drawn by the threaded render loop. Under callgrind, which runs the program
 // some 50 times slower, QUILLORA_BENCH_WAIT_SCALE stretches the user's pauses by as much, so the
@@ -86,8 +87,10 @@ struct Opening
     double firstFrame = 0;
     double allRows = 0;
     double longestBlock = 0;
-    // Frames the window drew from the pointer's coming over the card until every row was in.
+    // Frames the window drew from the pointer's coming over the card until every row was in,
+    // and of them those drawn before the click (the card answering the pointer).
     int frames = 0;
+    int framesBeforeClick = 0;
     QString fault;
 };
 
@@ -116,6 +119,7 @@ Opening clickCard(QQuickWindow &window, const QString &botId, const QString &tit
     // The pointer comes over the card a moment before it clicks, as a hand moves it there.
     QTest::mouseMove(&window, at);
     userPause(300);
+    opening.framesBeforeClick = frames;
     QElapsedTimer timer;
     timer.start();
     HeldThread held(timer);
@@ -150,8 +154,9 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
 {
     static const QString first = storedConversation(kMessages, QStringLiteral("第一个长对话"));
     static const QString second = storedConversation(kMessages, QStringLiteral("第二个长对话"));
-    // Per click (first, second): first frame, all rows, longest block, frames drawn.
-    QList<double> figures[2][4];
+    // Per click (first, second): first frame, all rows, longest block, frames drawn, of them
+    // before the click.
+    QList<double> figures[2][5];
     QString fault;
     int rounds = 0;
     for (auto _ : state) {
@@ -178,6 +183,7 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
             figures[click][1] << o.allRows;
             figures[click][2] << o.longestBlock;
             figures[click][3] << o.frames;
+            figures[click][4] << o.framesBeforeClick;
             if (fault.isEmpty() && !o.fault.isEmpty())
                 fault = (click == 0 ? QStringLiteral("first click: ")
                                     : QStringLiteral("second click: "))
@@ -185,12 +191,12 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
         }
         fprintf(stderr,
             "round %d: first click: first frame %.1f ms, all rows %.1f ms, longest block %.1f ms, "
-            "%d frames; second click: first frame %.1f ms, all rows %.1f ms, longest block %.1f "
-            "ms, "
-            "%d frames\n",
+            "%d frames (%d before the click); second click: first frame %.1f ms, all rows %.1f "
+            "ms, longest block %.1f ms, %d frames (%d before the click)\n",
             rounds, openings[0].firstFrame, openings[0].allRows, openings[0].longestBlock,
-            openings[0].frames, openings[1].firstFrame, openings[1].allRows,
-            openings[1].longestBlock, openings[1].frames);
+            openings[0].frames, openings[0].framesBeforeClick, openings[1].firstFrame,
+            openings[1].allRows, openings[1].longestBlock, openings[1].frames,
+            openings[1].framesBeforeClick);
         state.PauseTiming();
         engine.reset();
         ThreeStore::shared().setDetailID(std::nullopt);
@@ -199,11 +205,11 @@ void BM_ClickCardsInTheWindow(benchmark::State &state)
     // Printed also when a check failed, since the counters then are not.
     fprintf(stderr,
         "medians of %d rounds: first click: first frame %.1f ms, all rows %.1f ms, longest block "
-        "%.1f ms, %.0f frames; second click: first frame %.1f ms, all rows %.1f ms, longest block "
-        "%.1f ms, %.0f frames\n",
+        "%.1f ms, %.0f frames (%.0f before the click); second click: first frame %.1f ms, all rows "
+        "%.1f ms, longest block %.1f ms, %.0f frames (%.0f before the click)\n",
         rounds, median(figures[0][0]), median(figures[0][1]), median(figures[0][2]),
-        median(figures[0][3]), median(figures[1][0]), median(figures[1][1]), median(figures[1][2]),
-        median(figures[1][3]));
+        median(figures[0][3]), median(figures[0][4]), median(figures[1][0]), median(figures[1][1]),
+        median(figures[1][2]), median(figures[1][3]), median(figures[1][4]));
     if (!fault.isEmpty()) {
         state.SkipWithError(qPrintable(fault));
         return;
