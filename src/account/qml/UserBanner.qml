@@ -30,9 +30,9 @@ ScaleButton {
         width: banner.width
         height: banner.height
 
-        // The diagonal card needs shaders; the software renderer gets a vertical blend, square
-        // corners on the right and the watermark cut at the card's edge. Only the one shown is
-        // drawn (the plain one while the renderer is not known yet).
+        // The diagonal card on a hardware scene graph; the software renderer gets a vertical
+        // blend, square corners on the right and the watermark cut at the card's edge. Only the
+        // one shown is drawn (the plain one while the renderer is not known yet).
         readonly property bool shaded: GraphicsInfo.api !== GraphicsInfo.Software
                                        && GraphicsInfo.api !== GraphicsInfo.Unknown
         Rectangle {
@@ -47,15 +47,17 @@ ScaleButton {
         UserBannerFill {
             anchors.fill: parent
             visible: card.shaded
-            mark: watermark
             radius: 10
             startColor: Theme.slate
             endColor: Theme.deepNavy
+            markSource: banner.logo
+            markBox: Qt.rect(watermark.x, watermark.y, watermark.width, watermark.height)
+            markOpacity: watermark.opacity
         }
         Item {
             anchors.fill: parent
             clip: watermark.visible
-            // With shaders the card draws it, and so keeps it to the round corner.
+            // On a hardware scene graph the card draws it, and so keeps it to the round corner.
             Image {
                 id: watermark
                 objectName: "bannerWatermark"
@@ -64,7 +66,7 @@ ScaleButton {
                 width: 120
                 height: 120
                 visible: !card.shaded
-                source: banner.logo
+                source: card.shaded ? "" : banner.logo
                 sourceSize.width: 120
                 sourceSize.height: 120
                 fillMode: Image.PreserveAspectFit

@@ -243,6 +243,22 @@ Rectangle {
             verify(Shots.near(at(banner.width - 1.5, banner.height - 1.5), sidebar.color))
         }
 
+        // The card is drawn from a picture, as the icons are: on the software GL rasteriser a
+        // shader item of its own costs the first frame a compile of its own.
+        function test_card_has_no_shader_of_its_own() {
+            const banner = createTemporaryObject(bannerComponent, sidebar)
+            waitForRendering(banner)
+            const shaded = []
+            const walk = item => {
+                if (item.fragmentShader !== undefined || item.vertexShader !== undefined)
+                    shaded.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    walk(item.children[i])
+            }
+            walk(banner)
+            compare(shaded.length, 0)
+        }
+
         function test_screenshots_data() {
             return [ { tag: "light", dark: false }, { tag: "dark", dark: true } ]
         }
