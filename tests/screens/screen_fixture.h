@@ -138,8 +138,10 @@ public:
         useAzureAPIKey().setValue(false);
         customHostKey().reset();
     }
+    // The folder is made here: on a fresh build no test may have made it yet.
     Q_INVOKABLE QString screenshotPath(const QString &name) const
     {
+        QDir().mkpath(QStringLiteral(SCREENSHOT_FOLDER));
         return QStringLiteral(SCREENSHOT_FOLDER "/") + name + QStringLiteral(".png");
     }
     Q_INVOKABLE void setApiKey(const QString &key) const
