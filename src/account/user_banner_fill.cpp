@@ -1,11 +1,14 @@
 #include "account/user_banner_fill.h"
 
 #include <QImageReader>
+#include <QPromise>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace quillora {
 
@@ -74,7 +77,46 @@ void UserBannerFill::changed()
 {
     m_dirty = true;
     update();
+    drawAhead();
     emit lookChanged();
+}
+
+UserBannerFill::Request UserBannerFill::request() const
+{
+    Request request;
+    request.size = size();
+    request.radius = m_look.radius;
+    request.startColor = m_look.startColor;
+    request.endColor = m_look.endColor;
+    request.markSource = m_markSource;
+    request.markBox = m_markBox;
+    request.markOpacity = m_look.markOpacity;
+    request.ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    return request;
+}
+
+void UserBannerFill::drawAhead()
+{
+    // Set one by one as the card is made: drawn once it is whole.
+    if (!isComponentComplete() || !window() || !isVisible() || width() <= 0 || height() <= 0)
+        return;
+    const Request wanted = request();
+    if (m_ahead.isValid() && m_aheadFor == wanted)
+        return;
+    m_aheadFor = wanted;
+    auto promise = std::make_shared<QPromise<QImage>>();
+    m_ahead = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, wanted] {
+        promise->addResult(draw(wanted));
+        promise->finish();
+    });
+}
+
+void UserBannerFill::componentComplete()
+{
+    QQuickItem::componentComplete();
+    drawAhead();
 }
 
 void UserBannerFill::setRadius(qreal radius)
@@ -131,6 +173,7 @@ void UserBannerFill::geometryChange(const QRectF &newGeometry, const QRectF &old
     if (newGeometry.size() != oldGeometry.size()) {
         m_dirty = true;
         update();
+        drawAhead();
     }
 }
 
@@ -141,6 +184,9 @@ void UserBannerFill::itemChange(ItemChange change, const ItemChangeData &value)
         update();
     }
     QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange
+        || change == ItemVisibleHasChanged)
+        drawAhead();
 }
 
 QImage UserBannerFill::loadMark(const QUrl &source, const QSize &box)
@@ -210,6 +256,24 @@ QImage UserBannerFill::picture(const Look &look, qreal ratio)
     return image;
 }
 
+QImage UserBannerFill::draw(const Request &request)
+{
+    Look look;
+    look.size = request.size;
+    look.radius = request.radius;
+    look.startColor = request.startColor;
+    look.endColor = request.endColor;
+    look.markOpacity = request.markOpacity;
+    // The picture fitted into its box as an Image with that source size shows it.
+    const QSize box = (request.markBox.size() * request.ratio).toSize();
+    look.mark = loadMark(request.markSource, box);
+    const QSizeF shown = look.mark.isNull() ? QSizeF() : QSizeF(look.mark.size()) / request.ratio;
+    look.markRect = QRectF(request.markBox.x() + (request.markBox.width() - shown.width()) / 2,
+        request.markBox.y() + (request.markBox.height() - shown.height()) / 2, shown.width(),
+        shown.height());
+    return picture(look, request.ratio);
+}
+
 QSGNode *UserBannerFill::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     if (!window() || width() <= 0 || height() <= 0) {
@@ -218,20 +282,12 @@ QSGNode *UserBannerFill::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     auto *node = static_cast<QSGImageNode *>(old);
     if (!node || m_dirty) {
-        const qreal ratio = window()->effectiveDevicePixelRatio();
-        // The picture fitted into its box as an Image with that source size shows it.
-        const QSize box = (m_markBox.size() * ratio).toSize();
-        if (m_loadedSource != m_markSource || m_loadedBox != box) {
-            m_look.mark = loadMark(m_markSource, box);
-            m_loadedSource = m_markSource;
-            m_loadedBox = box;
-        }
-        const QSizeF shown = m_look.mark.isNull() ? QSizeF() : QSizeF(m_look.mark.size()) / ratio;
-        m_look.markRect = QRectF(m_markBox.x() + (m_markBox.width() - shown.width()) / 2,
-            m_markBox.y() + (m_markBox.height() - shown.height()) / 2, shown.width(),
-            shown.height());
-        m_look.size = size();
-        const QImage image = picture(m_look, ratio);
+        // The window's thread waits while this runs: the picture drawn ahead is taken when
+        // it is of the card as it stands (waiting for it if it is not finished yet).
+        const Request wanted = request();
+        const QImage image
+            = m_ahead.isValid() && m_aheadFor == wanted ? m_ahead.result() : draw(wanted);
+        m_ahead = {};
         // In the atlas the icons are drawn from: the card adds no texture state of its own.
         QSGTexture *texture = window()->createTextureFromImage(image,
             QQuickWindow::CreateTextureOptions(QQuickWindow::TextureCanUseAtlas)

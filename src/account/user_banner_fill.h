@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFuture>
 #include <QImage>
 #include <QQuickItem>
 #include <QRectF>
@@ -13,6 +14,9 @@ namespace quillora {
 // rounded rectangle with a one-pixel soft edge. Drawn once into a picture the scene graph
 // places in its shared texture atlas, so the card is drawn as the icons are: a shader of its
 // own cost the software GL rasteriser a compile of its own before the window's first frame.
+// The picture is drawn on a pool thread as soon as the card knows its look, size and window,
+// while the window is still being made: drawn when the scene graph asks for it, it held the
+// render thread, and the window's thread waiting on it, before the first frame.
 class UserBannerFill : public QQuickItem
 {
     Q_OBJECT
@@ -58,23 +62,44 @@ public:
     // is not a local or resource file or cannot be read.
     [[nodiscard]] static QImage loadMark(const QUrl &source, const QSize &box);
 
+    // What the card is drawn from: its look as set, its size and the window's pixel ratio.
+    struct Request
+    {
+        QSizeF size;
+        qreal radius = 0;
+        QColor startColor;
+        QColor endColor;
+        QUrl markSource;
+        QRectF markBox;
+        qreal markOpacity = 1;
+        qreal ratio = 1;
+        bool operator==(const Request &) const = default;
+    };
+    // The card for `request`, its picture read and fitted into its box.
+    [[nodiscard]] static QImage draw(const Request &request);
+    // The picture being drawn ahead for the card as it stands; not valid when none is.
+    [[nodiscard]] QFuture<QImage> pictureAhead() const { return m_ahead; }
+
 signals:
     void lookChanged();
 
 protected:
+    void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
 private:
     void changed();
+    void drawAhead();
+    [[nodiscard]] Request request() const;
 
     Look m_look;
     QUrl m_markSource;
     QRectF m_markBox;
-    QUrl m_loadedSource;
-    QSize m_loadedBox;
     bool m_dirty = true;
+    QFuture<QImage> m_ahead;
+    Request m_aheadFor;
 };
 
 } // namespace quillora

@@ -1,5 +1,6 @@
 #include "account/user_banner_fill.h"
 
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,73 @@ private slots:
         QCOMPARE(mark.format(), QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(qAlpha(mark.pixel(loaded.width() / 2, loaded.height() / 2)), 128);
     }
+    // The card is drawn on a pool thread once it has its look, size and window, before any
+    // frame asks for it, and again as the look changes; the picture is the card's.
+    void drawnAheadOfTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("withMark");
+        QTest::newRow("with its picture") << true;
+        QTest::newRow("without a picture") << false;
+    }
+    void drawnAheadOfTheFirstFrame()
+    {
+        QFETCH(bool, withMark);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QImage source(40, 40, QImage::Format_ARGB32);
+        source.fill(QColor(255, 0, 0, 200));
+        const QString path = dir.filePath(QStringLiteral("mark.png"));
+        QVERIFY(source.save(path));
+        const QRectF markBox(150, 20, 40, 40);
+
+        QQuickWindow window; // never shown: no frame is drawn
+        UserBannerFill fill(window.contentItem());
+        const UserBannerFill::Look card = look();
+        fill.setRadius(card.radius);
+        fill.setStartColor(card.startColor);
+        fill.setEndColor(card.endColor);
+        fill.setMarkOpacity(card.markOpacity);
+        if (withMark) {
+            fill.setMarkSource(QUrl::fromLocalFile(path));
+            fill.setMarkBox(markBox);
+        }
+        QVERIFY(!fill.pictureAhead().isValid()); // no size yet: nothing to draw
+        fill.setSize(card.size);
+        const qreal ratio = window.effectiveDevicePixelRatio();
+        const auto expected = [&](const UserBannerFill::Look &shown) {
+            UserBannerFill::Look drawn = shown;
+            if (withMark) {
+                drawn.mark = UserBannerFill::loadMark(
+                    QUrl::fromLocalFile(path), (markBox.size() * ratio).toSize());
+                drawn.markRect = markBox;
+            }
+            return UserBannerFill::picture(drawn, ratio);
+        };
+        QFuture<QImage> ahead = fill.pictureAhead();
+        QVERIFY(ahead.isValid());
+        QTRY_VERIFY(ahead.isFinished());
+        QCOMPARE(ahead.result(), expected(card));
+
+        UserBannerFill::Look night = card;
+        night.endColor = QColor(0, 0, 20);
+        fill.setEndColor(night.endColor);
+        ahead = fill.pictureAhead();
+        QVERIFY(ahead.isValid());
+        QTRY_VERIFY(ahead.isFinished());
+        QCOMPARE(ahead.result(), expected(night));
+    }
+    // Hidden, the card is not drawn: the software renderer shows another one in its place.
+    void hiddenCardIsNotDrawnAhead()
+    {
+        QQuickWindow window;
+        UserBannerFill fill(window.contentItem());
+        fill.setVisible(false);
+        fill.setSize(QSizeF(200, 80));
+        fill.setStartColor(Qt::red);
+        QVERIFY(!fill.pictureAhead().isValid());
+        fill.setVisible(true);
+        QVERIFY(fill.pictureAhead().isValid());
+    }
     void loadMarkRefusesWhatIsNotLocal()
     {
         QVERIFY(UserBannerFill::loadMark(
@@ -127,5 +195,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserBannerFill)
+QTEST_MAIN(TestUserBannerFill)
 #include "tst_user_banner_fill.moc"
