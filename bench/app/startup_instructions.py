@@ -9,7 +9,14 @@ arrives. Each thread is named by the work it is known for (the QML loader, the f
 lists, the store's workers, the render thread and the software GL rasteriser's threads on xcb);
 offscreen the window's thread renders too.
 
-usage: startup_instructions.py QUILLORA_WINDOW BLANK FIXTURE [--platform NAME]
+Each program starts with an empty cache folder, as the first start after an install does: on xcb
+its render thread then compiles every shader of the first frame. With --warm-starts N it starts
+N times before the profiled start, in the same home folder, as the start-up benchmark's later
+rounds find it. Those starts run under valgrind too (without a tool): Mesa's shader cache is
+keyed by the processor valgrind presents, so a cache left by a start outside valgrind is missed
+in full and the profile would show a first start again.
+
+usage: startup_instructions.py QUILLORA_WINDOW BLANK FIXTURE [--platform NAME] [--warm-starts N]
 (QUILLORA_WINDOW: build/src/app/quillora-window, the program the launcher runs)
 """
 import argparse
@@ -17,6 +24,7 @@ import os
 import re
 import subprocess
 import tempfile
+import time
 
 from startup_order import bench_environment, wait_for_first_frame
 
@@ -33,11 +41,22 @@ KINDS = [
 ]
 
 
-def profile(program, fixture, platform, scratch):
+def profile(program, fixture, platform, scratch, warm_starts=0):
     home = os.path.join(scratch, "home")
     os.makedirs(home)
     env = bench_environment(home, platform)
     subprocess.run([fixture], env=env, check=True)
+    for _ in range(warm_starts):
+        warming = subprocess.Popen(["valgrind", "--tool=none", program], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            wait_for_first_frame(warming)
+            # Mesa writes its cache from a thread of its own, and the frames after the first
+            # compile too: with less time a later start still missed one (the blank window's).
+            time.sleep(6)
+        finally:
+            warming.terminate()
+            warming.wait(60)
     out = os.path.join(scratch, "callgrind.out")
     # Both programs say "first frame" from a lambda connected to frameSwapped.
     process = subprocess.Popen(
@@ -80,12 +99,15 @@ def main():
     parser.add_argument("blank")
     parser.add_argument("fixture")
     parser.add_argument("--platform", default=os.environ.get("QT_QPA_PLATFORM") or "offscreen")
+    parser.add_argument("--warm-starts", type=int, default=0, metavar="N",
+                        help="start each program N times first, so its caches are warm")
     args = parser.parse_args()
     results = {}
     for name, program in (("quillora", args.quillora_window), ("blank", args.blank)):
         with tempfile.TemporaryDirectory() as scratch:
-            results[name] = profile(program, args.fixture, args.platform, scratch)
-    print(f"platform {args.platform}: instructions until the first frame, millions")
+            results[name] = profile(program, args.fixture, args.platform, scratch, args.warm_starts)
+    caches = f"after {args.warm_starts} starts" if args.warm_starts else "empty caches"
+    print(f"platform {args.platform}, {caches}: instructions until the first frame, millions")
     for name, threads in results.items():
         kinds = {}
         for _, kind, total in threads:
