@@ -49,10 +49,12 @@ public:
         const double now = double(m_since.nsecsElapsed()) / 1e6;
         m_longest = std::max(m_longest, now - m_last);
         // QUILLORA_BENCH_BLOCKS=ms prints each block at least that long: which of them
-        // holds the thread longest.
+        // holds the thread longest; its start also on the monotonic clock, where a profile
+        // taken with `perf record -k CLOCK_MONOTONIC` finds it.
         static const int shown = qEnvironmentVariableIntValue("QUILLORA_BENCH_BLOCKS");
         if (shown > 0 && now - m_last >= shown)
-            fprintf(stderr, "  block %.1f ms from %.1f ms\n", now - m_last, m_last);
+            fprintf(stderr, "  block %.1f ms from %.1f ms (monotonic %.6f s)\n", now - m_last,
+                m_last, (double(m_since.msecsSinceReference()) + m_last) / 1e3);
         m_last = now;
     }
     double longest()

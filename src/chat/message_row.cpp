@@ -38,7 +38,9 @@ MessageRow MessageRow::fromPair(const UserChatGPTPair &pair, const QString &avat
     if (pair.coreUsage)
         row.usage = Usage {pair.coreUsage->promptTokens, pair.coreUsage->completionTokens,
             pair.coreUsage->totalTokens};
-    row.responseImage = QString::fromLatin1(kAssistantAvatar);
+    // One text shared by every row, not one made for each of them.
+    static const QString assistant = QString::fromLatin1(kAssistantAvatar);
+    row.responseImage = assistant;
     if (pair.resSuccess) {
         row.responseText = pair.gpt;
         // A reopened conversation marks its answers as they were marked when they came: an

@@ -358,8 +358,11 @@ void ViewModel::prependHistory(const QList<UserChatGPTPair> &older)
     }
     if (older.isEmpty())
         return;
-    QList<UserChatGPTPair> pairs = older;
-    pairs.append(m_bot.conversationPairs.value_or(QList<UserChatGPTPair>()));
+    const QList<UserChatGPTPair> newer = m_bot.conversationPairs.value_or(QList<UserChatGPTPair>());
+    QList<UserChatGPTPair> pairs;
+    pairs.reserve(older.size() + newer.size());
+    pairs.append(older);
+    pairs.append(newer);
     m_bot.conversationPairs = pairs;
     if (m_prompter) {
         // Kept as they are: the pairs are distinct, and sorting them out again costs the
@@ -370,8 +373,10 @@ void ViewModel::prependHistory(const QList<UserChatGPTPair> &older)
     }
     if (std::exchange(m_clearedWhilePending, false))
         return;
+    // Room for the rows held too, which the model moves in after these: 10,000 rows moved
+    // again into a larger block cost the window's thread some 5 ms.
     QList<MessageRow> rows;
-    rows.reserve(older.size());
+    rows.reserve(older.size() + m_messages->rowCount());
     const QString avatar = ChatConfig::avatarURL();
     for (const UserChatGPTPair &pair : older)
         rows.append(MessageRow::fromPair(pair, avatar));

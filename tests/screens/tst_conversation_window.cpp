@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 
 using namespace quillora;
 
@@ -338,6 +339,40 @@ private Q_SLOTS:
         QVERIFY(shown.size() > 5);
         const QStringList missing = (shown - loaded).values();
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String("; "))));
+    }
+
+    // Ahead of the click, a row like a conversation's is drawn, too faint to change a pixel,
+    // so that the renderer has made what a row's first frame needs (in a real window its
+    // glyphs and programs, which held the window's thread in the click's first frame); then it
+    // is drawn no more.
+    void aRowIsDrawnAheadTooFaintToSeeThenNoMore()
+    {
+        QObject *rootView = restingRootView();
+        QVERIFY(rootView);
+        QVERIFY(pointAtConversations());
+        QQuickItem *fonts = nullptr;
+        QTRY_VERIFY((fonts = rootView->property("conversationFonts").value<QQuickItem *>()));
+        int framesDrawingIt = 0;
+        double faintest = 1;
+        double strongest = 0;
+        connect(m_window, &QQuickWindow::frameSwapped, fonts, [&] {
+            if (fonts->opacity() <= 0)
+                return;
+            ++framesDrawingIt;
+            faintest = std::min(faintest, fonts->opacity());
+            strongest = std::max(strongest, fonts->opacity());
+        });
+        QTRY_VERIFY(fonts->property("loaded").toBool());
+        QQuickItem *answer = firstVisible(fonts, QStringLiteral("answerText"));
+        QVERIFY(answer);
+        QVERIFY(answer->height() > 0);
+        QVERIFY(firstVisible(fonts, QStringLiteral("avatar")));
+        QVERIFY(firstVisible(fonts, QStringLiteral("copyChip")));
+        QTRY_COMPARE(fonts->opacity(), 0.0);
+        QVERIFY2(framesDrawingIt >= 1, qPrintable(QString::number(framesDrawingIt)));
+        // Above the renderer's cut-off for an invisible item, under half a step of 255.
+        QVERIFY(faintest > 0.001);
+        QVERIFY2(strongest * 255 < 0.5, qPrintable(QString::number(strongest)));
     }
 
     // Tab goes on from the editor through the window's controls and comes back round, each

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Window
 import Quillora.Ui
 import Quillora.Screens
 
@@ -10,14 +11,27 @@ import Quillora.Screens
 Item {
     id: root
 
-    // Every font has been laid out, the Markdown's too.
-    readonly property bool loaded: made === fonts.length + 1
+    // Every font has been laid out, the Markdown's and a row's too.
+    readonly property bool loaded: made === fonts.length + 2
     property int made: 0
 
-    // Laid out as shown, drawn nowhere, reached by no pointer: the answer's Markdown makes
-    // its rows only where it is visible.
-    opacity: 0
+    // Laid out as shown, reached by no pointer, drawn in two frames only, too faint to change
+    // a pixel (under half a step of any colour): the renderer then makes what a row's first
+    // frame needs (its glyphs, the avatar's rounded layer and the programs that draw them)
+    // ahead of the click, whose first frame it would otherwise hold the window's thread for.
+    // The answer's Markdown makes its rows only where it is visible.
+    opacity: drawn < 2 ? 0.0015 : 0
     enabled: false
+    property int drawn: 0
+    Connections {
+        target: root.loaded && root.drawn < 2 ? root.Window.window : null
+        function onFrameSwapped() {
+            // The first frame swapped may have been taken before the last part came in.
+            root.drawn++
+            if (root.drawn < 2)
+                root.Window.window.update()
+        }
+    }
 
     // The interface font at the size of a control that sets none. Read through an untyped
     // holder: Qt 6.4 describes the application to the linter without its font.
@@ -89,8 +103,25 @@ Item {
         }
         onObjectAdded: (index, object) => root.take(object)
     }
-    function take(text: Item) {
-        text.parent = root
+    // A finished exchange, as a conversation's rows show them.
+    Instantiator {
+        asynchronous: true
+        model: 1
+        delegate: MessageRowView {
+            width: 600
+            rowId: "ahead"
+            sendText: "这一段说的是什么？"
+            responseText: "这是回答。它有 **粗体**、`代码` 和两段文字。"
+            sendImage: "openai"
+            responseImage: "openai"
+            usage: ({ promptTokens: 20, completionTokens: 40 })
+            modelName: "gpt-3.5-turbo"
+            returnSuccess: true
+        }
+        onObjectAdded: (index, object) => root.take(object)
+    }
+    function take(part: Item) {
+        part.parent = root
         made++
     }
 }
