@@ -188,6 +188,7 @@ void releaseStartupGarbage(
                 engine->collectGarbage();
                 CoreDataStack::shared().releaseCachedPages();
                 returnFreedMemory();
+                shareHeapsFromNowOn();
                 qCDebug(lcApp) << "start-up garbage released";
             });
         });
