@@ -218,6 +218,9 @@ int runProgram(int argc, char *argv[])
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (const std::optional<int> status = handedToRunningInstance(bus, urls))
         return *status;
+    // The store opens on a worker while the window's modules are imported; the service on the
+    // bus is its first user.
+    CoreDataStack::openSharedBeside();
 
     // The window compiles on the engine's loader thread while the rest of start-up runs here.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
