@@ -188,7 +188,6 @@ void releaseStartupGarbage(
                 engine->collectGarbage();
                 CoreDataStack::shared().releaseCachedPages();
                 returnFreedMemory();
-                shareHeapsFromNowOn();
                 qCDebug(lcApp) << "start-up garbage released";
             });
         });
@@ -301,6 +300,9 @@ int runProgram(int argc, char *argv[])
         QCoro::waitFor(SecretStore::shared().flush());
         return exit_status::kFailed;
     }
+    // What starts from here, the render thread and on X the GL rasteriser's threads, takes the
+    // heaps start-up made.
+    shareHeapsFromNowOn();
     releaseStartupGarbage(engine, *window);
     // An opened link may reach the server with the signed-in user's token.
     const auto openWhenSecretsAreRead = [](DesktopEntry *entry, QList<QUrl> urls) -> QCoro::Task<> {

@@ -60,7 +60,7 @@ void reportSettingsNotice(
 // Start-up leaves garbage behind: objects its QML made and dropped, heap pages freed in the middle
 // of the heap (the parsed catalogues, the store's first reads). A while after the window's first
 // frame, when the rest of the lists has been read, the engine collects once and the freed pages go
-// back to the system; threads made from then on share the heaps start-up made.
+// back to the system.
 inline constexpr std::chrono::milliseconds kStartupSettled {2000};
 void releaseStartupGarbage(
     QQmlEngine &engine, QQuickWindow &window, std::chrono::milliseconds settled = kStartupSettled);
