@@ -68,11 +68,16 @@ std::optional<int> startAndRunCommandLine(int argc, char *argv[], const char *ve
     QCoreApplication::setApplicationName(QStringLiteral("quillora"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(version));
 
-    // They answer on the terminal and open no window.
-    if (isIntentCommandLine(argc, argv))
+    // They answer on the terminal and open no window. Their threads share heaps from the start;
+    // the window's once its start has settled.
+    if (isIntentCommandLine(argc, argv)) {
+        shareHeapsFromNowOn();
         return runIntentCommandLine(argc, argv);
-    if (isScriptCommandLine(argc, argv))
+    }
+    if (isScriptCommandLine(argc, argv)) {
+        shareHeapsFromNowOn();
         return runScriptCommandLine(argc, argv);
+    }
     return std::nullopt;
 }
 

@@ -120,15 +120,17 @@ void startLoadingMainWindow(QQmlApplicationEngine &engine)
     delete engine.findChild<QQmlFileSelector *>(QString(), Qt::FindDirectChildrenOnly);
     // The loader thread compiles them in this order; a synchronous load of the same file later
     // waits for it instead of compiling it again. The window starts on the conversation list
-    // and, where it opens wide enough, makes its sidebar with the user banner.
+    // and, where it opens wide enough, makes its sidebar with the user banner; the menu bar is
+    // made after the window, so it compiles while the window is made.
     const WindowRegistry &registry = WindowRegistry::shared();
     const QScreen *primary = QGuiApplication::primaryScreen();
     const bool sidebarShown = primary
         && initialWindowSize(primary->availableGeometry().size()).width()
             >= WindowRegistry::kSidebarCollapseWidth;
-    for (const QUrl &url : {kMainWindow, kMenuBar, registry.pageSource(Page::Kind::Mine),
-             sidebarShown ? kSidebar : QUrl(),
-             sidebarShown ? registry.sheetSource(WindowRegistry::Sheet::UserBanner) : QUrl()}) {
+    for (const QUrl &url :
+        {kMainWindow, registry.pageSource(Page::Kind::Mine), sidebarShown ? kSidebar : QUrl(),
+            sidebarShown ? registry.sheetSource(WindowRegistry::Sheet::UserBanner) : QUrl(),
+            kMenuBar}) {
         if (url.isEmpty())
             continue;
         auto *component = new QQmlComponent(&engine, &engine);

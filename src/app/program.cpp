@@ -217,6 +217,9 @@ int runProgram(int argc, char *argv[])
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (const std::optional<int> status = handedToRunningInstance(bus, urls))
         return *status;
+    // The store opens on a worker while the window's modules are imported; the service on the
+    // bus is its first user.
+    CoreDataStack::openSharedBeside();
 
     // The window compiles on the engine's loader thread while the rest of start-up runs here.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -297,6 +300,9 @@ int runProgram(int argc, char *argv[])
         QCoro::waitFor(SecretStore::shared().flush());
         return exit_status::kFailed;
     }
+    // What starts from here, the render thread and on X the GL rasteriser's threads, takes the
+    // heaps start-up made.
+    shareHeapsFromNowOn();
     releaseStartupGarbage(engine, *window);
     // An opened link may reach the server with the signed-in user's token.
     const auto openWhenSecretsAreRead = [](DesktopEntry *entry, QList<QUrl> urls) -> QCoro::Task<> {
