@@ -375,6 +375,37 @@ private Q_SLOTS:
         QVERIFY2(strongest * 255 < 0.5, qPrintable(QString::number(strongest)));
     }
 
+    // The bars a conversation's screen shows over and under its rows (its model and context
+    // bar, its input bar) are drawn ahead too, as faint and out of reach: the keys stay in the
+    // sidebar's search, where the user left them, and no part drawn ahead ever takes them.
+    void theScreensBarsAreDrawnAheadWithoutTheKeys()
+    {
+        QObject *rootView = restingRootView();
+        QVERIFY(rootView);
+        QQuickItem *search = firstVisible(root(), QStringLiteral("searchField"));
+        QVERIFY(search);
+        search->forceActiveFocus();
+        QTRY_VERIFY(isInside(m_window->activeFocusItem(), search));
+        QQuickItem *fonts = nullptr;
+        QList<QQuickItem *> focused;
+        const auto watching = connect(m_window, &QQuickWindow::activeFocusItemChanged, this,
+            [&] { focused << m_window->activeFocusItem(); });
+        QVERIFY(pointAtConversations());
+        QTRY_VERIFY((fonts = rootView->property("conversationFonts").value<QQuickItem *>()));
+        QTRY_VERIFY(fonts->property("loaded").toBool());
+        QVERIFY(!fonts->isEnabled());
+        QVERIFY(fonts->opacity() > 0);
+        for (const char *name : {"modeLabel", "modelLabel", "carryContext", "inputEditor"}) {
+            QQuickItem *part = firstVisible(fonts, QLatin1String(name));
+            QVERIFY2(part && part->width() > 0 && part->height() > 0, name);
+        }
+        QTRY_COMPARE(fonts->opacity(), 0.0);
+        disconnect(watching);
+        QVERIFY(isInside(m_window->activeFocusItem(), search));
+        for (QQuickItem *item : std::as_const(focused))
+            QVERIFY2(!isInside(item, fonts), item ? item->metaObject()->className() : "none");
+    }
+
     // Tab goes on from the editor through the window's controls and comes back round, each
     // stop marked where it is; Shift+Tab goes back; Ctrl+Tab types a tab into the editor.
     void tabMovesTheFocusThroughTheWindow()

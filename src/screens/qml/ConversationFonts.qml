@@ -12,13 +12,14 @@ Item {
     id: root
 
     // Every font has been laid out, the Markdown's and a row's too.
-    readonly property bool loaded: made === fonts.length + 2
+    readonly property bool loaded: made === fonts.length + 3
     property int made: 0
 
     // Laid out as shown, reached by no pointer, drawn in two frames only, too faint to change
-    // a pixel (under half a step of any colour): the renderer then makes what a row's first
-    // frame needs (its glyphs, the avatar's rounded layer and the programs that draw them)
-    // ahead of the click, whose first frame it would otherwise hold the window's thread for.
+    // a pixel (under half a step of any colour): the renderer then makes what a row's and the
+    // screen's bars' first frame needs (their glyphs, the avatar's rounded layer and the
+    // programs that draw them) ahead of the click, whose first frame it would otherwise hold
+    // the window's thread for.
     // The answer's Markdown makes its rows only where it is visible.
     opacity: drawn < 2 ? 0.0015 : 0
     enabled: false
@@ -117,6 +118,31 @@ Item {
             usage: ({ promptTokens: 20, completionTokens: 40 })
             modelName: "gpt-3.5-turbo"
             returnSuccess: true
+        }
+        onObjectAdded: (index, object) => root.take(object)
+    }
+    // The bars under and over a conversation's rows, as a screen shows them: its header, the
+    // context and model bar and the input bar, for a conversation of no bot.
+    Instantiator {
+        asynchronous: true
+        model: 1
+        delegate: Column {
+            width: 600
+            ConversationPage {
+                id: barsPage
+            }
+            ConversationHeader {
+                width: parent.width
+                page: barsPage
+            }
+            ChatlistKeyboardToolbarView {
+                width: parent.width
+                page: barsPage
+            }
+            InputToolbarView {
+                width: parent.width
+                page: barsPage
+            }
         }
         onObjectAdded: (index, object) => root.take(object)
     }
